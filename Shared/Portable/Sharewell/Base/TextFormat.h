@@ -1,0 +1,11 @@
+#pragma once
+// printf-style formatting into std::string. The MSVC size prefixes "%I64" and
+// "%I32" are rewritten to their C99 forms before formatting.
+
+#include <cstdarg>
+#include <string>
+
+std::string FormatToString(const char* format, ...);
+std::string FormatToStringV(const char* format, va_list arguments);
+// The format with "%I64" rewritten to "%ll" and "%I32" removed.
+std::string TranslateMSVCFormat(const char* format);

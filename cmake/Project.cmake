@@ -1,0 +1,65 @@
+# Build conventions shared by every module: warnings, sanitizers and the
+# helpers that declare one library per module, its tests and executables.
+
+set(VNT_ROOT ${CMAKE_SOURCE_DIR})
+
+set(VNT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2
+    -Wimplicit-fallthrough -Wno-missing-field-initializers)
+if(VNT_WERROR)
+  list(APPEND VNT_WARNINGS -Werror)
+endif()
+
+if(VNT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Include roots: "Sharewell/..." for the portable library, "Windows/...",
+# "Database/..." and "Store/..." for the rest of Shared, and the tree root
+# for "Platform/..." and the deliverables.
+set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
+
+# vnt_library(NAME SOURCES files... DEPS targets...)
+function(vnt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${VNT_INCLUDE_DIRS})
+  target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vnt_executable(NAME SOURCES files... DEPS targets...)
+function(vnt_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
+  target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# vnt_test(NAME SOURCES files... DEPS targets...): one GoogleTest binary
+# whose cases CTest runs one by one.
+function(vnt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
+  target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VNT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# vnt_benchmark(NAME SOURCES files... DEPS targets...): built, not run by CTest.
+function(vnt_benchmark name)
+  if(NOT VNT_BENCHMARKS)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
+  target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
