@@ -1,0 +1,32 @@
+#include "Platform/Paths/InstallationRoot.h"
+
+#include <cstdlib>
+
+std::string InstallationRoot()
+{
+    const char* value = std::getenv(kInstallationRootVariable);
+    std::string root = (value && *value) ? value : kDefaultInstallationRoot;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+std::string InstallationPath(std::string_view relative)
+{
+    while (!relative.empty() && relative.front() == '/')
+        relative.remove_prefix(1);
+    std::string path = InstallationRoot();
+    if (relative.empty())
+        return path;
+    if (path.back() != '/')
+        path += '/';
+    path += relative;
+    return path;
+}
+
+std::string RegistryDirectory() { return InstallationPath("var/registry"); }
+std::string LogDirectory() { return InstallationPath("var/log"); }
+std::string DataDirectory() { return InstallationPath("var/lib"); }
+std::string RunDirectory() { return InstallationPath("var/run"); }
+std::string ConfigurationDirectory() { return InstallationPath("etc"); }
+std::string ProgramDirectory() { return InstallationPath("bin"); }

@@ -1,0 +1,29 @@
+#pragma once
+// Where the installation lives. The Windows build kept its files under fixed
+// "C:\..." folders; here everything sits below one root directory, taken from
+// the environment variable VNT_INSTALL_ROOT (default /opt/vantrel), so that a
+// test can point a whole process tree at a temporary directory.
+
+#include <string>
+#include <string_view>
+
+// The environment variable that overrides the installation root.
+inline constexpr const char* kInstallationRootVariable = "VNT_INSTALL_ROOT";
+// The root used when the variable is unset or empty.
+inline constexpr const char* kDefaultInstallationRoot = "/opt/vantrel";
+
+// The installation root, read from the environment on every call (no trailing
+// slash unless the root is "/").
+std::string InstallationRoot();
+
+// A path below the installation root: InstallationPath("var/registry") gives
+// "<root>/var/registry". Leading slashes of the relative part are ignored.
+std::string InstallationPath(std::string_view relative);
+
+// The standard folders below the root.
+std::string RegistryDirectory();       // var/registry: the settings store's hive files
+std::string LogDirectory();            // var/log
+std::string DataDirectory();           // var/lib
+std::string RunDirectory();            // var/run: pid files, sockets
+std::string ConfigurationDirectory();  // etc
+std::string ProgramDirectory();        // bin

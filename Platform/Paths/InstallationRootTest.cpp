@@ -1,0 +1,58 @@
+#include "Platform/Paths/InstallationRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets VNT_INSTALL_ROOT for one test and restores it afterwards.
+class PlatformPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* old = std::getenv(kInstallationRootVariable))
+            saved_ = old;
+    }
+    void TearDown() override
+    {
+        if (saved_)
+            setenv(kInstallationRootVariable, saved_->c_str(), 1);
+        else
+            unsetenv(kInstallationRootVariable);
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_F(PlatformPathsTest, DefaultsWhenUnsetOrEmpty)
+{
+    unsetenv(kInstallationRootVariable);
+    EXPECT_EQ(InstallationRoot(), "/opt/vantrel");
+    setenv(kInstallationRootVariable, "", 1);
+    EXPECT_EQ(InstallationRoot(), "/opt/vantrel");
+    EXPECT_EQ(RegistryDirectory(), "/opt/vantrel/var/registry");
+}
+
+TEST_F(PlatformPathsTest, JoinsRelativePaths)
+{
+    struct Case {
+        const char* root;
+        const char* relative;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/x", "var/registry", "/tmp/x/var/registry"},
+        {"/tmp/x/", "var/log", "/tmp/x/var/log"},
+        {"/tmp/x//", "/etc", "/tmp/x/etc"},
+        {"/tmp/x", "", "/tmp/x"},
+        {"/", "bin", "/bin"},
+    };
+    for (const Case& c : cases) {
+        setenv(kInstallationRootVariable, c.root, 1);
+        EXPECT_EQ(InstallationPath(c.relative), c.expected) << c.root << " + " << c.relative;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,519 @@
+#include "Platform/Registry/SettingsHiveFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <sqlite3.h>
+#include <vector>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Platform/Registry/SettingsChangeSignal.h"
+#include "Platform/Registry/SettingsDatabase.h"
+
+namespace {
+
+// Extra attempts when SQLite answers "busy" without waiting (it does so when
+// a wait could deadlock, e.g. while another connection recovers the log).
+constexpr int kBusyAttempts = 50;
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,
+    name TEXT NOT NULL COLLATE NOCASE,
+    class TEXT NOT NULL DEFAULT '',
+    last_write INTEGER NOT NULL,
+    changes INTEGER NOT NULL DEFAULT 0,
+    tree_changes INTEGER NOT NULL DEFAULT 0);
+CREATE UNIQUE INDEX IF NOT EXISTS keys_by_parent ON keys(parent, name);
+CREATE TABLE IF NOT EXISTS vals(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
+    name TEXT NOT NULL COLLATE NOCASE,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS vals_by_key ON vals(key, name);
+PRAGMA user_version = 1;
+)sql";
+
+// Win32 file times count 100 ns ticks from 1601; Unix time starts 11644473600 s later.
+constexpr std::uint64_t kFileTimeOfUnixEpoch = 116444736000000000ULL;
+
+bool IsBusy(const SettingsDatabaseError& error)
+{
+    const int primary = error.Code() & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Creates a folder and its missing parents; answers a SettingsResult code.
+std::uint32_t MakeFolders(const std::string& folder)
+{
+    std::string partial;
+    std::size_t position = 0;
+    while (position <= folder.size()) {
+        const std::size_t slash = folder.find('/', position);
+        const std::size_t end = slash == std::string::npos ? folder.size() : slash;
+        partial = folder.substr(0, end);
+        position = end + 1;
+        if (partial.empty())
+            continue;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return errno == EACCES || errno == EROFS || errno == EPERM ? SettingsResult::AccessDenied
+                                                                       : SettingsResult::PathNotFound;
+    }
+    return SettingsResult::Success;
+}
+
+const char* const kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND name = ?2";
+const char* const kKeyExists = "SELECT 1 FROM keys WHERE id = ?1";
+
+}  // namespace
+
+SettingsFileTime CurrentSettingsFileTime()
+{
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 100;
+    return kFileTimeOfUnixEpoch + static_cast<std::uint64_t>(ticks);
+}
+
+bool SplitSettingsKeyPath(std::string_view path, std::vector<std::string_view>& parts)
+{
+    parts.clear();
+    while (!path.empty()) {
+        const std::size_t slash = path.find('\\');
+        const std::string_view part = path.substr(0, slash);
+        if (part.size() > kMaxSettingsKeyNameLength || part.find('\0') != std::string_view::npos)
+            return false;
+        if (!part.empty())
+            parts.push_back(part);
+        if (slash == std::string_view::npos)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
+std::string SettingsHiveFile::PathOf(SettingsHive hive)
+{
+    if (hive == SettingsHive::LocalMachine)
+        return RegistryDirectory() + "/machine.db";
+    return RegistryDirectory() + "/user-" + std::to_string(geteuid()) + ".db";
+}
+
+std::shared_ptr<SettingsHiveFile> SettingsHiveFile::For(SettingsHive hive)
+{
+    // Never destroyed: handles may outlive static destruction at exit.
+    static auto* mutex = new std::mutex;
+    static auto* files = new std::map<std::string, std::shared_ptr<SettingsHiveFile>>;
+    const std::string path = PathOf(hive);
+    std::lock_guard lock(*mutex);
+    std::shared_ptr<SettingsHiveFile>& file = (*files)[path];
+    if (!file)
+        file = std::make_shared<SettingsHiveFile>(path);
+    return file;
+}
+
+SettingsHiveFile::SettingsHiveFile(std::string path) : path_(std::move(path)) {}
+
+SettingsHiveFile::~SettingsHiveFile()
+{
+    // A connection inherited across fork belongs to the parent; leave it be.
+    if (database_ && owner_ != getpid()) {
+        database_->Abandon();
+    }
+}
+
+void SettingsHiveFile::Open()
+{
+    database_.reset();
+    bool readOnly = false;
+    try {
+        database_ = std::make_unique<SettingsDatabase>(path_, false);
+    } catch (const SettingsDatabaseError& error) {
+        // A hive that exists but may not be written (another account's
+        // installation) can still be read.
+        if (access(path_.c_str(), F_OK) != 0)
+            throw;
+        database_ = std::make_unique<SettingsDatabase>(path_, true);
+        readOnly = true;
+    }
+    owner_ = getpid();
+    SettingsDatabase& database = *database_;
+    database.Execute("PRAGMA foreign_keys = ON");
+    if (readOnly)
+        return;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            database.Execute("PRAGMA journal_mode = WAL");
+            database.Execute("PRAGMA synchronous = NORMAL");
+            database.Execute("BEGIN IMMEDIATE");
+            break;
+        } catch (const SettingsDatabaseError& error) {
+            if (!IsBusy(error) || attempt >= kBusyAttempts)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    try {
+        SettingsStatement version = database.Prepare("PRAGMA user_version");
+        const bool fresh = version.Step() && version.Integer(0) == 0;
+        if (fresh) {
+            database.Execute(kSchema);
+            SettingsStatement root = database.Prepare(
+                "INSERT OR IGNORE INTO keys(id, parent, name, last_write) VALUES(1, NULL, '', ?1)");
+            root.Bind(1, static_cast<std::int64_t>(CurrentSettingsFileTime())).Run();
+        }
+        database.Execute("COMMIT");
+    } catch (...) {
+        try {
+            database.Execute("ROLLBACK");
+        } catch (const SettingsDatabaseError&) {
+        }
+        throw;
+    }
+}
+
+std::uint32_t SettingsHiveFile::Connect()
+{
+    if (database_ && owner_ == getpid())
+        return SettingsResult::Success;
+    if (database_) {
+        // Inherited across fork: the child needs a connection of its own.
+        database_->Abandon();
+        database_.release();  // NOLINT: the parent's connection must never be closed here
+    }
+    const std::size_t slash = path_.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::uint32_t made = MakeFolders(path_.substr(0, slash));
+        if (made != SettingsResult::Success)
+            return made;
+    }
+    try {
+        Open();
+        return SettingsResult::Success;
+    } catch (const SettingsDatabaseError& error) {
+        database_.reset();
+        return error.ToResult();
+    }
+}
+
+template <typename Work>
+std::uint32_t SettingsHiveFile::Read(Work work)
+{
+    std::lock_guard lock(mutex_);
+    const std::uint32_t connected = Connect();
+    if (connected != SettingsResult::Success)
+        return connected;
+    SettingsDatabase& database = *database_;
+    try {
+        database.Execute("BEGIN");
+        std::uint32_t result = work(database);
+        database.Execute("COMMIT");
+        return result;
+    } catch (const SettingsDatabaseError& error) {
+        try {
+            database.Execute("ROLLBACK");
+        } catch (const SettingsDatabaseError&) {
+        }
+        return error.ToResult();
+    }
+}
+
+template <typename Work>
+std::uint32_t SettingsHiveFile::Write(Work work)
+{
+    std::uint32_t result = SettingsResult::Success;
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint32_t connected = Connect();
+        if (connected != SettingsResult::Success)
+            return connected;
+        SettingsDatabase& database = *database_;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                database.Execute("BEGIN IMMEDIATE");
+                break;
+            } catch (const SettingsDatabaseError& error) {
+                if (!IsBusy(error) || attempt >= kBusyAttempts)
+                    return error.ToResult();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        try {
+            result = work(database);
+            database.Execute(result == SettingsResult::Success ? "COMMIT" : "ROLLBACK");
+        } catch (const SettingsDatabaseError& error) {
+            try {
+                database.Execute("ROLLBACK");
+            } catch (const SettingsDatabaseError&) {
+            }
+            return error.ToResult();
+        }
+    }
+    if (result == SettingsResult::Success)
+        SignalSettingsChange();
+    return result;
+}
+
+bool SettingsHiveFile::Exists(std::int64_t key)
+{
+    SettingsStatement statement = database_->Prepare(kKeyExists);
+    return statement.Bind(1, key).Step();
+}
+
+std::uint32_t SettingsHiveFile::Resolve(std::int64_t base, std::string_view path, std::int64_t& key)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitSettingsKeyPath(path, parts))
+        return SettingsResult::InvalidParameter;
+    if (!Exists(base))
+        return SettingsResult::KeyDeleted;
+    std::int64_t current = base;
+    for (std::string_view part : parts) {
+        SettingsStatement find = database_->Prepare(kFindChild);
+        if (!find.Bind(1, current).BindText(2, part).Step())
+            return SettingsResult::NotFound;
+        current = find.Integer(0);
+    }
+    key = current;
+    return SettingsResult::Success;
+}
+
+void SettingsHiveFile::Touch(std::int64_t key, SettingsFileTime now)
+{
+    database_->Prepare("UPDATE keys SET last_write = ?2, changes = changes + 1 WHERE id = ?1")
+        .Bind(1, key)
+        .Bind(2, static_cast<std::int64_t>(now))
+        .Run();
+    // The key and each of its ancestors count a change below them. Walked
+    // here rather than in one recursive query, whose temporary tables cost
+    // more than the few statements of a key's depth.
+    for (std::int64_t current = key;;) {
+        database_->Prepare("UPDATE keys SET tree_changes = tree_changes + 1 WHERE id = ?1").Bind(1, current).Run();
+        SettingsStatement parent = database_->Prepare("SELECT parent FROM keys WHERE id = ?1");
+        if (!parent.Bind(1, current).Step() || parent.IsNull(0))
+            break;
+        current = parent.Integer(0);
+    }
+}
+
+std::uint32_t SettingsHiveFile::KeyExists(std::int64_t key)
+{
+    return Read([&](SettingsDatabase&) { return Exists(key) ? SettingsResult::Success : SettingsResult::KeyDeleted; });
+}
+
+std::uint32_t SettingsHiveFile::OpenKey(std::int64_t base, std::string_view path, std::int64_t& key)
+{
+    return Read([&](SettingsDatabase&) { return Resolve(base, path, key); });
+}
+
+std::uint32_t SettingsHiveFile::CreateKey(std::int64_t base, std::string_view path, std::string_view className,
+                                          std::int64_t& key, bool& created)
+{
+    created = false;
+    std::vector<std::string_view> parts;
+    if (!SplitSettingsKeyPath(path, parts))
+        return SettingsResult::InvalidParameter;
+    bool createdLast = false;
+    const std::uint32_t result = Write([&](SettingsDatabase& database) {
+        if (!Exists(base))
+            return SettingsResult::KeyDeleted;
+        const SettingsFileTime now = CurrentSettingsFileTime();
+        std::int64_t current = base;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            SettingsStatement find = database.Prepare(kFindChild);
+            if (find.Bind(1, current).BindText(2, parts[i]).Step()) {
+                current = find.Integer(0);
+                createdLast = false;
+                continue;
+            }
+            const bool last = i + 1 == parts.size();
+            database.Prepare("INSERT INTO keys(parent, name, class, last_write) VALUES(?1, ?2, ?3, ?4)")
+                .Bind(1, current)
+                .BindText(2, parts[i])
+                .BindText(3, last ? className : std::string_view())
+                .Bind(4, static_cast<std::int64_t>(now))
+                .Run();
+            const std::int64_t child = database.LastInsertId();
+            Touch(current, now);
+            current = child;
+            createdLast = true;
+        }
+        key = current;
+        return SettingsResult::Success;
+    });
+    if (result == SettingsResult::Success)
+        created = createdLast;
+    return result;
+}
+
+std::uint32_t SettingsHiveFile::DeleteKey(std::int64_t base, std::string_view path, bool subtree)
+{
+    return Write([&](SettingsDatabase& database) {
+        std::int64_t key = 0;
+        const std::uint32_t found = Resolve(base, path, key);
+        if (found != SettingsResult::Success)
+            return found;
+        if (key == kRootKey)
+            return SettingsResult::AccessDenied;
+        if (!subtree) {
+            SettingsStatement children = database.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+            if (children.Bind(1, key).Step())
+                return SettingsResult::AccessDenied;
+        }
+        std::int64_t parent = kRootKey;
+        {
+            SettingsStatement parentOf = database.Prepare("SELECT parent FROM keys WHERE id = ?1");
+            if (parentOf.Bind(1, key).Step())
+                parent = parentOf.Integer(0);
+        }
+        database.Prepare("DELETE FROM keys WHERE id = ?1").Bind(1, key).Run();
+        Touch(parent, CurrentSettingsFileTime());
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::ClearKey(std::int64_t key)
+{
+    return Write([&](SettingsDatabase& database) {
+        if (!Exists(key))
+            return SettingsResult::KeyDeleted;
+        database.Prepare("DELETE FROM keys WHERE parent = ?1").Bind(1, key).Run();
+        database.Prepare("DELETE FROM vals WHERE key = ?1").Bind(1, key).Run();
+        Touch(key, CurrentSettingsFileTime());
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::QueryValue(std::int64_t key, std::string_view name, SettingsValue& value)
+{
+    return Read([&](SettingsDatabase& database) {
+        SettingsStatement find = database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND name = ?2");
+        if (!find.Bind(1, key).BindText(2, name).Step())
+            return Exists(key) ? SettingsResult::NotFound : SettingsResult::KeyDeleted;
+        value.name = find.Text(0);
+        value.type = static_cast<std::uint32_t>(find.Integer(1));
+        value.data = find.Text(2);
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::SetValue(std::int64_t key, std::string_view name, std::uint32_t type,
+                                         std::string_view data)
+{
+    if (name.size() > kMaxSettingsValueNameLength || name.find('\0') != std::string_view::npos)
+        return SettingsResult::InvalidParameter;
+    return Write([&](SettingsDatabase& database) {
+        if (!Exists(key))
+            return SettingsResult::KeyDeleted;
+        // An existing value keeps its place in the enumeration and the case of its name.
+        database
+            .Prepare("INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+                     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data")
+            .Bind(1, key)
+            .BindText(2, name)
+            .Bind(3, type)
+            .BindBlob(4, data)
+            .Run();
+        Touch(key, CurrentSettingsFileTime());
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::DeleteValue(std::int64_t key, std::string_view name)
+{
+    return Write([&](SettingsDatabase& database) {
+        if (!Exists(key))
+            return SettingsResult::KeyDeleted;
+        database.Prepare("DELETE FROM vals WHERE key = ?1 AND name = ?2").Bind(1, key).BindText(2, name).Run();
+        if (database.Changes() == 0)
+            return SettingsResult::NotFound;
+        Touch(key, CurrentSettingsFileTime());
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::EnumerateSubKey(std::int64_t key, std::uint32_t index, SettingsSubKey& entry)
+{
+    return Read([&](SettingsDatabase& database) {
+        // Subkeys come in the order of their upper-cased names, as on Windows.
+        SettingsStatement find = database.Prepare(
+            "SELECT name, class, last_write FROM keys WHERE parent = ?1 ORDER BY upper(name) LIMIT 1 OFFSET ?2");
+        if (!find.Bind(1, key).Bind(2, index).Step())
+            return Exists(key) ? SettingsResult::NoMoreItems : SettingsResult::KeyDeleted;
+        entry.name = find.Text(0);
+        entry.className = find.Text(1);
+        entry.lastWriteTime = static_cast<SettingsFileTime>(find.Integer(2));
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::EnumerateValue(std::int64_t key, std::uint32_t index, SettingsValue& value)
+{
+    return Read([&](SettingsDatabase& database) {
+        // Values come in the order they were first set.
+        SettingsStatement find =
+            database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+        if (!find.Bind(1, key).Bind(2, index).Step())
+            return Exists(key) ? SettingsResult::NoMoreItems : SettingsResult::KeyDeleted;
+        value.name = find.Text(0);
+        value.type = static_cast<std::uint32_t>(find.Integer(1));
+        value.data = find.Text(2);
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::QueryInfo(std::int64_t key, SettingsKeyInfo& info)
+{
+    return Read([&](SettingsDatabase& database) {
+        SettingsStatement self = database.Prepare("SELECT class, last_write FROM keys WHERE id = ?1");
+        if (!self.Bind(1, key).Step())
+            return SettingsResult::KeyDeleted;
+        info.className = self.Text(0);
+        info.lastWriteTime = static_cast<SettingsFileTime>(self.Integer(1));
+        SettingsStatement subKeys = database.Prepare(
+            "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0), ifnull(max(length(CAST(class AS BLOB))), 0)"
+            " FROM keys WHERE parent = ?1");
+        subKeys.Bind(1, key).Step();
+        info.subKeyCount = static_cast<std::uint32_t>(subKeys.Integer(0));
+        info.maxSubKeyNameLength = static_cast<std::uint32_t>(subKeys.Integer(1));
+        info.maxClassLength = static_cast<std::uint32_t>(subKeys.Integer(2));
+        SettingsStatement values = database.Prepare(
+            "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0), ifnull(max(length(data)), 0)"
+            " FROM vals WHERE key = ?1");
+        values.Bind(1, key).Step();
+        info.valueCount = static_cast<std::uint32_t>(values.Integer(0));
+        info.maxValueNameLength = static_cast<std::uint32_t>(values.Integer(1));
+        info.maxValueDataLength = static_cast<std::uint32_t>(values.Integer(2));
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::ChangeStamp(std::int64_t key, bool subtree, std::uint64_t& stamp)
+{
+    return Read([&](SettingsDatabase& database) {
+        SettingsStatement find = database.Prepare("SELECT changes, tree_changes FROM keys WHERE id = ?1");
+        if (!find.Bind(1, key).Step())
+            return SettingsResult::KeyDeleted;
+        stamp = static_cast<std::uint64_t>(find.Integer(subtree ? 1 : 0));
+        return SettingsResult::Success;
+    });
+}
+
+std::uint32_t SettingsHiveFile::Flush()
+{
+    std::lock_guard lock(mutex_);
+    const std::uint32_t connected = Connect();
+    if (connected != SettingsResult::Success)
+        return connected;
+    try {
+        database_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
+        return SettingsResult::Success;
+    } catch (const SettingsDatabaseError& error) {
+        return error.ToResult();
+    }
+}

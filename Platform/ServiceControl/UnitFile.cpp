@@ -1,0 +1,192 @@
+#include "Platform/ServiceControl/UnitFile.h"
+
+#include "Platform/ServiceControl/ServiceControlError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
+// Unit names are limited to these characters by the daemon manager; "@"
+// (templates) is left out on purpose.
+bool IsValidUnitName(const std::string& name) {
+    if (name.empty() || name.size() > 200) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == ':' || c == '-' || c == '_' || c == '.' || c == '\\';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void RequireOneLine(std::string_view field, std::string_view value) {
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw ServiceControlError(std::string(field) + " must not contain line breaks or control characters");
+    }
+    // A trailing backslash would join the next line of the unit file.
+    if (!value.empty() && value.back() == '\\')
+        throw ServiceControlError(std::string(field) + " must not end with a backslash");
+}
+
+// Specifiers start with "%" in every field we write.
+std::string EscapeSpecifiers(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
+// One double-quoted word of a command line or an assignment: C escapes for
+// "\" and the quote, "%%" for specifiers and "$$" for variable expansion.
+std::string QuoteWord(std::string_view value, bool escapeDollar) {
+    std::string out = "\"";
+    for (char c : value) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '%': out += "%%"; break;
+        case '$': out += escapeDollar ? "$$" : "$"; break;
+        default: out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void CheckAccount(const std::string& account) {
+    for (char c : account) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '%' || c == '"' || c == '\\')
+            throw ServiceControlError("The account name \"" + account + "\" cannot be used for a service");
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+void WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw ServiceControlError("The unit file cannot be written: " + SystemErrorText(errno));
+        }
+        done += static_cast<size_t>(written);
+    }
+}
+
+}  // namespace
+
+std::string ServiceUnitDirectory() {
+    const char* overridden = std::getenv("VNT_SYSTEMD_UNIT_DIR");
+    if (overridden && *overridden) return overridden;
+    return "/etc/systemd/system";
+}
+
+bool IsServiceUnitDirectoryRedirected() {
+    const char* overridden = std::getenv("VNT_SYSTEMD_UNIT_DIR");
+    return overridden && *overridden;
+}
+
+std::string ServiceUnitPath(const std::string& serviceName) {
+    if (!IsValidUnitName(serviceName))
+        throw ServiceControlError("\"" + serviceName + "\" is not a valid service name");
+    return ServiceUnitDirectory() + "/" + serviceName + ".service";
+}
+
+std::string FormatServiceUnit(const ServiceUnit& unit) {
+    if (!IsValidUnitName(unit.serviceName))
+        throw ServiceControlError("\"" + unit.serviceName + "\" is not a valid service name");
+    RequireOneLine("The display name", unit.displayName);
+    RequireOneLine("The executable path", unit.executable);
+    RequireOneLine("The installation root", unit.installationRoot);
+    if (unit.executable.empty() || unit.executable.front() != '/')
+        throw ServiceControlError("The service executable must be given by an absolute path");
+    CheckAccount(unit.account);
+
+    std::string text;
+    text += "[Unit]\n";
+    text += "Description=" + EscapeSpecifiers(unit.displayName.empty() ? unit.serviceName : unit.displayName) + "\n";
+    text += "After=network.target\n";
+    text += "\n[Service]\n";
+    // The service reports readiness and stopping itself (READY=1, STOPPING=1).
+    text += "Type=notify\n";
+    text += "NotifyAccess=main\n";
+    text += "ExecStart=" + QuoteWord(unit.executable, true) + "\n";
+    if (!unit.account.empty()) text += "User=" + unit.account + "\n";
+    if (!unit.installationRoot.empty())
+        text += "Environment=" + QuoteWord("VNT_INSTALL_ROOT=" + unit.installationRoot, false) + "\n";
+    text += "KillMode=mixed\n";
+    text += "\n[Install]\n";
+    text += "WantedBy=multi-user.target\n";
+    return text;
+}
+
+bool IsServiceUnitInstalled(const std::string& serviceName) {
+    struct stat status {};
+    return ::lstat(ServiceUnitPath(serviceName).c_str(), &status) == 0;
+}
+
+bool InstallServiceUnit(const ServiceUnit& unit) {
+    const std::string text = FormatServiceUnit(unit);
+    const std::string path = ServiceUnitPath(unit.serviceName);
+
+    std::string pattern = path + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    FileDescriptor file(::mkstemp(name.data()));
+    if (file.Get() < 0)
+        throw ServiceControlError("The unit file " + path + " cannot be created: " + SystemErrorText(errno));
+    const std::string temporary(name.data());
+    struct RemoveTemporary {
+        const std::string& path;
+        ~RemoveTemporary() { ::unlink(path.c_str()); }
+    } removeTemporary{temporary};
+
+    WriteAll(file.Get(), text);
+    if (::fchmod(file.Get(), 0644) != 0 || ::fsync(file.Get()) != 0)
+        throw ServiceControlError("The unit file " + path + " cannot be written: " + SystemErrorText(errno));
+    if (::close(file.Release()) != 0)
+        throw ServiceControlError("The unit file " + path + " cannot be written: " + SystemErrorText(errno));
+    // link() never replaces an existing unit, so a concurrent install loses cleanly.
+    if (::link(temporary.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw ServiceControlError("The unit file " + path + " cannot be created: " + SystemErrorText(errno));
+    }
+    return true;
+}
+
+bool RemoveServiceUnit(const std::string& serviceName) {
+    const std::string path = ServiceUnitPath(serviceName);
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw ServiceControlError("The unit file " + path + " cannot be removed: " + SystemErrorText(errno));
+}

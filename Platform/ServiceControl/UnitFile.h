@@ -1,0 +1,37 @@
+#pragma once
+// Systemd unit files: the Linux form of registering a service with the
+// service control manager. Units live in one directory, by default the
+// administrator's unit directory; VNT_SYSTEMD_UNIT_DIR redirects it (tests,
+// staging trees).
+
+#include <string>
+
+struct ServiceUnit {
+    std::string serviceName;  // the unit's name without ".service"
+    std::string displayName;  // Description=
+    std::string executable;   // absolute path; ExecStart= runs it without arguments
+    std::string account;      // User=; empty runs the service as root
+    std::string installationRoot;  // Environment=VNT_INSTALL_ROOT=...; empty writes none
+};
+
+// The directory that holds the unit files.
+std::string ServiceUnitDirectory();
+// True when VNT_SYSTEMD_UNIT_DIR points elsewhere than the default.
+bool IsServiceUnitDirectoryRedirected();
+
+// "<directory>/<service name>.service". Throws ServiceControlError for a
+// name that is not a valid unit name.
+std::string ServiceUnitPath(const std::string& serviceName);
+
+// The text of the unit file. Throws ServiceControlError for a field that a
+// unit file cannot carry (line breaks, a relative executable, ...).
+std::string FormatServiceUnit(const ServiceUnit& unit);
+
+bool IsServiceUnitInstalled(const std::string& serviceName);
+
+// Writes the unit file, replacing nothing: returns false when the unit is
+// already installed. The file appears complete or not at all.
+bool InstallServiceUnit(const ServiceUnit& unit);
+
+// Deletes the unit file; returns false when it was not installed.
+bool RemoveServiceUnit(const std::string& serviceName);

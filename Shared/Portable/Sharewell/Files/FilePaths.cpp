@@ -1,0 +1,149 @@
+#include "Sharewell/Files/FilePaths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "Sharewell/Files/FileErrors.h"
+#include "Windows/Error/LastError.h"
+#include "Windows/Error/Win32Codes.h"
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+
+off_t CheckedOffset(std::uint64_t position, int handle) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        WindowsPlatform::SetLastError(WindowsPlatform::Win32Code::NegativeSeek);
+        ThrowFileErrorForHandle(WindowsPlatform::Win32Code::NegativeSeek, handle);
+    }
+    return static_cast<off_t>(position);
+}
+
+}  // namespace
+
+FileReadingPath::FileReadingPath(const FileLocation& location) { FileReadingPath::Open(location); }
+
+FileReadingPath::~FileReadingPath() {
+    if (handle_ >= 0) {
+        ::close(handle_);
+    }
+}
+
+void FileReadingPath::Open(const FileLocation& location) { OpenWithFlags(location, O_RDONLY); }
+
+void FileReadingPath::OpenWithFlags(const FileLocation& location, int flags) {
+    if (handle_ >= 0) {
+        ::close(handle_);
+        handle_ = -1;
+    }
+    location_ = location;
+    const std::string systemPath = location.GetSystemPath();
+    const int handle = ::open(systemPath.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    if (handle < 0) {
+        ThrowFileErrorFromErrno(errno, location);
+    }
+    // A directory opens for reading here, but is no file to read or write.
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(handle);
+        ThrowFileErrorFromErrno(error, location);
+    }
+    handle_ = handle;
+}
+
+void FileReadingPath::Close() {
+    if (handle_ < 0) {
+        return;
+    }
+    const int handle = handle_;
+    handle_ = -1;
+    if (::close(handle) != 0 && errno != EINTR) {
+        ThrowFileErrorFromErrnoForHandle(errno, handle);
+    }
+}
+
+void FileReadingPath::RequireOpen() const {
+    if (handle_ < 0) {
+        WindowsPlatform::SetLastError(WindowsPlatform::Win32Code::InvalidHandle);
+        ThrowFileErrorForHandle(WindowsPlatform::Win32Code::InvalidHandle, handle_);
+    }
+}
+
+std::uint64_t FileReadingPath::GetSize() const {
+    RequireOpen();
+    struct stat status {};
+    if (::fstat(handle_, &status) != 0) {
+        ThrowFileErrorFromErrnoForHandle(errno, handle_);
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::size_t FileReadingPath::ReadAt(std::uint64_t position, MutableData target) const {
+    RequireOpen();
+    std::size_t total = 0;
+    while (total < target.size()) {
+        const ssize_t count = ::pread(handle_, target.begin + total, target.size() - total,
+                                      CheckedOffset(position + total, handle_));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileErrorFromErrnoForHandle(errno, handle_);
+        }
+        if (count == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+FileWritingPath::FileWritingPath(const FileLocation& location) { Create(location); }
+
+void FileWritingPath::Create(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT | O_TRUNC); }
+
+void FileWritingPath::CreateNew(const FileLocation& location) {
+    OpenWithFlags(location, O_RDWR | O_CREAT | O_EXCL);
+}
+
+void FileWritingPath::OpenAlways(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT); }
+
+void FileWritingPath::Open(const FileLocation& location) { OpenWithFlags(location, O_RDWR); }
+
+void FileWritingPath::WriteAt(std::uint64_t position, ConstData data) {
+    RequireOpen();
+    std::size_t total = 0;
+    while (total < data.size()) {
+        const ssize_t count =
+            ::pwrite(GetHandle(), data.begin + total, data.size() - total, CheckedOffset(position + total, GetHandle()));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileErrorFromErrnoForHandle(errno, GetHandle());
+        }
+        if (count == 0) {
+            ThrowFileErrorFromErrnoForHandle(ENOSPC, GetHandle());  // nothing more fits
+        }
+        total += static_cast<std::size_t>(count);
+    }
+}
+
+void FileWritingPath::SetSize(std::uint64_t size) {
+    RequireOpen();
+    if (::ftruncate(GetHandle(), CheckedOffset(size, GetHandle())) != 0) {
+        ThrowFileErrorFromErrnoForHandle(errno, GetHandle());
+    }
+}
+
+void FileWritingPath::Flush() {
+    RequireOpen();
+    if (::fsync(GetHandle()) != 0 && errno != EINVAL && errno != EROFS) {
+        ThrowFileErrorFromErrnoForHandle(errno, GetHandle());
+    }
+}

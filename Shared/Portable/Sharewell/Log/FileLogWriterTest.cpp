@@ -1,0 +1,54 @@
+#include "Sharewell/Log/FileLogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogTime.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/Time/TimeText.h"
+
+TEST(LogFileWriter, CurrentLocalTimeHasTheTimeTextShape) {
+    EXPECT_TRUE(std::regex_match(CurrentLocalLogTime(),
+                                 std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} "
+                                            "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+        << CurrentLocalLogTime();
+}
+
+TEST(LogFileWriter, AppendsExactLinesOfEnabledLogsOnly) {
+    TestDirectory directory;
+    const std::string path = directory.Path("tool.log");
+    for (int round = 0; round < 2; ++round) {
+        auto* writer = new FileLogWriter(path);
+        writer->SetTimeSource([] { return FormatInstant(Instant(1767618245000000), 3600); });
+        writer->Enable("file_debug");
+        writer->Enable("file_critical");
+        LogWriterRegistration registration(writer);
+        LogStream("file_debug") << "round " << round;
+        LogStream("file_never_enabled") << "not written";
+        LogStream("file_critical") << "tab\tand line\nbreak";
+    }
+    const std::string round =
+        "Mon, 05 Jan 2026 14:04:05 +0100 -- round %\r\n"
+        "Mon, 05 Jan 2026 14:04:05 +0100 -- tab\tand line\nbreak\r\n";
+    std::string expected = round;
+    expected.replace(expected.find('%'), 1, "0");
+    std::string second = round;
+    second.replace(second.find('%'), 1, "1");
+    EXPECT_EQ(ReadWholeFile(path), expected + second);
+}
+
+TEST(LogFileWriter, FormatLineUsesTheCurrentLocalTimeByDefault) {
+    FileLogWriter writer("unused");
+    std::string line = writer.FormatLine("debug", "text");
+    EXPECT_TRUE(std::regex_match(line, std::regex(".+ [+-]\\d{4} -- text\r\n"))) << line;
+}
+
+TEST(LogFileWriter, WritingIntoAMissingDirectoryRaises) {
+    TestDirectory directory;
+    FileLogWriter writer(directory.Path("missing/tool.log"));
+    EXPECT_THROW(writer.WriteLines({"line\r\n"}), DirectoryNotFoundError);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The program's texts in UTF-8: conversions between the process's ANSI code
+// page, UTF-8 and UTF-16 under the names the callers use. The conversions
+// themselves (and ConvertUTF8ToUTF16 / ConvertUTF16ToUTF8) are the code page
+// library's; characters the ANSI page lacks become "?".
+
+#include <string>
+#include <string_view>
+
+#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/Base/ConstData.h"
+
+// ANSI text to UTF-8.
+std::string ToUTF8Text(ConstData ansi);
+inline std::string ToUTF8TextFromRange(ConstData ansi) { return ToUTF8Text(ansi); }
+
+// UTF-8 text to ANSI, through UTF-16 as the Windows conversions go.
+std::string FromUTF8Text(ConstData utf8);
+
+// UTF-16 text (a BSTR on Windows) to UTF-8.
+inline std::string ConvertWideTextToUTF8(std::u16string_view text) { return ConvertUTF16ToUTF8(text); }
+
+// An owned, NUL-terminated ANSI copy of UTF-8 bytes (made by FromUTF8Text).
+class ConvertedText {
+public:
+    explicit ConvertedText(ConstData utf8) : text_(FromUTF8Text(utf8)) {}
+
+    const char* GetText() const { return text_.c_str(); }
+    const char* c_str() const { return text_.c_str(); }
+    std::size_t Length() const { return text_.size(); }
+    ConstData GetData() const { return ConstData(text_); }
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
+};

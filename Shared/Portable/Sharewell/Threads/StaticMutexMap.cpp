@@ -1,0 +1,6 @@
+#include "Sharewell/Threads/StaticMutexMap.h"
+
+StaticMutexMap& StaticMutexMap::Instance() {
+    static StaticMutexMap map;
+    return map;
+}

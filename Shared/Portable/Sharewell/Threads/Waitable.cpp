@@ -1,0 +1,3 @@
+#include "Sharewell/Threads/Waitable.h"
+
+Waitable::~Waitable() = default;

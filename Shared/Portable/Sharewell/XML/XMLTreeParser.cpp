@@ -1,0 +1,166 @@
+#include "Sharewell/XML/XMLTreeParser.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "Sharewell/XML/LibXml2Support.h"
+
+namespace {
+
+const char* AsChars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+}  // namespace
+
+// The push parser and the stack of open elements. libxml2 passes the parser
+// context to every callback; its _private field leads back here.
+struct XMLTreeParserPL::Context {
+    explicit Context(XMLTreeParserPL& owner);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    static Context& From(void* parserContext) {
+        return *static_cast<Context*>(static_cast<xmlParserCtxtPtr>(parserContext)->_private);
+    }
+
+    static void StartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                             const xmlChar** attributes);
+    static void EndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri);
+    static void Characters(void* ctx, const xmlChar* text, int length);
+    static void Reference(void* ctx, const xmlChar* name);
+    static void Error(void* ctx, xmlErrorPtr error);
+
+    XMLTreeParserPL& owner;
+    xmlSAXHandler handler{};
+    xmlParserCtxtPtr parser = nullptr;
+    std::vector<XMLElementPL*> open;
+    bool ended = false;
+};
+
+XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
+    EnsureLibXml2Initialised();
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = &Context::StartElement;
+    handler.endElementNs = &Context::EndElement;
+    handler.characters = &Context::Characters;
+    handler.ignorableWhitespace = &Context::Characters;
+    handler.cdataBlock = &Context::Characters;
+    handler.reference = &Context::Reference;
+    handler.comment = nullptr;
+    handler.processingInstruction = nullptr;
+    // Errors go to the structured handler only, never to stderr.
+    handler.serror = &Context::Error;
+    handler.warning = nullptr;
+    handler.error = nullptr;
+    handler.fatalError = nullptr;
+    parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    if (!parser) throw std::bad_alloc();
+    parser->_private = this;
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET);
+}
+
+XMLTreeParserPL::Context::~Context() {
+    // The standard callbacks of the document type build a scratch document.
+    if (parser->myDoc) xmlFreeDoc(parser->myDoc);
+    xmlFreeParserCtxt(parser);
+}
+
+void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                                            const xmlChar**, int attributeCount, int,
+                                            const xmlChar** attributes) {
+    Context& self = From(ctx);
+    XMLAttributeList list;
+    list.reserve(static_cast<std::size_t>(attributeCount));
+    // Five entries per attribute: local name, prefix, URI, value start, value end.
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        list.push_back({AsChars(attribute[0]), std::string(AsChars(attribute[3]), AsChars(attribute[4]))});
+    }
+    auto element = std::make_unique<XMLElementPL>(ConstData(AsChars(localName)), std::move(list));
+    XMLElementPL* added = element.get();
+    if (self.open.empty()) {
+        self.owner.root_ = std::move(element);
+    } else {
+        self.open.back()->AddChild(std::move(element));
+    }
+    self.open.push_back(added);
+}
+
+void XMLTreeParserPL::Context::EndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Context& self = From(ctx);
+    if (!self.open.empty()) self.open.pop_back();
+}
+
+void XMLTreeParserPL::Context::Characters(void* ctx, const xmlChar* text, int length) {
+    Context& self = From(ctx);
+    if (!self.open.empty()) self.open.back()->AppendText(ConstData(AsChars(text), static_cast<std::size_t>(length)));
+}
+
+// A reference to an entity that only a DTD defines: left out of the text.
+void XMLTreeParserPL::Context::Reference(void*, const xmlChar*) {}
+
+void XMLTreeParserPL::Context::Error(void* ctx, xmlErrorPtr error) {
+    Context& self = From(ctx);
+    if (!error || !IsLibXml2Error(*error) || self.owner.error_) return;
+    self.owner.error_.emplace(DescribeLibXml2Error(*error), error->line, error->int2);
+}
+
+XMLTreeParserPL::XMLTreeParserPL() = default;
+
+XMLTreeParserPL::~XMLTreeParserPL() = default;
+
+void XMLTreeParserPL::Reset() {
+    context_.reset();
+    root_.reset();
+    error_.reset();
+}
+
+void XMLTreeParserPL::Begin() {
+    Reset();
+    context_ = std::make_unique<Context>(*this);
+}
+
+void XMLTreeParserPL::Receive(ConstData data) {
+    if (!context_ || context_->ended) Begin();
+    // libxml2 takes an int length, so large ranges go in slices.
+    const char* p = data.begin;
+    while (p != data.end && !error_) {
+        const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(data.end - p), INT_MAX / 2);
+        xmlParseChunk(context_->parser, p, static_cast<int>(size), 0);
+        p += size;
+    }
+}
+
+void XMLTreeParserPL::End() {
+    if (!context_ || context_->ended) Begin();
+    context_->ended = true;
+    xmlParseChunk(context_->parser, nullptr, 0, 1);
+    // libxml2 marks some failures only in the context, without a callback.
+    if (!error_ && !context_->parser->wellFormed) {
+        const xmlError& last = context_->parser->lastError;
+        error_.emplace(last.message ? DescribeLibXml2Error(last) : "the document is not well-formed", last.line,
+                       last.int2);
+    }
+}
+
+void XMLTreeParserPL::ThrowIfError() const {
+    if (error_) throw *error_;
+}
+
+bool XMLTreeParserPL::HasOpenElements() const { return context_ && !context_->open.empty(); }
+
+std::unique_ptr<XMLNode> ParseXMLTree(ConstData text) {
+    XMLTreeParserPL parser;
+    parser.Begin();
+    parser.Receive(text);
+    parser.End();
+    parser.ThrowIfError();
+    if (!parser.GetRoot()) throw XMLParseError("the document has no root element", 1, 0);
+    return parser.TakeRoot();
+}

@@ -1,0 +1,40 @@
+#include "Windows/Service/CrashHandling.h"
+
+#include "Platform/Crash/CrashReport.h"
+#include "Platform/Crash/ThrowStack.h"
+#include "Platform/Paths/InstallationRoot.h"
+#include "Platform/ServiceControl/DebuggerPresence.h"
+#include "Sharewell/Base/Exceptions.h"
+#include "Windows/Service/CrashDumpSetting.h"
+
+#include <cstdio>
+#include <exception>
+
+std::uint32_t CrashDumpType() { return ReadCrashDumpSetting(); }
+
+std::string CrashReportFolder() { return InstallationPath("var/crash"); }
+
+bool WriteCrashDumpIfEnabled() noexcept {
+    if (!std::current_exception()) return false;  // not inside a handler
+    try {
+        try {
+            throw;
+        } catch (const NonDumpableException&) {
+            return false;
+        } catch (...) {
+        }
+        if (IsDebuggerAttached() || CrashDumpType() == 0) return false;
+        const std::string path = WriteCrashReport(DescribeCurrentExceptionForReport(), CrashReportFolder());
+        std::fprintf(stderr, "Crash report written to %s\n", path.c_str());
+        return true;
+    } catch (...) {
+        // A report that cannot be written must not disturb the failure itself.
+        return false;
+    }
+}
+
+int ProgramMain(int argc, char** argv, int (*programMain)(int, char**)) {
+    if (IsDebuggerAttached()) return programMain(argc, argv);
+    EnableThrowStackRecording(CrashDumpType() != 0);
+    return RunWithCrashHandling([&] { return programMain(argc, argv); });
+}

@@ -1,0 +1,46 @@
+#include "Windows/Service/SystemService.h"
+
+#include "Windows/Service/CNTService.h"
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+class CallbackService : public CNTService {
+public:
+    CallbackService(const SystemService::Callback& run, const SystemService::Callback& stop,
+                    const std::string& serviceName, const std::string& displayName)
+        : CNTService(serviceName.c_str(), displayName.c_str()), run_(run), stop_(stop) {}
+
+    void Run() override {
+        ReportStatus(SERVICE_RUNNING, kStartWaitHintMilliseconds);
+        if (run_) run_();
+    }
+
+    bool Stop() override {
+        // Stop and Shutdown may both arrive; the callback hears of it once.
+        if (stopped_.exchange(true)) return true;
+        ReportStatus(SERVICE_STOP_PENDING, kStopWaitHintMilliseconds);
+        if (stop_) stop_();
+        return true;
+    }
+
+private:
+    const SystemService::Callback& run_;
+    const SystemService::Callback& stop_;
+    std::atomic<bool> stopped_{false};
+};
+
+}  // namespace
+
+SystemService::SystemService(std::string serviceName, std::string displayName, Callback run, Callback stop)
+    : serviceName_(std::move(serviceName)),
+      displayName_(std::move(displayName)),
+      run_(std::move(run)),
+      stop_(std::move(stop)) {}
+
+int SystemService::Run(int argc, char** argv) {
+    CallbackService service(run_, stop_, serviceName_, displayName_);
+    return service.ProcessCommandLine(argc, argv);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A service described by its names and two callbacks, for programs that do
+// not derive their own CNTService: the run callback is the service's work
+// (called once, on the service thread; the service stops when it returns),
+// the stop callback is called once, on the control thread, for a stop or
+// shutdown request.
+
+#include <functional>
+#include <string>
+
+class SystemService {
+public:
+    using Callback = std::function<void()>;
+
+    SystemService(std::string serviceName, std::string displayName, Callback run, Callback stop);
+
+    // Follows the service command line (install, remove, start, end, console
+    // run, or the service itself) and returns the process exit code.
+    int Run(int argc, char** argv);
+
+private:
+    std::string serviceName_;
+    std::string displayName_;
+    Callback run_;
+    Callback stop_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// Starting programs and waiting for them.
+//
+// StartProcess splits the command line (CommandLine.h) into the new program's
+// arguments - so its first word, not the application path, becomes argv[0] -
+// and starts the program file named by the application path. Failures raise
+// Windows::Error with the mapped system error (2 for a missing program file,
+// 5 when it may not be run).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Threads/Waitable.h"
+
+namespace WindowsPlatform {
+// Results of WaitForObject and the exit code of a process that still runs.
+inline constexpr std::uint32_t WAIT_OBJECT_0 = 0;
+inline constexpr std::uint32_t WAIT_TIMEOUT = 258;
+inline constexpr std::uint32_t INFINITE = kWaitWithoutLimit;
+inline constexpr std::uint32_t STILL_ACTIVE = 259;
+}  // namespace WindowsPlatform
+
+// A started process: its ids and a handle to wait for it and read its exit
+// code. Closing (or destroying) the holder does not stop the process; one that
+// still runs is reaped in the background when it ends.
+class ProcessHolder : public Waitable {
+public:
+    ProcessHolder() = default;
+    ProcessHolder(pid_t processId, int processDescriptor);
+    ProcessHolder(ProcessHolder&& other) noexcept;
+    ProcessHolder& operator=(ProcessHolder&& other) noexcept;
+    ProcessHolder(const ProcessHolder&) = delete;
+    ProcessHolder& operator=(const ProcessHolder&) = delete;
+    ~ProcessHolder() override;
+
+    bool IsOpen() const { return descriptor_ >= 0; }
+    pid_t GetProcessId() const { return processId_; }
+    // The id of the program's first thread, which on this system is the process id.
+    pid_t GetThreadId() const { return processId_; }
+
+    // True once the process has ended (within the limit). Windows::Error 6
+    // when the holder is closed.
+    bool WaitMilliseconds(std::uint32_t milliseconds) override;
+
+    // The exit status (0..255) of an ended process; 128 + the signal number for
+    // one that a signal ended; STILL_ACTIVE while it runs. Windows::Error 6 when
+    // the holder is closed.
+    std::uint32_t GetExitCode();
+
+    void Close();
+
+private:
+    // Reaps the process when it has ended; true when it has.
+    bool TryReap();
+
+    pid_t processId_ = 0;
+    int descriptor_ = -1;  // pidfd: readable once the process has ended
+    bool ended_ = false;
+    std::uint32_t exitCode_ = WindowsPlatform::STILL_ACTIVE;
+    std::mutex reaping_;
+};
+
+// Where and how the new program runs.
+struct ProcessStartOptions {
+    // Whether the program inherits this process's open descriptors beyond
+    // standard input, output and error.
+    bool inheritHandles = false;
+    // "NAME=value" entries; null gives the program this process's environment.
+    const std::vector<std::string>* environment = nullptr;
+    // The program's working folder; empty keeps this process's.
+    std::string currentFolder;
+};
+
+// Starts the program file at applicationName ("\" or "/" separators) with the
+// arguments of commandLine. Without an application name the command line's
+// first word names the program, searched along PATH when it holds no separator.
+ProcessHolder StartProcess(const char* applicationName, const char* commandLine,
+                           const ProcessStartOptions& options = {});
+
+// The exit code of a process (see ProcessHolder::GetExitCode).
+std::uint32_t GetProcessExitCode(ProcessHolder& process);
+
+// Waits for a process, event or semaphore at most the given milliseconds
+// (INFINITE: without limit): WAIT_OBJECT_0 when it was signalled, WAIT_TIMEOUT
+// on the limit. Windows::Error when the wait fails.
+std::uint32_t WaitForObject(Waitable& object, std::uint32_t milliseconds);

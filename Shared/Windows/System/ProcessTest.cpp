@@ -1,0 +1,247 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Threads/Event.h"
+#include "Sharewell/Threads/TestWaiting.h"
+#include "Windows/Error/Error.h"
+#include "Windows/Error/LastError.h"
+#include "Windows/System/ExecutableDirectory.h"
+#include "Windows/System/Process.h"
+#include "Windows/System/UserLogon.h"
+
+using namespace WindowsPlatform;
+
+namespace {
+
+// A fresh folder for one test, removed with its files afterwards.
+class WindowsSystemProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        chmod(folder_.c_str(), 0777);  // the child may run as another account
+        child_ = std::string(GetExecutableDirectory().GetText()) + "/windows_system_test_child";
+        report_ = folder_ + "/report";
+    }
+
+    void TearDown() override {
+        unlink(report_.c_str());
+        rmdir(folder_.c_str());
+    }
+
+    // The child's environment: its report file and the given extra entries.
+    std::vector<std::string> Environment(std::vector<std::string> extra = {}) const {
+        extra.push_back("CHILD_REPORT=" + report_);
+        return extra;
+    }
+
+    // What the child reported, entry by entry.
+    std::vector<std::string> Report() const {
+        std::ifstream in(report_, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> entries;
+        std::size_t start = 0;
+        for (std::size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
+            entries.push_back(all.substr(start, end - start));
+        }
+        return entries;
+    }
+
+    // Starts the child with the options, waits without limit and returns the exit code.
+    std::uint32_t Run(const std::string& commandLine, ProcessStartOptions options) {
+        ProcessHolder process = StartProcess(child_.c_str(), commandLine.c_str(), options);
+        EXPECT_GT(process.GetProcessId(), 0);
+        EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+        return GetProcessExitCode(process);
+    }
+
+    std::string folder_;
+    std::string child_;
+    std::string report_;
+};
+
+std::uint32_t ErrorCodeOf(void (*action)()) {
+    try {
+        action();
+    } catch (const Windows::Error& error) {
+        return error.GetCode();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(WindowsSystemProcess, ChildGetsTheSplitArgumentsAndItsExitCodeIsRead) {
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=3"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    EXPECT_EQ(Run("\"child\" \"two words\" \"C:\\out\\\" \"\"", options), 3u);
+    std::vector<std::string> report = Report();
+    ASSERT_GE(report.size(), 4u);
+    // The command line's first word, not the program path, is argv[0].
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + 4),
+              (std::vector<std::string>{"child", "two words", "C:\\out\\", ""}));
+}
+
+TEST_F(WindowsSystemProcess, ExitCodeZeroAndTheGivenWorkingFolder) {
+    std::vector<std::string> environment = Environment();
+    ProcessStartOptions options;
+    options.environment = &environment;
+    options.currentFolder = folder_;
+    EXPECT_EQ(Run("child", options), 0u);
+    std::vector<std::string> report = Report();
+    ASSERT_EQ(report.size(), 3u);
+    char real[4096] = {};
+    ASSERT_NE(realpath(folder_.c_str(), real), nullptr);
+    EXPECT_EQ(report[1], std::string("cwd=") + real);
+}
+
+TEST_F(WindowsSystemProcess, DescriptorsAreInheritedOnlyWhenAsked) {
+    int open = ::open("/dev/null", O_RDONLY);  // without close-on-exec
+    ASSERT_GE(open, 3);
+    std::vector<std::string> environment = Environment({"CHILD_CHECK_FD=" + std::to_string(open)});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    Run("child", options);
+    EXPECT_EQ(Report().back(), "fd=closed");
+    options.inheritHandles = true;
+    Run("child", options);
+    EXPECT_EQ(Report().back(), "fd=open");
+    close(open);
+}
+
+TEST_F(WindowsSystemProcess, ApplicationPathMayUseBackslashes) {
+    std::string backslashed = child_;
+    for (char& c : backslashed) {
+        if (c == '/') c = '\\';
+    }
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=7"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    ProcessHolder process = StartProcess(backslashed.c_str(), "child", options);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 7u);
+}
+
+TEST_F(WindowsSystemProcess, WithoutApplicationNameTheFirstWordIsLookedUp) {
+    ProcessHolder process = StartProcess(nullptr, "sh -c \"exit 5\"");
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 5u);
+}
+
+TEST_F(WindowsSystemProcess, RunningProcessTimesOutAndASignalSetsTheExitCode) {
+    ProcessHolder process = StartProcess("/bin/sleep", "sleep 600");
+    EXPECT_EQ(WaitForObject(process, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForObject(process, 1), WAIT_TIMEOUT);
+    EXPECT_EQ(GetProcessExitCode(process), STILL_ACTIVE);
+    ASSERT_EQ(kill(process.GetProcessId(), SIGKILL), 0);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 128u + SIGKILL);
+    EXPECT_EQ(WaitForObject(process, 0), WAIT_OBJECT_0);  // an ended process stays signalled
+}
+
+TEST_F(WindowsSystemProcess, ClosedHolderLeavesNoZombieBehind) {
+    pid_t id = 0;
+    {
+        ProcessHolder process = StartProcess("/bin/sleep", "sleep 600");
+        id = process.GetProcessId();
+    }  // closed while the program runs: it keeps running
+    EXPECT_EQ(kill(id, 0), 0);
+    ASSERT_EQ(kill(id, SIGKILL), 0);
+    // Once reaped the id no longer names a process (a zombie would still answer).
+    EXPECT_TRUE(EventuallyTrue([id] { return kill(id, 0) != 0; }));
+}
+
+TEST_F(WindowsSystemProcess, WaitingOnAClosedHolderFails) {
+    ProcessHolder process = StartProcess("/bin/sh", "sh -c \"exit 0\"");
+    process.Close();
+    EXPECT_THROW(process.WaitMilliseconds(0), Windows::Error);
+    try {
+        GetProcessExitCode(process);
+        FAIL();
+    } catch (const Windows::Error& error) {
+        EXPECT_EQ(error.GetCode(), 6u);
+    }
+}
+
+TEST_F(WindowsSystemProcess, MissingProgramRaisesFileNotFound) {
+    std::string missing = folder_ + "/no-such-program";
+    try {
+        StartProcess(missing.c_str(), "x");
+        FAIL() << "a missing program was started";
+    } catch (const Windows::Error& error) {
+        EXPECT_EQ(error.GetCode(), 2u);
+        EXPECT_EQ(GetLastError(), 2u);
+    }
+}
+
+TEST_F(WindowsSystemProcess, WaitForObjectWaitsForEventsToo) {
+    ManualResetEvent event;
+    EXPECT_EQ(WaitForObject(event, 0), WAIT_TIMEOUT);
+    event.Set();
+    EXPECT_EQ(WaitForObject(event, INFINITE), WAIT_OBJECT_0);
+}
+
+TEST_F(WindowsSystemProcess, LogOnIsRefusedWithLogonFailure) {
+    EXPECT_EQ(ErrorCodeOf([] { LogOnUser("someone", "DOMAIN", "secret", LOGON32_LOGON_INTERACTIVE,
+                                         LOGON32_PROVIDER_DEFAULT); }),
+              1326u);
+    EXPECT_EQ(GetLastError(), 1326u);
+}
+
+TEST_F(WindowsSystemProcess, StartAsTheOwnAccountIsAPlainStart) {
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=4"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    ProcessHolder process = StartProcessAsUser(UserToken(geteuid(), getegid()), child_.c_str(), "child", options);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 4u);
+    EXPECT_EQ(Report().at(2), "uid=" + std::to_string(geteuid()));
+}
+
+TEST_F(WindowsSystemProcess, StartAsAnotherAccount) {
+    const uid_t nobody = 65534;
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=6"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    options.currentFolder = folder_;
+    if (geteuid() != 0) {
+        try {
+            StartProcessAsUser(UserToken(nobody, nobody), child_.c_str(), "child", options);
+            FAIL() << "started a program as another account without the right to";
+        } catch (const Windows::Error& error) {
+            EXPECT_EQ(error.GetCode(), 5u);
+        }
+        return;
+    }
+    ProcessHolder process = StartProcessAsUser(UserToken(nobody, nobody), child_.c_str(), "child \"an arg\"", options);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 6u);
+    std::vector<std::string> report = Report();
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[1], "an arg");
+    EXPECT_EQ(report[3], "uid=65534");
+}
+
+TEST_F(WindowsSystemProcess, StartAsAnotherAccountReportsAMissingProgram) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs the right to act for another account";
+    std::string missing = folder_ + "/no-such-program";
+    try {
+        StartProcessAsUser(UserToken(65534, 65534), missing.c_str(), "x");
+        FAIL() << "a missing program was started";
+    } catch (const Windows::Error& error) {
+        EXPECT_EQ(error.GetCode(), 2u);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Logging a user on and starting a program under that user's account.
+//
+// This system has no password service the program may use, so LogOnUser
+// refuses every logon with Windows::Error 1326 (unknown user name or bad
+// password), the answer a caller already handles. A UserToken can still be
+// made for an account this process may act for (root may act for any).
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "Windows/System/Process.h"
+
+namespace WindowsPlatform {
+inline constexpr std::uint32_t LOGON32_LOGON_INTERACTIVE = 2;
+inline constexpr std::uint32_t LOGON32_PROVIDER_DEFAULT = 0;
+}  // namespace WindowsPlatform
+
+// The account a program is started under.
+class UserToken {
+public:
+    UserToken(uid_t userId, gid_t groupId) : userId_(userId), groupId_(groupId) {}
+
+    uid_t GetUserId() const { return userId_; }
+    gid_t GetGroupId() const { return groupId_; }
+
+private:
+    uid_t userId_;
+    gid_t groupId_;
+};
+
+// Refuses: Windows::Error 1326, also stored as the thread's last error.
+UserToken LogOnUser(const char* userName, const char* domain, const char* password, std::uint32_t logonType,
+                    std::uint32_t provider);
+
+// StartProcess under the token's account (its user, group and supplementary
+// groups). Windows::Error 5 when this process may not act for the account.
+ProcessHolder StartProcessAsUser(const UserToken& token, const char* applicationName, const char* commandLine,
+                                 const ProcessStartOptions& options = {});
