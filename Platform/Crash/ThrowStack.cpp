@@ -80,16 +80,15 @@ std::string DescribeFrame(void* frame) {
     if (value == 0 || ::dladdr(reinterpret_cast<void*>(value - 1), &info) == 0 || !info.dli_fname)
         return std::string("?? ") + address;
     char offset[32];
-    std::string line;
     if (info.dli_sname && info.dli_saddr) {
-        std::snprintf(offset, sizeof(offset), " +0x%zx", static_cast<size_t>(value - reinterpret_cast<uintptr_t>(info.dli_saddr)));
-        line = Demangle(info.dli_sname) + offset;
-    } else {
-        std::snprintf(offset, sizeof(offset), "+0x%zx", static_cast<size_t>(value - reinterpret_cast<uintptr_t>(info.dli_fbase)));
-        line = std::string("?? in ") + info.dli_fname + offset + " " + address;
-        return line;
+        std::snprintf(offset, sizeof(offset), " +0x%zx",
+                      static_cast<size_t>(value - reinterpret_cast<uintptr_t>(info.dli_saddr)));
+        return Demangle(info.dli_sname) + offset + " in " + info.dli_fname + " " + address;
     }
-    return line + " in " + info.dli_fname + " " + address;
+    // No exported name: the offset into the module, for addr2line.
+    std::snprintf(offset, sizeof(offset), "+0x%zx",
+                  static_cast<size_t>(value - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+    return std::string("?? in ") + info.dli_fname + offset + " " + address;
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ SettingsHiveFile::~SettingsHiveFile()
     }
 }
 
-void SettingsHiveFile::Open()
+void SettingsHiveFile::Open(bool sameFile)
 {
     database_.reset();
     bool readOnly = false;
@@ -142,6 +142,13 @@ void SettingsHiveFile::Open()
         readOnly = true;
     }
     owner_ = getpid();
+    if (!sameFile)
+        ++generation_;
+    struct stat status;
+    if (stat(path_.c_str(), &status) == 0) {
+        device_ = status.st_dev;
+        inode_ = status.st_ino;
+    }
     SettingsDatabase& database = *database_;
     database.Execute("PRAGMA foreign_keys = ON");
     if (readOnly)
@@ -179,10 +186,22 @@ void SettingsHiveFile::Open()
 
 std::uint32_t SettingsHiveFile::Connect()
 {
-    if (database_ && owner_ == getpid())
-        return SettingsResult::Success;
+    if (database_ && owner_ == getpid()) {
+        // A hive file deleted or replaced behind the process's back (by an
+        // administrator, or a test that removed its installation root) is
+        // opened afresh rather than written to where nobody will look.
+        struct stat status;
+        if (stat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
+            return SettingsResult::Success;
+        database_.reset();
+    }
+    bool sameFile = false;
     if (database_) {
-        // Inherited across fork: the child needs a connection of its own.
+        // Inherited across fork: the child needs a connection of its own. The
+        // abandoned connection keeps its file open, so an unchanged inode at
+        // the path is still the same file and its keys stay valid.
+        struct stat status;
+        sameFile = stat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
         database_->Abandon();
         database_.release();  // NOLINT: the parent's connection must never be closed here
     }
@@ -193,7 +212,7 @@ std::uint32_t SettingsHiveFile::Connect()
             return made;
     }
     try {
-        Open();
+        Open(sameFile);
         return SettingsResult::Success;
     } catch (const SettingsDatabaseError& error) {
         database_.reset();
@@ -202,12 +221,14 @@ std::uint32_t SettingsHiveFile::Connect()
 }
 
 template <typename Work>
-std::uint32_t SettingsHiveFile::Read(Work work)
+std::uint32_t SettingsHiveFile::Read(SettingsKeyId key, Work work)
 {
     std::lock_guard lock(mutex_);
     const std::uint32_t connected = Connect();
     if (connected != SettingsResult::Success)
         return connected;
+    if (key.generation != 0 && key.generation != generation_)
+        return SettingsResult::KeyDeleted;
     SettingsDatabase& database = *database_;
     try {
         database.Execute("BEGIN");
@@ -224,7 +245,7 @@ std::uint32_t SettingsHiveFile::Read(Work work)
 }
 
 template <typename Work>
-std::uint32_t SettingsHiveFile::Write(Work work)
+std::uint32_t SettingsHiveFile::Write(SettingsKeyId key, Work work)
 {
     std::uint32_t result = SettingsResult::Success;
     {
@@ -232,6 +253,8 @@ std::uint32_t SettingsHiveFile::Write(Work work)
         const std::uint32_t connected = Connect();
         if (connected != SettingsResult::Success)
             return connected;
+        if (key.generation != 0 && key.generation != generation_)
+            return SettingsResult::KeyDeleted;
         SettingsDatabase& database = *database_;
         for (int attempt = 0;; ++attempt) {
             try {
@@ -301,25 +324,34 @@ void SettingsHiveFile::Touch(std::int64_t key, SettingsFileTime now)
     }
 }
 
-std::uint32_t SettingsHiveFile::KeyExists(std::int64_t key)
+std::uint32_t SettingsHiveFile::KeyExists(SettingsKeyId id)
 {
-    return Read([&](SettingsDatabase&) { return Exists(key) ? SettingsResult::Success : SettingsResult::KeyDeleted; });
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase&) { return Exists(key) ? SettingsResult::Success : SettingsResult::KeyDeleted; });
 }
 
-std::uint32_t SettingsHiveFile::OpenKey(std::int64_t base, std::string_view path, std::int64_t& key)
+std::uint32_t SettingsHiveFile::OpenKey(SettingsKeyId baseId, std::string_view path, SettingsKeyId& key)
 {
-    return Read([&](SettingsDatabase&) { return Resolve(base, path, key); });
+    const std::int64_t base = baseId.row;
+    return Read(baseId, [&](SettingsDatabase&) {
+        std::int64_t row = 0;
+        const std::uint32_t result = Resolve(base, path, row);
+        if (result == SettingsResult::Success)
+            key = SettingsKeyId{row, generation_};
+        return result;
+    });
 }
 
-std::uint32_t SettingsHiveFile::CreateKey(std::int64_t base, std::string_view path, std::string_view className,
-                                          std::int64_t& key, bool& created)
+std::uint32_t SettingsHiveFile::CreateKey(SettingsKeyId baseId, std::string_view path, std::string_view className,
+                                          SettingsKeyId& key, bool& created)
 {
+    const std::int64_t base = baseId.row;
     created = false;
     std::vector<std::string_view> parts;
     if (!SplitSettingsKeyPath(path, parts))
         return SettingsResult::InvalidParameter;
     bool createdLast = false;
-    const std::uint32_t result = Write([&](SettingsDatabase& database) {
+    const std::uint32_t result = Write(baseId, [&](SettingsDatabase& database) {
         if (!Exists(base))
             return SettingsResult::KeyDeleted;
         const SettingsFileTime now = CurrentSettingsFileTime();
@@ -343,7 +375,7 @@ std::uint32_t SettingsHiveFile::CreateKey(std::int64_t base, std::string_view pa
             current = child;
             createdLast = true;
         }
-        key = current;
+        key = SettingsKeyId{current, generation_};
         return SettingsResult::Success;
     });
     if (result == SettingsResult::Success)
@@ -351,21 +383,22 @@ std::uint32_t SettingsHiveFile::CreateKey(std::int64_t base, std::string_view pa
     return result;
 }
 
-std::uint32_t SettingsHiveFile::DeleteKey(std::int64_t base, std::string_view path, bool subtree)
+std::uint32_t SettingsHiveFile::DeleteKey(SettingsKeyId baseId, std::string_view path, bool subtree)
 {
-    return Write([&](SettingsDatabase& database) {
+    const std::int64_t base = baseId.row;
+    return Write(baseId, [&](SettingsDatabase& database) {
         std::int64_t key = 0;
         const std::uint32_t found = Resolve(base, path, key);
         if (found != SettingsResult::Success)
             return found;
-        if (key == kRootKey)
+        if (key == kRootRow)
             return SettingsResult::AccessDenied;
         if (!subtree) {
             SettingsStatement children = database.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
             if (children.Bind(1, key).Step())
                 return SettingsResult::AccessDenied;
         }
-        std::int64_t parent = kRootKey;
+        std::int64_t parent = kRootRow;
         {
             SettingsStatement parentOf = database.Prepare("SELECT parent FROM keys WHERE id = ?1");
             if (parentOf.Bind(1, key).Step())
@@ -377,9 +410,10 @@ std::uint32_t SettingsHiveFile::DeleteKey(std::int64_t base, std::string_view pa
     });
 }
 
-std::uint32_t SettingsHiveFile::ClearKey(std::int64_t key)
+std::uint32_t SettingsHiveFile::ClearKey(SettingsKeyId id)
 {
-    return Write([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Write(id, [&](SettingsDatabase& database) {
         if (!Exists(key))
             return SettingsResult::KeyDeleted;
         database.Prepare("DELETE FROM keys WHERE parent = ?1").Bind(1, key).Run();
@@ -389,9 +423,10 @@ std::uint32_t SettingsHiveFile::ClearKey(std::int64_t key)
     });
 }
 
-std::uint32_t SettingsHiveFile::QueryValue(std::int64_t key, std::string_view name, SettingsValue& value)
+std::uint32_t SettingsHiveFile::QueryValue(SettingsKeyId id, std::string_view name, SettingsValue& value)
 {
-    return Read([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement find = database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND name = ?2");
         if (!find.Bind(1, key).BindText(2, name).Step())
             return Exists(key) ? SettingsResult::NotFound : SettingsResult::KeyDeleted;
@@ -402,12 +437,13 @@ std::uint32_t SettingsHiveFile::QueryValue(std::int64_t key, std::string_view na
     });
 }
 
-std::uint32_t SettingsHiveFile::SetValue(std::int64_t key, std::string_view name, std::uint32_t type,
+std::uint32_t SettingsHiveFile::SetValue(SettingsKeyId id, std::string_view name, std::uint32_t type,
                                          std::string_view data)
 {
+    const std::int64_t key = id.row;
     if (name.size() > kMaxSettingsValueNameLength || name.find('\0') != std::string_view::npos)
         return SettingsResult::InvalidParameter;
-    return Write([&](SettingsDatabase& database) {
+    return Write(id, [&](SettingsDatabase& database) {
         if (!Exists(key))
             return SettingsResult::KeyDeleted;
         // An existing value keeps its place in the enumeration and the case of its name.
@@ -424,9 +460,10 @@ std::uint32_t SettingsHiveFile::SetValue(std::int64_t key, std::string_view name
     });
 }
 
-std::uint32_t SettingsHiveFile::DeleteValue(std::int64_t key, std::string_view name)
+std::uint32_t SettingsHiveFile::DeleteValue(SettingsKeyId id, std::string_view name)
 {
-    return Write([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Write(id, [&](SettingsDatabase& database) {
         if (!Exists(key))
             return SettingsResult::KeyDeleted;
         database.Prepare("DELETE FROM vals WHERE key = ?1 AND name = ?2").Bind(1, key).BindText(2, name).Run();
@@ -437,9 +474,10 @@ std::uint32_t SettingsHiveFile::DeleteValue(std::int64_t key, std::string_view n
     });
 }
 
-std::uint32_t SettingsHiveFile::EnumerateSubKey(std::int64_t key, std::uint32_t index, SettingsSubKey& entry)
+std::uint32_t SettingsHiveFile::EnumerateSubKey(SettingsKeyId id, std::uint32_t index, SettingsSubKey& entry)
 {
-    return Read([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase& database) {
         // Subkeys come in the order of their upper-cased names, as on Windows.
         SettingsStatement find = database.Prepare(
             "SELECT name, class, last_write FROM keys WHERE parent = ?1 ORDER BY upper(name) LIMIT 1 OFFSET ?2");
@@ -452,9 +490,10 @@ std::uint32_t SettingsHiveFile::EnumerateSubKey(std::int64_t key, std::uint32_t 
     });
 }
 
-std::uint32_t SettingsHiveFile::EnumerateValue(std::int64_t key, std::uint32_t index, SettingsValue& value)
+std::uint32_t SettingsHiveFile::EnumerateValue(SettingsKeyId id, std::uint32_t index, SettingsValue& value)
 {
-    return Read([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase& database) {
         // Values come in the order they were first set.
         SettingsStatement find =
             database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
@@ -467,9 +506,10 @@ std::uint32_t SettingsHiveFile::EnumerateValue(std::int64_t key, std::uint32_t i
     });
 }
 
-std::uint32_t SettingsHiveFile::QueryInfo(std::int64_t key, SettingsKeyInfo& info)
+std::uint32_t SettingsHiveFile::QueryInfo(SettingsKeyId id, SettingsKeyInfo& info)
 {
-    return Read([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement self = database.Prepare("SELECT class, last_write FROM keys WHERE id = ?1");
         if (!self.Bind(1, key).Step())
             return SettingsResult::KeyDeleted;
@@ -493,9 +533,10 @@ std::uint32_t SettingsHiveFile::QueryInfo(std::int64_t key, SettingsKeyInfo& inf
     });
 }
 
-std::uint32_t SettingsHiveFile::ChangeStamp(std::int64_t key, bool subtree, std::uint64_t& stamp)
+std::uint32_t SettingsHiveFile::ChangeStamp(SettingsKeyId id, bool subtree, std::uint64_t& stamp)
 {
-    return Read([&](SettingsDatabase& database) {
+    const std::int64_t key = id.row;
+    return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement find = database.Prepare("SELECT changes, tree_changes FROM keys WHERE id = ?1");
         if (!find.Bind(1, key).Step())
             return SettingsResult::KeyDeleted;

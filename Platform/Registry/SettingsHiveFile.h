@@ -22,9 +22,19 @@
 
 class SettingsDatabase;
 
+// A key of a hive file: its row, and the connection generation in which the
+// row was found (0: valid in every generation, for the root). A hive file that
+// was replaced on disk is opened again in a new generation, and rows found
+// before then no longer name anything.
+struct SettingsKeyId {
+    std::int64_t row = 0;
+    std::uint64_t generation = 0;
+};
+
 class SettingsHiveFile {
 public:
-    static constexpr std::int64_t kRootKey = 1;
+    static constexpr std::int64_t kRootRow = 1;
+    static constexpr SettingsKeyId kRootKey{kRootRow, 0};
 
     // The file of a hive under the current installation root:
     // var/registry/machine.db, or var/registry/user-<uid>.db for the
@@ -42,37 +52,40 @@ public:
     const std::string& Path() const { return path_; }
 
     // Every operation answers a SettingsResult code.
-    std::uint32_t KeyExists(std::int64_t key);
-    std::uint32_t OpenKey(std::int64_t base, std::string_view path, std::int64_t& key);
-    std::uint32_t CreateKey(std::int64_t base, std::string_view path, std::string_view className,
-                            std::int64_t& key, bool& created);
+    std::uint32_t KeyExists(SettingsKeyId key);
+    std::uint32_t OpenKey(SettingsKeyId base, std::string_view path, SettingsKeyId& key);
+    std::uint32_t CreateKey(SettingsKeyId base, std::string_view path, std::string_view className,
+                            SettingsKeyId& key, bool& created);
     // Deletes the key at path below base; with subtree clear it must have no subkeys.
-    std::uint32_t DeleteKey(std::int64_t base, std::string_view path, bool subtree);
+    std::uint32_t DeleteKey(SettingsKeyId base, std::string_view path, bool subtree);
     // Deletes every subkey and value of a key, keeping the key.
-    std::uint32_t ClearKey(std::int64_t key);
+    std::uint32_t ClearKey(SettingsKeyId key);
 
-    std::uint32_t QueryValue(std::int64_t key, std::string_view name, SettingsValue& value);
-    std::uint32_t SetValue(std::int64_t key, std::string_view name, std::uint32_t type, std::string_view data);
-    std::uint32_t DeleteValue(std::int64_t key, std::string_view name);
+    std::uint32_t QueryValue(SettingsKeyId key, std::string_view name, SettingsValue& value);
+    std::uint32_t SetValue(SettingsKeyId key, std::string_view name, std::uint32_t type, std::string_view data);
+    std::uint32_t DeleteValue(SettingsKeyId key, std::string_view name);
 
-    std::uint32_t EnumerateSubKey(std::int64_t key, std::uint32_t index, SettingsSubKey& entry);
-    std::uint32_t EnumerateValue(std::int64_t key, std::uint32_t index, SettingsValue& value);
-    std::uint32_t QueryInfo(std::int64_t key, SettingsKeyInfo& info);
+    std::uint32_t EnumerateSubKey(SettingsKeyId key, std::uint32_t index, SettingsSubKey& entry);
+    std::uint32_t EnumerateValue(SettingsKeyId key, std::uint32_t index, SettingsValue& value);
+    std::uint32_t QueryInfo(SettingsKeyId key, SettingsKeyInfo& info);
 
     // A number that grows with every change of the key (its values and its
     // list of subkeys) or, with subtree set, of anything below it.
-    std::uint32_t ChangeStamp(std::int64_t key, bool subtree, std::uint64_t& stamp);
+    std::uint32_t ChangeStamp(SettingsKeyId key, bool subtree, std::uint64_t& stamp);
     // Moves committed changes from the write-ahead log into the main file.
     std::uint32_t Flush();
 
 private:
+    // Run work in a read or write transaction, after checking that the key
+    // (or base key) given belongs to the current generation.
     template <typename Work>
-    std::uint32_t Read(Work work);
+    std::uint32_t Read(SettingsKeyId key, Work work);
     template <typename Work>
-    std::uint32_t Write(Work work);
+    std::uint32_t Write(SettingsKeyId key, Work work);
 
     std::uint32_t Connect();
-    void Open();
+    // Opens the connection; sameFile keeps the keys of the last connection valid.
+    void Open(bool sameFile);
     bool Exists(std::int64_t key);
     std::uint32_t Resolve(std::int64_t base, std::string_view path, std::int64_t& key);
     void Touch(std::int64_t key, SettingsFileTime now);
@@ -81,6 +94,9 @@ private:
     std::mutex mutex_;
     std::unique_ptr<SettingsDatabase> database_;
     pid_t owner_ = 0;  // the process that opened database_
+    dev_t device_ = 0;  // the file database_ has open
+    ino_t inode_ = 0;
+    std::uint64_t generation_ = 0;  // grows each time the file is opened again
 };
 
 // The current time as a Win32 file time.

@@ -51,9 +51,9 @@ const SettingsKey& SettingsKey::Root(SettingsHive hive)
     return hive == SettingsHive::LocalMachine ? localMachine : currentUser;
 }
 
-SettingsKey::SettingsKey(SettingsHive hive, std::shared_ptr<SettingsHiveFile> file, std::int64_t id,
+SettingsKey::SettingsKey(SettingsHive hive, std::shared_ptr<SettingsHiveFile> file, const SettingsKeyId& id,
                          std::string path, std::uint32_t access)
-    : hive_(hive), file_(std::move(file)), id_(id), path_(std::move(path)), access_(access)
+    : hive_(hive), file_(std::move(file)), id_(id.row), generation_(id.generation), path_(std::move(path)), access_(access)
 {
 }
 
@@ -67,16 +67,15 @@ std::string SettingsKey::FullName() const
     return name;
 }
 
-std::uint32_t SettingsKey::Locate(std::shared_ptr<SettingsHiveFile>& file, std::int64_t& id) const
+void SettingsKey::Locate(std::shared_ptr<SettingsHiveFile>& file, SettingsKeyId& id) const
 {
     if (IsRoot()) {
         file = SettingsHiveFile::For(hive_);
         id = SettingsHiveFile::kRootKey;
     } else {
         file = file_;
-        id = id_;
+        id = SettingsKeyId{id_, generation_};
     }
-    return SettingsResult::Success;
 }
 
 std::uint32_t SettingsKey::Require(std::uint32_t right) const
@@ -100,9 +99,9 @@ std::string SettingsKey::ChildPath(std::string_view path) const
 std::uint32_t SettingsKey::Open(std::string_view path, std::uint32_t access, std::unique_ptr<SettingsKey>& key) const
 {
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t base = 0;
+    SettingsKeyId base;
     Locate(file, base);
-    std::int64_t id = 0;
+    SettingsKeyId id;
     const std::uint32_t result = file->OpenKey(base, path, id);
     if (result != SettingsResult::Success)
         return result;
@@ -114,9 +113,9 @@ std::uint32_t SettingsKey::Create(std::string_view path, std::uint32_t access, s
                                   bool* created, std::string_view className) const
 {
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t base = 0;
+    SettingsKeyId base;
     Locate(file, base);
-    std::int64_t id = 0;
+    SettingsKeyId id;
     bool made = false;
     std::uint32_t result = file->OpenKey(base, path, id);
     if (result == SettingsResult::NotFound) {
@@ -136,7 +135,7 @@ std::uint32_t SettingsKey::Create(std::string_view path, std::uint32_t access, s
 std::uint32_t SettingsKey::DeleteSubKey(std::string_view path) const
 {
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t base = 0;
+    SettingsKeyId base;
     Locate(file, base);
     return file->DeleteKey(base, path, false);
 }
@@ -144,7 +143,7 @@ std::uint32_t SettingsKey::DeleteSubKey(std::string_view path) const
 std::uint32_t SettingsKey::DeleteTree(std::string_view path) const
 {
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t base = 0;
+    SettingsKeyId base;
     Locate(file, base);
     std::vector<std::string_view> parts;
     if (!SplitSettingsKeyPath(path, parts))
@@ -159,7 +158,7 @@ std::uint32_t SettingsKey::QueryValue(std::string_view name, SettingsValue& valu
     if (const std::uint32_t denied = Require(SettingsAccess::QueryValue))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->QueryValue(id, name, value);
 }
@@ -169,7 +168,7 @@ std::uint32_t SettingsKey::SetValue(std::string_view name, std::uint32_t type, C
     if (const std::uint32_t denied = Require(SettingsAccess::SetValue))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->SetValue(id, name, type, data.view());
 }
@@ -179,7 +178,7 @@ std::uint32_t SettingsKey::DeleteValue(std::string_view name) const
     if (const std::uint32_t denied = Require(SettingsAccess::SetValue))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->DeleteValue(id, name);
 }
@@ -189,7 +188,7 @@ std::uint32_t SettingsKey::EnumerateSubKey(std::uint32_t index, SettingsSubKey& 
     if (const std::uint32_t denied = Require(SettingsAccess::EnumerateSubKeys))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->EnumerateSubKey(id, index, entry);
 }
@@ -199,7 +198,7 @@ std::uint32_t SettingsKey::EnumerateValue(std::uint32_t index, SettingsValue& va
     if (const std::uint32_t denied = Require(SettingsAccess::QueryValue))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->EnumerateValue(id, index, value);
 }
@@ -209,7 +208,7 @@ std::uint32_t SettingsKey::QueryInfo(SettingsKeyInfo& info) const
     if (const std::uint32_t denied = Require(SettingsAccess::QueryValue))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->QueryInfo(id, info);
 }
@@ -217,7 +216,7 @@ std::uint32_t SettingsKey::QueryInfo(SettingsKeyInfo& info) const
 std::uint32_t SettingsKey::Flush() const
 {
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->Flush();
 }
@@ -227,7 +226,7 @@ std::uint32_t SettingsKey::ChangeStamp(bool subtree, std::uint64_t& stamp) const
     if (const std::uint32_t denied = Require(SettingsAccess::Notify))
         return denied;
     std::shared_ptr<SettingsHiveFile> file;
-    std::int64_t id = 0;
+    SettingsKeyId id;
     Locate(file, id);
     return file->ChangeStamp(id, subtree, stamp);
 }

@@ -15,6 +15,7 @@
 #include "Sharewell/Base/ConstData.h"
 
 class SettingsHiveFile;
+struct SettingsKeyId;
 
 class SettingsKey {
 public:
@@ -25,7 +26,7 @@ public:
     static const SettingsKey& Root(SettingsHive hive);
 
     constexpr explicit SettingsKey(SettingsHive hive) : hive_(hive) {}
-    SettingsKey(SettingsHive hive, std::shared_ptr<SettingsHiveFile> file, std::int64_t id, std::string path,
+    SettingsKey(SettingsHive hive, std::shared_ptr<SettingsHiveFile> file, const SettingsKeyId& id, std::string path,
                 std::uint32_t access);
     SettingsKey(const SettingsKey&) = default;
     SettingsKey& operator=(const SettingsKey&) = default;
@@ -69,13 +70,14 @@ public:
     std::uint32_t ChangeStamp(bool subtree, std::uint64_t& stamp) const;
 
 private:
-    std::uint32_t Locate(std::shared_ptr<SettingsHiveFile>& file, std::int64_t& id) const;
+    void Locate(std::shared_ptr<SettingsHiveFile>& file, SettingsKeyId& id) const;
     std::uint32_t Require(std::uint32_t right) const;
     std::string ChildPath(std::string_view path) const;
 
     SettingsHive hive_;
     std::shared_ptr<SettingsHiveFile> file_;
     std::int64_t id_ = 0;  // 0: a predefined root
+    std::uint64_t generation_ = 0;
     std::string path_;
     std::uint32_t access_ = SettingsAccess::All;
 };

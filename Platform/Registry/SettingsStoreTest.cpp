@@ -277,6 +277,24 @@ TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode)
     EXPECT_EQ(result, SettingsResult::BadDatabase);
 }
 
+TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh)
+{
+    auto before = Create("Software\\Before");
+    const std::string file = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file + suffix);
+    std::unique_ptr<SettingsKey> key;
+    EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Before", SettingsAccess::Read, key), SettingsResult::NotFound);
+    Create("Software\\After");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(SettingsKey::localMachine.Open("Software\\After", SettingsAccess::Read, key), SettingsResult::Success);
+    // A handle from the old file names nothing in the new one, although the
+    // new keys have the same row numbers.
+    EXPECT_EQ(before->SetValue("stray", SettingsType::String, "x"), SettingsResult::KeyDeleted);
+    SettingsValue value;
+    EXPECT_EQ(key->QueryValue("stray", value), SettingsResult::NotFound);
+}
+
 // Several processes add values and subkeys to the same key at once; none is lost.
 TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
 {

@@ -6,7 +6,7 @@
 #include <utility>
 
 SampleService::SampleService(SampleSettings settings) : settings_(std::move(settings)) {
-    status_.SetLogFilePath(settings_.statusLogPath);
+    if (!settings_.statusLogPath.empty()) status_.SetLogFilePath(settings_.statusLogPath);
 }
 
 void SampleService::Run() {

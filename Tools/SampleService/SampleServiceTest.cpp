@@ -63,13 +63,13 @@ TEST(SampleServiceConsole, HeartbeatsUntilInterrupted) {
     SetText("EnabledLogs", "critical;debug");
 
     service_test::ChildProcess sample(kSample, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(sample.WaitForLineContaining(" - Heartbeat 1: hello from the test")) << sample.Output();
+    ASSERT_TRUE(sample.WaitForLineContaining("Heartbeat 1: hello from the test")) << sample.Output();
     sample.Signal(SIGINT);
     int status = sample.Finish();
     ASSERT_TRUE(WIFEXITED(status)) << sample.Output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << sample.Output();
     EXPECT_NE(sample.Output().find("LogFileStatusUpdater: Abort Requested."), std::string::npos) << sample.Output();
-    EXPECT_NE(sample.Output().find(" heartbeats\r\n"), std::string::npos) << sample.Output();
+    EXPECT_NE(sample.Output().find("Stopped after "), std::string::npos) << sample.Output();
 
     const std::string log = service_test::ReadFile(debugLog);
     EXPECT_NE(log.find(" -- Sample service starting: heartbeat every 1 s\r\n"), std::string::npos) << log;

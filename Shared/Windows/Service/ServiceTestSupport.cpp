@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,11 +100,14 @@ std::string ChildProcess::ReadLine() {
 }
 
 bool ChildProcess::WaitForLineContaining(const std::string& text) {
-    for (;;) {
+    // A child that keeps talking without ever saying it fails the test too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::string line = ReadLine();
         if (line == "<end>") return false;
         if (line.find(text) != std::string::npos) return true;
     }
+    return false;
 }
 
 void ChildProcess::CloseInput() {

@@ -36,7 +36,8 @@ public:
     // The next line of standard output or error (without the line break);
     // "<end>" when the output ends or nothing comes for a long while.
     std::string ReadLine();
-    // Reads lines until one contains the text; false at the end of output.
+    // Reads lines until one contains the text; false at the end of output
+    // or when none has come within a minute.
     bool WaitForLineContaining(const std::string& text);
     void CloseInput();
     void Signal(int signalNumber);

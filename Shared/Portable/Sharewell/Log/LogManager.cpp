@@ -10,13 +10,18 @@ namespace {
 
 LogManager* instance = nullptr;
 
+// Set while this thread is inside a writer's WriteLines.
+thread_local bool writingLines = false;
+
 void WriteSafely(LogWriter& writer, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
+    writingLines = true;
     try {
         writer.WriteLines(lines);
     } catch (...) {
         // Logging never fails its callers; lines a writer cannot take are lost.
     }
+    writingLines = false;
 }
 
 }  // namespace
@@ -42,8 +47,13 @@ LogManager::LogManager() {
 bool LogManager::IsLogEnabled(std::string_view logName) {
     LogManager& manager = Instance();
     std::lock_guard<std::mutex> lock(manager.mutex_);
-    return std::any_of(manager.writers_.begin(), manager.writers_.end(),
-                       [&](const WriterQueue& queue) { return queue.writer->IsEnabled(logName); });
+    return std::any_of(manager.writers_.begin(), manager.writers_.end(), [&](const WriterQueue& queue) {
+        try {
+            return queue.writer->IsEnabled(logName);
+        } catch (...) {
+            return false;  // a writer that cannot answer takes nothing
+        }
+    });
 }
 
 void LogManager::RegisterWriter(LogWriter& writer) {
@@ -81,7 +91,8 @@ void LogManager::WriteLine(std::string_view logName, std::string_view text) {
         }
         writeNow = writeAtOnce_;
     }
-    if (writeNow) Flush();
+    // A writer that logs while it writes gets its line with the next batch.
+    if (writeNow && !writingLines) Flush();
 }
 
 void LogManager::Flush() {

@@ -87,7 +87,7 @@ TEST(TimeText, TimesWithoutTextInTheseForms) {
     EXPECT_THROW(FormatZonedTime(At(2023, 1, 257, 0, 0, 0)), InvalidTime);  // not cut to 8 bits first
 }
 
-TEST(TimeText, PiecesOfTheTimeText) {
+TEST(TimeText, DateTimeOfDayAndOffsetTexts) {
     EXPECT_EQ(FormatDate(At(2026, 12, 13, 8, 0, 0)), "Sun, 13 Dec 2026");
     Date date;
     date.day = 15;

@@ -9,6 +9,12 @@
 // Initialises libxml2 once per process, before the first parse.
 void EnsureLibXml2Initialised();
 
+// An entity-declaration callback that registers internal entities only.
+// With entity substitution on, a reference to an external entity then fails
+// as undeclared instead of reading a file into the document.
+void DeclareInternalEntitiesOnly(void* parserContext, const xmlChar* name, int type, const xmlChar* publicId,
+                                 const xmlChar* systemId, xmlChar* content);
+
 // libxml2's message without its trailing line end.
 std::string DescribeLibXml2Error(const xmlError& error);
 

@@ -113,8 +113,15 @@ void ValidateXMLWithSchema(ConstData content, const std::string& schemaPath,
         throw XMLValidationError("the content is too large", 0, 0, std::string());
     std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
     if (!parser) throw std::bad_alloc();
-    int parseOptions = XML_PARSE_NONET;
-    if (options.resolveExternals) parseOptions |= XML_PARSE_DTDLOAD | XML_PARSE_NOENT;
+    // The schema validator cannot walk entity references, so entities are
+    // always expanded; external ones are declared only when asked for.
+    int parseOptions = XML_PARSE_NONET | XML_PARSE_NOENT;
+    if (options.resolveExternals) {
+        parseOptions |= XML_PARSE_DTDLOAD;
+    } else {
+        parser->sax->entityDecl = &DeclareInternalEntitiesOnly;
+        parser->sax->unparsedEntityDecl = nullptr;
+    }
     FirstError first;
     std::unique_ptr<xmlDoc, DocumentDeleter> document;
     {

@@ -2,10 +2,10 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "Sharewell/XML/LibXml2Support.h"
@@ -36,9 +36,12 @@ struct XMLTreeParserPL::Context {
     static void Reference(void* ctx, const xmlChar* name);
     static void Error(void* ctx, xmlErrorPtr error);
 
+    void Feed(const char* data, std::size_t size, bool last);
+
     XMLTreeParserPL& owner;
     xmlSAXHandler handler{};
-    xmlParserCtxtPtr parser = nullptr;
+    xmlParserCtxtPtr parser = nullptr;  // made once the first bytes are known
+    std::string head;
     std::vector<XMLElementPL*> open;
     bool ended = false;
 };
@@ -52,6 +55,8 @@ XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
     handler.ignorableWhitespace = &Context::Characters;
     handler.cdataBlock = &Context::Characters;
     handler.reference = &Context::Reference;
+    handler.entityDecl = &DeclareInternalEntitiesOnly;
+    handler.unparsedEntityDecl = nullptr;
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     // Errors go to the structured handler only, never to stderr.
@@ -59,13 +64,33 @@ XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
     handler.warning = nullptr;
     handler.error = nullptr;
     handler.fatalError = nullptr;
-    parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
-    if (!parser) throw std::bad_alloc();
-    parser->_private = this;
-    xmlCtxtUseOptions(parser, XML_PARSE_NONET);
+}
+
+// libxml2 detects the encoding (UTF-16, say) only from bytes given when the
+// push parser is made, so the first four bytes are held back until then.
+void XMLTreeParserPL::Context::Feed(const char* data, std::size_t size, bool last) {
+    if (!parser) {
+        if (size > 0) head.append(data, size);
+        if (head.size() < 4 && !last) return;
+        parser = xmlCreatePushParserCtxt(&handler, nullptr, head.data(), static_cast<int>(head.size()), nullptr);
+        if (!parser) throw std::bad_alloc();
+        parser->_private = this;
+        // Entities are expanded into the text; external ones are never declared.
+        xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOENT);
+        data = nullptr;
+        size = 0;
+    }
+    // libxml2 takes an int length, so large ranges go in slices.
+    do {
+        const std::size_t slice = std::min<std::size_t>(size, INT_MAX / 2);
+        xmlParseChunk(parser, data, static_cast<int>(slice), last && slice == size ? 1 : 0);
+        data += slice;
+        size -= slice;
+    } while (size > 0 && !owner.error_);
 }
 
 XMLTreeParserPL::Context::~Context() {
+    if (!parser) return;
     // The standard callbacks of the document type build a scratch document.
     if (parser->myDoc) xmlFreeDoc(parser->myDoc);
     xmlFreeParserCtxt(parser);
@@ -106,6 +131,7 @@ void XMLTreeParserPL::Context::Characters(void* ctx, const xmlChar* text, int le
 void XMLTreeParserPL::Context::Reference(void*, const xmlChar*) {}
 
 void XMLTreeParserPL::Context::Error(void* ctx, xmlErrorPtr error) {
+    if (!static_cast<xmlParserCtxtPtr>(ctx)->_private) return;  // while the parser is being made
     Context& self = From(ctx);
     if (!error || !IsLibXml2Error(*error) || self.owner.error_) return;
     self.owner.error_.emplace(DescribeLibXml2Error(*error), error->line, error->int2);
@@ -128,19 +154,15 @@ void XMLTreeParserPL::Begin() {
 
 void XMLTreeParserPL::Receive(ConstData data) {
     if (!context_ || context_->ended) Begin();
-    // libxml2 takes an int length, so large ranges go in slices.
-    const char* p = data.begin;
-    while (p != data.end && !error_) {
-        const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(data.end - p), INT_MAX / 2);
-        xmlParseChunk(context_->parser, p, static_cast<int>(size), 0);
-        p += size;
-    }
+    if (error_ || data.empty()) return;
+    context_->Feed(data.begin, data.size(), false);
 }
 
 void XMLTreeParserPL::End() {
     if (!context_ || context_->ended) Begin();
     context_->ended = true;
-    xmlParseChunk(context_->parser, nullptr, 0, 1);
+    if (error_) return;
+    context_->Feed(nullptr, 0, true);
     // libxml2 marks some failures only in the context, without a callback.
     if (!error_ && !context_->parser->wellFormed) {
         const xmlError& last = context_->parser->lastError;

@@ -13,7 +13,7 @@
 #include "Sharewell/XML/XMLErrors.h"
 #include "Sharewell/XML/XMLNode.h"
 
-// A parser fed with the bytes of one document in pieces of any size. It
+// A parser fed with the bytes of one document in chunks of any size. It
 // records the first error instead of raising it; after End the caller reads
 // the root and can see whether elements were left open.
 class XMLTreeParserPL : public DataReceiver {

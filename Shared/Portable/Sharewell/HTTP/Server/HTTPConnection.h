@@ -1,0 +1,213 @@
+#pragma once
+// One client connection of the HTTP server. The connection object lives in
+// its protocol's pool and serves one accepted socket after another.
+//
+// A request goes through HandleRequest (GET and POST only), Dispatch (aliases,
+// "cgi-bin" paths to plug-ins, everything else to files), and ServeFile or
+// LaunchPlugIn; subclasses override these slots. SendError and ServeFile stage
+// the response; the connection sends it once HandleRequest returns, so a
+// later ServeFile or SendError of the same request replaces an earlier one.
+//
+// The connection keeps the socket open for another request when the client
+// asks for it (HTTP/1.1 by default, HTTP/1.0 with "Connection: keep-alive")
+// and the request was read completely; a plug-in's response, written by the
+// plug-in itself, always ends the connection.
+//
+// Everything runs on the connection manager's thread except the plug-ins,
+// which talk to the connection through their HTTPPlugInInterface. The state
+// is written on that thread and read by others under the connection's lock.
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Base/ConstData.h"
+#include "Sharewell/Base/StringPL.h"
+#include "Sharewell/HTTP/Server/ConnectionTransport.h"
+#include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPRequest.h"
+#include "Sharewell/HTTP/Server/SocketHandle.h"
+#include "Sharewell/HTTP/Server/SocketPoller.h"
+#include "Sharewell/Threads/CriticalSection.h"
+#include "Sharewell/Time/Instant.h"
+
+class ConnectionHost;
+class HTTPPlugIn;
+class StatusUpdater;
+class TransferThrottle;
+
+struct HTTPAlias {
+    StringPL name;  // a first path segment, compared without regard to ASCII case
+    StringPL path;  // what replaces it, e.g. "cgi-bin/vntreports/VNTReports.exe"
+};
+using HTTPAliasTable = std::vector<HTTPAlias>;
+
+class HTTPConnection : public PollClient, private PlugInChannelListener {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    enum State : int {
+        kReadingRequest = 0,
+        kWritingResponse = 1,
+        kPlugInRunning = 2,
+        kClosing = 3,
+        kClosed = 4,
+    };
+
+    // settings belongs to the protocol and outlives the connection.
+    HTTPConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context);
+    ~HTTPConnection() override;
+
+    // Stages an error response with the status and records the status.
+    virtual void SendError(int status);
+    // Passes GET and POST requests to Dispatch with the decoded path and the
+    // URL; other methods get 501, a URL that is refused 400.
+    virtual void HandleRequest();
+    // path: "/" and decoded segments. On the first dispatch an alias may
+    // rewrite it (DispatchAlias). A first segment "cgi-bin" goes to the
+    // plug-in registered under the path with "/" turned into "\" (404 when
+    // none); any other path to ServeFile without its leading "/".
+    virtual void Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch);
+    // Stages the file at path below the server root ("/" and "\" separate):
+    // 404 when it is missing, not a regular file or outside the root; 405
+    // for POST; 500 when it cannot be read; with a Range header 206 or 416.
+    virtual void ServeFile(const StringPL& path);
+    // Hands the request to the plug-in; the plug-in writes the response.
+    virtual void LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url);
+    // Begins serving an accepted socket. The protocol calls it for a new
+    // connection object or one that is closed.
+    virtual void Start(SocketHandle socket, const sockaddr_in& peer, ConnectionHost& host);
+
+    // Looks the path's first segment (or the whole path) up in the alias
+    // table, ASCII case ignored, first match winning; on a match rewrites
+    // path and URL and dispatches once more without alias look-up. True when
+    // an alias took the request.
+    bool DispatchAlias(const StringPL& path, const StringPL& url);
+
+    // Ends the connection. Does nothing when it is closed. A running plug-in
+    // is aborted and waited for, up to 60 seconds. abortive: reset the
+    // connection instead of ending it in order.
+    void Close(bool abortive);
+    bool IsClosed();
+    // The state, read under the connection's lock.
+    int GetState();
+    CriticalSection& GetLock() { return lock_; }
+
+    int GetResponseStatus() const { return responseStatus_; }
+    const std::string& GetServerRootPath() const { return settings_.serverRootPath; }
+    // The full path of the file ServeFile last tried ("" when it refused the path).
+    const StringPL& GetLastFilePath() const { return lastFilePath_; }
+    const HTTPRequest& GetRequest() const { return request_; }
+    std::uint32_t GetClientAddress() const { return clientAddress_; }
+    std::string GetClientAddressText() const;
+    const HTTPAliasTable& GetAliasTable() const { return aliasTable_; }
+    const HTTPConnectionSettings& GetSettings() const { return settings_; }
+    StatusUpdater& GetStatusUpdater() const { return status_; }
+    void* GetContext() const { return context_; }
+
+    // Puts a rate limit on what this connection sends, until it closes.
+    void SetTransferThrottle(std::shared_ptr<TransferThrottle> throttle);
+
+protected:
+    void AddAlias(const char* name, const char* path) { aliasTable_.push_back(HTTPAlias{name, path}); }
+
+    // Called for each response head the server builds (files and errors,
+    // not plug-in responses); appends header lines, each ending in CR LF.
+    virtual void AddResponseHeaders(std::string& headers);
+    // Bytes that arrive while a response is being sent; returns how many it
+    // consumed. The rest stay for the next request (pipelining).
+    virtual std::size_t ReceiveWhileResponding(ConstData data);
+
+private:
+    friend class HTTPProtocol;
+
+    struct StagedResponse {
+        bool staged = false;
+        int status = 0;
+        const char* contentType = nullptr;
+        std::string headerLines;
+        std::string body;
+        SocketHandle file;
+        std::uint64_t fileOffset = 0;
+        std::uint64_t fileLength = 0;
+    };
+    enum class SendOutcome { kDrained, kBlocked, kBroken };
+
+    // Manager-thread entry points (HTTPProtocol).
+    void OnSocketEvent(unsigned events) override;
+    void OnWake();
+    void CheckTimeouts(Clock::time_point now);
+
+    void PlugInChannelChanged() override;
+
+    void SetState(State state);
+    void Pump();
+    void ReadSocket();
+    bool StartNextRequest();
+    void RunRequest();
+    void FailRequest(int status);
+    void CommitResponse();
+    SendOutcome SendQueued();
+    bool ContinueResponse();
+    bool ContinuePlugIn();
+    void FinishResponse();
+    void BeginClose();
+    void CloseNow(bool abortive);
+    void ReleaseRequest();
+    void LogRequest(bool completed);
+    void UpdateInterest();
+    std::size_t InputLimit() const;
+    RequestLimits Limits() const;
+
+    const HTTPConnectionSettings& settings_;
+    StatusUpdater& status_;
+    void* context_;
+    HTTPAliasTable aliasTable_;
+
+    CriticalSection lock_;
+    State state_ = kClosed;
+
+    ConnectionHost* host_ = nullptr;
+    SocketHandle socket_;
+    std::unique_ptr<ConnectionTransport> transport_;
+    std::uint32_t clientAddress_ = 0;
+    bool handshakeDone_ = false;
+    bool peerClosed_ = false;
+    unsigned interest_ = 0;
+    unsigned transportWant_ = 0;
+    bool inWake_ = false;
+
+    std::string input_;
+    std::size_t scanFrom_ = 0;
+    Clock::time_point requestDeadline_;
+    Clock::time_point lastSendProgress_;
+    Clock::time_point closeDeadline_;
+
+    HTTPRequest request_;
+    bool requestActive_ = false;
+    bool keepAlive_ = false;
+    bool closeAfterResponse_ = false;
+    std::uint64_t bodyUnread_ = 0;
+    Instant requestStarted_;
+    int responseStatus_ = 0;
+    StringPL lastFilePath_;
+    StagedResponse staged_;
+
+    std::string output_;
+    std::size_t outputSent_ = 0;
+    SocketHandle file_;
+    std::uint64_t fileOffset_ = 0;
+    std::uint64_t fileRemaining_ = 0;
+    std::uint64_t bytesSent_ = 0;
+    std::shared_ptr<TransferThrottle> throttle_;
+    bool throttleWaiting_ = false;
+
+    std::shared_ptr<HTTPPlugInInterface> plugIn_;
+    bool plugInStatusKnown_ = false;
+};

@@ -1,0 +1,274 @@
+// The request slots of a connection: what is answered and how the response
+// is staged and committed.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/HTTP/Server/ByteRange.h"
+#include "Sharewell/HTTP/Server/ContentTypes.h"
+#include "Sharewell/HTTP/Server/HTTPConnection.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPStatusText.h"
+#include "Sharewell/HTTP/Server/RequestPath.h"
+#include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/HTTPDate.h"
+
+namespace {
+
+// The date of the Date header, formatted once per second.
+const std::string& CurrentHTTPDate()
+{
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const Instant now = GetCurrentInstant();
+    if (now.GetSeconds() != second) {
+        second = now.GetSeconds();
+        text = FormatHTTPDate(Instant(second * 1000000));
+    }
+    return text;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return EqualsIgnoringCase(ConstData(a), ConstData(b));
+}
+
+// The first segment of a path that starts with "/" ("" for "/").
+std::string_view FirstSegment(std::string_view path)
+{
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    return path.substr(0, path.find('/'));
+}
+
+}  // namespace
+
+void HTTPConnection::SendError(int status)
+{
+    responseStatus_ = status;
+    staged_ = StagedResponse();
+    staged_.staged = true;
+    staged_.status = status;
+    staged_.contentType = "text/plain";
+    staged_.body = std::to_string(status) + " " + HTTPReasonPhrase(status) + "\r\n";
+    if (status == 405)
+        staged_.headerLines = "Allow: GET\r\n";
+}
+
+void HTTPConnection::HandleRequest()
+{
+    const char* method = request_.MethodName();
+    if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "POST") != 0) {
+        SendError(501);
+        return;
+    }
+    std::string path;
+    if (!DecodeRequestPath(request_.target, path)) {
+        SendError(400);
+        return;
+    }
+    Dispatch(StringPL(path), StringPL(request_.target), true);
+}
+
+bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url)
+{
+    const std::string_view pathText = path.view();
+    const std::string_view segment = FirstSegment(pathText);
+    const std::string_view urlText = url.view();
+    const std::string_view urlPath = RequestURLPath(urlText);
+    const std::size_t urlPathStart = urlPath.empty() ? urlText.size() : static_cast<std::size_t>(urlPath.data() - urlText.data());
+
+    for (const HTTPAlias& alias : aliasTable_) {
+        const std::string_view name = alias.name.view();
+        std::string_view pathRest;
+        std::string_view urlRest;
+        if (EqualsIgnoringAsciiCase(pathText, name)) {
+            urlRest = std::string_view();
+        } else if (!segment.empty() && EqualsIgnoringAsciiCase(segment, name)) {
+            pathRest = pathText.substr(1 + segment.size());
+            const std::string_view rawSegment = FirstSegment(urlPath);
+            urlRest = urlPath.substr(std::min(urlPath.size(), 1 + rawSegment.size()));
+        } else {
+            continue;
+        }
+        std::string_view replacement = alias.path.view();
+        while (!replacement.empty() && replacement.front() == '/')
+            replacement.remove_prefix(1);
+        std::string newPath = "/";
+        newPath += replacement;
+        newPath += pathRest;
+        std::string newURL(urlText.substr(0, urlPathStart));
+        newURL += '/';
+        newURL += replacement;
+        newURL += urlRest;
+        newURL += urlText.substr(std::min(urlText.size(), urlPathStart + urlPath.size()));
+        Dispatch(StringPL(newPath), StringPL(newURL), false);
+        return true;
+    }
+    return false;
+}
+
+void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch)
+{
+    if (firstDispatch && DispatchAlias(path, url))
+        return;
+    std::string_view relative = path.view();
+    while (!relative.empty() && relative.front() == '/')
+        relative.remove_prefix(1);
+    if (EqualsIgnoringAsciiCase(FirstSegment(path.view()), "cgi-bin")) {
+        std::string name(relative);
+        for (char& c : name) {
+            if (c == '/')
+                c = '\\';
+        }
+        HTTPPlugIn* plugIn = HTTPPlugInRegistry::Instance().Find(name);
+        if (!plugIn) {
+            SendError(404);
+            return;
+        }
+        LaunchPlugIn(*plugIn, url);
+        return;
+    }
+    ServeFile(StringPL(std::string(relative)));
+}
+
+void HTTPConnection::ServeFile(const StringPL& path)
+{
+    std::string full;
+    if (!JoinUnderRoot(settings_.serverRootPath, path.view(), full)) {
+        lastFilePath_ = StringPL();
+        SendError(404);
+        return;
+    }
+    lastFilePath_ = StringPL(full);
+    if (request_.method == "POST") {
+        SendError(405);
+        return;
+    }
+    SocketHandle file(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen()) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+        SendError(missing ? 404 : 500);
+        return;
+    }
+    struct stat information {};
+    if (::fstat(file.Get(), &information) != 0) {
+        SendError(500);
+        return;
+    }
+    if (!S_ISREG(information.st_mode)) {
+        SendError(404);
+        return;
+    }
+    const auto size = static_cast<std::uint64_t>(information.st_size);
+    const ByteRange range = ParseByteRange(request_.FindHeader("Range"), size);
+
+    staged_ = StagedResponse();
+    staged_.staged = true;
+    if (range.kind == ByteRange::kUnsatisfiable) {
+        SendError(416);
+        staged_.headerLines = "Content-Range: bytes */" + FormatUnsignedDecimal(size) + "\r\n";
+        return;
+    }
+    staged_.contentType = ContentTypeForPath(full);
+    staged_.headerLines = "Last-Modified: " + FormatHTTPDate(Instant(static_cast<std::int64_t>(information.st_mtime) * 1000000)) +
+                          "\r\nAccept-Ranges: bytes\r\n";
+    if (range.kind == ByteRange::kPartial) {
+        staged_.status = 206;
+        staged_.fileOffset = range.first;
+        staged_.fileLength = range.length;
+        staged_.headerLines += "Content-Range: bytes " + FormatUnsignedDecimal(range.first) + "-" +
+                               FormatUnsignedDecimal(range.first + range.length - 1) + "/" +
+                               FormatUnsignedDecimal(size) + "\r\n";
+    } else {
+        staged_.status = 200;
+        staged_.fileLength = size;
+    }
+    staged_.file = std::move(file);
+    responseStatus_ = staged_.status;
+}
+
+void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
+{
+    auto channel = std::make_shared<HTTPPlugInInterface>(request_, url.str(), clientAddress_, status_,
+                                                         settings_.readTimeOut, settings_.writeTimeOut);
+    channel->Attach(*this);
+    // Body bytes that came with the head.
+    const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(bodyUnread_, input_.size()));
+    bodyUnread_ -= channel->OfferBody(ConstData(input_.data(), early));
+    input_.clear();  // anything after the body is dropped: the connection ends with the plug-in
+    scanFrom_ = 0;
+    closeAfterResponse_ = true;
+
+    plugIn_ = channel;
+    plugInStatusKnown_ = false;
+    responseStatus_ = 0;
+    SetState(kPlugInRunning);
+    channel->HoldForPlugIn(channel);
+    try {
+        plugIn.Launch(*channel);
+    } catch (...) {
+        status_.LogMessage("HTTPConnection: plug-in launch failed: " + DescribeCurrentException());
+        channel->DropPlugInHold();
+        if (channel->HasWritten())
+            return;  // it answered before failing: let that go out
+        channel->Abort();
+        plugIn_.reset();
+        SetState(kReadingRequest);
+        SendError(500);
+    }
+}
+
+void HTTPConnection::CommitResponse()
+{
+    if (!staged_.staged)
+        SendError(500);  // the request slots staged nothing
+    // The connection stays open only when the next request is sure to start
+    // where this one ended: no body left unread.
+    keepAlive_ = keepAlive_ && !closeAfterResponse_ && !peerClosed_ && request_.contentLength == 0;
+    const std::uint64_t length = staged_.body.size() + staged_.fileLength;
+
+    std::string head;
+    head.reserve(256 + staged_.headerLines.size());
+    head += "HTTP/1.1 ";
+    head += std::to_string(staged_.status);
+    head += ' ';
+    head += HTTPReasonPhrase(staged_.status);
+    head += "\r\nDate: ";
+    head += CurrentHTTPDate();
+    head += "\r\n";
+    if (staged_.contentType) {
+        head += "Content-Type: ";
+        head += staged_.contentType;
+        head += "\r\n";
+    }
+    head += "Content-Length: ";
+    AppendUnsignedDecimal(head, length);
+    head += "\r\n";
+    head += staged_.headerLines;
+    if (!keepAlive_)
+        head += "Connection: close\r\n";
+    else if (request_.versionMinor == 0)
+        head += "Connection: keep-alive\r\n";
+    AddResponseHeaders(head);
+    head += "\r\n";
+
+    responseStatus_ = staged_.status;
+    output_ = std::move(head);
+    output_ += staged_.body;
+    outputSent_ = 0;
+    file_ = std::move(staged_.file);
+    fileOffset_ = staged_.fileOffset;
+    fileRemaining_ = staged_.fileLength;
+    staged_ = StagedResponse();
+    lastSendProgress_ = Clock::now();
+    SetState(kWritingResponse);
+}

@@ -1,0 +1,306 @@
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/StatusUpdater.h"
+
+PlugInChannelListener::~PlugInChannelListener() = default;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string DottedAddress(std::uint32_t address)
+{
+    in_addr raw{};
+    raw.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &raw, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+HTTPPlugInInterface::HTTPPlugInInterface(const HTTPRequest& request, const std::string& url,
+                                         std::uint32_t clientAddress, StatusUpdater& status,
+                                         std::int64_t readTimeout, std::int64_t writeTimeout)
+    : request_(request),
+      url_(url),
+      clientAddress_(clientAddress),
+      status_(status),
+      writeTimeout_(writeTimeout),
+      readTimeout_(readTimeout)
+{
+}
+
+HTTPPlugInInterface::~HTTPPlugInInterface() = default;
+
+void HTTPPlugInInterface::ThrowIfAborted() const
+{
+    if (aborted_)
+        throw HTTPPlugInAbortException();
+}
+
+bool HTTPPlugInInterface::IsAborted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return aborted_;
+}
+
+void HTTPPlugInInterface::CheckAbort() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThrowIfAborted();
+}
+
+const char* HTTPPlugInInterface::GetHeader(const char* name)
+{
+    CheckAbort();
+    return request_.FindHeader(name ? name : "");
+}
+
+const std::vector<std::string>& HTTPPlugInInterface::GetHeaderNames()
+{
+    CheckAbort();
+    return request_.headerNames;
+}
+
+const std::vector<std::string>& HTTPPlugInInterface::GetHeaderValues()
+{
+    CheckAbort();
+    return request_.headerValues;
+}
+
+const char* HTTPPlugInInterface::GetMethod()
+{
+    CheckAbort();
+    return request_.MethodName();
+}
+
+std::int64_t HTTPPlugInInterface::GetContentLength()
+{
+    CheckAbort();
+    return static_cast<std::int64_t>(request_.contentLength);
+}
+
+std::uint32_t HTTPPlugInInterface::GetClientAddress()
+{
+    CheckAbort();
+    return clientAddress_;
+}
+
+const Stringy& HTTPPlugInInterface::GetURL()
+{
+    CheckAbort();
+    return url_;
+}
+
+StatusUpdater& HTTPPlugInInterface::GetStatusUpdater()
+{
+    CheckAbort();
+    return status_;
+}
+
+void HTTPPlugInInterface::SetReadTimeout(std::int64_t microseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThrowIfAborted();
+    readTimeout_ = microseconds;
+}
+
+void HTTPPlugInInterface::NotifyListenerLocked()
+{
+    if (listener_)
+        listener_->PlugInChannelChanged();
+}
+
+std::size_t HTTPPlugInInterface::Write(ConstData data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThrowIfAborted();
+    if (data.empty())
+        return 0;
+    // The manager's own thread cannot wait for itself to send, so it may
+    // queue without bound.
+    const bool unbounded = std::this_thread::get_id() == loopThread_;
+    const std::size_t room = output_.size() < kOutputCapacity ? kOutputCapacity - output_.size() : 0;
+    const std::size_t taken = unbounded ? data.size() : std::min(room, data.size());
+    if (taken == 0)
+        return 0;
+    const bool wasEmpty = output_.empty();
+    output_.append(data.begin, taken);
+    written_ = true;
+    if (wasEmpty) {
+        outputWaitingSince_ = Clock::now();
+        NotifyListenerLocked();
+    }
+    return taken;
+}
+
+bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead)
+{
+    bytesRead = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ThrowIfAborted();
+    const auto ready = [&] {
+        return aborted_ || !body_.empty() || bodyFailed_ || bodyArrived_ >= request_.contentLength;
+    };
+    if (readTimeout_ > 0) {
+        if (!changed_.wait_for(lock, std::chrono::microseconds(readTimeout_), ready))
+            return false;
+    } else {
+        changed_.wait(lock, ready);
+    }
+    ThrowIfAborted();
+    if (body_.empty())
+        return !bodyFailed_;  // true at the end of the body
+    bytesRead = std::min(body_.size(), target.size());
+    std::memcpy(target.begin, body_.data(), bytesRead);
+    body_.erase(0, bytesRead);
+    if (listenerWantsBodyRoom_) {
+        listenerWantsBodyRoom_ = false;
+        NotifyListenerLocked();
+    }
+    return true;
+}
+
+void HTTPPlugInInterface::PollOutput()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    ThrowIfAborted();
+    if (output_.empty())
+        return;
+    NotifyListenerLocked();
+    const std::uint64_t before = outputTaken_;
+    changed_.wait_for(lock, std::chrono::milliseconds(10), [&] { return aborted_ || outputTaken_ != before; });
+    ThrowIfAborted();
+    if (outputTaken_ != before || output_.empty())
+        return;
+    if (writeTimeout_ > 0 && Clock::now() - outputWaitingSince_ > std::chrono::microseconds(writeTimeout_))
+        throw HTTPPlugInTimeoutException();
+}
+
+void HTTPPlugInInterface::Log(const char* prefix, const char* text)
+{
+    CheckAbort();
+    std::string line = "(" + DottedAddress(clientAddress_) + ") ";
+    line += prefix ? prefix : "";
+    line += "(";
+    line += url_.view();
+    line += ") ";
+    line += text ? text : "";
+    status_.LogMessage(line);
+}
+
+void HTTPPlugInInterface::Finish()
+{
+    std::shared_ptr<HTTPPlugInInterface> hold;  // may be the last reference: released on return
+    bool aborted;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold = std::move(plugInHold_);
+        aborted = aborted_;
+        if (!aborted && !finished_) {
+            finished_ = true;
+            NotifyListenerLocked();
+        }
+        finished_ = true;
+        changed_.notify_all();
+    }
+    if (aborted)
+        throw HTTPPlugInAbortException();
+}
+
+void HTTPPlugInInterface::HoldForPlugIn(std::shared_ptr<HTTPPlugInInterface> self)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    plugInHold_ = std::move(self);
+}
+
+void HTTPPlugInInterface::DropPlugInHold()
+{
+    std::shared_ptr<HTTPPlugInInterface> hold;
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold = std::move(plugInHold_);
+}
+
+void HTTPPlugInInterface::Attach(PlugInChannelListener& listener)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = &listener;
+    loopThread_ = std::this_thread::get_id();
+}
+
+std::size_t HTTPPlugInInterface::OfferBody(ConstData data)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
+    const std::size_t taken = std::min(room, data.size());
+    if (taken < data.size())
+        listenerWantsBodyRoom_ = true;
+    if (taken == 0)
+        return 0;
+    body_.append(data.begin, taken);
+    bodyArrived_ += taken;
+    changed_.notify_all();
+    return taken;
+}
+
+std::size_t HTTPPlugInInterface::BodyRoom()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
+    if (room == 0)
+        listenerWantsBodyRoom_ = true;
+    return room;
+}
+
+void HTTPPlugInInterface::BodyFailed()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    bodyFailed_ = true;
+    changed_.notify_all();
+}
+
+bool HTTPPlugInInterface::TakeOutput(std::string& target)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (output_.empty())
+        return false;
+    target += output_;
+    output_.clear();
+    ++outputTaken_;
+    changed_.notify_all();
+    return true;
+}
+
+bool HTTPPlugInInterface::IsFinished()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+bool HTTPPlugInInterface::HasWritten()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+}
+
+void HTTPPlugInInterface::Abort()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    aborted_ = true;
+    listener_ = nullptr;
+    changed_.notify_all();
+}
+
+bool HTTPPlugInInterface::WaitFinished(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return finished_; });
+}

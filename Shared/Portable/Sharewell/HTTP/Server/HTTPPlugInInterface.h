@@ -1,0 +1,150 @@
+#pragma once
+// The channel of one plug-in request between the plug-in's thread and the
+// connection, which the connection manager's thread serves.
+//
+// The plug-in reads the request (headers, method, URL, body) and writes the
+// whole response, status line included; Finish ends it. Output goes into a
+// bounded buffer that the manager's thread sends on; body bytes arrive in
+// another. Once the connection has gone (the client left, the server
+// closes), every call except IsAborted raises HTTPPlugInAbortException.
+//
+// The object is shared: the connection lets go of it when it closes, the
+// plug-in when it calls Finish, so a plug-in thread that outlives its
+// connection still finds a valid (aborted) channel. Finish must be the
+// plug-in's last call on it.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sharewell/Base/ConstData.h"
+#include "Sharewell/Base/Stringy.h"
+#include "Sharewell/HTTP/Server/HTTPRequest.h"
+
+class StatusUpdater;
+
+// What the connection hears from the channel: output to send, room for more
+// body, the end of the request. Called from the plug-in's thread.
+class PlugInChannelListener {
+public:
+    virtual ~PlugInChannelListener();
+    virtual void PlugInChannelChanged() = 0;
+};
+
+class HTTPPlugInInterface {
+public:
+    // Output the plug-in may have waiting before Write takes less than asked.
+    static constexpr std::size_t kOutputCapacity = 256 * 1024;
+    // Body bytes held for the plug-in before the connection stops reading.
+    static constexpr std::size_t kBodyCapacity = 256 * 1024;
+
+    // Time-outs in microseconds; 0 or below: none.
+    HTTPPlugInInterface(const HTTPRequest& request, const std::string& url, std::uint32_t clientAddress,
+                        StatusUpdater& status, std::int64_t readTimeout, std::int64_t writeTimeout);
+    HTTPPlugInInterface(const HTTPPlugInInterface&) = delete;
+    HTTPPlugInInterface& operator=(const HTTPPlugInInterface&) = delete;
+    ~HTTPPlugInInterface();
+
+    // ---- The plug-in's side ----
+
+    // The first header of the name (ASCII case ignored), or null.
+    const char* GetHeader(const char* name);
+    // Names and values of all headers, two lists of equal length in request order.
+    const std::vector<std::string>& GetHeaderNames();
+    const std::vector<std::string>& GetHeaderValues();
+    // "GET", "POST", "HEAD", "PUT", "OPTIONS", "TRACE", "DELETE", "CONNECT" or "UNKNOWN".
+    const char* GetMethod();
+    // The Content-Length; 0 when absent.
+    std::int64_t GetContentLength();
+    // The client's IPv4 address, most significant byte first (127.0.0.1 is 2130706433).
+    std::uint32_t GetClientAddress();
+    // The request URL (after alias rewriting).
+    const Stringy& GetURL();
+    StatusUpdater& GetStatusUpdater();
+    // How long Read waits for body bytes, in microseconds; 0 or below: no limit.
+    void SetReadTimeout(std::int64_t microseconds);
+
+    // Queues response bytes; takes what fits into the output buffer (all of
+    // it when called on the connection manager's thread) and gives the count.
+    std::size_t Write(ConstData data);
+    std::size_t Write(const void* data, std::size_t length)
+    {
+        return Write(ConstData(static_cast<const char*>(data), length));
+    }
+    // Reads request-body bytes, waiting up to the read time-out for the first.
+    // True with 0 bytes at the end of the body; false when the time-out
+    // passed or the body cannot arrive (the client closed early).
+    bool Read(MutableData target, std::size_t& bytesRead);
+    // Asks the connection to send, then waits up to 10 ms for the output to
+    // move. HTTPPlugInTimeoutException once output has waited without moving
+    // for longer than the write time-out.
+    void PollOutput();
+    // One status line: "(" client address ") " prefix "(" URL ") " text.
+    void Log(const char* prefix, const char* text);
+    // Ends the request: the rest of the body is drained and the response
+    // completed. The last call of the plug-in.
+    void Finish();
+    // True once the connection has gone. Never raises.
+    bool IsAborted() const;
+    // HTTPPlugInAbortException when aborted.
+    void CheckAbort() const;
+
+    // ---- The connection's side ----
+
+    // Keeps the object alive for the plug-in until Finish.
+    void HoldForPlugIn(std::shared_ptr<HTTPPlugInInterface> self);
+    void DropPlugInHold();
+    // Whom to tell about new output, freed body room and Finish; the calling
+    // thread is taken as the connection manager's.
+    void Attach(PlugInChannelListener& listener);
+    // Offers body bytes; gives how many were taken.
+    std::size_t OfferBody(ConstData data);
+    std::size_t BodyRoom();
+    // The body cannot be completed: Read then gives false.
+    void BodyFailed();
+    // Moves all queued output to the end of target; true when there was any.
+    bool TakeOutput(std::string& target);
+    bool IsFinished();
+    // Whether any output was ever queued.
+    bool HasWritten();
+    // Marks the channel aborted, wakes every waiter and forgets the listener.
+    void Abort();
+    // Waits until Finish was called or the time passed; true when finished.
+    bool WaitFinished(std::chrono::milliseconds limit);
+
+private:
+    void ThrowIfAborted() const;
+    void NotifyListenerLocked();
+
+    // The request, fixed at construction.
+    HTTPRequest request_;
+    Stringy url_;
+    std::uint32_t clientAddress_;
+    StatusUpdater& status_;
+    const std::int64_t writeTimeout_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool aborted_ = false;
+    bool finished_ = false;
+    std::int64_t readTimeout_;
+    PlugInChannelListener* listener_ = nullptr;
+    std::thread::id loopThread_;
+    std::shared_ptr<HTTPPlugInInterface> plugInHold_;
+
+    std::string output_;
+    std::uint64_t outputTaken_ = 0;  // counts takes, so waiters see movement
+    bool written_ = false;
+    std::chrono::steady_clock::time_point outputWaitingSince_;
+
+    std::string body_;
+    std::uint64_t bodyArrived_ = 0;
+    bool bodyFailed_ = false;
+    bool listenerWantsBodyRoom_ = false;
+};

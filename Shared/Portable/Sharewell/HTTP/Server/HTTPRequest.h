@@ -1,0 +1,59 @@
+#pragma once
+// One HTTP request head as the server received it, and the parsing of it.
+//
+// The head is the request line and the header lines up to the empty line.
+// Lines end in CR LF; a bare LF is taken as well. Parsing is strict where a
+// loose reading could split one request into two (header folding, white
+// space before the colon, conflicting Content-Length values, a transfer
+// coding), and the answer to a refused head is the status to reply with.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RequestLimits {
+    std::size_t maxRequestLine = 32768;  // bytes of the request line, without its line end
+    std::size_t maxHeaderBlock = 65536;  // bytes of the header lines after it
+    std::uint64_t maxContentLength = 2147483647;
+};
+
+class HTTPRequest {
+public:
+    void Clear();
+
+    // The first header of that name (ASCII case ignored), or null.
+    const char* FindHeader(std::string_view name) const;
+    // The method as one of "GET", "POST", "HEAD", "PUT", "OPTIONS", "TRACE",
+    // "DELETE" and "CONNECT" (exact case), or "UNKNOWN".
+    const char* MethodName() const;
+    // Whether the client keeps the connection for another request: HTTP/1.1
+    // unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
+    bool WantsKeepAlive() const;
+
+    std::string method;  // as sent
+    std::string target;  // the request URL as sent
+    int versionMinor = 1;  // HTTP/1.x
+    std::vector<std::string> headerNames;   // in request order
+    std::vector<std::string> headerValues;  // blanks around each value removed
+    bool hasContentLength = false;
+    std::uint64_t contentLength = 0;
+};
+
+// Looks for the empty line that ends a request head in the bytes received so
+// far (which must not begin with line breaks). headLength is 0 while the head
+// is incomplete; errorStatus is 414 when the request line outgrows its limit
+// and 400 when the header block does. scanFrom carries over between calls on
+// growing input (start it at 0) so no byte is looked at twice.
+struct RequestHeadScan {
+    std::size_t headLength = 0;
+    int errorStatus = 0;
+};
+RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanFrom, const RequestLimits& limits);
+
+// Parses a complete head (as FindRequestHeadEnd delimited it). Returns 0, or
+// the status to answer with: 400 for a malformed head, 413 for a body larger
+// than the limit, 414 for a request line beyond its limit, 501 for a transfer
+// coding, 505 for an HTTP major version other than 1.
+int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request);

@@ -1,0 +1,48 @@
+#pragma once
+// The settings of one HTTP server, read once when the object is built. Each
+// is an agent-style setting (scope 2) of the section given and the subsection
+// "HTTPServer"; a missing or unusable value keeps its default.
+//
+// The Windows defaults "\wwwroot" and "\certfile.pem" named the root of the
+// system drive; here they lie below the installation root.
+
+#include <cstdint>
+
+#include "Sharewell/Base/Stringy.h"
+#include "Sharewell/Settings/Configuration.h"
+
+class HTTPServerConfiguration {
+public:
+    // The value of SSLSecurityLevel that leaves the TLS library's own level.
+    static constexpr std::uint32_t kLibraryDefaultSecurityLevel = 0xFFFFFFFF;
+
+    explicit HTTPServerConfiguration(const Stringy& section);
+    virtual ~HTTPServerConfiguration();
+
+    const Stringy& GetSection() const { return section_; }
+
+    ConfigurationString LogFilePath;            // "logfile.txt"
+    ConfigurationNumber LogFileSizeLimit;       // 0: no limit
+    ConfigurationString HostName;               // none: every local address
+    ConfigurationNumber PortNumber;             // 52311
+    ConfigurationNumber MaxConnections;         // 2048 (the protocol caps it)
+    ConfigurationNumber MaxRequestLineLength;   // 32768
+    ConfigurationNumber ReadTimeOut;            // 60 seconds
+    ConfigurationNumber WriteTimeOut;           // 300 seconds
+    ConfigurationString ServerRootPath;         // <installation root>/wwwroot
+    ConfigurationNumber ThrottleKBPS;           // 0
+    ConfigurationString HttpLogDirectoryPath;   // ""
+    ConfigurationNumber HttpLogExpirationDays;  // 3
+    ConfigurationNumber UseSSLFlag;             // 0
+    ConfigurationString SSLCertificateFilePath; // <installation root>/certfile.pem
+    // 0 to 5: the TLS security level; 0 admits 1024-bit keys and SHA-1
+    // signatures. kLibraryDefaultSecurityLevel (the default) keeps the library's.
+    ConfigurationNumber SSLSecurityLevel;
+    ConfigurationNumber DynamicThrottleEnabled;     // 0
+    ConfigurationNumber DynamicThrottleMaxKBPS;     // 0
+    ConfigurationNumber DynamicThrottleMinKBPS;     // 0
+    ConfigurationNumber DynamicThrottlePercentage;  // 0
+
+private:
+    Stringy section_;
+};
