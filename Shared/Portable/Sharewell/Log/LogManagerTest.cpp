@@ -149,9 +149,18 @@ TEST(LogManager, AForkedChildWritesItsOwnLinesOnlyAndExitsCleanly) {
     auto* writer = new FileLogWriter(path);
     writer->SetTimeSource([] { return std::string("T"); });
     writer->Enable("fork_log");
+    const std::string first = "T -- parent first\r\n";
     {
         LogWriterRegistration registration(writer);
-        LogStream("fork_log") << "parent before fork";
+        // Once the worker has written a line it is settled in its loop; a fork
+        // while a new thread still starts up can leave runtime locks held.
+        LogStream("fork_log") << "parent first";
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadWholeFile(path) != first && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(ReadWholeFile(path), first);
+
+        LogStream("fork_log") << "parent queued at the fork";
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -163,9 +172,9 @@ TEST(LogManager, AForkedChildWritesItsOwnLinesOnlyAndExitsCleanly) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    // The parent's line queued before the fork is written once, by the parent.
+    // The line queued before the fork is written once, by the parent.
     std::string content = ReadWholeFile(path);
-    EXPECT_TRUE(content == "T -- child\r\nT -- parent before fork\r\n" ||
-                content == "T -- parent before fork\r\nT -- child\r\n")
+    EXPECT_TRUE(content == first + "T -- child\r\nT -- parent queued at the fork\r\n" ||
+                content == first + "T -- parent queued at the fork\r\nT -- child\r\n")
         << content;
 }
