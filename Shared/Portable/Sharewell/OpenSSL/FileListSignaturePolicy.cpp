@@ -32,7 +32,10 @@ bool ThirdCertificatesMatch(const X509* a, const X509* b) {
 }
 
 bool FileListSignaturePolicy::LeafPasses(const X509* leaf) const {
-    if (expectSerial_ && GetCertificateSerialNumber(leaf) == expectedSerial_) return true;
+    // A serial number that does not fit in 32 bits reads as 0; it must never
+    // pass for an expected number.
+    const std::uint32_t serial = GetCertificateSerialNumber(leaf);
+    if (expectSerial_ && serial != 0 && serial == expectedSerial_) return true;
     return IsAdministratorCertificate(leaf);
 }
 

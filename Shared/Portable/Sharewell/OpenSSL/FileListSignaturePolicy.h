@@ -12,8 +12,9 @@
 // chain (see the two matching functions below). A chain of three is then
 // authorized. A chain of four (an operator's certificate under the site's)
 // is authorized when the leaf test is off; with it on, when the expected
-// serial number is present and equals the leaf's, or else when the leaf is
-// an administrator's certificate (IsAdministratorCertificate).
+// serial number is present and equals the leaf's (a leaf whose serial number
+// does not fit in 32 bits has none), or else when the leaf is an
+// administrator's certificate (IsAdministratorCertificate).
 //
 // With a site name, CheckSignerCertificate checks the signer's intended-site
 // extension against it (CheckIntendedSite), required when

@@ -67,11 +67,31 @@ void SignedContentVerifier::Reset() {
 
 bool SignedContentVerifier::IsVerified() const { return result_.IsVerified(); }
 
+namespace {
+
+// How much a refusal tells: a later policy's refusal replaces an earlier one
+// only when it tells more, so a revoked certificate is not reported as
+// untrusted because another policy did not know its root.
+int Weight(SignerRefusal refusal) {
+    switch (refusal) {
+    case SignerRefusal::None: return 0;
+    case SignerRefusal::Other: return 1;
+    case SignerRefusal::NotTrusted: return 2;
+    case SignerRefusal::NotAuthorized: return 3;
+    case SignerRefusal::NotIntendedForSite: return 3;
+    case SignerRefusal::Revoked: return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool SignedContentVerifier::ApplyPolicy(const PKCS7SignaturePolicy& policy) {
     bool authorizedAny = false;
     const AutoX509Stack pool = GetAllCertificates();
     for (SignerRecord& signer : signers_) {
         if (!signer.verified || signer.authorized) continue;
+        SignerRefusal refusal = SignerRefusal::Other;
         try {
             policy.CheckSignerCertificate(signer.certificate.Get());
             AutoX509Stack chain = policy.BuildSignerChain(signer.certificate.Get(), pool);
@@ -81,22 +101,24 @@ bool SignedContentVerifier::ApplyPolicy(const PKCS7SignaturePolicy& policy) {
             signer.refusal = SignerRefusal::None;
             result_.AddSignerChain(chain);
             authorizedAny = true;
+            continue;
         } catch (const NoTrustedCertificates&) {
-            signer.refusal = SignerRefusal::NotTrusted;
+            refusal = SignerRefusal::NotTrusted;
         } catch (const CertificateRevoked&) {
-            signer.refusal = SignerRefusal::Revoked;
+            refusal = SignerRefusal::Revoked;
         } catch (const CertificateChainIsUnauthorizedForUnknownReason&) {
-            signer.refusal = SignerRefusal::NotAuthorized;
+            refusal = SignerRefusal::NotAuthorized;
         } catch (const IntendedSiteDoesNotMatch&) {
-            signer.refusal = SignerRefusal::NotIntendedForSite;
+            refusal = SignerRefusal::NotIntendedForSite;
         } catch (const IntendedSiteNotPresent&) {
-            signer.refusal = SignerRefusal::NotIntendedForSite;
+            refusal = SignerRefusal::NotIntendedForSite;
         } catch (const NoAuthorizedSignature&) {
-            signer.refusal = SignerRefusal::NotAuthorized;
+            refusal = SignerRefusal::NotAuthorized;
         } catch (const std::exception&) {
-            signer.refusal = SignerRefusal::Other;
+            refusal = SignerRefusal::Other;
         }
         ClearOpenSSLErrors();
+        if (Weight(refusal) > Weight(signer.refusal)) signer.refusal = refusal;
     }
     return authorizedAny;
 }

@@ -69,8 +69,9 @@ public:
 
     // Applies a policy to every verified signer not yet authorized: slot 3
     // with the signer's certificate, slot 2 to build its chain, slot 4 on the
-    // chain. A signer for which one of them raises is not authorized. True
-    // when the policy authorized at least one signer.
+    // chain. A signer for which one of them raises is not authorized; its
+    // refusal is kept unless an earlier policy's refusal told more. True when
+    // the policy authorized at least one signer.
     bool ApplyPolicy(const PKCS7SignaturePolicy& policy);
 
     // Applies the attached policies, then raises NoVerifiedSignature when no

@@ -1,0 +1,373 @@
+#include "Tools/TrustCheck/TrustCheck.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/OpenSSL/CRLStore.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
+#include "Sharewell/OpenSSL/OpenSSLErrors.h"
+#include "Sharewell/OpenSSL/PrivateObjects.h"
+#include "Sharewell/OpenSSL/Revocation.h"
+#include "Sharewell/OpenSSL/SignedContentVerifier.h"
+#include "Sharewell/OpenSSL/SignedMessageMaker.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/Trust/MastheadItem.h"
+#include "Sharewell/Trust/STDFileList.h"
+
+namespace {
+
+constexpr int kTrusted = 0;
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char kUsageText[] =
+    "usage:\n"
+    "  vnttrust certificate FILE\n"
+    "  vnttrust signed FILE --trust PATH [--supporting FILE] [--crl FILE]... [--content]\n"
+    "  vnttrust masthead FILE --anchors FOLDER [--options N] [--crl FILE]...\n"
+    "  vnttrust filelist FILE --masthead FILE --anchors FOLDER [--options N] [--operator N]\n"
+    "           [--no-leaf-test] [--site NAME] [--require-site] [--base-version N] [--crl FILE]... [--entries]\n";
+
+// The options after the command's file: "--name value" pairs and flags.
+struct Options {
+    std::string file;
+    std::multimap<std::string, std::string> values;
+    std::vector<std::string> flags;
+
+    bool Has(const std::string& name) const {
+        return values.count(name) != 0 || std::find(flags.begin(), flags.end(), name) != flags.end();
+    }
+    std::string Get(const std::string& name) const {
+        const auto found = values.find(name);
+        return found == values.end() ? std::string() : found->second;
+    }
+    std::string Require(const std::string& name) const {
+        const auto found = values.find(name);
+        if (found == values.end()) throw UsageError("missing " + name);
+        return found->second;
+    }
+    std::vector<std::string> All(const std::string& name) const {
+        std::vector<std::string> all;
+        for (auto [it, end] = values.equal_range(name); it != end; ++it) all.push_back(it->second);
+        return all;
+    }
+    unsigned Number(const std::string& name, unsigned fallback) const {
+        if (!Has(name)) return fallback;
+        try {
+            return ParseUInt32Numeral(Get(name));
+        } catch (const std::exception&) {
+            throw UsageError(name + " needs a number");
+        }
+    }
+};
+
+Options ParseOptions(const std::vector<std::string>& arguments, const std::vector<std::string>& valueNames,
+                     const std::vector<std::string>& flagNames) {
+    if (arguments.size() < 2) throw UsageError("missing file");
+    Options options;
+    options.file = arguments[1];
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (std::find(flagNames.begin(), flagNames.end(), name) != flagNames.end()) {
+            options.flags.push_back(name);
+        } else if (std::find(valueNames.begin(), valueNames.end(), name) != valueNames.end()) {
+            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            options.values.emplace(name, arguments[++i]);
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    return options;
+}
+
+bool IsCertificateFile(const std::string& name) {
+    for (const char* suffix : {".pem", ".crt", ".cer"}) {
+        const std::string_view end(suffix);
+        if (name.size() > end.size() && EqualsIgnoringCase(std::string_view(name).substr(name.size() - end.size()), end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The certificates of a file, or of every certificate file of a folder.
+AutoX509Stack ReadTrustedCertificates(const std::string& path) {
+    AutoX509Stack certificates;
+    if (!FileItem::FileItemAt(path).IsDirectory()) {
+        certificates.Append(ReadX509FileCertificates(path));
+        return certificates;
+    }
+    for (DirectoryIterator entry(path, "*"); entry.IsValid(); entry.Next()) {
+        const std::string name = entry->GetName();
+        if (!IsCertificateFile(name)) continue;
+        try {
+            certificates.Append(ReadX509FileCertificates(path + "/" + name));
+        } catch (const ReadX509FileFailed&) {
+        }
+    }
+    return certificates;
+}
+
+void LoadRevocationLists(const Options& options, CRLStore& store) {
+    for (const std::string& path : options.All("--crl")) store.AddCRL(ReadX509CRLFile(path), AutoX509Stack());
+}
+
+const char* DescribeRefusal(SignerRefusal refusal) {
+    switch (refusal) {
+    case SignerRefusal::None: return "not checked";
+    case SignerRefusal::NotTrusted: return "the chain does not lead to a trusted certificate";
+    case SignerRefusal::Revoked: return "a certificate of the chain is revoked";
+    case SignerRefusal::NotAuthorized: return "the chain is trusted but the policy does not authorize it";
+    case SignerRefusal::NotIntendedForSite: return "the certificate is not meant for this site";
+    default: return "the policy refused it";
+    }
+}
+
+void PrintChain(std::ostream& out, const AutoX509Stack& chain, const char* label) {
+    for (std::size_t i = 0; i < chain.Size(); ++i) {
+        out << "    " << (i == 0 ? label : "") << (i == 0 ? "" : "  issued by ") << DescribeCertificate(chain.At(i))
+            << "\n";
+    }
+}
+
+void PrintSigners(std::ostream& out, const SignedContentVerifier& verifier) {
+    out << "signatures: " << verifier.GetSignatures().size() << ", signers: " << verifier.GetSigners().size() << "\n";
+    std::size_t number = 0;
+    for (const SignerRecord& signer : verifier.GetSigners()) {
+        out << "signer " << ++number << ": " << DescribeCertificate(signer.certificate.Get()) << "\n";
+        if (!signer.certificate) {
+            out << "  signature: the signer's certificate is not in the message\n";
+            continue;
+        }
+        out << "  signature: " << (signer.verified ? "verifies over the content" : "does NOT verify over the content")
+            << "\n";
+        if (!signer.verified) continue;
+        if (signer.authorized) {
+            out << "  trusted: yes, through this chain\n";
+            PrintChain(out, signer.chain, "");
+        } else {
+            out << "  trusted: no, " << DescribeRefusal(signer.refusal) << "\n";
+            if (signer.untrustedChain.Size() > 1) PrintChain(out, signer.untrustedChain, "");
+        }
+    }
+}
+
+int Verdict(std::ostream& out, const SignedContentVerifier& verifier) {
+    try {
+        verifier.RequireAuthorizedSigner();
+    } catch (const NoVerifiedSignature&) {
+        out << "verdict: refused, no signature verifies over the content (NoVerifiedSignature)\n";
+        return kRefused;
+    } catch (const NoAuthorizedSignature&) {
+        out << "verdict: refused, no signer is authorized (" << DescribeCurrentException() << ")\n";
+        return kRefused;
+    }
+    out << "verdict: trusted\n";
+    return kTrusted;
+}
+
+// Collects the signed content.
+class ContentText : public LineReceiver {
+public:
+    std::string text;
+    void ReceiveText(ConstData piece) override { text.append(piece.begin, piece.size()); }
+    void EndOfLine(std::uint64_t start, std::uint64_t end) override {
+        if (end > start) text += "\n";
+    }
+};
+
+int CheckCertificate(const std::vector<std::string>& arguments, std::ostream& out) {
+    const Options options = ParseOptions(arguments, {}, {});
+    const AutoX509Stack certificates = ReadX509FileCertificates(options.file);
+    for (std::size_t i = 0; i < certificates.Size(); ++i) {
+        X509* certificate = certificates.At(i);
+        out << "certificate " << (i + 1) << ": " << DescribeCertificate(certificate) << "\n";
+        out << "  organization: " << CertificateSubjectEntry(certificate, 17) << "\n";
+        out << "  e-mail: " << CertificateSubjectEntry(certificate, 48) << "\n";
+        for (const std::string& attribute : CertificateNameAttributes(certificate)) {
+            out << "  name attribute: " << attribute << "\n";
+        }
+        out << "  administrator: " << (IsAdministratorCertificate(certificate) ? "yes" : "no") << "\n";
+        std::string site;
+        if (GetIntendedSite(certificate, site)) out << "  intended site: " << site << "\n";
+        std::string value;
+        if (GetCertificateExtensionOctets(certificate, GetPrivateObjectNID(PrivateObject::CustomSiteOwner), value)) {
+            out << "  custom site owner: " << value << "\n";
+        }
+        if (GetCertificateExtensionOctets(certificate, GetPrivateObjectNID(PrivateObject::CustomSiteUser), value)) {
+            out << "  custom site user: " << value << "\n";
+        }
+    }
+    return kTrusted;
+}
+
+int CheckSigned(const std::vector<std::string>& arguments, std::ostream& out) {
+    const Options options =
+        ParseOptions(arguments, {"--trust", "--supporting", "--crl"}, {"--content"});
+    const AutoX509Stack trusted = ReadTrustedCertificates(options.Require("--trust"));
+    PKCS7SignaturePolicy policy;
+    policy.AddTrustedCertificates(trusted);
+    CRLStore lists;
+    LoadRevocationLists(options, lists);
+    policy.SetRevocationStore(lists);
+
+    SignedContentVerifier verifier;
+    verifier.SetRevocationStore(lists);
+    for (const std::string& path : options.All("--supporting")) {
+        verifier.AddSupportingCertificates(ReadX509FileCertificates(path));
+    }
+    ContentText content;
+    SignedMessageMaker maker(content, verifier);
+    SendFileToReceiver(options.file, maker);
+    verifier.ApplyPolicy(policy);
+
+    out << "trusted certificates: " << trusted.Size() << "\n";
+    out << "message: " << (maker.IsSigned() ? "multipart/signed" : "not signed") << "\n";
+    PrintSigners(out, verifier);
+    if (options.Has("--content")) out << "content:\n" << content.text << "\n";
+    return Verdict(out, verifier);
+}
+
+MastheadItem LoadMasthead(const std::string& path, unsigned optionBits, const std::string& anchorFolder,
+                          CRLStore& lists, std::ostream& out) {
+    MastheadTrustAnchors anchors;
+    const std::size_t count = anchors.LoadFolder(anchorFolder);
+    out << "masthead anchors: " << count << " certificates";
+    for (unsigned kind : {MastheadKindConsumer, MastheadKindEnterprise, MastheadKindActionSite,
+                          MastheadKindActionSiteEvaluation}) {
+        out << ", " << GetMastheadKindFolderName(kind) << " " << anchors.GetAnchors(kind).Size();
+    }
+    out << "\n";
+    MastheadItem masthead;
+    masthead.SetRevocationStore(lists);
+    masthead.Load(path, optionBits, anchors);
+    return masthead;
+}
+
+void PrintMasthead(std::ostream& out, const MastheadItem& masthead) {
+    out << "masthead kind: " << masthead.GetKind() << " (" << GetMastheadKindFolderName(masthead.GetKind()) << ")\n";
+    out << "site name: " << masthead.GetSiteName() << "\n";
+    out << "gather URL: " << masthead.GetGatherURL() << "\n";
+    out << "site ID: " << masthead.GetSiteID() << "\n";
+    out << "update frequency: " << masthead.GetUpdateFrequency().GetMicroseconds() / 1000000 << " s\n";
+    out << "signatures: " << masthead.GetSignatureCount() << "\n";
+    for (const AutoX509Stack& chain : masthead.GetSignerChains()) {
+        out << "  signed by, trusted through this chain:\n";
+        PrintChain(out, chain, "");
+    }
+    const MastheadOperatorList& operators = masthead.GetOperatorList();
+    out << "operators: " << operators.GetCount() << "\n";
+    for (const MastheadOperator& entry : operators.GetOperators()) {
+        out << "  " << entry.GetSequenceNumber() << " " << entry.GetCommonName() << " (" << entry.GetType()
+            << ", database name " << entry.GetDatabaseName() << ", actions "
+            << (entry.CanCreateCustomContent() ? "enabled" : "disabled") << ")\n";
+    }
+}
+
+int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) {
+    const Options options = ParseOptions(arguments, {"--anchors", "--options", "--crl"}, {});
+    CRLStore lists;
+    LoadRevocationLists(options, lists);
+    try {
+        const MastheadItem masthead =
+            LoadMasthead(options.file, options.Number("--options", MastheadKindAll), options.Require("--anchors"),
+                         lists, out);
+        PrintMasthead(out, masthead);
+    } catch (const NoVerifiedSignature&) {
+        out << "verdict: refused, no signature verifies over the content (NoVerifiedSignature)\n";
+        return kRefused;
+    } catch (const NoAuthorizedSignature&) {
+        out << "verdict: refused, no masthead kind authorizes the signer (" << DescribeCurrentException() << ")\n";
+        return kRefused;
+    } catch (const NotAMasthead&) {
+        out << "verdict: refused, the signed content has no gather URL (NotAMasthead)\n";
+        return kRefused;
+    }
+    out << "verdict: trusted\n";
+    return kTrusted;
+}
+
+int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) {
+    const Options options = ParseOptions(
+        arguments, {"--masthead", "--anchors", "--options", "--operator", "--site", "--base-version", "--crl"},
+        {"--no-leaf-test", "--require-site", "--entries"});
+    CRLStore lists;
+    LoadRevocationLists(options, lists);
+    MastheadItem masthead;
+    try {
+        masthead = LoadMasthead(options.Require("--masthead"), options.Number("--options", MastheadKindAll),
+                                options.Require("--anchors"), lists, out);
+    } catch (const NoVerifiedSignature&) {
+        out << "verdict: refused, the masthead's signature does not verify\n";
+        return kRefused;
+    } catch (const NoAuthorizedSignature&) {
+        out << "verdict: refused, the masthead is not trusted (" << DescribeCurrentException() << ")\n";
+        return kRefused;
+    }
+    out << "masthead: " << masthead.GetGatherURL() << " (kind " << masthead.GetKind() << ")\n";
+
+    const bool expectSerial = options.Has("--operator");
+    FileListSignaturePolicy policy(!options.Has("--no-leaf-test"), options.Number("--operator", 0), expectSerial,
+                                   options.Has("--require-site"), options.Get("--site"));
+    policy.TrustSignerChains(masthead.GetSignatureResult());
+    policy.SetRevocationStore(lists);
+    out << "policy: chains of 3 or 4 certificates matching the masthead's signer chains";
+    if (policy.ChecksLeaf()) {
+        out << "; an operator's certificate must be an administrator's";
+        if (expectSerial) out << " or have serial number " << policy.GetExpectedSerial();
+    }
+    out << "\n";
+
+    STDFileList list(FileListEntries::AllFiles);
+    SignedContentVerifier verifier;
+    verifier.SetRevocationStore(lists);
+    LoadFileList(options.file, options.Number("--base-version", 0), list, nullptr, &verifier);
+    verifier.ApplyPolicy(policy);
+    PrintSigners(out, verifier);
+    out << "version: " << list.GetVersion() << " (" << list.GetManyVersion().ToText() << ")\n";
+    out << "entries: " << list.GetEntryCount() << "\n";
+    if (options.Has("--entries")) {
+        for (const STDFileListEntry& entry : list.GetEntries()) {
+            out << "  " << entry.type << " " << entry.name << " " << entry.size << " " << entry.sha1.ToHex() << "\n";
+        }
+    }
+    return Verdict(out, verifier);
+}
+
+}  // namespace
+
+int RunTrustCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.empty()) {
+        err << kUsageText;
+        return kUsage;
+    }
+    const std::string& command = arguments[0];
+    try {
+        if (command == "certificate") return CheckCertificate(arguments, out);
+        if (command == "signed") return CheckSigned(arguments, out);
+        if (command == "masthead") return CheckMasthead(arguments, out);
+        if (command == "filelist") return CheckFileList(arguments, out);
+        err << "unknown command " << command << "\n" << kUsageText;
+        return kUsage;
+    } catch (const UsageError& usage) {
+        err << usage.what() << "\n" << kUsageText;
+        return kUsage;
+    } catch (const std::exception&) {
+        err << "vnttrust: " << DescribeCurrentException() << "\n";
+        return kUsage;
+    }
+}
