@@ -6,23 +6,12 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/HTTPDate.h"
 #include "Sharewell/Time/TimeErrors.h"
+#include "Sharewell/Time/TimeTestSupport.h"
 #include "Sharewell/Time/TimeText.h"
 
 namespace {
 
 constexpr std::int64_t kSecond = 1000000;
-
-ZonedTime At(std::int32_t year, int month, int day, int hour, int minute, int second, std::int32_t offset = 0) {
-    ZonedTime time;
-    time.year = year;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    time.offset = offset;
-    return time;
-}
 
 TEST(TimeText, ZonedTimeTexts) {
     struct Case {
