@@ -6,6 +6,11 @@ set(VNT_ROOT ${CMAKE_SOURCE_DIR})
 set(VNT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2
     -Wimplicit-fallthrough -Wno-missing-field-initializers)
+# g++ 12 reports -Wrestrict inside std::string's own copies at -O2 and above
+# (a false positive of that release); optimized builds would otherwise stop.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VNT_WARNINGS -Wno-restrict)
+endif()
 if(VNT_WERROR)
   list(APPEND VNT_WARNINGS -Werror)
 endif()

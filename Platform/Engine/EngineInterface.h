@@ -34,11 +34,13 @@
 // Index and object are null where the property has none. Iteration: the
 // engine allocates a state of the registered size, calls construct, then
 // first, then next until NoSuchObject, then destroy (also when the evaluation
-// fails in between). Aggregation: construct; start (operation 1, or 2 when the
-// property has an index); add (operation 3, or 4 with an index) once for each
-// element of the plural object, in order; result (operation 5, or 6 with an
-// index); destroy. NoSuchObject from start or add is the normal answer;
-// NoSuchObject from result means the aggregate has no value. The engine
+// fails in between). Aggregation: construct; start (operation 1); add
+// (operation 3) once for each element of the plural object, in order; result
+// (operation 5); destroy. Each of the three gets the index value when the
+// property has an index (null otherwise). Operations 2, 4 and 6 (the indexed
+// and second forms) are accepted at registration and never called.
+// NoSuchObject from start or add is the normal answer; NoSuchObject from
+// result means the aggregate has no value. The engine
 // also calls the release function, when given, with the user data once the
 // registration is undone.
 //

@@ -3,9 +3,7 @@
 
 #include "Platform/Engine/EngineValues.h"
 
-#include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "Platform/Engine/EngineErrors.h"

@@ -472,8 +472,10 @@ private:
 
     void* Aggregate(Evaluation& evaluation) {
         const PropertyEntry& entry = *use_.entry;
+        // Start, add and result (operations 1, 3 and 5) serve every
+        // aggregate and get the index when there is one; the other three
+        // positions are never called.
         void* index = index_ ? index_->One(evaluation) : nullptr;
-        const int form = index_ ? 1 : 0;
         void* state = evaluation.arena.Allocate(entry.stateSize);
         if (entry.construct != nullptr) entry.construct(state);
         StateGuard guard(entry.destroy, state);
@@ -487,12 +489,12 @@ private:
                 // The normal answer of start and add.
             }
         };
-        feed(entry.operations[0 + form], nullptr);
+        feed(entry.operations[0], nullptr);
         object_->Each(evaluation, [&](void* element) {
-            feed(entry.operations[2 + form], element);
+            feed(entry.operations[2], element);
             return true;
         });
-        InspectorAggregateOperation result = entry.operations[4 + form];
+        InspectorAggregateOperation result = entry.operations[4];
         if (result == nullptr) throw NoSuchObject();
         return MakeValue(evaluation, *type, [&](void* storage) {
             result(storage, index, nullptr, state, entry.userData);

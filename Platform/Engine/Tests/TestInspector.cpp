@@ -282,8 +282,8 @@ TestInspector::TestInspector(long objectCount) : objectCount_(objectCount) {
                                 sizeof(integer), nullptr, nullptr, TotalStart, NoResult, TotalAdd, NoResult,
                                 TotalResult, NoResult, nullptr, nullptr);
     Register_Aggregate_Property(Add(r, Kind::Property).record, kRecordSize, "joined", "joineds", "string", "string",
-                                "string", sizeof(std::string*), ConstructJoined, DestroyJoined, NoResult, JoinedStart,
-                                NoResult, JoinedAdd, NoResult, JoinedResult, nullptr, nullptr);
+                                "string", sizeof(std::string*), ConstructJoined, DestroyJoined, JoinedStart, NoResult,
+                                JoinedAdd, NoResult, JoinedResult, NoResult, nullptr, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "context name", "context names", "", "", "string",
                       ContextName, nullptr, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "custom failure", "custom failures", "", "", "integer",

@@ -12,7 +12,7 @@
 //   "owned" / "owneds" of test object   "test owned" (a value with a destroy function)
 //   "text" of test owned             string
 //   "total" / "totals" of integer    aggregate: the sum
-//   "joined" of string, index string aggregate in indexed form: joined by the index
+//   "joined" of string, index string aggregate: the strings joined by the index
 //   "context name"                   the TestContext's name; NoInspectorContext without one
 //   "custom failure"                 throws InspectorDefinedError("custom failure text")
 //   "interruption"                   throws InspectorInterruption

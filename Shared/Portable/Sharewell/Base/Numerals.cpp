@@ -256,7 +256,7 @@ RoundedDecimal RoundAt(double magnitude, int exponent, int position) {
         char leading[64];
         std::snprintf(leading, sizeof leading, "%.30e", magnitude);
         const bool roundsUp = count == 0 && leading[0] >= '5';
-        rounded.digits = roundsUp ? "1" : "0";
+        rounded.digits.assign(1, roundsUp ? '1' : '0');
         rounded.lastPosition = position;
         return rounded;
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+class ConnectionHooks;
 class HTTPConnection;
 class RequestLogSink;
 class SocketPoller;
@@ -17,6 +18,8 @@ public:
     virtual const TLSContext* GetTLSContext() = 0;
     // Null when no request log is set.
     virtual RequestLogSink* GetRequestLog() = 0;
+    // Null when no hooks are set.
+    virtual ConnectionHooks* GetConnectionHooks() = 0;
     // The connection has closed and may serve the next accepted socket.
     virtual void ConnectionClosed(HTTPConnection& connection) = 0;
     // Asks the manager's thread to serve the connection again soon. Safe

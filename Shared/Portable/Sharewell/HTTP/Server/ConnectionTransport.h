@@ -36,7 +36,9 @@ public:
     virtual void ShutdownOutput() = 0;
 };
 
-// The transport of a plain TCP socket (not owned).
+// The transport of a plain TCP socket (not owned). Sends pass MSG_NOSIGNAL;
+// sendfile cannot, nor can the TLS library's writes, which is why the
+// connection manager's Initialize ignores SIGPIPE for the process.
 class PlainTransport : public ConnectionTransport {
 public:
     explicit PlainTransport(int socket) : socket_(socket) {}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/HTTP/Server/ConnectionHooks.h"
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
 #include "Sharewell/HTTP/Server/RequestLog.h"
 #include "Sharewell/HTTP/Server/TLSTransport.h"
@@ -117,6 +118,7 @@ void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, Connect
         transport = std::make_unique<TLSTransport>(socket.Get(), *tls);
     else
         transport = std::make_unique<PlainTransport>(socket.Get());
+    SetPollOwner(&host);
     host.GetPoller().Add(socket.Get(), *this, kPollRead);
 
     host_ = &host;
@@ -131,7 +133,6 @@ void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, Connect
     scanFrom_ = 0;
     requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
     ReleaseRequest();
-    throttle_.reset();
     SetState(kReadingRequest);
     // The request is often there already: no need to wait a pass for it.
     OnSocketEvent(kPollRead);
@@ -164,6 +165,11 @@ void HTTPConnection::OnSocketEvent(unsigned events)
         }
         if (events & (kPollRead | kPollHangUp))
             ReadSocket();
+        if ((events & kPollHangUp) && state_ != kClosed) {
+            // Closed both ways: nothing can be sent any more.
+            CloseNow(false);
+            return;
+        }
         Pump();
     } catch (...) {
         status_.LogMessage("HTTPConnection: " + DescribeCurrentException());
@@ -238,7 +244,7 @@ void HTTPConnection::ReadSocket()
         }
         const TransportResult result = transport_->Receive(MutableData(chunk, want));
         if (result.status == TransportResult::kWouldBlock) {
-            transportWant_ = result.want == kPollWrite ? kPollWrite : 0;
+            transportWant_ = result.want == kPollWrite ? static_cast<unsigned>(kPollWrite) : 0u;
             return;
         }
         if (result.status == TransportResult::kClosed) {
@@ -257,7 +263,10 @@ void HTTPConnection::ReadSocket()
             input_.append(data.begin, data.size());
             break;
         case kWritingResponse: {
-            const std::size_t used = std::min(ReceiveWhileResponding(data), data.size());
+            std::size_t used = 0;
+            if (ConnectionHooks* hooks = host_->GetConnectionHooks())
+                used = std::min(hooks->ReceivedWhileResponding(*this, data), data.size());
+            used += std::min(ReceiveWhileResponding(ConstData(data.begin + used, data.end)), data.size() - used);
             input_.append(data.begin + used, data.size() - used);
             break;
         }
@@ -265,8 +274,10 @@ void HTTPConnection::ReadSocket()
             if (bodyUnread_ > 0) {
                 const std::size_t taken = plugIn_->OfferBody(data);
                 bodyUnread_ -= taken;
+            } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
+                hooks->ReceivedWhileResponding(*this, data);
             }
-            break;  // bytes past the body are dropped: the connection ends after a plug-in
+            break;  // other bytes past the body are dropped: the connection ends after a plug-in
         default:
             break;  // closing: drained and dropped
         }
@@ -326,6 +337,8 @@ bool HTTPConnection::StartNextRequest()
     const RequestLimits limits = Limits();
     const RequestHeadScan scan = FindRequestHeadEnd(input_, scanFrom_, limits);
     if (scan.errorStatus) {
+        responseStatus_ = 0;
+        lastFilePath_ = StringPL();
         requestActive_ = true;
         requestStarted_ = GetCurrentInstant();
         request_.Clear();
@@ -340,6 +353,8 @@ bool HTTPConnection::StartNextRequest()
     const std::string head = input_.substr(0, scan.headLength);
     input_.erase(0, scan.headLength);
     scanFrom_ = 0;
+    responseStatus_ = 0;
+    lastFilePath_ = StringPL();
     requestActive_ = true;
     requestStarted_ = GetCurrentInstant();
     const int status = ParseRequestHead(head, limits, request_);
@@ -423,14 +438,37 @@ bool HTTPConnection::ContinuePlugIn()
         outputSent_ = 0;
         return true;
     }
+    ResponseEnded(true);
     LogRequest(true);
     plugIn_.reset();
     BeginClose();
     return true;
 }
 
+void HTTPConnection::ResponseStarting(std::string* headLines)
+{
+    responseUnderWay_ = true;
+    if (ConnectionHooks* hooks = host_->GetConnectionHooks())
+        hooks->ResponseStarting(*this, headLines);
+}
+
+void HTTPConnection::ResponseEnded(bool completed)
+{
+    if (!responseUnderWay_)
+        return;
+    responseUnderWay_ = false;
+    if (ConnectionHooks* hooks = host_ ? host_->GetConnectionHooks() : nullptr) {
+        try {
+            hooks->ResponseEnded(*this, completed);
+        } catch (...) {
+            status_.LogMessage("HTTPConnection: " + DescribeCurrentException());
+        }
+    }
+}
+
 void HTTPConnection::FinishResponse()
 {
+    ResponseEnded(true);
     LogRequest(true);
     const bool again = keepAlive_ && !closeAfterResponse_ && !peerClosed_;
     ReleaseRequest();
@@ -456,7 +494,9 @@ void HTTPConnection::ReleaseRequest()
     fileRemaining_ = 0;
     bytesSent_ = 0;
     throttleWaiting_ = false;
+    throttle_.reset();
     plugInStatusKnown_ = false;
+    responseUnderWay_ = false;
 }
 
 void HTTPConnection::LogRequest(bool completed)
@@ -605,6 +645,7 @@ void HTTPConnection::CloseNow(bool abortive)
 {
     if (state_ == kClosed)
         return;
+    ResponseEnded(false);
     LogRequest(false);
     if (plugIn_) {
         plugIn_->Abort();
@@ -625,7 +666,6 @@ void HTTPConnection::CloseNow(bool abortive)
     input_.shrink_to_fit();
     scanFrom_ = 0;
     ReleaseRequest();
-    throttle_.reset();
     SetState(kClosed);
     if (host_)
         host_->ConnectionClosed(*this);

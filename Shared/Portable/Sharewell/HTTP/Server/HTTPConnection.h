@@ -111,8 +111,10 @@ public:
     StatusUpdater& GetStatusUpdater() const { return status_; }
     void* GetContext() const { return context_; }
 
-    // Puts a rate limit on what this connection sends, until it closes.
+    // Puts a rate limit on what this connection sends for the current
+    // request's response.
     void SetTransferThrottle(std::shared_ptr<TransferThrottle> throttle);
+    const std::shared_ptr<TransferThrottle>& GetTransferThrottle() const { return throttle_; }
 
 protected:
     void AddAlias(const char* name, const char* path) { aliasTable_.push_back(HTTPAlias{name, path}); }
@@ -157,6 +159,8 @@ private:
     bool ContinueResponse();
     bool ContinuePlugIn();
     void FinishResponse();
+    void ResponseStarting(std::string* headLines);
+    void ResponseEnded(bool completed);
     void BeginClose();
     void CloseNow(bool abortive);
     void ReleaseRequest();
@@ -210,4 +214,5 @@ private:
 
     std::shared_ptr<HTTPPlugInInterface> plugIn_;
     bool plugInStatusKnown_ = false;
+    bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
 };

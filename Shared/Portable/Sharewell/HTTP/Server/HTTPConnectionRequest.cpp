@@ -211,7 +211,13 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
     plugIn_ = channel;
     plugInStatusKnown_ = false;
     responseStatus_ = 0;
+    // A client that waits for leave to send its body gets it now; the
+    // plug-in's own response follows.
+    const char* expect = request_.FindHeader("Expect");
+    if (bodyUnread_ > 0 && expect && EqualsIgnoringAsciiCase(expect, "100-continue") && request_.versionMinor >= 1)
+        output_ = "HTTP/1.1 100 Continue\r\n\r\n";
     SetState(kPlugInRunning);
+    ResponseStarting(nullptr);
     channel->HoldForPlugIn(channel);
     try {
         plugIn.Launch(*channel);
@@ -222,6 +228,7 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
             return;  // it answered before failing: let that go out
         channel->Abort();
         plugIn_.reset();
+        ResponseEnded(false);
         SetState(kReadingRequest);
         SendError(500);
     }
@@ -258,6 +265,7 @@ void HTTPConnection::CommitResponse()
         head += "Connection: close\r\n";
     else if (request_.versionMinor == 0)
         head += "Connection: keep-alive\r\n";
+    ResponseStarting(&head);
     AddResponseHeaders(head);
     head += "\r\n";
 

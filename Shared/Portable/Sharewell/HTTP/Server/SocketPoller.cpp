@@ -16,9 +16,12 @@ namespace {
 
 std::uint32_t EpollMask(unsigned interest)
 {
-    std::uint32_t mask = EPOLLRDHUP;
+    // The peer's half-close is asked for only with reading: once the end of
+    // its stream has been read, a level-triggered report of it would repeat
+    // on every wait.
+    std::uint32_t mask = 0;
     if (interest & kPollRead)
-        mask |= EPOLLIN;
+        mask |= EPOLLIN | EPOLLRDHUP;
     if (interest & kPollWrite)
         mask |= EPOLLOUT;
     return mask;
@@ -86,11 +89,11 @@ bool SocketPoller::Wait(int timeoutMilliseconds, std::vector<ReadySocket>& ready
             continue;
         }
         unsigned got = 0;
-        if (events[i].events & EPOLLIN)
-            got |= kPollRead;
+        if (events[i].events & (EPOLLIN | EPOLLRDHUP))
+            got |= kPollRead;  // a half-close reads as the end of the stream
         if (events[i].events & EPOLLOUT)
             got |= kPollWrite;
-        if (events[i].events & (EPOLLHUP | EPOLLRDHUP))
+        if (events[i].events & EPOLLHUP)
             got |= kPollHangUp;
         if (events[i].events & EPOLLERR)
             got |= kPollError;

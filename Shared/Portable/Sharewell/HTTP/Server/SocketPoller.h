@@ -16,7 +16,7 @@
 enum PollEvents : unsigned {
     kPollRead = 1,
     kPollWrite = 2,
-    kPollHangUp = 4,  // the peer closed or reset the connection (reported only)
+    kPollHangUp = 4,  // the connection is closed both ways (reported only)
     kPollError = 8,   // reported only
 };
 
@@ -27,6 +27,7 @@ public:
     explicit PollClient(const void* owner) : owner_(owner) {}
     virtual ~PollClient();
     const void* GetPollOwner() const { return owner_; }
+    void SetPollOwner(const void* owner) { owner_ = owner; }
     virtual void OnSocketEvent(unsigned events) = 0;
 
 private:

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/HTTP/Server/HTTPServer.h"
+#include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+
+namespace {
+
+TEST(SharewellHTTPServerConfigurationTest, Defaults)
+{
+    TemporaryInstallationRoot root;
+    const HTTPServerConfiguration configuration("WebReports");
+    EXPECT_STREQ(configuration.LogFilePath.GetValue(), "logfile.txt");
+    EXPECT_EQ(configuration.LogFileSizeLimit, 0u);
+    EXPECT_EQ(configuration.HostName.GetValue(), nullptr);
+    EXPECT_EQ(configuration.PortNumber, 52311u);
+    EXPECT_EQ(configuration.MaxConnections, 2048u);
+    EXPECT_EQ(configuration.MaxRequestLineLength, 32768u);
+    EXPECT_EQ(configuration.ReadTimeOut, 60u);
+    EXPECT_EQ(configuration.WriteTimeOut, 300u);
+    EXPECT_EQ(std::string(configuration.ServerRootPath.GetText()), InstallationPath("wwwroot"));
+    EXPECT_EQ(configuration.ThrottleKBPS, 0u);
+    EXPECT_STREQ(configuration.HttpLogDirectoryPath.GetValue(), "");
+    EXPECT_EQ(configuration.HttpLogExpirationDays, 3u);
+    EXPECT_EQ(configuration.UseSSLFlag, 0u);
+    EXPECT_EQ(std::string(configuration.SSLCertificateFilePath.GetText()), InstallationPath("certfile.pem"));
+    EXPECT_EQ(configuration.SSLSecurityLevel, HTTPServerConfiguration::kLibraryDefaultSecurityLevel);
+    EXPECT_EQ(configuration.DynamicThrottleEnabled, 0u);
+    EXPECT_EQ(configuration.DynamicThrottleMaxKBPS, 0u);
+    EXPECT_EQ(configuration.DynamicThrottleMinKBPS, 0u);
+    EXPECT_EQ(configuration.DynamicThrottlePercentage, 0u);
+}
+
+// Settings stored for the section reach the protocol converted: seconds to
+// microseconds, the percentage to a fraction, the connection limit capped.
+TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol)
+{
+    TemporaryInstallationRoot root;
+    const struct {
+        const char* name;
+        const char* value;
+    } stored[] = {
+        {"PortNumber", "8052"},       {"HostName", "127.0.0.1"},          {"MaxConnections", "5000"},
+        {"MaxRequestLineLength", "1000"}, {"ReadTimeOut", "7"},         {"WriteTimeOut", "9"},
+        {"ServerRootPath", "/srv/www"},   {"ThrottleKBPS", "64"},       {"UseSSLFlag", "1"},
+        {"SSLCertificateFilePath", "/etc/cert.pem"}, {"SSLSecurityLevel", "0"},
+        {"DynamicThrottleEnabled", "1"},  {"DynamicThrottleMaxKBPS", "500"}, {"DynamicThrottleMinKBPS", "20"},
+        {"DynamicThrottlePercentage", "75"},
+    };
+    for (const auto& s : stored)
+        ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
+    const HTTPServerConfiguration configuration("GatherService");
+    EXPECT_EQ(configuration.GetSection(), Stringy("GatherService"));
+
+    http_test::RecordingStatusUpdater status;
+    HTTPServer server(status);
+    server.Configure(configuration);
+    HTTPProtocol& protocol = server.GetProtocol();
+    EXPECT_EQ(protocol.GetPort(), 8052u);
+    EXPECT_STREQ(protocol.GetHostName(), "127.0.0.1");
+    EXPECT_EQ(protocol.GetMaxConnections(), HTTPProtocol::kDefaultConnectionLimit);
+    const HTTPConnectionSettings& settings = protocol.GetSettings();
+    EXPECT_EQ(settings.maxRequestLineLength, 1000u);
+    EXPECT_EQ(settings.readTimeOut, 7000000);
+    EXPECT_EQ(settings.writeTimeOut, 9000000);
+    EXPECT_EQ(settings.serverRootPath, "/srv/www");
+    EXPECT_EQ(settings.throttleKBPS, 64u);
+    EXPECT_TRUE(settings.useSSL);
+    EXPECT_EQ(settings.sslCertificateFilePath, "/etc/cert.pem");
+    EXPECT_EQ(settings.sslSecurityLevel, 0);
+    EXPECT_TRUE(settings.dynamicThrottleEnabled);
+    EXPECT_EQ(settings.dynamicThrottleMaxKBPS, 500u);
+    EXPECT_EQ(settings.dynamicThrottleMinKBPS, 20u);
+    EXPECT_DOUBLE_EQ(settings.dynamicThrottlePercentage, 0.75);
+
+    // Without a stored security level the library's own applies; without a
+    // host name every address is served.
+    TemporaryInstallationRoot empty;
+    const HTTPServerConfiguration defaults("GatherService");
+    HTTPServer other(status);
+    other.Configure(defaults);
+    EXPECT_EQ(other.GetProtocol().GetSettings().sslSecurityLevel, -1);
+    EXPECT_STREQ(other.GetProtocol().GetHostName(), "");
+    EXPECT_EQ(other.GetProtocol().GetSettings().readTimeOut, 60000000);
+}
+
+// The server's log lines around a run that ends on the abort request.
+TEST(SharewellHTTPServerConfigurationTest, ServerLogLines)
+{
+    http_test::RecordingStatusUpdater status;
+    http_test::TemporaryFolder folder;
+    HTTPServer server(status);
+    server.GetProtocol().SetPort(0);
+    server.GetProtocol().SetHostName("127.0.0.1");
+    server.GetProtocol().GetSettings().serverRootPath = folder.Path();
+    server.Initialize();
+    EXPECT_NE(server.GetProtocol().GetPort(), 0u);
+    status.RequestAbort();
+    server.Run();
+    server.Close();
+    const std::vector<std::string> expected = {
+        "HTTPServer: Initialize",  "TCPConnectionManager: Initialize", "TCPConnectionManager: Initialize Complete",
+        "HTTPServer: Initialize Complete", "HTTPServer: Run", "HTTPServer: Run Complete", "HTTPServer: Close",
+        "HTTPServer: Close Complete"};
+    EXPECT_EQ(status.Lines(), expected);
+
+    // A port that another server listens on is refused.
+    HTTPServer holder(status);
+    holder.GetProtocol().SetPort(0);
+    holder.GetProtocol().SetHostName("127.0.0.1");
+    holder.Initialize();
+    HTTPServer second(status);
+    second.GetProtocol().SetPort(holder.GetProtocol().GetPort());
+    second.GetProtocol().SetHostName("127.0.0.1");
+    EXPECT_THROW(second.Initialize(), SocketSetupError);
+    holder.Close();
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "Sharewell/HTTP/Server/HTTPProtocol.h"
+
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/TCPConnectionManager.h"
+#include "Sharewell/Log/StatusUpdater.h"
+
+namespace {
+
+// Connections accepted in one pass before the others get their turn.
+constexpr int kAcceptsPerPass = 64;
+// How long the listener rests after the system ran out of descriptors.
+constexpr auto kBusyPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+ConnectionHost::~ConnectionHost() = default;
+
+HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t connectionLimit)
+    : TCPProtocolBase(status),
+      context_(context),
+      connectionLimit_(connectionLimit),
+      pool_(connectionLimit),
+      listener_(*this, static_cast<const ConnectionHost*>(this))
+{
+    TCPProtocolBase::SetMaxConnections(connectionLimit);
+}
+
+HTTPProtocol::~HTTPProtocol()
+{
+    // A subclass's pool is gone by now; only the base class's own remains.
+    if (listenSocket_.IsOpen() && GetManager())
+        GetManager()->GetPoller().Remove(listenSocket_.Get());
+    woken_.clear();
+    pool_.DestroyAll();
+}
+
+void HTTPProtocol::SetMaxConnections(std::uint32_t maxConnections)
+{
+    TCPProtocolBase::SetMaxConnections(std::min(maxConnections, connectionLimit_));
+}
+
+SocketPoller& HTTPProtocol::GetPoller()
+{
+    return GetManager()->GetPoller();
+}
+
+void HTTPProtocol::Initialize()
+{
+    if (!GetManager())
+        throw SocketSetupError("HTTPProtocol: not added to a connection manager");
+    if (settings_.useSSL)
+        tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
+    listenSocket_ = OpenListeningSocket();
+    GetPoller().Add(listenSocket_.Get(), listener_, kPollRead);
+    listening_ = true;
+    listenerPaused_ = false;
+    nextTimeoutScan_ = Clock::now() + std::chrono::seconds(1);
+}
+
+void HTTPProtocol::Close()
+{
+    if (listenSocket_.IsOpen()) {
+        GetPoller().Remove(listenSocket_.Get());
+        listenSocket_.Close();
+    }
+    listening_ = false;
+    const std::size_t count = GetConnectionCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (HTTPConnection* connection = GetConnection(i))
+            connection->Close(false);
+    }
+    DestroyConnections();
+    idle_.clear();
+    openConnections_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        woken_.clear();
+    }
+    timers_ = decltype(timers_)();
+    tls_.reset();
+}
+
+std::size_t HTTPProtocol::GetConnectionCount()
+{
+    return pool_.GetCount();
+}
+
+HTTPConnection* HTTPProtocol::GetConnection(std::size_t index)
+{
+    return pool_.Get(index);
+}
+
+HTTPConnection* HTTPProtocol::CreateConnection()
+{
+    return pool_.Create(settings_, GetStatusUpdater(), context_);
+}
+
+void HTTPProtocol::DestroyConnections()
+{
+    pool_.DestroyAll();
+}
+
+void HTTPProtocol::PrepareSelect(SelectPass& pass)
+{
+    if (listenerPaused_ && pass.now >= listenerPausedUntil_ && openConnections_ < GetMaxConnections()) {
+        listenerPaused_ = false;
+        SetListenerInterest(true);
+    }
+    auto shorten = [&](Clock::time_point when) {
+        const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
+        pass.wait = std::max(std::chrono::milliseconds(0), std::min(pass.wait, until));
+    };
+    if (!timers_.empty())
+        shorten(timers_.top().when);
+    if (listenerPaused_)
+        shorten(listenerPausedUntil_);
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    if (!woken_.empty())
+        pass.wait = std::chrono::milliseconds(0);
+}
+
+void HTTPProtocol::ProcessSelect(SelectPass& pass)
+{
+    // Connections first, accepting last: a connection closed in this pass
+    // is reused only after every event gathered for its old socket has
+    // found it closed.
+    const void* owner = static_cast<const ConnectionHost*>(this);
+    bool accept = false;
+    for (const ReadySocket& ready : pass.ready) {
+        if (ready.client == &listener_)
+            accept = true;
+        else if (ready.client->GetPollOwner() == owner)
+            ready.client->OnSocketEvent(ready.events);
+    }
+    if (accept)
+        AcceptConnections();
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        wokenBeingServed_.swap(woken_);
+        for (HTTPConnection* connection : wokenBeingServed_)
+            connection->inWake_ = false;
+    }
+    for (HTTPConnection* connection : wokenBeingServed_)
+        connection->OnWake();
+    wokenBeingServed_.clear();
+    const Clock::time_point now = Clock::now();
+    while (!timers_.empty() && timers_.top().when <= now) {
+        HTTPConnection* connection = timers_.top().connection;
+        timers_.pop();
+        connection->throttleWaiting_ = false;
+        connection->lastSendProgress_ = now;  // the write time-out runs again from here
+        connection->OnWake();
+    }
+    if (now >= nextTimeoutScan_) {
+        nextTimeoutScan_ = now + std::chrono::seconds(1);
+        const std::size_t count = GetConnectionCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (HTTPConnection* connection = GetConnection(i))
+                connection->CheckTimeouts(now);
+        }
+    }
+}
+
+void HTTPProtocol::Listener::OnSocketEvent(unsigned)
+{
+    protocol_.AcceptConnections();
+}
+
+void HTTPProtocol::SetListenerInterest(bool listening)
+{
+    if (!listenSocket_.IsOpen() || listening == listening_)
+        return;
+    GetPoller().Modify(listenSocket_.Get(), listener_, listening ? static_cast<unsigned>(kPollRead) : 0u);
+    listening_ = listening;
+}
+
+void HTTPProtocol::PauseListener(Clock::duration pause)
+{
+    listenerPaused_ = true;
+    listenerPausedUntil_ = Clock::now() + pause;
+    SetListenerInterest(false);
+}
+
+HTTPConnection* HTTPProtocol::TakeIdleConnection()
+{
+    while (!idle_.empty()) {
+        HTTPConnection* connection = idle_.back();
+        idle_.pop_back();
+        if (connection->IsClosed())
+            return connection;
+    }
+    return nullptr;
+}
+
+void HTTPProtocol::AcceptConnections()
+{
+    TCPConnectionManager* manager = GetManager();
+    for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
+        if (openConnections_ >= GetMaxConnections()) {
+            // Full: the next clients wait in the backlog until one closes.
+            PauseListener(Clock::duration::zero());
+            return;
+        }
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int descriptor = ::accept4(listenSocket_.Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                manager->ReportSocketBusy();
+                PauseListener(kBusyPause);
+            } else if (error == EAGAIN || error == EWOULDBLOCK) {
+                manager->ReportSocketProgress();
+            }
+            return;
+        }
+        manager->ReportSocketProgress();
+        SocketHandle socket(descriptor);
+        HTTPConnection* connection = TakeIdleConnection();
+        try {
+            if (!connection)
+                connection = CreateConnection();
+        } catch (...) {
+            GetStatusUpdater().LogMessage("HTTPProtocol: unable to create a connection: " + DescribeCurrentException());
+            connection = nullptr;
+        }
+        if (!connection) {
+            PauseListener(kBusyPause);
+            return;  // the socket closes: no connection object to serve it
+        }
+        ++openConnections_;
+        try {
+            connection->Start(std::move(socket), peer, *this);
+        } catch (...) {
+            GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
+            if (connection->IsClosed()) {
+                --openConnections_;
+                idle_.push_back(connection);
+            }
+        }
+    }
+}
+
+void HTTPProtocol::ConnectionClosed(HTTPConnection& connection)
+{
+    if (openConnections_ > 0)
+        --openConnections_;
+    idle_.push_back(&connection);
+    if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && listenSocket_.IsOpen()) {
+        listenerPaused_ = false;
+        SetListenerInterest(true);
+    }
+}
+
+void HTTPProtocol::WakeConnection(HTTPConnection& connection)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        if (!connection.inWake_) {
+            connection.inWake_ = true;
+            woken_.push_back(&connection);
+            wake = woken_.size() == 1;
+        }
+    }
+    if (wake && GetManager())
+        GetManager()->GetPoller().Wake();
+}
+
+void HTTPProtocol::WakeConnectionAt(HTTPConnection& connection, Clock::time_point when)
+{
+    timers_.push(Timer{when, &connection});
+}

@@ -1,0 +1,656 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+
+#include <condition_variable>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Sharewell/HTTP/Server/ConnectionHooks.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/RequestLog.h"
+#include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/HTTP/Server/TransferThrottle.h"
+
+namespace {
+
+using namespace http_test;
+using namespace std::chrono_literals;
+
+EchoPlugIn echoPlugIn;
+SlowPlugIn slowPlugIn;
+BigPlugIn bigPlugIn;
+
+// Keeps the request records the connections report.
+class RecordingRequestLog : public RequestLogSink {
+public:
+    void LogRequest(const RequestRecord& record) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        records_.push_back(record);
+        records_.back().request = nullptr;
+    }
+    std::vector<RequestRecord> Records()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return records_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<RequestRecord> records_;
+};
+
+const std::string kIndex = "<html>hello</html>";
+
+class SharewellHTTPServerLoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_.Write("www/index.html", kIndex);
+        std::string data;
+        for (int i = 0; i < 300; ++i)
+            data += static_cast<char>(i % 256);
+        folder_.Write("www/sub/data.bin", data);
+        folder_.Write("secret.txt", "TOP SECRET");
+    }
+
+    // Starts the test server on a free loopback port; adjust may change the
+    // protocol's settings first.
+    void StartServer(const std::function<void(HTTPProtocol&)>& adjust = nullptr)
+    {
+        server_ = std::make_unique<TestServer>(status_);
+        HTTPProtocol& protocol = server_->Protocol();
+        protocol.SetPort(0);
+        protocol.SetHostName("127.0.0.1");
+        protocol.GetSettings().serverRootPath = folder_.Path("www");
+        protocol.SetRequestLog(&requestLog_);
+        if (adjust)
+            adjust(protocol);
+        server_->Initialize();
+        port_ = protocol.GetPort();
+        thread_ = std::make_unique<ServerThread>(*server_, status_);
+    }
+
+    void StopServer()
+    {
+        thread_.reset();
+        EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(), 0u);
+    }
+
+    void TearDown() override { thread_.reset(); }
+
+    RecordingStatusUpdater status_;
+    TemporaryFolder folder_;
+    RecordingRequestLog requestLog_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<ServerThread> thread_;
+    std::uint32_t port_ = 0;
+};
+
+std::string WithoutDate(const std::string& reply)
+{
+    static const std::regex date("\r\nDate: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT\r\n");
+    return std::regex_replace(reply, date, "\r\nDate: *\r\n");
+}
+
+// Plug-ins, aliases and files, reached through one server over loopback.
+TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles)
+{
+    StartServer();
+    const std::string echo = "/cgi-bin/test/echo.exe";
+    const std::string data = ReadWholeFile(folder_.Path("www/sub/data.bin"));
+    const std::string client = " 2130706433";
+    const struct {
+        std::string request;
+        int status;
+        bool plugIn;       // answered by the echo plug-in
+        std::string body;  // exact; for the plug-in its first line
+        const char* contentType;
+    } cases[] = {
+        {"GET /index.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
+        {"GET /index.html?x=1 HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
+        {"GET http://example/index.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
+        {"GET /%69ndex.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
+        {"GET //sub///data.bin HTTP/1.1\r\n\r\n", 200, false, data, "application/octet-stream"},
+        {"GET /twice.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},  // the second ServeFile wins
+        {"GET /missing.html HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
+        {"GET /sub HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
+        {"POST /index.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", 405, false, "405 Method Not Allowed\r\n",
+         "text/plain"},
+        {"HEAD /index.html HTTP/1.1\r\n\r\n", 501, false, "501 Not Implemented\r\n", "text/plain"},
+        {"PUT /index.html HTTP/1.1\r\n\r\n", 501, false, "501 Not Implemented\r\n", "text/plain"},
+        {"GET /cgi-bin/missing.exe HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
+        {"GET /echoes HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
+        // A failing request slot ends that request only.
+        {"GET /throw HTTP/1.1\r\n\r\n", 500, false, "500 Internal Server Error\r\n", "text/plain"},
+        {"GET " + echo + "?a=b HTTP/1.1\r\n\r\n", 200, true, "GET " + echo + "?a=b" + client, "text/plain"},
+        {"GET /CGI-BIN/Test/ECHO.exe HTTP/1.1\r\n\r\n", 200, true, "GET /CGI-BIN/Test/ECHO.exe" + client,
+         "text/plain"},
+        {"GET " + echo + "/more/-siteversion HTTP/1.1\r\n\r\n", 200, true,
+         "GET " + echo + "/more/-siteversion" + client, "text/plain"},
+        {"POST " + echo + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 200, true, "POST " + echo + client,
+         "text/plain"},
+        // Aliases: the first segment in any case, or the whole path "/".
+        {"GET /echo/more?q=2 HTTP/1.1\r\n\r\n", 200, true, "GET " + echo + "/more?q=2" + client, "text/plain"},
+        {"GET /ECHO HTTP/1.1\r\n\r\n", 200, true, "GET " + echo + client, "text/plain"},
+        {"GET /?page=Main HTTP/1.1\r\n\r\n", 200, true, "GET " + echo + "?page=Main" + client, "text/plain"},
+    };
+    for (const auto& c : cases) {
+        const ParsedResponse response = Exchange(port_, c.request);
+        ASSERT_TRUE(response.complete) << c.request;
+        EXPECT_EQ(response.status, c.status) << c.request;
+        EXPECT_EQ(response.Header("content-type"), c.contentType) << c.request;
+        if (c.plugIn) {
+            EXPECT_EQ(response.body.substr(0, response.body.find('\n')), c.body) << c.request;
+            EXPECT_EQ(response.Header("x-vantrel-zazadivi-status"), "1") << c.request;
+        } else {
+            EXPECT_EQ(response.body, c.body) << c.request;
+            EXPECT_EQ(response.Header("x-test"), "1") << c.request;
+        }
+    }
+    // The POST body reached the plug-in.
+    const ParsedResponse posted =
+        Exchange(port_, "POST " + echo + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(posted.body, "POST " + echo + " 2130706433\nhello");
+    EXPECT_TRUE(status_.HasLine("HTTPConnection: request failed: thrown on purpose"));
+}
+
+// The server's own replies, byte for byte (the date aside).
+TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies)
+{
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxRequestLineLength = 100; });
+    const std::string plain = "Content-Type: text/plain\r\n";
+    const struct {
+        std::string request;
+        std::string reply;
+        bool closes;
+    } cases[] = {
+        {"GET /missing.html HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nDate: *\r\n" + plain + "Content-Length: 15\r\nX-Test: 1\r\n\r\n404 Not Found\r\n",
+         false},
+        {"GET /missing.html HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nDate: *\r\n" + plain +
+             "Content-Length: 15\r\nConnection: close\r\nX-Test: 1\r\n\r\n404 Not Found\r\n",
+         true},
+        {"GET /missing.html HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nDate: *\r\n" + plain +
+             "Content-Length: 15\r\nConnection: close\r\nX-Test: 1\r\n\r\n404 Not Found\r\n",
+         true},
+        {"GET /missing.html HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nDate: *\r\n" + plain +
+             "Content-Length: 15\r\nConnection: keep-alive\r\nX-Test: 1\r\n\r\n404 Not Found\r\n",
+         false},
+        {"POST /index.html HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+         "HTTP/1.1 405 Method Not Allowed\r\nDate: *\r\n" + plain +
+             "Content-Length: 24\r\nAllow: GET\r\nX-Test: 1\r\n\r\n405 Method Not Allowed\r\n",
+         false},
+        {"DELETE /index.html HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented\r\nDate: *\r\n" + plain +
+             "Content-Length: 21\r\nX-Test: 1\r\n\r\n501 Not Implemented\r\n",
+         false},
+        {"GET /a/../index.html HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\nDate: *\r\n" + plain + "Content-Length: 17\r\nX-Test: 1\r\n\r\n400 Bad Request\r\n",
+         false},
+        {"GET /index.html HTTP/1.1\r\nRange: bytes=18-\r\n\r\n",
+         "HTTP/1.1 416 Range Not Satisfiable\r\nDate: *\r\n" + plain +
+             "Content-Length: 27\r\nContent-Range: bytes */18\r\nX-Test: 1\r\n\r\n416 Range Not Satisfiable\r\n",
+         false},
+        {"GET /throw HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 500 Internal Server Error\r\nDate: *\r\n" + plain +
+             "Content-Length: 27\r\nConnection: close\r\nX-Test: 1\r\n\r\n500 Internal Server Error\r\n",
+         true},
+        // Refused heads: the stream cannot be trusted any further, so it ends.
+        {"BAD\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\nDate: *\r\n" + plain +
+             "Content-Length: 17\r\nConnection: close\r\nX-Test: 1\r\n\r\n400 Bad Request\r\n",
+         true},
+        {"GET /" + std::string(100, 'a') + " HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 414 URI Too Long\r\nDate: *\r\n" + plain +
+             "Content-Length: 18\r\nConnection: close\r\nX-Test: 1\r\n\r\n414 URI Too Long\r\n",
+         true},
+        {"POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 3000000000\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large\r\nDate: *\r\n" + plain +
+             "Content-Length: 23\r\nConnection: close\r\nX-Test: 1\r\n\r\n413 Payload Too Large\r\n",
+         true},
+        {"POST /cgi-bin/test/echo.exe HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented\r\nDate: *\r\n" + plain +
+             "Content-Length: 21\r\nConnection: close\r\nX-Test: 1\r\n\r\n501 Not Implemented\r\n",
+         true},
+        {"GET / HTTP/3.0\r\n\r\n",
+         "HTTP/1.1 505 HTTP Version Not Supported\r\nDate: *\r\n" + plain +
+             "Content-Length: 32\r\nConnection: close\r\nX-Test: 1\r\n\r\n505 HTTP Version Not Supported\r\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        TestClient client(port_);
+        client.Send(c.request);
+        const ParsedResponse response = client.ReceiveResponse();
+        ASSERT_TRUE(response.complete) << c.request;
+        EXPECT_EQ(WithoutDate(response.head + response.body), c.reply) << c.request;
+        if (c.closes) {
+            EXPECT_TRUE(client.ServerClosed()) << c.request;
+        } else {
+            client.Send("GET /index.html HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(client.ReceiveResponse().body, kIndex) << c.request;
+        }
+    }
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused)
+{
+    StartServer();
+    const std::string outside = folder_.Path("secret.txt");
+    const struct {
+        std::string target;
+        int status;
+    } cases[] = {
+        {"/../secret.txt", 400},
+        {"/sub/../../secret.txt", 400},
+        {"/%2e%2e/secret.txt", 400},
+        {"/%2E%2E/secret.txt", 400},
+        {"/.%2e/secret.txt", 400},
+        {"/..%2fsecret.txt", 400},
+        {"/..%2Fsecret.txt", 400},
+        {"/..%5csecret.txt", 400},
+        {"/sub%2f..%2f..%2fsecret.txt", 400},
+        {"/..\\secret.txt", 400},
+        {"\\..\\secret.txt", 400},
+        {"/secret.txt%00.html", 400},
+        {"/%252e%252e/secret.txt", 404},  // decoded once: a name "%2e%2e" under the root
+        {"http://host/../secret.txt", 400},
+        {"../secret.txt", 400},
+        {"secret.txt", 400},
+        {"/" + outside, 404},   // an absolute path is a path below the root
+        {"//" + outside, 404},
+        {"/./secret.txt", 400},
+        {"/cgi-bin/../secret.txt", 400},
+    };
+    for (const auto& c : cases) {
+        const ParsedResponse response = Exchange(port_, "GET " + c.target + " HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(response.complete) << c.target;
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.body.find("TOP SECRET"), std::string::npos) << c.target;
+    }
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining)
+{
+    StartServer();
+    {
+        TestClient client(port_);
+        client.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+        const ParsedResponse first = client.ReceiveResponse();
+        EXPECT_EQ(first.body, kIndex);
+        EXPECT_EQ(first.Header("connection"), "");
+        client.Send("GET /sub/data.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+        const ParsedResponse second = client.ReceiveResponse();
+        EXPECT_EQ(second.status, 200);
+        EXPECT_EQ(second.body.size(), 300u);
+        // Two requests in one write come back in order.
+        client.Send("GET /missing HTTP/1.1\r\n\r\nGET /index.html HTTP/1.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().status, 404);
+        const ParsedResponse last = client.ReceiveResponse();
+        EXPECT_EQ(last.body, kIndex);
+        EXPECT_EQ(last.Header("connection"), "close");
+        EXPECT_TRUE(client.ServerClosed());
+    }
+    {
+        // HTTP/1.0 keeps the connection only when asked to.
+        TestClient client(port_);
+        client.Send("GET /index.html HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+        const ParsedResponse first = client.ReceiveResponse();
+        EXPECT_EQ(first.Header("connection"), "keep-alive");
+        client.Send("GET /index.html HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().Header("connection"), "close");
+        EXPECT_TRUE(client.ServerClosed());
+    }
+    {
+        // A plug-in's response ends the connection.
+        TestClient client(port_);
+        client.Send("GET /cgi-bin/test/echo.exe HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().status, 200);
+        EXPECT_TRUE(client.ServerClosed());
+    }
+    StopServer();
+    // Every request was reported once, with its status and its bytes.
+    const auto records = requestLog_.Records();
+    ASSERT_EQ(records.size(), 7u);
+    EXPECT_EQ(records[0].url, "/index.html");
+    EXPECT_EQ(records[0].status, 200);
+    EXPECT_TRUE(records[0].completed);
+    EXPECT_EQ(records[0].clientAddress, 2130706433u);
+    EXPECT_EQ(records[2].status, 404);
+    EXPECT_EQ(records[6].status, 200);  // read from the plug-in's status line
+    EXPECT_GT(records[6].bytesSent, 0u);
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays)
+{
+    StartServer();
+    std::string upload(3 * 1024 * 1024 + 11, '\0');
+    unsigned long long sum = 0;
+    for (std::size_t i = 0; i < upload.size(); ++i) {
+        upload[i] = static_cast<char>((i * 7) % 251);
+        sum += static_cast<unsigned char>(upload[i]);
+    }
+    const ParsedResponse echoed = Exchange(
+        port_, "POST /cgi-bin/test/echo.exe?size HTTP/1.1\r\nContent-Length: " + std::to_string(upload.size()) +
+                   "\r\n\r\n" + upload);
+    EXPECT_EQ(echoed.body, "POST /cgi-bin/test/echo.exe?size 2130706433\nsize=" + std::to_string(upload.size()) +
+                               " sum=" + std::to_string(sum));
+
+    // A client that waits for leave before it sends the body.
+    TestClient waiting(port_);
+    waiting.Send("POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(waiting.ReceiveSome(), "HTTP/1.1 100 Continue\r\n\r\n");
+    waiting.Send("data");
+    const ParsedResponse continued = waiting.ReceiveResponse();
+    EXPECT_EQ(continued.status, 200);
+    EXPECT_EQ(continued.body, "POST /cgi-bin/test/echo.exe 2130706433\ndata");
+
+    const ParsedResponse big = Exchange(port_, "GET /cgi-bin/test/big.exe HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(big.complete);
+    EXPECT_EQ(big.body.size(), BigPlugIn::kBodySize);
+    EXPECT_EQ(big.body.find_first_not_of('b'), std::string::npos);
+    EXPECT_TRUE(WaitFor([] { return bigPlugIn.finished == 1; }));
+    EXPECT_EQ(bigPlugIn.replied, 1);
+}
+
+// Clients that vanish in the middle of a file or a plug-in reply leave the
+// server serving, with no connection or descriptor left behind.
+TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply)
+{
+    folder_.Write("www/big.bin", std::string(32 * 1024 * 1024, 'f'));
+    StartServer();
+    const std::size_t descriptorsBefore = OpenDescriptorCount();
+    const int finishedBefore = bigPlugIn.finished;
+    const int repliedBefore = bigPlugIn.replied;
+    for (const char* target : {"/big.bin", "/cgi-bin/test/big.exe"}) {
+        for (int round = 0; round < 3; ++round) {
+            TestClient client(port_);
+            client.Send(std::string("GET ") + target + " HTTP/1.1\r\n\r\n");
+            EXPECT_FALSE(client.ReceiveSome(4096).empty());
+            if (round == 0)
+                client.Reset();
+            else if (round == 1)
+                client.Close();
+            else
+                ::shutdown(client.Socket(), SHUT_RDWR);
+        }
+    }
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return bigPlugIn.finished == finishedBefore + 3; }));
+    EXPECT_EQ(bigPlugIn.replied, repliedBefore);  // each writer saw its client go
+    EXPECT_EQ(Exchange(port_, "GET /index.html HTTP/1.1\r\n\r\n").body, kIndex);
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    StopServer();
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning)
+{
+    StartServer();
+    slowPlugIn.started = false;
+    slowPlugIn.finished = false;
+    TestClient client(port_);
+    client.Send("GET /cgi-bin/test/slow.exe HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(WaitFor([] { return slowPlugIn.started.load(); }));
+    thread_->Stop();
+    // Close aborted the request and waited for the plug-in to finish.
+    EXPECT_TRUE(slowPlugIn.finished);
+    EXPECT_TRUE(slowPlugIn.sawAbort);
+    EXPECT_TRUE(client.ServerClosed());
+    EXPECT_TRUE(thread_->Failure().empty());
+    const std::vector<std::string> expected = {
+        "TestServer: Initialize", "TCPConnectionManager: Initialize", "TCPConnectionManager: Initialize Complete",
+        "TestServer: Initialize Complete", "HTTPServer: Run", "HTTPServer: Run Complete", "HTTPServer: Close",
+        "HTTPServer: Close Complete"};
+    EXPECT_EQ(status_.Lines(), expected);
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog)
+{
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().logConnections = true; });
+    slowPlugIn.started = false;
+    TestClient client(port_);
+    client.Send("GET /cgi-bin/test/slow.exe HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(WaitFor([] { return slowPlugIn.started.load(); }));
+    EXPECT_EQ(Exchange(port_, "GET /cgi-bin/test/echo.exe?log HTTP/1.1\r\n\r\n").status, 200);
+    thread_->Stop();
+    EXPECT_TRUE(status_.HasLine("(127.0.0.1) Echo: (/cgi-bin/test/echo.exe?log) hello"));
+    EXPECT_TRUE(status_.HasLine("HTTPConnection: Closing Connection From 127.0.0.1"));
+}
+
+TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut)
+{
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().readTimeOut = 100 * 1000; });
+    TestClient silent(port_);
+    TestClient partial(port_);
+    partial.Send("GET /index.html HTTP/1.1\r\n");  // never finished
+    EXPECT_TRUE(silent.ServerClosed());
+    EXPECT_TRUE(partial.ServerClosed());
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
+}
+
+// Beyond the connection limit clients wait until a connection closes.
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit)
+{
+    StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(2); });
+    auto first = std::make_unique<TestClient>(port_);
+    TestClient second(port_);
+    first->Send("GET /index.html HTTP/1.1\r\n\r\n");
+    second.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(first->ReceiveResponse().status, 200);
+    EXPECT_EQ(second.ReceiveResponse().status, 200);
+    TestClient third(port_);
+    third.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    std::atomic<bool> done{false};
+    std::size_t most = 0;
+    std::thread watch([&] {
+        while (!done) {
+            most = std::max(most, server_->Protocol().GetOpenConnectionCount());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    first.reset();
+    EXPECT_EQ(third.ReceiveResponse().body, kIndex);
+    done = true;
+    watch.join();
+    EXPECT_LE(most, 2u);
+    StopServer();
+    EXPECT_EQ(server_->Protocol().GetMaxConnections(), 2u);
+    server_->Protocol().SetMaxConnections(100000);
+    EXPECT_EQ(server_->Protocol().GetMaxConnections(), HTTPProtocol::kDefaultConnectionLimit);
+}
+
+// A throttle that lets 8 KiB through per call, and nothing once 64 KiB are
+// out until the hooks have heard the client's back channel.
+class GatedThrottle : public TransferThrottle {
+public:
+    explicit GatedThrottle(const std::string& backChannel) : backChannel_(backChannel) {}
+    std::size_t Allowance(Clock::time_point) override
+    {
+        if (consumed >= 64 * 1024 && backChannel_.empty()) {
+            ++waits;
+            return 0;
+        }
+        return 8192;
+    }
+    void Consumed(std::size_t bytes, Clock::time_point) override { consumed += bytes; }
+    Clock::time_point RetryAt(Clock::time_point now) override { return now + std::chrono::milliseconds(1); }
+
+    std::size_t consumed = 0;
+    int waits = 0;
+
+private:
+    const std::string& backChannel_;
+};
+
+class TestHooks : public ConnectionHooks {
+public:
+    void ResponseStarting(HTTPConnection& connection, std::string* headLines) override
+    {
+        ++started;
+        if (connection.GetRequest().target.find("throttle") != std::string::npos)
+            connection.SetTransferThrottle(throttle);
+        if (headLines)
+            *headLines += "X-Hook: 1\r\n";
+    }
+    std::size_t ReceivedWhileResponding(HTTPConnection&, ConstData data) override
+    {
+        backChannel.append(data.begin, data.size());
+        return data.size();
+    }
+    void ResponseEnded(HTTPConnection& connection, bool completed) override
+    {
+        completed ? ++completedResponses : ++brokenResponses;
+        EXPECT_EQ(connection.GetTransferThrottle() != nullptr,
+                  connection.GetRequest().target.find("throttle") != std::string::npos);
+    }
+
+    std::string backChannel;
+    std::shared_ptr<GatedThrottle> throttle = std::make_shared<GatedThrottle>(backChannel);
+    int started = 0;
+    int completedResponses = 0;
+    int brokenResponses = 0;
+};
+
+// The hooks on every connection: a throttle on the sending path, header
+// lines, and the bytes a client sends back while its download runs.
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionHooks)
+{
+    const std::string big(1024 * 1024, 'z');
+    folder_.Write("www/big.bin", big);
+    TestHooks hooks;
+    StartServer([&](HTTPProtocol& protocol) { protocol.SetConnectionHooks(&hooks); });
+    TestClient client(port_);
+    client.Send("GET /big.bin?throttle HTTP/1.1\r\n\r\n");
+    std::string received;
+    while (received.size() < 64 * 1024) {
+        const std::string more = client.ReceiveSome();
+        ASSERT_FALSE(more.empty());
+        received += more;
+    }
+    client.Send(std::string("\0back channel", 13));
+    std::string all = received;
+    const std::size_t headEnd = all.find("\r\n\r\n") + 4;
+    while (all.size() < headEnd + big.size()) {
+        const std::string more = client.ReceiveSome();
+        ASSERT_FALSE(more.empty());
+        all += more;
+    }
+    EXPECT_EQ(all.substr(headEnd), big);
+    EXPECT_NE(all.find("X-Hook: 1\r\n"), std::string::npos);
+    // The connection goes on: the back channel did not become a request.
+    client.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    const ParsedResponse next = client.ReceiveResponse();
+    EXPECT_EQ(next.body, kIndex);
+    EXPECT_EQ(next.Header("x-hook"), "1");
+    client.Close();
+    StopServer();
+    EXPECT_EQ(hooks.backChannel, std::string("\0back channel", 13));
+    EXPECT_EQ(hooks.throttle->consumed, all.size());
+    EXPECT_GT(hooks.throttle->waits, 0);
+    EXPECT_EQ(hooks.started, 2);
+    EXPECT_EQ(hooks.completedResponses, 2);
+    EXPECT_EQ(hooks.brokenResponses, 0);
+}
+
+// Requests an abort after 20 seconds unless finished before.
+class Watchdog {
+public:
+    explicit Watchdog(RecordingStatusUpdater& status)
+        : thread_([this, &status] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, 20s, [this] { return finished_; }))
+                  status.RequestAbort();
+          })
+    {
+    }
+    ~Watchdog() { Finish(); }
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// Accepting fails for want of descriptors: the loop gives up after the busy
+// limit with its message and SocketBusyError.
+TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop)
+{
+    // The sanitizers' type checks need descriptors the first time they meet a
+    // class, so a first server runs the same classes while there are plenty.
+    {
+        RecordingStatusUpdater warmStatus;
+        HTTPServer warm(warmStatus);
+        warm.GetProtocol().SetPort(0);
+        warm.GetProtocol().SetHostName("127.0.0.1");
+        warm.GetProtocol().GetSettings().serverRootPath = folder_.Path("www");
+        warm.Initialize();
+        ServerThread thread(warm, warmStatus);
+        EXPECT_EQ(Exchange(warm.GetProtocol().GetPort(), "GET /index.html HTTP/1.1\r\n\r\n").body, kIndex);
+        try {
+            throw SocketBusyError();
+        } catch (const SocketBusyError&) {
+        }
+    }
+
+    RecordingStatusUpdater status;
+    HTTPServer server(status);
+    server.GetProtocol().SetPort(0);
+    server.GetProtocol().SetHostName("127.0.0.1");
+    server.GetProtocol().GetSettings().serverRootPath = folder_.Path("www");
+    server.GetConnectionManager().SetBusyLimit(300ms);
+    server.Initialize();
+    Watchdog watchdog(status);  // started while descriptors are free
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    rlimit low = saved;
+    low.rlim_cur = OpenDescriptorCount() + 16;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.GetProtocol().GetPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The connection completes in the kernel's backlog; accepting it fails.
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bool busy = false;
+    try {
+        server.Run();
+    } catch (const SocketBusyError&) {
+        busy = true;
+    }
+    for (const int fd : filler)
+        ::close(fd);
+    ::close(client);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    watchdog.Finish();
+    server.Close();
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(status.HasLine("TCPConnectionManager: SocketBusyError persisted for 30 seconds, exiting."));
+    EXPECT_FALSE(status.HasLine("HTTPServer: Run Complete"));
+}
+
+}  // namespace

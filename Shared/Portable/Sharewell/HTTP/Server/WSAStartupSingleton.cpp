@@ -1,0 +1,13 @@
+#include "Sharewell/HTTP/Server/WSAStartupSingleton.h"
+
+#include <mutex>
+
+#include "Windows/System/PlatformInitialization.h"
+
+WSAStartupSingleton::WSAStartupSingleton()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { InitializePlatform(); });
+}
+
+WSAStartupSingleton::~WSAStartupSingleton() = default;
