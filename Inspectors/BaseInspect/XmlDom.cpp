@@ -46,7 +46,9 @@ ConstData UpToNul(ConstData text) {
 
 std::string StringOf(const inspector_string& text) { return UpToNul(TextOf(text)).ToString(); }
 
-inspector_string EngineString(std::string_view text) { return MakeInspectorString(text.data(), text.data() + text.size()); }
+inspector_string EngineString(std::string_view text) {
+    return MakeInspectorString(text.data(), text.data() + text.size());
+}
 
 inspector_string EngineString(const XmlText& text) {
     if (!text) return inspector_string{"", 0};
@@ -95,8 +97,7 @@ std::vector<xmlNodePtr> AttributesOf(xmlNodePtr node) {
 
 // A position of a collection: 0 to 2147483647, else no node.
 xmlNodePtr ItemAt(const std::vector<xmlNodePtr>& nodes, integer position) {
-    if (position < 0 || position > INT_MAX || static_cast<std::size_t>(position) >= nodes.size())
-        throw NoSuchObject();
+    if (position < 0 || position > INT_MAX || static_cast<std::size_t>(position) >= nodes.size()) throw NoSuchObject();
     return nodes[static_cast<std::size_t>(position)];
 }
 
@@ -107,9 +108,8 @@ void IgnoreXPathError(void*, xmlErrorPtr) {}
 // prefix that XPath could use and is passed over.
 void RegisterNamespaces(xmlXPathContextPtr context, const std::string& declarations) {
     const auto fail = [&]() {
-        throw XmlDomCallFailed(kXmlDomFailure,
-                               "XML DOM error 0x80004005: the namespace declarations \"" + declarations +
-                                   "\" are not valid.");
+        throw XmlDomCallFailed(kXmlDomFailure, "XML DOM error 0x80004005: the namespace declarations \"" +
+                                                   declarations + "\" are not valid.");
     };
     std::size_t i = 0;
     const std::size_t n = declarations.size();
@@ -137,9 +137,7 @@ void RegisterNamespaces(xmlXPathContextPtr context, const std::string& declarati
         if (i >= n) fail();
         const std::string uri = declarations.substr(start, i - start);
         ++i;
-        if (!prefix.empty() &&
-            xmlXPathRegisterNs(context, XmlString(prefix), XmlString(uri)) != 0)
-            fail();
+        if (!prefix.empty() && xmlXPathRegisterNs(context, XmlString(prefix), XmlString(uri)) != 0) fail();
     }
 }
 
@@ -199,8 +197,8 @@ XmlDocumentShare* XmlDocumentShare::Parse(ConstData text) {
     // nothing outside the text is read.
     parser->sax->entityDecl = &DeclareInternalEntitiesOnly;
     parser->sax->unparsedEntityDecl = nullptr;
-    const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                        XML_PARSE_NOWARNING;
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr document =
         xmlCtxtReadMemory(parser.get(), text.begin, static_cast<int>(text.size()), nullptr, nullptr, options);
     if (document == nullptr) return nullptr;
@@ -303,14 +301,12 @@ XmlDomNode* XmlNodeListState::StartXPath(XmlDomNode* result, const inspector_str
     return Step(result);
 }
 
-XmlDomNode* XmlNodeListState::StartXPathWithNamespaces(XmlDomNode* result,
-                                                       const InspectorTupleCell* namespacesAndQuery, void*,
-                                                       const XmlDomNode* node) {
+XmlDomNode* XmlNodeListState::StartXPathWithNamespaces(XmlDomNode* result, const InspectorTupleCell* namespacesAndQuery,
+                                                       void*, const XmlDomNode* node) {
     XmlDocumentShare& document = *node->GetDocument();
     document.SetSelectionLanguage("XPath");
     document.SetSelectionNamespaces(StringOf(TupleItem<inspector_string>(namespacesAndQuery, 0)));
-    Keep(&document,
-         RunQuery(document, node->GetNode(), StringOf(TupleItem<inspector_string>(namespacesAndQuery, 1))));
+    Keep(&document, RunQuery(document, node->GetNode(), StringOf(TupleItem<inspector_string>(namespacesAndQuery, 1))));
     return Step(result);
 }
 

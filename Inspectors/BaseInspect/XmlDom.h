@@ -114,11 +114,10 @@ public:
     XmlDomNode* StartAttributes(XmlDomNode* result, void* unused, const XmlDomNode* node);
     XmlDomNode* StartSelect(XmlDomNode* result, const inspector_string* query, void* unused, const XmlDomNode* node);
     XmlDomNode* StartXPath(XmlDomNode* result, const inspector_string* query, void* unused, const XmlDomNode* node);
-    XmlDomNode* StartXPathWithNamespaces(XmlDomNode* result, const InspectorTupleCell* namespacesAndQuery,
-                                         void* unused, const XmlDomNode* node);
+    XmlDomNode* StartXPathWithNamespaces(XmlDomNode* result, const InspectorTupleCell* namespacesAndQuery, void* unused,
+                                         const XmlDomNode* node);
     XmlDomNode* NextNode(XmlDomNode* result, void* unused, const XmlDomNode* node);
-    XmlDomNode* NextQueryNode(XmlDomNode* result, const inspector_string* query, void* unused,
-                              const XmlDomNode* node);
+    XmlDomNode* NextQueryNode(XmlDomNode* result, const inspector_string* query, void* unused, const XmlDomNode* node);
     XmlDomNode* NextQueryNodeWithNamespaces(XmlDomNode* result, const InspectorTupleCell* namespacesAndQuery,
                                             void* unused, const XmlDomNode* node);
 

@@ -123,9 +123,7 @@ template <typename R, typename I, typename O>
 void* PropertyAdapter(void* result, const void* index, const void* object, void*, void* userData) {
     if (result == nullptr) return nullptr;
     const auto& record = *static_cast<const EvaluatorRecord<typename EvaluatorOf<R, I, O>::type>*>(userData);
-    return PlaceResult<R>(result, [&](R* temporary) {
-        CallInShape<I, O>(record.payload, temporary, index, object);
-    });
+    return PlaceResult<R>(result, [&](R* temporary) { CallInShape<I, O>(record.payload, temporary, index, object); });
 }
 
 template <typename R, typename O>
@@ -243,10 +241,9 @@ public:
                                  const char* objectType, const char* resultType, Step start, Step next,
                                  InspectorRelease release = NothingToRelease) {
         using namespace InspectorAdapters;
-        Register_Iterated_Property(record_.engineArea, kRecordSize, singular, plural, indexType, objectType,
-                                   resultType, sizeof(S), &ConstructState<S>, &DestroyState<S>,
-                                   &IterationAdapter<S, R, I, O, true>, &IterationAdapter<S, R, I, O, false>, &record_,
-                                   release);
+        Register_Iterated_Property(record_.engineArea, kRecordSize, singular, plural, indexType, objectType, resultType,
+                                   sizeof(S), &ConstructState<S>, &DestroyState<S>, &IterationAdapter<S, R, I, O, true>,
+                                   &IterationAdapter<S, R, I, O, false>, &record_, release);
         record_.payload.start = start;
         record_.payload.next = next;
     }

@@ -3,12 +3,11 @@
 // arguments or its standard input, and prints the error texts.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -26,7 +25,8 @@ struct ToolRun {
 std::string ReadAll(int descriptor) {
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = read(descriptor, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     close(descriptor);
     return text;
 }
@@ -71,7 +71,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
 }
 
 TEST(RelevanceTool, AnswersExpressionsFromItsArguments) {
-    const ToolRun run = RunTool({"1 + 1", "conjunction of (true; false)", "(3; 1)", "unordered list of (\"a\"; \"b<\")"});
+    const ToolRun run =
+        RunTool({"1 + 1", "conjunction of (true; false)", "(3; 1)", "unordered list of (\"a\"; \"b<\")"});
     EXPECT_EQ(run.output, "A: 2\nA: False\nA: 3\nA: 1\nA: <ul><li>a</li><li>b&lt;</li></ul>\n");
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -100,7 +101,8 @@ TEST(RelevanceTool, ReadsOneExpressionPerLineOfItsInput) {
 
 TEST(RelevanceTool, ReportsAnInstallationWithoutEngine) {
     const char* temporary = getenv("TMPDIR");
-    std::string folder = std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/relevance-tool-XXXXXX";
+    std::string folder =
+        std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/relevance-tool-XXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     const ToolRun run = RunTool({"--folder", folder, "1"});
     rmdir(folder.c_str());

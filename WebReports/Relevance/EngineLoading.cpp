@@ -8,9 +8,9 @@
 #include "Platform/Engine/ModuleVersionNote.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
-#include "Windows/System/ExecutableDirectory.h"
 #include "WebReports/Relevance/EngineEntryPointTable.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"
+#include "Windows/System/ExecutableDirectory.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ void Report(const LoadFailureReporter& reporter, const std::string& message) {
     if (reporter) reporter(message);
 }
 
-ModuleVersion RequiredVersion() {
-    return ParseVersionText(kRequiredModuleVersion, sizeof(kRequiredModuleVersion) - 1);
-}
+ModuleVersion RequiredVersion() { return ParseVersionText(kRequiredModuleVersion, sizeof(kRequiredModuleVersion) - 1); }
 
 void* LoadModule(const FileLocation& path) { return dlopen(path.GetSystemPath().c_str(), RTLD_NOW | RTLD_LOCAL); }
 

@@ -119,8 +119,7 @@ void ExpressionMessageMaker::Append(ConstData text) {
     used_ += n;
 }
 
-void ExpressionMessageMaker::OtherFailure(const DebuggableException* failure, const char* known,
-                                          const char* unknown) {
+void ExpressionMessageMaker::OtherFailure(const DebuggableException* failure, const char* known, const char* unknown) {
     if (failure != nullptr) {
         Append(known);
         Append(failure->what());
@@ -143,9 +142,7 @@ void ExpressionMessageMaker::OnUnexpectedCharacter() {
 void ExpressionMessageMaker::OnInvalidOperator() { Append("This expression has strange punctuation."); }
 void ExpressionMessageMaker::OnIntegerConstantTooLarge() { Append("An integer constant was too large."); }
 void ExpressionMessageMaker::OnStringEncodingError() { Append("A string constant had an improper %-sequence."); }
-void ExpressionMessageMaker::OnUnfinishedStringConstant() {
-    Append("A string constant had no ending quotation mark.");
-}
+void ExpressionMessageMaker::OnUnfinishedStringConstant() { Append("A string constant had no ending quotation mark."); }
 void ExpressionMessageMaker::OnStringConstantTooLong() { Append("This expression has a very long string."); }
 void ExpressionMessageMaker::OnPhraseTooLong() { Append("This expression has a very long phrase."); }
 void ExpressionMessageMaker::OnWordTooLong() { Append("This expression has a very long word."); }
@@ -186,9 +183,7 @@ void ExpressionMessageMaker::OnUserDefinedInspectionError(const std::string& tex
 void ExpressionMessageMaker::OnNoInspectorContext() { Append("No inspector context."); }
 void ExpressionMessageMaker::OnValueNotConverted() { Append("Could not convert value to required type."); }
 void ExpressionMessageMaker::OnArgumentNotUnique() { Append("Singular expression refers to non-unique object."); }
-void ExpressionMessageMaker::OnArgumentDoesNotExist() {
-    Append("Singular expression refers to nonexistent object.");
-}
+void ExpressionMessageMaker::OnArgumentDoesNotExist() { Append("Singular expression refers to nonexistent object."); }
 void ExpressionMessageMaker::OnInspectorInterruption() { Append("Inspector interrupted."); }
 void ExpressionMessageMaker::OnOtherEvaluationFailure(const DebuggableException* failure) {
     OtherFailure(failure, "The expression could not be evaluated: ",

@@ -15,8 +15,7 @@ bool SameName(const InspectorTextRange& name, const char* wanted) {
 
 }  // namespace
 
-RelevanceAnswers EvaluateRelevanceExpression(InspectorContext* context, ConstData expression,
-                                             const char* wantedType) {
+RelevanceAnswers EvaluateRelevanceExpression(InspectorContext* context, ConstData expression, const char* wantedType) {
     const EngineEntryPointTable& engine = BoundEngineEntryPoints();
     if (!engine.IsComplete()) throw RelevanceEngineNotLoaded();
     return EvaluateRelevanceExpression(engine, context, expression, wantedType);

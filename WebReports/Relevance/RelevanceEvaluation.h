@@ -51,8 +51,7 @@ private:
 // Create_New_Inspector_Expression and Precoercion_Type_Name_Of_Inspector_Expression
 // leave unchanged. Takes no lock. The first form uses the loaded engine
 // (RelevanceEngineNotLoaded when there is none).
-RelevanceAnswers EvaluateRelevanceExpression(InspectorContext* context, ConstData expression,
-                                             const char* wantedType);
+RelevanceAnswers EvaluateRelevanceExpression(InspectorContext* context, ConstData expression, const char* wantedType);
 RelevanceAnswers EvaluateRelevanceExpression(const EngineEntryPointTable& engine, InspectorContext* context,
                                              ConstData expression, const char* wantedType);
 

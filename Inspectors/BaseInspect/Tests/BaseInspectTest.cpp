@@ -11,6 +11,7 @@
 #include "Platform/Engine/Engine.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/Tests/LeakCheckPause.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class BaseInspectLoaded : public ::testing::Environment {
 public:
     void SetUp() override {
         gRegistrationsBefore = Count_Inspector_Registrations();
-        library_ = dlopen(BASE_INSPECT_PATH, RTLD_NOW | RTLD_LOCAL);
+        library_ = WithLeakCheckPaused([] { return dlopen(BASE_INSPECT_PATH, RTLD_NOW | RTLD_LOCAL); });
         ASSERT_NE(library_, nullptr) << dlerror();
         gRegistrationsAfter = Count_Inspector_Registrations();
     }
@@ -96,8 +97,7 @@ const Case kAggregates[] = {
     {"standard deviation of (2; 4; 4; 4; 5; 5; 7; 9)", "2"},
     {"standard deviation of (1; 2)", "0.5"},
     // Equal elements give 0, although the two means round apart.
-    {"standard deviation of (\"0.1\" as floating point; \"0.1\" as floating point; \"0.1\" as floating point)",
-     "0"},
+    {"standard deviation of (\"0.1\" as floating point; \"0.1\" as floating point; \"0.1\" as floating point)", "0"},
     {"numeric value of \"abc42def7\"", "42"},
     {"numeric value of \"-12\"", "12"},
     {"numeric value of \"1.5\"", "1"},
@@ -249,8 +249,7 @@ const Case kXmlDom[] = {
     {"node types of child nodes of xml document of \"<!DOCTYPE a [<!ENTITY e %22v%22>]><a>&e;</a>\"", "10|1"},
     // Internal entities are expanded; external ones are never read.
     {"xml document of \"<!DOCTYPE a [<!ENTITY e %22v%22>]><a>&e;</a>\" as text", "v"},
-    {"node type of xml document of \"<!DOCTYPE a [<!ENTITY e SYSTEM %22/etc/hostname%22>]><a>&e;</a>\"",
-     kNonexistent},
+    {"node type of xml document of \"<!DOCTYPE a [<!ENTITY e SYSTEM %22/etc/hostname%22>]><a>&e;</a>\"", kNonexistent},
     {"number of child nodes of first child of xml document of \"<r>%0a  <a/>%0a</r>\"", "1"},
     {"node type of xml document of \"<a>\"", kNonexistent},
     {"node type of xml document of \"\"", kNonexistent},

@@ -14,6 +14,7 @@
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/Relevance/Tests/TestInstallation.h"
 
 namespace {
@@ -27,6 +28,12 @@ class RelevanceLoading : public ::testing::Test {
 protected:
     void TearDown() override { UnloadEngineAndLibraries(); }
 
+    // Loads from the test's installation folder (LeakCheckPause.h tells why
+    // the leak check pauses meanwhile).
+    bool Load() {
+        return WithLeakCheckPaused([this] { return LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()); });
+    }
+
     LoadFailureReporter Reporter() {
         return [this](const std::string& message) { reports_.push_back(message); };
     }
@@ -36,8 +43,8 @@ protected:
         const LoadedLibraryList& list = LoadedLibraryList::Instance();
         for (std::size_t i = 0; i < list.GetCount(); ++i) {
             // Each entry is found again by its name.
-            for (const char* name : {"libVNTEngine.so", "libBaseInspect.so", "librelevance_test_inspector.so",
-                                     "Accepted", "Commas"}) {
+            for (const char* name :
+                 {"libVNTEngine.so", "libBaseInspect.so", "librelevance_test_inspector.so", "Accepted", "Commas"}) {
                 if (list.FindByName(name, std::char_traits<char>::length(name)) == list.GetModule(i)) {
                     names.emplace_back(name);
                 }
@@ -62,7 +69,7 @@ class RelevanceEngineFiles : public RelevanceLoading, public ::testing::WithPara
 TEST_P(RelevanceEngineFiles, AreCheckedBeforeTheyAreBound) {
     const EngineCase& c = GetParam();
     if (c.engineFile != nullptr) installation_.LinkEngine(c.engineFile);
-    EXPECT_EQ(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()), c.loads);
+    EXPECT_EQ(Load(), c.loads);
     EXPECT_EQ(reports_, c.report ? std::vector<std::string>{*c.report} : std::vector<std::string>{});
     EXPECT_EQ(BoundEngineEntryPoints().IsComplete(), c.loads);
     EXPECT_EQ(LoadedLibraryList::Instance().GetCount(), c.loads ? 1u : 0u);
@@ -91,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, RelevanceEngineFiles, ::testing::ValuesIn(kEng
 TEST_F(RelevanceLoading, AnEngineFileWithoutVersionBlockIsInvalid) {
     installation_.WriteInspectorFile("engine copy", "not a library");
     std::filesystem::rename(installation_.InspectorPath("engine copy"), installation_.EnginePath());
-    EXPECT_FALSE(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()));
+    EXPECT_FALSE(Load());
     EXPECT_EQ(reports_, std::vector<std::string>{kInvalid});
 }
 
@@ -109,14 +116,15 @@ TEST_F(RelevanceLoading, InspectorLibrariesAreLoadedAfterTheEngineAndFailuresSki
     installation_.WriteInspectorFile("readme.txt", "not a candidate");
     installation_.MakeInspectorFolder("folder.so");
 
-    EXPECT_TRUE(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()));
+    EXPECT_TRUE(Load());
     // Candidates are taken in name order; a failing one does not stop the rest.
-    EXPECT_EQ(reports_, (std::vector<std::string>{
-                            "Windows failed to load inspector library '" + installation_.InspectorPath("broken.so") + "'",
-                            "'" + installation_.InspectorPath("notes.so") + "'\nis not a valid Inspector Library.",
-                            "'" + installation_.InspectorPath("older.so") +
-                                "'\nis not compatible with this version of libVNTEngine.so.",
-                        }));
+    EXPECT_EQ(reports_,
+              (std::vector<std::string>{
+                  "Windows failed to load inspector library '" + installation_.InspectorPath("broken.so") + "'",
+                  "'" + installation_.InspectorPath("notes.so") + "'\nis not a valid Inspector Library.",
+                  "'" + installation_.InspectorPath("older.so") +
+                      "'\nis not compatible with this version of libVNTEngine.so.",
+              }));
     EXPECT_EQ(ModuleNames(),
               (std::vector<std::string>{"libVNTEngine.so", "libBaseInspect.so", "librelevance_test_inspector.so"}));
     EXPECT_EQ(LoadedLibraryList::Instance().GetModule(3), nullptr);
@@ -129,18 +137,18 @@ TEST_F(RelevanceLoading, InspectorLibrariesAreLoadedAfterTheEngineAndFailuresSki
 
 TEST_F(RelevanceLoading, AMissingOrEmptyInspectorsFolderLoadsTheEngineAlone) {
     installation_.LinkEngine(VNT_ENGINE_PATH);
-    EXPECT_TRUE(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()));
+    EXPECT_TRUE(Load());
     EXPECT_EQ(LoadedLibraryList::Instance().GetCount(), 1u);
     UnloadEngineAndLibraries();
     installation_.RemoveInspectorsFolder();
-    EXPECT_TRUE(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()));
+    EXPECT_TRUE(Load());
     EXPECT_EQ(LoadedLibraryList::Instance().GetCount(), 1u);
     EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(RelevanceLoading, NoInspectorLibraryIsLoadedWithoutEngine) {
     installation_.LinkInspector(BASE_INSPECT_PATH, "libBaseInspect.so");
-    EXPECT_FALSE(LoadEngineAndLibrariesFrom(installation_.Folder(), Reporter()));
+    EXPECT_FALSE(Load());
     EXPECT_EQ(LoadedLibraryList::Instance().GetCount(), 0u);
     EXPECT_EQ(reports_, std::vector<std::string>{kCannotLocate});
 }
@@ -153,7 +161,7 @@ using CountRegistrations = std::size_t (*)();
 
 TEST_F(RelevanceLoading, UnloadingLeavesNoRegistrationsBehind) {
     installation_.LinkEngine(VNT_ENGINE_PATH);
-    ASSERT_TRUE(LoadEngine(installation_.EnginePath(), Reporter()));
+    ASSERT_TRUE(WithLeakCheckPaused([this] { return LoadEngine(installation_.EnginePath(), Reporter()); }));
     // A reference of the test's own keeps the engine loaded after the host
     // let go of everything, so that its registrations can still be counted.
     void* engine = dlopen(VNT_ENGINE_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -164,7 +172,10 @@ TEST_F(RelevanceLoading, UnloadingLeavesNoRegistrationsBehind) {
 
     installation_.LinkInspector(BASE_INSPECT_PATH, "libBaseInspect.so");
     installation_.LinkInspector(TEST_INSPECTOR_PATH, "libTestInspector.so");
-    LoadInspectorLibraries(installation_.InspectorsFolder(), Reporter());
+    WithLeakCheckPaused([this] {
+        LoadInspectorLibraries(installation_.InspectorsFolder(), Reporter());
+        return true;
+    });
     EXPECT_TRUE(reports_.empty());
     EXPECT_EQ(count(), engineAlone + 299 + 7);
 
@@ -179,7 +190,8 @@ TEST_F(RelevanceLoading, UnloadingLeavesNoRegistrationsBehind) {
 TEST_F(RelevanceLoading, TheProgramsOwnFolderIsTheDefault) {
     // The build links the engine and the core inspector library into VNTLib
     // beside this test program.
-    ASSERT_TRUE(LoadEngineAndLibraries(Reporter())) << (reports_.empty() ? "" : reports_.front());
+    ASSERT_TRUE(WithLeakCheckPaused([this] { return LoadEngineAndLibraries(Reporter()); }))
+        << (reports_.empty() ? "" : reports_.front());
     EXPECT_EQ(ModuleNames(), (std::vector<std::string>{"libVNTEngine.so", "libBaseInspect.so"}));
     EXPECT_EQ(EvaluateRelevanceExpression(nullptr, "conjunction of (true; false)", "string").values,
               std::vector<std::string>{"False"});

@@ -10,6 +10,7 @@
 
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/Relevance/Tests/RelevanceTestContext.h"
 #include "WebReports/Relevance/Tests/TestInstallation.h"
 
@@ -21,7 +22,9 @@ protected:
         installation_.LinkEngine(VNT_ENGINE_PATH);
         installation_.LinkInspector(BASE_INSPECT_PATH, "libBaseInspect.so");
         installation_.LinkInspector(TEST_INSPECTOR_PATH, "libTestInspector.so");
-        ASSERT_TRUE(LoadEngineAndLibrariesFrom(installation_.Folder(), LoadFailureReporter()));
+        // LeakCheckPause.h tells why the leak check pauses meanwhile.
+        ASSERT_TRUE(WithLeakCheckPaused(
+            [this] { return LoadEngineAndLibrariesFrom(installation_.Folder(), LoadFailureReporter()); }));
     }
     void TearDown() override { UnloadEngineAndLibraries(); }
 
@@ -74,7 +77,10 @@ const Case kCases[] = {
     {"99999999999999999999999", "string", false, false, {"An integer constant was too large."}},
     {"1 \x01 2", "string", false, false, {"This expression contained a character which is not allowed."}},
     {"item 3 of (1, 2)", "string", false, false, {"The tuple index 3 is out of range."}},
-    {"item (1) of (1, 2)", "string", false, false,
+    {"item (1) of (1, 2)",
+     "string",
+     false,
+     false,
      {"This expression contained a tuple index which was not an integer literal."}},
     {"1 + \"a\"", "string", false, false, {"The operator \"+\" is not defined."}},
     {"if true then 1 else \"a\"", "string", false, false, {"Incompatible types."}},
@@ -83,7 +89,10 @@ const Case kCases[] = {
     {"node name of it", "string", false, false, {"\"It\" used outside of \"whose\" clause."}},
     // Conversion.
     {"xml document of \"<a/>\"", "string", false, false, {"The operator \"as string\" is not defined."}},
-    {"5", "relevance test kind", false, false,
+    {"5",
+     "relevance test kind",
+     false,
+     false,
      {"The conversion \"as relevance test kind\" does not produce the required type."}},
     // Evaluation, through the test inspector's failures.
     {"relevance test failure 1", "string", false, false, {"Cannot evaluate expression now or in this context."}},
@@ -96,10 +105,16 @@ const Case kCases[] = {
     {"relevance test failure 8", "string", false, false, {"There's not enough memory."}},
     {"relevance test failure 9", "string", false, false, {"Inspector interrupted."}},
     {"relevance test failure 10", "string", false, false, {"Singular expression refers to nonexistent object."}},
-    {"relevance test failure 11", "string", false, false,
+    {"relevance test failure 11",
+     "string",
+     false,
+     false,
      {"The expression could not be evaluated for an unknown reason."}},
     {"relevance test failure 12", "string", false, false, {"The expression could not be evaluated: described"}},
-    {"relevance test failure 13", "string", false, false,
+    {"relevance test failure 13",
+     "string",
+     false,
+     false,
      {"The expression could not be evaluated for an unknown reason."}},
     {"relevance test failure 15", "string", false, false, {std::string(256, 'x')}},
     {"relevance test failures (99; 2)", "string", false, false, {"Inspector says no."}},
@@ -144,8 +159,8 @@ TEST_F(RelevanceEvaluation, TheLockLetsOneEvaluationRunAtATime) {
 TEST_F(RelevanceEvaluation, TheLockMayBeHeldAlreadyByTheEvaluatingThread) {
     const std::lock_guard<CriticalSection> hold(RelevanceEvaluationLock());
     RelevanceAnswers answers;
-    EXPECT_TRUE(EvaluateRelevanceUnderLock(RelevanceEvaluationLock(), nullptr, "relevance test number", answers,
-                                           "string"));
+    EXPECT_TRUE(
+        EvaluateRelevanceUnderLock(RelevanceEvaluationLock(), nullptr, "relevance test number", answers, "string"));
     EXPECT_EQ(answers.values, std::vector<std::string>{"42"});
 }
 

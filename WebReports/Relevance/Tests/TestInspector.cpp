@@ -74,17 +74,16 @@ integer* Overlap(integer* result) {
     return result;
 }
 
-PropertyRegistration<integer> gNumber{"relevance test number", "relevance test numbers", "", "", "integer",
-                                      &Number};
-PropertyRegistration<integer, integer> gFailure{"relevance test failure", "relevance test failures", "integer", "",
-                                                "integer", &Failure};
-PropertyRegistration<inspector_string> gContextName{"relevance test context", "relevance test contexts", "", "",
-                                                    "string", &ContextName};
-PropertyRegistration<integer> gOverlap{"relevance test overlap", "relevance test overlaps", "", "", "integer",
-                                       &Overlap};
+PropertyRegistration<integer> gNumber{"relevance test number", "relevance test numbers", "", "", "integer", &Number};
+PropertyRegistration<integer, integer> gFailure{
+    "relevance test failure", "relevance test failures", "integer", "", "integer", &Failure};
+PropertyRegistration<inspector_string> gContextName{
+    "relevance test context", "relevance test contexts", "", "", "string", &ContextName};
+PropertyRegistration<integer> gOverlap{
+    "relevance test overlap", "relevance test overlaps", "", "", "integer", &Overlap};
 TypeRegistration gKindType{"relevance test kind", 1, &DestroyNothing};
 CastRegistration<inspector_string, integer> gKindOfInteger{"relevance test kind", "integer", "string", &Kind<integer>};
 CastRegistration<inspector_string, inspector_string> gKindOfString{"relevance test kind", "string", "string",
-                                                                  &Kind<inspector_string>};
+                                                                   &Kind<inspector_string>};
 
 }  // namespace

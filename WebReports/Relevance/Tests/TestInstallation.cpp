@@ -9,8 +9,8 @@
 
 TestInstallation::TestInstallation() {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/relevance-installation-XXXXXX";
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/relevance-installation-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
@@ -27,9 +27,7 @@ std::string TestInstallation::EnginePath() const { return folder_ + "/VNTLib/lib
 
 std::string TestInstallation::InspectorsFolder() const { return folder_ + "/VNTLib/Inspectors"; }
 
-std::string TestInstallation::InspectorPath(const std::string& name) const {
-    return InspectorsFolder() + "/" + name;
-}
+std::string TestInstallation::InspectorPath(const std::string& name) const { return InspectorsFolder() + "/" + name; }
 
 void TestInstallation::LinkEngine(const std::string& file) const {
     std::filesystem::create_symlink(file, EnginePath());
