@@ -26,9 +26,9 @@ ConstData TextOfNullable(const inspector_string* s) { return s == nullptr ? Cons
 RopeNode EscapedNode(const inspector_string& text) { return PieceNode(TextOf(EscapeHtml(text))); }
 
 // Splits a tag specification at its first whitespace byte.
-void SplitTagSpecification(const inspector_string& spec, ConstData& tag, ConstData& attributes) {
-    const char* const begin = spec.text;
-    const char* const end = spec.text + spec.length;
+void SplitTagSpecification(const inspector_string& tagSpecification, ConstData& tag, ConstData& attributes) {
+    const char* const begin = tagSpecification.text;
+    const char* const end = tagSpecification.text + tagSpecification.length;
     const char* position = begin;
     while (position != end && !WhitespaceCharacterSet().Contains(*position)) ++position;
     tag = ConstData(begin, position);
@@ -117,16 +117,17 @@ RopeNode* JoinStringHtml(RopeNode* result, const inspector_string* text, const R
     return JoinStringRope(result, &escaped, html);
 }
 
-RopeNode* TagFromSpecText(RopeNode* result, const inspector_string* spec, void*, const inspector_string* text) {
+RopeNode* TagFromSpecText(RopeNode* result, const inspector_string* tagSpecification, void*,
+                          const inspector_string* text) {
     ConstData tag, attributes;
-    SplitTagSpecification(*spec, tag, attributes);
+    SplitTagSpecification(*tagSpecification, tag, attributes);
     BuildElement(result, tag, attributes, EscapedNode(*text));
     return result;
 }
 
-RopeNode* TagFromSpecHtml(RopeNode* result, const inspector_string* spec, void*, const RopeNode* html) {
+RopeNode* TagFromSpecHtml(RopeNode* result, const inspector_string* tagSpecification, void*, const RopeNode* html) {
     ConstData tag, attributes;
-    SplitTagSpecification(*spec, tag, attributes);
+    SplitTagSpecification(*tagSpecification, tag, attributes);
     BuildElement(result, tag, attributes, *html);
     return result;
 }

@@ -26,8 +26,10 @@ RopeNode* JoinStringHtml(RopeNode* result, const inspector_string* text, const R
 
 // "html tag": a tag specification (tag, one whitespace byte, attributes) as
 // index, or a tuple of tag, attribute list and content.
-RopeNode* TagFromSpecText(RopeNode* result, const inspector_string* spec, void* unused, const inspector_string* text);
-RopeNode* TagFromSpecHtml(RopeNode* result, const inspector_string* spec, void* unused, const RopeNode* html);
+RopeNode* TagFromSpecText(RopeNode* result, const inspector_string* tagSpecification, void* unused,
+                          const inspector_string* text);
+RopeNode* TagFromSpecHtml(RopeNode* result, const inspector_string* tagSpecification, void* unused,
+                          const RopeNode* html);
 RopeNode* TagOfText(RopeNode* result, const InspectorTupleCell* tagAndText);
 RopeNode* TagOfHtml(RopeNode* result, const InspectorTupleCell* tagAndHtml);
 RopeNode* TagWithAttributesOfText(RopeNode* result, const InspectorTupleCell* tagAttributesText);
@@ -106,8 +108,11 @@ inline constexpr std::size_t kHtmlElementCount = sizeof(kHtmlElements) / sizeof(
 // The first element after the list aggregates.
 inline constexpr std::size_t kFirstElementAfterLists = 33;
 
+static_assert(kHtmlElementCount == 57 && kHtmlElements[kFirstElementAfterLists].tag[0] == 'u',
+              "the lists come between \"del\" and \"ul\"");
+
 // The four evaluators of an element with content and the two of an empty
-// element; Element is the element's position in kHtmlElements.
+// element; element (Element) is the element's position in kHtmlElements.
 RopeNode* ElementOfTextAt(std::size_t element, RopeNode* result, const inspector_string* attributes,
                           const inspector_string* text);
 RopeNode* ElementOfHtmlAt(std::size_t element, RopeNode* result, const inspector_string* attributes,

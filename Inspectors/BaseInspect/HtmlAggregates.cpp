@@ -1,7 +1,5 @@
 #include "Inspectors/BaseInspect/HtmlAggregates.h"
 
-#include <cstring>
-
 #include "Inspectors/BaseInspect/Html.h"
 #include "Inspectors/BaseInspect/Rope.h"
 #include "Inspectors/Frame/InspectorHelpers.h"

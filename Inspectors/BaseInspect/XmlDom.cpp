@@ -385,17 +385,13 @@ integer* NodeType(integer* result, void*, const XmlDomNode* node) {
 
 inspector_string* NodeValue(inspector_string* result, void*, const XmlDomNode* node) {
     xmlNodePtr target = node->GetNode();
-    switch (target->type) {
-        case XML_ATTRIBUTE_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_COMMENT_NODE:
-        case XML_PI_NODE: *result = EngineString(XmlText(xmlNodeGetContent(target))); return result;
-        default:
-            // Other nodes have the null value, which is no text.
-            ThrowIfWindowsError(Windows::Error(kXmlDomTypeMismatch, "Type mismatch."));
-            throw Windows::Error(kXmlDomTypeMismatch, "Type mismatch.");
-    }
+    const bool hasText = target->type == XML_ATTRIBUTE_NODE || target->type == XML_TEXT_NODE ||
+                         target->type == XML_CDATA_SECTION_NODE || target->type == XML_COMMENT_NODE ||
+                         target->type == XML_PI_NODE;
+    // Other nodes have the null value, which is no text.
+    if (!hasText) ThrowIfWindowsError(Windows::Error(kXmlDomTypeMismatch, "Type mismatch."));
+    *result = EngineString(XmlText(xmlNodeGetContent(target)));
+    return result;
 }
 
 XmlDomDocument* OwnerDocument(XmlDomDocument* result, void*, const XmlDomNode* node) {
