@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/SchemaTestSupport.h"
+
+namespace {
+
+class DatabaseSchemaMergeTest : public SchemaDatabaseTest {
+protected:
+    void SetUp() override {
+        SchemaDatabaseTest::SetUp();
+        WriteFreshSchema();
+        SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
+    }
+};
+
+TEST_F(DatabaseSchemaMergeTest, ResultsMergeByReportNumber) {
+    struct Case {
+        const char* what;
+        int report;
+        int state;
+        const char* returned;
+        const char* stored;  // State/ReportNumber/OriginServerID
+    };
+    const Case cases[] = {
+        {"new row", 5, 1, "1", "1/5/2"},
+        {"same row again", 5, 1, "0", "1/5/2"},
+        {"newer report", 7, 3, "1", "3/7/2"},
+        {"older report ignored", 6, 4, "0", "3/7/2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueryText("select replicate_actionresults(100, 9, NULL, NULL, 0::smallint, 0::smallint, 0::smallint, " +
+                            std::to_string(c.state) + "::smallint, " + std::to_string(c.report) + ", 2::smallint, 44)"),
+                  c.returned)
+            << c.what;
+        EXPECT_EQ(QueryText("select State || '/' || ReportNumber || '/' || OriginServerID from ACTIONRESULTS"), c.stored)
+            << c.what;
+    }
+    // A local report after the merge marks the row as made here again.
+    Execute("select update_actionResults(100, 9, NULL, NULL, 0::smallint, 0::smallint, 0::smallint, 2::smallint, 8)");
+    EXPECT_EQ(QueryText("select coalesce(OriginServerID::text, 'local') from ACTIONRESULTS"), "local");
+}
+
+TEST_F(DatabaseSchemaMergeTest, ADeletionWinsATieOfComputers) {
+    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 2::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"), "0");
+    EXPECT_EQ(QueryText("select replicate_computers(1, 1::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText("select IsDeleted || '/' || OriginServerID from COMPUTERS"), "1/3");
+}
+
+TEST_F(DatabaseSchemaMergeTest, VersionedRowsConvergeOnTheGreaterVector) {
+    const std::string call = "select replicate_actionpresets(7, 'op', 0::smallint, 0::smallint, 'name', '\\x";
+    EXPECT_EQ(QueryText(call + "0000000100000002', '\\x01', 1::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText(call + "0000000100000001', '\\x02', 1::smallint, 2)"), "0");
+    EXPECT_EQ(QueryText(call + "0000000100000002', '\\x03', 1::smallint, 3)"), "0");
+    EXPECT_EQ(QueryText(call + "00000002', '\\x04', 2::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText("select encode(PresetData, 'hex') || '/' || OriginServerID from ACTIONPRESETS"), "04/2");
+    // Operators: equal vectors are applied too.
+    const std::string user = "select replicate_userinfo('op', 0::smallint, now()::timestamp, now()::timestamp, 5, "
+                             "0::smallint, 0::smallint, '\\x00000001', NULL, ";
+    EXPECT_EQ(QueryText(user + "'a', 1::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText(user + "'b', 1::smallint, 2)"), "1");
+    EXPECT_EQ(QueryText("select SignedEncryptedPassword from USERINFO"), "b");
+    // A new site row gets its decorated name.
+    EXPECT_EQ(QueryText("select replicate_sitenamemap(4, 'http://s', 'Shop', now()::timestamp, 0::smallint, '\\x01', "
+                        "'', '', '', NULL, 1::smallint, 1)"),
+              "1");
+    EXPECT_EQ(QueryText("select Sitename from SITENAMEMAP"), "Shop__0");
+}
+
+TEST_F(DatabaseSchemaMergeTest, ObjectDefinitionsAreAddedAndVersionsMoveForward) {
+    const std::string call = "select replicate_action_defs(16777217, '\\x00000001', '\\x";
+    const std::string rest = "', 0, now()::timestamp, 'op', 7::smallint, 'a', NULL, 1::smallint, ";
+    EXPECT_EQ(QueryText(call + "00000002" + rest + "1)"), "1");
+    EXPECT_EQ(QueryText(call + "00000001" + rest + "2)"), "0");
+    EXPECT_EQ(QueryText("select count(*) from ACTION_DEFS"), "2");
+    EXPECT_EQ(QueryText("select encode(FirstVersion, 'hex') || '/' || encode(LatestVersion, 'hex') from VERSIONS"),
+              "00000001/00000002");
+    EXPECT_EQ(QueryText(call + "00000003" + rest + "3)"), "1");
+    EXPECT_EQ(QueryText("select encode(LatestVersion, 'hex') from VERSIONS"), "00000003");
+}
+
+TEST_F(DatabaseSchemaMergeTest, CommentsAcceptOnlyDeletions) {
+    const std::string call = "select replicate_action_Comments(5, now()::timestamp, 'op', ";
+    EXPECT_EQ(QueryText(call + "0::smallint, 1, 'hello', 1::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText(call + "0::smallint, 1, 'changed', 1::smallint, 2)"), "0");
+    EXPECT_EQ(QueryText(call + "1::smallint, 1, 'gone', 1::smallint, 3)"), "1");
+    EXPECT_EQ(QueryText("select IsDeleted || '/' || Comment from ACTION_COMMENTS"), "1/gone");
+}
+
+TEST_F(DatabaseSchemaMergeTest, CountersAndEpochOnlyGrow) {
+    Execute("update DBINFO set MaxManyVersion = '\\x0000000500000001'");
+    Execute("select replicate_maxManyVersion('\\x00000003ffffffff00000007')");
+    EXPECT_EQ(QueryText("select encode(MaxManyVersion, 'hex') from DBINFO"), "00000005ffffffff00000007");
+    Execute("update DBINFO set DatabaseEpoch = '2020-01-01'");
+    EXPECT_EQ(QueryText("select replicate_databaseEpoch('2019-01-01')"), "0");
+    EXPECT_EQ(QueryText("select replicate_databaseEpoch('2021-01-01')"), "1");
+    EXPECT_EQ(QueryText("select DatabaseEpoch::date from DBINFO"), "2021-01-01");
+}
+
+TEST_F(DatabaseSchemaMergeTest, AFoldedBinReplacesTheFineBinsItCovers) {
+    Execute("select statistics_ensureBinsExist(1, 2, 3, 300, 0, 3600, 1e300, -1e300)");
+    Execute("update STATISTICAL_BINS set OriginServerID = 4");
+    std::string values;
+    for (int i = 0; i < 28; ++i) values += ", 1";
+    EXPECT_EQ(QueryText("select replicate_statistical_bins(1, 2, 3, 0, 3600" + values + ", 4::smallint, 9)"), "1");
+    EXPECT_EQ(QueryText("select count(*) || '/' || max(Duration) from STATISTICAL_BINS"), "1/3600");
+    EXPECT_EQ(QueryText("select replicate_statistical_bins(1, 2, 3, 0, 3600" + values + ", 4::smallint, 10)"), "1");
+    EXPECT_EQ(QueryText("select OriginSequence from STATISTICAL_BINS"), "10");
+}
+
+// The replication engine reads a merge's result as the call's return value.
+TEST_F(DatabaseSchemaMergeTest, TheReturnValueComesBackThroughTheCallEscape) {
+    ODBCStatement statement(connection_->GetODBCHandle());
+    SQLINTEGER returned = -1;
+    SQLLEN returnedLength = 0;
+    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                               &returned, 0, &returnedLength));
+    statement.ExecuteDirect("{? = call replicate_databaseEpoch( '2100-01-01' )}");
+    while (SQLMoreResults(statement) == SQL_SUCCESS) {
+    }
+    EXPECT_EQ(returned, 1);
+}
+
+}  // namespace

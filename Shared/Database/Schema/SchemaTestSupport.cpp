@@ -1,0 +1,56 @@
+#include "Database/Schema/SchemaTestSupport.h"
+
+#include <stdexcept>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/SchemaWriter.h"
+
+void EnsureConsoleRole(TestDatabaseRole& role) {
+    // Parallel test processes may race to make it: a duplicate is fine.
+    role.ExecuteAsAdministrator(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'vnt_console_user') THEN "
+        "CREATE ROLE vnt_console_user NOLOGIN; END IF; "
+        "EXCEPTION WHEN OTHERS THEN NULL; END $$");
+}
+
+void SchemaDatabaseTest::SetUp() {
+    role_ = std::make_unique<TestDatabaseRole>(TestDatabaseRole::OwnDatabase);
+    EnsureConsoleRole(*role_);
+    connection_ = role_->Connect();
+}
+
+void SchemaDatabaseTest::TearDown() {
+    connection_.reset();
+    role_.reset();
+}
+
+void SchemaDatabaseTest::WriteFreshSchema() {
+    WriteSchema(*connection_, status_);
+}
+
+void SchemaDatabaseTest::Execute(const std::string& sql) {
+    ExecuteSQLStatement(connection_->GetODBCHandle(), sql);
+}
+
+std::string SchemaDatabaseTest::QueryText(const std::string& sql) {
+    ODBCStatement statement(connection_->GetODBCHandle());
+    statement.ExecuteDirect(sql);
+    if (!statement.Fetch()) {
+        throw std::runtime_error("no row from: " + sql);
+    }
+    std::string text;
+    statement.GetStringData(1, text);
+    return text;
+}
+
+std::vector<std::string> SchemaDatabaseTest::QueryColumn(const std::string& sql) {
+    ODBCStatement statement(connection_->GetODBCHandle());
+    statement.ExecuteDirect(sql);
+    std::vector<std::string> values;
+    while (statement.Fetch()) {
+        std::string text;
+        statement.GetStringData(1, text);
+        values.push_back(text);
+    }
+    return values;
+}

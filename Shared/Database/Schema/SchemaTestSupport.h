@@ -1,0 +1,49 @@
+#pragma once
+// A test with a database of its own in which the schema is written, and the
+// queries the schema tests share.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Database/Interface/DatabaseTestSupport.h"
+#include "Sharewell/Log/StatusUpdater.h"
+
+// Collects the writer's log lines.
+class RecordingStatusUpdater : public StatusUpdater {
+public:
+    void LogMessage(std::string_view text) override { lines.emplace_back(text); }
+    void SetStatus(std::string_view text) override { statuses.emplace_back(text); }
+    void Step() override {}
+    void SetProgress(int) override {}
+    void SetRange(int, int) override {}
+    void SetValue(int) override {}
+    bool IsAbortRequested() override { return false; }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> statuses;
+};
+
+// Makes the console role once per process (as the administrator: test roles
+// may not create roles).
+void EnsureConsoleRole(TestDatabaseRole& role);
+
+class SchemaDatabaseTest : public ::testing::Test {
+protected:
+    // A fresh database with nothing in it; WriteFreshSchema fills it.
+    void SetUp() override;
+    void TearDown() override;
+
+    void WriteFreshSchema();
+    void Execute(const std::string& sql);
+    // First column of the first row as text ("" for NULL); throws without a row.
+    std::string QueryText(const std::string& sql);
+    // Every row's first column.
+    std::vector<std::string> QueryColumn(const std::string& sql);
+
+    std::unique_ptr<TestDatabaseRole> role_;
+    std::unique_ptr<DatabaseConnection> connection_;
+    RecordingStatusUpdater status_;
+};
