@@ -36,6 +36,18 @@ void ExecuteStatements(DatabaseConnection& connection, const std::string& text) 
     }
 }
 
+// Redefines an existing routine. A routine whose result type changed cannot
+// be replaced (SQLSTATE 42P13), so it is dropped and made anew.
+void RedefineRoutine(DatabaseConnection& connection, const DBTableSpecification& specification) {
+    try {
+        ExecuteStatements(connection, specification.alterText);
+    } catch (const ODBCException& failure) {
+        if (failure.GetSQLState() != "42P13") throw;
+        ExecuteSQLStatement(connection.GetODBCHandle(), "DROP ROUTINE " + specification.name);
+        ExecuteStatements(connection, specification.createText);
+    }
+}
+
 void ListFirstColumn(DatabaseConnection& connection, const std::string& sql, std::vector<std::string>& names) {
     ODBCStatement statement(connection.GetODBCHandle());
     statement.ExecuteDirect(sql);
@@ -229,7 +241,7 @@ int WriteSchema(DatabaseConnection& connection, StatusUpdater& status) {
             status.LogMessage("Procedure " + specification.name + " already exists, skipping.\n");
         } else {
             status.LogMessage("Updating procedure " + specification.name + ".\n");
-            ExecuteStatements(connection, specification.alterText);
+            RedefineRoutine(connection, specification);
             runGrant(specification);
         }
     }

@@ -289,6 +289,23 @@ TEST_F(DatabaseSchemaWriterTest, ARoutineDroppedByHandIsMadeAndGrantedAgain) {
               "11");
 }
 
+TEST_F(DatabaseSchemaWriterTest, ARoutineOfAnOlderResultTypeIsMadeAgain) {
+    WriteFreshSchema();
+    Execute("DROP FUNCTION update_stalePatchelResultsOnFullRefresh(integer, bigint)");
+    Execute("CREATE FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) "
+            "RETURNS void LANGUAGE sql AS 'SELECT 1'");
+    RecordingStatusUpdater second;
+    WriteSchema(*connection_, second);
+    EXPECT_NE(std::find(second.lines.begin(), second.lines.end(),
+                        "Updating procedure update_stalePatchelResultsOnFullRefresh.\n"),
+              second.lines.end());
+    EXPECT_EQ(QueryText("select prorettype::regtype::text || ':' || "
+                        "has_function_privilege('public', oid, 'EXECUTE')::int::text from pg_proc "
+                        "where proname = 'update_stalepatchelresultsonfullrefresh' "
+                        "and pronamespace = current_schema()::regnamespace"),
+              "integer:0");
+}
+
 TEST_F(DatabaseSchemaWriterTest, AFailingDefinitionStopsTheRunAtThatObject) {
     // A view of that name counts as the table, so the first view that reads
     // a column of the real table fails.

@@ -93,8 +93,13 @@ END
 $$
 
 -- object: update_stalePatchelResultsOnFullRefresh
-{verb} FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) RETURNS void
+{verb} FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) RETURNS integer
 LANGUAGE plpgsql VOLATILE AS $$
+-- Returns the number of rows it changed: a function's own updates do not
+-- reach the caller's row count, which tells the filling service whether to
+-- read the falsed rows.
+DECLARE
+    changed integer;
 BEGIN
     UPDATE PATCHELRESULTS r SET IsRelevant = 0,
            ReportNumber = (SELECT c.ReportNumber FROM COMPUTERS c
@@ -102,6 +107,8 @@ BEGIN
            LastBecameNonRelevant = now() AT TIME ZONE 'UTC', OriginServerID = NULL, OriginSequence = NULL
      WHERE r.ComputerID = update_stalePatchelResultsOnFullRefresh.computerID AND r.IsRelevant <> 0
        AND r.Sequence <= update_stalePatchelResultsOnFullRefresh.sequenceCutOff;
+    GET DIAGNOSTICS changed = ROW_COUNT;
+    RETURN changed;
 END
 $$
 

@@ -62,8 +62,10 @@ public:
     static bool WriteNumber(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                             std::uint32_t value);
     // Scopes 0 and 1: creates the key when missing and writes the 8 bytes as
-    // REG_BINARY, least significant first. Scope 2: WriteString of the signed
-    // decimal numeral. Any other scope (3 included): false.
+    // REG_BINARY, least significant first. Scope 2: WriteString of the
+    // unsigned decimal numeral of the same 64 bits (-1 is written as
+    // 18446744073709551615 and reads back as -1). Any other scope (3
+    // included): false.
     static bool WriteNumber64(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                               std::int64_t value);
 };

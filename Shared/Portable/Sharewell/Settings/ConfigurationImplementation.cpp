@@ -164,8 +164,11 @@ bool ConfigurationImplementation::WriteNumber(int scope, const Stringy& section,
 bool ConfigurationImplementation::WriteNumber64(int scope, const Stringy& section, const Stringy& subsection,
                                                 const Stringy& name, std::int64_t value)
 {
+    // The unsigned form of the same 64 bits: it is the form ReadNumber64 and
+    // the agent read back, so a negative value survives the round trip.
     if (scope == 2)
-        return WriteString(scope, section, subsection, name, ConstData(std::to_string(value)));
+        return WriteString(scope, section, subsection, name,
+                           ConstData(FormatUnsigned64Decimal(static_cast<std::uint64_t>(value))));
     ConfigurationLocation location;
     if ((scope != 0 && scope != 1) || !Locate(scope, section, subsection, name, location))
         return false;

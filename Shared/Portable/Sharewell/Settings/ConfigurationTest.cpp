@@ -154,6 +154,10 @@ TEST_F(SharewellSettingsTest, SixtyFourBitNumbers)
     sequence.Write(12345678901LL);
     EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, key, "value").data, "12345678901");
     EXPECT_EQ(ConfigurationNumber64(2, "Relay", "Agent", "Sequence", 0).GetValue(), 12345678901LL);
+    // A negative value is written as the unsigned numeral of its bits and reads back.
+    sequence.Write(-2);
+    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, key, "value").data, "18446744073709551614");
+    EXPECT_EQ(ConfigurationNumber64(2, "Relay", "Agent", "Sequence", 0).GetValue(), -2);
     ConfigurationNumber64 scope3(3, "Relay", "Agent", "Sequence", 7);
     EXPECT_THROW(scope3.Write(8), ConfigurationNumberWriteError);
     EXPECT_EQ(scope3.GetValue(), 7);

@@ -1,0 +1,163 @@
+#pragma once
+// One sweep of the fill service over the buffer directory. The pass reads
+// every finished report file, checks each message, turns what it accepts
+// into rows of eleven kinds queued in memory, and writes them kind by kind,
+// one statement call per kind, inside ONE database transaction. Only after
+// that transaction has committed are the report files deleted; a pass that
+// fails or is stopped rolls back, restores the report-number map and leaves
+// every report file where it was, so the next pass takes the same reports
+// again and nothing is lost or written twice.
+
+#include <sql.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Database/Queries/Statistics/UpdateStatistics.h"
+#include "ReportIngest/Acceptance/FullRefresh.h"
+#include "ReportIngest/Acceptance/ReportAcceptance.h"
+#include "ReportIngest/Acceptance/ReportNumberMap.h"
+#include "ReportIngest/Acceptance/ResendReportRequest.h"
+#include "ReportIngest/Acceptance/SiteSectionRules.h"
+#include "ReportIngest/Batches/ActionSiteProperties.h"
+#include "ReportIngest/Buffer/BufferDirectoryScan.h"
+#include "ReportIngest/Message/ResultsMessage.h"
+#include "ReportIngest/Queries/ComputerRowStatements.h"
+#include "ReportIngest/Queries/OperatorLookups.h"
+#include "ReportIngest/Queries/ResultWriting.h"
+#include "ReportIngest/Queries/SiteContentLookups.h"
+#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "Sharewell/Time/Instant.h"
+
+// The look-ups the fill cycle keeps from pass to pass, each read
+// incrementally from its last row version (0 at the start of a connected run).
+struct FillPassState {
+    FillPassState() { actionSiteProperties.reserve(100); }
+
+    ActionSitePropertyMap actionSiteProperties;
+    std::int64_t actionSitePropertiesVersion = 0;
+    StatisticalProperties statisticalProperties;
+    std::int64_t statisticalPropertiesVersion = 0;
+    std::set<std::int32_t> selectedGroupActions;
+    std::int64_t selectedGroupActionsVersion = 0;
+    ActionSiteActions actionSiteActions;
+    std::int64_t actionSiteActionsVersion = 0;
+};
+
+// What the fill cycle hands to a pass; every reference outlives the pass.
+struct FillPassContext {
+    SQLHDBC connection = SQL_NULL_HDBC;
+    const ReportIngestSettings* settings = nullptr;
+    const ReservedAnalyses* reservedAnalyses = nullptr;
+    FillPassState* state = nullptr;
+    std::string expectedEpoch;
+    std::string serverURL;
+    ReportNumberMap* reportNumbers = nullptr;
+    ResendRequestSink* resendQueue = nullptr;
+    const std::atomic<bool>* stopFlag = nullptr;
+    BadDocumentSettings badDocuments;
+    // Take one report file only, and when the database refuses its rows for
+    // their content, keep it as a bad document instead of failing (see
+    // IsContentRefusal): how the cycle finds the one file that would
+    // otherwise make every pass fail.
+    bool isolateFile = false;
+};
+
+// Inside a catch handler: true when the database refused the rows for what
+// they hold (a data exception, a constraint, a refusal raised by a routine)
+// rather than for its own state (lost connection, deadlock, time-out,
+// missing object), so that the same rows would be refused again.
+bool IsContentRefusal();
+
+class FillPass : public ReportMessageHandler, private SiteURLLookup {
+public:
+    // Looks the reserved analyses "Client Administrators", "VNT Relay Service
+    // Installed" and "Computer Name" up; ExceptionPL "Couldn't find reserved
+    // property named "<name>"." for the first one missing.
+    explicit FillPass(FillPassContext context);
+    ~FillPass() override;
+
+    // Scans, writes and commits, then deletes the report files taken.
+    // Returns normally when done or when a stop was seen (nothing written,
+    // nothing deleted); raises the failure of a read or write after rolling
+    // back (report files untouched, report-number map restored).
+    void Run();
+
+    // The pass stopped at MaximumMessageGroupSize messages: more files wait.
+    bool IsGroupFull() const { return scan_.IsGroupFull(); }
+    std::uint32_t GetAcceptedMessageCount() const override { return acceptedMessages_; }
+    // Report files deleted after the commit.
+    std::size_t GetDeletedFileCount() const { return deletedFiles_; }
+    // Report files the pass opened, also when it failed.
+    std::size_t GetTakenFileCount() const { return scan_.GetTakenFileCount(); }
+    // The pass failed because the database refused its rows' content.
+    bool FailedOnContent() const { return failedOnContent_; }
+
+    // ReportMessageHandler: one plain message of a report file.
+    void HandleMessage(DataReader& reader) override;
+    std::string DescribeRecordFailure() override;
+    // Database failures end the pass and leave the file in place.
+    bool IsPassFailure() override;
+
+private:
+    std::optional<std::int32_t> FindSiteIDByURL(const std::string& url) const override;
+
+    void HandleParsedMessage(ResultsMessage& message);
+    void LoadCaches();
+    void ProcessSiteSection(const SiteSection& section, const ResultsMessage& message);
+    void QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const ResultsMessage& message);
+    void QueueActionResult(const ResultRow& row, const ResultsMessage& message);
+    void QueuePropertyResult(const RetrievedPropertyID& property, const std::vector<std::string>& values,
+                             bool isFailure, bool isPlural, const ResultsMessage& message);
+    void QueueRelayStatus(const std::vector<std::string>& values, std::uint32_t computerID);
+    void QueueStatistic(const ResultRow& row, const RetrievedPropertyID& property, const ResultsMessage& message);
+    void QueueUnchangedStatistic(const ResultRow& row, const RetrievedPropertyID& property,
+                                 const ResultsMessage& message);
+    void QueueSampledStatistic(const ResultRow& row, const RetrievedPropertyID& property,
+                               const ResultsMessage& message);
+    void QueueNonSampledStatistics(const ResultRow& row, const RetrievedPropertyID& property,
+                                   const ResultsMessage& message);
+
+    void WriteBatches();
+    void FlushPatchelResults();
+
+    FillPassContext context_;
+    const ReportIngestSettings& settings_;
+    RetrievedPropertyID clientAdministrators_;
+    RetrievedPropertyID relayServiceInstalled_;
+    RetrievedPropertyID computerName_;
+    ReportAcceptor acceptor_;
+    BufferDirectoryScan scan_;
+
+    SiteURLMap siteURLs_;
+    UserIDMap userIDs_;
+    std::int32_t actionSiteID_ = 0;
+
+    std::vector<LongPropertyResultRow> longProperties_;
+    std::vector<ShortPropertyResultRow> shortProperties_;
+    std::vector<PatchelResultRow> patchelResults_;
+    std::vector<ActionResultRow> actionResults_;
+    std::vector<NonRelevantActionResultRow> nonRelevantActionResults_;
+    FullRefreshMap fullRefreshes_;
+    std::map<std::uint32_t, Instant> reportTimes_;
+    ComputerAdministrators administrators_;
+    std::vector<std::pair<std::int32_t, std::uint8_t>> relayStatuses_;
+    std::vector<StatisticalSample> sampledStatistics_;
+    std::vector<SampleExtension> sampleExtensions_;
+    std::vector<StatisticalNonSample> nonSampledStatistics_;
+
+    bool cachesLoaded_ = false;
+    bool failedOnContent_ = false;
+    std::uint32_t acceptedMessages_ = 0;
+    std::size_t deletedFiles_ = 0;
+};
+
+// The epoch text the reports carry: the action site's creation time at
+// offset 0 as "dd Mon yyyy hh:mm:ss".
+std::string FormatActionSiteEpoch(const ZonedTime& creationTime);

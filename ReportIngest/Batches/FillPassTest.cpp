@@ -1,0 +1,372 @@
+#include "ReportIngest/Batches/FillPass.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "ReportIngest/Queries/SiteContentLookups.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+
+namespace {
+
+// Relevant Patchel count of a generated message: "+" and "=" entries.
+int RelevantEntries(const std::string& message) {
+    int relevant = 0;
+    std::istringstream lines(message);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > 1 && (line[0] == '+' || line[0] == '=') && std::isdigit(static_cast<unsigned char>(line[1])))
+            ++relevant;
+    }
+    return relevant;
+}
+
+class FillPassTest : public FillTestDatabase {
+protected:
+    void SetUp() override {
+        FillTestDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        char pattern[] = "/tmp/fillpassXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::filesystem::create_directory(folder_ + "/buffer");
+        std::filesystem::create_directory(folder_ + "/bad");
+        settings_.BufferDir = folder_ + "/buffer";
+        LoadReservedAnalyses(Handle(), reserved_);
+        log_ = std::make_unique<LogWriterRegistration>(
+            std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical", "debug"}));
+    }
+    void TearDown() override {
+        log_.reset();
+        if (HasFailure()) {
+            for (const std::string& line : lines_.Lines()) std::cerr << "log: " << line << "\n";
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        FillTestDatabase::TearDown();
+    }
+
+    FillPassContext Context(SQLHDBC connection) {
+        FillPassContext context;
+        context.connection = connection;
+        context.settings = &settings_;
+        context.reservedAnalyses = &reserved_;
+        context.state = &state_;
+        context.serverURL = "http://127.0.0.1:1";
+        context.reportNumbers = &numbers_;
+        context.resendQueue = &resends_;
+        context.stopFlag = &stop_;
+        const std::string bad = folder_ + "/bad";
+        context.badDocuments.directory = [bad] { return bad; };
+        context.badDocuments.keep = [] { return 50u; };
+        return context;
+    }
+    // Passes until the buffer is empty; the number of passes.
+    int RunPasses(SQLHDBC connection) {
+        int passes = 0;
+        for (;;) {
+            FillPass pass(Context(connection));
+            pass.Run();
+            ++passes;
+            if (!pass.IsGroupFull()) return passes;
+        }
+    }
+    std::size_t BufferFiles() const {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_ + "/buffer")) ++count;
+        return count;
+    }
+    FileLocation Buffer() const { return FileLocation(folder_ + "/buffer"); }
+
+    // The rows that the generator's reports of every computer must leave.
+    void ExpectRowsOf(ReportGenerator& generator, const std::vector<std::string>& lastRound) {
+        const long long computers = generator.GetOptions().ComputerCount;
+        EXPECT_EQ(Count("select count(*) from COMPUTERS"), computers);
+        EXPECT_EQ(Count("select count(*) from COMPUTERS where ReportNumber = " +
+                        std::to_string(generator.LastReportNumber(0))),
+                  computers);
+        EXPECT_EQ(Count("select count(*) from COMPUTERS where IsRelay = 1"), (computers + 9) / 10);
+        EXPECT_EQ(Count("select count(*) from PATCHELRESULTS"), computers * 20);
+        long long relevant = 0;
+        for (const std::string& message : lastRound) relevant += RelevantEntries(message);
+        EXPECT_EQ(Count("select count(*) from PATCHELRESULTS where IsRelevant = 1"), relevant);
+        EXPECT_EQ(Count("select count(*) from ACTIONRESULTS"), computers * 5);
+        EXPECT_EQ(Count("select count(*) from QUESTIONRESULTS"), computers * 14);
+        EXPECT_EQ(Count("select count(*) from COMPUTER_ADMINISTRATORS where IsAdministerable = 1 and UserID = " +
+                        std::to_string(kAdministratorUserID)),
+                  computers);
+        const std::string first = std::to_string(generator.ComputerID(0));
+        EXPECT_EQ(QueryText("select ResultsText from QUESTIONRESULTS where SiteID = 1 and AnalysisID = 1 and "
+                            "PropertyID = 1 and ComputerID = " + first),
+                  "SIM-" + first + "\n");
+        EXPECT_EQ(QueryText("select ResultsText from QUESTIONRESULTS where SiteID = 1 and AnalysisID = 11 and "
+                            "ComputerID = " + first),
+                  "first value\nsecond%25value\n");
+        EXPECT_EQ(QueryText("select ResultsCount from QUESTIONRESULTS where SiteID = 2 and AnalysisID = 100 and "
+                            "PropertyID = 3 and ComputerID = " + first),
+                  "1");
+    }
+
+    ReportIngestSettings settings_;
+    ReservedAnalyses reserved_;
+    FillPassState state_;
+    ReportNumberMap numbers_;
+    ResendRequestQueue resends_;
+    std::atomic<bool> stop_{false};
+    std::string folder_;
+    CapturedLines lines_;
+    std::unique_ptr<LogWriterRegistration> log_;
+};
+
+TEST_F(FillPassTest, ReportsOfHundredsOfComputersBecomeExactlyTheExpectedRows) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 300;
+    ReportGenerator generator(options);
+    // A full refresh of every computer as plain files, then the next report of
+    // each in bundles of 50 (one of them nested in another bundle).
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    const std::vector<std::string> second = generator.MakeRound(false);
+    for (std::size_t start = 0; start < second.size(); start += 50) {
+        std::vector<std::string> records(second.begin() + static_cast<long>(start),
+                                         second.begin() + static_cast<long>(start + 50));
+        if (start == 0) records = {MakeReportBundle(records, false)};
+        WriteReportBundleFile(FileLocation(folder_ + "/buffer/10000000000000" + std::to_string(10 + start / 50)),
+                              records);
+    }
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(resends_.Size(), 0u) << "no report was refused for a gap";
+    ExpectRowsOf(generator, second);
+    EXPECT_EQ(numbers_.size(), 300u);
+}
+
+TEST_F(FillPassTest, GroupLimitSplitsPassesAndEveryFileIsTakenOnce) {
+    settings_.MaximumMessageGroupSize = 40;
+    ReportGeneratorOptions options;
+    options.ComputerCount = 100;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    EXPECT_EQ(RunPasses(Handle()), 3);
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS where ReportNumber = 1"), 100);
+}
+
+TEST_F(FillPassTest, CorruptFileIsKeptAsBadDocumentAndTheOthersAreStillTaken) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 20;
+    ReportGenerator generator(options);
+    std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), {round.begin(), round.begin() + 10}, 1);
+    WriteBytesToFile(ConstData("ResultsMessageVersion: 1.4\nComputerID: not a number\n===\n"),
+                     FileLocation(folder_ + "/buffer/00000000000000AA"));
+    // An archive whose middle record is damaged: the others are taken.
+    std::vector<std::string> records(round.begin() + 10, round.end());
+    records.insert(records.begin() + 5, "ResultsMessageVersion: 1.4\nComputerID: 12x\n===\n");
+    WriteReportBundleFile(FileLocation(folder_ + "/buffer/00000000000000BB"), records);
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000AA"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000BB"));
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 20);
+}
+
+TEST_F(FillPassTest, FailedWriteRollsBackAndKeepsEveryFile) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 30;
+    ReportGenerator generator(options);
+    const std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), round, 1);
+    // Property results fail after the computers and Patchel results were
+    // written in the same pass.
+    Execute("create function refuse_results() returns trigger language plpgsql as "
+            "$$ begin raise exception 'refused for the test'; end $$");
+    Execute("create trigger refuse before insert on QUESTIONRESULTS for each row execute function refuse_results()");
+    {
+        FillPass pass(Context(Handle()));
+        EXPECT_THROW(pass.Run(), ODBCException);
+    }
+    EXPECT_EQ(BufferFiles(), 30u);
+    EXPECT_TRUE(numbers_.empty()) << "the report numbers of an uncommitted pass are not kept";
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 0);
+    EXPECT_EQ(Count("select count(*) from PATCHELRESULTS"), 0);
+
+    Execute("drop trigger refuse on QUESTIONRESULTS");
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    ExpectRowsOf(generator, round);
+    EXPECT_EQ(resends_.Size(), 0u);
+}
+
+TEST_F(FillPassTest, FileWhoseRowsTheDatabaseRefusesIsSetAsideOneFileAtATime) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 12;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    const std::string poisoned = std::to_string(generator.ComputerID(4));
+    Execute("create function refuse_one() returns trigger language plpgsql as $$ begin "
+            "if new.ComputerID = " + poisoned + " then raise exception 'refused for the test'; end if; "
+            "return new; end $$");
+    Execute("create trigger refuse before insert on QUESTIONRESULTS for each row execute function refuse_one()");
+    std::size_t taken = 0;
+    {
+        FillPass pass(Context(Handle()));
+        EXPECT_THROW(pass.Run(), ODBCException);
+        EXPECT_TRUE(pass.FailedOnContent());
+        taken = pass.GetTakenFileCount();
+    }
+    EXPECT_EQ(taken, 12u);
+    EXPECT_EQ(BufferFiles(), 12u);
+
+    // One file per pass: the refused one is kept aside, the others go in.
+    for (std::size_t i = 0; i < taken; ++i) {
+        FillPassContext context = Context(Handle());
+        context.isolateFile = true;
+        FillPass pass(std::move(context));
+        pass.Run();
+        EXPECT_EQ(pass.GetTakenFileCount(), 1u);
+    }
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/" + FormatBufferFileName(5)));
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 11);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID = " + poisoned), 0);
+    EXPECT_EQ(numbers_.count(static_cast<std::uint32_t>(std::stoul(poisoned))), 0u);
+}
+
+TEST_F(FillPassTest, OnlyContentRefusalsCountAsTheFilesFault) {
+    struct Case {
+        const char* state;
+        bool content;
+    };
+    const Case cases[] = {{"22001", true}, {"23505", true}, {"P0001", true}, {"40001", false},
+                          {"57014", false}, {"42P01", false}, {"", false}};
+    for (const Case& c : cases) {
+        ODBCDiagnostic diagnostic;
+        diagnostic.sqlState = c.state;
+        try {
+            throw ODBCException("x", diagnostic);
+        } catch (...) {
+            EXPECT_EQ(IsContentRefusal(), c.content) << c.state;
+        }
+    }
+    try {
+        throw DatabaseConnectionError(ODBCDiagnostic{"08S01", 0, "gone"});
+    } catch (...) {
+        EXPECT_FALSE(IsContentRefusal());
+    }
+}
+
+// A pass whose database connection is cut after some messages.
+class CuttingFillPass : public FillPass {
+public:
+    CuttingFillPass(FillPassContext context, std::function<void()> cut)
+        : FillPass(std::move(context)), cut_(std::move(cut)) {}
+    void HandleMessage(DataReader& reader) override {
+        if (++handled_ == 25) cut_();
+        FillPass::HandleMessage(reader);
+    }
+
+private:
+    std::function<void()> cut_;
+    int handled_ = 0;
+};
+
+TEST_F(FillPassTest, LostConnectionInTheMiddleLosesNothingAndWritesNothingTwice) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 60;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    // The first pass takes the full refreshes; then a second report of each
+    // computer arrives and the connection is lost while they are read.
+    RunPasses(Handle());
+    const std::vector<std::string> second = generator.MakeRound(false);
+    WritePlainReportFiles(Buffer(), second, 100);
+    std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
+    {
+        CuttingFillPass pass(Context(passConnection->GetODBCHandle()), [this] { role_->TerminateSessions(); });
+        EXPECT_THROW(pass.Run(), DatabaseConnectionError);
+    }
+    EXPECT_EQ(BufferFiles(), 60u);
+    EXPECT_EQ(numbers_.begin()->second, 1u) << "the map holds what the database holds";
+
+    // The restart: new connections, the same report files.
+    connection_ = role_->Connect();
+    passConnection = role_->Connect();
+    state_ = FillPassState();
+    RunPasses(passConnection->GetODBCHandle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(resends_.Size(), 0u) << "no report was missed or seen twice";
+    ExpectRowsOf(generator, second);
+
+    // The same reports again (as after a crash between commit and deletion)
+    // are refused as already reported and change nothing.
+    WritePlainReportFiles(Buffer(), second, 200);
+    const std::string before = QueryText("select max(Sequence) from QUESTIONRESULTS");
+    RunPasses(passConnection->GetODBCHandle());
+    EXPECT_EQ(QueryText("select max(Sequence) from QUESTIONRESULTS"), before);
+    EXPECT_EQ(BufferFiles(), 0u);
+}
+
+TEST_F(FillPassTest, ConnectionLostWhileWritingCommitsNothingAndTheRetryTakesEverything) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 40;
+    ReportGenerator generator(options);
+    const std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), round, 1);
+    // The session ends itself while the action results (written after the
+    // computers, Patchel and property results) go in.
+    Execute("create function end_session() returns trigger language plpgsql as "
+            "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+    Execute("create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
+    std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
+    {
+        FillPass pass(Context(passConnection->GetODBCHandle()));
+        EXPECT_THROW(pass.Run(), DatabaseConnectionError);
+    }
+    EXPECT_EQ(BufferFiles(), 40u);
+    EXPECT_TRUE(numbers_.empty());
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 0);
+    EXPECT_EQ(Count("select count(*) from QUESTIONRESULTS"), 0);
+
+    Execute("drop trigger end_session on ACTIONRESULTS");
+    passConnection = role_->Connect();
+    state_ = FillPassState();
+    RunPasses(passConnection->GetODBCHandle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    ExpectRowsOf(generator, round);
+}
+
+TEST_F(FillPassTest, StopDuringTheScanWritesNothingAndKeepsTheFiles) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 5;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    stop_ = true;
+    FillPass pass(Context(Handle()));
+    pass.Run();
+    EXPECT_EQ(BufferFiles(), 5u);
+    EXPECT_TRUE(numbers_.empty());
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 0);
+}
+
+TEST_F(FillPassTest, MissingReservedAnalysisStopsThePassBeforeItStarts) {
+    reserved_.erase("Computer Name");
+    try {
+        FillPass pass(Context(Handle()));
+        FAIL();
+    } catch (const ExceptionPL& error) {
+        EXPECT_STREQ(error.what(), "Couldn't find reserved property named \"Computer Name\".");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "ReportIngest/Buffer/ArchiveRecords.h"
+
+#include <array>
+#include <cstring>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Compressed/CompressedFileErrors.h"
+
+bool IsCompressedReportTag(ConstData bytes) {
+    if (bytes.size() != 8) return false;
+    return std::memcmp(bytes.begin, "##SN001\0", 8) == 0 || std::memcmp(bytes.begin, "##SC001\0", 8) == 0;
+}
+
+std::unique_ptr<CompressedFileReader> OpenCompressedReport(DataReader& reader) {
+    auto compressed = std::make_unique<CompressedFileReader>();
+    compressed->Open(reader);
+    return compressed;
+}
+
+std::uint64_t ReadRecordLength(CompressedFileReader& reader) {
+    std::array<char, 7> tag{};
+    reader.ReadExactly(MutableData(tag.data(), tag.size()));
+    if (std::memcmp(tag.data(), "PRFILE:", 7) != 0) throw FormatError();
+    std::array<unsigned char, 8> length{};
+    reader.ReadExactly(MutableData(reinterpret_cast<char*>(length.data()), length.size()));
+    std::uint64_t value = 0;
+    for (unsigned char byte : length) value = (value << 8) | byte;
+    return value;
+}
+
+CompressedFileSectionReader::CompressedFileSectionReader(CompressedFileReader& reader, std::uint64_t bodyLength)
+    : reader_(reader), length_(bodyLength) {}
+
+CompressedFileSectionReader::~CompressedFileSectionReader() {
+    try {
+        std::array<char, 4096> scratch{};
+        while (reader_.HasMore() && position_ < length_) ReadSome(MutableData(scratch.data(), scratch.size()));
+    } catch (...) {
+        // What is left of a damaged body is of no use to anyone.
+    }
+}
+
+bool CompressedFileSectionReader::HasMore() { return reader_.HasMore() && position_ < length_; }
+
+void CompressedFileSectionReader::ReadFromArchive(MutableData target) {
+    try {
+        reader_.ReadExactly(target);
+    } catch (const UnexpectedEndOfCompressedFile&) {
+        throw UnexpectedEndOfSection();
+    }
+}
+
+void CompressedFileSectionReader::ReadExactly(MutableData target) {
+    const std::uint64_t wanted = target.size();
+    // A read may reach the body's end exactly (a nested archive reads its last
+    // bytes so); only a read past it fails.
+    if (wanted > length_ - position_) throw UnexpectedEndOfSection();
+    ReadFromArchive(target);
+    position_ += wanted;
+}
+
+std::size_t CompressedFileSectionReader::ReadSome(MutableData target) {
+    const std::uint64_t wanted = target.size();
+    const std::uint64_t left = length_ - position_;
+    if (left <= wanted) {
+        const auto count = static_cast<std::size_t>(left);
+        ReadFromArchive(MutableData(target.begin, count));
+        position_ = length_;
+        return count;
+    }
+    const std::size_t got = reader_.ReadSome(target);
+    if (got != target.size()) throw UnexpectedEndOfSection();
+    position_ += wanted;
+    return got;
+}

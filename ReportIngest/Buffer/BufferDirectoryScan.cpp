@@ -1,0 +1,165 @@
+#include "ReportIngest/Buffer/BufferDirectoryScan.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <memory>
+
+#include "ReportIngest/Buffer/ArchiveRecords.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/PushBackDataReader.h"
+#include "Sharewell/Log/LogStream.h"
+
+MaxMessageDepthExceeded::MaxMessageDepthExceeded(std::uint32_t depth)
+    : ExceptionPL("Report archives are nested " + std::to_string(depth) + " levels deep, more than allowed."),
+      depth_(depth) {}
+
+ReportMessageHandler::~ReportMessageHandler() = default;
+
+std::string ReportMessageHandler::DescribeRecordFailure() {
+    try {
+        throw;
+    } catch (const NotANumeral&) {
+        return "Chunk of compressed file in buffer included non-numeral where numeral was expected; discarding "
+               "chunk.  (" + DescribeCurrentException() + ")";
+    } catch (const NumeralTooLarge&) {
+        return "Chunk of compressed file in buffer included larger numeral than expected; discarding chunk.  (" +
+               DescribeCurrentException() + ")";
+    } catch (...) {
+        return {};
+    }
+}
+
+bool ReportMessageHandler::IsPassFailure() { return false; }
+
+BufferDirectoryScan::BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler,
+                                         const std::atomic<bool>* stopFlag)
+    : settings_(std::move(settings)), handler_(handler), stopFlag_(stopFlag) {}
+
+void BufferDirectoryScan::ScanBufferDirectory() {
+    // The root server names its files by an increasing counter, so reading
+    // them in name order takes each computer's reports in the order they came
+    // and spares the agents needless resend requests.
+    std::vector<std::pair<std::string, FileLocation>> files;
+    for (DirectoryIterator entry(settings_.directory, "*.*"); entry.IsValid(); entry.Next()) {
+        if (!entry->IsFile()) continue;
+        std::string name = entry->GetName();
+        if (name.empty() || name[0] == '_') continue;
+        files.emplace_back(std::move(name), entry->GetLocation());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, location] : files) {
+        if (stopFlag_ && stopFlag_->load()) break;
+        if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize) {
+            groupFull_ = true;
+            break;
+        }
+        if (settings_.maximumFiles != 0 && taken_ >= settings_.maximumFiles) {
+            groupFull_ = true;
+            break;
+        }
+        ++taken_;
+        ProcessReportFile(location);
+    }
+}
+
+void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
+    const std::string path = location.str();
+    try {
+        bool errorFlag = false;
+        {
+            FileReadingPath file(location);
+            FileReader fileReader(file, 0);
+            FileSectionReader sectionReader(fileReader);
+            ProcessReportData(sectionReader, 0, errorFlag);
+        }
+        if (errorFlag) {
+            LogStream("critical") << "Encountered at least one error while processing archive file " << path
+                                  << " in buffer; the archive was processed, but at least one part of it was "
+                                     "discarded.";
+            KeepBadDocument(location, settings_.badDocuments);
+        }
+        finished_.push_back(location);
+    } catch (const EndOfFileError& error) {
+        if (handler_.IsPassFailure()) throw;
+        LogStream("critical") << "EndOfFileError (" << error.GetCode() << ") encountered reading file " << path
+                              << " in buffer; discarding.";
+        KeepBadDocument(location, settings_.badDocuments);
+        finished_.push_back(location);
+    } catch (const FormatError&) {
+        // A damaged file, not an unreadable one (the format errors are file
+        // errors too): discarded like any other failure of its content.
+        if (handler_.IsPassFailure()) throw;
+        DiscardUnreadable(location);
+    } catch (const FileIOError& error) {
+        if (handler_.IsPassFailure()) throw;
+        LogStream(error.GetCode() == 32 ? "debug" : "critical")
+            << "File IO error (" << error.GetCode() << ") encountered reading file " << path
+            << " in buffer; will try again later.";
+    } catch (...) {
+        if (handler_.IsPassFailure()) throw;
+        DiscardUnreadable(location);
+    }
+}
+
+void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
+    LogStream("critical") << "Unexpected exception encountered parsing file " << location.str()
+                          << "; discarding: " << DescribeCurrentException();
+    KeepBadDocument(location, settings_.badDocuments);
+    finished_.push_back(location);
+}
+
+void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag) {
+    if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
+    PushBackDataReader pushBack(reader);
+    std::array<char, 8> head{};
+    pushBack.ReadExactly(MutableData(head.data(), head.size()));
+    pushBack.PushBack(ConstData(head.data(), head.size()));
+    if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
+        handler_.HandleMessage(pushBack);
+        return;
+    }
+    std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
+    if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
+    while (archive->HasMore()) {
+        const std::uint64_t length = ReadRecordLength(*archive);
+        CompressedFileSectionReader body(*archive, length);
+        try {
+            ProcessReportData(body, depth + 1, errorFlag);
+        } catch (...) {
+            if (handler_.IsPassFailure()) throw;
+            const std::string line = handler_.DescribeRecordFailure();
+            if (line.empty()) throw;
+            errorFlag = true;
+            LogStream("critical") << line;
+        }
+    }
+    archive->VerifyEnd();
+}
+
+std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
+    std::size_t deleted = 0;
+    for (const FileLocation& location : finished_) {
+        try {
+            DeleteFileOrDirectoryIfPresent(location);
+            ++deleted;
+        } catch (const FileIOError& error) {
+            LogStream(error.GetCode() == 32 ? "debug" : "critical")
+                << "File IO error (" << error.GetCode() << ") encountered reading file " << location.str()
+                << " in buffer; will try again later.";
+        }
+    }
+    finished_.clear();
+    return deleted;
+}
+
+std::size_t BufferDirectoryScan::DiscardFinishedFiles() {
+    for (const FileLocation& location : finished_) KeepBadDocument(location, settings_.badDocuments);
+    return DeleteFinishedFiles();
+}

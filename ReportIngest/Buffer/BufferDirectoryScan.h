@@ -1,0 +1,103 @@
+#pragma once
+// One walk over the buffer directory: every finished report file (a name not
+// beginning with "_") is read in name order, plain Results Messages and the records of
+// (nested) compressed archives are handed to the pass's message handler, and
+// the file is marked finished. Nothing is deleted during the walk: the pass
+// deletes the finished files only after the rows taken from them are
+// committed (DeleteFinishedFiles), so a failed or stopped pass leaves every
+// report file where it was.
+//
+// A file that cannot be read for the moment (a file error other than end of
+// file) is left alone and not marked. A file whose reading failed otherwise,
+// or an archive of which a record was discarded, is copied into the bad
+// documents directory and marked finished. A failure that is not the file's
+// fault (the handler says which, e.g. a lost database connection) ends the
+// walk at once and leaves the file unmarked.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ReportIngest/Buffer/BadDocuments.h"
+#include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/FileLocation.h"
+
+// The nesting of archives went deeper than the limit.
+class MaxMessageDepthExceeded : public ExceptionPL {
+public:
+    explicit MaxMessageDepthExceeded(std::uint32_t depth);
+    std::uint32_t GetDepth() const { return depth_; }
+
+private:
+    std::uint32_t depth_;
+};
+
+// What the walk hands its messages to (the fill pass).
+class ReportMessageHandler {
+public:
+    virtual ~ReportMessageHandler();
+    // One plain Results Message, from its first byte.
+    virtual void HandleMessage(DataReader& reader) = 0;
+    // Messages taken so far; the walk stops between files at the group size.
+    virtual std::uint32_t GetAcceptedMessageCount() const = 0;
+    // Inside a catch handler while one archive record was handled: the
+    // "critical" line when the failure discards only that record, or an empty
+    // text when it ends the whole file. This class knows NotANumeral and
+    // NumeralTooLarge.
+    virtual std::string DescribeRecordFailure();
+    // Inside a catch handler: true when the failure is not the file's (it
+    // then ends the walk, the file untouched). This class says false.
+    virtual bool IsPassFailure();
+};
+
+struct BufferScanSettings {
+    FileLocation directory;
+    std::uint32_t maximumMessageGroupSize = 1000;
+    std::uint32_t maxMessageDepth = 15;
+    bool checkCompressedMessageSize = false;
+    std::uint32_t maximumCompressedMessageSize = 20971520;
+    // Files taken per walk at most; 0 is no limit (a pass that must find out
+    // which one file the database refuses takes one).
+    std::uint32_t maximumFiles = 0;
+    BadDocumentSettings badDocuments;
+};
+
+class BufferDirectoryScan {
+public:
+    // stopFlag may be null; it is read between files.
+    BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler,
+                        const std::atomic<bool>* stopFlag);
+
+    // The walk (once per pass).
+    void ScanBufferDirectory();
+    // Reads one file and marks it finished unless it must be read again.
+    void ProcessReportFile(const FileLocation& location);
+    // One level of content: a Results Message or a compressed archive.
+    void ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag);
+
+    // The walk stopped because the group size was reached.
+    bool IsGroupFull() const { return groupFull_; }
+    // Files read to their end (or discarded), in the order read.
+    const std::vector<FileLocation>& GetFinishedFiles() const { return finished_; }
+    // Deletes the finished files; a file that cannot be deleted is logged and
+    // stays (a later pass reads it again). Returns the number deleted.
+    std::size_t DeleteFinishedFiles();
+    // Keeps every finished file as a bad document, then deletes them.
+    std::size_t DiscardFinishedFiles();
+    // Files the walk opened (finished or left for later).
+    std::size_t GetTakenFileCount() const { return taken_; }
+
+private:
+    // Inside a catch handler: logs the failure, keeps the file as a bad
+    // document and marks it finished.
+    void DiscardUnreadable(const FileLocation& location);
+
+    BufferScanSettings settings_;
+    ReportMessageHandler& handler_;
+    const std::atomic<bool>* stopFlag_;
+    bool groupFull_ = false;
+    std::size_t taken_ = 0;
+    std::vector<FileLocation> finished_;
+};

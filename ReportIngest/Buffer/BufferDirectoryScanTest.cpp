@@ -1,0 +1,274 @@
+#include "ReportIngest/Buffer/BufferDirectoryScan.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+
+namespace {
+
+// A handler that takes every message whose text starts with "MSG" and fails
+// on others the way a parser would: "NAN" raises NotANumeral, "DB!" a
+// failure that is not the file's.
+class RecordingHandler : public ReportMessageHandler {
+public:
+    struct PassFailure {};
+
+    void HandleMessage(DataReader& reader) override {
+        std::string text;
+        char buffer[100];
+        while (reader.HasMore()) {
+            const std::size_t got = reader.ReadSome(MutableData(buffer, sizeof buffer));
+            if (got == 0) break;
+            text.append(buffer, got);
+        }
+        if (text.rfind("NAN", 0) == 0) throw NotANumeral();
+        if (text.rfind("DB!", 0) == 0) throw PassFailure();
+        if (text.rfind("MSG", 0) != 0) throw ExceptionPL("not a message");
+        messages.push_back(text);
+    }
+    std::uint32_t GetAcceptedMessageCount() const override { return static_cast<std::uint32_t>(messages.size()); }
+    bool IsPassFailure() override {
+        try {
+            throw;
+        } catch (const PassFailure&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    std::vector<std::string> messages;
+};
+
+std::string BigEndian64(std::uint64_t value) {
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
+    return bytes;
+}
+
+std::string Record(const std::string& body) { return "PRFILE:" + BigEndian64(body.size()) + body; }
+
+class BufferScanTest : public TestFolder {
+protected:
+    void SetUp() override {
+        TestFolder::SetUp();
+        MakeDirectory("buffer");
+        MakeDirectory("bad");
+        registration_ = std::make_unique<LogWriterRegistration>(
+            std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical", "debug"}));
+    }
+    void TearDown() override {
+        registration_.reset();
+        TestFolder::TearDown();
+    }
+
+    // A compressed archive file holding the records, in the buffer.
+    void WriteArchive(const std::string& name, const std::vector<std::string>& records,
+                      CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated) {
+        CompressedFileWriter writer(Location("buffer/" + name), mode);
+        for (const std::string& record : records) writer.Receive(ConstData(record));
+        writer.End();
+        writer.Close();
+    }
+    std::string ArchiveBytes(const std::vector<std::string>& records) {
+        WriteArchive("_scratch", records);
+        std::string bytes = ReadFile("buffer/_scratch");
+        ::unlink(Path("buffer/_scratch").c_str());
+        return bytes;
+    }
+
+    BufferScanSettings Settings(std::uint32_t group = 1000) {
+        BufferScanSettings settings;
+        settings.directory = Location("buffer");
+        settings.maximumMessageGroupSize = group;
+        const std::string bad = Path("bad");
+        settings.badDocuments.directory = [bad] { return bad; };
+        settings.badDocuments.keep = [] { return 50u; };
+        return settings;
+    }
+    std::vector<std::string> Lines() {
+        LogManager::Instance().Flush();
+        return lines_.Lines();
+    }
+    bool Logged(const std::string& part) {
+        const std::vector<std::string> lines = Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+    CapturedLines lines_;
+    std::unique_ptr<LogWriterRegistration> registration_;
+    RecordingHandler handler_;
+};
+
+TEST_F(BufferScanTest, PlainFilesAreReadAndDeletedOnlyWhenAsked) {
+    WriteFile("buffer/0000000000000001", "MSG number one");
+    WriteFile("buffer/_0000000000000001", "MSG half written");
+    MakeDirectory("buffer/0000000000000002");
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG number one"});
+    EXPECT_TRUE(Exists("buffer/0000000000000001")) << "nothing is deleted before the rows are committed";
+    EXPECT_EQ(scan.DeleteFinishedFiles(), 1u);
+    EXPECT_FALSE(Exists("buffer/0000000000000001"));
+    EXPECT_TRUE(Exists("buffer/_0000000000000001"));
+    EXPECT_TRUE(Exists("buffer/0000000000000002"));
+}
+
+TEST_F(BufferScanTest, ArchivesNestedAndStoredAreWalked) {
+    const std::string inner = ArchiveBytes({Record("MSG inner 1"), Record("MSG inner 2")});
+    WriteArchive("0000000000000003", {Record("MSG outer 1"), Record(inner), Record("MSG outer 2")});
+    WriteArchive("0000000000000004", {Record("MSG stored")}, CompressedFileWriter::Mode::Stored);
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    std::vector<std::string> got = handler_.messages;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"MSG inner 1", "MSG inner 2", "MSG outer 1", "MSG outer 2",
+                                             "MSG stored"}));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
+    EXPECT_EQ(EntryCount("bad"), 0u);
+}
+
+TEST_F(BufferScanTest, BadRecordIsDiscardedAndTheArchiveKeptAsBadDocument) {
+    WriteArchive("0000000000000005", {Record("MSG first"), Record("NAN second"), Record("MSG third")});
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG first", "MSG third"}));
+    EXPECT_TRUE(Logged("Chunk of compressed file in buffer included non-numeral where numeral was expected; "
+                       "discarding chunk.  ("));
+    EXPECT_TRUE(Logged("Encountered at least one error while processing archive file "));
+    EXPECT_TRUE(Exists("bad/0000000000000005"));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 1u);
+}
+
+TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* line;
+    };
+    std::string badChecksum = ArchiveBytes({Record("MSG before damage")});
+    badChecksum[9] = static_cast<char>(badChecksum[9] ^ 0x55);
+    const std::string tooDeep = [&] {
+        std::string bytes = "MSG deep nesting";
+        for (int level = 0; level < 17; ++level) bytes = ArchiveBytes({Record(bytes)});
+        return bytes;
+    }();
+    const Case cases[] = {
+        {"00000000000000a1", "MSG", "EndOfFileError (38) encountered reading file "},
+        {"00000000000000a2", std::string("##SC001\0garbage that is not deflated", 36),
+         "Unexpected exception encountered parsing file "},
+        {"00000000000000a3", "not a message at all", "Unexpected exception encountered parsing file "},
+        {"00000000000000a4", badChecksum, "Unexpected exception encountered parsing file "},
+        {"00000000000000a5", ArchiveBytes({Record("MSG12345"), Record("1234")}),
+         "Unexpected exception encountered parsing file "},
+        {"00000000000000a6", tooDeep, "Unexpected exception encountered parsing file "},
+    };
+    for (const Case& c : cases) {
+        WriteFile("buffer/" + std::string(c.name), c.content);
+        WriteFile("buffer/" + std::string(c.name) + "0", "MSG after " + std::string(c.name));
+        handler_.messages.clear();
+        BufferDirectoryScan scan(Settings(), handler_, nullptr);
+        scan.ScanBufferDirectory();
+        EXPECT_NE(std::find(handler_.messages.begin(), handler_.messages.end(), "MSG after " + std::string(c.name)),
+                  handler_.messages.end())
+            << c.name;
+        EXPECT_TRUE(Logged(std::string(c.line) + Location("buffer").str() + "\\" + c.name)) << c.name;
+        EXPECT_TRUE(Exists("bad/" + std::string(c.name))) << c.name;
+        scan.DeleteFinishedFiles();
+        EXPECT_EQ(EntryCount("buffer"), 0u) << c.name;
+    }
+}
+
+TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
+    WriteArchive("00000000000000d1", {Record(std::string("MSG ") + std::string(5000, 'x'))});
+    WriteArchive("00000000000000d2", {Record("MSG small enough")});
+    BufferScanSettings settings = Settings();
+    settings.checkCompressedMessageSize = true;
+    settings.maximumCompressedMessageSize = 1000;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG small enough"});
+    EXPECT_TRUE(Logged("Unexpected exception encountered parsing file "));
+    EXPECT_TRUE(Exists("bad/00000000000000d1"));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
+}
+
+TEST_F(BufferScanTest, PassFailureEndsTheWalkAndLeavesTheFile) {
+    WriteFile("buffer/00000000000000b1", "DB! lost connection");
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    EXPECT_THROW(scan.ScanBufferDirectory(), RecordingHandler::PassFailure);
+    EXPECT_TRUE(scan.GetFinishedFiles().empty());
+    EXPECT_TRUE(Exists("buffer/00000000000000b1"));
+    EXPECT_EQ(EntryCount("bad"), 0u);
+}
+
+TEST_F(BufferScanTest, UnreadableFileIsLeftForLater) {
+    // A name that cannot be opened (a link to nothing) is a file error other
+    // than end of file: the file stays and nothing is kept or marked.
+    MakeLink(Path("nowhere"), "buffer/00000000000000c1");
+    WriteFile("buffer/00000000000000c2", "MSG after the unreadable one");
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG after the unreadable one"});
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 1u);
+    EXPECT_TRUE(Logged("File IO error (2) encountered reading file "));
+    EXPECT_EQ(EntryCount("bad"), 0u);
+    scan.DeleteFinishedFiles();
+    EXPECT_TRUE(Exists("buffer/00000000000000c1"));
+}
+
+TEST_F(BufferScanTest, GroupLimitStopsBetweenFilesAndStopFlagEndsTheWalk) {
+    for (int i = 0; i < 12; ++i) WriteFile("buffer/f" + std::to_string(100 + i), "MSG number " + std::to_string(i));
+    BufferDirectoryScan first(Settings(5), handler_, nullptr);
+    first.ScanBufferDirectory();
+    EXPECT_TRUE(first.IsGroupFull());
+    EXPECT_EQ(handler_.messages.size(), 5u);
+    first.DeleteFinishedFiles();
+    EXPECT_EQ(EntryCount("buffer"), 7u);
+
+    std::atomic<bool> stop{true};
+    BufferDirectoryScan stopped(Settings(), handler_, &stop);
+    stopped.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages.size(), 5u);
+    EXPECT_FALSE(stopped.IsGroupFull());
+}
+
+TEST_F(BufferScanTest, BadDocumentsArePrunedByDistinctWriteTimes) {
+    const char* names[] = {"k1", "k2", "k3", "k4"};
+    const long times[] = {1000, 1000, 2000, 3000};
+    for (int i = 0; i < 4; ++i) {
+        WriteFile(std::string("bad/") + names[i], "old");
+        const timespec stamps[2] = {{times[i], 0}, {times[i], 0}};
+        ::utimensat(AT_FDCWD, Path(std::string("bad/") + names[i]).c_str(), stamps, 0);
+    }
+    WriteFile("buffer/new", "x");
+    BadDocumentSettings settings;
+    const std::string bad = Path("bad");
+    settings.directory = [bad] { return bad; };
+    settings.keep = [] { return 2u; };
+    KeepBadDocument(Location("buffer/new"), settings);
+    EXPECT_FALSE(Exists("bad/k1"));
+    EXPECT_FALSE(Exists("bad/k2"));
+    EXPECT_FALSE(Exists("bad/k3"));
+    EXPECT_TRUE(Exists("bad/k4"));
+    EXPECT_TRUE(Exists("bad/new"));
+
+    settings.directory = [] { return std::string(); };
+    WriteFile("buffer/other", "x");
+    KeepBadDocument(Location("buffer/other"), settings);
+    EXPECT_FALSE(Exists("bad/other"));
+}
+
+}  // namespace

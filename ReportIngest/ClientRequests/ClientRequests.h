@@ -1,0 +1,85 @@
+#pragma once
+// Requests of the fill service to the root server on its own machine, at
+// the path "/clientregister" of this server's URL: ResendReport notifications
+// for single computers (a worker thread drains the resend queue) and the
+// periodic UpdateSequenceNumbers post of every computer's report number (a
+// thread per post). Failures are logged and dropped; nothing is retried.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ReportIngest/Acceptance/ReportNumberMap.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "Sharewell/Base/Exceptions.h"
+
+// A client notification did not succeed; the text says why.
+class ClientNotificationError : public NonDumpableExceptionPL {
+public:
+    using NonDumpableExceptionPL::NonDumpableExceptionPL;
+};
+
+// The UpdateSequenceNumbers body: "VNTSequenceUpdate 1.0", a zero byte, the
+// count and per computer its ID and report number, all big-endian 32-bit.
+std::string BuildSequenceUpdateBody(const ReportNumberMap& map);
+
+// One NotifyClient request (GET "/clientregister?RequestType=NotifyClient&
+// Body=..&Argument=..&Argument2=..&ComputerID=.." at the URL's scheme and
+// authority). Returns when the server answered 200 with a reply starting
+// "Success"; ClientNotificationError otherwise.
+void SendClientNotification(std::uint32_t computerID, const std::string& url, const std::string& body,
+                            std::uint32_t argument, std::uint32_t argument2);
+
+// Posts the map to "/clientregister?RequestType=UpdateSequenceNumbers" at the
+// URL's scheme and authority; a set stop flag cancels the transfer. Throws
+// on failure (NonDumpableExceptionPL when no exchange took place, ExceptionPL
+// for a status other than 200).
+void PostSequenceUpdate(const ReportNumberMap& map, const std::atomic<bool>& stopFlag, const std::string& url);
+
+// The ResendReport worker: while the stop flag is clear, waits up to 200 ms
+// for a request and sends it; a failed send is logged to "critical". The
+// thread is joined when the object goes; set the stop flag first.
+class ResendReportWorker {
+public:
+    ResendReportWorker(ResendRequestQueue& queue, const std::atomic<bool>& stopFlag);
+    ResendReportWorker(const ResendReportWorker&) = delete;
+    ResendReportWorker& operator=(const ResendReportWorker&) = delete;
+    ~ResendReportWorker();
+
+private:
+    void Run();
+
+    ResendRequestQueue& queue_;
+    const std::atomic<bool>& stopFlag_;
+    std::thread thread_;
+};
+
+// The sequence-update posts in flight, each on a thread of its own with a
+// copy of the map. Finished threads are collected at the next start; the
+// destructor joins the rest (a set stop flag cancels their transfers).
+class SequenceUpdateThreads {
+public:
+    explicit SequenceUpdateThreads(const std::atomic<bool>& stopFlag) : stopFlag_(stopFlag) {}
+    SequenceUpdateThreads(const SequenceUpdateThreads&) = delete;
+    SequenceUpdateThreads& operator=(const SequenceUpdateThreads&) = delete;
+    ~SequenceUpdateThreads();
+
+    // Copies the map and the URL and starts the post; returns at once.
+    void StartSequenceUpdate(const ReportNumberMap& map, const std::string& url);
+    // Waits for every post in flight; for tests and for the end of a run.
+    void JoinAll();
+
+private:
+    struct Post {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    void CollectFinished();
+
+    const std::atomic<bool>& stopFlag_;
+    std::mutex mutex_;
+    std::list<Post> posts_;
+};

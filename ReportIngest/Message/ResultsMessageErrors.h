@@ -1,0 +1,23 @@
+#pragma once
+// Failures of the Results Message and of the type and tuple texts that its
+// statistics carry.
+
+#include "Sharewell/Base/Exceptions.h"
+
+// The message is malformed or incomplete. Text:
+// "An error was encountered in parsing the Results Message."
+class ResultsMessageParseError : public ExceptionPL {
+public:
+    ResultsMessageParseError();
+};
+
+// A row got a second value without being declared plural. Same text.
+class UndeclaredPluralRowError : public ExceptionPL {
+public:
+    UndeclaredPluralRowError();
+};
+
+VNT_DECLARE_EXCEPTION(BadStructuredTypeName, DebuggableException);
+VNT_DECLARE_EXCEPTION(BadTypeList, DebuggableException);
+VNT_DECLARE_EXCEPTION(BadTupleString, DebuggableException);
+VNT_DECLARE_EXCEPTION(MismatchedParentheses, DebuggableException);

@@ -1,0 +1,60 @@
+#pragma once
+// Statistical samples: how the value texts of a statistical property become
+// numbers, the "timed" values that carry their own time range, and the sums
+// into which values are folded.
+
+#include <string>
+#include <string_view>
+
+#include "Sharewell/Base/Exceptions.h"
+
+// A text that is no decimal floating-point number.
+VNT_DECLARE_EXCEPTION(NotAFloatingPoint, DebuggableException);
+
+// "boolean", "integer" and "floating point", exactly.
+bool IsStatisticalSampleType(std::string_view typeName);
+
+// The value as a double by its type's converter. ExceptionPL
+// "validation ConvertableToStatisticalSample( typeName ) failed" for a type
+// that cannot be sampled; the converter's own errors otherwise.
+double ConvertStatisticalValue(std::string_view value, std::string_view typeName);
+
+// Decimal number with optional sign, fraction, exponent; blanks among the
+// digits count for nothing. NotAFloatingPoint otherwise (also for inf/nan).
+double ParseDecimalFloat(std::string_view text);
+
+// True for a structured descriptor named "timed".
+bool IsTimedDescriptor(std::string_view descriptor);
+// The sample type of timed( time range, <type> ); ExceptionPL with the
+// validation texts otherwise.
+std::string GetTimedSampleType(std::string_view descriptor);
+
+struct TimedSample {
+    double Start = 0;  // seconds since 1970 UTC
+    double End = 0;
+    double Value = 0;
+};
+// "( <time> to <time> ), <value>" of a timed statistic.
+TimedSample ParseTimedSample(std::string_view value, std::string_view sampleType);
+
+// The thirteen sums, in the order of the statistics procedures' parameters.
+struct StatisticalSums {
+    double success = 0;
+    double sumV_1 = 0;
+    double sumV_X = 0;
+    double sumV_X2 = 0;
+    double sumV_X3 = 0;
+    double sumV_X4 = 0;
+    double sumV_XIsNonZero = 0;
+    double sumV_LnAbsX = 0;
+    double sumV_Ln2AbsX = 0;
+    double sumV_Ln3AbsX = 0;
+    double sumV_Ln4AbsX = 0;
+    double minV_X = 0;
+    double maxV_X = 0;
+
+    static StatisticalSums FromValue(double x);
+    static StatisticalSums Empty();
+    static StatisticalSums Failure();
+    void Add(const StatisticalSums& other);
+};

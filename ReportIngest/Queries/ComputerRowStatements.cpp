@@ -1,0 +1,91 @@
+#include "ReportIngest/Queries/ComputerRowStatements.h"
+
+#include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/RowVersion/RowVersionColumns.h"
+#include "ReportIngest/Queries/ParameterBinding.h"
+#include "ReportIngest/Queries/RowVersionCounter.h"
+
+void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, const std::vector<IDPairRow>& rows) {
+    if (rows.empty()) return;
+    ODBCStatement statement(connection);
+    SetRowWiseParameterArray(statement, sizeof(IDPairRow), rows.size());
+    statement.Prepare(statementText);
+    BindIntegerParameter(statement, 1, &rows.front().First);
+    BindIntegerParameter(statement, 2, &rows.front().Second);
+    ExecuteOnce(statement);
+}
+
+void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
+                           const std::vector<RelayFlagRow>& rows) {
+    if (rows.empty()) return;
+    ODBCStatement statement(connection);
+    SetRowWiseParameterArray(statement, sizeof(RelayFlagRow), rows.size());
+    statement.Prepare(statementText);
+    BindByteParameter(statement, 1, &rows.front().IsRelay);
+    BindIntegerParameter(statement, 2, &rows.front().ComputerID);
+    ExecuteOnce(statement);
+}
+
+void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows) {
+    if (rows.empty()) return;
+    ODBCStatement statement(connection);
+    SetRowWiseParameterArray(statement, sizeof(ComputerRow), rows.size());
+    statement.Prepare("{call update_computers(?,?,?)}");
+    BindIntegerParameter(statement, 1, &rows.front().ComputerID);
+    BindTimestampParameter(statement, 2, &rows.front().LastReportTime);
+    BindBigIntParameter(statement, 3, &rows.front().ReportNumber);
+    ExecuteOnce(statement);
+}
+
+void UpdateRelayFlags(SQLHDBC connection, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags) {
+    std::vector<RelayFlagRow> rows;
+    rows.reserve(flags.size());
+    for (const auto& [computerID, flag] : flags) {
+        rows.push_back(RelayFlagRow{static_cast<std::uint8_t>(flag != 0 ? 1 : 0), computerID});
+    }
+    ExecuteRelayFlagArray(connection, "update COMPUTERS set IsRelay = ? where ComputerID = ?", rows);
+}
+
+void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrators& administrators) {
+    if (administrators.empty()) return;
+    // Every row written below gets a row version above this one; older rows
+    // of the listed computers are the ones to switch off.
+    std::int64_t before = ReadRowVersionCounter(connection);
+
+    std::vector<IDPairRow> pairs;
+    for (const auto& [computerID, userIDs] : administrators) {
+        for (std::int32_t userID : userIDs) pairs.push_back(IDPairRow{computerID, userID});
+    }
+    ExecuteIDPairArray(connection, "{call update_computerAdministrators(?,?)}", pairs);
+
+    ODBCStatement statement(connection);
+    statement.Prepare(
+        "update COMPUTER_ADMINISTRATORS \n"
+        "set IsAdministerable = 0 \n"
+        "where ComputerID = ? \n"
+        "and Sequence < ? \n");
+    std::int32_t computer = 0;
+    BindIntegerParameter(statement, 1, &computer);
+    BindBigIntParameter(statement, 2, &before);
+    for (const auto& entry : administrators) {
+        computer = entry.first;
+        ExecuteOnce(statement);
+    }
+}
+
+void GetSelectedGroupActions(SQLHDBC connection, std::set<std::int32_t>& actions, std::int64_t& lastRowVersion) {
+    std::uint64_t upper = static_cast<std::uint64_t>(GetDatabaseTimestamp(connection));
+    std::uint64_t lower = RowVersionRangeStart(static_cast<std::uint64_t>(lastRowVersion));
+    ODBCStatement statement(connection);
+    BindRowVersionRange(statement, 1, lower, upper);
+    statement.ExecuteDirect(
+        "select\tP.ID \n"
+        "from ACTION_DEFS P \n"
+        "where octet_length( fn_ExtractField( 'SelectedGroups', 0, P.Fields )) > 0 \n"
+        "  and P.Sequence BETWEEN ? and ? \n");
+    SQLINTEGER id = 0;
+    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, nullptr));
+    while (statement.Fetch()) actions.insert(id);
+    lastRowVersion = static_cast<std::int64_t>(upper);
+}

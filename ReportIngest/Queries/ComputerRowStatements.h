@@ -1,0 +1,58 @@
+#pragma once
+// The statements that keep the per-computer tables current (COMPUTERS and
+// COMPUTER_ADMINISTRATORS), and the look-up of actions aimed at computer
+// groups. A list of rows goes to the driver as one row-wise parameter array,
+// executed once.
+
+#include <sql.h>
+#include <sqltypes.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Parameter-array rows; the driver reads them in place, so their layout is
+// what is bound.
+struct ComputerRow {
+    std::int32_t ComputerID = 0;
+    TIMESTAMP_STRUCT LastReportTime{};  // UTC
+    std::int64_t ReportNumber = 0;
+};
+
+struct RelayFlagRow {
+    std::uint8_t IsRelay = 0;
+    std::int32_t ComputerID = 0;
+};
+
+struct IDPairRow {
+    std::int32_t First = 0;
+    std::int32_t Second = 0;
+};
+
+// ComputerID -> the UserIDs of the operators who may administer it.
+using ComputerAdministrators = std::map<std::int32_t, std::set<std::int32_t>>;
+
+// Run a statement with two parameters once per row (one array execute). An
+// empty list touches nothing.
+void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, const std::vector<IDPairRow>& rows);
+void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
+                           const std::vector<RelayFlagRow>& rows);
+
+// "{call update_computers(?,?,?)}" for every row.
+void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows);
+
+// (ComputerID, flag) pairs: IsRelay becomes 1 for any non-zero flag.
+void UpdateRelayFlags(SQLHDBC connection, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);
+
+// Each listed computer becomes administerable by exactly its listed operators
+// (a computer with an empty set by none). Rows are never deleted, only
+// switched off. An empty map touches nothing.
+void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrators& administrators);
+
+// Adds to the set the IDs of actions changed since lastRowVersion whose
+// SelectedGroups field is not empty, and moves lastRowVersion to the
+// database's current row version. The set is not cleared.
+void GetSelectedGroupActions(SQLHDBC connection, std::set<std::int32_t>& actions, std::int64_t& lastRowVersion);

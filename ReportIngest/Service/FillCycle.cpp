@@ -1,0 +1,183 @@
+#include "ReportIngest/Service/FillCycle.h"
+
+#include <mutex>
+#include <string>
+
+#include "Database/Interface/DatabaseConnection.h"
+#include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ServerURLs.h"
+#include "Database/Queries/Statistics/UpdateStatistics.h"
+#include "ReportIngest/Batches/FillPass.h"
+#include "ReportIngest/Buffer/ChangeWait.h"
+#include "ReportIngest/Buffer/DirectoryChangeNotification.h"
+#include "ReportIngest/Queries/SiteContentLookups.h"
+#include "ReportIngest/Service/MaintenanceStatements.h"
+#include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/ZonedTime.h"
+
+namespace {
+
+constexpr std::int64_t kRereadMicroseconds = 10 * std::int64_t{1000000};
+constexpr std::uint32_t kIdleWaitMilliseconds = 10000;
+
+struct ProcessWideMarks {
+    std::mutex mutex;
+    int dailyYear = 1970;
+    int dailyMonth = 1;
+    int dailyDay = 1;
+    Instant lastSequenceUpdate;
+    // After a pass whose rows the database refused for their content: how
+    // many of the next passes take one file each, so that the refused file
+    // is found and set aside while the others go in.
+    std::size_t isolatedPassesLeft = 0;
+};
+
+ProcessWideMarks& Marks() {
+    static ProcessWideMarks marks;
+    return marks;
+}
+
+// True once per local calendar day (the first call after program start too).
+bool DailyStatementsDue() {
+    const ZonedTime today = ZonedTime::FromInstant(GetCurrentInstant(), GetLocalUTCOffset());
+    ProcessWideMarks& marks = Marks();
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    if (today.year == marks.dailyYear && today.month == marks.dailyMonth && today.day == marks.dailyDay) return false;
+    marks.dailyYear = today.year;
+    marks.dailyMonth = today.month;
+    marks.dailyDay = today.day;
+    return true;
+}
+
+bool SequenceUpdateDue(std::uint32_t periodMinutes) {
+    const Instant now = GetCurrentInstant();
+    ProcessWideMarks& marks = Marks();
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    const std::int64_t period = static_cast<std::int64_t>(periodMinutes) * 60 * 1000000;
+    if ((now - marks.lastSequenceUpdate).GetMicroseconds() <= period) return false;
+    marks.lastSequenceUpdate = now;
+    return true;
+}
+
+std::string ReadEpoch(SQLHDBC connection) { return FormatActionSiteEpoch(GetActionSiteCreationTime(connection)); }
+
+BadDocumentSettings RegistryBadDocumentSettings() {
+    BadDocumentSettings settings;
+    settings.directory = [] { return ReportIngestSettings::GetBadDocumentsPath(); };
+    settings.keep = [] { return ReportIngestSettings::GetNumBadDocumentsToStore(); };
+    return settings;
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t IsolatedPassesLeft() {
+    ProcessWideMarks& marks = Marks();
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    return marks.isolatedPassesLeft;
+}
+
+void SetIsolatedPassesLeft(std::size_t count) {
+    ProcessWideMarks& marks = Marks();
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    marks.isolatedPassesLeft = count;
+}
+
+}  // namespace
+
+void ResetProcessWideFillMarks() {
+    ProcessWideMarks& marks = Marks();
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    marks.isolatedPassesLeft = 0;
+    marks.dailyYear = 1970;
+    marks.dailyMonth = 1;
+    marks.dailyDay = 1;
+    marks.lastSequenceUpdate = Instant();
+}
+
+void RunConnected(const FillServiceLinks& links) {
+    const ReportIngestSettings& settings = *links.settings;
+    LogStream("debug") << "Connecting to local database with DSN:" << settings.GetDSN()
+                       << " Username:" << settings.GetUser();
+    DatabaseConnectionSettings connectionSettings =
+        DatabaseConnectionSettings::ForDSN(settings.GetDSN(), settings.GetUser(), settings.GetPassword());
+    connectionSettings.Database = settings.GetDatabase();
+    connectionSettings.APP = "ReportIngest";
+    DatabaseConnection database(connectionSettings);
+    LogStream("debug") << "Connected to local database.";
+    const SQLHDBC connection = database.GetODBCHandle();
+    CheckDatabaseVersion(connection);
+
+    Instant lastReread = GetCurrentInstant();
+    DirectoryChangeNotification change = OpenDirectoryChangeNotification(
+        settings.GetBufferDir().GetSystemPath().c_str(), false, FILE_NOTIFY_CHANGE_FILE_NAME);
+
+    ReportNumberMap reportNumbers;
+    std::int64_t reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, 0);
+    ReservedAnalyses reserved;
+    LoadReservedAnalyses(connection, reserved);
+    FillPassState state;
+    std::string epoch = ReadEpoch(connection);
+    const std::string serverURL = QueryReplicationServerURL(connection).ToString();
+
+    while (!links.stopFlag->load()) {
+        FillPassContext context;
+        context.connection = connection;
+        context.settings = &settings;
+        context.reservedAnalyses = &reserved;
+        context.state = &state;
+        context.expectedEpoch = epoch;
+        context.serverURL = serverURL;
+        context.reportNumbers = &reportNumbers;
+        context.resendQueue = links.resendQueue;
+        context.stopFlag = links.stopFlag;
+        context.badDocuments = RegistryBadDocumentSettings();
+        const std::size_t isolatedLeft = IsolatedPassesLeft();
+        context.isolateFile = isolatedLeft > 0;
+        bool groupFull = false;
+        {
+            FillPass pass(std::move(context));
+            try {
+                pass.Run();
+            } catch (...) {
+                if (pass.FailedOnContent() && isolatedLeft == 0) {
+                    // The next passes take the files of this one singly.
+                    SetIsolatedPassesLeft(pass.GetTakenFileCount());
+                }
+                throw;
+            }
+            groupFull = pass.IsGroupFull();
+            if (isolatedLeft > 0) {
+                SetIsolatedPassesLeft(pass.GetTakenFileCount() == 0 ? 0 : isolatedLeft - 1);
+                groupFull = groupFull || isolatedLeft > 1;
+            }
+        }
+
+        // What other writers change: a new action site (new epoch), report
+        // numbers written elsewhere, site versions the loader superseded.
+        const Instant now = GetCurrentInstant();
+        if ((now - lastReread).GetMicroseconds() > kRereadMicroseconds) {
+            lastReread = now;
+            epoch = ReadEpoch(connection);
+            reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, reportNumbersVersion);
+            RemoveSupersededSiteVersions(connection);
+        }
+
+        if (DailyStatementsDue()) {
+            if (!HistoricalCountsDoneToday(connection)) UpdateHistoricalCounts(connection);
+            AggregateStatisticsBins(connection);
+            if (settings.MaximumInactiveComputerAge != 0) {
+                MarkStaleComputersDeleted(connection, settings.MaximumInactiveComputerAge);
+            }
+        }
+
+        if (SequenceUpdateDue(settings.SequenceUpdatePeriodMinutes)) {
+            links.sequenceUpdates->StartSequenceUpdate(reportNumbers, serverURL);
+        }
+
+        if (!links.stopFlag->load() && !groupFull) PollStopOrChange(change, *links.stopEvent, kIdleWaitMilliseconds);
+    }
+    LogStream("debug") << "Disconnecting from database.";
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The connected run of the fill service: while the database can be reached,
+// connect, check it, then repeat cycles until the service stops. A cycle is
+// one fill pass over the buffer directory, then by time the re-reading of
+// what other writers change (the action-site epoch, the report numbers, the
+// superseded site versions; every 10 seconds at most), the daily statements
+// (first cycle of each local day) and the sequence-number update (every
+// SequenceUpdatePeriodMinutes), then a wait of up to 10 seconds that a new
+// file name in the buffer directory or a stop ends at once.
+
+#include <atomic>
+#include <cstdint>
+
+#include "ReportIngest/Buffer/PollableEvent.h"
+#include "ReportIngest/ClientRequests/ClientRequests.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "ReportIngest/Service/ReportIngestSettings.h"
+
+// What the service shares with its connected runs; all outlive the run.
+struct FillServiceLinks {
+    const ReportIngestSettings* settings = nullptr;
+    const std::atomic<bool>* stopFlag = nullptr;
+    const PollableEvent* stopEvent = nullptr;
+    ResendRequestQueue* resendQueue = nullptr;
+    SequenceUpdateThreads* sequenceUpdates = nullptr;
+};
+
+// One connected run; returns only when the stop flag is set, every failure
+// leaves it by an exception (the main loop reconnects).
+void RunConnected(const FillServiceLinks& links);
+
+// The process-wide marks that survive reconnects: the local date of the last
+// daily statements and the time of the last sequence update. For tests.
+void ResetProcessWideFillMarks();

@@ -1,0 +1,34 @@
+// ReportIngest: the database-filling service. "ReportIngest -d" runs it in
+// the console; the other switches install, remove, start and end the
+// service (see the service host).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ReportIngest/Errors/WindowsErrorCodes.h"
+#include "ReportIngest/Service/ReportIngestService.h"
+#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+#include "Windows/Log/RegistryControlledLogWriter.h"
+#include "Windows/Service/CrashHandling.h"
+
+namespace {
+
+int ReportIngestMain(int argc, char** argv) {
+    RegisterWindowsErrorCodes();
+    const ReportIngestSettings& settings = ReportIngestSettings::Instance();
+    LogWriterRegistration debugLog(std::make_unique<RegistryControlledLogWriter>(
+        HKEY_LOCAL_MACHINE, ReportIngestSettings::GetKeyPath(), "DebugOut", "EnableLogging", "EnabledLogs", false,
+        std::vector<std::string>{"critical"}));
+    LogWriterRegistration performanceLog(std::make_unique<RegistryControlledLogWriter>(
+        HKEY_LOCAL_MACHINE, ReportIngestSettings::GetKeyPath(), "PerformanceDataPath", "EnablePerformanceLogging",
+        "EnabledPerformanceLogs", false, std::vector<std::string>{"performance"}));
+    // The service object goes before the log writers.
+    ReportIngestService service(settings);
+    return service.ProcessCommandLine(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv, ReportIngestMain); }

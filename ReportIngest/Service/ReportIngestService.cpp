@@ -1,0 +1,94 @@
+#include "ReportIngest/Service/ReportIngestService.h"
+
+#include "Database/Interface/DatabaseQueryErrors.h"
+#include "Database/Interface/ODBCErrors.h"
+#include "ReportIngest/ClientRequests/ClientRequests.h"
+#include "ReportIngest/Service/FillCycle.h"
+#include "Platform/ServiceControl/DebuggerPresence.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Log/LogStream.h"
+#include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceStatus.h"
+
+namespace {
+
+// Sets the flag when the main loop is left, however it is left, so that the
+// background threads it started end before it returns.
+class StopOnExit {
+public:
+    StopOnExit(std::atomic<bool>& flag, PollableEvent& event) : flag_(flag), event_(event) {}
+    ~StopOnExit() {
+        flag_ = true;
+        event_.Set();
+    }
+
+private:
+    std::atomic<bool>& flag_;
+    PollableEvent& event_;
+};
+
+}  // namespace
+
+ReportIngestService::ReportIngestService(const ReportIngestSettings& settings)
+    : CNTService(kReportIngestServiceName, kReportIngestDisplayName), settings_(settings) {}
+
+ReportIngestService::~ReportIngestService() = default;
+
+void ReportIngestService::Run() {
+    ReportStatus(SERVICE_RUNNING, 3000, 0);
+    try {
+        if (IsDebuggerAttached()) {
+            RunMainLoop();
+        } else {
+            RunWithCrashHandling([this] { RunMainLoop(); });
+        }
+    } catch (...) {
+        LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+    }
+}
+
+void ReportIngestService::RequestStop() {
+    stopFlag_ = true;
+    stopEvent_.Set();
+}
+
+bool ReportIngestService::Stop() {
+    ReportStatus(SERVICE_STOP_PENDING, 30000, 0);
+    RequestStop();
+    return true;
+}
+
+void ReportIngestService::Shutdown() { RequestStop(); }
+
+void ReportIngestService::RunMainLoop() {
+    LogStream("critical") << "ReportIngest version " << kReportIngestVersion << " starting...";
+    SequenceUpdateThreads sequenceUpdates(stopFlag_);
+    ResendReportWorker resendWorker(resendQueue_, stopFlag_);
+    StopOnExit stopOnExit(stopFlag_, stopEvent_);
+
+    // The directory of the revocation lists must exist; an empty setting or
+    // a file in its place stops the service here.
+    EnsureDirectoryExists(FileLocation(ReportIngestSettings::GetRevocationPath()));
+
+    FillServiceLinks links;
+    links.settings = &settings_;
+    links.stopFlag = &stopFlag_;
+    links.stopEvent = &stopEvent_;
+    links.resendQueue = &resendQueue_;
+    links.sequenceUpdates = &sequenceUpdates;
+    while (!stopFlag_.load()) {
+        try {
+            RunWithCrashHandling([&links] { RunConnected(links); });
+        } catch (const BadDatabaseVersion&) {
+            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+        } catch (const DatabaseNotInitialized&) {
+            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+        } catch (const DatabaseConnectionError&) {
+            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+        } catch (...) {
+            LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+        }
+        stopEvent_.WaitMilliseconds(reconnectDelay_);
+    }
+}

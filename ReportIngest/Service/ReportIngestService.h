@@ -1,0 +1,48 @@
+#pragma once
+// The fill service: a service of the service host whose work is the main
+// loop. The loop connects to the server database, runs the connected fill
+// run, and after any failure logs it and tries again 10 seconds later, until
+// a stop request sets the stop flag and signals the stop event.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "ReportIngest/Buffer/PollableEvent.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "Windows/Service/CNTService.h"
+
+inline constexpr const char* kReportIngestServiceName = "ReportIngest";
+inline constexpr const char* kReportIngestDisplayName = "Vantrel Viravoziri ReportIngest";
+inline constexpr const char* kReportIngestVersion = "7.0.9.110";
+
+class ReportIngestService : public CNTService {
+public:
+    explicit ReportIngestService(const ReportIngestSettings& settings);
+    ~ReportIngestService() override;
+
+    // Reports running, then runs the main loop; an exception that escapes it
+    // is logged as "Unexpected exception: " and ends the service.
+    void Run() override;
+    // Stop pending (30 s hint), then the stop flag and event.
+    bool Stop() override;
+    // The stop flag and event, without a status report.
+    void Shutdown() override;
+
+    // Returns when the stop flag is set; failures before the loop (the
+    // revocation directory) pass out.
+    void RunMainLoop();
+
+    // How long the main loop waits after a connected run ended (10 s).
+    void SetReconnectDelayForTests(std::uint32_t milliseconds) { reconnectDelay_ = milliseconds; }
+
+private:
+    void RequestStop();
+
+    const ReportIngestSettings& settings_;
+    std::atomic<bool> stopFlag_{false};
+    PollableEvent stopEvent_;
+    ResendRequestQueue resendQueue_;
+    std::uint32_t reconnectDelay_ = 10000;
+};

@@ -1,0 +1,170 @@
+#include "ReportIngest/Service/ReportIngestService.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Base/StringPL.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+#include "Windows/Service/ServiceTestSupport.h"
+
+namespace {
+
+const std::string kReportIngest = VNT_REPORTINGEST_PATH;
+
+// Waits up to a minute for the condition, polling.
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+class ReportIngestServiceTest : public FillTestDatabase {
+protected:
+    void SetUp() override {
+        FillTestDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        root_ = std::make_unique<TemporaryInstallationRoot>();
+        buffer_ = root_->Path() + "/buffer";
+        std::filesystem::create_directory(buffer_);
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey));
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestKey));
+        SetText(kReportIngestDatabaseKey, "DSN", EnsurePrivateDatabase().dsn);
+        SetText(kReportIngestDatabaseKey, "Database", role_->GetDatabase());
+        SetText(kReportIngestDatabaseKey, "User", role_->GetName());
+        SetText(kReportIngestDatabaseKey, "Password", role_->GetPassword());
+        SetText(kReportIngestKey, "BufferDir", buffer_);
+        SetText(kReportIngestKey, "BadDocumentsPath", root_->Path() + "/bad");
+        SetText(kReportIngestKey, "RevocationPath", root_->Path() + "/revocation");
+        SetText(kReportIngestKey, "DebugOut", root_->Path() + "/debug.log");
+        SetText(kReportIngestKey, "EnabledLogs", "critical;debug");
+        SetText(kReportIngestKey, "PerformanceDataPath", root_->Path() + "/performance.log");
+        std::filesystem::create_directory(root_->Path() + "/bad");
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "debug log:\n" << Log() << "\n";
+        root_.reset();
+        FillTestDatabase::TearDown();
+    }
+
+    void SetText(const char* key, const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(key), StringPL(name), StringPL(value.c_str())));
+    }
+    std::size_t BufferFiles() const {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(buffer_)) ++count;
+        return count;
+    }
+    std::string Log() const {
+        return service_test::FileExists(root_->Path() + "/debug.log")
+                   ? service_test::ReadFile(root_->Path() + "/debug.log")
+                   : std::string();
+    }
+    long long CountNow(const std::string& sql) {
+        try {
+            return Count(sql);
+        } catch (...) {
+            connection_ = role_->Connect();
+            return Count(sql);
+        }
+    }
+    void StopService(service_test::ChildProcess& service) {
+        service.Signal(SIGINT);
+        const int status = service.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output();
+    }
+
+    std::unique_ptr<TemporaryInstallationRoot> root_;
+    std::string buffer_;
+};
+
+TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 200;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 1"), 200);
+    EXPECT_EQ(CountNow("select count(*) from PATCHELRESULTS"), 200 * 20);
+
+    // While the cycle waits, a bundle of the next reports arrives: the change
+    // notification wakes it.
+    WriteReportBundleFile(FileLocation(buffer_ + "/_0000000000001000"), generator.MakeRound(false));
+    std::filesystem::rename(buffer_ + "/_0000000000001000", buffer_ + "/0000000000001000");
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 2"), 200);
+
+    StopService(service);
+    const std::string log = Log();
+    EXPECT_NE(log.find(" -- ReportIngest version 7.0.9.110 starting...\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" -- Connected to local database.\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" -- Disconnecting from database.\r\n"), std::string::npos) << log;
+    const std::string performance = service_test::ReadFile(root_->Path() + "/performance.log");
+    EXPECT_NE(performance.find("----------- Batch Complete: 200 messages in "), std::string::npos) << performance;
+}
+
+TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServiceCatchesUp) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 50;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+
+    // The database goes away: logins refused, sessions ended.
+    role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " NOLOGIN");
+    role_->TerminateSessions();
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(false), 100);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Unable to connect to database: ") != std::string::npos; }))
+        << Log();
+    EXPECT_EQ(BufferFiles(), 50u) << "no report file is taken while the database is away";
+
+    role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " LOGIN");
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 2"), 50);
+    EXPECT_EQ(CountNow("select count(*) from ACTIONRESULTS where ReportNumber = 2"), 50 * 5);
+    StopService(service);
+}
+
+TEST_F(ReportIngestServiceTest, ReportTheDatabaseAlwaysRefusesDoesNotHoldUpTheOthers) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 20;
+    ReportGenerator generator(options);
+    const std::string poisoned = std::to_string(generator.ComputerID(7));
+    Execute("create function refuse_one() returns trigger language plpgsql as $$ begin "
+            "if new.ComputerID = " + poisoned + " then raise exception 'refused for the test'; end if; "
+            "return new; end $$");
+    Execute("create trigger refuse before insert on ACTIONRESULTS for each row execute function refuse_one()");
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 19);
+    EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/" + FormatBufferFileName(8)));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("; keeping it as a bad document: ") != std::string::npos; }))
+        << Log();
+    StopService(service);
+}
+
+TEST_F(ReportIngestServiceTest, MissingRevocationDirectorySettingStopsTheService) {
+    ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kReportIngestKey, "RevocationPath"));
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    const int status = service.Finish();
+    EXPECT_TRUE(WIFEXITED(status)) << service.Output();
+    EXPECT_NE(Log().find("Unexpected exception: "), std::string::npos) << Log();
+}
+
+}  // namespace

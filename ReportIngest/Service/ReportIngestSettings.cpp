@@ -1,0 +1,60 @@
+#include "ReportIngest/Service/ReportIngestSettings.h"
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+std::string Text(const char* key, const char* name, const std::string& fallback) {
+    return ReadRegistryTextOr(HKEY_LOCAL_MACHINE, key, name, fallback);
+}
+
+std::uint32_t Number(const char* name, std::uint32_t fallback) {
+    return ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, kReportIngestKey, name, fallback);
+}
+
+bool Flag(const char* name, bool fallback) { return Number(name, fallback ? 1 : 0) != 0; }
+
+}  // namespace
+
+std::string DefaultBufferDirectory() { return InstallationPath("VNT Relay/ReportIngestData/BufferDir"); }
+
+ReportIngestSettings ReportIngestSettings::Read() {
+    ReportIngestSettings s;
+    s.User = Text(kReportIngestDatabaseKey, "User", s.User);
+    s.Password = Text(kReportIngestDatabaseKey, "Password", s.Password);
+    s.DSN = Text(kReportIngestDatabaseKey, "DSN", s.DSN);
+    s.Database = Text(kReportIngestDatabaseKey, "Database", s.Database);
+    s.ReplicationUser = Text(kReportIngestKey, "ReplicationUser", s.ReplicationUser);
+    s.ReplicationPassword = Text(kReportIngestKey, "ReplicationPassword", s.ReplicationPassword);
+    s.ReplicationDatabase = Text(kReportIngestKey, "ReplicationDatabase", s.ReplicationDatabase);
+    s.BufferDir = Text(kReportIngestKey, "BufferDir", DefaultBufferDirectory());
+    s.MaximumInactiveComputerAge = Number("MaximumInactiveComputerAge", s.MaximumInactiveComputerAge);
+    s.MaximumMessageGroupSize = Number("MaximumMessageGroupSize", s.MaximumMessageGroupSize);
+    s.MaximumCompressedMessageSize = Number("MaximumCompressedMessageSize", s.MaximumCompressedMessageSize);
+    s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
+    s.IgnoreSequenceNumbers = Flag("IgnoreSequenceNumbers", s.IgnoreSequenceNumbers);
+    s.ResetStalePatchelResults = Flag("ResetStalePatchelResults", s.ResetStalePatchelResults);
+    s.KeepStatistics = Flag("KeepStatistics", s.KeepStatistics);
+    s.SequenceUpdatePeriodMinutes = Number("SequenceUpdatePeriodMinutes", s.SequenceUpdatePeriodMinutes);
+    s.MaxMessageDepth = Number("MaxMessageDepth", s.MaxMessageDepth);
+    // Seconds as microseconds in 64 bits: the largest 32-bit value fits whole.
+    s.UnInterruptableReplicationMicroseconds =
+        static_cast<std::int64_t>(Number("UnInterruptableReplicationSeconds", 30)) * 1000000;
+    return s;
+}
+
+const ReportIngestSettings& ReportIngestSettings::Instance() {
+    static const ReportIngestSettings settings = Read();
+    return settings;
+}
+
+std::uint32_t ReportIngestSettings::GetNumBadDocumentsToStore() { return Number("NumBadDocumentsToStore", 50); }
+
+std::string ReportIngestSettings::GetBadDocumentsPath() { return Text(kReportIngestKey, "BadDocumentsPath", ""); }
+
+std::string ReportIngestSettings::GetRevocationPath() {
+    std::string path = Text(kReportIngestKey, "RevocationPath", "");
+    if (path.empty()) path = Text(kReportIngestKey, "DataDirectoryPath", "");
+    return path;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The fill service's registry settings. Every value lives under
+// HKEY_LOCAL_MACHINE: the database login under
+// "Software\Vantrel\Veroridira Dezovu\Database", the rest under
+// "Software\Vantrel\Veroridira Dezovu\ReportIngest". The record is read once,
+// at the first call of Instance (the program entry makes that call before any
+// thread starts), and only read afterwards; a change takes effect at the next
+// start. A value that is missing, empty or of the wrong type keeps its default.
+//
+// The default BufferDir is the folder below the installation root where the
+// root server's report posting writes by default ("VNT Relay/ReportIngestData/
+// BufferDir"), so that the two meet without a setting.
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+
+inline constexpr const char* kReportIngestDatabaseKey = "Software\\Vantrel\\Veroridira Dezovu\\Database";
+inline constexpr const char* kReportIngestKey = "Software\\Vantrel\\Veroridira Dezovu\\ReportIngest";
+
+class ReportIngestSettings {
+public:
+    // The process-wide record, built on the first call.
+    static const ReportIngestSettings& Instance();
+    // Reads the registry now (what Instance does once); for tests.
+    static ReportIngestSettings Read();
+
+    std::string GetUser() const { return User; }
+    std::string GetPassword() const { return Password; }
+    std::string GetDSN() const { return DSN; }
+    std::string GetDatabase() const { return Database; }
+    std::string GetReplicationUser() const { return ReplicationUser; }
+    std::string GetReplicationPassword() const { return ReplicationPassword; }
+    std::string GetReplicationDatabase() const { return ReplicationDatabase; }
+    FileLocation GetBufferDir() const { return FileLocation(BufferDir); }
+
+    // Read from the registry at each call.
+    static std::uint32_t GetNumBadDocumentsToStore();
+    static std::string GetBadDocumentsPath();
+    // "RevocationPath", or "DataDirectoryPath" when that is empty.
+    static std::string GetRevocationPath();
+    // The key the log writers watch.
+    static const char* GetKeyPath() { return kReportIngestKey; }
+
+    std::string User;
+    std::string Password;
+    std::string DSN = "VNT_vivazododuvo";
+    // The database within the data source (an addition of this platform: a
+    // PostgreSQL data source names one database, and the server database may
+    // be another of the same server). Empty uses the data source's own.
+    std::string Database;
+    std::string ReplicationUser;
+    std::string ReplicationPassword;
+    std::string ReplicationDatabase = "VIVazododuvo";
+    std::string BufferDir;
+    std::uint32_t MaximumInactiveComputerAge = 0;  // days; 0 is off
+    std::uint32_t MaximumMessageGroupSize = 1000;
+    std::uint32_t MaximumCompressedMessageSize = 20971520;
+    bool CheckCompressedMessageSize = false;
+    bool IgnoreSequenceNumbers = false;
+    bool ResetStalePatchelResults = true;
+    bool KeepStatistics = true;
+    std::uint32_t SequenceUpdatePeriodMinutes = 60;
+    std::uint32_t MaxMessageDepth = 15;
+    std::int64_t UnInterruptableReplicationMicroseconds = 30 * std::int64_t{1000000};
+};
+
+// The default buffer directory below the installation root.
+std::string DefaultBufferDirectory();

@@ -1,0 +1,76 @@
+#include "ReportIngest/Service/ReportIngestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/Base/StringPL.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestKey));
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey));
+    }
+    static void Text(const char* key, const char* name, const char* value) {
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(key), StringPL(name), StringPL(value)));
+    }
+    static void Number(const char* name, std::uint32_t value) {
+        ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, name, value));
+    }
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(SettingsTest, DefaultsWithoutValues) {
+    const ReportIngestSettings s = ReportIngestSettings::Read();
+    EXPECT_EQ(s.DSN, "VNT_vivazododuvo");
+    EXPECT_EQ(s.User, "");
+    EXPECT_EQ(s.Password, "");
+    EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
+    EXPECT_EQ(s.BufferDir, InstallationPath("VNT Relay/ReportIngestData/BufferDir"));
+    EXPECT_EQ(s.MaximumInactiveComputerAge, 0u);
+    EXPECT_EQ(s.MaximumMessageGroupSize, 1000u);
+    EXPECT_EQ(s.MaximumCompressedMessageSize, 20971520u);
+    EXPECT_FALSE(s.CheckCompressedMessageSize);
+    EXPECT_FALSE(s.IgnoreSequenceNumbers);
+    EXPECT_TRUE(s.ResetStalePatchelResults);
+    EXPECT_TRUE(s.KeepStatistics);
+    EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
+    EXPECT_EQ(s.MaxMessageDepth, 15u);
+    EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 30000000);
+    EXPECT_EQ(ReportIngestSettings::GetNumBadDocumentsToStore(), 50u);
+    EXPECT_EQ(ReportIngestSettings::GetBadDocumentsPath(), "");
+    EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "");
+}
+
+TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
+    Text(kReportIngestDatabaseKey, "DSN", "other");
+    Text(kReportIngestDatabaseKey, "User", "filler");
+    Text(kReportIngestKey, "BufferDir", "/var/buffer");
+    Number("MaximumMessageGroupSize", 250);
+    Number("ResetStalePatchelResults", 0);
+    Number("IgnoreSequenceNumbers", 7);
+    Number("UnInterruptableReplicationSeconds", 4294967295u);
+    Text(kReportIngestKey, "MaxMessageDepth", "3");       // a text where a number belongs
+    Number("ReplicationDatabase", 5);                     // a number where a text belongs
+    Text(kReportIngestKey, "DataDirectoryPath", "/var/data");
+    const ReportIngestSettings s = ReportIngestSettings::Read();
+    EXPECT_EQ(s.DSN, "other");
+    EXPECT_EQ(s.User, "filler");
+    EXPECT_EQ(s.BufferDir, "/var/buffer");
+    EXPECT_EQ(s.MaximumMessageGroupSize, 250u);
+    EXPECT_FALSE(s.ResetStalePatchelResults);
+    EXPECT_TRUE(s.IgnoreSequenceNumbers);
+    EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 4294967295LL * 1000000);
+    EXPECT_EQ(s.MaxMessageDepth, 15u);
+    EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
+    EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/data");
+    Text(kReportIngestKey, "RevocationPath", "/var/revocation");
+    EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/revocation");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The fill service's write rate against PostgreSQL: full-refresh reports of
+// 10,000 generated computers in compressed bundles go through fill passes
+// (the same code as the service's cycle), and the rows they leave are then
+// loaded once more by PostgreSQL's own COPY into empty tables of the same
+// shape, so the two rates stand side by side for the same rows.
+//
+//   reportingest_fill_benchmark [--benchmark_...]   (VNT_FILL_BENCH_COMPUTERS overrides 10000)
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/SchemaTestSupport.h"
+#include "Database/Schema/SchemaWriter.h"
+#include "ReportIngest/Batches/FillPass.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "ReportIngest/Queries/SiteContentLookups.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogWriter.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+
+namespace {
+
+// Prints the passes' "performance" lines (the time of each kind of row).
+class PrintingLogWriter : public LogWriter {
+public:
+    bool IsEnabled(std::string_view logName) override { return logName == "performance"; }
+    std::string FormatLine(std::string_view, std::string_view text) override { return std::string(text); }
+    void WriteLines(const std::vector<std::string>& lines) override {
+        for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kResultTables[] = {"COMPUTERS", "PATCHELRESULTS", "QUESTIONRESULTS", "ACTIONRESULTS",
+                                     "COMPUTER_ADMINISTRATORS"};
+
+long long QueryCount(DatabaseConnection& connection, const std::string& table) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect("select count(*) from " + table);
+    SQLBIGINT value = 0;
+    SQLLEN length = 0;
+    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SBIGINT, &value, 0, &length));
+    statement.Fetch();
+    return value;
+}
+
+std::uint32_t ComputerCount() {
+    const char* text = std::getenv("VNT_FILL_BENCH_COMPUTERS");
+    return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 10000u;
+}
+
+void BM_FillTenThousandComputers(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestDatabaseRole role(TestDatabaseRole::OwnDatabase);
+        EnsureConsoleRole(role);
+        std::unique_ptr<DatabaseConnection> connection = role.Connect();
+        RecordingStatusUpdater status;
+        WriteSchema(*connection, status);
+        SetDatabaseVersionAndServerID(*connection, "Viravoziri 1.97", 0);
+        SeedFillDatabase([&](const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); });
+
+        char pattern[] = "/tmp/fillbenchXXXXXX";
+        if (!mkdtemp(pattern)) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        const std::string folder = pattern;
+        ::chmod(folder.c_str(), 0777);
+        const std::string buffer = folder + "/buffer";
+        std::filesystem::create_directory(buffer);
+
+        ReportGeneratorOptions options;
+        options.ComputerCount = ComputerCount();
+        ReportGenerator generator(options);
+        const std::vector<std::string> reports = generator.MakeRound(true);
+        std::uint64_t reportBytes = 0;
+        for (std::size_t start = 0; start < reports.size(); start += 100) {
+            const std::size_t end = std::min(reports.size(), start + 100);
+            std::vector<std::string> records(reports.begin() + static_cast<long>(start),
+                                             reports.begin() + static_cast<long>(end));
+            for (const std::string& record : records) reportBytes += record.size();
+            WriteReportBundleFile(FileLocation(buffer + "/" + FormatBufferFileName(start + 1)), records);
+        }
+
+        ReportIngestSettings settings;
+        settings.BufferDir = buffer;
+        ReservedAnalyses reserved;
+        LoadReservedAnalyses(connection->GetODBCHandle(), reserved);
+        FillPassState passState;
+        ReportNumberMap numbers;
+        ResendRequestQueue resends;
+        std::atomic<bool> stop{false};
+        state.ResumeTiming();
+
+        LogWriterRegistration printing(std::make_unique<PrintingLogWriter>());
+        const Clock::time_point fillStart = Clock::now();
+        std::uint64_t messages = 0;
+        int passes = 0;
+        for (bool more = true; more;) {
+            FillPassContext context;
+            context.connection = connection->GetODBCHandle();
+            context.settings = &settings;
+            context.reservedAnalyses = &reserved;
+            context.state = &passState;
+            context.serverURL = "http://127.0.0.1:1";
+            context.reportNumbers = &numbers;
+            context.resendQueue = &resends;
+            context.stopFlag = &stop;
+            FillPass pass(std::move(context));
+            pass.Run();
+            messages += pass.GetAcceptedMessageCount();
+            more = pass.IsGroupFull();
+            ++passes;
+        }
+        const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
+        LogManager::Instance().Flush();
+
+        state.PauseTiming();
+        long long rows = 0;
+        for (const char* table : kResultTables) rows += QueryCount(*connection, table);
+
+        // The same rows through COPY into empty tables of the same shape.
+        double copySeconds = 0;
+        for (const char* table : kResultTables) {
+            const std::string file = folder + "/" + table + ".copy";
+            role.ExecuteAsAdministrator(std::string("COPY ") + table + " TO '" + file + "'");
+            role.ExecuteAsAdministrator(std::string("CREATE TABLE copy_") + table + " (LIKE " + table +
+                                        " INCLUDING DEFAULTS INCLUDING INDEXES)");
+            const Clock::time_point copyStart = Clock::now();
+            role.ExecuteAsAdministrator(std::string("COPY copy_") + table + " FROM '" + file + "'");
+            copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
+        }
+        connection.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+
+        state.counters["computers"] = options.ComputerCount;
+        state.counters["passes"] = passes;
+        state.counters["reports_per_s"] = static_cast<double>(messages) / fillSeconds;
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["rows_per_s"] = static_cast<double>(rows) / fillSeconds;
+        state.counters["copy_rows_per_s"] = static_cast<double>(rows) / copySeconds;
+        std::printf("fill: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, %.0f rows/s\n"
+                    "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
+                    static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6, passes, rows,
+                    fillSeconds, static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds,
+                    copySeconds, static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FillTenThousandComputers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "RootServer/Results/PostResultsPlugIn.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RootServer/Results/BufferFileNames.h"
+#include "RootServer/Results/ResultsErrors.h"
+#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/Server/RootServerPlugInPaths.h"
+#include "RootServer/Service/ServiceStopFlag.h"
+#include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/Threads/ThreadStarter.h"
+#include "Sharewell/Time/Clock.h"
+#include "Windows/GetPost/GetPost.h"
+#include "Windows/GetPost/GetPostConnectionSettings.h"
+#include "Windows/GetPost/GetStopFunctor.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
+constexpr std::size_t kBlockSize = 16384;
+
+// The stop of a post to the parent: the plug-in's stop or the service's.
+class PostResultsStopFunctor : public GetStopFunctor {
+public:
+    explicit PostResultsStopFunctor(const PostResultsPlugIn& plugIn) : plugIn_(plugIn) {}
+    bool IsStopRequested() override { return plugIn_.IsStopRequested(); }
+    bool ShouldStop() override { return plugIn_.IsStopRequested(); }
+    bool ShouldPumpMessages() override { return true; }
+
+private:
+    const PostResultsPlugIn& plugIn_;
+};
+
+// The value of the leading decimal digits; 0 without any.
+std::uint64_t LeadingDecimal(const char* text)
+{
+    std::uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
+    return value;
+}
+
+// A report file could not be read: the one kind of failure after which a
+// file may be dropped (it cannot be forwarded ever).
+struct UnreadableReport {};
+
+}  // namespace
+
+PostResultsPlugIn::PostResultsPlugIn()
+    : PostResultsPlugIn(ResultsBuffer::Instance(), PostResultsSettings::Instance(), kPostResultsPlugInPath)
+{
+}
+
+PostResultsPlugIn::PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSettings& settings, const char* path)
+    : HTTPPlugIn(path),
+      buffer_(buffer),
+      settings_(settings),
+      resultCountLimit_(2, "VNTRelay", "PostResults", "ResultCountLimit", 500),
+      lastCheck_(GetPerformanceCounterTime()),
+      resultTimeLimit_(2, "VNTRelay", "PostResults", "ResultTimeLimit", 3),
+      parentRelayURL_(2, "VNTRelay", "PostResults", "ParentRelayURL", nullptr),
+      postTimeoutSeconds_(2, "VNTRelay", "PostResults", "PostTimeoutSeconds", 600),
+      configured_(settings.IsConfigured())
+{
+}
+
+PostResultsPlugIn::~PostResultsPlugIn()
+{
+    // Joined rather than polled, so the worker never outlives the object.
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void PostResultsPlugIn::Launch(HTTPPlugInInterface& request)
+{
+    if (!configured_)
+        throw PostResultsConfigurationError();
+    if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress)
+        throw ExceptionPL(kLocalClientRejected);
+    StartDetachedThread([this, &request] { Serve(request); });
+}
+
+void PostResultsPlugIn::Serve(HTTPPlugInInterface& request)
+{
+    try {
+        request.SetReadTimeout(static_cast<std::int64_t>(settings_.GetTimeoutSeconds()) * 1000000);
+    } catch (...) {
+    }
+    RunPlugInRequestFrame(
+        request, "PostResults: ", PlugInFailureStyle::UnhandledException,
+        [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
+            // A length beyond 32 bits is held at the largest one, which the
+            // length check refuses, instead of being cut to a smaller one.
+            const std::int64_t length = request.GetContentLength();
+            const std::uint32_t clamped = length < 0 ? 0
+                                          : length > std::numeric_limits<std::uint32_t>::max()
+                                              ? std::numeric_limits<std::uint32_t>::max()
+                                              : static_cast<std::uint32_t>(length);
+            const PostResultsLog logText = [log](std::string_view text) {
+                if (log)
+                    log->Log(text);
+            };
+            buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText);
+        });
+}
+
+void PostResultsPlugIn::Start()
+{
+    if (!configured_) {
+        workerEnded_ = true;
+        return;
+    }
+    buffer_.InitializeFileNumber(lock_);
+    // A new service run after a stop: the last run's worker has ended (or
+    // ends now), and this run's starts with the stop flag down.
+    if (worker_.joinable())
+        worker_.join();
+    stop_ = false;
+    parentRelayURL_.Reread();
+    if (parentRelayURL_.GetText()[0] == '\0') {
+        workerEnded_ = true;
+        return;
+    }
+    try {
+        workerEnded_ = false;
+        worker_ = std::thread([this] { RunForwardingWorker(); });
+    } catch (...) {
+        workerEnded_ = true;
+        throw;
+    }
+}
+
+bool PostResultsPlugIn::IsStopRequested() const
+{
+    return stop_ || IsServiceStopping();
+}
+
+bool PostResultsPlugIn::ShouldForward()
+{
+    const TimeInterval now = GetPerformanceCounterTime();
+    accumulated_ += now - lastCheck_;
+    lastCheck_ = now;
+    resultTimeLimit_.Reread();
+    return accumulated_ > TimeInterval::Seconds(resultTimeLimit_.GetValue());
+}
+
+void PostResultsPlugIn::SetParentFailure(bool failed)
+{
+    std::lock_guard<std::mutex> hold(parentFailureLock_);
+    parentFailure_ = failed;
+}
+
+bool PostResultsPlugIn::HasParentFailure()
+{
+    std::lock_guard<std::mutex> hold(parentFailureLock_);
+    return parentFailure_;
+}
+
+void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize)
+{
+    TemporaryFile bundle;
+    std::vector<FileLocation> sent;
+    {
+        CompressedFileWriter writer(bundle.GetLocation());
+        std::unique_ptr<char[]> block(new char[kBlockSize]);
+        for (DirectoryIterator entry(settings_.GetBufferDirectory(), "*.*");
+             entry.IsValid() && sent.size() < batchSize; entry.Next()) {
+            if (IsStopRequested())
+                return;
+            const std::string name = entry->GetName();
+            if (!entry->IsFile() || name.empty() || name[0] == kPendingFilePrefix)
+                continue;
+            const FileLocation location = entry->GetLocation();
+            try {
+                FileReadingPath file;
+                std::uint64_t size = 0;
+                try {
+                    file.Open(location);
+                    size = file.GetSize();
+                } catch (const FileNotFoundError&) {
+                    continue;  // taken away since the listing: nothing to send
+                } catch (...) {
+                    throw UnreadableReport();
+                }
+                writer.Receive(ConstData(MakeBundleRecordHead(size)));
+                for (std::uint64_t position = 0; position < size;) {
+                    if (IsStopRequested())
+                        return;
+                    std::size_t count = 0;
+                    try {
+                        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - position, kBlockSize));
+                        count = file.ReadAt(position, MutableData(block.get(), want));
+                    } catch (...) {
+                        throw UnreadableReport();
+                    }
+                    if (count == 0)
+                        throw UnreadableReport();  // shorter than its size said
+                    writer.Receive(ConstData(block.get(), count));
+                    position += count;
+                }
+            } catch (const UnreadableReport&) {
+                // Only a file that cannot be read is dropped, and only once
+                // the batch has shrunk to it alone.
+                if (sent.empty() && batchSize == 1) {
+                    try {
+                        DeleteExistingFile(location);
+                    } catch (...) {
+                    }
+                }
+                throw FileIOError();
+            }
+            sent.push_back(location);
+        }
+        if (sent.empty())
+            return;
+        writer.End();
+        writer.Close();
+    }
+    if (IsStopRequested())
+        return;
+
+    postTimeoutSeconds_.Reread();
+    parentRelayURL_.Reread();
+    char captured[1023] = {};
+    int status = 0;
+    PostResultsStopFunctor stop(*this);
+    GetPostConnectionSettings connection;
+    const std::string path = bundle.GetLocation().GetSystemPath();
+    const int result = HTTPPostDefaultHeaders(parentRelayURL_.GetText(), path.c_str(), nullptr, kStatusHeaderCapture,
+                                              captured, sizeof captured, &status,
+                                              static_cast<int>(postTimeoutSeconds_.GetValue()), stop, connection);
+    // A stop during the post leaves every file for the next run, whatever
+    // the parent answered.
+    if (IsStopRequested())
+        return;
+    if (result != 0 || status != 200)
+        throw PostToParentError();
+    const char* value = captured;
+    while (*value == ' ' || *value == '\t')
+        ++value;
+    if (LeadingDecimal(value) != 1)
+        throw PostToParentError();
+    for (const FileLocation& location : sent) {
+        if (IsStopRequested())
+            break;
+        try {
+            DeleteExistingFile(location);
+        } catch (...) {
+        }
+    }
+}
+
+void PostResultsPlugIn::SleepSeconds(int count)
+{
+    for (int second = 0; second < count && !IsStopRequested(); ++second)
+        for (int slice = 0; slice < 10 && !IsStopRequested(); ++slice)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void PostResultsPlugIn::RunForwardingWorker()
+{
+    resultCountLimit_.Reread();
+    batchSize_ = std::max<std::uint32_t>(resultCountLimit_.GetValue(), 1);
+    while (!IsStopRequested()) {
+        bool forward = false;
+        try {
+            forward = ShouldForward();
+        } catch (...) {
+            SleepSeconds(10);
+            continue;
+        }
+        if (!forward) {
+            SleepSeconds(1);
+            continue;
+        }
+        try {
+            ForwardBatch(batchSize_);
+            SetParentFailure(false);
+            resultCountLimit_.Reread();
+            batchSize_ = std::max<std::uint32_t>(resultCountLimit_.GetValue(), 1);
+            accumulated_ = TimeInterval();
+        } catch (...) {
+            SetParentFailure(true);
+            batchSize_ = std::max<std::uint32_t>(batchSize_ / 2, 1);
+            SleepSeconds(1);
+        }
+    }
+    workerEnded_ = true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// PostResultsPlugIn: the plug-in of "cgi-bin\vivazododuvo\PostResults.exe".
+// Each request stores the posted report in the buffer directory (on a thread
+// of its own, through ResultsBuffer). When ParentRelayURL is set, Start also
+// launches a forwarding worker: every few seconds it packs the buffer
+// directory's report files into one compressed bundle of "PRFILE:" records,
+// posts it to the parent relay and deletes the files the parent took. While
+// that fails, reports from this machine (127.0.0.1) are refused and the
+// batches shrink.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "RootServer/Results/PostResultsSettings.h"
+#include "RootServer/Results/ResultsBuffer.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/Threads/CriticalSection.h"
+#include "Sharewell/Time/Instant.h"
+
+class HTTPPlugInInterface;
+
+class PostResultsPlugIn : public HTTPPlugIn {
+public:
+    static constexpr const char* kLocalClientRejected = "Local client rejected because of failure to post to parent.";
+    static constexpr const char* kStatusHeaderCapture = "x-vantrel-zazadivi-status:";
+
+    // The process-wide plug-in over the process-wide settings and buffer.
+    PostResultsPlugIn();
+    // Over the given settings and buffer, registered under the path.
+    PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSettings& settings, const char* path);
+    // Stops the worker and waits for it to end.
+    ~PostResultsPlugIn() override;
+
+    // PostResultsConfigurationError when not configured; ExceptionPL
+    // kLocalClientRejected for a client at 127.0.0.1 while posts to the
+    // parent fail; otherwise starts the request thread.
+    void Launch(HTTPPlugInInterface& request) override;
+    // Initialises the file numbers and, with a ParentRelayURL, starts the
+    // forwarding worker.
+    void Start() override;
+    void Stop() override { stop_ = true; }
+    bool IsStopped() override { return workerEnded_; }
+
+    // True once more than ResultTimeLimit seconds have gathered since the
+    // last successful forward.
+    bool ShouldForward();
+    // Packs up to batchSize report files into a bundle, posts it to the
+    // parent and deletes the files it took. PostToParentError (or the file
+    // errors) on failure, with nothing deleted.
+    void ForwardBatch(std::uint32_t batchSize);
+    void SetParentFailure(bool failed);
+    bool HasParentFailure();
+
+    // The worker's current batch size (0 before it starts).
+    std::uint32_t GetBatchSize() const { return batchSize_; }
+
+    // The plug-in's stop flag or the service's.
+    bool IsStopRequested() const;
+    CriticalSection& GetCriticalSection() { return lock_; }
+
+private:
+    void Serve(HTTPPlugInInterface& request);
+    void RunForwardingWorker();
+    // Sleeps up to `count` seconds, ending early on a stop request.
+    void SleepSeconds(int count);
+
+    ResultsBuffer& buffer_;
+    const PostResultsSettings& settings_;
+    CriticalSection lock_;
+    std::atomic<bool> workerEnded_{false};
+    std::atomic<bool> stop_{false};
+    ConfigurationNumber resultCountLimit_;
+    TimeInterval accumulated_;
+    TimeInterval lastCheck_;
+    ConfigurationNumber resultTimeLimit_;
+    ConfigurationString parentRelayURL_;
+    ConfigurationNumber postTimeoutSeconds_;
+    const bool configured_;
+    bool parentFailure_ = false;
+    std::mutex parentFailureLock_;
+    std::atomic<std::uint32_t> batchSize_{0};
+    std::thread worker_;
+};

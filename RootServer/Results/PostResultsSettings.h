@@ -1,0 +1,59 @@
+#pragma once
+// PostResultsSettings: the settings of results posting, read from the
+// registry (HKEY_LOCAL_MACHINE) once, when the record is built. The carbon-copy
+// path and the two buffer-directory limits are read again at every use, so
+// their changes take effect at the next request.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+
+class PostResultsSettings {
+public:
+    static constexpr const char* kReportIngestKey = "Software\\Vantrel\\Veroridira Dezovu\\ReportIngest";
+    static constexpr const char* kPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
+    static constexpr std::uint32_t kDefaultMaxPostLength = 20971520;
+    static constexpr std::uint32_t kDefaultMaxCompressedSize = 20971520;
+    static constexpr std::uint32_t kDefaultTimeoutSeconds = 300;
+    static constexpr std::uint32_t kDefaultBufferDirectoryMaxSize = 3145728;
+    static constexpr std::uint32_t kDefaultBufferDirectoryMaxCount = 10000;
+
+    // The process-wide record, built on first use.
+    static PostResultsSettings& Instance();
+
+    // Reads the settings and creates the buffer directory when it is missing;
+    // the record is configured when the directory exists afterwards.
+    PostResultsSettings();
+
+    // The default buffer directory: below the installation root.
+    static std::string DefaultBufferDirectory();
+
+    bool IsConfigured() const { return configured_; }
+    // ConfigurationUnavailableException when not configured.
+    FileLocation GetBufferDirectory() const;
+    std::uint32_t GetTimeoutSeconds() const { return timeoutSeconds_; }
+    bool SkipDecompression() const { return skipDecompression_; }
+    bool CheckPostLength() const { return checkPostLength_; }
+    std::uint32_t GetMaxPostLength() const { return maxPostLength_; }
+    std::uint32_t GetMaxCompressedSize() const { return maxCompressedSize_; }
+
+    // The carbon-copy directory when "CarbonCopyPath" names one that exists
+    // or could be created; nothing otherwise. Read at every call; each caller
+    // keeps its own answer, so concurrent requests never mix two readings.
+    std::optional<FileLocation> ReadCarbonCopyPath() const;
+
+    // "BufferDirectoryMaxSize" and "BufferDirectoryMaxCount", read now.
+    static std::uint32_t ReadBufferDirectoryMaxSize();
+    static std::uint32_t ReadBufferDirectoryMaxCount();
+
+private:
+    bool configured_ = false;
+    std::string bufferDirectory_;
+    bool skipDecompression_ = true;
+    bool checkPostLength_ = true;
+    std::uint32_t maxPostLength_ = kDefaultMaxPostLength;
+    std::uint32_t maxCompressedSize_ = kDefaultMaxCompressedSize;
+    std::uint32_t timeoutSeconds_ = kDefaultTimeoutSeconds;
+};

@@ -1,0 +1,369 @@
+#include "RootServer/Results/ResultsBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "RootServer/Results/BufferFileNames.h"
+#include "RootServer/Results/CompressedFileClientWriter.h"
+#include "RootServer/Results/ReportFileSink.h"
+#include "RootServer/Results/ResultsErrors.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Compressed/CompressedFileReader.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FilePaths.h"
+
+namespace {
+
+constexpr std::size_t kChunkSize = 16384;
+
+// Raises the number to the highest file number named in the directory.
+void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& number)
+{
+    for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next())
+        number = std::max(number, ParseHexPrefix(entry->GetName()));
+}
+
+std::size_t RemoveUnfinishedReports(const FileLocation& directory)
+{
+    std::vector<FileLocation> unfinished;
+    for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next())
+        if (IsPendingReportName(entry->GetName()) && entry->IsFile())
+            unfinished.push_back(entry->GetLocation());
+    std::size_t removed = 0;
+    for (const FileLocation& location : unfinished) {
+        try {
+            DeleteExistingFile(location);
+            ++removed;
+        } catch (const FileIOError&) {
+        }
+    }
+    return removed;
+}
+
+void DeleteQuietly(const FileLocation& location) noexcept
+{
+    try {
+        DeleteExistingFile(location);
+    } catch (...) {
+    }
+}
+
+// Whether a body is a compressed file, judged by its first chunk.
+bool LooksCompressed(ConstData firstChunk)
+{
+    if (firstChunk.size() >= 2)
+        return firstChunk.begin[0] == '#' && firstChunk.begin[1] == '#';
+    return firstChunk.size() == 1 && firstChunk.begin[0] == '#';
+}
+
+}  // namespace
+
+// ---- Plan and Budget ----
+
+void ResultsBuffer::Plan::Append(Plan&& other)
+{
+    renames.insert(renames.end(), other.renames.begin(), other.renames.end());
+    splitBundles.insert(splitBundles.end(), other.splitBundles.begin(), other.splitBundles.end());
+    other.renames.clear();
+    other.splitBundles.clear();
+}
+
+void ResultsBuffer::Plan::Discard() noexcept
+{
+    for (const StoredFile& file : renames)
+        DeleteQuietly(file.temporary);
+    for (const FileLocation& bundle : splitBundles)
+        DeleteQuietly(bundle);
+    renames.clear();
+    splitBundles.clear();
+}
+
+std::uint64_t ResultsBuffer::Budget::Remaining() const
+{
+    std::uint64_t used = finished;
+    for (const CompressedFileReader* reader : active)
+        used += reader->GetBytesRead();
+    return used >= limit ? 0 : limit - used;
+}
+
+// ---- ResultsBuffer ----
+
+ResultsBuffer& ResultsBuffer::Instance()
+{
+    static ResultsBuffer buffer(PostResultsSettings::Instance(), PostResultsBufferDirCounter());
+    return buffer;
+}
+
+ResultsBuffer::ResultsBuffer(const PostResultsSettings& settings, BufferDirCounter& counter)
+    : settings_(settings), counter_(counter)
+{
+}
+
+void ResultsBuffer::InitializeFileNumber(CriticalSection& lock)
+{
+    SharedCriticalSectionLock hold(lock);
+    if (!settings_.IsConfigured())
+        throw ConfigurationUnavailableException();
+    const FileLocation directory = settings_.GetBufferDirectory();
+    removedUnfinished_ = RemoveUnfinishedReports(directory);
+    RaiseToHighestIn(directory, fileNumber_);
+    if (const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath())
+        RaiseToHighestIn(*copies, fileNumber_);
+    initialized_ = true;
+}
+
+std::uint64_t ResultsBuffer::GetFileNumber(CriticalSection& lock) const
+{
+    SharedCriticalSectionLock hold(lock);
+    return fileNumber_;
+}
+
+std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock)
+{
+    SharedCriticalSectionLock hold(lock);
+    return ++fileNumber_;
+}
+
+bool ResultsBuffer::IsResultsBufferOverloaded()
+{
+    if (!settings_.IsConfigured())
+        throw ConfigurationUnavailableException();
+    const std::uint64_t maxBytes = PostResultsSettings::ReadBufferDirectoryMaxSize();
+    const std::uint64_t maxEntries = PostResultsSettings::ReadBufferDirectoryMaxCount();
+    return counter_.IsOverloaded(settings_.GetBufferDirectory(), maxEntries, maxBytes);
+}
+
+void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length)
+{
+    Plan plan;
+    Budget budget;
+    budget.limited = settings_.CheckPostLength();
+    budget.limit = settings_.GetMaxCompressedSize();
+    const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
+    if (beforeRename_)
+        beforeRename_();
+    Commit(plan, body);
+}
+
+ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
+                                                   Plan& plan, Budget& budget, int depth)
+{
+    const std::uint64_t number = NextFileNumber(lock);
+    const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath();
+    if (!settings_.IsConfigured())
+        throw ConfigurationUnavailableException();
+    const std::string name = FormatFileNumber(number);
+    const FileLocation directory = settings_.GetBufferDirectory();
+    const StoredFile stored{FileLocation::FileLocationJoin(directory, (kPendingFilePrefix + name).c_str()),
+                            FileLocation::FileLocationJoin(directory, name.c_str())};
+
+    ReportFileSink main(stored.temporary, true);
+    main.Begin();
+    // The carbon copy is a convenience: none of its failures fails the post.
+    std::unique_ptr<ReportFileSink> copy;
+    if (copies) {
+        try {
+            copy = std::make_unique<ReportFileSink>(FileLocation::FileLocationJoin(*copies, name.c_str()), false);
+            copy->Begin();
+        } catch (...) {
+            copy.reset();
+        }
+    }
+    const auto endCopy = [&copy] {
+        if (!copy)
+            return;
+        try {
+            copy->End();
+        } catch (...) {
+        }
+    };
+
+    std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+    bool compressed = true;  // a body without bytes counts as compressed
+    bool first = true;
+    std::uint64_t remaining = length;
+    while (remaining > 0) {
+        std::size_t got = 0;
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
+        if (!client.Read(buffer.get(), ask, got) || got == 0)
+            break;
+        got = std::min(got, ask);
+        const ConstData chunk(buffer.get(), got);
+        if (first) {
+            compressed = LooksCompressed(chunk);
+            first = false;
+        }
+        try {
+            main.Receive(chunk);
+        } catch (...) {
+            endCopy();
+            throw FileWriteError();
+        }
+        remaining -= got;
+        if (copy) {
+            try {
+                copy->Receive(chunk);
+            } catch (...) {
+            }
+        }
+    }
+    if (remaining > 0) {
+        // The unfinished "_" file goes with the main sink; the copy keeps
+        // what it has.
+        endCopy();
+        throw ClientReadError();
+    }
+    main.End();
+    endCopy();
+    copy.reset();
+
+    if (compressed && !settings_.SkipDecompression() && depth < kMaxBundleDepth) {
+        Plan records;
+        if (SplitBundle(stored.temporary, client, lock, records, budget, depth)) {
+            plan.Append(std::move(records));
+            plan.splitBundles.push_back(stored.temporary);
+            return stored;
+        }
+        records.Discard();
+    }
+    plan.renames.push_back(stored);
+    return stored;
+}
+
+bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock,
+                                Plan& records, Budget& budget, int depth)
+{
+    FileReadingPath file;
+    std::unique_ptr<CompressedFileReader> reader;
+    bool succeeded = false;
+    try {
+        file.Open(bundle);
+        reader = std::make_unique<CompressedFileReader>(file);
+        if (budget.limited)
+            reader->SetLengthLimit(budget.Remaining());
+        budget.active.push_back(reader.get());
+        CompressedFileClientWriter recordClient(*reader, client);
+        while (reader->HasMore()) {
+            char head[kBundleRecordHeadSize];
+            reader->ReadExactly(MutableData(head, kBundleRecordTag.size()));
+            if (std::memcmp(head, kBundleRecordTag.data(), kBundleRecordTag.size()) != 0)
+                throw FormatError();
+            reader->ReadExactly(MutableData(head + kBundleRecordTag.size(), 8));
+            const std::uint64_t length = ReadBigEndianLength(ConstData(head + kBundleRecordTag.size(), 8));
+            StoreBody(recordClient, lock, length, records, budget, depth + 1);
+        }
+        reader->VerifyEnd();
+        file.Close();
+        succeeded = true;
+    } catch (...) {
+        succeeded = false;
+    }
+    if (reader) {
+        budget.active.erase(std::remove(budget.active.begin(), budget.active.end(), reader.get()), budget.active.end());
+        budget.finished += reader->GetBytesRead();
+    }
+    return succeeded;
+}
+
+void ResultsBuffer::Commit(Plan& plan, const StoredFile& body)
+{
+    const FileLocation directory = body.final.GetDirectory();
+    if (plan.splitBundles.empty()) {
+        // A failed move leaves the "_" file; the next start removes it.
+        MoveFileNew(body.temporary, body.final);
+        SyncDirectory(directory);
+        return;
+    }
+    // A split bundle: its records become visible, then the bundle goes.
+    for (std::size_t index = 0; index < plan.renames.size(); ++index) {
+        try {
+            MoveFileNew(plan.renames[index].temporary, plan.renames[index].final);
+        } catch (...) {
+            // Keep the post whole instead: the records not yet moved are
+            // dropped and the bundle itself is stored (the records already
+            // moved stay; the filling service drops repeated reports).
+            for (std::size_t rest = index; rest < plan.renames.size(); ++rest)
+                DeleteQuietly(plan.renames[rest].temporary);
+            for (const FileLocation& nested : plan.splitBundles)
+                if (!(nested == body.temporary))
+                    DeleteQuietly(nested);
+            MoveFileNew(body.temporary, body.final);
+            SyncDirectory(directory);
+            return;
+        }
+    }
+    SyncDirectory(directory);
+    // Every record is stored; a bundle that cannot be deleted now is a "_"
+    // file the next start removes, and does not fail the post.
+    for (const FileLocation& split : plan.splitBundles)
+        DeleteQuietly(split);
+}
+
+bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method,
+                                      std::uint32_t length, const PostResultsLog& log)
+{
+    if (!initialized_) {
+        return LogAndSendPostResultsReply(
+            log, std::string("Error: unique file number not initialized") + kPostResultsVersionTrailer, client, 200);
+    }
+    if (!method || !EqualsIgnoringCase(ConstData(method), ConstData("POST")) || length == 0) {
+        return LogAndSendPostResultsReply(
+            log, std::string("Error: this script only accepts POST operations") + kPostResultsVersionTrailer, client,
+            200);
+    }
+    try {
+        if (IsResultsBufferOverloaded())
+            return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false);
+        if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
+            return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
+                                              client, 200);
+        WriteResultsFile(client, lock, length);
+        return SendPostResultsReply("", client, 200, true);
+    } catch (const ConfigurationUnavailableException&) {
+        return LogAndSendPostResultsReply(
+            log, "Error: Configuration information not available or file permissions error.\r\n", client, 200);
+    } catch (const BufferWriterOverflow&) {
+        return LogAndSendPostResultsReply(log, "Error: Unique file name too long.\r\n", client, 200);
+    } catch (const FileCreateError&) {
+        return LogAndSendPostResultsReply(log, "Error: Unable to create file.\r\n", client, 200);
+    } catch (const ClientReadError&) {
+        return LogAndSendPostResultsReply(log, "Error: Unable to read posted data.\r\n", client, 200);
+    } catch (const FileWriteError&) {
+        return LogAndSendPostResultsReply(log, "Error: Unable to write to file.\r\n", client, 200);
+    } catch (const FileMoveError&) {
+        return LogAndSendPostResultsReply(log, "Error: Unable to rename temp file.\r\n", client, 200);
+    } catch (const std::exception& error) {
+        return LogAndSendPostResultsReply(log, std::string("Error: ") + error.what(), client, 200);
+    } catch (...) {
+        return LogAndSendPostResultsReply(log, "Error: PostResults ISAPI encountered an unhandled exception...\n",
+                                          client, 200);
+    }
+}
+
+// ---- The process-wide forms ----
+
+bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
+                       const PostResultsLog& log)
+{
+    return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log);
+}
+
+void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length)
+{
+    ResultsBuffer::Instance().WriteResultsFile(client, lock, length);
+}
+
+void InitializeFileNumber(CriticalSection& lock)
+{
+    ResultsBuffer::Instance().InitializeFileNumber(lock);
+}
+
+bool IsResultsBufferOverloaded()
+{
+    return ResultsBuffer::Instance().IsResultsBufferOverloaded();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// ResultsBuffer: stores posted reports as files of the buffer directory.
+//
+// Every stored report is one file named by a 64-bit file number in 16
+// hexadecimal digits. It is written under "_" and the number, flushed to the
+// disk, and only then renamed to its final name; the poster hears "taken"
+// only after the rename. A compressed bundle of "PRFILE:" records is stored as
+// it came, or, with decompression on, split into one file per record: the
+// record files are written under "_" names too and renamed together once the
+// whole bundle has been read and verified; a bundle that cannot be split is
+// stored whole, and none of its records is kept separately.
+//
+// At start (InitializeFileNumber) "_" report files left by an interrupted run
+// are deleted: none of them was ever answered as taken, so their posters send
+// them again.
+//
+// The free functions at the end act on the process-wide object.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "RootServer/Results/BufferDirCounter.h"
+#include "RootServer/Results/PostResultsReply.h"
+#include "RootServer/Results/PostResultsSettings.h"
+#include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Threads/CriticalSection.h"
+
+class CompressedFileReader;
+
+class ResultsBuffer {
+public:
+    // Bundles nested deeper than this are stored whole, not split.
+    static constexpr int kMaxBundleDepth = 16;
+
+    // Over the process-wide settings and counter.
+    static ResultsBuffer& Instance();
+
+    ResultsBuffer(const PostResultsSettings& settings, BufferDirCounter& counter);
+    ResultsBuffer(const ResultsBuffer&) = delete;
+    ResultsBuffer& operator=(const ResultsBuffer&) = delete;
+
+    // Under the lock: deletes the "_" report files of an interrupted run,
+    // raises the file number to the highest one present in the buffer and
+    // carbon-copy directories, and marks the numbering initialized.
+    // ConfigurationUnavailableException when not configured.
+    void InitializeFileNumber(CriticalSection& lock);
+    bool IsInitialized() const { return initialized_; }
+    // How many "_" files the last InitializeFileNumber deleted.
+    std::size_t GetRemovedUnfinishedCount() const { return removedUnfinished_; }
+
+    // True when the buffer directory holds more entries or bytes than its
+    // limits allow; ConfigurationUnavailableException when not configured.
+    bool IsResultsBufferOverloaded();
+
+    // Reads `length` bytes from the client and stores them as described
+    // above; throws on failure (ClientReadError, FileWriteError, the file
+    // errors, ConfigurationUnavailableException).
+    void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length);
+
+    // The request entry: checks, stores and replies (every reply has status
+    // 200). Never throws; returns whether the reply was written.
+    bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
+                           const PostResultsLog& log);
+
+    // The last file number handed out.
+    std::uint64_t GetFileNumber(CriticalSection& lock) const;
+
+    // For tests: runs after a post's files are written and flushed, before
+    // any is renamed.
+    void SetBeforeRenameHook(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+
+private:
+    struct StoredFile {
+        FileLocation temporary;
+        FileLocation final;
+    };
+    // The files one post has made so far, all still under "_" names.
+    struct Plan {
+        std::vector<StoredFile> renames;           // report files, in number order
+        std::vector<FileLocation> splitBundles;    // bundles whose records are in renames
+        void Append(Plan&& other);
+        void Discard() noexcept;                   // deletes every file of the plan
+    };
+    // The decompressed bytes one post may produce across all of its nested
+    // bundles.
+    struct Budget {
+        bool limited = false;
+        std::uint64_t limit = 0;
+        std::uint64_t finished = 0;
+        std::vector<const CompressedFileReader*> active;
+        std::uint64_t Remaining() const;
+    };
+
+    std::uint64_t NextFileNumber(CriticalSection& lock);
+    StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan,
+                         Budget& budget, int depth);
+    bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
+                     Budget& budget, int depth);
+    void Commit(Plan& plan, const StoredFile& body);
+
+    const PostResultsSettings& settings_;
+    BufferDirCounter& counter_;
+    std::uint64_t fileNumber_ = 0;
+    std::atomic<bool> initialized_{false};
+    std::size_t removedUnfinished_ = 0;
+    std::function<void()> beforeRename_;
+};
+
+// The process-wide forms.
+bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
+                       const PostResultsLog& log);
+void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length);
+void InitializeFileNumber(CriticalSection& lock);
+bool IsResultsBufferOverloaded();

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RootServer/Results/ResultsErrors.h"
+#include "RootServer/Results/ResultsTestSupport.h"
+
+namespace {
+
+using namespace results_test;
+using FileMap = std::map<std::string, std::string>;
+
+const std::string kNotPost = "Error: this script only accepts POST operations\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
+const std::string kTooLong = "Error: Content length exceeds maximum post length limit.\r\n";
+const std::string kOverloaded = "Error: Overloaded buffer directory. Try again later.\r\n";
+
+struct PostCase {
+    const char* name;
+    std::map<std::string, std::uint32_t> numbers;  // PostResults settings
+    FileMap existing;                                // files in the buffer directory before
+    const char* method;
+    std::string body;
+    std::string replyText;
+    bool taken;
+    FileMap after;  // the buffer directory afterwards
+};
+
+// Short test names in the test list.
+void PrintTo(const PostCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Bytes(std::size_t count, char c = 'r') { return std::string(count, c); }
+
+const std::string kBundle = MakeBundle({"first report", "second", "third one"});
+const std::string kBadTagBundle = [] {
+    std::string records = MakeRecords({"first report", "second"});
+    records[MakeBundleRecordHead(12).size() + 12 + 5] = 'X';  // "PRFILE:" -> "PRFILX:"
+    return MakeCompressed(records);
+}();
+const std::string kBadChecksumBundle = [] {
+    std::string bundle = MakeBundle({"a", "b"});
+    bundle[9] = static_cast<char>(bundle[9] ^ 0x40);
+    return bundle;
+}();
+const std::string kInnerBundle = MakeBundle({"inner one", "inner two"});
+const std::string kNestedBundle = MakeBundle({kInnerBundle});
+const std::string kTwentyByteRecords = MakeRecords({"12345"});  // 15 + 5 = 20 decompressed bytes
+
+std::vector<PostCase> PostCases()
+{
+    const std::map<std::string, std::uint32_t> split = {{"SkipDecompressionFlag", 0}};
+    return {
+        {"GoodReport", {}, {}, "POST", "hello", "", true, {{Name(1), "hello"}}},
+        {"LowerCasePost", {}, {}, "post", "hello", "", true, {{Name(1), "hello"}}},
+        {"EmptyBody", {}, {}, "POST", "", kNotPost, false, {}},
+        {"Get", {}, {}, "GET", "hello", kNotPost, false, {}},
+        {"NoMethod", {}, {}, nullptr, "hello", kNotPost, false, {}},
+        {"LengthAtLimit", {{"MaxPostLength", 10}}, {}, "POST", Bytes(10), "", true, {{Name(1), Bytes(10)}}},
+        {"LengthOverLimit", {{"MaxPostLength", 10}}, {}, "POST", Bytes(11), kTooLong, false, {}},
+        {"LengthNotChecked", {{"MaxPostLength", 10}, {"CheckPostLength", 0}}, {}, "POST", Bytes(11), "", true,
+         {{Name(1), Bytes(11)}}},
+        // "." and ".." count as entries, as the directory listing gives them.
+        {"CountAtLimit", {{"BufferDirectoryMaxCount", 5}}, {{"g", ""}, {"h", ""}, {"i", ""}}, "POST", "x", "", true,
+         {{"g", ""}, {"h", ""}, {"i", ""}, {Name(1), "x"}}},
+        {"CountOverLimit", {{"BufferDirectoryMaxCount", 5}}, {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}, "POST",
+         "x", kOverloaded, false, {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}},
+        {"SizeAtLimit", {{"BufferDirectoryMaxSize", 100}}, {{"large", Bytes(100)}}, "POST", "x", "", true,
+         {{"large", Bytes(100)}, {Name(1), "x"}}},
+        {"SizeOverLimit", {{"BufferDirectoryMaxSize", 100}}, {{"large", Bytes(101)}}, "POST", "x", kOverloaded, false,
+         {{"large", Bytes(101)}}},
+        {"BundleStoredAsReceived", {}, {}, "POST", kBundle, "", true, {{Name(1), kBundle}}},
+        {"BundleSplit", split, {}, "POST", kBundle, "", true,
+         {{Name(2), "first report"}, {Name(3), "second"}, {Name(4), "third one"}}},
+        {"StoredBundleSplit", split, {}, "POST", MakeBundle({"p", "q"}, CompressedFileWriter::Mode::Stored), "",
+         true, {{Name(2), "p"}, {Name(3), "q"}}},
+        // A bundle that fails to split is kept whole, and only whole.
+        {"BadTagKeptWhole", split, {}, "POST", kBadTagBundle, "", true, {{Name(1), kBadTagBundle}}},
+        {"BadChecksumKeptWhole", split, {}, "POST", kBadChecksumBundle, "", true, {{Name(1), kBadChecksumBundle}}},
+        {"OneHashByte", split, {}, "POST", "#", "", true, {{Name(1), "#"}}},
+        {"NotABundleWithHashes", split, {}, "POST", "##not compressed", "", true, {{Name(1), "##not compressed"}}},
+        {"EmptyRecord", split, {}, "POST", MakeBundle({"a", ""}), "", true, {{Name(2), "a"}, {Name(3), ""}}},
+        {"NestedBundle", split, {}, "POST", kNestedBundle, "", true, {{Name(3), "inner one"}, {Name(4), "inner two"}}},
+        {"DecompressedAtLimit", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 20}}, {}, "POST",
+         MakeCompressed(kTwentyByteRecords), "", true, {{Name(2), "12345"}}},
+        {"DecompressedOverLimit", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}}, {}, "POST",
+         MakeCompressed(kTwentyByteRecords), "", true, {{Name(1), MakeCompressed(kTwentyByteRecords)}}},
+        {"DecompressedLimitOff", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}, {"CheckPostLength", 0}},
+         {}, "POST", MakeCompressed(kTwentyByteRecords), "", true, {{Name(2), "12345"}}},
+    };
+}
+
+class RootServerResultsPostTest : public ResultsFixture, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(RootServerResultsPostTest, ReplyAndFiles)
+{
+    const PostCase& c = GetParam();
+    for (const auto& [name, value] : c.numbers)
+        SetPostResultsNumber(name.c_str(), value);
+    std::filesystem::create_directories(bufferDirectory);
+    for (const auto& [name, content] : c.existing)
+        std::ofstream(bufferDirectory + "/" + name, std::ios::binary) << content;
+    Start();
+
+    // Small pieces as well, so that bodies arrive over several reads.
+    const Reply reply = Post(c.body, c.method, 7);
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200");
+    EXPECT_EQ(reply.body, c.replyText);
+    EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), c.taken ? "1" : "0");
+    EXPECT_EQ(reply.headers.at("Content-Length"), std::to_string(c.replyText.size()));
+    EXPECT_EQ(Files(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootServerResultsPostTest, ::testing::ValuesIn(PostCases()),
+                         [](const ::testing::TestParamInfo<PostCase>& param) { return std::string(param.param.name); });
+
+using RootServerResultsBufferTest = ResultsFixture;
+
+TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines)
+{
+    Start();
+    MemoryClient client("report");
+    ASSERT_TRUE(buffer->HandlePostResults(client, lock, "POST", 6, nullptr));
+    const std::string& written = client.written;
+    ASSERT_EQ(written.rfind("HTTP/1.1 200\r\nDate: ", 0), 0u) << written;
+    const std::size_t mime = written.find("MIME-Version");
+    EXPECT_EQ(written.substr(mime),
+              "MIME-Version: 1.0\r\nContent-Type: text/plain\r\nCache-Control: no-cache\r\nCache-Control: private\r\n"
+              "Expires: 0\r\nPragma: no-cache\r\nContent-Length: 0\r\nx-vantrel-zazadivi-status: 1\r\n\r\n");
+    EXPECT_EQ(client.reportedStatus, 200);
+
+    // Refusals are logged, except the overload.
+    Post("", "POST");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], kNotPost);
+
+    // A reply that cannot be written reports it.
+    MemoryClient gone("x");
+    gone.failWrites = true;
+    EXPECT_FALSE(buffer->HandlePostResults(gone, lock, "POST", 1, nullptr));
+    EXPECT_EQ(gone.reportedStatus, 0);
+    EXPECT_EQ(gone.reportedText, "Unable to WriteClient");
+    // The report itself was stored all the same.
+    EXPECT_EQ(Files().count(Name(2)), 1u);
+}
+
+TEST_F(RootServerResultsBufferTest, ReplyTextLimit)
+{
+    MemoryClient client("");
+    EXPECT_TRUE(SendPostResultsReply(std::string(8191, 'e'), client, 404, false));
+    EXPECT_EQ(client.written.rfind("HTTP/1.1 404\r\n", 0), 0u);
+    MemoryClient tooLarge("");
+    EXPECT_FALSE(SendPostResultsReply(std::string(8192, 'e'), tooLarge, 200, false));
+    EXPECT_EQ(tooLarge.reportedText, "Header block too large.");
+    EXPECT_TRUE(tooLarge.written.empty());
+    MemoryClient other("");
+    SendPostResultsReply("x", other, 302, false);
+    EXPECT_EQ(other.written.rfind("HTTP/1.1 500\r\n", 0), 0u);
+}
+
+TEST_F(RootServerResultsBufferTest, NumberingStartsAfterTheHighestNameOfBothDirectories)
+{
+    const std::string copies = root.Path() + "/copies";
+    std::filesystem::create_directories(bufferDirectory);
+    std::filesystem::create_directories(copies);
+    std::ofstream(bufferDirectory + "/" + Name(0xFFF)) << "old";
+    std::ofstream(bufferDirectory + "/notes.txt") << "x";
+    std::ofstream(copies + "/" + Name(0x1000)) << "old copy";
+    SetPostResultsText("CarbonCopyPath", copies);
+    Start();
+    EXPECT_EQ(Post("new").headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(Files().at(Name(0x1001)), "new");
+    EXPECT_EQ(ReadDirectory(copies).at(Name(0x1001)), "new");
+}
+
+TEST_F(RootServerResultsBufferTest, FirstStartNumbersFromOne)
+{
+    Start();
+    Post("a");
+    Post("b");
+    EXPECT_EQ(Files(), (FileMap{{Name(1), "a"}, {Name(2), "b"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord)
+{
+    const std::string copies = root.Path() + "/copies";
+    SetPostResultsText("CarbonCopyPath", copies);
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    const std::string bundle = MakeBundle({"one", "two"});
+    Post(bundle);
+    EXPECT_EQ(Files(), (FileMap{{Name(2), "one"}, {Name(3), "two"}}));
+    // The copies hold the bundle as posted and each record.
+    EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "two"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothing)
+{
+    std::filesystem::create_directories(root.Path());
+    std::ofstream(root.Path() + "/plainfile") << "x";
+    SetPostResultsText("CarbonCopyPath", root.Path() + "/plainfile/copies");
+    Start();
+    EXPECT_EQ(Post("report").headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(Files(), (FileMap{{Name(1), "report"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, ShortBodyLeavesNothingAndUsesUpItsNumber)
+{
+    const std::string copies = root.Path() + "/copies";
+    SetPostResultsText("CarbonCopyPath", copies);
+    Start();
+    MemoryClient client("only part");
+    buffer->HandlePostResults(client, lock, "POST", 100, nullptr);
+    const Reply reply = ParseReply(client.written);
+    EXPECT_EQ(reply.body, "Error: Unable to read posted data.\r\n");
+    EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), "0");
+    EXPECT_TRUE(Files().empty());
+    // The copy keeps what arrived, under its final name.
+    EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(1), "only part"}}));
+    Post("next");
+    EXPECT_EQ(Files(), (FileMap{{Name(2), "next"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, NotInitializedAndNotConfigured)
+{
+    settings = std::make_unique<PostResultsSettings>();
+    counter = std::make_unique<BufferDirCounter>();
+    buffer = std::make_unique<ResultsBuffer>(*settings, *counter);
+    Reply reply = Post("x");
+    EXPECT_EQ(reply.body, "Error: unique file number not initialized\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110");
+    EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), "0");
+
+    // A buffer directory that cannot be created: not configured.
+    std::ofstream(root.Path() + "/plainfile") << "x";
+    SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", root.Path() + "/plainfile/buffer");
+    Start();
+    EXPECT_FALSE(settings->IsConfigured());
+    EXPECT_THROW(buffer->InitializeFileNumber(lock), ConfigurationUnavailableException);
+    EXPECT_THROW(buffer->IsResultsBufferOverloaded(), ConfigurationUnavailableException);
+    EXPECT_THROW(settings->GetBufferDirectory(), ConfigurationUnavailableException);
+    EXPECT_FALSE(buffer->IsInitialized());
+}
+
+TEST_F(RootServerResultsBufferTest, SettingsDefaults)
+{
+    PostResultsSettings defaults;
+    EXPECT_TRUE(defaults.IsConfigured());
+    EXPECT_EQ(defaults.GetBufferDirectory().str(), bufferDirectory);
+    EXPECT_TRUE(defaults.SkipDecompression());
+    EXPECT_TRUE(defaults.CheckPostLength());
+    EXPECT_EQ(defaults.GetMaxPostLength(), 20971520u);
+    EXPECT_EQ(defaults.GetMaxCompressedSize(), 20971520u);
+    EXPECT_EQ(defaults.GetTimeoutSeconds(), 300u);
+    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxSize(), 3145728u);
+    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxCount(), 10000u);
+    EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
+    SetPostResultsText("CarbonCopyPath", "");
+    EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
+}
+
+TEST_F(RootServerResultsBufferTest, StartRemovesUnfinishedReportFilesOnly)
+{
+    std::filesystem::create_directories(bufferDirectory);
+    std::ofstream(bufferDirectory + "/_" + Name(7)) << "half";
+    std::ofstream(bufferDirectory + "/" + Name(6)) << "done";
+    std::ofstream(bufferDirectory + "/_other") << "not ours";
+    Start();
+    EXPECT_EQ(buffer->GetRemovedUnfinishedCount(), 1u);
+    EXPECT_EQ(Files(), (FileMap{{Name(6), "done"}, {"_other", "not ours"}}));
+    Post("next");
+    EXPECT_EQ(Files().at(Name(7)), "next");
+}
+
+TEST_F(RootServerResultsBufferTest, ExistingFinalNameFailsTheMoveAndKeepsTheUnderscoreFile)
+{
+    Start();
+    buffer->SetBeforeRenameHook([this] { std::ofstream(bufferDirectory + "/" + Name(1)) << "squatter"; });
+    const Reply reply = Post("report");
+    EXPECT_EQ(reply.body, "Error: class FileFoundError");
+    EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), "0");
+    EXPECT_EQ(Files(), (FileMap{{Name(1), "squatter"}, {"_" + Name(1), "report"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, RecordRenameFailureStoresTheBundleWhole)
+{
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    const std::string bundle = MakeBundle({"one", "two"});
+    buffer->SetBeforeRenameHook([this] { std::ofstream(bufferDirectory + "/" + Name(3)) << "squatter"; });
+    const Reply reply = Post(bundle);
+    EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(Files(), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "squatter"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle)
+{
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    FileMap seen;
+    buffer->SetBeforeRenameHook([&] { seen = Files(); });
+    Post(MakeBundle({"one", "two"}));
+    // Before the renames: every record under "_", the bundle still there.
+    EXPECT_EQ(seen, (FileMap{{"_" + Name(2), "one"}, {"_" + Name(3), "two"}, {"_" + Name(1), MakeBundle({"one", "two"})}}));
+    EXPECT_EQ(Files(), (FileMap{{Name(2), "one"}, {Name(3), "two"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, NestedBundlesDeeperThanTheLimitAreStoredWhole)
+{
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    std::string body = "leaf";
+    for (int level = 0; level <= ResultsBuffer::kMaxBundleDepth; ++level)
+        body = MakeBundle({body});
+    Post(body);
+    const FileMap files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    // The innermost split stops at the limit: what remains is a bundle.
+    EXPECT_EQ(files.begin()->second.substr(0, 7), "##SC001");
+}
+
+TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles)
+{
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    SetPostResultsNumber("MaxCompressedSize", 100000);
+    Start();
+    // Each inner bundle expands to 60000 bytes; two of them exceed the budget
+    // of the whole post, so the second is kept as it is.
+    const std::string inner = MakeBundle({std::string(60000, 'z')});
+    Post(MakeBundle({inner, inner}));
+    const FileMap files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.at(Name(3)), std::string(60000, 'z'));
+    EXPECT_EQ(files.at(Name(4)), inner);
+}
+
+TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryWithinFiveSeconds)
+{
+    SetPostResultsNumber("BufferDirectoryMaxCount", 4);  // ".", ".." and two files
+    Start();
+    EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(Post("b").headers.at("x-vantrel-zazadivi-status"), "1");
+    // The count is cached: a third post still goes in, as the directory was.
+    EXPECT_EQ(Post("c").headers.at("x-vantrel-zazadivi-status"), "1");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    std::string status = "1";
+    while (status == "1" && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        status = Post("more").headers.at("x-vantrel-zazadivi-status");
+    }
+    EXPECT_EQ(status, "0");
+    EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
+}
+
+TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames)
+{
+    std::filesystem::create_directories(bufferDirectory);
+    std::ofstream(bufferDirectory + "/_a") << "12";
+    std::ofstream(bufferDirectory + "/b") << "345";
+    std::filesystem::create_directories(bufferDirectory + "/sub");
+    BufferDirCounter counting;
+    counting.Recount(FileLocation(bufferDirectory));
+    EXPECT_EQ(counting.GetEntryCount(), 5u);
+    EXPECT_EQ(counting.GetTotalBytes(), 5u);
+    EXPECT_EQ(counting.GetPendingCount(), 1u);
+    EXPECT_FALSE(counting.IsOverloaded(FileLocation(bufferDirectory), 5, 5));
+    EXPECT_TRUE(counting.IsOverloaded(FileLocation(bufferDirectory), 4, 5));
+    EXPECT_TRUE(counting.IsOverloaded(FileLocation(bufferDirectory), 5, 4));
+}
+
+}  // namespace

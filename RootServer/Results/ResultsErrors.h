@@ -1,0 +1,20 @@
+#pragma once
+// The failures of results posting and forwarding: member-less marker types,
+// thrown by value and caught by class.
+
+#include "Sharewell/Base/Exceptions.h"
+
+// The buffer directory is not configured (it could not be created).
+VNT_DECLARE_EXCEPTION(ConfigurationUnavailableException, DebuggableException);
+// The posted body could not be read to its announced length.
+VNT_DECLARE_EXCEPTION(ClientReadError, DebuggableException);
+// A report file could not be written.
+VNT_DECLARE_EXCEPTION(FileWriteError, DebuggableException);
+// A report file could not be created.
+VNT_DECLARE_EXCEPTION(FileCreateError, DebuggableException);
+// A byte range too short for the value read from it.
+VNT_DECLARE_EXCEPTION(ConstDataTooSmall, DebuggableException);
+// The PostResults plug-in runs without a usable configuration.
+VNT_DECLARE_EXCEPTION(PostResultsConfigurationError, DebuggableException);
+// The parent relay did not take a forwarded bundle.
+VNT_DECLARE_EXCEPTION(PostToParentError, DebuggableException);

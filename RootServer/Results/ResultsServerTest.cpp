@@ -1,0 +1,409 @@
+// Results posting over real loopback sockets: many clients at once, the
+// local-client refusal, a server killed between write and rename, and a relay
+// forwarding to its parent.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RootServer/Results/PostResultsPlugIn.h"
+#include "RootServer/Results/ResultsErrors.h"
+#include "RootServer/Results/ResultsServerProcess.h"
+#include "RootServer/Results/ResultsTestSupport.h"
+#include "RootServer/Server/RootServerPlugInPaths.h"
+#include "Sharewell/HTTP/Server/HTTPRequest.h"
+#include "Sharewell/HTTP/Server/ServerTestClasses.h"
+
+namespace {
+
+using namespace results_test;
+using namespace std::chrono_literals;
+
+const std::string kPostPath = "/cgi-bin/vivazododuvo/PostResults.exe";
+
+http_test::ParsedResponse PostReport(std::uint32_t port, const std::string& body)
+{
+    http_test::TestClient client(port);
+    client.Send("POST " + kPostPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    return client.ReceiveResponse();
+}
+
+bool Taken(const http_test::ParsedResponse& response)
+{
+    return response.complete && response.status == 200 && response.Header("x-vantrel-zazadivi-status") == "1";
+}
+
+std::set<std::string> Contents(const std::map<std::string, std::string>& files)
+{
+    std::set<std::string> contents;
+    for (const auto& [name, content] : files)
+        contents.insert(content);
+    return contents;
+}
+
+// A port on which nothing listens.
+std::uint32_t ClosedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+std::string ParentURL(std::uint32_t port) { return "http://127.0.0.1:" + std::to_string(port) + kPostPath; }
+
+void SetRelayText(const char* name, const std::string& value)
+{
+    ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", "PostResults", name, ConstData(value)));
+}
+void SetRelayNumber(const char* name, std::uint32_t value)
+{
+    ASSERT_TRUE(WriteConfigurationNumber(2, "VNTRelay", "PostResults", name, value));
+}
+
+// A PostResults server in this process: settings, buffer and plug-in over the
+// installation root of the fixture, served on a free loopback port.
+class InProcessServer {
+public:
+    explicit InProcessServer(const char* path = kPostResultsPlugInPath)
+        : counter_(), buffer_(settings_, counter_), plugIn_(buffer_, settings_, path), server_(status_)
+    {
+        plugIn_.Start();
+        HTTPProtocol& protocol = server_.Protocol();
+        protocol.SetPort(0);
+        protocol.SetHostName("127.0.0.1");
+        protocol.GetSettings().serverRootPath = settings_.GetBufferDirectory().str();
+        server_.Initialize();
+        port_ = protocol.GetPort();
+        thread_ = std::make_unique<http_test::ServerThread>(server_, status_);
+    }
+    ~InProcessServer()
+    {
+        plugIn_.Stop();
+        thread_.reset();
+    }
+    std::uint32_t Port() const { return port_; }
+    PostResultsPlugIn& PlugIn() { return plugIn_; }
+    std::string Directory() const { return settings_.GetBufferDirectory().str(); }
+
+private:
+    http_test::RecordingStatusUpdater status_;
+    PostResultsSettings settings_;
+    BufferDirCounter counter_;
+    ResultsBuffer buffer_;
+    PostResultsPlugIn plugIn_;
+    http_test::TestServer server_;
+    std::uint32_t port_ = 0;
+    std::unique_ptr<http_test::ServerThread> thread_;
+};
+
+class RootServerResultsServerTest : public ResultsFixture {
+protected:
+    RootServerResultsServerTest() { SetPostResultsNumber("BufferDirectoryMaxSize", 1u << 30); }
+};
+
+TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles)
+{
+    InProcessServer server;
+    constexpr int kClients = 16;
+    constexpr int kPostsEach = 25;
+    std::vector<std::vector<std::string>> bodies(kClients);
+    std::mt19937 random(7);
+    for (int client = 0; client < kClients; ++client)
+        for (int post = 0; post < kPostsEach; ++post) {
+            std::string body = "client " + std::to_string(client) + " post " + std::to_string(post) + "\n";
+            body.resize(body.size() + random() % 40000, static_cast<char>('a' + (client + post) % 26));
+            bodies[static_cast<std::size_t>(client)].push_back(body);
+        }
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int client = 0; client < kClients; ++client)
+        threads.emplace_back([&, client] {
+            for (const std::string& body : bodies[static_cast<std::size_t>(client)])
+                if (Taken(PostReport(server.Port(), body)))
+                    ++taken;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(taken, kClients * kPostsEach);
+
+    const auto files = Files();
+    std::set<std::string> expected;
+    for (const auto& list : bodies)
+        expected.insert(list.begin(), list.end());
+    EXPECT_EQ(files.size(), expected.size());
+    EXPECT_EQ(Contents(files), expected);
+    for (const auto& [name, content] : files) {
+        EXPECT_EQ(name.size(), 16u) << name;
+        EXPECT_NE(name[0], '_') << name;
+    }
+}
+
+TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails)
+{
+    InProcessServer server;
+    server.PlugIn().SetParentFailure(true);
+    const auto refused = PostReport(server.Port(), "local report");
+    EXPECT_FALSE(Taken(refused));
+    EXPECT_TRUE(Files().empty());
+    server.PlugIn().SetParentFailure(false);
+    EXPECT_TRUE(Taken(PostReport(server.Port(), "local report")));
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{Name(1), "local report"}}));
+}
+
+// A request channel as the connection makes one, from a client address.
+std::shared_ptr<HTTPPlugInInterface> MakeRequest(http_test::RecordingStatusUpdater& status, std::uint32_t address)
+{
+    HTTPRequest request;
+    EXPECT_EQ(ParseRequestHead("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 1\r\n\r\n", RequestLimits(),
+                               request),
+              0);
+    return std::make_shared<HTTPPlugInInterface>(request, kPostPath, address, status, 0, 0);
+}
+
+TEST_F(RootServerResultsServerTest, LaunchRefusals)
+{
+    http_test::RecordingStatusUpdater status;
+    {
+        std::ofstream(root.Path() + "/plainfile") << "x";
+        SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", root.Path() + "/plainfile/buffer");
+        PostResultsSettings unconfigured;
+        BufferDirCounter counting;
+        ResultsBuffer results(unconfigured, counting);
+        PostResultsPlugIn plugIn(results, unconfigured, "cgi-bin\\results-test\\unconfigured.exe");
+        auto request = MakeRequest(status, 0x0A000001);
+        EXPECT_THROW(plugIn.Launch(*request), PostResultsConfigurationError);
+        // Without a configuration there is no worker: stopped from the start.
+        plugIn.Start();
+        EXPECT_TRUE(plugIn.IsStopped());
+    }
+    SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", bufferDirectory);
+    PostResultsSettings configured;
+    BufferDirCounter counting;
+    ResultsBuffer results(configured, counting);
+    PostResultsPlugIn plugIn(results, configured, "cgi-bin\\results-test\\configured.exe");
+    plugIn.SetParentFailure(true);
+    auto local = MakeRequest(status, 0x7F000001);
+    try {
+        plugIn.Launch(*local);
+        ADD_FAILURE() << "a local client was let in";
+    } catch (const ExceptionPL& error) {
+        EXPECT_STREQ(error.what(), "Local client rejected because of failure to post to parent.");
+    }
+    // Without a parent URL the plug-in stores but has no worker.
+    plugIn.Start();
+    EXPECT_TRUE(plugIn.IsStopped());
+}
+
+TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken)
+{
+    std::filesystem::create_directories(bufferDirectory);
+    std::map<std::string, std::string> answered;
+    {
+        ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path(), {"--pause-before-rename", "3"});
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "first")));
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "second")));
+        // The third post stops after its file is on the disk, before the
+        // rename; the server dies there and the poster hears nothing.
+        http_test::TestClient client(server.Port(), 20s);
+        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nthird");
+        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
+        server.Kill();
+        EXPECT_FALSE(client.ReceiveResponse().complete);
+    }
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                           {Name(1), "first"}, {Name(2), "second"}, {"_" + Name(3), "third"}}));
+    {
+        // The restart removes the unanswered "_" file; the poster sends again.
+        ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path());
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "third")));
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "fourth")));
+    }
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                           {Name(1), "first"}, {Name(2), "second"}, {Name(3), "third"}, {Name(4), "fourth"}}));
+}
+
+// The relay side of forwarding, driven by hand: the relay's buffer is the
+// fixture's directory; the parent is a server in this process with a buffer
+// of its own.
+class RootServerResultsForwardTest : public RootServerResultsServerTest {
+protected:
+    RootServerResultsForwardTest()
+    {
+        SetPostResultsNumber("SkipDecompressionFlag", 0);
+        parentDirectory = root.Path() + "/parent";
+        SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", parentDirectory);
+        parent = std::make_unique<InProcessServer>();
+        // Settings are read when built: the relay's use the fixture's directory.
+        SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", bufferDirectory);
+        relaySettings = std::make_unique<PostResultsSettings>();
+        relayBuffer = std::make_unique<ResultsBuffer>(*relaySettings, relayCounter);
+        relay = std::make_unique<PostResultsPlugIn>(*relayBuffer, *relaySettings, "cgi-bin\\results-test\\relay.exe");
+        for (int index = 1; index <= 5; ++index)
+            std::ofstream(bufferDirectory + "/" + Name(static_cast<std::uint64_t>(index)))
+                << "report " << index;
+        std::ofstream(bufferDirectory + "/_" + Name(6)) << "being written";
+    }
+
+    std::string parentDirectory;
+    std::unique_ptr<InProcessServer> parent;
+    std::unique_ptr<PostResultsSettings> relaySettings;
+    BufferDirCounter relayCounter;
+    std::unique_ptr<ResultsBuffer> relayBuffer;
+    std::unique_ptr<PostResultsPlugIn> relay;
+};
+
+TEST_F(RootServerResultsForwardTest, BatchesGoToTheParentAndAreDeletedAfterItTookThem)
+{
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    relay->ForwardBatch(3);
+    EXPECT_EQ(Files().size(), 3u);  // two reports and the "_" file left
+    relay->ForwardBatch(100);
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"_" + Name(6), "being written"}}));
+    const auto parentFiles = ReadDirectory(parentDirectory);
+    EXPECT_EQ(Contents(parentFiles),
+              (std::set<std::string>{"report 1", "report 2", "report 3", "report 4", "report 5"}));
+    // Nothing left to send: no post, no failure.
+    for (int index = 0; index < 2; ++index)
+        std::filesystem::remove(bufferDirectory + "/" + Name(static_cast<std::uint64_t>(index)));
+    std::filesystem::remove(bufferDirectory + "/_" + Name(6));
+    relay->ForwardBatch(10);
+}
+
+TEST_F(RootServerResultsForwardTest, FailuresKeepEveryFile)
+{
+    const auto before = Files();
+    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    EXPECT_THROW(relay->ForwardBatch(10), PostToParentError);
+    EXPECT_EQ(Files(), before);
+
+    // The parent answers, but does not take the bundle (its buffer is full).
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    SetPostResultsNumber("BufferDirectoryMaxCount", 0);
+    EXPECT_THROW(relay->ForwardBatch(10), PostToParentError);
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(ReadDirectory(parentDirectory).empty());
+
+    // A stop before the post sends nothing and deletes nothing.
+    SetPostResultsNumber("BufferDirectoryMaxCount", 10000);
+    relay->Stop();
+    relay->ForwardBatch(10);
+    EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RootServerResultsForwardTest, ShouldForwardAfterTheTimeLimit)
+{
+    SetRelayNumber("ResultTimeLimit", 0);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(relay->ShouldForward());
+    SetRelayNumber("ResultTimeLimit", 3600);
+    EXPECT_FALSE(relay->ShouldForward());
+}
+
+TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesAfterARestart)
+{
+    SetRelayNumber("ResultTimeLimit", 0);
+    SetRelayNumber("ResultCountLimit", 8);
+    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    relay->Start();
+    EXPECT_FALSE(relay->IsStopped());
+    // 8, 4, 2, 1 and there it stays.
+    ASSERT_TRUE(http_test::WaitFor([&] { return relay->GetBatchSize() == 1; }, 30s));
+    EXPECT_TRUE(relay->HasParentFailure());
+    EXPECT_EQ(Files().size(), 5u);  // the reports wait (the start removed the "_" file)
+
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    ASSERT_TRUE(http_test::WaitFor([&] { return Files().empty(); }, 30s));
+    ASSERT_TRUE(http_test::WaitFor([&] { return relay->GetBatchSize() == 8 && !relay->HasParentFailure(); }, 30s));
+
+    relay->Stop();
+    ASSERT_TRUE(http_test::WaitFor([&] { return relay->IsStopped(); }, 30s));
+    // The next service run forwards again.
+    std::ofstream(bufferDirectory + "/" + Name(10)) << "after the restart";
+    relay->Start();
+    ASSERT_TRUE(http_test::WaitFor([&] { return Files().empty(); }, 30s));
+    EXPECT_EQ(ReadDirectory(parentDirectory).size(), 6u);
+}
+
+// The whole road with the worker: a relay server in a child process forwards
+// to the parent in this process; while the parent cannot be reached, agents
+// on the relay's machine are turned away.
+TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWhileItFails)
+{
+    SetRelayNumber("ResultTimeLimit", 0);
+    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    ResultsServerProcess relayServer(RESULTS_TEST_SERVER, root.Path());
+    // Soon the forward fails and a local agent is refused. (Posts taken
+    // before that are forwarded later like the others.)
+    ASSERT_TRUE(http_test::WaitFor([&] { return !Taken(PostReport(relayServer.Port(), "early")); }, 30s));
+    // The start removed the unfinished "_" file; the five reports wait.
+    const auto waiting = Files();
+    EXPECT_EQ(waiting.count("_" + Name(6)), 0u);
+    EXPECT_GE(waiting.size(), 5u);
+
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    ASSERT_TRUE(http_test::WaitFor([&] { return Taken(PostReport(relayServer.Port(), "report 7")); }, 30s));
+    ASSERT_TRUE(http_test::WaitFor([&] { return Files().empty(); }, 30s));
+    std::set<std::string> atParent = Contents(ReadDirectory(parentDirectory));
+    atParent.erase("early");
+    EXPECT_EQ(atParent, (std::set<std::string>{"report 1", "report 2", "report 3", "report 4", "report 5", "report 7"}));
+}
+
+// The real root-server program on both sides: a relay forwards what its
+// agents post to its parent. Runs when the program is built beside the tests.
+TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer)
+{
+    const char* binaries = std::getenv("VNT_TEST_BINARY_DIR");
+    const std::string program =
+        std::string(binaries ? binaries : "") + "/RootServer/Service/VNTRootServer";
+    if (!binaries || !std::filesystem::exists(program))
+        GTEST_SKIP() << "VNTRootServer is not built";
+
+    const auto setAgentText = [](const char* section, const char* subsection, const char* name,
+                                 const std::string& value) {
+        ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
+    };
+    // The parent: this fixture's root, splitting the bundles it receives.
+    const std::uint32_t parentPort = ClosedPort();
+    setAgentText("VNTRelay", "HTTPServer", "PortNumber", std::to_string(parentPort));
+    setAgentText("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+
+    // The relay: a root of its own.
+    const std::string relayRoot = root.Path() + "/relay";
+    const std::string relayBuffer = relayRoot + "/buffer";
+    std::filesystem::create_directories(relayRoot);
+    const std::uint32_t relayPort = ClosedPort();
+    setenv("VNT_INSTALL_ROOT", relayRoot.c_str(), 1);
+    SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", relayBuffer);
+    setAgentText("VNTRelay", "HTTPServer", "PortNumber", std::to_string(relayPort));
+    setAgentText("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
+    SetRelayText("ParentRelayURL", ParentURL(parentPort));
+    SetRelayNumber("ResultTimeLimit", 0);
+    root.Use();
+
+    ResultsServerProcess parentServer(program, root.Path(), {"-d"}, parentPort);
+    ResultsServerProcess relayServer(program, relayRoot, {"-d"}, relayPort);
+    const std::set<std::string> reports = {"agent one", "agent two", "agent three"};
+    for (const std::string& report : reports)
+        ASSERT_TRUE(Taken(PostReport(relayServer.Port(), report)));
+    ASSERT_TRUE(http_test::WaitFor([&] { return Contents(Files()) == reports; }, 30s));
+    EXPECT_TRUE(http_test::WaitFor([&] { return ReadDirectory(relayBuffer).empty(); }, 30s));
+}
+
+}  // namespace

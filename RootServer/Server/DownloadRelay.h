@@ -1,0 +1,63 @@
+#pragma once
+// The relay side of downloads: recognising requests for files of the
+// download tree, asking the gather service for downloads that are not there
+// yet (request files in its inbox), keeping the download cache within its
+// size limit, and handing the whole cache back for removal when the
+// deployment was reset.
+//
+// The download tree (DownloadContentLocation):
+//   <id>\                  one folder per action
+//   <id>\<index>           the action's download with that index
+//   <id>\dl_<id>           the action's download request file
+//   <id>\sha1_<index>_<h>  marker: download <index> has the SHA-1 <h>
+//   sha1\<h>               the SHA-1 store
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class StatusUpdater;
+
+// Where a log line of the download relay goes (null: nowhere).
+using RelayLog = std::function<void(const std::string&)>;
+
+struct DownloadPath {
+    std::uint32_t actionID = 0;  // 0: not a download of an action
+    int index = 0;
+    std::string suffix;
+    std::string dlPath;  // relative to the server root; set for dl_ names
+};
+
+// Reads a full file path (as served: server root joined with the request
+// path) against DownloadContentLocation. log receives the refusal lines when
+// logging is asked for and _VNTRelay_Log_Verbose is not 0.
+DownloadPath ParseDownloadPath(const std::string& path, bool logRefusals, const RelayLog& log);
+
+// The inbox file that requests the action's downloads: inbox \ "dl_" + id.
+std::string GetDownloadRequestPath(const std::string& inboxLocation, std::uint32_t actionID);
+
+// The state of an action's downloads for the mirror-request plug-in: 3 when
+// the inbox holds its request; otherwise in the action's folder 2 when "0"
+// exists, 4 when "failed" exists, 3 when "pending" exists, else 15.
+int GetActionDownloadState(std::uint32_t actionID, const std::string& downloadLocation,
+                           const std::string& inboxLocation);
+
+// Asks the gather service for the action's downloads, unless a request is
+// pending, and then trims the cache. Failures are logged, never thrown.
+void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status);
+
+// Removes the least recently used action folders until the cache is within
+// _VNTGather_Download_CacheLimitMB; the most recently used one always stays.
+void TrimDownloadCache(StatusUpdater& status);
+
+// Drops one removal request per cached action into the inbox, then waits,
+// polling once a second, until the gather service has taken them all or the
+// abort source asks to stop.
+void FlushDownloadCache(StatusUpdater& abortSource);
+// The same with the wait's poll interval given (for tests).
+void FlushDownloadCache(StatusUpdater& abortSource, std::chrono::milliseconds pollInterval);
+
+// The SHA-1 store URL path of the action's download, when the tree has its
+// content: CachePath + "/" + SHA-1 text; empty when it has not.
+std::string FindCachedDownload(std::uint32_t actionID, int index);

@@ -1,0 +1,286 @@
+// The relay's download side: reading download paths, asking the gather
+// service for missing downloads, trimming and flushing the cache, and the
+// action-site epoch, partly through a real loopback relay.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/Server/DownloadRelay.h"
+#include "RootServer/Server/RootServerTestSupport.h"
+
+using rootserver_test::RelayBench;
+using rootserver_test::SetAgentSetting;
+using rootserver_test::SetMachineSetting;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Sets both the last-access and the last-write time to hours before now.
+void SetAge(const std::string& path, int hours)
+{
+    const timespec when{::time(nullptr) - hours * 3600, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace
+
+TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation)
+{
+    TemporaryInstallationRoot root;
+    SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", "C:\\dl");
+    SetAgentSetting("VNTRelay", "Log", "Verbose", "1");
+    struct Case {
+        const char* path;
+        std::uint32_t action;
+        int index;
+        const char* suffix;
+        const char* dlPath;
+        const char* logLine;  // the refusal line, or null
+    };
+    const Case cases[] = {
+        {"C:\\dl\\123\\0", 123, 0, "", "", nullptr},
+        {"C:/DL/123/0", 123, 0, "", "", nullptr},
+        {"C:\\dl\\123\\dl_123_7", 123, 0, "7", "vnmirror\\downloads\\123\\dl_123", nullptr},
+        {"C:\\dl\\123\\dl_124_7", 0, 0, "7", "vnmirror\\downloads\\123\\dl_124",
+         "VNTRelayConnection: dl_ file has wrong action id"},
+        {"C:\\dl\\123\\dl_123", 123, 0, "", "", nullptr},
+        {"C:\\dl\\123\\5", 123, 5, "", "",
+         "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
+        {"C:\\dl\\123\\-5", 0, 0, "", "", "VNTRelayConnection: Invalid download index, negative"},
+        {"C:\\dl\\123", 0, 0, "", "", "VNTRelayConnection: Invalid download index, missing slash"},
+        {"C:\\dl\\123\\", 0, 0, "", "", "VNTRelayConnection: Invalid download index, missing slash"},
+        {"C:\\dl\\abc\\def", 0, 0, "", "", "VNTRelayConnection: Invalid action ID"},
+        {"C:\\dl\\abc\\1", 1, 1, "", "",
+         "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
+        {"C:\\dl\\123\\xyz", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
+        {"C:\\dl", 0, 0, "", "",
+         "VNTRelayConnection: Length of path requested does not match DownloadContentLocation"},
+        {"C:\\other\\123\\0", 0, 0, "", "",
+         "VNTRelayConnection: Path requested does not match DownloadContentLocation"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        const DownloadPath parsed =
+            ParseDownloadPath(c.path, true, [&lines](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(parsed.actionID, c.action) << c.path;
+        EXPECT_EQ(parsed.index, c.index) << c.path;
+        EXPECT_EQ(parsed.suffix, c.suffix) << c.path;
+        EXPECT_EQ(parsed.dlPath, c.dlPath) << c.path;
+        if (c.logLine) {
+            ASSERT_EQ(lines.size(), 1u) << c.path;
+            EXPECT_EQ(lines[0], c.logLine) << c.path;
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.path;
+        }
+        std::vector<std::string> quiet;
+        ParseDownloadPath(c.path, false, [&quiet](const std::string& line) { quiet.push_back(line); });
+        EXPECT_TRUE(quiet.empty()) << c.path;
+    }
+}
+
+TEST(DownloadRelay, ActionDownloadStates)
+{
+    TemporaryInstallationRoot root;
+    const std::string downloads = root.Path() + "/dl";
+    const std::string inbox = root.Path() + "/inbox";
+    std::filesystem::create_directories(inbox);
+    EXPECT_EQ(GetActionDownloadState(5, downloads, inbox), 15);
+    WriteFile(downloads + "/5/pending", "");
+    EXPECT_EQ(GetActionDownloadState(5, downloads, inbox), 3);
+    WriteFile(downloads + "/5/failed", "");
+    EXPECT_EQ(GetActionDownloadState(5, downloads, inbox), 4);
+    WriteFile(downloads + "/5/0", "");
+    EXPECT_EQ(GetActionDownloadState(5, downloads, inbox), 2);
+    WriteFile(inbox + "/dl_5", "");
+    EXPECT_EQ(GetActionDownloadState(5, downloads, inbox), 3);
+    EXPECT_EQ(GetDownloadRequestPath(inbox, 5), inbox + "\\dl_5");
+}
+
+TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService)
+{
+    RelayBench bench;
+    const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
+    const std::string inbox = bench.Root() + "/inbox";
+
+    // A missing download of action 123: a relay request for the gather service.
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/123/0").status, 404);
+    EXPECT_TRUE(Exists(inbox + "/dr_123"));
+
+    // A pending request is not repeated.
+    std::filesystem::remove(inbox + "/dr_123");
+    WriteFile(inbox + "/rdl_123", "");
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/123/0").status, 404);
+    EXPECT_FALSE(Exists(inbox + "/dr_123"));
+
+    // The action's own request file is copied into the inbox instead.
+    WriteFile(downloads + "/124/dl_124", "+\r\nline\r\n");
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/124/3").status, 404);
+    EXPECT_EQ(http_test::ReadWholeFile(inbox + "/dl_124"), "+\r\nline\r\n");
+    EXPECT_FALSE(Exists(inbox + "/dr_124"));
+
+    // A dl_ name with a suffix is served as the action's request file; when
+    // that is missing, the request is for the action's downloads.
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/125/dl_125_9").status, 404);
+    EXPECT_TRUE(Exists(inbox + "/dr_125"));
+
+    // Paths outside the download tree ask for nothing.
+    EXPECT_EQ(bench.Get("/other/126/0").status, 404);
+    EXPECT_FALSE(Exists(inbox + "/dr_126"));
+}
+
+TEST(DownloadRelay, DownloadsAreServedFromTheCaches)
+{
+    RelayBench bench;
+    const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
+    const std::string sha1 = "0123456789abcdef0123456789abcdef01234567";
+    WriteFile(downloads + "/sha1/" + sha1, "cached content");
+    WriteFile(downloads + "/77/sha1_0_" + sha1, "");
+    WriteFile(downloads + "/77/dl_77", "-\r\n77\r\n");
+
+    http_test::ParsedResponse cached = bench.Get("/vnmirror/downloads/77/0");
+    EXPECT_EQ(cached.status, 200);
+    EXPECT_EQ(cached.body, "cached content");
+
+    http_test::ParsedResponse request = bench.Get("/vnmirror/downloads/77/dl_77_1");
+    EXPECT_EQ(request.status, 200);
+    EXPECT_EQ(request.body, "-\r\n77\r\n");
+
+    // A marker whose content is gone from the store: the path as asked for.
+    WriteFile(downloads + "/78/sha1_0_ffff", "");
+    WriteFile(downloads + "/78/0", "plain");
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/78/0").body, "plain");
+}
+
+TEST(DownloadRelay, TrimmingKeepsTheMostRecentlyUsedAction)
+{
+    TemporaryInstallationRoot root;
+    const std::string downloads = root.Path() + "/dl";
+    SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", downloads);
+    SetAgentSetting("VNTGather", "Download", "CacheLimitMB", "0");
+    int age = 3;
+    for (const char* action : {"10", "20", "30"}) {
+        WriteFile(downloads + "/" + action + "/0", "data");
+        SetAge(downloads + "/" + action + "/0", age);
+        SetAge(downloads + "/" + action, age);
+        --age;
+    }
+    WriteFile(downloads + "/sha1/abc", "store");
+    WriteFile(downloads + "/notanaction/0", "x");
+    http_test::RecordingStatusUpdater status;
+    TrimDownloadCache(status);
+    EXPECT_FALSE(Exists(downloads + "/10"));
+    EXPECT_FALSE(Exists(downloads + "/20"));
+    EXPECT_TRUE(Exists(downloads + "/30/0"));
+    EXPECT_TRUE(Exists(downloads + "/sha1/abc"));
+    EXPECT_TRUE(Exists(downloads + "/notanaction/0"));
+
+    // Within the limit nothing goes.
+    SetAgentSetting("VNTGather", "Download", "CacheLimitMB", "1024");
+    WriteFile(downloads + "/40/0", "data");
+    TrimDownloadCache(status);
+    EXPECT_TRUE(Exists(downloads + "/40/0"));
+}
+
+TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService)
+{
+    TemporaryInstallationRoot root;
+    const std::string downloads = root.Path() + "/dl";
+    const std::string inbox = root.Path() + "/inbox";
+    SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", downloads);
+    SetMachineSetting("Veroridira Dezovu", "GatherService", "InboxLocation", inbox);
+    WriteFile(downloads + "/11/0", "x");
+    WriteFile(downloads + "/12/0", "x");
+    WriteFile(downloads + "/sha1/abc", "x");
+    std::filesystem::create_directories(inbox);
+
+    // A stand-in for the gather service takes each request it finds.
+    std::atomic<bool> done{false};
+    std::vector<std::string> taken;
+    std::thread gatherService([&] {
+        while (!done) {
+            for (const auto& entry : std::filesystem::directory_iterator(inbox)) {
+                if (entry.path().filename().string().rfind('_', 0) == 0)
+                    continue;  // still being written
+                taken.push_back(http_test::ReadWholeFile(entry.path().string()));
+                std::filesystem::remove(entry.path());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    http_test::RecordingStatusUpdater status;
+    FlushDownloadCache(status, std::chrono::milliseconds(20));
+    done = true;
+    gatherService.join();
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (std::vector<std::string>{"-\r\n11\r\n", "-\r\n12\r\n"}));
+
+    // Nobody takes the requests: an abort ends the wait.
+    WriteFile(downloads + "/13/0", "x");
+    std::thread aborter([&status] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status.RequestAbort();
+    });
+    FlushDownloadCache(status, std::chrono::milliseconds(20));
+    aborter.join();
+    EXPECT_TRUE(Exists(inbox + "/dl_13"));
+}
+
+TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache)
+{
+    RelayBench bench;
+    const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
+    const std::string inbox = bench.Root() + "/inbox";
+    WriteFile(downloads + "/21/0", "x");
+    WriteFile(bench.Root() + "/wwwrootvnt/index.html", "hello");
+
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "5");
+    EXPECT_EQ(bench.Get("/index.html").body, "hello");
+    EXPECT_EQ(ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText(), std::string("5"));
+    EXPECT_FALSE(Exists(inbox + "/dl_21"));
+
+    // The deployment was reset: the next request notices, the select loop
+    // records the epoch and hands the cached action back.
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    http_test::TestClient client(bench.Port());
+    client.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(http_test::WaitFor([&] { return Exists(inbox + "/dl_21"); }));
+    EXPECT_EQ(http_test::ReadWholeFile(inbox + "/dl_21"), "-\r\n21\r\n");
+    std::filesystem::remove(inbox + "/dl_21");  // the gather service takes it
+    EXPECT_TRUE(http_test::WaitFor([] {
+        return std::string(ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText()) ==
+               "6";
+    }));
+    // Without an agent masthead the deployment server is recorded as empty.
+    EXPECT_EQ(GetDeploymentServer(), "");
+}
+
+TEST(ActionSiteEpoch, FirstRunRecordsTheAgentsEpochWithoutAFlush)
+{
+    TemporaryInstallationRoot root;
+    EXPECT_FALSE(ActionSiteEpochChanged());  // nothing anywhere
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "5");
+    EXPECT_FALSE(ActionSiteEpochChanged());
+    EXPECT_FALSE(ActionSiteEpochChanged());
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    EXPECT_TRUE(ActionSiteEpochChanged());
+    CopyActionSiteEpoch();
+    EXPECT_FALSE(ActionSiteEpochChanged());
+    EXPECT_THROW(ReadDeploymentMastheadURL(), NoDeploymentMasthead);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The plug-ins of site gathering and download mirroring: the gather-mirror
+// commands (old and new form), the download-mirror requests and the gather
+// command that agents and relays send.
+
+#include <string>
+
+#include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/Server/RootServerHandlers.h"
+
+class VNTGatherMirrorNewPlugIn : public RootServerPlugIn {
+public:
+    VNTGatherMirrorNewPlugIn();
+
+protected:
+    void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+};
+
+// Its Start loads the gather state and starts the gather service's thread;
+// Stop and IsStopped ask the gather service.
+class VNTGatherMirrorPlugIn : public RootServerPlugIn {
+public:
+    VNTGatherMirrorPlugIn();
+
+    void Start() override;
+    void Stop() override;
+    bool IsStopped() override;
+
+protected:
+    void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+};
+
+class VNTMirrorRequestPlugIn : public RootServerPlugIn {
+public:
+    VNTMirrorRequestPlugIn();
+
+protected:
+    void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+};
+
+class VNGatherPlugIn : public RootServerPlugIn {
+public:
+    VNGatherPlugIn();
+
+protected:
+    void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+};
+
+// The header of the dash form ("x-vantrel-directory"), or, when it is absent,
+// of the underscore form; null when neither is present.
+const char* GetHeaderOfEitherForm(HTTPPlugInInterface& request, const char* dashName);
+
+// The five headers of a gather-mirror request (absent ones empty).
+GatherHeaderRecord ReadGatherHeaderRecord(HTTPPlugInInterface& request);
+
+// The gather-mirror command of a request URL: its path's last segment,
+// URL-decoded and lower-cased, when that is "-version", "-rootversion" or
+// "-siteversion"; "-vntgather" otherwise.
+std::string GatherMirrorCommand(const std::string& url);
+
+// The site name of a gather request: the last segment of the URL's path,
+// URL-decoded.
+std::string GatherSiteName(const std::string& url);
+// The request URL's query, or "" when it has none.
+std::string GatherQueryText(const std::string& url);
+
+// A 200 reply whose extra header block and body are both the text made of one
+// "name: value\r\n" line per pair, in order.
+bool WriteHeaderPairsResponse(ClientWriter& writer, const std::vector<std::pair<std::string, std::string>>& pairs);

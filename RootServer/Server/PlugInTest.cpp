@@ -1,0 +1,292 @@
+// The plug-ins over a real loopback relay: paths and short names reach their
+// handlers, failures give the standard replies, and the request threads hand
+// the handlers what the requests carry.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RootServer/Server/GatherPlugIns.h"
+#include "RootServer/Server/PlugInLogFunctor.h"
+#include "Windows/GetPost/GetStopFunctor.h"
+#include "RootServer/Server/RootServerTestSupport.h"
+#include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/HTTP/Reply/ClientReply.h"
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+
+using rootserver_test::RelayBench;
+
+namespace {
+
+void Answer(ClientWriter& writer, const std::string& text) { WritePlainTextResponse(writer, ConstData(text), 200); }
+
+// Every handler answers with its own name (and the URL it was given).
+void InstallNamingHandlers()
+{
+    RootServerHandlers& handlers = GetRootServerHandlers();
+    handlers.gatherMirrorNew = [](ClientWriter& w, const Stringy& url, const char*, std::int64_t, GenericFunctor&) {
+        Answer(w, "gatherMirrorNew " + url.ToString());
+    };
+    handlers.gatherMirror = [](ClientWriter& w, const std::string& command, const GatherHeaderRecord&,
+                               const Stringy& url, const char*, GenericFunctor&) {
+        Answer(w, "gatherMirror " + command + " " + url.ToString());
+    };
+    handlers.mirrorRequest = [](ClientWriter& w, const Stringy& url, const char*, const char*, std::int64_t,
+                                GenericFunctor&) { Answer(w, "mirrorRequest " + url.ToString()); };
+    handlers.gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*, const char*,
+                         const char*, const char*) { Answer(w, "gather " + site); };
+    handlers.propagation = [](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
+        SendDataToReceiver(reply, ConstData("X-Plug-In: VNPropServer\n\n"));
+    };
+    handlers.clientRegister = [](ClientWriter& w, HTTPPlugInInterface& request, GenericFunctor&,
+                                 GetStopFunctor& stop) {
+        EXPECT_FALSE(stop.ShouldStop());
+        Answer(w, "clientRegister " + request.GetURL().ToString());
+    };
+    handlers.postFile = [](ClientWriter& w, const char*, const Stringy& url, const PlugInLogFunctor&) {
+        Answer(w, "postFile " + url.ToString());
+    };
+}
+
+}  // namespace
+
+TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers)
+{
+    RelayBench bench;
+    InstallNamingHandlers();
+    struct Case {
+        const char* target;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe", "gatherMirrorNew /cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe"},
+        {"/VNTGatherMirrorNew?x=1", "gatherMirrorNew /cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe?x=1"},
+        {"/vntgathermirror/-version", "gatherMirror -version /cgi-bin/vivazododuvo/VNTGatherMirror.exe/-version"},
+        {"/CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x", "gatherMirror -vntgather /CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x"},
+        {"/VNTMirrorRequest", "mirrorRequest /cgi-bin/vivazododuvo/VNTMirrorRequest.exe"},
+        {"/VNGather/actionsite", "gather actionsite"},
+        {"/cgi-bin/VNGather.exe/some%20site", "gather some site"},
+        {"/ClientRegister?id=7", "clientRegister /cgi-bin/vivazododuvo/ClientRegister.exe?id=7"},
+        {"/PostFile?sha1=ab", "postFile /cgi-bin/vivazododuvo/PostFile.exe?sha1=ab"},
+    };
+    for (const Case& c : cases) {
+        const http_test::ParsedResponse response = bench.Get(c.target);
+        EXPECT_EQ(response.status, 200) << c.target;
+        EXPECT_EQ(response.body, c.body) << c.target;
+        EXPECT_EQ(response.Header("x-vantrel-zazadivi-status"), "1") << c.target;
+    }
+    for (const char* target : {"/VNPropServer", "/cgi-bin/VNPropServer/VNPropServer.exe"}) {
+        http_test::TestClient client(bench.Port());
+        client.Send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const std::string all = client.ReceiveAll();
+        EXPECT_EQ(all.rfind("HTTP/1.1 200 OK\n", 0), 0u) << target;
+        EXPECT_NE(all.find("Content-Length: 0\nX-Plug-In: VNPropServer\n\n"), std::string::npos) << all;
+    }
+}
+
+TEST(RootServerPlugIns, UnknownPathsGetTheServersNotFound)
+{
+    RelayBench bench;
+    for (const char* target : {"/cgi-bin/nothing.exe", "/cgi-bin/vivazododuvo/Nothing.exe", "/nothing.html",
+                               "/PostResultsX"}) {
+        const http_test::ParsedResponse response = bench.Get(target);
+        EXPECT_EQ(response.status, 404) << target;
+        EXPECT_EQ(response.body, "404 Not Found\r\n") << target;
+    }
+}
+
+TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure)
+{
+    RelayBench bench;
+    struct Case {
+        const char* target;
+        int status;
+        const char* body;
+        const char* logLine;  // null: none expected
+    };
+    const Case cases[] = {
+        {"/VNTGatherMirrorNew", 500, "Unhandled Exception",
+         "(127.0.0.1) VNTGatherMirrorNew: (/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe) The gather mirror is not "
+         "available in this server."},
+        {"/VNTGatherMirror", 500, "The gather mirror is not available in this server.",
+         "VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) The gather mirror is not available"},
+        {"/VNTMirrorRequest", 500, "Error:\nThe download mirror is not available in this server.",
+         "VNTMirrorRequest: (/cgi-bin/vivazododuvo/VNTMirrorRequest.exe) The download mirror is not available"},
+        {"/VNGather/x", 500, "Unhandled Exception", "VNGather: (/cgi-bin/VNGather.exe/x) Site gathering is not"},
+        {"/VNPropServer", 500, "Unhandled Exception", "VNPropServer: (/cgi-bin/VNPropServer/VNPropServer.exe) The "},
+        {"/ClientRegister", 200, "Error:\nClient registration is not available in this server.",
+         "ClientRegister: (/cgi-bin/vivazododuvo/ClientRegister.exe) Client registration is not available"},
+        {"/PostFile", 500, "Unhandled Exception",
+         "PostFile: (/cgi-bin/vivazododuvo/PostFile.exe) File upload is not available in this server."},
+    };
+    GetRootServerHandlers().postFile = nullptr;  // a build without file uploads
+    for (const Case& c : cases) {
+        const http_test::ParsedResponse response = bench.Get(c.target);
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.body, c.body) << c.target;
+        EXPECT_EQ(response.Header("content-type"), "text/plain") << c.target;
+        if (c.logLine) {
+            EXPECT_TRUE(bench.HasLogLineContaining(c.logLine)) << c.target;
+        }
+        EXPECT_FALSE(bench.HasLogLineContaining("Error:\n")) << "logged twice: " << c.target;
+    }
+}
+
+TEST(RootServerPlugIns, EachPlugInAnswersHandlerFailuresInItsOwnWay)
+{
+    RelayBench bench;
+    RootServerHandlers& handlers = GetRootServerHandlers();
+    bool standard = true;
+    const auto fail = [&standard] {
+        if (standard)
+            throw ExceptionPL("disk full");
+        throw 42;
+    };
+    handlers.gatherMirrorNew = [&](ClientWriter&, const Stringy&, const char*, std::int64_t, GenericFunctor&) { fail(); };
+    handlers.gatherMirror = [&](ClientWriter&, const std::string&, const GatherHeaderRecord&, const Stringy&,
+                                const char*, GenericFunctor&) { fail(); };
+    handlers.mirrorRequest = [&](ClientWriter&, const Stringy&, const char*, const char*, std::int64_t,
+                                 GenericFunctor&) { fail(); };
+    handlers.gather = [&](ClientWriter&, const std::string&, const std::string&, const char*, const char*,
+                          const char*, const char*) { fail(); };
+    handlers.propagation = [&](ClientWriter&, DataReceiver&, const char*, std::int64_t) { fail(); };
+    handlers.clientRegister = [&](ClientWriter&, HTTPPlugInInterface&, GenericFunctor&, GetStopFunctor&) {
+        fail();
+    };
+    handlers.postFile = [&](ClientWriter&, const char*, const Stringy&, const PlugInLogFunctor&) { fail(); };
+
+    struct Case {
+        const char* target;
+        int status;
+        const char* standardBody;
+        const char* otherBody;
+    };
+    const Case cases[] = {
+        {"/VNTGatherMirrorNew", 500, "Unhandled Exception", "Unhandled Exception"},
+        {"/VNTGatherMirror", 500, "disk full", "Unhandled Exception"},
+        {"/VNTMirrorRequest", 500, "Error:\ndisk full", "Unhandled Exception"},
+        {"/VNGather", 500, "Unhandled Exception", "Unhandled Exception"},
+        {"/VNPropServer", 500, "Unhandled Exception", "Unhandled Exception"},
+        {"/ClientRegister", 200, "Error:\ndisk full", "Error:\nUnhandled Exception in ClientRegisterPlugIn"},
+        {"/PostFile", 500, "Unhandled Exception", "Unhandled Exception"},
+    };
+    for (const bool isStandard : {true, false}) {
+        standard = isStandard;
+        for (const Case& c : cases) {
+            const http_test::ParsedResponse response = bench.Get(c.target);
+            EXPECT_EQ(response.status, c.status) << c.target << " standard=" << isStandard;
+            EXPECT_EQ(response.body, isStandard ? c.standardBody : c.otherBody) << c.target;
+        }
+    }
+    EXPECT_TRUE(bench.HasLogLineContaining("VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) disk full"));
+    EXPECT_TRUE(bench.HasLogLineContaining(
+        "VNTMirrorRequest: (/cgi-bin/vivazododuvo/VNTMirrorRequest.exe) Error:\ndisk full"));
+    EXPECT_TRUE(bench.HasLogLineContaining(
+        "VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) Unhandled Exception"));
+}
+
+TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm)
+{
+    RelayBench bench;
+    GatherHeaderRecord seen;
+    std::string command;
+    std::string gatherSeen;
+    GetRootServerHandlers().gatherMirror = [&](ClientWriter& w, const std::string& c, const GatherHeaderRecord& r,
+                                               const Stringy&, const char*, GenericFunctor&) {
+        seen = r;
+        command = c;
+        Answer(w, "ok");
+    };
+    GetRootServerHandlers().gather = [&](ClientWriter& w, const std::string& site, const std::string& query,
+                                         const char* version, const char* valid, const char* directory,
+                                         const char* agent) {
+        gatherSeen = site + "|" + query + "|" + (version ? version : "<none>") + "|" + (valid ? valid : "<none>") +
+                     "|" + (directory ? directory : "<none>") + "|" + (agent ? agent : "<none>");
+        Answer(w, "ok");
+    };
+
+    bench.Get("/VNTGatherMirror/-SiteVersion",
+              "x_vantrel_client_valid: yes\r\nx-vantrel-client-site-version: 12\r\nx_vantrel_client_site_version: "
+              "13\r\nUser-Agent: agent\r\nx_vantrel_last_server_date: today\r\n");
+    EXPECT_EQ(command, "-siteversion");
+    EXPECT_EQ(seen.siteVersion, "12");
+    EXPECT_EQ(seen.valid, "yes");
+    EXPECT_EQ(seen.directory, "");
+    EXPECT_EQ(seen.userAgent, "agent");
+    EXPECT_EQ(seen.lastServerDate, "today");
+
+    bench.Get("/VNTGatherMirror/-RootVersion");
+    EXPECT_EQ(command, "-rootversion");
+    bench.Get("/VNTGatherMirror/other");
+    EXPECT_EQ(command, "-vntgather");
+
+    bench.Get("/cgi-bin/VNGather.exe/my%20site?a=b", "x_vantrel_directory: d\r\n");
+    EXPECT_EQ(gatherSeen, "my site|a=b|<none>|<none>|d|<none>");
+}
+
+TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses)
+{
+    RelayBench bench;
+    std::string output;
+    GetRootServerHandlers().propagation = [&output](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
+        reply.Begin();
+        // Delivered in pieces, so the empty line is found across them.
+        for (std::size_t i = 0; i < output.size(); i += 3)
+            reply.Receive(ConstData(output.data() + i, std::min<std::size_t>(3, output.size() - i)));
+        reply.End();
+    };
+    struct Case {
+        std::string output;
+        std::string expectedTail;  // after the Date line
+    };
+    const Case cases[] = {
+        {"X-Result: ok\r\n\r\nbody", "Content-Length: 4\nX-Result: ok\r\n\r\nbody"},
+        {"X-Result: ok\n\nbody", "Content-Length: 4\nX-Result: ok\n\nbody"},
+        {"X-Result: ok\n", "Content-Length: 0\nX-Result: ok\n\n"},
+        {"X-Result: ok", "Content-Length: 0\nX-Result: ok\n\n"},
+    };
+    for (const Case& c : cases) {
+        output = c.output;
+        http_test::TestClient client(bench.Port());
+        client.Send("GET /VNPropServer HTTP/1.1\r\nHost: x\r\n\r\n");
+        const std::string all = client.ReceiveAll();
+        ASSERT_EQ(all.rfind("HTTP/1.1 200 OK\nDate: ", 0), 0u) << all;
+        const std::size_t dateEnd = all.find('\n', 16);
+        ASSERT_NE(dateEnd, std::string::npos);
+        EXPECT_EQ(all.substr(dateEnd + 1), c.expectedTail) << c.output;
+    }
+}
+
+TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks)
+{
+    RelayBench bench;
+    const std::string folder = bench.Root() + "/transactions";
+    for (const char* name : {"a", "b"}) {
+        std::filesystem::create_directories(folder + "/" + name);
+        std::ofstream(folder + "/" + name + "/lockfile") << "x";
+        std::ofstream(folder + "/" + name + "/data") << "x";
+    }
+    GetRootServerHandlers().propagationTransactionFolder = [folder] { return folder; };
+    bench.Get("/VNPropServer");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a/lockfile"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/b/lockfile"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a/data"));
+
+    std::ofstream(folder + "/a/lockfile") << "x";
+    bench.Get("/VNPropServer");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a/lockfile"));
+}
+
+TEST(RootServerPlugIns, HeaderPairsAnswerInHeadAndBody)
+{
+    RelayBench bench;
+    GetRootServerHandlers().gatherMirror = [](ClientWriter& w, const std::string&, const GatherHeaderRecord&,
+                                              const Stringy&, const char*, GenericFunctor&) {
+        WriteHeaderPairsResponse(w, {{"x-vnt-site-version", "7"}, {"x-vnt-other", "a b"}});
+    };
+    const http_test::ParsedResponse response = bench.Get("/VNTGatherMirror/-version");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.Header("x-vnt-site-version"), "7");
+    EXPECT_EQ(response.Header("x-vnt-other"), "a b");
+    EXPECT_EQ(response.body, "x-vnt-site-version: 7\r\nx-vnt-other: a b\r\n");
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The propagation server's plug-in. Its handler writes the whole reply as a
+// CGI program's output into an HTTPPlugInReceiver. The first request after
+// start removes the lock files that transactions of an earlier run left.
+
+#include <atomic>
+
+#include "RootServer/Server/PlugInRequestFrame.h"
+#include "Sharewell/Files/FileLocation.h"
+
+class VNPropServerPlugIn : public RootServerPlugIn {
+public:
+    VNPropServerPlugIn();
+
+    void Launch(HTTPPlugInInterface& request) override;
+
+protected:
+    void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    std::atomic<bool> firstLaunch_{true};
+};
+
+// Deletes the file "lockfile" of every subdirectory of the transaction folder.
+void RemoveStalePropagationLocks(const FileLocation& transactionFolder);
+// The same for the folder the propagation code names; nothing when none.
+void RemoveStalePropagationLocks();

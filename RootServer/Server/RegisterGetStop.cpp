@@ -1,0 +1,7 @@
+#include "RootServer/Server/RegisterGetStop.h"
+
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+
+bool RegisterGetStop::IsStopRequested() { return request_.IsAborted(); }
+
+bool RegisterGetStop::ShouldStop() { return request_.IsAborted(); }

@@ -1,0 +1,34 @@
+#include "RootServer/Server/RelaySettings.h"
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Settings/Configuration.h"
+
+namespace {
+
+constexpr int kMachineScope = 1;
+constexpr int kAgentScope = 2;
+constexpr const char* kServerSection = "Veroridira Dezovu";
+constexpr const char* kGatherService = "GatherService";
+
+std::string GatherServiceText(const char* name, const std::string& fallback)
+{
+    return ConfigurationString(kMachineScope, kServerSection, kGatherService, name, fallback.c_str()).GetText();
+}
+
+}  // namespace
+
+std::string GetDownloadContentLocation()
+{
+    return GatherServiceText("DownloadContentLocation", InstallationPath("wwwrootvnt/vnmirror/downloads"));
+}
+
+std::string GetInboxLocation() { return GatherServiceText("InboxLocation", InstallationPath("Mirror Server/Inbox")); }
+
+std::string GetDownloadCachePath() { return GatherServiceText("CachePath", "vnmirror/downloads/sha1"); }
+
+std::uint32_t GetRelayLogVerbose() { return ConfigurationNumber(kAgentScope, "VNTRelay", "Log", "Verbose", 0); }
+
+std::uint32_t GetDownloadCacheLimitMB()
+{
+    return ConfigurationNumber(kAgentScope, "VNTGather", "Download", "CacheLimitMB", 1024);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The root server's process-wide objects, built once before the service host
+// starts and destroyed in the reverse order when the program ends: the
+// socket layer's set-up, the eight plug-ins (each registers itself), the
+// relay's HTTP server configuration (its settings are read now, once per
+// process) and the status updater of the main loop.
+
+#include <array>
+#include <memory>
+
+#include "RootServer/Server/ClientRegisterPlugIn.h"
+#include "RootServer/Server/GatherPlugIns.h"
+#include "RootServer/Server/PostFilePlugIn.h"
+#include "RootServer/Server/PropServerPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/HTTP/Server/WSAStartupSingleton.h"
+#include "Sharewell/Log/LogFileStatusUpdater.h"
+
+class RootServerProcessObjects {
+public:
+    RootServerProcessObjects();
+    RootServerProcessObjects(const RootServerProcessObjects&) = delete;
+    RootServerProcessObjects& operator=(const RootServerProcessObjects&) = delete;
+    ~RootServerProcessObjects();
+
+    // The relay's HTTP server settings: section "VNTRelay", subsection "HTTPServer".
+    const HTTPServerConfiguration& GetRelayServerConfiguration() const { return relayServerConfiguration_; }
+    // The status updater of the whole root server: its abort request ends
+    // the HTTP server's run.
+    LogFileStatusUpdater& GetRelayStatusUpdater() { return relayStatusUpdater_; }
+    // The opaque block handed to the server and its connections.
+    void* GetServerContext() { return serverContext_.data(); }
+
+private:
+    WSAStartupSingleton socketLayer_;
+    VNTGatherMirrorNewPlugIn gatherMirrorNew_;
+    VNTGatherMirrorPlugIn gatherMirror_;
+    VNTMirrorRequestPlugIn mirrorRequest_;
+    VNGatherPlugIn gather_;
+    VNPropServerPlugIn propServer_;
+    ClientRegisterPlugIn clientRegister_;
+    PostFilePlugIn postFile_;
+    std::unique_ptr<HTTPPlugIn> postResults_;
+    HTTPServerConfiguration relayServerConfiguration_;
+    LogFileStatusUpdater relayStatusUpdater_;
+    std::array<unsigned char, 64> serverContext_{};
+};
+
+// Installs the handlers that this build holds (file uploads) into the
+// handler table, and builds the PostResults plug-in.
+std::unique_ptr<HTTPPlugIn> InstallRootServerHandlers();

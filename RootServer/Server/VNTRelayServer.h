@@ -1,0 +1,76 @@
+#pragma once
+// The root server's HTTP server: the shared server stack with the relay's
+// connection class. A connection rewrites the short plug-in names, serves
+// files of the download tree from the relay's caches, asks the gather service
+// for downloads that are missing, and notices a reset of the deployment (a
+// new action-site epoch); the protocol then closes every response in progress
+// and hands the cached downloads back for removal.
+
+#include <atomic>
+#include <cstdint>
+
+#include "Sharewell/HTTP/Server/HTTPConnection.h"
+#include "Sharewell/HTTP/Server/HTTPProtocol.h"
+#include "Sharewell/HTTP/Server/HTTPServer.h"
+#include "Sharewell/HTTP/Server/ObjectPool.h"
+
+// The root server's connection limit: 16383 connections and the listening
+// socket.
+inline constexpr std::uint32_t kRootServerConnectionLimit = 16383;
+
+class VNTRelayConnection : public HTTPConnection {
+public:
+    VNTRelayConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context);
+
+    // A 404 for a file of the download tree asks the gather service for the
+    // action's downloads.
+    void SendError(int status) override;
+    // Notes a changed action-site epoch, then handles the request.
+    void HandleRequest() override;
+    // Serves a dl_ file or a download from the SHA-1 store when the tree has
+    // it; any other path as the stack does.
+    void ServeFile(const StringPL& path) override;
+
+    bool IsEpochChanged() const { return epochChanged_; }
+    void ClearEpochChanged() { epochChanged_ = false; }
+
+private:
+    std::atomic<bool> epochChanged_{false};
+};
+
+class VNTRelayProtocol : public HTTPProtocol {
+public:
+    VNTRelayProtocol(StatusUpdater& status, void* context);
+    ~VNTRelayProtocol() override;
+
+    // Before the stack's pass: when a connection saw a new epoch, record it,
+    // close every response in progress and flush the download cache.
+    void ProcessSelect(SelectPass& pass) override;
+
+    std::size_t GetConnectionCount() override;
+    HTTPConnection* GetConnection(std::size_t index) override;
+    HTTPConnection* CreateConnection() override;
+    void DestroyConnections() override;
+
+private:
+    void ResetAfterEpochChange();
+
+    ObjectPool<VNTRelayConnection> pool_;
+};
+
+class VNTRelayServer : public HTTPServer {
+public:
+    VNTRelayServer(StatusUpdater& status, void* context);
+    ~VNTRelayServer() override;
+
+    void Configure(const HTTPServerConfiguration& configuration) override;
+    // Logs "VNTRelayServer: Initialize", registers the relay protocol and
+    // opens its socket, logs the port it listens on and
+    // "VNTRelayServer: Initialize Complete".
+    void Initialize() override;
+
+    VNTRelayProtocol& GetRelayProtocol() { return relayProtocol_; }
+
+private:
+    VNTRelayProtocol relayProtocol_;
+};

@@ -1,0 +1,124 @@
+#include "RootServer/Service/RootServerService.h"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/Server/DownloadRelay.h"
+#include "RootServer/Server/RootServerPlugInPaths.h"
+#include "RootServer/Server/RootServerProcessObjects.h"
+#include "RootServer/Server/VNTRelayServer.h"
+#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/Service/UploadManagerHolder.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/Log/LogFileStatusUpdater.h"
+#include "Sharewell/Settings/Configuration.h"
+#include "Windows/Service/SystemService.h"
+
+namespace {
+
+constexpr int kAgentScope = 2;
+constexpr int kPlugInStopPolls = 60;
+
+// A relative log file path lies in the installation's log folder (on the
+// platform this came from it was relative to the service's working folder).
+std::string ResolveLogFilePath(const std::string& path)
+{
+    if (path.empty() || std::filesystem::path(path).is_absolute())
+        return path;
+    const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
+    std::error_code ignored;
+    std::filesystem::create_directories(full.parent_path(), ignored);
+    return full.string();
+}
+
+}  // namespace
+
+RootServerRunSettings RootServerRunSettings::Read()
+{
+    RootServerRunSettings settings;
+    settings.hasUploadManager = !IsUploadManagerDisabledFor("VNTRelay");
+    settings.parentRelayHost =
+        ConfigurationString(kAgentScope, "VNTRelay", "UploadManager", "ParentRelayHost", "").GetText();
+    settings.redirectVNGather =
+        ConfigurationString(kAgentScope, "VNTRelay", "PlugInRegistry", "RedirectVNGather", "").GetText();
+    return settings;
+}
+
+RootServerService::RootServerService(const HTTPServerConfiguration& configuration, LogFileStatusUpdater& status,
+                                     void* context)
+    : configuration_(configuration), status_(status), context_(context)
+{
+}
+
+void RootServerService::Run()
+{
+    status_.SetLogFilePath(ResolveLogFilePath(configuration_.LogFilePath.GetText()));
+    // Setting the log file clears the abort request; a stop that came before
+    // it must not be lost.
+    if (IsServiceStopping())
+        status_.RequestAbort();
+
+    const RootServerRunSettings settings = RootServerRunSettings::Read();
+    UploadManagerHolder uploadManager;
+    if (settings.hasUploadManager)
+        uploadManager.Create("VNTRelay", settings.parentRelayHost);
+
+    if (!settings.redirectVNGather.empty()) {
+        HTTPPlugInRegistry& registry = HTTPPlugInRegistry::Instance();
+        if (HTTPPlugIn* gather = registry.Find(kVNGatherPlugInPath))
+            registry.Register(*gather, settings.redirectVNGather);
+    }
+
+    HTTPPlugInRegistry::Instance().StartAll();
+    RunMainLoop();
+    uploadManager.ReleaseAfterRun();
+}
+
+void RootServerService::RunMainLoop()
+{
+    while (!status_.IsAbortRequested()) {
+        UpdateDeploymentServer();
+        if (ActionSiteEpochChanged()) {
+            FlushDownloadCache(status_);
+            if (status_.IsAbortRequested()) {
+                if (IsServiceStopping())
+                    break;
+                status_.Reset();
+                continue;
+            }
+            CopyActionSiteEpoch();
+        }
+
+        VNTRelayServer server(status_, context_);
+        server.Configure(configuration_);
+        server.Initialize();
+        server.Run();
+        server.Close();
+
+        if (IsServiceStopping()) {
+            HTTPPlugInRegistry::Instance().StopAllAndWait(status_, kPlugInStopPolls, plugInPollInterval_);
+            break;
+        }
+        status_.Reset();
+    }
+}
+
+void RootServerService::Stop()
+{
+    SetServiceStopping();
+    status_.RequestAbort();
+}
+
+int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& objects)
+{
+    RootServerService rootServer(objects.GetRelayServerConfiguration(), objects.GetRelayStatusUpdater(),
+                                 objects.GetServerContext());
+    SystemService service(
+        "VNTRootServer", "Vantrel Veroridira Dezovu", [&rootServer] { rootServer.Run(); },
+        [&rootServer] { rootServer.Stop(); });
+    return service.Run(argc, argv);
+}

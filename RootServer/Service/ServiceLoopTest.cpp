@@ -1,0 +1,187 @@
+// The service's run callback in this process: the main loop rebuilds the
+// server after an abort that is not a stop, and a stop ends the loop after
+// stopping the plug-ins, waiting a bounded time for those that do not stop.
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "RootServer/Server/RootServerHandlers.h"
+#include "RootServer/Server/RootServerProcessObjects.h"
+#include "RootServer/Service/RootServerService.h"
+#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/Upload/UploadManager.h"
+#include "Sharewell/HTTP/Reply/ClientReply.h"
+#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/Settings/Configuration.h"
+
+namespace {
+
+void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text)
+{
+    ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
+}
+
+// A plug-in that takes no requests and reports stopped only when told to.
+class StubbornPlugIn : public HTTPPlugIn {
+public:
+    StubbornPlugIn() : HTTPPlugIn("cgi-bin\\test\\stubborn.exe") {}
+    void Launch(HTTPPlugInInterface&) override { throw ExceptionPL("no requests"); }
+    void Start() override { ++starts; }
+    void Stop() override { ++stops; }
+    bool IsStopped() override { return willStop; }
+
+    std::atomic<int> starts{0};
+    std::atomic<int> stops{0};
+    std::atomic<bool> willStop{false};
+};
+
+class ServiceBench {
+public:
+    explicit ServiceBench(const char* uploadParentURL = nullptr)
+    {
+        if (uploadParentURL)
+            SetAgentSetting("VNTRelay", "UploadManager", "ParentURL", uploadParentURL);
+        logPath_ = root_.Path() + "/status.log";
+        SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", "0");
+        SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
+        SetAgentSetting("VNTRelay", "HTTPServer", "LogFilePath", logPath_);
+        SetAgentSetting("VNTRelay", "PlugInRegistry", "RedirectVNGather", "cgi-bin\\Other\\Gather.exe");
+        objects_ = std::make_unique<RootServerProcessObjects>();
+        service_ = std::make_unique<RootServerService>(objects_->GetRelayServerConfiguration(),
+                                                       objects_->GetRelayStatusUpdater(),
+                                                       objects_->GetServerContext());
+        service_->SetPlugInPollInterval(std::chrono::milliseconds(5));
+    }
+    ~ServiceBench()
+    {
+        if (thread_.joinable()) {
+            service_->Stop();
+            thread_.join();
+        }
+        service_.reset();
+        objects_.reset();
+        GetRootServerHandlers() = RootServerHandlers();
+        ClearServiceStoppingForTests();
+    }
+
+    void Start()
+    {
+        thread_ = std::thread([this] { service_->Run(); });
+    }
+    void StopAndWait()
+    {
+        service_->Stop();
+        thread_.join();
+    }
+    std::string Log() const { return http_test::ReadWholeFile(logPath_); }
+    int Count(const std::string& text) const
+    {
+        const std::string log = Log();
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+    // Waits for the n-th server to run and gives its port.
+    std::uint32_t WaitForServer(int n)
+    {
+        EXPECT_TRUE(http_test::WaitFor([&] { return Count("HTTPServer: Run\r\n") >= n; }));
+        const std::string log = Log();
+        std::uint32_t port = 0;
+        const std::regex listening("Listening on port ([0-9]+)");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), listening); it != std::sregex_iterator(); ++it)
+            port = static_cast<std::uint32_t>(std::stoul((*it)[1]));
+        return port;
+    }
+    LogFileStatusUpdater& Status() { return objects_->GetRelayStatusUpdater(); }
+
+private:
+    TemporaryInstallationRoot root_;
+    std::string logPath_;
+    std::unique_ptr<RootServerProcessObjects> objects_;
+    std::unique_ptr<RootServerService> service_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(RootServerServiceLoop, RebuildsTheServerAfterAnAbortAndStopsOnTheStopFlag)
+{
+    ServiceBench bench;
+    StubbornPlugIn plugIn;
+    plugIn.willStop = true;
+    GetRootServerHandlers().gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*,
+                                        const char*, const char*, const char*) {
+        WritePlainTextResponse(w, ConstData("gather " + site), 200);
+    };
+    bench.Start();
+    const std::uint32_t first = bench.WaitForServer(1);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(plugIn.starts, 1);
+    EXPECT_EQ(http_test::Exchange(first, "GET /cgi-bin/other/gather.exe/s HTTP/1.1\r\n\r\n").body, "gather s");
+
+    // An abort without the stop flag: a new server from the same settings.
+    bench.Status().RequestAbort();
+    const std::uint32_t second = bench.WaitForServer(2);
+    EXPECT_EQ(bench.Count("LogFileStatusUpdater: Reset."), 2);  // the log file's own start, then the restart
+    EXPECT_EQ(http_test::Exchange(second, "GET /VNGather/t HTTP/1.1\r\n\r\n").body, "gather t");
+    EXPECT_FALSE(IsServiceStopping());
+    EXPECT_EQ(plugIn.stops, 0);
+
+    bench.StopAndWait();
+    EXPECT_TRUE(IsServiceStopping());
+    EXPECT_EQ(plugIn.starts, 1);
+    EXPECT_EQ(plugIn.stops, 1);
+    const std::string log = bench.Log();
+    EXPECT_LT(log.find("LogFileStatusUpdater: Abort Requested."), log.find("HTTPServer: Close Complete"));
+    EXPECT_EQ(bench.Count("HTTPServer: Close Complete"), 2);
+    EXPECT_EQ(bench.Count("Plugins would not shutdown"), 0);
+}
+
+TEST(RootServerServiceLoop, APlugInThatNeverStopsCostsOneLogLine)
+{
+    ServiceBench bench;
+    StubbornPlugIn plugIn;
+    bench.Start();
+    bench.WaitForServer(1);
+    bench.StopAndWait();
+    EXPECT_EQ(plugIn.stops, 1);
+    EXPECT_EQ(bench.Count("Plugins would not shutdown after 60 seconds.  Will kill without proper shutdown.\n"), 1);
+}
+
+TEST(RootServerServiceLoop, AStopDuringStartUpEndsTheRunWithoutAServer)
+{
+    ServiceBench bench;
+    bench.Status().RequestAbort();
+    SetServiceStopping();
+    bench.Start();
+    bench.StopAndWait();
+    EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
+}
+
+TEST(RootServerServiceLoop, AnUploadManagerExistsOnlyWithAParentURL)
+{
+    // Managers of earlier runs in this process may still be installed; a run
+    // that makes one installs a new one.
+    {
+        ServiceBench bench("");
+        UploadManager* const before = GetUploadManagerInstance();
+        bench.Start();
+        bench.WaitForServer(1);
+        EXPECT_EQ(GetUploadManagerInstance(), before);
+        bench.StopAndWait();
+    }
+    {
+        ServiceBench bench;  // the default ParentURL
+        UploadManager* const before = GetUploadManagerInstance();
+        bench.Start();
+        bench.WaitForServer(1);
+        EXPECT_NE(GetUploadManagerInstance(), nullptr);
+        EXPECT_NE(GetUploadManagerInstance(), before);
+        bench.StopAndWait();
+    }
+}

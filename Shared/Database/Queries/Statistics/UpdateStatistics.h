@@ -1,0 +1,88 @@
+#pragma once
+// Writing statistics records of analysis properties into the server
+// database: sampled values, values over time ranges and extensions of the
+// last sample. Each list goes through one prepared statement whose
+// parameters are bound once to a row buffer; every record is one execute.
+
+#include <sql.h>
+
+#include <cstdint>
+#include <vector>
+
+// One sampled result of a computer at a time.
+struct StatisticalSample {
+    std::int32_t siteID = 0;
+    std::int32_t analysisID = 0;
+    std::int32_t propertyID = 0;
+    std::int32_t computerID = 0;
+    std::uint32_t reportNumber = 0;
+    std::uint8_t starting = 0;
+    double time = 0;
+    double success = 0;
+    double sumV_1 = 0;
+    double sumV_X = 0;
+    double sumV_X2 = 0;
+    double sumV_X3 = 0;
+    double sumV_X4 = 0;
+    double sumV_XIsNonZero = 0;
+    double sumV_LnAbsX = 0;
+    double sumV_Ln2AbsX = 0;
+    double sumV_Ln3AbsX = 0;
+    double sumV_Ln4AbsX = 0;
+    double minV_X = 0;
+    double maxV_X = 0;
+};
+
+// One result that holds over a time range (start to end).
+struct StatisticalNonSample {
+    std::int32_t siteID = 0;
+    std::int32_t analysisID = 0;
+    std::int32_t propertyID = 0;
+    std::int32_t computerID = 0;
+    std::uint32_t reportNumber = 0;
+    double startTime = 0;
+    double endTime = 0;
+    double success = 0;
+    double sumV_1 = 0;
+    double sumV_X = 0;
+    double sumV_X2 = 0;
+    double sumV_X3 = 0;
+    double sumV_X4 = 0;
+    double sumV_XIsNonZero = 0;
+    double sumV_LnAbsX = 0;
+    double sumV_Ln2AbsX = 0;
+    double sumV_Ln3AbsX = 0;
+    double sumV_Ln4AbsX = 0;
+    double minV_X = 0;
+    double maxV_X = 0;
+};
+
+// An unchanged result: the computer's last sample still holds at the time.
+struct SampleExtension {
+    std::int32_t siteID = 0;
+    std::int32_t analysisID = 0;
+    std::int32_t propertyID = 0;
+    std::int32_t computerID = 0;
+    std::uint32_t reportNumber = 0;
+    double time = 0;
+};
+
+// A finite value unchanged; an infinity the largest finite double of its
+// sign. A NaN logs a requirement failure to "critical" and comes back
+// unchanged.
+double ClampStatistic(double x);
+
+// ClampStatistic of +infinity and -infinity, computed once.
+double StatisticsPositiveLimit();
+double StatisticsNegativeLimit();
+
+// "{call statistics_addSample(...)}" per record; the 13 statistics pass
+// through ClampStatistic, the time does not. An empty list touches nothing.
+// ODBC failures propagate; records after a failing one are not written.
+void AddStatisticalSamples(SQLHDBC connection, const std::vector<StatisticalSample>& samples);
+// "{call statistics_addNonSample(...)}" per record, the same way.
+void AddStatisticalNonSamples(SQLHDBC connection, const std::vector<StatisticalNonSample>& samples);
+// "{call statistics_extendSample(...)}" per record.
+void ExtendStatisticalSamples(SQLHDBC connection, const std::vector<SampleExtension>& extensions);
+// "{call statistics_timewiseAggregateBins}" once; results are ignored.
+void AggregateStatisticsBins(SQLHDBC connection);
