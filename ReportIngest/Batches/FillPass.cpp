@@ -14,6 +14,7 @@
 #include "ReportIngest/Message/ResultsMessageErrors.h"
 #include "ReportIngest/Message/StatisticalSamples.h"
 #include "ReportIngest/Queries/OperatorRecords.h"
+#include "ReportIngest/Queries/RowVersionCounter.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogManager.h"
@@ -483,9 +484,11 @@ void FillPass::FlushPatchelResults() {
     if (patchelResults_.empty()) return;
     DropSupersededPatchelResults(patchelResults_, fullRefreshes_);
     const SQLHDBC connection = context_.connection;
-    const std::int64_t before = GetDatabaseTimestamp(connection);
+    // The raw counter, not the committed mark: the mark stays below other
+    // sessions' open transactions and would miss earlier relevant rows.
+    const std::int64_t before = ReadRowVersionCounter(connection);
     WritePatchelResults(connection, patchelResults_);
-    const std::int64_t after = GetDatabaseTimestamp(connection);
+    const std::int64_t after = ReadRowVersionCounter(connection);
     if (settings_.ResetStalePatchelResults && !fullRefreshes_.empty()) {
         std::set<std::int32_t> computers;
         for (const auto& [computerID, rangeEnd] : fullRefreshes_) computers.insert(static_cast<std::int32_t>(computerID));

@@ -3,6 +3,7 @@
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionColumns.h"
+#include "ReportIngest/Queries/ArrayParameters.h"
 #include "ReportIngest/Queries/ParameterBinding.h"
 #include "ReportIngest/Queries/RowVersionCounter.h"
 
@@ -28,14 +29,14 @@ void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
 }
 
 void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows) {
-    if (rows.empty()) return;
-    ODBCStatement statement(connection);
-    SetRowWiseParameterArray(statement, sizeof(ComputerRow), rows.size());
-    statement.Prepare("{call update_computers(?,?,?)}");
-    BindIntegerParameter(statement, 1, &rows.front().ComputerID);
-    BindTimestampParameter(statement, 2, &rows.front().LastReportTime);
-    BindBigIntParameter(statement, 3, &rows.front().ReportNumber);
-    ExecuteOnce(statement);
+    ArrayCall call(connection, "{call update_computersArray(?::integer[],?::timestamp[],?::bigint[])}", 3);
+    for (const ComputerRow& row : rows) {
+        call.Column(0).AddInteger(row.ComputerID);
+        call.Column(1).AddTimestamp(row.LastReportTime);
+        call.Column(2).AddInteger(row.ReportNumber);
+        call.EndRow();
+    }
+    call.Flush();
 }
 
 void UpdateRelayFlags(SQLHDBC connection, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags) {

@@ -41,7 +41,7 @@ void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, co
 void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
                            const std::vector<RelayFlagRow>& rows);
 
-// "{call update_computers(?,?,?)}" for every row.
+// update_computersArray over the list (update_computers for every row).
 void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows);
 
 // (ComputerID, flag) pairs: IsRelay becomes 1 for any non-zero flag.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Database/Interface/ODBCStatement.h"
+#include "ReportIngest/Queries/ArrayParameters.h"
 #include "ReportIngest/Queries/DatabaseText.h"
 #include "ReportIngest/Queries/ParameterBinding.h"
 #include "Sharewell/Base/Exceptions.h"
@@ -16,18 +17,6 @@ ODBCStatement PrepareArrayStatement(SQLHDBC connection, const std::vector<Row>& 
     SetRowWiseParameterArray(statement, sizeof(Row), rows.size());
     statement.Prepare(text);
     return statement;
-}
-
-// Parameters 1 to 7 and 9 of update_questionResults.
-void BindPropertyCommon(ODBCStatement& statement, const PropertyResultCommon& common) {
-    BindIntegerParameter(statement, 1, &common.SiteID);
-    BindIntegerParameter(statement, 2, &common.AnalysisID);
-    BindIntegerParameter(statement, 3, &common.PropertyID);
-    BindIntegerParameter(statement, 4, &common.ComputerID);
-    BindByteParameter(statement, 5, &common.IsFailure);
-    BindByteParameter(statement, 6, &common.IsPlural);
-    BindIntegerParameter(statement, 7, &common.ResultsCount);
-    BindBigIntParameter(statement, 9, &common.ReportNumber);
 }
 
 // The procedure answers one count per row of the array, each in a result of
@@ -48,39 +37,55 @@ std::int64_t SumOfResults(ODBCStatement& statement) {
     }
 }
 
-constexpr const char* kQuestionResultsCall = "{call update_questionResults(?,?,?,?,?,?,?,?,?)}";
+// The result lists go to the set-based functions, one call per list (per
+// chunk of a very long list), each column as one array parameter.
+constexpr const char* kPatchelResultsCall =
+    "{call update_patchelResultsArray(?::integer[],?::integer[],?::integer[],?::smallint[],?::timestamp[],"
+    "?::bigint[])}";
+constexpr const char* kQuestionResultsCall =
+    "{call update_questionResultsArray(?::integer[],?::integer[],?::integer[],?::integer[],?::smallint[],"
+    "?::smallint[],?::integer[],?::text[],?::bigint[])}";
+constexpr const char* kActionResultsCall =
+    "{call update_actionResultsArray(?::integer[],?::integer[],?::timestamp[],?::timestamp[],?::smallint[],"
+    "?::smallint[],?::smallint[],?::smallint[],?::bigint[])}";
+constexpr const char* kNonRelevantActionResultsCall =
+    "{call update_nonRelevantActionResultsArray(?::integer[],?::integer[],?::timestamp[],?::timestamp[],"
+    "?::smallint[],?::smallint[],?::smallint[],?::bigint[])}";
 
-// A contiguous run of short rows as one parameter array.
-void WriteShortPropertyArray(SQLHDBC connection, const ShortPropertyResultRow* first, std::size_t count) {
-    ODBCStatement statement(connection);
-    SetRowWiseParameterArray(statement, sizeof(ShortPropertyResultRow), count);
-    statement.Prepare(kQuestionResultsCall);
-    BindPropertyCommon(statement, first->Common);
-    BindLongTextParameter(statement, 8, first->Text);
-    ExecuteOnce(statement);
+// Adds one property result; a text the database would refuse is converted
+// (DatabaseText.h) first.
+void AddPropertyResult(ArrayCall& call, const PropertyResultCommon& common, std::string_view text,
+                       std::string& converted) {
+    call.Column(0).AddInteger(common.SiteID);
+    call.Column(1).AddInteger(common.AnalysisID);
+    call.Column(2).AddInteger(common.PropertyID);
+    call.Column(3).AddInteger(common.ComputerID);
+    call.Column(4).AddInteger(common.IsFailure);
+    call.Column(5).AddInteger(common.IsPlural);
+    call.Column(6).AddInteger(common.ResultsCount);
+    if (IsDatabaseText(text)) {
+        call.Column(7).AddText(text);
+    } else {
+        converted = ToDatabaseText(text);
+        call.Column(7).AddText(converted);
+    }
+    call.Column(8).AddInteger(common.ReportNumber);
+    call.EndRow();
 }
 
-// The driver sends the SMALLINT parameters of an array as integers, which the
-// server does not narrow by itself when it picks the function to call.
-constexpr const char* kActionResultsCall =
-    "{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}";
-constexpr const char* kNonRelevantActionResultsCall =
-    "{call update_nonRelevantActionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?)}";
-
-// Parameters 1 to 7 of both action procedures.
+// Columns 1 to 7 of both action calls.
 template <typename Row>
-void BindActionCommon(ODBCStatement& statement, const Row& row) {
-    BindIntegerParameter(statement, 1, &row.ComputerID);
-    BindIntegerParameter(statement, 2, &row.ActionID);
-    BindTimestampParameter(statement, 3, &row.StartTime);
-    BindTimestampParameter(statement, 4, &row.EndTime);
-    BindSmallIntParameter(statement, 5, &row.TryCount);
-    BindSmallIntParameter(statement, 6, &row.RetryCount);
-    BindSmallIntParameter(statement, 7, &row.LineNumber);
+void AddActionCommon(ArrayCall& call, const Row& row) {
+    call.Column(0).AddInteger(row.ComputerID);
+    call.Column(1).AddInteger(row.ActionID);
+    call.Column(2).AddTimestamp(row.StartTime);
+    call.Column(3).AddTimestamp(row.EndTime);
+    call.Column(4).AddInteger(row.TryCount);
+    call.Column(5).AddInteger(row.RetryCount);
+    call.Column(6).AddInteger(row.LineNumber);
 }
 
 }  // namespace
-
 void SetResultText(ShortPropertyResultRow& row, std::string_view text) {
     if (text.size() >= ShortPropertyResultRow::kTextCapacity) throw ConstDataCapacityExceeded();
     row.TextLength = static_cast<std::uint32_t>(text.size());
@@ -89,16 +94,17 @@ void SetResultText(ShortPropertyResultRow& row, std::string_view text) {
 }
 
 void WritePatchelResults(SQLHDBC connection, const std::vector<PatchelResultRow>& rows) {
-    if (rows.empty()) return;
-    ODBCStatement statement = PrepareArrayStatement(connection, rows, "{call update_patchelResults(?,?,?,?,?,?)}");
-    const PatchelResultRow& first = rows.front();
-    BindIntegerParameter(statement, 1, &first.SiteID);
-    BindIntegerParameter(statement, 2, &first.PatchelID);
-    BindIntegerParameter(statement, 3, &first.ComputerID);
-    BindByteParameter(statement, 4, &first.IsRelevant);
-    BindTimestampParameter(statement, 5, &first.ReportTime);
-    BindBigIntParameter(statement, 6, &first.ReportNumber);
-    ExecuteOnce(statement);
+    ArrayCall call(connection, kPatchelResultsCall, 6);
+    for (const PatchelResultRow& row : rows) {
+        call.Column(0).AddInteger(row.SiteID);
+        call.Column(1).AddInteger(row.PatchelID);
+        call.Column(2).AddInteger(row.ComputerID);
+        call.Column(3).AddInteger(row.IsRelevant);
+        call.Column(4).AddTimestamp(row.ReportTime);
+        call.Column(5).AddInteger(row.ReportNumber);
+        call.EndRow();
+    }
+    call.Flush();
 }
 
 void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>& fullRefreshComputers,
@@ -130,57 +136,42 @@ void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>&
 }
 
 void WriteShortPropertyResults(SQLHDBC connection, const std::vector<ShortPropertyResultRow>& rows) {
-    if (rows.empty()) return;
-    // Rows whose text the database takes as it is go as one array; a row that
-    // needs its text converted goes on its own, in list order, so that a later
-    // row of the same property still wins.
-    std::size_t runStart = 0;
-    const auto writeRun = [&](std::size_t end) {
-        if (end > runStart) WriteShortPropertyArray(connection, &rows[runStart], end - runStart);
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string_view text(rows[i].Text, strnlen(rows[i].Text, ShortPropertyResultRow::kTextCapacity));
-        if (IsDatabaseText(text)) continue;
-        writeRun(i);
-        LongPropertyResultRow converted;
-        converted.Common = rows[i].Common;
-        converted.Text = ToDatabaseText(text);
-        WriteLongPropertyResults(connection, {converted});
-        runStart = i + 1;
+    ArrayCall call(connection, kQuestionResultsCall, 9);
+    std::string converted;
+    for (const ShortPropertyResultRow& row : rows) {
+        AddPropertyResult(call, row.Common,
+                          std::string_view(row.Text, strnlen(row.Text, ShortPropertyResultRow::kTextCapacity)),
+                          converted);
     }
-    writeRun(rows.size());
+    call.Flush();
 }
 
 void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongPropertyResultRow>& rows) {
-    if (rows.empty()) return;
-    ODBCStatement statement(connection);
-    statement.Prepare(kQuestionResultsCall);
-    PropertyResultCommon staging;
-    BindPropertyCommon(statement, staging);
+    ArrayCall call(connection, kQuestionResultsCall, 9);
     std::string converted;
-    for (const LongPropertyResultRow& row : rows) {
-        staging = row.Common;
-        // std::string keeps a NUL after its last byte.
-        const bool asIs = IsDatabaseText(row.Text);
-        if (!asIs) converted = ToDatabaseText(row.Text);
-        BindLongTextParameter(statement, 8, asIs ? row.Text.c_str() : converted.c_str());
-        ExecuteOnce(statement);
-    }
+    // std::string keeps a NUL after its last byte; a NUL inside ends the text
+    // as it did for a NUL-terminated parameter.
+    for (const LongPropertyResultRow& row : rows) AddPropertyResult(call, row.Common, row.Text.c_str(), converted);
+    call.Flush();
 }
 
 void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows) {
-    if (rows.empty()) return;
-    ODBCStatement statement = PrepareArrayStatement(connection, rows, kActionResultsCall);
-    BindActionCommon(statement, rows.front());
-    BindSmallIntParameter(statement, 8, &rows.front().State);
-    BindBigIntParameter(statement, 9, &rows.front().ReportNumber);
-    ExecuteOnce(statement);
+    ArrayCall call(connection, kActionResultsCall, 9);
+    for (const ActionResultRow& row : rows) {
+        AddActionCommon(call, row);
+        call.Column(7).AddInteger(row.State);
+        call.Column(8).AddInteger(row.ReportNumber);
+        call.EndRow();
+    }
+    call.Flush();
 }
 
 void WriteNonRelevantActionResults(SQLHDBC connection, const std::vector<NonRelevantActionResultRow>& rows) {
-    if (rows.empty()) return;
-    ODBCStatement statement = PrepareArrayStatement(connection, rows, kNonRelevantActionResultsCall);
-    BindActionCommon(statement, rows.front());
-    BindBigIntParameter(statement, 8, &rows.front().ReportNumber);
-    ExecuteOnce(statement);
+    ArrayCall call(connection, kNonRelevantActionResultsCall, 8);
+    for (const NonRelevantActionResultRow& row : rows) {
+        AddActionCommon(call, row);
+        call.Column(7).AddInteger(row.ReportNumber);
+        call.EndRow();
+    }
+    call.Flush();
 }

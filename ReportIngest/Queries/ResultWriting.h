@@ -1,7 +1,9 @@
 #pragma once
 // Writing the results of a batch of reports: Patchel results, property
-// results and action results, each list through one stored procedure; the
-// fixed-size lists as one row-wise parameter array, executed once. Times are
+// results and action results, each list as one call of a set-based function
+// (the update_*Array functions of the schema, columns as array parameters,
+// ArrayParameters.h) that writes the same rows as the per-row function
+// called for each row in list order. Times are
 // UTC. Every statement returns at once, without touching the database, for
 // an empty list; ODBC failures propagate (the rest of that list is lost).
 
@@ -99,7 +101,7 @@ struct FalsedPatchelResult {
 // 1,024 bytes or more.
 void SetResultText(ShortPropertyResultRow& row, std::string_view text);
 
-// "{call update_patchelResults(?,?,?,?,?,?)}" over the list.
+// update_patchelResultsArray over the list (update_patchelResults per row).
 void WritePatchelResults(SQLHDBC connection, const std::vector<PatchelResultRow>& rows);
 
 // For each full-refresh computer, sets its relevant Patchel results whose row
@@ -111,15 +113,15 @@ void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>&
                                std::int64_t rowVersionBefore, std::int64_t rowVersionAfter,
                                std::vector<FalsedPatchelResult>& falsed);
 
-// "{call update_questionResults(?,?,?,?,?,?,?,?,?)}": the short rows as one
-// array, the long rows one execute each. A text that is not valid UTF-8 is
-// converted (DatabaseText.h) instead of failing the list; a short row that
-// needs it is written on its own.
+// update_questionResultsArray over the list (update_questionResults per
+// row). A text that is not valid UTF-8 is converted (DatabaseText.h) instead
+// of failing the list.
 void WriteShortPropertyResults(SQLHDBC connection, const std::vector<ShortPropertyResultRow>& rows);
 void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongPropertyResultRow>& rows);
 
-// "{call update_actionResults(...)}" and
-// "{call update_nonRelevantActionResults(...)}" over the list; the second
+// update_actionResultsArray and update_nonRelevantActionResultsArray over
+// the list (update_actionResults / update_nonRelevantActionResults per row);
+// the second
 // only updates existing rows (State 0), it inserts nothing.
 void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows);
 void WriteNonRelevantActionResults(SQLHDBC connection, const std::vector<NonRelevantActionResultRow>& rows);

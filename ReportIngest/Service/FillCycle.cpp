@@ -12,6 +12,7 @@
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Service/MaintenanceStatements.h"
+#include "ReportIngest/Service/ReportIngestInterruptor.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/ZonedTime.h"
@@ -113,6 +114,10 @@ void RunConnected(const FillServiceLinks& links) {
     Instant lastReread = GetCurrentInstant();
     DirectoryChangeNotification change = OpenDirectoryChangeNotification(
         settings.GetBufferDir().GetSystemPath().c_str(), false, FILE_NOTIFY_CHANGE_FILE_NAME);
+    // Replication between passes gives way to new report files (or a stop)
+    // once it has run for the uninterruptible time.
+    ReportIngestInterruptor interruptor(change, *links.stopEvent, settings.UnInterruptableReplicationMicroseconds);
+    interruptor.Arm(GetCurrentInstant());
 
     ReportNumberMap reportNumbers;
     std::int64_t reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, 0);
@@ -155,6 +160,8 @@ void RunConnected(const FillServiceLinks& links) {
             }
         }
 
+        interruptor.Arm(GetCurrentInstant());
+
         // What other writers change: a new action site (new epoch), report
         // numbers written elsewhere, site versions the loader superseded.
         const Instant now = GetCurrentInstant();
@@ -177,7 +184,11 @@ void RunConnected(const FillServiceLinks& links) {
             links.sequenceUpdates->StartSequenceUpdate(reportNumbers, serverURL);
         }
 
-        if (!links.stopFlag->load() && !groupFull) PollStopOrChange(change, *links.stopEvent, kIdleWaitMilliseconds);
+        // Files keep coming when the pass stopped at its batch limit or a new
+        // file interrupted the replication: the next pass starts at once.
+        if (!links.stopFlag->load() && !interruptor.WasInterrupted() && !groupFull) {
+            PollStopOrChange(change, *links.stopEvent, kIdleWaitMilliseconds);
+        }
     }
     LogStream("debug") << "Disconnecting from database.";
 }

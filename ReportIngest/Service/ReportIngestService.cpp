@@ -68,8 +68,14 @@ void ReportIngestService::RunMainLoop() {
     StopOnExit stopOnExit(stopFlag_, stopEvent_);
 
     // The directory of the revocation lists must exist; an empty setting or
-    // a file in its place stops the service here.
-    EnsureDirectoryExists(FileLocation(ReportIngestSettings::GetRevocationPath()));
+    // a file in its place stops the service here. The stored lists are
+    // loaded into the process-wide store before any work; an older binding
+    // writes its lists back first.
+    const FileLocation revocationDirectory(ReportIngestSettings::GetRevocationPath());
+    EnsureDirectoryExists(revocationDirectory);
+    revocationStore_.reset();
+    revocationStore_ = std::make_unique<RevocationStoreFile>(
+        FileLocation::FileLocationJoin(revocationDirectory, kRevocationStoreFileName), CRLStore::GetInstance());
 
     FillServiceLinks links;
     links.settings = &settings_;

@@ -6,16 +6,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ReportIngest/Buffer/PollableEvent.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
+#include "Windows/RevocationStore/RevocationStoreFile.h"
 #include "Windows/Service/CNTService.h"
 
 inline constexpr const char* kReportIngestServiceName = "ReportIngest";
 inline constexpr const char* kReportIngestDisplayName = "Vantrel Viravoziri ReportIngest";
 inline constexpr const char* kReportIngestVersion = "7.0.9.110";
+inline constexpr const char* kRevocationStoreFileName = "__revocationStore";
 
 class ReportIngestService : public CNTService {
 public:
@@ -31,7 +34,7 @@ public:
     void Shutdown() override;
 
     // Returns when the stop flag is set; failures before the loop (the
-    // revocation directory) pass out.
+    // revocation directory, a damaged revocation store file) pass out.
     void RunMainLoop();
 
     // How long the main loop waits after a connected run ended (10 s).
@@ -44,5 +47,8 @@ private:
     std::atomic<bool> stopFlag_{false};
     PollableEvent stopEvent_;
     ResendRequestQueue resendQueue_;
+    // The process-wide revocation lists bound to their file; kept until the
+    // service object goes, whose destruction writes them back.
+    std::unique_ptr<RevocationStoreFile> revocationStore_;
     std::uint32_t reconnectDelay_ = 10000;
 };

@@ -1,5 +1,9 @@
 #include "RootServer/Results/PostResultsSettings.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -38,7 +42,15 @@ std::string PostResultsSettings::DefaultBufferDirectory()
 
 PostResultsSettings::PostResultsSettings()
 {
-    bufferDirectory_ = ReadText(kReportIngestKey, "BufferDir").value_or(DefaultBufferDirectory());
+    const std::optional<std::string> configuredDirectory = ReadText(kReportIngestKey, "BufferDir");
+    bufferDirectory_ = configuredDirectory.value_or(DefaultBufferDirectory());
+    if (!configuredDirectory) {
+        // The default lies under the installation root, whose folders a fresh
+        // installation does not have yet; a configured folder must exist up
+        // to its parent, as before.
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(bufferDirectory_).parent_path(), ignored);
+    }
     try {
         EnsureDirectoryExists(FileLocation(bufferDirectory_));
         configured_ = true;

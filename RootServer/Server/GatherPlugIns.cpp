@@ -163,7 +163,15 @@ VNGatherPlugIn::VNGatherPlugIn()
 void VNGatherPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*)
 {
     const std::string url = request.GetURL().ToString();
-    const std::string siteName = GatherSiteName(url);
+    std::string siteName = GatherSiteName(url);
+    if (const auto& localHASiteName = GetRootServerHandlers().localHASiteName) {
+        const URLInfo info(ConstData(url.data(), url.size()));
+        const std::string pathText =
+            info.HasPath() ? URLDecodeText(StringPL(info.GetPath().ToString())).str() : std::string();
+        const std::string realName = localHASiteName(pathText);
+        if (!realName.empty())
+            siteName = realName;
+    }
     const std::string query = GatherQueryText(url);
     const char* siteVersion = GetHeaderOfEitherForm(request, "x-vantrel-client-site-version");
     const char* valid = GetHeaderOfEitherForm(request, "x-vantrel-client-valid");

@@ -222,6 +222,18 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm)
 
     bench.Get("/cgi-bin/VNGather.exe/my%20site?a=b", "x_vantrel_directory: d\r\n");
     EXPECT_EQ(gatherSeen, "my site|a=b|<none>|<none>|d|<none>");
+
+    // A distributed-server site URL of this server names its real site.
+    std::string pathSeen;
+    GetRootServerHandlers().localHASiteName = [&pathSeen](const std::string& path) {
+        pathSeen = path;
+        return path.find("/ha_") != std::string::npos ? std::string("realsite") : std::string();
+    };
+    bench.Get("/VNGather/ha_7/some%20site");
+    EXPECT_EQ(pathSeen, "/cgi-bin/VNGather.exe/ha_7/some site");
+    EXPECT_EQ(gatherSeen.substr(0, 9), "realsite|");
+    bench.Get("/VNGather/plain");
+    EXPECT_EQ(gatherSeen.substr(0, 6), "plain|");
 }
 
 TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses)

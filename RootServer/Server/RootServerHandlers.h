@@ -51,6 +51,9 @@ struct RootServerHandlers {
     // (writer, reply receiver, method, content length): the whole reply goes
     // into the receiver in the form of a CGI program's output.
     std::function<void(ClientWriter&, DataReceiver&, const char*, std::int64_t)> propagation;
+    // For a gather path that is a distributed-server site URL of this very
+    // server: the name of the real site it stands for; "" otherwise.
+    std::function<std::string(const std::string&)> localHASiteName;
     // The folder holding one subdirectory per propagation transaction.
     std::function<std::string()> propagationTransactionFolder;
 

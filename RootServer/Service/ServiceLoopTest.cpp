@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -23,6 +24,16 @@ namespace {
 void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text)
 {
     ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
+}
+
+void SetMachineSetting(const char* section, const char* subsection, const char* name, const std::string& text)
+{
+    ASSERT_TRUE(WriteConfigurationString(1, section, subsection, name, ConstData(text)));
+}
+
+std::string RelayEpoch()
+{
+    return ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText();
 }
 
 // A plug-in that takes no requests and reports stopped only when told to.
@@ -50,6 +61,12 @@ public:
         SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
         SetAgentSetting("VNTRelay", "HTTPServer", "LogFilePath", logPath_);
         SetAgentSetting("VNTRelay", "PlugInRegistry", "RedirectVNGather", "cgi-bin\\Other\\Gather.exe");
+        downloads_ = root_.Path() + "/downloads";
+        inbox_ = root_.Path() + "/inbox";
+        std::filesystem::create_directories(downloads_ + "/31");
+        std::filesystem::create_directories(inbox_);
+        SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", downloads_);
+        SetMachineSetting("Veroridira Dezovu", "GatherService", "InboxLocation", inbox_);
         objects_ = std::make_unique<RootServerProcessObjects>();
         service_ = std::make_unique<RootServerService>(objects_->GetRelayServerConfiguration(),
                                                        objects_->GetRelayStatusUpdater(),
@@ -78,6 +95,7 @@ public:
         thread_.join();
     }
     std::string Log() const { return http_test::ReadWholeFile(logPath_); }
+    const std::string& Inbox() const { return inbox_; }
     int Count(const std::string& text) const
     {
         const std::string log = Log();
@@ -98,10 +116,13 @@ public:
         return port;
     }
     LogFileStatusUpdater& Status() { return objects_->GetRelayStatusUpdater(); }
+    const std::string& Root() const { return root_.Path(); }
 
 private:
     TemporaryInstallationRoot root_;
     std::string logPath_;
+    std::string downloads_;
+    std::string inbox_;
     std::unique_ptr<RootServerProcessObjects> objects_;
     std::unique_ptr<RootServerService> service_;
     std::thread thread_;
@@ -184,4 +205,36 @@ TEST(RootServerServiceLoop, AnUploadManagerExistsOnlyWithAParentURL)
         EXPECT_NE(GetUploadManagerInstance(), before);
         bench.StopAndWait();
     }
+}
+
+TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing)
+{
+    ServiceBench bench;
+    SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    bench.Start();
+    // No server while the gather service has not taken the removal request.
+    const std::string request = bench.Inbox() + "/dl_31";
+    ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(request); }));
+    EXPECT_EQ(http_test::ReadWholeFile(request), "-\r\n31\r\n");
+    EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
+    EXPECT_EQ(RelayEpoch(), "5");
+    std::filesystem::remove(request);
+    bench.WaitForServer(1);
+    EXPECT_EQ(RelayEpoch(), "6");
+    bench.StopAndWait();
+}
+
+TEST(RootServerServiceLoop, AStopDuringTheFlushEndsTheRunWithoutAServer)
+{
+    ServiceBench bench;
+    StubbornPlugIn plugIn;
+    SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    bench.Start();
+    ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(bench.Inbox() + "/dl_31"); }));
+    bench.StopAndWait();
+    EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
+    EXPECT_EQ(plugIn.stops, 0);  // the plug-ins are not stopped on this path
+    EXPECT_EQ(RelayEpoch(), "5");
 }

@@ -42,6 +42,9 @@ void UploadManagerHolder::ReleaseAfterRun()
 {
     if (!Exists())
         return;
+    // Stopped before the next run creates its own manager, so that two
+    // workers never forward the same folder.
+    holder_->manager->Stop(30);
     if (holder_->manager->HasExited()) {
         holder_->manager.reset();
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The upload manager of one service run: created at start when the relay has
-// a parent to forward uploads to, destroyed after the run when its worker has
-// ended; a worker still running is left to end with the process.
+// a parent to forward uploads to, stopped after the run (waiting up to 30
+// seconds) and destroyed; a worker that would not stop is left to end with
+// the process.
 
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@ public:
     // Creates the manager (not paused, no chunk file) and sets its parent relay host.
     void Create(const char* section, const std::string& parentRelayHost);
     bool Exists() const;
-    // Destroys the manager when its worker has ended; otherwise lets go of it.
+    // Stops the manager, then destroys it when its worker has ended;
+    // otherwise lets go of it.
     void ReleaseAfterRun();
 
 private:

@@ -33,6 +33,17 @@ bool MeansConnectionLost(const ODBCDiagnostic& diagnostic) {
            IsOneOf(state, {"57P01", "57P02", "57P04", "57P05", "3D000"});
 }
 
+// psqlODBC finds a dead connection while it prepares or sends a statement
+// and then reports its general state with its own text, not an 08 state.
+bool ReportsDeadDriverConnection(const ODBCDiagnostic& diagnostic) {
+    if (!IsOneOf(diagnostic.sqlState, {"S1000", "HY000"})) return false;
+    for (std::string_view text : {"The connection has been lost", "no connection to the server",
+                                  "Could not send Query(connection dead)", "server closed the connection unexpectedly"}) {
+        if (diagnostic.message.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ODBCDiagnostic ReadODBCDiagnostic(SQLHANDLE handle, SQLSMALLINT handleType) {
@@ -55,7 +66,8 @@ void ThrowODBCDiagnostic(const ODBCDiagnostic& diagnostic) {
     if (state == "40001" || state == "40P01") throw DatabaseDeadlockException(diagnostic);
     if (state == "57P03") throw DatabaseRestoringError(diagnostic);
     if (state == "42P01") throw InvalidObjectError(diagnostic);
-    if (diagnostic.message.find("General network error. Check your network documentation.") != std::string::npos) {
+    if (diagnostic.message.find("General network error. Check your network documentation.") != std::string::npos ||
+        ReportsDeadDriverConnection(diagnostic)) {
         throw DatabaseConnectionError(diagnostic);
     }
     throw ODBCException(diagnostic.message + " (" + state + ":" +

@@ -8,8 +8,9 @@
 //
 //   08xxx (connection failures), "37000" with native 4060, "01000" with native
 //   10054, 57P01 57P02 57P04 57P05 (the server ended the session), 3D000 (the
-//   database does not exist), or a text holding "General network error. Check
-//   your network documentation."            -> DatabaseConnectionError
+//   database does not exist), a text holding "General network error. Check
+//   your network documentation.", or the driver's own general error (S1000,
+//   HY000) saying the connection is gone    -> DatabaseConnectionError
 //   40001 (serialization failure), 40P01 (deadlock) -> DatabaseDeadlockException
 //   57P03 (the database is starting or recovering)  -> DatabaseRestoringError
 //   42P01 (no such table or view)                   -> InvalidObjectError

@@ -113,6 +113,13 @@ const std::vector<SchemaObjectEntry>& GetSchemaObjectList() {
         {"update_longquestionresults", K::Procedure, false},
         {"update_questionresults", K::Procedure, false},
         {"update_stalePatchelResultsOnFullRefresh", K::Procedure, false},
+        // Not among the original objects: set-based forms of the report
+        // writers above, one call per list (see README.md).
+        {"update_computersArray", K::Procedure, false},
+        {"update_actionResultsArray", K::Procedure, false},
+        {"update_nonRelevantActionResultsArray", K::Procedure, false},
+        {"update_patchelResultsArray", K::Procedure, false},
+        {"update_questionResultsArray", K::Procedure, false},
         {"update_patchel_visibility", K::Procedure, true},
         {"update_user_patchel_visibility", K::Procedure, true},
         {"update_userinfo", K::Procedure, false},

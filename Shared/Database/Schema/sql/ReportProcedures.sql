@@ -203,3 +203,174 @@ BEGIN
     SELECT count(*), sampleTime FROM COMPUTERS WHERE IsDeleted = 0;
 END
 $$
+
+-- Set-based forms of the report writers: one call writes a whole list given
+-- as parallel arrays (element i of every array is row i). Each gives exactly
+-- the rows that calling its per-row function for every row in array order
+-- gives: when no key repeats, one UPDATE of the existing rows and one INSERT
+-- of the missing ones (the INSERT's snapshot already sees the updated rows);
+-- when a key repeats, the rows go through the per-row function in array
+-- order, because a later row of a key must see what an earlier one wrote.
+
+-- object: update_computersArray
+{verb} FUNCTION update_computersArray(computerIDs integer[], lastReportTimes timestamp[], reportNumbers bigint[])
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(computerIDs) AS u(c) GROUP BY u.c HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(computerIDs, lastReportTimes, reportNumbers) WITH ORDINALITY AS u(c, t, n, o)
+                  ORDER BY u.o LOOP
+            PERFORM update_computers(r.c, r.t, r.n);
+        END LOOP;
+        RETURN;
+    END IF;
+    UPDATE COMPUTERS x SET LastReportTime = u.t, ReportNumber = u.n, IsDeleted = 0, OriginServerID = NULL,
+           OriginSequence = NULL
+      FROM unnest(computerIDs, lastReportTimes, reportNumbers) AS u(c, t, n)
+     WHERE x.ComputerID = u.c;
+    INSERT INTO COMPUTERS (ComputerID, LastReportTime, ReportNumber)
+    SELECT u.c, u.t, u.n FROM unnest(computerIDs, lastReportTimes, reportNumbers) AS u(c, t, n)
+     WHERE NOT EXISTS (SELECT 1 FROM COMPUTERS x WHERE x.ComputerID = u.c);
+END
+$$
+
+-- object: update_actionResultsArray
+{verb} FUNCTION update_actionResultsArray(computerIDs integer[], actionIDs integer[], startTimes timestamp[],
+                                          endTimes timestamp[], tryCounts smallint[], retryCounts smallint[],
+                                          lineNumbers smallint[], states smallint[], reportNumbers bigint[])
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(computerIDs, actionIDs) AS u(c, a) GROUP BY u.c, u.a HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(computerIDs, actionIDs, startTimes, endTimes, tryCounts, retryCounts,
+                                      lineNumbers, states, reportNumbers)
+                               WITH ORDINALITY AS u(c, a, st, et, tc, rc, ln, s, n, o)
+                  ORDER BY u.o LOOP
+            PERFORM update_actionResults(r.c, r.a, r.st, r.et, r.tc, r.rc, r.ln, r.s, r.n);
+        END LOOP;
+        RETURN;
+    END IF;
+    UPDATE ACTIONRESULTS x SET StartTime = u.st, EndTime = u.et, TryCount = u.tc, RetryCount = u.rc,
+           LineNumber = u.ln, State = u.s, ReportNumber = u.n, OriginServerID = NULL, OriginSequence = NULL
+      FROM unnest(computerIDs, actionIDs, startTimes, endTimes, tryCounts, retryCounts, lineNumbers, states,
+                  reportNumbers) AS u(c, a, st, et, tc, rc, ln, s, n)
+     WHERE x.ComputerID = u.c AND x.ActionID = u.a;
+    INSERT INTO ACTIONRESULTS (ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State,
+                               ReportNumber)
+    SELECT u.c, u.a, u.st, u.et, u.tc, u.rc, u.ln, u.s, u.n
+      FROM unnest(computerIDs, actionIDs, startTimes, endTimes, tryCounts, retryCounts, lineNumbers, states,
+                  reportNumbers) AS u(c, a, st, et, tc, rc, ln, s, n)
+     WHERE NOT EXISTS (SELECT 1 FROM ACTIONRESULTS x WHERE x.ComputerID = u.c AND x.ActionID = u.a);
+END
+$$
+
+-- object: update_nonRelevantActionResultsArray
+{verb} FUNCTION update_nonRelevantActionResultsArray(computerIDs integer[], actionIDs integer[],
+                                                     startTimes timestamp[], endTimes timestamp[],
+                                                     tryCounts smallint[], retryCounts smallint[],
+                                                     lineNumbers smallint[], reportNumbers bigint[])
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(computerIDs, actionIDs) AS u(c, a) GROUP BY u.c, u.a HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(computerIDs, actionIDs, startTimes, endTimes, tryCounts, retryCounts,
+                                      lineNumbers, reportNumbers)
+                               WITH ORDINALITY AS u(c, a, st, et, tc, rc, ln, n, o)
+                  ORDER BY u.o LOOP
+            PERFORM update_nonRelevantActionResults(r.c, r.a, r.st, r.et, r.tc, r.rc, r.ln, r.n);
+        END LOOP;
+        RETURN;
+    END IF;
+    UPDATE ACTIONRESULTS x SET StartTime = u.st, EndTime = u.et, TryCount = u.tc, RetryCount = u.rc,
+           LineNumber = u.ln, State = 0, ReportNumber = u.n, OriginServerID = NULL, OriginSequence = NULL
+      FROM unnest(computerIDs, actionIDs, startTimes, endTimes, tryCounts, retryCounts, lineNumbers,
+                  reportNumbers) AS u(c, a, st, et, tc, rc, ln, n)
+     WHERE x.ComputerID = u.c AND x.ActionID = u.a;
+END
+$$
+
+-- object: update_patchelResultsArray
+{verb} FUNCTION update_patchelResultsArray(siteIDs integer[], patchelIDs integer[], computerIDs integer[],
+                                           isRelevants smallint[], reportTimes timestamp[], reportNumbers bigint[])
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(siteIDs, patchelIDs, computerIDs) AS u(s, p, c)
+                GROUP BY u.s, u.p, u.c HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(siteIDs, patchelIDs, computerIDs, isRelevants, reportTimes, reportNumbers)
+                               WITH ORDINALITY AS u(s, p, c, rel, t, n, o)
+                  ORDER BY u.o LOOP
+            PERFORM update_patchelresults(r.s, r.p, r.c, r.rel, r.t, r.n);
+        END LOOP;
+        RETURN;
+    END IF;
+    -- The right-hand sides read the row as it was before the update.
+    UPDATE PATCHELRESULTS x SET IsRelevant = u.rel, ReportNumber = u.n, OriginServerID = NULL, OriginSequence = NULL,
+           LastBecameNonRelevant = CASE WHEN u.rel = 0 AND x.IsRelevant = 1 THEN u.t ELSE x.LastBecameNonRelevant END,
+           LastBecameRelevant = CASE WHEN u.rel = 1 AND x.IsRelevant = 0 THEN u.t ELSE x.LastBecameRelevant END,
+           FirstBecameRelevant = CASE WHEN u.rel = 1 AND x.FirstBecameRelevant IS NULL
+                                      THEN u.t ELSE x.FirstBecameRelevant END
+      FROM unnest(siteIDs, patchelIDs, computerIDs, isRelevants, reportTimes, reportNumbers) AS u(s, p, c, rel, t, n)
+     WHERE x.SiteID = u.s AND x.ID = u.p AND x.ComputerID = u.c;
+    INSERT INTO PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber, FirstBecameRelevant,
+                                LastBecameRelevant)
+    SELECT u.s, u.p, u.c, u.rel, u.n, CASE WHEN u.rel = 1 THEN u.t END, CASE WHEN u.rel = 1 THEN u.t END
+      FROM unnest(siteIDs, patchelIDs, computerIDs, isRelevants, reportTimes, reportNumbers) AS u(s, p, c, rel, t, n)
+     WHERE NOT EXISTS (SELECT 1 FROM PATCHELRESULTS x WHERE x.SiteID = u.s AND x.ID = u.p AND x.ComputerID = u.c);
+END
+$$
+
+-- object: update_questionResultsArray
+{verb} FUNCTION update_questionResultsArray(siteIDs integer[], analysisIDs integer[], propertyIDs integer[],
+                                            computerIDs integer[], isFailures smallint[], isPlurals smallint[],
+                                            resultsCounts integer[], resultsTexts text[], reportNumbers bigint[])
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+-- Texts longer than 7936 bytes go to LONGQUESTIONRESULTS; the short column
+-- then holds NULL.
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs) AS u(s, a, p, c)
+                GROUP BY u.s, u.a, u.p, u.c HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, isFailures, isPlurals,
+                                      resultsCounts, resultsTexts, reportNumbers)
+                               WITH ORDINALITY AS u(s, a, p, c, f, pl, rc, txt, n, o)
+                  ORDER BY u.o LOOP
+            PERFORM update_questionresults(r.s, r.a, r.p, r.c, r.f, r.pl, r.rc, r.txt, r.n);
+        END LOOP;
+        RETURN;
+    END IF;
+    UPDATE LONGQUESTIONRESULTS x SET ResultsText = u.txt
+      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
+     WHERE octet_length(u.txt) > 7936
+       AND x.SiteID = u.s AND x.AnalysisID = u.a AND x.PropertyID = u.p AND x.ComputerID = u.c;
+    INSERT INTO LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText)
+    SELECT u.s, u.a, u.p, u.c, u.txt
+      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
+     WHERE octet_length(u.txt) > 7936
+       AND NOT EXISTS (SELECT 1 FROM LONGQUESTIONRESULTS x WHERE x.SiteID = u.s AND x.AnalysisID = u.a
+                          AND x.PropertyID = u.p AND x.ComputerID = u.c);
+    UPDATE QUESTIONRESULTS x SET IsFailure = u.f, IsPlural = u.pl, ResultsCount = u.rc,
+           ResultsText = CASE WHEN octet_length(u.txt) > 7936 THEN NULL ELSE u.txt END, ReportNumber = u.n,
+           OriginServerID = NULL, OriginSequence = NULL
+      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, isFailures, isPlurals, resultsCounts,
+                  resultsTexts, reportNumbers) AS u(s, a, p, c, f, pl, rc, txt, n)
+     WHERE x.SiteID = u.s AND x.AnalysisID = u.a AND x.PropertyID = u.p AND x.ComputerID = u.c;
+    INSERT INTO QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, ResultsCount,
+                                 ResultsText, ReportNumber)
+    SELECT u.s, u.a, u.p, u.c, u.f, u.pl, u.rc, CASE WHEN octet_length(u.txt) > 7936 THEN NULL ELSE u.txt END, u.n
+      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, isFailures, isPlurals, resultsCounts,
+                  resultsTexts, reportNumbers) AS u(s, a, p, c, f, pl, rc, txt, n)
+     WHERE NOT EXISTS (SELECT 1 FROM QUESTIONRESULTS x WHERE x.SiteID = u.s AND x.AnalysisID = u.a
+                          AND x.PropertyID = u.p AND x.ComputerID = u.c);
+END
+$$

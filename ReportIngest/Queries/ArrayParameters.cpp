@@ -1,0 +1,74 @@
+#include "ReportIngest/Queries/ArrayParameters.h"
+
+#include <cstdio>
+
+#include "ReportIngest/Queries/ParameterBinding.h"
+
+void ArrayLiteral::Clear() {
+    text_.assign(1, '{');
+    count_ = 0;
+}
+
+void ArrayLiteral::Separate() {
+    if (count_++ != 0) text_ += ',';
+}
+
+void ArrayLiteral::AddInteger(std::int64_t value) {
+    Separate();
+    text_ += std::to_string(value);
+}
+
+void ArrayLiteral::AddTimestamp(const TIMESTAMP_STRUCT& value) {
+    Separate();
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "\"%04d-%02u-%02u %02u:%02u:%02u\"", static_cast<int>(value.year),
+                  static_cast<unsigned>(value.month), static_cast<unsigned>(value.day),
+                  static_cast<unsigned>(value.hour), static_cast<unsigned>(value.minute),
+                  static_cast<unsigned>(value.second));
+    text_ += buffer;
+}
+
+void ArrayLiteral::AddText(std::string_view value) {
+    Separate();
+    const std::size_t end = value.find('\0');
+    if (end != std::string_view::npos) value = value.substr(0, end);
+    text_.reserve(text_.size() + value.size() + 2);
+    text_ += '"';
+    for (char c : value) {
+        if (c == '"' || c == '\\') text_ += '\\';
+        text_ += c;
+    }
+    text_ += '"';
+}
+
+void ArrayLiteral::AddNull() {
+    Separate();
+    text_ += "NULL";
+}
+
+const std::string& ArrayLiteral::Finish() {
+    text_ += '}';
+    return text_;
+}
+
+ArrayCall::ArrayCall(SQLHDBC connection, std::string callText, std::size_t columnCount)
+    : connection_(connection), callText_(std::move(callText)), columns_(columnCount) {}
+
+void ArrayCall::EndRow() {
+    ++rows_;
+    std::size_t bytes = 0;
+    for (const ArrayLiteral& column : columns_) bytes += column.ByteSize();
+    if (rows_ >= kChunkRows || bytes >= kChunkBytes) Flush();
+}
+
+void ArrayCall::Flush() {
+    if (rows_ == 0) return;
+    ODBCStatement statement(connection_);
+    statement.Prepare(callText_);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        BindLongTextParameter(statement, static_cast<SQLUSMALLINT>(i + 1), columns_[i].Finish().c_str());
+    }
+    ExecuteOnce(statement);
+    for (ArrayLiteral& column : columns_) column.Clear();
+    rows_ = 0;
+}

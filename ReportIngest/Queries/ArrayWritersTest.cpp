@@ -1,0 +1,327 @@
+// The set-based writers against the per-row functions they replace: every
+// case runs its lists once through the per-row function (one call per row, in
+// list order) and once through the list writer, on empty tables each time, and
+// the rows left behind must be the same in every column but the row version.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "ReportIngest/Queries/ComputerRowStatements.h"
+#include "ReportIngest/Queries/IngestQueriesTestSupport.h"
+#include "ReportIngest/Queries/ParameterBinding.h"
+#include "ReportIngest/Queries/ResultWriting.h"
+
+namespace {
+
+const TIMESTAMP_STRUCT kMonday{2024, 6, 3, 8, 0, 0, 0};
+const TIMESTAMP_STRUCT kTuesday{2024, 6, 4, 9, 30, 15, 0};
+const TIMESTAMP_STRUCT kFriday{2024, 6, 7, 23, 59, 59, 0};
+constexpr std::int64_t kHighReport = 4294967295LL;
+
+// The texts that must arrive unchanged through an array literal.
+std::vector<std::string> AwkwardTexts() {
+    return {"\"quoted\"",   "back\\slash\\", "{braces}", "a,b,c",       "NULL", "",
+            "it's",         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93",   "{\"\\\",}", "tab\tline\n",
+            std::string(7936, 'a'), std::string(7937, 'b'), std::string(100 * 1024, 'c') + "\"\\{},NULL"};
+}
+
+class ArrayWritersTest : public IngestDatabaseTest {
+protected:
+    // Every row of the table as text without its row version, in key order.
+    std::string TableRows(const std::string& table, const std::string& key) {
+        return Rows("select (to_jsonb(t) - 'sequence')::text from " + table + " t order by " + key);
+    }
+
+    void Clear() {
+        Execute("truncate COMPUTERS, PATCHELRESULTS, QUESTIONRESULTS, LONGQUESTIONRESULTS, ACTIONRESULTS");
+    }
+
+    // Runs `perRow` then `asList` on empty tables; the tables must match.
+    void ExpectSameRows(const std::function<void()>& perRow, const std::function<void()>& asList) {
+        const auto snapshot = [&] {
+            return TableRows("COMPUTERS", "ComputerID") + "\n" +
+                   TableRows("PATCHELRESULTS", "ComputerID, SiteID, ID") + "\n" +
+                   TableRows("QUESTIONRESULTS", "SiteID, AnalysisID, PropertyID, ComputerID") + "\n" +
+                   TableRows("LONGQUESTIONRESULTS", "SiteID, AnalysisID, PropertyID, ComputerID") + "\n" +
+                   TableRows("ACTIONRESULTS", "ComputerID, ActionID");
+        };
+        Clear();
+        perRow();
+        const std::string expected = snapshot();
+        Clear();
+        asList();
+        const std::string actual = snapshot();
+        EXPECT_FALSE(expected.find_first_not_of('\n') == std::string::npos) << "the case wrote nothing";
+        EXPECT_TRUE(expected == actual) << "per row:\n" << expected.substr(0, 4000) << "\nas list:\n"
+                                        << actual.substr(0, 4000);
+    }
+
+    void PatchelPerRow(const std::vector<PatchelResultRow>& rows) {
+        for (const PatchelResultRow& row : rows) {
+            ODBCStatement statement(Handle());
+            statement.Prepare("{call update_patchelResults(?,?,?,?::smallint,?,?)}");
+            std::int16_t relevant = row.IsRelevant;
+            BindIntegerParameter(statement, 1, &row.SiteID);
+            BindIntegerParameter(statement, 2, &row.PatchelID);
+            BindIntegerParameter(statement, 3, &row.ComputerID);
+            BindSmallIntParameter(statement, 4, &relevant);
+            BindTimestampParameter(statement, 5, &row.ReportTime);
+            BindBigIntParameter(statement, 6, &row.ReportNumber);
+            ExecuteOnce(statement);
+        }
+    }
+
+    void PropertyPerRow(const PropertyResultCommon& common, const std::string& text) {
+        ODBCStatement statement(Handle());
+        statement.Prepare("{call update_questionResults(?,?,?,?,?::smallint,?::smallint,?,?,?)}");
+        std::int16_t failure = common.IsFailure;
+        std::int16_t plural = common.IsPlural;
+        BindIntegerParameter(statement, 1, &common.SiteID);
+        BindIntegerParameter(statement, 2, &common.AnalysisID);
+        BindIntegerParameter(statement, 3, &common.PropertyID);
+        BindIntegerParameter(statement, 4, &common.ComputerID);
+        BindSmallIntParameter(statement, 5, &failure);
+        BindSmallIntParameter(statement, 6, &plural);
+        BindIntegerParameter(statement, 7, &common.ResultsCount);
+        BindLongTextParameter(statement, 8, text.c_str());
+        BindBigIntParameter(statement, 9, &common.ReportNumber);
+        ExecuteOnce(statement);
+    }
+
+    void ActionPerRow(const std::vector<ActionResultRow>& rows) {
+        for (const ActionResultRow& row : rows) {
+            ODBCStatement statement(Handle());
+            statement.Prepare(
+                "{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}");
+            BindIntegerParameter(statement, 1, &row.ComputerID);
+            BindIntegerParameter(statement, 2, &row.ActionID);
+            BindTimestampParameter(statement, 3, &row.StartTime);
+            BindTimestampParameter(statement, 4, &row.EndTime);
+            BindSmallIntParameter(statement, 5, &row.TryCount);
+            BindSmallIntParameter(statement, 6, &row.RetryCount);
+            BindSmallIntParameter(statement, 7, &row.LineNumber);
+            BindSmallIntParameter(statement, 8, &row.State);
+            BindBigIntParameter(statement, 9, &row.ReportNumber);
+            ExecuteOnce(statement);
+        }
+    }
+
+    void NonRelevantPerRow(const std::vector<NonRelevantActionResultRow>& rows) {
+        for (const NonRelevantActionResultRow& row : rows) {
+            ODBCStatement statement(Handle());
+            statement.Prepare(
+                "{call update_nonRelevantActionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?)}");
+            BindIntegerParameter(statement, 1, &row.ComputerID);
+            BindIntegerParameter(statement, 2, &row.ActionID);
+            BindTimestampParameter(statement, 3, &row.StartTime);
+            BindTimestampParameter(statement, 4, &row.EndTime);
+            BindSmallIntParameter(statement, 5, &row.TryCount);
+            BindSmallIntParameter(statement, 6, &row.RetryCount);
+            BindSmallIntParameter(statement, 7, &row.LineNumber);
+            BindBigIntParameter(statement, 8, &row.ReportNumber);
+            ExecuteOnce(statement);
+        }
+    }
+
+    void ComputersPerRow(const std::vector<ComputerRow>& rows) {
+        for (const ComputerRow& row : rows) {
+            ODBCStatement statement(Handle());
+            statement.Prepare("{call update_computers(?,?,?)}");
+            BindIntegerParameter(statement, 1, &row.ComputerID);
+            BindTimestampParameter(statement, 2, &row.LastReportTime);
+            BindBigIntParameter(statement, 3, &row.ReportNumber);
+            ExecuteOnce(statement);
+        }
+    }
+};
+
+PatchelResultRow Patchel(int site, int id, int computer, int relevant, TIMESTAMP_STRUCT time, std::int64_t report) {
+    return PatchelResultRow{site, id, computer, static_cast<std::uint8_t>(relevant), time, report};
+}
+
+PropertyResultCommon Property(int site, int property, int computer, int count, std::int64_t report) {
+    PropertyResultCommon common;
+    common.SiteID = site;
+    common.AnalysisID = 7;
+    common.PropertyID = property;
+    common.ComputerID = computer;
+    common.IsFailure = static_cast<std::uint8_t>(count == 0 ? 1 : 0);
+    common.IsPlural = static_cast<std::uint8_t>(count > 1 ? 1 : 0);
+    common.ResultsCount = count;
+    common.ReportNumber = report;
+    return common;
+}
+
+ActionResultRow Action(int computer, int action, int state, TIMESTAMP_STRUCT start, std::int64_t report) {
+    return ActionResultRow{computer, action, start, kFriday, 3, 1, 14, static_cast<std::int16_t>(state), report};
+}
+
+// Each case: lists written one after the other (a later list sees the rows of
+// the earlier ones, as later batches do).
+struct PatchelCase {
+    const char* name;
+    std::vector<std::vector<PatchelResultRow>> lists;
+};
+
+TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
+    const std::vector<PatchelCase> cases = {
+        {"new rows relevant and not", {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 11, 100, 0, kMonday, 5)}}},
+        {"relevant then not relevant",
+         {{Patchel(1, 10, 100, 1, kMonday, 5)}, {Patchel(1, 10, 100, 0, kTuesday, 6)}}},
+        {"not relevant then relevant then not",
+         {{Patchel(1, 10, 100, 0, kMonday, 5)},
+          {Patchel(1, 10, 100, 1, kTuesday, 6)},
+          {Patchel(1, 10, 100, 0, kFriday, 7)}}},
+        {"older report number still replaces",
+         {{Patchel(2, 10, 100, 1, kTuesday, 9)}, {Patchel(2, 10, 100, 0, kMonday, 3)}}},
+        {"report numbers above 2^31", {{Patchel(1, 10, 100, 1, kMonday, kHighReport)}}},
+        {"one key twice in a list",
+         {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 11, 100, 1, kMonday, 5),
+           Patchel(1, 10, 100, 0, kTuesday, 6), Patchel(1, 10, 100, 1, kFriday, 7)}}},
+        {"mixed existing and new",
+         {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 10, 101, 0, kMonday, 5)},
+          {Patchel(1, 10, 100, 1, kTuesday, 6), Patchel(1, 10, 101, 1, kTuesday, 6),
+           Patchel(1, 12, 101, 1, kTuesday, 6)}}},
+    };
+    for (const PatchelCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ExpectSameRows([&] { for (const auto& list : testCase.lists) PatchelPerRow(list); },
+                       [&] { for (const auto& list : testCase.lists) WritePatchelResults(Handle(), list); });
+    }
+}
+
+struct PropertyCase {
+    const char* name;
+    std::vector<std::vector<std::pair<PropertyResultCommon, std::string>>> lists;
+};
+
+TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
+    std::vector<PropertyCase> cases = {
+        {"new and replaced", {{{Property(1, 2, 100, 1, 5), "one"}}, {{Property(1, 2, 100, 2, 6), "two\nlines"}}}},
+        {"older report still replaces",
+         {{{Property(1, 2, 100, 1, 9), "newer"}}, {{Property(1, 2, 100, 1, 3), "older"}}}},
+        {"long then short keeps the long row",
+         {{{Property(1, 2, 100, 1, 5), std::string(9000, 'L')}}, {{Property(1, 2, 100, 1, 6), "short"}}}},
+        {"short then long", {{{Property(1, 2, 100, 1, 5), "short"}}, {{Property(1, 2, 100, 1, 6), std::string(8000, 'x')}}}},
+        {"one key twice in a list",
+         {{{Property(1, 2, 100, 1, 5), std::string(9000, 'L')},
+           {Property(1, 3, 100, 1, 5), "other"},
+           {Property(1, 2, 100, 0, kHighReport), "last"}}}},
+        {"failure with empty text", {{{Property(1, 2, 100, 0, 5), ""}}}},
+    };
+    PropertyCase awkward{"awkward texts", {{}}};
+    int property = 1;
+    for (const std::string& text : AwkwardTexts()) {
+        awkward.lists[0].push_back({Property(3, property++, 200, 1, kHighReport), text});
+    }
+    cases.push_back(awkward);
+
+    for (const PropertyCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto perRow = [&] {
+            for (const auto& list : testCase.lists) {
+                for (const auto& [common, text] : list) PropertyPerRow(common, text);
+            }
+        };
+        // Short texts through the short-row writer, the same lists through
+        // the long-row writer: both must give the per-row rows.
+        ExpectSameRows(perRow, [&] {
+            for (const auto& list : testCase.lists) {
+                std::vector<ShortPropertyResultRow> shortRows;
+                bool allShort = true;
+                for (const auto& [common, text] : list) {
+                    if (text.size() >= ShortPropertyResultRow::kTextCapacity) allShort = false;
+                }
+                if (allShort) {
+                    for (const auto& [common, text] : list) {
+                        ShortPropertyResultRow row;
+                        row.Common = common;
+                        SetResultText(row, text);
+                        shortRows.push_back(row);
+                    }
+                    WriteShortPropertyResults(Handle(), shortRows);
+                } else {
+                    std::vector<LongPropertyResultRow> longRows;
+                    for (const auto& [common, text] : list) longRows.push_back(LongPropertyResultRow{common, text});
+                    WriteLongPropertyResults(Handle(), longRows);
+                }
+            }
+        });
+        ExpectSameRows(perRow, [&] {
+            for (const auto& list : testCase.lists) {
+                std::vector<LongPropertyResultRow> longRows;
+                for (const auto& [common, text] : list) longRows.push_back(LongPropertyResultRow{common, text});
+                WriteLongPropertyResults(Handle(), longRows);
+            }
+        });
+    }
+    // The awkward texts are stored exactly (not only alike in both forms).
+    Clear();
+    WriteLongPropertyResults(Handle(), {{Property(3, 1, 200, 1, 1), AwkwardTexts()[0]},
+                                        {Property(3, 2, 200, 1, 1), "NULL"},
+                                        {Property(3, 3, 200, 1, 1), ""}});
+    EXPECT_EQ(Rows("select coalesce(ResultsText, '<null>') from QUESTIONRESULTS order by PropertyID"),
+              "\"quoted\";NULL;");
+}
+
+struct ActionCase {
+    const char* name;
+    std::vector<std::vector<ActionResultRow>> lists;
+    std::vector<NonRelevantActionResultRow> nonRelevant;  // written after the lists
+};
+
+TEST_F(ArrayWritersTest, ActionResultsMatchThePerRowFunctions) {
+    const NonRelevantActionResultRow notRelevant{100, 20, kTuesday, kFriday, 4, 2, 15, 8};
+    const NonRelevantActionResultRow missing{100, 99, kTuesday, kFriday, 4, 2, 15, 8};
+    const std::vector<ActionCase> cases = {
+        {"new rows", {{Action(100, 20, 3, kMonday, 5), Action(101, 20, 1, kMonday, kHighReport)}}, {}},
+        {"replaced, also by an older report",
+         {{Action(100, 20, 3, kMonday, 9)}, {Action(100, 20, 4, kTuesday, 3)}}, {}},
+        {"one key twice in a list",
+         {{Action(100, 20, 3, kMonday, 5), Action(100, 21, 3, kMonday, 5), Action(100, 20, 6, kTuesday, 6)}}, {}},
+        {"not relevant updates only existing rows", {{Action(100, 20, 3, kMonday, 5)}}, {notRelevant, missing}},
+        {"not relevant twice", {{Action(100, 20, 3, kMonday, 5)}}, {notRelevant, notRelevant}},
+    };
+    for (const ActionCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : testCase.lists) ActionPerRow(list);
+                NonRelevantPerRow(testCase.nonRelevant);
+            },
+            [&] {
+                for (const auto& list : testCase.lists) WriteActionResults(Handle(), list);
+                WriteNonRelevantActionResults(Handle(), testCase.nonRelevant);
+            });
+    }
+}
+
+TEST_F(ArrayWritersTest, ComputersMatchThePerRowFunction) {
+    const std::vector<std::vector<std::vector<ComputerRow>>> cases = {
+        {{{100, kMonday, 5}, {101, kMonday, kHighReport}}},
+        {{{100, kMonday, 5}}, {{100, kTuesday, 3}, {102, kFriday, 4}}},
+        {{{100, kMonday, 5}, {100, kTuesday, 6}, {101, kFriday, 7}, {100, kFriday, 8}}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : cases[i]) ComputersPerRow(list);
+            },
+            [&] {
+                for (const auto& list : cases[i]) UpdateComputers(Handle(), list);
+            });
+    }
+    // A deleted computer that reports again is undeleted, as per row.
+    Clear();
+    UpdateComputers(Handle(), {{100, kMonday, 5}});
+    Execute("update COMPUTERS set IsDeleted = 1");
+    UpdateComputers(Handle(), {{100, kTuesday, 6}});
+    EXPECT_EQ(Rows("select IsDeleted || ' ' || ReportNumber from COMPUTERS"), "0 6");
+}
+
+}  // namespace

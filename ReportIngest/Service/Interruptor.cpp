@@ -1,0 +1,5 @@
+#include "ReportIngest/Service/Interruptor.h"
+
+Interruptor::~Interruptor() = default;
+
+void Interruptor::Check() {}

@@ -1,0 +1,70 @@
+// vntsamplereports: writes the generator's reports as files, and the seed
+// rows they need as SQL, so that a person can try the road from a posted
+// report to database rows by hand (see the README's run command).
+//
+//   vntsamplereports seed-sql [SERVER-URL]
+//   vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID]]
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "ReportIngest/Testing/SeedStatements.h"
+#include "Sharewell/Base/Numerals.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: vntsamplereports seed-sql [SERVER-URL]\n"
+                 "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID]]\n";
+    return 2;
+}
+
+std::uint32_t NumberArgument(const char* text, std::uint32_t least) {
+    const std::uint32_t number = ParseUInt32Numeral(text);
+    if (number < least) throw std::invalid_argument(std::string("number too small: ") + text);
+    return number;
+}
+
+int WriteReports(int argc, char** argv) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = argc > 3 ? NumberArgument(argv[3], 1) : 3;
+    if (argc > 4) options.FirstComputerID = NumberArgument(argv[4], 1);
+    const std::filesystem::path folder(argv[2]);
+    std::filesystem::create_directories(folder);
+    ReportGenerator generator(options);
+    const auto reports = generator.MakeRound(true);
+    for (std::uint32_t index = 0; index < reports.size(); ++index) {
+        const auto file = folder / ("report-" + std::to_string(generator.ComputerID(index)) + ".txt");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << reports[index];
+        if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+        std::cout << file.string() << '\n';
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string command = argc > 1 ? argv[1] : "";
+        if (command == "seed-sql" && argc <= 3) {
+            FillSeedOptions seed;
+            if (argc == 3) seed.ServerURL = argv[2];
+            for (const std::string& statement : FillSeedStatements(ReportGeneratorOptions{}, seed))
+                std::cout << statement << ";\n";
+            return 0;
+        }
+        if (command == "reports" && argc >= 3 && argc <= 5) return WriteReports(argc, argv);
+        return Usage();
+    } catch (const std::exception& error) {
+        std::cerr << "vntsamplereports: " << error.what() << '\n';
+        return 1;
+    }
+}
