@@ -212,6 +212,11 @@ TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
            {Property(1, 3, 100, 1, 5), "other"},
            {Property(1, 2, 100, 0, kHighReport), "last"}}}},
         {"failure with empty text", {{{Property(1, 2, 100, 0, 5), ""}}}},
+        {"short rows, one key three times",
+         {{{Property(1, 2, 100, 1, 5), "a"},
+           {Property(1, 3, 100, 1, 5), "b"},
+           {Property(1, 2, 100, 2, 6), "c"},
+           {Property(1, 2, 100, 0, 7), "d"}}}},
     };
     PropertyCase awkward{"awkward texts", {{}}};
     int property = 1;
@@ -322,6 +327,26 @@ TEST_F(ArrayWritersTest, ComputersMatchThePerRowFunction) {
     Execute("update COMPUTERS set IsDeleted = 1");
     UpdateComputers(Handle(), {{100, kTuesday, 6}});
     EXPECT_EQ(Rows("select IsDeleted || ' ' || ReportNumber from COMPUTERS"), "0 6");
+}
+
+TEST_F(ArrayWritersTest, ARepeatedRelayFlagEndsAsItsLastValue) {
+    UpdateComputers(Handle(), {{1, kMonday, 5}, {2, kMonday, 5}});
+    UpdateRelayFlags(Handle(), {{1, 1}, {2, 3}, {1, 0}, {2, 0}, {2, 7}});
+    EXPECT_EQ(Rows("select ComputerID || '=' || IsRelay from COMPUTERS order by ComputerID"), "1=0;2=1");
+}
+
+TEST_F(ArrayWritersTest, AdministratorPairsMatchThePerRowFunction) {
+    Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (10, 1, 0), (10, 2, 1)");
+    Execute("select update_computerAdministratorsArray(array[10, 10, 11, 10], array[1, 3, 1, 1])");
+    const std::string asList = Rows("select ComputerID || ':' || UserID || '=' || IsAdministerable "
+                                    "from COMPUTER_ADMINISTRATORS order by 1");
+    Execute("truncate COMPUTER_ADMINISTRATORS");
+    Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (10, 1, 0), (10, 2, 1)");
+    Execute("select update_computerAdministratorsArray(array[10, 10, 11], array[1, 3, 1])");
+    EXPECT_EQ(asList, "10:1=1;10:2=1;10:3=1;11:1=1");
+    EXPECT_EQ(Rows("select ComputerID || ':' || UserID || '=' || IsAdministerable "
+                   "from COMPUTER_ADMINISTRATORS order by 1"),
+              asList);
 }
 
 }  // namespace

@@ -40,12 +40,21 @@ void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows) {
 }
 
 void UpdateRelayFlags(SQLHDBC connection, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags) {
-    std::vector<RelayFlagRow> rows;
-    rows.reserve(flags.size());
-    for (const auto& [computerID, flag] : flags) {
-        rows.push_back(RelayFlagRow{static_cast<std::uint8_t>(flag != 0 ? 1 : 0), computerID});
+    // One UPDATE over the whole list; of flags repeated for a computer the
+    // last one counts, as when the rows were written one after another.
+    std::map<std::int32_t, std::uint8_t> last;
+    for (const auto& [computerID, flag] : flags) last[computerID] = static_cast<std::uint8_t>(flag != 0 ? 1 : 0);
+    ArrayCall call(connection,
+                   "update COMPUTERS c set IsRelay = u.flag \n"
+                   "from unnest(?::integer[], ?::smallint[]) as u(id, flag) \n"
+                   "where c.ComputerID = u.id \n",
+                   2);
+    for (const auto& [computerID, flag] : last) {
+        call.Column(0).AddInteger(computerID);
+        call.Column(1).AddInteger(flag);
+        call.EndRow();
     }
-    ExecuteRelayFlagArray(connection, "update COMPUTERS set IsRelay = ? where ComputerID = ?", rows);
+    call.Flush();
 }
 
 void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrators& administrators) {
@@ -54,25 +63,28 @@ void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrato
     // of the listed computers are the ones to switch off.
     std::int64_t before = ReadRowVersionCounter(connection);
 
-    std::vector<IDPairRow> pairs;
+    ArrayCall pairs(connection, "{call update_computerAdministratorsArray(?::integer[],?::integer[])}", 2);
+    ArrayLiteral computers;
     for (const auto& [computerID, userIDs] : administrators) {
-        for (std::int32_t userID : userIDs) pairs.push_back(IDPairRow{computerID, userID});
+        computers.AddInteger(computerID);
+        for (std::int32_t userID : userIDs) {
+            pairs.Column(0).AddInteger(computerID);
+            pairs.Column(1).AddInteger(userID);
+            pairs.EndRow();
+        }
     }
-    ExecuteIDPairArray(connection, "{call update_computerAdministrators(?,?)}", pairs);
+    pairs.Flush();
 
     ODBCStatement statement(connection);
     statement.Prepare(
         "update COMPUTER_ADMINISTRATORS \n"
         "set IsAdministerable = 0 \n"
-        "where ComputerID = ? \n"
+        "where ComputerID = any(?::integer[]) \n"
         "and Sequence < ? \n");
-    std::int32_t computer = 0;
-    BindIntegerParameter(statement, 1, &computer);
+    const std::string computerList = computers.Finish();
+    BindLongTextParameter(statement, 1, computerList.c_str());
     BindBigIntParameter(statement, 2, &before);
-    for (const auto& entry : administrators) {
-        computer = entry.first;
-        ExecuteOnce(statement);
-    }
+    ExecuteOnce(statement);
 }
 
 void GetSelectedGroupActions(SQLHDBC connection, std::set<std::int32_t>& actions, std::int64_t& lastRowVersion) {

@@ -1,8 +1,8 @@
 #pragma once
 // The statements that keep the per-computer tables current (COMPUTERS and
 // COMPUTER_ADMINISTRATORS), and the look-up of actions aimed at computer
-// groups. A list of rows goes to the driver as one row-wise parameter array,
-// executed once.
+// groups. A list of rows goes to the server in one statement, its columns as
+// array parameters (ArrayParameters.h).
 
 #include <sql.h>
 #include <sqltypes.h>

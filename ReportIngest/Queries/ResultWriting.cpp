@@ -1,6 +1,9 @@
 #include "ReportIngest/Queries/ResultWriting.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 
 #include "Database/Interface/ODBCStatement.h"
 #include "ReportIngest/Queries/ArrayParameters.h"
@@ -10,18 +13,9 @@
 
 namespace {
 
-// One prepared statement over the whole list as a row-wise parameter array.
-template <typename Row>
-ODBCStatement PrepareArrayStatement(SQLHDBC connection, const std::vector<Row>& rows, const std::string& text) {
-    ODBCStatement statement(connection);
-    SetRowWiseParameterArray(statement, sizeof(Row), rows.size());
-    statement.Prepare(text);
-    return statement;
-}
-
-// The procedure answers one count per row of the array, each in a result of
-// its own; their sum is the number of rows it changed (the server's row count
-// of a function call counts result rows, not the rows it updated).
+// The function answers the number of rows it changed as its result (the
+// server's row count of a function call counts result rows, not the rows it
+// updated); the results are added up in case the driver splits them.
 std::int64_t SumOfResults(ODBCStatement& statement) {
     std::int64_t sum = 0;
     for (;;) {
@@ -111,14 +105,15 @@ void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>&
                                std::int64_t rowVersionBefore, std::int64_t rowVersionAfter,
                                std::vector<FalsedPatchelResult>& falsed) {
     if (fullRefreshComputers.empty()) return;
-    std::vector<StaleRefreshRow> rows;
-    rows.reserve(fullRefreshComputers.size());
-    for (std::int32_t computerID : fullRefreshComputers) rows.push_back(StaleRefreshRow{computerID, rowVersionBefore});
-
-    ODBCStatement statement =
-        PrepareArrayStatement(connection, rows, "{call update_stalePatchelResultsOnFullRefresh(?,?)}");
-    BindIntegerParameter(statement, 1, &rows.front().ComputerID);
-    BindBigIntParameter(statement, 2, &rows.front().CutOff);
+    // One call for all computers (update_stalePatchelResultsOnFullRefresh
+    // per computer gives the same rows).
+    ArrayLiteral computers;
+    for (std::int32_t computerID : fullRefreshComputers) computers.AddInteger(computerID);
+    const std::string computerList = computers.Finish();
+    ODBCStatement statement(connection);
+    statement.Prepare("{call update_stalePatchelResultsOnFullRefreshArray(?::integer[],?)}");
+    BindLongTextParameter(statement, 1, computerList.c_str());
+    BindBigIntParameter(statement, 2, &rowVersionBefore);
     statement.Execute();
     if (SumOfResults(statement) != 0) {
         ODBCStatement reader(connection);
@@ -135,24 +130,47 @@ void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>&
     statement.CloseCursor();
 }
 
-void WriteShortPropertyResults(SQLHDBC connection, const std::vector<ShortPropertyResultRow>& rows) {
-    ArrayCall call(connection, kQuestionResultsCall, 9);
-    std::string converted;
-    for (const ShortPropertyResultRow& row : rows) {
-        AddPropertyResult(call, row.Common,
-                          std::string_view(row.Text, strnlen(row.Text, ShortPropertyResultRow::kTextCapacity)),
-                          converted);
+namespace {
+
+// Writes property results in rounds: round k holds the (k+1)-th row of every
+// key, in list order. Rows of one round have distinct keys, so the function
+// writes each round set-based, and a later row of a key still follows the
+// earlier one, as when the rows were written one after another.
+template <typename Row, typename TextOf>
+void WritePropertyRounds(SQLHDBC connection, const std::vector<Row>& rows, TextOf textOf) {
+    std::vector<std::uint32_t> round(rows.size(), 0);
+    std::uint32_t lastRound = 0;
+    std::map<std::array<std::int32_t, 4>, std::uint32_t> occurrences;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PropertyResultCommon& c = rows[i].Common;
+        const std::array<std::int32_t, 4> key{c.SiteID, c.AnalysisID, c.PropertyID, c.ComputerID};
+        round[i] = occurrences[key]++;
+        lastRound = std::max(lastRound, round[i]);
     }
-    call.Flush();
+    std::string converted;
+    for (std::uint32_t k = 0; k <= lastRound; ++k) {
+        ArrayCall call(connection, kQuestionResultsCall, 9);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (round[i] == k) AddPropertyResult(call, rows[i].Common, textOf(rows[i]), converted);
+        }
+        call.Flush();
+    }
+}
+
+}  // namespace
+
+void WriteShortPropertyResults(SQLHDBC connection, const std::vector<ShortPropertyResultRow>& rows) {
+    WritePropertyRounds(connection, rows, [](const ShortPropertyResultRow& row) {
+        return std::string_view(row.Text, strnlen(row.Text, ShortPropertyResultRow::kTextCapacity));
+    });
 }
 
 void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongPropertyResultRow>& rows) {
-    ArrayCall call(connection, kQuestionResultsCall, 9);
-    std::string converted;
     // std::string keeps a NUL after its last byte; a NUL inside ends the text
     // as it did for a NUL-terminated parameter.
-    for (const LongPropertyResultRow& row : rows) AddPropertyResult(call, row.Common, row.Text.c_str(), converted);
-    call.Flush();
+    WritePropertyRounds(connection, rows, [](const LongPropertyResultRow& row) {
+        return std::string_view(row.Text.c_str());
+    });
 }
 
 void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows) {

@@ -81,13 +81,6 @@ struct NonRelevantActionResultRow {
     std::int64_t ReportNumber = 0;
 };
 
-// A computer that sent a full refresh and the row version read just before
-// its Patchel results were written.
-struct StaleRefreshRow {
-    std::int32_t ComputerID = 0;
-    std::int64_t CutOff = 0;
-};
-
 // A Patchel result that the stale reset set to not relevant.
 struct FalsedPatchelResult {
     std::int32_t SiteID = 0;

@@ -6,7 +6,9 @@
 // superseded site versions; every 10 seconds at most), the daily statements
 // (first cycle of each local day) and the sequence-number update (every
 // SequenceUpdatePeriodMinutes), then a wait of up to 10 seconds that a new
-// file name in the buffer directory or a stop ends at once.
+// file name in the buffer directory or a stop ends at once. The wait is
+// skipped when files keep coming: the pass stopped at its batch limit, or a
+// new file interrupted the work between passes (ReportIngestInterruptor).
 
 #include <atomic>
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "Sharewell/Base/StringPL.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
+#include "Windows/RevocationStore/CRLSetEncoding.h"
+#include "Windows/RevocationStore/RevocationListsForTests.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {
@@ -165,6 +168,44 @@ TEST_F(ReportIngestServiceTest, MissingRevocationDirectorySettingStopsTheService
     const int status = service.Finish();
     EXPECT_TRUE(WIFEXITED(status)) << service.Output();
     EXPECT_NE(Log().find("Unexpected exception: "), std::string::npos) << Log();
+}
+
+TEST_F(ReportIngestServiceTest, RevocationListsAreLoadedAtStartAndWrittenBackAtTheEnd) {
+    const std::string revocation = root_->Path() + "/revocation";
+    std::filesystem::create_directory(revocation);
+    std::string first = MakeRevocationListDER(root_->Path() + "/pki", "IssuerOne");
+    std::string second = MakeRevocationListDER(root_->Path() + "/pki", "IssuerTwo");
+    ASSERT_FALSE(first.empty() || second.empty());
+    if (second < first) std::swap(first, second);
+    // The two lists against their set order: what the service writes back
+    // puts them in order, which shows they went through its store.
+    const std::string members = second + first;
+    ASSERT_LT(members.size(), 0x10000u);
+    const std::string reversed = std::string("\xA1\x82", 2) + static_cast<char>(members.size() >> 8) +
+                                 static_cast<char>(members.size() & 0xFF) + members;
+    std::ofstream(revocation + "/__revocationStore", std::ios::binary) << reversed;
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; }))
+        << Log();
+    StopService(service);
+    const std::string stored = service_test::ReadFile(revocation + "/__revocationStore");
+    EXPECT_EQ(stored.substr(4), first + second);
+    EXPECT_EQ(ReadX509CRLStack(ConstData(stored)).Size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(revocation + "/__revocationStore.tmp"));
+}
+
+TEST_F(ReportIngestServiceTest, DamagedRevocationStoreStopsTheServiceAndIsLeftAsItIs) {
+    const std::string revocation = root_->Path() + "/revocation";
+    std::filesystem::create_directory(revocation);
+    std::ofstream(revocation + "/__revocationStore", std::ios::binary) << "not a revocation store";
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    const int status = service.Finish();
+    EXPECT_TRUE(WIFEXITED(status)) << service.Output();
+    EXPECT_NE(Log().find("/__revocationStore is damaged and was not loaded"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Unexpected exception: "), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Connected to local database."), std::string::npos) << Log();
+    EXPECT_EQ(service_test::ReadFile(revocation + "/__revocationStore"), "not a revocation store");
 }
 
 }  // namespace

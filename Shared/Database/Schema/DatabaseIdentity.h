@@ -36,8 +36,9 @@ std::uint8_t GetMasterDatabaseServerID(DatabaseConnection& connection);
 
 class NoSuchAdminFieldException : public ExceptionPL {
 public:
-    explicit NoSuchAdminFieldException(const std::string& fieldName)
-        : ExceptionPL("No such admin field: " + fieldName) {}
+    // The field's name is not part of the text: callers show the text as it is.
+    explicit NoSuchAdminFieldException(const std::string& /*fieldName*/ = {})
+        : ExceptionPL("The requested AdminField does not exist in the database.") {}
 };
 // The contents of an admin field; NoSuchAdminFieldException when missing.
 std::string GetAdminField(DatabaseConnection& connection, const std::string& fieldName);

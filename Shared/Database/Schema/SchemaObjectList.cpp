@@ -120,6 +120,8 @@ const std::vector<SchemaObjectEntry>& GetSchemaObjectList() {
         {"update_nonRelevantActionResultsArray", K::Procedure, false},
         {"update_patchelResultsArray", K::Procedure, false},
         {"update_questionResultsArray", K::Procedure, false},
+        {"update_computerAdministratorsArray", K::Procedure, false},
+        {"update_stalePatchelResultsOnFullRefreshArray", K::Procedure, false},
         {"update_patchel_visibility", K::Procedure, true},
         {"update_user_patchel_visibility", K::Procedure, true},
         {"update_userinfo", K::Procedure, false},

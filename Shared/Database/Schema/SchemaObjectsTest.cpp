@@ -63,7 +63,8 @@ const std::vector<Named>& ExpectedRoutines() {
         {"update_longquestionresults", false}, {"delete_computer", true}, {"update_historical_counts", false},
         {"update_computersArray", false}, {"update_actionResultsArray", false},
         {"update_nonRelevantActionResultsArray", false}, {"update_patchelResultsArray", false},
-        {"update_questionResultsArray", false},
+        {"update_questionResultsArray", false}, {"update_computerAdministratorsArray", false},
+        {"update_stalePatchelResultsOnFullRefreshArray", false},
         // Store fetches.
         {"fetch_actions", true}, {"fetch_local_objects", true}, {"fetch_computersAdmin", true},
         {"fetch_computersMaster", true}, {"fetch_actionresultsAdmin", true}, {"fetch_actionresultsMaster", true},

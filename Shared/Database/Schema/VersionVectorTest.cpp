@@ -156,7 +156,12 @@ TEST_F(DatabaseSchemaIdentityTest, IdentityRowReadsAndWrites) {
             "(4, 'a', 'http://a', 60, 0), (9, 'b', 'http://b', 60, 0)");
     EXPECT_EQ(GetMaxReplicationServerID(*connection_), 9);
 
-    EXPECT_THROW(GetMasterDatabaseServerID(*connection_), NoSuchAdminFieldException);
+    try {
+        GetMasterDatabaseServerID(*connection_);
+        ADD_FAILURE() << "a missing admin field raises";
+    } catch (const NoSuchAdminFieldException& missing) {
+        EXPECT_STREQ(missing.GetMessage(), "The requested AdminField does not exist in the database.");
+    }
     SetAdminField(*connection_, "Z:masterDatabaseServerID", "256");
     EXPECT_EQ(GetMasterDatabaseServerID(*connection_), 0);
     SetAdminField(*connection_, "z:MASTERDatabaseServerID", "3");

@@ -12,6 +12,7 @@
 
 #include "Sharewell/Files/TestFolder.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
+#include "Windows/RevocationStore/RevocationListsForTests.h"
 
 namespace {
 
@@ -22,27 +23,18 @@ protected:
         char pattern[] = "/tmp/revocationlistsXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         listsFolder_ = pattern;
-        for (const char* issuer : {"IssuerOne", "IssuerTwo"}) lists_.push_back(MakeList(issuer));
+        for (const char* issuer : {"IssuerOne", "IssuerTwo"}) {
+            lists_.push_back(MakeRevocationListDER(listsFolder_, issuer));
+            ASSERT_FALSE(lists_.back().empty()) << issuer;
+        }
+    }
+    void SetUp() override {
+        TestFolder::SetUp();
+        ASSERT_EQ(lists_.size(), 2u);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
         std::filesystem::remove_all(listsFolder_, ignored);
-    }
-
-    // A list signed by a new self-signed issuer that revokes serial 1A.
-    static std::string MakeList(const std::string& issuer) {
-        const std::string folder = listsFolder_ + "/" + issuer;
-        std::filesystem::create_directory(folder);
-        std::ofstream(folder + "/ca.cnf") << "[ca]\ndefault_ca = CA_default\n[CA_default]\ndatabase = index.txt\n"
-                                             "default_md = sha256\ndefault_crl_days = 30\n";
-        std::ofstream(folder + "/index.txt") << "R\t301231235959Z\t250101000000Z\t1A\tunknown\t/CN=Revoked\n";
-        const std::string command =
-            "cd '" + folder + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj /CN=" +
-            issuer + " -days 10 >/dev/null 2>&1 && openssl ca -gencrl -batch -config ca.cnf -keyfile key.pem " +
-            "-cert cert.pem -out crl.pem >/dev/null 2>&1 && openssl crl -in crl.pem -outform DER -out crl.der";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(folder + "/crl.der", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     static AutoX509CRL Decode(const std::string& der) {
@@ -77,7 +69,6 @@ protected:
 };
 
 TEST_F(RevocationStoreFileTest, ListsSurviveARestartThroughTheFile) {
-    ASSERT_EQ(lists_.size(), 2u);
     {
         CRLStore store;
         RevocationStoreFile file(Location("__revocationStore"), store);

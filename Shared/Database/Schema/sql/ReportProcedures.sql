@@ -211,11 +211,15 @@ $$
 -- of the missing ones (the INSERT's snapshot already sees the updated rows);
 -- when a key repeats, the rows go through the per-row function in array
 -- order, because a later row of a key must see what an earlier one wrote.
+-- Hash and merge joins are off inside them: the planner knows the length of
+-- the list and would otherwise read the whole table for a hash of it on
+-- every call; looking each row up by its primary key costs the size of the
+-- list, not of the table.
 
 -- object: update_computersArray
 {verb} FUNCTION update_computersArray(computerIDs integer[], lastReportTimes timestamp[], reportNumbers bigint[])
 RETURNS void
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
 DECLARE
     r record;
 BEGIN
@@ -241,7 +245,7 @@ $$
                                           endTimes timestamp[], tryCounts smallint[], retryCounts smallint[],
                                           lineNumbers smallint[], states smallint[], reportNumbers bigint[])
 RETURNS void
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
 DECLARE
     r record;
 BEGIN
@@ -274,7 +278,7 @@ $$
                                                      tryCounts smallint[], retryCounts smallint[],
                                                      lineNumbers smallint[], reportNumbers bigint[])
 RETURNS void
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
 DECLARE
     r record;
 BEGIN
@@ -299,7 +303,7 @@ $$
 {verb} FUNCTION update_patchelResultsArray(siteIDs integer[], patchelIDs integer[], computerIDs integer[],
                                            isRelevants smallint[], reportTimes timestamp[], reportNumbers bigint[])
 RETURNS void
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
 DECLARE
     r record;
 BEGIN
@@ -333,7 +337,7 @@ $$
                                             computerIDs integer[], isFailures smallint[], isPlurals smallint[],
                                             resultsCounts integer[], resultsTexts text[], reportNumbers bigint[])
 RETURNS void
-LANGUAGE plpgsql VOLATILE AS $$
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
 -- Texts longer than 7936 bytes go to LONGQUESTIONRESULTS; the short column
 -- then holds NULL.
 DECLARE
@@ -349,16 +353,18 @@ BEGIN
         END LOOP;
         RETURN;
     END IF;
-    UPDATE LONGQUESTIONRESULTS x SET ResultsText = u.txt
-      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
-     WHERE octet_length(u.txt) > 7936
-       AND x.SiteID = u.s AND x.AnalysisID = u.a AND x.PropertyID = u.p AND x.ComputerID = u.c;
-    INSERT INTO LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText)
-    SELECT u.s, u.a, u.p, u.c, u.txt
-      FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
-     WHERE octet_length(u.txt) > 7936
-       AND NOT EXISTS (SELECT 1 FROM LONGQUESTIONRESULTS x WHERE x.SiteID = u.s AND x.AnalysisID = u.a
-                          AND x.PropertyID = u.p AND x.ComputerID = u.c);
+    IF EXISTS (SELECT 1 FROM unnest(resultsTexts) AS t(txt) WHERE octet_length(t.txt) > 7936) THEN
+        UPDATE LONGQUESTIONRESULTS x SET ResultsText = u.txt
+          FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
+         WHERE octet_length(u.txt) > 7936
+           AND x.SiteID = u.s AND x.AnalysisID = u.a AND x.PropertyID = u.p AND x.ComputerID = u.c;
+        INSERT INTO LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText)
+        SELECT u.s, u.a, u.p, u.c, u.txt
+          FROM unnest(siteIDs, analysisIDs, propertyIDs, computerIDs, resultsTexts) AS u(s, a, p, c, txt)
+         WHERE octet_length(u.txt) > 7936
+           AND NOT EXISTS (SELECT 1 FROM LONGQUESTIONRESULTS x WHERE x.SiteID = u.s AND x.AnalysisID = u.a
+                              AND x.PropertyID = u.p AND x.ComputerID = u.c);
+    END IF;
     UPDATE QUESTIONRESULTS x SET IsFailure = u.f, IsPlural = u.pl, ResultsCount = u.rc,
            ResultsText = CASE WHEN octet_length(u.txt) > 7936 THEN NULL ELSE u.txt END, ReportNumber = u.n,
            OriginServerID = NULL, OriginSequence = NULL
@@ -372,5 +378,46 @@ BEGIN
                   resultsTexts, reportNumbers) AS u(s, a, p, c, f, pl, rc, txt, n)
      WHERE NOT EXISTS (SELECT 1 FROM QUESTIONRESULTS x WHERE x.SiteID = u.s AND x.AnalysisID = u.a
                           AND x.PropertyID = u.p AND x.ComputerID = u.c);
+END
+$$
+
+-- object: update_computerAdministratorsArray
+{verb} FUNCTION update_computerAdministratorsArray(computerIDs integer[], userIDs integer[]) RETURNS void
+LANGUAGE plpgsql VOLATILE SET enable_hashjoin = off SET enable_mergejoin = off AS $$
+DECLARE
+    r record;
+BEGIN
+    IF EXISTS (SELECT 1 FROM unnest(computerIDs, userIDs) AS u(c, usr) GROUP BY u.c, u.usr HAVING count(*) > 1) THEN
+        FOR r IN SELECT * FROM unnest(computerIDs, userIDs) WITH ORDINALITY AS u(c, usr, o) ORDER BY u.o LOOP
+            PERFORM update_computerAdministrators(r.c, r.usr);
+        END LOOP;
+        RETURN;
+    END IF;
+    UPDATE COMPUTER_ADMINISTRATORS x SET IsAdministerable = 1
+      FROM unnest(computerIDs, userIDs) AS u(c, usr)
+     WHERE x.ComputerID = u.c AND x.UserID = u.usr;
+    INSERT INTO COMPUTER_ADMINISTRATORS (ComputerID, UserID)
+    SELECT u.c, u.usr FROM unnest(computerIDs, userIDs) AS u(c, usr)
+     WHERE NOT EXISTS (SELECT 1 FROM COMPUTER_ADMINISTRATORS x WHERE x.ComputerID = u.c AND x.UserID = u.usr);
+END
+$$
+
+-- object: update_stalePatchelResultsOnFullRefreshArray
+{verb} FUNCTION update_stalePatchelResultsOnFullRefreshArray(computerIDs integer[], sequenceCutOff bigint)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE AS $$
+-- update_stalePatchelResultsOnFullRefresh for every listed computer: the
+-- rows one computer's update stamps are above the cut-off and belong to no
+-- other computer, so one UPDATE over all of them changes the same rows.
+DECLARE
+    changed integer;
+BEGIN
+    UPDATE PATCHELRESULTS r SET IsRelevant = 0,
+           ReportNumber = (SELECT c.ReportNumber FROM COMPUTERS c WHERE c.ComputerID = r.ComputerID),
+           LastBecameNonRelevant = now() AT TIME ZONE 'UTC', OriginServerID = NULL, OriginSequence = NULL
+     WHERE r.ComputerID = ANY (update_stalePatchelResultsOnFullRefreshArray.computerIDs) AND r.IsRelevant <> 0
+       AND r.Sequence <= update_stalePatchelResultsOnFullRefreshArray.sequenceCutOff;
+    GET DIAGNOSTICS changed = ROW_COUNT;
+    RETURN changed;
 END
 $$
