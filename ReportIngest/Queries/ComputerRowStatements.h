@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-// Parameter-array rows; the driver reads them in place, so their layout is
-// what is bound.
+// Rows of the lists; IDPairRow and RelayFlagRow are also parameter-array rows
+// that the driver reads in place (ExecuteIDPairArray, ExecuteRelayFlagArray).
 struct ComputerRow {
     std::int32_t ComputerID = 0;
     TIMESTAMP_STRUCT LastReportTime{};  // UTC

@@ -42,8 +42,8 @@ struct PropertyResultCommon {
     std::int64_t ReportNumber = 0;
 };
 
-// A results text of at most 1,023 bytes, held inline so that a list of these
-// rows is one parameter array. Fill it with SetResultText.
+// A results text of at most 1,023 bytes, held inline in the row. Fill it with
+// SetResultText.
 struct ShortPropertyResultRow {
     static constexpr std::size_t kTextCapacity = 1024;  // with the closing NUL
 
