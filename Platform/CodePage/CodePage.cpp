@@ -10,8 +10,7 @@ std::atomic<unsigned> ansiCodePage{kCodePageWindows1252};
 }
 
 UnsupportedCodePage::UnsupportedCodePage(unsigned codePage)
-    : std::invalid_argument("code page " + std::to_string(codePage) + " is not supported"),
-      codePage_(codePage) {}
+    : std::invalid_argument("code page " + std::to_string(codePage) + " is not supported"), codePage_(codePage) {}
 
 unsigned GetAnsiCodePage() noexcept { return ansiCodePage.load(std::memory_order_relaxed); }
 
@@ -20,6 +19,4 @@ void SetAnsiCodePage(unsigned codePage) {
     ansiCodePage.store(codePage, std::memory_order_relaxed);
 }
 
-bool IsSingleByteCodePageSupported(unsigned codePage) noexcept {
-    return FindSingleByteCodePage(codePage) != nullptr;
-}
+bool IsSingleByteCodePageSupported(unsigned codePage) noexcept { return FindSingleByteCodePage(codePage) != nullptr; }

@@ -19,8 +19,7 @@ namespace {
 
 std::string DemangledName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(type.name());
 }
 
@@ -43,7 +42,8 @@ void WriteAll(int fd, const std::string& text, const std::string& path) {
     while (done < text.size()) {
         ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw CrashReportError("The crash report " + path + " cannot be written: " + std::strerror(errno));
+        if (written < 0)
+            throw CrashReportError("The crash report " + path + " cannot be written: " + std::strerror(errno));
         done += static_cast<size_t>(written);
     }
 }

@@ -15,7 +15,7 @@ struct ThrowStack {
     static constexpr size_t kMaximumFrames = 64;
     const std::type_info* type = nullptr;  // the thrown object's class
     size_t frameCount = 0;
-    void* frames[kMaximumFrames] = {};     // innermost first: the throwing function is frames[0]
+    void* frames[kMaximumFrames] = {};  // innermost first: the throwing function is frames[0]
 };
 
 // Switches recording on or off for the whole process.

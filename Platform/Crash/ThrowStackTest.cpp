@@ -35,8 +35,7 @@ struct NoisyDestructor {
         for (int i = 0; i < 3; ++i) {
             try {
                 CrashTestThrowDataOverflow();
-            } catch (const DataOverflow&) {
-            }
+            } catch (const DataOverflow&) {}
         }
     }
 };
@@ -115,8 +114,7 @@ TEST_F(CrashThrowStack, RecordsBelongToTheThrowingThread) {
 TEST_F(CrashThrowStack, AThrowWhileRecordingIsOffHoldsNoFramesEvenAfterARecordedOne) {
     try {
         CrashTestThrowNumeral();
-    } catch (const NumeralTooLarge&) {
-    }
+    } catch (const NumeralTooLarge&) {}
     EnableThrowStackRecording(false);
     try {
         CrashTestThrowNumeral();

@@ -85,10 +85,11 @@ public:
     // =, < and <= of a type with the built-in comparisons of T.
     template <typename T>
     void Ordered(const char* type) {
-        Binary<T, T, bool, [](const T& a, const T& b) { return Key(a) == Key(b); }>(kBinaryEqual, type, type, "boolean");
+        Binary<T, T, bool, [](const T& a, const T& b) { return Key(a) == Key(b); }>(kBinaryEqual, type, type,
+                                                                                    "boolean");
         Binary<T, T, bool, [](const T& a, const T& b) { return Key(a) < Key(b); }>(kBinaryLess, type, type, "boolean");
         Binary<T, T, bool, [](const T& a, const T& b) { return Key(a) <= Key(b); }>(kBinaryLessOrEqual, type, type,
-                                                                                 "boolean");
+                                                                                    "boolean");
     }
 
     static std::int64_t Key(const moment& v) { return v.microseconds; }
@@ -344,8 +345,9 @@ void RegisterBuiltins(Registry& registry) {
     // string
     b.Binary<str, str, str, Concatenate>(kBinaryConcatenate, "string", "string", "string");
     b.Ordered<str>("string");
-    b.Binary<str, str, bool, [](const str& x, const str& y) { return View(x).find(View(y)) != std::string_view::npos; }>(
-        kBinaryContains, "string", "string", "boolean");
+    b.Binary<str, str, bool, [](const str& x, const str& y) {
+        return View(x).find(View(y)) != std::string_view::npos;
+    }>(kBinaryContains, "string", "string", "boolean");
     b.Binary<str, str, bool, [](const str& x, const str& y) { return View(x).starts_with(View(y)); }>(
         kBinaryStartsWith, "string", "string", "boolean");
     b.Binary<str, str, bool, [](const str& x, const str& y) { return View(x).ends_with(View(y)); }>(
@@ -353,37 +355,37 @@ void RegisterBuiltins(Registry& registry) {
     b.Cast<str, str, [](const str& x) { return x; }>("string", "string", "string");
 
     // floating point, alone and with integers
-    b.Binary<fp, fp, fp, [](const fp& x, const fp& y) { return x + y; }>(kBinaryPlus, "floating point", "floating point",
-                                                                        "floating point");
+    b.Binary<fp, fp, fp, [](const fp& x, const fp& y) { return x + y; }>(kBinaryPlus, "floating point",
+                                                                         "floating point", "floating point");
     b.Binary<fp, fp, fp, [](const fp& x, const fp& y) { return x - y; }>(kBinaryMinus, "floating point",
-                                                                        "floating point", "floating point");
+                                                                         "floating point", "floating point");
     b.Binary<fp, fp, fp, [](const fp& x, const fp& y) { return x * y; }>(kBinaryTimes, "floating point",
-                                                                        "floating point", "floating point");
+                                                                         "floating point", "floating point");
     b.Binary<fp, fp, fp, [](const fp& x, const fp& y) { return x / y; }>(kBinaryDivide, "floating point",
-                                                                        "floating point", "floating point");
+                                                                         "floating point", "floating point");
     b.Binary<fp, integer, fp, [](const fp& x, integer y) { return x + y; }>(kBinaryPlus, "floating point", "integer",
-                                                                           "floating point");
+                                                                            "floating point");
     b.Binary<fp, integer, fp, [](const fp& x, integer y) { return x - y; }>(kBinaryMinus, "floating point", "integer",
-                                                                           "floating point");
+                                                                            "floating point");
     b.Binary<fp, integer, fp, [](const fp& x, integer y) { return x * y; }>(kBinaryTimes, "floating point", "integer",
-                                                                           "floating point");
+                                                                            "floating point");
     b.Binary<fp, integer, fp, [](const fp& x, integer y) { return x / y; }>(kBinaryDivide, "floating point", "integer",
-                                                                           "floating point");
+                                                                            "floating point");
     b.Binary<integer, fp, fp, [](integer x, const fp& y) { return asFloatingPoint(x) + y; }>(
         kBinaryPlus, "integer", "floating point", "floating point");
     b.Binary<integer, fp, fp, [](integer x, const fp& y) { return asFloatingPoint(x) - y; }>(
         kBinaryMinus, "integer", "floating point", "floating point");
     b.Binary<integer, fp, fp, [](integer x, const fp& y) { return y * x; }>(kBinaryTimes, "integer", "floating point",
-                                                                           "floating point");
+                                                                            "floating point");
     b.Binary<integer, fp, fp, [](integer x, const fp& y) { return asFloatingPoint(x) / y; }>(
         kBinaryDivide, "integer", "floating point", "floating point");
     b.Unary<fp, fp, [](const fp& x) { return -x; }>(kUnaryMinus, "floating point", "floating point");
     b.Binary<fp, fp, bool, [](const fp& x, const fp& y) { return x == y; }>(kBinaryEqual, "floating point",
-                                                                           "floating point", "boolean");
+                                                                            "floating point", "boolean");
     b.Binary<fp, fp, bool, [](const fp& x, const fp& y) { return x < y; }>(kBinaryLess, "floating point",
-                                                                          "floating point", "boolean");
-    b.Binary<fp, fp, bool, [](const fp& x, const fp& y) { return x <= y; }>(kBinaryLessOrEqual, "floating point",
                                                                            "floating point", "boolean");
+    b.Binary<fp, fp, bool, [](const fp& x, const fp& y) { return x <= y; }>(kBinaryLessOrEqual, "floating point",
+                                                                            "floating point", "boolean");
     b.Cast<fp, str, AsText<fp, kFloatingPoint>>("string", "floating point", "string");
     b.Cast<str, fp, ParseFloatingPoint>("floating point", "string", "floating point");
 
@@ -410,9 +412,9 @@ void RegisterBuiltins(Registry& registry) {
     b.Binary<ti, ti, ti, [](const ti& x, const ti& y) { return ti{Subtract(x.microseconds, y.microseconds)}; }>(
         kBinaryMinus, "time interval", "time interval", "time interval");
     b.Binary<integer, ti, ti, [](integer x, const ti& y) { return x * y; }>(kBinaryTimes, "integer", "time interval",
-                                                                           "time interval");
+                                                                            "time interval");
     b.Binary<ti, integer, ti, [](const ti& x, integer y) { return y * x; }>(kBinaryTimes, "time interval", "integer",
-                                                                           "time interval");
+                                                                            "time interval");
     b.Binary<ti, integer, ti, [](const ti& x, integer y) { return ti{Divide(x.microseconds, y)}; }>(
         kBinaryDivide, "time interval", "integer", "time interval");
     b.Binary<ti, ti, integer, [](const ti& x, const ti& y) { return x / y; }>(kBinaryDivide, "time interval",
@@ -420,7 +422,7 @@ void RegisterBuiltins(Registry& registry) {
     b.Binary<ti, ti, ti, [](const ti& x, const ti& y) { return ti{Modulo(x.microseconds, y.microseconds)}; }>(
         kBinaryModulo, "time interval", "time interval", "time interval");
     b.Unary<ti, ti, [](const ti& x) { return ti{Subtract(0, x.microseconds)}; }>(kUnaryMinus, "time interval",
-                                                                                "time interval");
+                                                                                 "time interval");
     b.Cast<ti, str, AsText<ti, kTimeInterval>>("string", "time interval", "string");
     b.Cast<str, ti, ParseInterval>("time interval", "string", "time interval");
 

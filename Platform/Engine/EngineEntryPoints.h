@@ -86,8 +86,7 @@ VNT_ENGINE_API bool Is_Inspector_Expression_Singular(InspectorExpressionHandle* 
 VNT_ENGINE_API void Precoercion_Type_Name_Of_Inspector_Expression(InspectorExpressionHandle* handle,
                                                                   InspectorTextRange* name);
 // True when the expression's latest complete evaluation had this fingerprint.
-VNT_ENGINE_API bool Fingerprint_Seems_Unchanged(InspectorExpressionHandle* handle,
-                                                const Fingerprinter* fingerprint);
+VNT_ENGINE_API bool Fingerprint_Seems_Unchanged(InspectorExpressionHandle* handle, const Fingerprinter* fingerprint);
 
 // The engine's version block: FileVersion and ModuleName as the version
 // note carries them (see ModuleVersionNote.h).
@@ -112,8 +111,7 @@ using Reset_Inspector_Expression_Function = decltype(&Reset_Inspector_Expression
 using Clear_Inspector_Caches_Function = decltype(&Clear_Inspector_Caches);
 using Is_Inspector_Expression_Plural_Function = decltype(&Is_Inspector_Expression_Plural);
 using Is_Inspector_Expression_Singular_Function = decltype(&Is_Inspector_Expression_Singular);
-using Precoercion_Type_Name_Of_Inspector_Expression_Function =
-    decltype(&Precoercion_Type_Name_Of_Inspector_Expression);
+using Precoercion_Type_Name_Of_Inspector_Expression_Function = decltype(&Precoercion_Type_Name_Of_Inspector_Expression);
 using Fingerprint_Seems_Unchanged_Function = decltype(&Fingerprint_Seems_Unchanged);
 
 // The entry-point names in the order a host binds them.

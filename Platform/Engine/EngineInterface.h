@@ -120,18 +120,16 @@ VNT_ENGINE_API void Register_Type(void* record, std::size_t recordSize, const ch
                                   InspectorDestroyValue destroy, const char* baseType,
                                   InspectorFingerprintValue fingerprint);
 
-VNT_ENGINE_API void Register_Property(void* record, std::size_t recordSize, const char* singular,
-                                      const char* plural, const char* indexType, const char* objectType,
-                                      const char* resultType, InspectorPropertyAdapter adapter, void* userData,
-                                      InspectorRelease release);
+VNT_ENGINE_API void Register_Property(void* record, std::size_t recordSize, const char* singular, const char* plural,
+                                      const char* indexType, const char* objectType, const char* resultType,
+                                      InspectorPropertyAdapter adapter, void* userData, InspectorRelease release);
 
 VNT_ENGINE_API void Register_Iterated_Property(void* record, std::size_t recordSize, const char* singular,
-                                               const char* plural, const char* indexType,
-                                               const char* objectType, const char* resultType,
-                                               std::size_t stateSize, InspectorStateConstruct construct,
-                                               InspectorStateDestroy destroy, InspectorIterationAdapter first,
-                                               InspectorIterationAdapter next, void* userData,
-                                               InspectorRelease release);
+                                               const char* plural, const char* indexType, const char* objectType,
+                                               const char* resultType, std::size_t stateSize,
+                                               InspectorStateConstruct construct, InspectorStateDestroy destroy,
+                                               InspectorIterationAdapter first, InspectorIterationAdapter next,
+                                               void* userData, InspectorRelease release);
 
 // elementType: the type of the elements of the plural object the aggregate
 // folds (for example "boolean" for "conjunction of (true; false)").
@@ -142,20 +140,18 @@ VNT_ENGINE_API void Register_Aggregate_Property(
     InspectorAggregateOperation add, InspectorAggregateOperation addIndexed, InspectorAggregateOperation result,
     InspectorAggregateOperation resultIndexed, void* userData, InspectorRelease release);
 
-VNT_ENGINE_API void Register_Unary_Operator(void* record, std::size_t recordSize, int code,
-                                            const char* operandType, const char* resultType,
-                                            InspectorUnaryAdapter adapter, void* userData,
+VNT_ENGINE_API void Register_Unary_Operator(void* record, std::size_t recordSize, int code, const char* operandType,
+                                            const char* resultType, InspectorUnaryAdapter adapter, void* userData,
                                             InspectorRelease release);
 
 VNT_ENGINE_API void Register_Binary_Operator(void* record, std::size_t recordSize, int code, const char* leftType,
                                              const char* rightType, const char* resultType,
-                                             InspectorBinaryAdapter adapter, void* userData,
-                                             InspectorRelease release);
+                                             InspectorBinaryAdapter adapter, void* userData, InspectorRelease release);
 
 // A cast "as castName" from sourceType to resultType.
-VNT_ENGINE_API void Register_Cast(void* record, std::size_t recordSize, const char* castName,
-                                  const char* sourceType, const char* resultType, InspectorUnaryAdapter adapter,
-                                  void* userData, InspectorRelease release);
+VNT_ENGINE_API void Register_Cast(void* record, std::size_t recordSize, const char* castName, const char* sourceType,
+                                  const char* resultType, InspectorUnaryAdapter adapter, void* userData,
+                                  InspectorRelease release);
 
 // Undo a registration; a record that is not registered is ignored.
 VNT_ENGINE_API void Unregister_Type(void* record);

@@ -106,7 +106,8 @@ floating_point operator-(const floating_point& a, const floating_point& b) {
 
 floating_point operator*(const floating_point& a, const floating_point& b) {
     double value = a.value * b.value;
-    double error = std::fabs(a.value) * b.error + std::fabs(b.value) * a.error + a.error * b.error + RoundingError(value);
+    double error =
+        std::fabs(a.value) * b.error + std::fabs(b.value) * a.error + a.error * b.error + RoundingError(value);
     return Make(value, error, a.flags | b.flags | Flags(value, false));
 }
 

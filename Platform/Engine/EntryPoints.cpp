@@ -73,8 +73,10 @@ void Evaluate(InspectorExpressionHandle& expression, Fingerprinter* outside) {
         if (text.length > UINT32_MAX) throw ValueNotConverted();
         for (Fingerprinter* f : {&fingerprint, outside}) {
             if (f == nullptr) continue;
-            if (root.type->fingerprint != nullptr) root.type->fingerprint(*f, value);
-            else Fingerprint_Byte_Range(*f, text.text, text.text + text.length);
+            if (root.type->fingerprint != nullptr)
+                root.type->fingerprint(*f, value);
+            else
+                Fingerprint_Byte_Range(*f, text.text, text.text + text.length);
         }
         expression.values.push_back(InspectorValueText{text.text, static_cast<std::uint32_t>(text.length)});
     };
@@ -151,14 +153,14 @@ const InspectorValueText* Next_Value_Of_Inspector_Expression(InspectorExpression
 }
 
 const InspectorValueText* First_Value_Of_Inspector_Expression_With_Fingerprint(InspectorExpressionHandle* handle,
-                                                                              Fingerprinter* fingerprinter) {
+                                                                               Fingerprinter* fingerprinter) {
     InspectorExpressionHandle& expression = Parsed(handle);
     Evaluate(expression, fingerprinter);
     return NextValue(expression);
 }
 
 const InspectorValueText* Next_Value_Of_Inspector_Expression_With_Fingerprint(InspectorExpressionHandle* handle,
-                                                                             Fingerprinter*) {
+                                                                              Fingerprinter*) {
     return NextValue(Parsed(handle));
 }
 

@@ -76,8 +76,10 @@ void EvaluationArena::RollBack(const Mark& mark) {
     // Later chunks stay allocated for reuse; large ones are dropped so that
     // one big temporary does not stay for the rest of the evaluation.
     for (std::size_t i = chunks_.size(); i > current_ + 1; --i) {
-        if (chunks_[i - 1].size > kChunkSize) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(i - 1));
-        else chunks_[i - 1].used = 0;
+        if (chunks_[i - 1].size > kChunkSize)
+            chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        else
+            chunks_[i - 1].used = 0;
     }
 }
 

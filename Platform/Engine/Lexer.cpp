@@ -33,7 +33,8 @@ std::vector<Token> Tokenize(const std::string& text) {
         Token token;
         if (IsLetter(c)) {
             std::size_t start = i;
-            while (i < n && (IsLetter(static_cast<unsigned char>(text[i])) || IsDigit(static_cast<unsigned char>(text[i]))))
+            while (i < n &&
+                   (IsLetter(static_cast<unsigned char>(text[i])) || IsDigit(static_cast<unsigned char>(text[i]))))
                 ++i;
             if (i - start > kMaximumWordLength) throw WordTooLong();
             token.kind = TokenKind::Word;
@@ -44,8 +45,10 @@ std::vector<Token> Tokenize(const std::string& text) {
             std::uint64_t value = 0;
             while (i < n && IsDigit(static_cast<unsigned char>(text[i]))) {
                 unsigned digit = static_cast<unsigned>(text[i] - '0');
-                if (value > (UINT64_MAX - digit) / 10) token.integerTooLarge = true;
-                else value = value * 10 + digit;
+                if (value > (UINT64_MAX - digit) / 10)
+                    token.integerTooLarge = true;
+                else
+                    value = value * 10 + digit;
                 ++i;
             }
             if (value > 9223372036854775808ull) token.integerTooLarge = true;
@@ -84,7 +87,8 @@ std::vector<Token> Tokenize(const std::string& text) {
             std::size_t start = i;
             while (i < n && IsComparisonCharacter(static_cast<unsigned char>(text[i]))) ++i;
             std::string run = text.substr(start, i - start);
-            if (run != "=" && run != "!=" && run != "<" && run != "<=" && run != ">" && run != ">=") throw InvalidOperator();
+            if (run != "=" && run != "!=" && run != "<" && run != "<=" && run != ">" && run != ">=")
+                throw InvalidOperator();
             token.kind = TokenKind::Symbol;
             token.text = run;
         } else if (IsSingleSymbol(c)) {

@@ -11,8 +11,8 @@ enum class TokenKind { Word, Integer, String, Symbol, End };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;            // word in lower case, symbol, or decoded string
-    std::uint64_t integer = 0;   // value of an integer literal
+    std::string text;              // word in lower case, symbol, or decoded string
+    std::uint64_t integer = 0;     // value of an integer literal
     bool integerTooLarge = false;  // beyond 9223372036854775807 (ok only after "-" for the minimum)
 };
 

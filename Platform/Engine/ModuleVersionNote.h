@@ -15,22 +15,25 @@
 #include <utility>
 #include <vector>
 
-#define VNT_MODULE_VERSION_NOTE(fileVersion, moduleName)   \
-    __asm__(".pushsection .note.vnt.version,\"a\",@note\n" \
-            ".balign 4\n"                                  \
-            ".long 4\n"                                    \
-            ".long 8472f - 8471f\n"                        \
-            ".long 1\n"                                    \
-            ".asciz \"VNT\"\n"                             \
-            ".balign 4\n"                                  \
-            "8471:\n"                                      \
-            ".asciz \"FileVersion\"\n"                     \
-            ".asciz \"" fileVersion "\"\n"                 \
-            ".asciz \"ModuleName\"\n"                      \
-            ".asciz \"" moduleName "\"\n"                  \
-            "8472:\n"                                      \
-            ".balign 4\n"                                  \
-            ".popsection\n")
+#define VNT_MODULE_VERSION_NOTE(fileVersion, moduleName) \
+    __asm__(                                             \
+        ".pushsection .note.vnt.version,\"a\",@note\n"   \
+        ".balign 4\n"                                    \
+        ".long 4\n"                                      \
+        ".long 8472f - 8471f\n"                          \
+        ".long 1\n"                                      \
+        ".asciz \"VNT\"\n"                               \
+        ".balign 4\n"                                    \
+        "8471:\n"                                        \
+        ".asciz \"FileVersion\"\n"                       \
+        ".asciz \"" fileVersion                          \
+        "\"\n"                                           \
+        ".asciz \"ModuleName\"\n"                        \
+        ".asciz \"" moduleName                           \
+        "\"\n"                                           \
+        "8472:\n"                                        \
+        ".balign 4\n"                                    \
+        ".popsection\n")
 
 using ModuleVersionValues = std::vector<std::pair<std::string, std::string>>;
 

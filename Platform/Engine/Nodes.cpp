@@ -109,7 +109,8 @@ private:
     }
 
     static void* Build(Evaluation& evaluation, const std::vector<void*>& values) {
-        auto* cells = static_cast<InspectorTupleCell*>(evaluation.arena.Allocate(sizeof(InspectorTupleCell) * values.size()));
+        auto* cells =
+            static_cast<InspectorTupleCell*>(evaluation.arena.Allocate(sizeof(InspectorTupleCell) * values.size()));
         for (std::size_t i = 0; i < values.size(); ++i) {
             cells[i].value = values[i];
             cells[i].next = i + 1 < values.size() ? &cells[i + 1] : nullptr;
@@ -137,9 +138,7 @@ public:
     }
 
 private:
-    Node& Branch(Evaluation& evaluation) {
-        return ReadBoolean(condition_->One(evaluation)) ? *then_ : *otherwise_;
-    }
+    Node& Branch(Evaluation& evaluation) { return ReadBoolean(condition_->One(evaluation)) ? *then_ : *otherwise_; }
     NodePointer condition_, then_, otherwise_;
 };
 
@@ -206,7 +205,10 @@ private:
 class OperatorNode : public Node {
 public:
     OperatorNode(std::shared_ptr<OperatorEntry> entry, NodePointer left, NodePointer right, bool swapped, bool negated)
-        : entry_(std::move(entry)), left_(std::move(left)), right_(std::move(right)), swapped_(swapped),
+        : entry_(std::move(entry)),
+          left_(std::move(left)),
+          right_(std::move(right)),
+          swapped_(swapped),
           negated_(negated) {}
 
     void* One(Evaluation& evaluation) override {
@@ -215,8 +217,10 @@ public:
         if (swapped_) std::swap(left, right);
         const TypeInfo& resultType = negated_ ? *resultType_ : *type;
         void* result = MakeValue(evaluation, resultType, [&](void* storage) {
-            if (entry_->unary) entry_->unaryAdapter(storage, left, entry_->userData);
-            else entry_->binaryAdapter(storage, left, right, entry_->userData);
+            if (entry_->unary)
+                entry_->unaryAdapter(storage, left, entry_->userData);
+            else
+                entry_->binaryAdapter(storage, left, right, entry_->userData);
         });
         if (!negated_) return result;
         return MakeBoolean(evaluation, !ReadBoolean(result));
@@ -258,7 +262,8 @@ protected:
 
 class CastNode : public MappingNode {
 public:
-    CastNode(std::shared_ptr<CastEntry> entry, NodePointer operand) : MappingNode(std::move(operand)), entry_(std::move(entry)) {}
+    CastNode(std::shared_ptr<CastEntry> entry, NodePointer operand)
+        : MappingNode(std::move(operand)), entry_(std::move(entry)) {}
 
 protected:
     void* Convert(Evaluation& evaluation, void* value) override {
@@ -445,9 +450,8 @@ private:
 
     void* Call(Evaluation& evaluation, void* index, void* object) {
         const PropertyEntry& entry = *use_.entry;
-        return MakeValue(evaluation, *type, [&](void* storage) {
-            entry.adapter(storage, index, object, nullptr, entry.userData);
-        });
+        return MakeValue(evaluation, *type,
+                         [&](void* storage) { entry.adapter(storage, index, object, nullptr, entry.userData); });
     }
 
     bool Iterate(Evaluation& evaluation, void* index, void* object, ValueSink& sink) {
@@ -459,9 +463,8 @@ private:
         for (;;) {
             void* value;
             try {
-                value = MakeValue(evaluation, *type, [&](void* storage) {
-                    step(storage, index, object, state, entry.userData);
-                });
+                value = MakeValue(evaluation, *type,
+                                  [&](void* storage) { step(storage, index, object, state, entry.userData); });
             } catch (const NoSuchObject&) {
                 return true;
             }
@@ -482,9 +485,8 @@ private:
         auto feed = [&](InspectorAggregateOperation operation, void* element) {
             if (operation == nullptr) return;
             try {
-                MakeValue(evaluation, *type, [&](void* storage) {
-                    operation(storage, index, element, state, entry.userData);
-                });
+                MakeValue(evaluation, *type,
+                          [&](void* storage) { operation(storage, index, element, state, entry.userData); });
             } catch (const NoSuchObject&) {
                 // The normal answer of start and add.
             }
@@ -496,9 +498,8 @@ private:
         });
         InspectorAggregateOperation result = entry.operations[4];
         if (result == nullptr) throw NoSuchObject();
-        return MakeValue(evaluation, *type, [&](void* storage) {
-            result(storage, index, nullptr, state, entry.userData);
-        });
+        return MakeValue(evaluation, *type,
+                         [&](void* storage) { result(storage, index, nullptr, state, entry.userData); });
     }
 
     PropertyUse use_;
@@ -587,9 +588,8 @@ inspector_string TextConverter::ToString(Evaluation& evaluation, const void* val
         return MakeEngineString(text);
     }
     if (!cast_) return *static_cast<const inspector_string*>(value);
-    void* result = MakeValue(evaluation, *castResult_, [&](void* storage) {
-        cast_->adapter(storage, value, cast_->userData);
-    });
+    void* result =
+        MakeValue(evaluation, *castResult_, [&](void* storage) { cast_->adapter(storage, value, cast_->userData); });
     return *static_cast<const inspector_string*>(result);
 }
 
@@ -608,7 +608,8 @@ NodePointer MakeStringConstant(std::string text) {
 }
 
 NodePointer MakeBooleanConstant(bool value, bool plural) {
-    std::unique_ptr<ConstantNode> node = plural ? std::make_unique<PluralConstantNode>() : std::make_unique<ConstantNode>();
+    std::unique_ptr<ConstantNode> node =
+        plural ? std::make_unique<PluralConstantNode>() : std::make_unique<ConstantNode>();
     node->storage_[0] = value ? 1 : 0;
     node->plural = plural;
     return node;

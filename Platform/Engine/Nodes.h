@@ -22,8 +22,7 @@
 class ValueSink {
 public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, ValueSink>)
-    ValueSink(F&& function)  // NOLINT: lambdas convert
+    requires(!std::is_same_v<std::remove_cvref_t<F>, ValueSink>) ValueSink(F&& function)  // NOLINT: lambdas convert
         : object_(const_cast<void*>(static_cast<const void*>(&function))),
           call_([](void* object, void* value) { return (*static_cast<std::remove_reference_t<F>*>(object))(value); }) {}
     bool operator()(void* value) const { return call_(object_, value); }

@@ -12,9 +12,9 @@
 namespace {
 
 // Words that end a phrase: no registered phrase is looked up across them.
-const std::set<std::string> kPhraseStops = {"of",  "whose", "as",  "and",    "or",    "then", "else",
-                                            "mod", "contains", "it", "if",  "not",   "exists", "exist",
-                                            "does", "with", "true", "false", "trues", "falses"};
+const std::set<std::string> kPhraseStops = {"of",   "whose",    "as",   "and",   "or",    "then",   "else",
+                                            "mod",  "contains", "it",   "if",    "not",   "exists", "exist",
+                                            "does", "with",     "true", "false", "trues", "falses"};
 
 struct Binary {
     std::shared_ptr<OperatorEntry> entry;
@@ -63,8 +63,10 @@ private:
             const Token& token = tokens_[i];
             if (token.kind == TokenKind::End) break;
             if (token.kind != TokenKind::Symbol) continue;
-            if (token.text == "(") ++depth;
-            else if (token.text == ")" && --depth == 0) return i;
+            if (token.text == "(")
+                ++depth;
+            else if (token.text == ")" && --depth == 0)
+                return i;
         }
         throw ParsingFailure();
     }
@@ -210,10 +212,14 @@ private:
         for (;;) {
             int code;
             const char* name;
-            if (IsSymbol("+")) code = kBinaryPlus, name = "+";
-            else if (IsSymbol("-")) code = kBinaryMinus, name = "-";
-            else if (IsSymbol("&")) code = kBinaryConcatenate, name = "&";
-            else return left;
+            if (IsSymbol("+"))
+                code = kBinaryPlus, name = "+";
+            else if (IsSymbol("-"))
+                code = kBinaryMinus, name = "-";
+            else if (IsSymbol("&"))
+                code = kBinaryConcatenate, name = "&";
+            else
+                return left;
             ++position_;
             NodePointer right = ParseProduct();
             left = BuildBinary(name, code, std::move(left), std::move(right));
@@ -225,10 +231,14 @@ private:
         for (;;) {
             int code;
             const char* name;
-            if (IsSymbol("*")) code = kBinaryTimes, name = "*";
-            else if (IsSymbol("/")) code = kBinaryDivide, name = "/";
-            else if (IsWord("mod")) code = kBinaryModulo, name = "mod";
-            else return left;
+            if (IsSymbol("*"))
+                code = kBinaryTimes, name = "*";
+            else if (IsSymbol("/"))
+                code = kBinaryDivide, name = "/";
+            else if (IsWord("mod"))
+                code = kBinaryModulo, name = "mod";
+            else
+                return left;
             ++position_;
             NodePointer right = ParseUnary();
             left = BuildBinary(name, code, std::move(left), std::move(right));
@@ -272,7 +282,9 @@ private:
         std::vector<std::string> words;
         std::size_t length = 0;
         // Cast names may hold "of" ("time of day"); phrases never do.
-        auto stops = [casts](const std::string& word) { return kPhraseStops.count(word) != 0 && !(casts && word == "of"); };
+        auto stops = [casts](const std::string& word) {
+            return kPhraseStops.count(word) != 0 && !(casts && word == "of");
+        };
         while (Peek(words.size()).kind == TokenKind::Word && !stops(Peek(words.size()).text)) {
             length += Peek(words.size()).text.size() + 1;
             words.push_back(Peek(words.size()).text);
@@ -299,11 +311,8 @@ private:
     NodePointer ParseChain() {
         const Token& token = Peek();
         switch (token.kind) {
-            case TokenKind::End:
-                throw ParsingFailure();
-            case TokenKind::Integer:
-                ++position_;
-                return ParseWhoseClauses(IntegerLiteral(token, false));
+            case TokenKind::End: throw ParsingFailure();
+            case TokenKind::Integer: ++position_; return ParseWhoseClauses(IntegerLiteral(token, false));
             case TokenKind::String:
                 ++position_;
                 return ParseWhoseClauses(Typed(MakeStringConstant(token.text), Type("string"), false));
@@ -314,8 +323,7 @@ private:
                     return ParseWhoseClauses(IntegerLiteral(tokens_[position_ - 1], true));
                 }
                 throw ParsingFailure();
-            case TokenKind::Word:
-                break;
+            case TokenKind::Word: break;
         }
         const std::string word = token.text;
         if (word == "it") {
@@ -549,7 +557,8 @@ private:
                 if (d < 0 || !registry_.FindType(entry->objectType)) continue;
                 distance += d;
             }
-            if (bestDistance < 0 || distance < bestDistance || (distance == bestDistance && entry->order > best->order)) {
+            if (bestDistance < 0 || distance < bestDistance ||
+                (distance == bestDistance && entry->order > best->order)) {
                 best = entry;
                 bestResult = result;
                 bestDistance = distance;
@@ -609,15 +618,24 @@ private:
             bool negated;
         };
         std::vector<Way> ways;
-        if (op == "=") ways = {{kBinaryEqual, false, false}};
-        else if (op == "!=") ways = {{kBinaryEqual, false, true}};
-        else if (op == "<") ways = {{kBinaryLess, false, false}, {kBinaryLessOrEqual, true, true}};
-        else if (op == "<=") ways = {{kBinaryLessOrEqual, false, false}, {kBinaryLess, true, true}};
-        else if (op == ">") ways = {{kBinaryLess, true, false}, {kBinaryLessOrEqual, false, true}};
-        else if (op == ">=") ways = {{kBinaryLessOrEqual, true, false}, {kBinaryLess, false, true}};
-        else if (op == "contains") ways = {{kBinaryContains, false, false}};
-        else if (op == "starts with") ways = {{kBinaryStartsWith, false, false}};
-        else ways = {{kBinaryEndsWith, false, false}};
+        if (op == "=")
+            ways = {{kBinaryEqual, false, false}};
+        else if (op == "!=")
+            ways = {{kBinaryEqual, false, true}};
+        else if (op == "<")
+            ways = {{kBinaryLess, false, false}, {kBinaryLessOrEqual, true, true}};
+        else if (op == "<=")
+            ways = {{kBinaryLessOrEqual, false, false}, {kBinaryLess, true, true}};
+        else if (op == ">")
+            ways = {{kBinaryLess, true, false}, {kBinaryLessOrEqual, false, true}};
+        else if (op == ">=")
+            ways = {{kBinaryLessOrEqual, true, false}, {kBinaryLess, false, true}};
+        else if (op == "contains")
+            ways = {{kBinaryContains, false, false}};
+        else if (op == "starts with")
+            ways = {{kBinaryStartsWith, false, false}};
+        else
+            ways = {{kBinaryEndsWith, false, false}};
         for (const Way& way : ways) {
             const Node& first = way.swapped ? *right : *left;
             const Node& second = way.swapped ? *left : *right;
@@ -625,8 +643,8 @@ private:
             if (!found.entry) continue;
             if (way.negated && found.result->name != "boolean") continue;
             TypeHandle result = way.negated ? Type("boolean") : found.result;
-            NodePointer node =
-                MakeBinaryOperator(found.entry, found.result, std::move(left), std::move(right), way.swapped, way.negated);
+            NodePointer node = MakeBinaryOperator(found.entry, found.result, std::move(left), std::move(right),
+                                                  way.swapped, way.negated);
             node->type = result;
             return node;
         }

@@ -79,13 +79,14 @@ void Register_Iterated_Property(void* record, std::size_t recordSize, const char
 
 void Register_Aggregate_Property(void* record, std::size_t recordSize, const char* singular, const char* plural,
                                  const char* indexType, const char* elementType, const char* resultType,
-                                 std::size_t stateSize, InspectorStateConstruct construct, InspectorStateDestroy destroy,
-                                 InspectorAggregateOperation start, InspectorAggregateOperation startIndexed,
-                                 InspectorAggregateOperation add, InspectorAggregateOperation addIndexed,
-                                 InspectorAggregateOperation result, InspectorAggregateOperation resultIndexed,
-                                 void* userData, InspectorRelease release) {
+                                 std::size_t stateSize, InspectorStateConstruct construct,
+                                 InspectorStateDestroy destroy, InspectorAggregateOperation start,
+                                 InspectorAggregateOperation startIndexed, InspectorAggregateOperation add,
+                                 InspectorAggregateOperation addIndexed, InspectorAggregateOperation result,
+                                 InspectorAggregateOperation resultIndexed, void* userData, InspectorRelease release) {
     CheckRecord(record, recordSize, kRecordSize);
-    if (elementType == nullptr || *elementType == '\0') throw std::invalid_argument("aggregate without an element type");
+    if (elementType == nullptr || *elementType == '\0')
+        throw std::invalid_argument("aggregate without an element type");
     auto entry = MakeProperty(PropertyKind::Aggregate, singular, plural, indexType, elementType, resultType);
     entry->stateSize = stateSize;
     entry->construct = construct;

@@ -23,8 +23,10 @@ bool SplitTupleName(const std::string& name, std::vector<std::string>& names) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         char c = inner[i];
-        if (c == '(') ++depth;
-        else if (c == ')') --depth;
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
         else if (c == ',' && depth == 0) {
             names.push_back(inner.substr(start, i - start));
             start = i + 1;

@@ -37,7 +37,7 @@ struct PropertyEntry {
     PropertyKind kind = PropertyKind::Plain;
     std::string singular;  // canonical phrase: lower case, single blanks
     std::string plural;
-    std::string indexType;  // "" for none
+    std::string indexType;   // "" for none
     std::string objectType;  // object (or element, for aggregates); "" for none
     std::string resultType;
     InspectorPropertyAdapter adapter = nullptr;

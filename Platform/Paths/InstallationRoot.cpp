@@ -2,24 +2,18 @@
 
 #include <cstdlib>
 
-std::string InstallationRoot()
-{
+std::string InstallationRoot() {
     const char* value = std::getenv(kInstallationRootVariable);
     std::string root = (value && *value) ? value : kDefaultInstallationRoot;
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
 }
 
-std::string InstallationPath(std::string_view relative)
-{
-    while (!relative.empty() && relative.front() == '/')
-        relative.remove_prefix(1);
+std::string InstallationPath(std::string_view relative) {
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
     std::string path = InstallationRoot();
-    if (relative.empty())
-        return path;
-    if (path.back() != '/')
-        path += '/';
+    if (relative.empty()) return path;
+    if (path.back() != '/') path += '/';
     path += relative;
     return path;
 }

@@ -11,13 +11,10 @@ namespace {
 // Sets VNT_INSTALL_ROOT for one test and restores it afterwards.
 class PlatformPathsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv(kInstallationRootVariable))
-            saved_ = old;
+    void SetUp() override {
+        if (const char* old = std::getenv(kInstallationRootVariable)) saved_ = old;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (saved_)
             setenv(kInstallationRootVariable, saved_->c_str(), 1);
         else
@@ -26,8 +23,7 @@ protected:
     std::optional<std::string> saved_;
 };
 
-TEST_F(PlatformPathsTest, DefaultsWhenUnsetOrEmpty)
-{
+TEST_F(PlatformPathsTest, DefaultsWhenUnsetOrEmpty) {
     unsetenv(kInstallationRootVariable);
     EXPECT_EQ(InstallationRoot(), "/opt/vantrel");
     setenv(kInstallationRootVariable, "", 1);
@@ -35,8 +31,7 @@ TEST_F(PlatformPathsTest, DefaultsWhenUnsetOrEmpty)
     EXPECT_EQ(RegistryDirectory(), "/opt/vantrel/var/registry");
 }
 
-TEST_F(PlatformPathsTest, JoinsRelativePaths)
-{
+TEST_F(PlatformPathsTest, JoinsRelativePaths) {
     struct Case {
         const char* root;
         const char* relative;

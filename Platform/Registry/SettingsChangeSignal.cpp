@@ -13,23 +13,20 @@ struct ChangeSignal {
 };
 
 // Never destroyed: watches may still wait while the process exits.
-ChangeSignal& Signal()
-{
+ChangeSignal& Signal() {
     static ChangeSignal* signal = new ChangeSignal;
     return *signal;
 }
 
 }  // namespace
 
-std::uint64_t SettingsChangeGeneration()
-{
+std::uint64_t SettingsChangeGeneration() {
     ChangeSignal& signal = Signal();
     std::lock_guard lock(signal.mutex);
     return signal.generation;
 }
 
-void SignalSettingsChange()
-{
+void SignalSettingsChange() {
     ChangeSignal& signal = Signal();
     {
         std::lock_guard lock(signal.mutex);
@@ -38,8 +35,7 @@ void SignalSettingsChange()
     signal.changed.notify_all();
 }
 
-void WakeSettingsWatchers()
-{
+void WakeSettingsWatchers() {
     ChangeSignal& signal = Signal();
     {
         std::lock_guard lock(signal.mutex);
@@ -48,12 +44,10 @@ void WakeSettingsWatchers()
     signal.changed.notify_all();
 }
 
-std::uint64_t WaitForSettingsChange(std::uint64_t seen, std::chrono::milliseconds timeout)
-{
+std::uint64_t WaitForSettingsChange(std::uint64_t seen, std::chrono::milliseconds timeout) {
     ChangeSignal& signal = Signal();
     std::unique_lock lock(signal.mutex);
     const std::uint64_t wakeups = signal.wakeups;
-    signal.changed.wait_for(lock, timeout,
-                            [&] { return signal.generation != seen || signal.wakeups != wakeups; });
+    signal.changed.wait_for(lock, timeout, [&] { return signal.generation != seen || signal.wakeups != wakeups; });
     return signal.generation;
 }

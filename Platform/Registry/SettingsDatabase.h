@@ -67,7 +67,10 @@ public:
     std::int64_t LastInsertId() const;
     // Abandons the connection without closing it: used in a child process after
     // fork, where closing the parent's connection must not touch its locks.
-    void Abandon() { database_ = nullptr; statements_.clear(); }
+    void Abandon() {
+        database_ = nullptr;
+        statements_.clear();
+    }
 
 private:
     sqlite3* database_ = nullptr;

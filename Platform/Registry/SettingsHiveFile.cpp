@@ -43,15 +43,13 @@ PRAGMA user_version = 1;
 // Win32 file times count 100 ns ticks from 1601; Unix time starts 11644473600 s later.
 constexpr std::uint64_t kFileTimeOfUnixEpoch = 116444736000000000ULL;
 
-bool IsBusy(const SettingsDatabaseError& error)
-{
+bool IsBusy(const SettingsDatabaseError& error) {
     const int primary = error.Code() & 0xFF;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // Creates a folder and its missing parents; answers a SettingsResult code.
-std::uint32_t MakeFolders(const std::string& folder)
-{
+std::uint32_t MakeFolders(const std::string& folder) {
     std::string partial;
     std::size_t position = 0;
     while (position <= folder.size()) {
@@ -59,8 +57,7 @@ std::uint32_t MakeFolders(const std::string& folder)
         const std::size_t end = slash == std::string::npos ? folder.size() : slash;
         partial = folder.substr(0, end);
         position = end + 1;
-        if (partial.empty())
-            continue;
+        if (partial.empty()) continue;
         if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
             return errno == EACCES || errno == EROFS || errno == EPERM ? SettingsResult::AccessDenied
                                                                        : SettingsResult::PathNotFound;
@@ -73,62 +70,51 @@ const char* const kKeyExists = "SELECT 1 FROM keys WHERE id = ?1";
 
 }  // namespace
 
-SettingsFileTime CurrentSettingsFileTime()
-{
+SettingsFileTime CurrentSettingsFileTime() {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 100;
     return kFileTimeOfUnixEpoch + static_cast<std::uint64_t>(ticks);
 }
 
-bool SplitSettingsKeyPath(std::string_view path, std::vector<std::string_view>& parts)
-{
+bool SplitSettingsKeyPath(std::string_view path, std::vector<std::string_view>& parts) {
     parts.clear();
     while (!path.empty()) {
         const std::size_t slash = path.find('\\');
         const std::string_view part = path.substr(0, slash);
-        if (part.size() > kMaxSettingsKeyNameLength || part.find('\0') != std::string_view::npos)
-            return false;
-        if (!part.empty())
-            parts.push_back(part);
-        if (slash == std::string_view::npos)
-            break;
+        if (part.size() > kMaxSettingsKeyNameLength || part.find('\0') != std::string_view::npos) return false;
+        if (!part.empty()) parts.push_back(part);
+        if (slash == std::string_view::npos) break;
         path.remove_prefix(slash + 1);
     }
     return true;
 }
 
-std::string SettingsHiveFile::PathOf(SettingsHive hive)
-{
-    if (hive == SettingsHive::LocalMachine)
-        return RegistryDirectory() + "/machine.db";
+std::string SettingsHiveFile::PathOf(SettingsHive hive) {
+    if (hive == SettingsHive::LocalMachine) return RegistryDirectory() + "/machine.db";
     return RegistryDirectory() + "/user-" + std::to_string(geteuid()) + ".db";
 }
 
-std::shared_ptr<SettingsHiveFile> SettingsHiveFile::For(SettingsHive hive)
-{
+std::shared_ptr<SettingsHiveFile> SettingsHiveFile::For(SettingsHive hive) {
     // Never destroyed: handles may outlive static destruction at exit.
     static auto* mutex = new std::mutex;
     static auto* files = new std::map<std::string, std::shared_ptr<SettingsHiveFile>>;
     const std::string path = PathOf(hive);
     std::lock_guard lock(*mutex);
     std::shared_ptr<SettingsHiveFile>& file = (*files)[path];
-    if (!file)
-        file = std::make_shared<SettingsHiveFile>(path);
+    if (!file) file = std::make_shared<SettingsHiveFile>(path);
     return file;
 }
 
 SettingsHiveFile::SettingsHiveFile(std::string path) : path_(std::move(path)) {}
 
-SettingsHiveFile::~SettingsHiveFile()
-{
+SettingsHiveFile::~SettingsHiveFile() {
     // A connection inherited across fork belongs to the parent; leave it be.
     if (database_ && owner_ != getpid()) {
         database_->Abandon();
     }
 }
 
-void SettingsHiveFile::Open(bool sameFile)
-{
+void SettingsHiveFile::Open(bool sameFile) {
     database_.reset();
     bool readOnly = false;
     try {
@@ -136,14 +122,12 @@ void SettingsHiveFile::Open(bool sameFile)
     } catch (const SettingsDatabaseError& error) {
         // A hive that exists but may not be written (another account's
         // installation) can still be read.
-        if (access(path_.c_str(), F_OK) != 0)
-            throw;
+        if (access(path_.c_str(), F_OK) != 0) throw;
         database_ = std::make_unique<SettingsDatabase>(path_, true);
         readOnly = true;
     }
     owner_ = getpid();
-    if (!sameFile)
-        ++generation_;
+    if (!sameFile) ++generation_;
     struct stat status;
     if (stat(path_.c_str(), &status) == 0) {
         device_ = status.st_dev;
@@ -151,8 +135,7 @@ void SettingsHiveFile::Open(bool sameFile)
     }
     SettingsDatabase& database = *database_;
     database.Execute("PRAGMA foreign_keys = ON");
-    if (readOnly)
-        return;
+    if (readOnly) return;
     for (int attempt = 0;; ++attempt) {
         try {
             database.Execute("PRAGMA journal_mode = WAL");
@@ -160,8 +143,7 @@ void SettingsHiveFile::Open(bool sameFile)
             database.Execute("BEGIN IMMEDIATE");
             break;
         } catch (const SettingsDatabaseError& error) {
-            if (!IsBusy(error) || attempt >= kBusyAttempts)
-                throw;
+            if (!IsBusy(error) || attempt >= kBusyAttempts) throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -170,22 +152,20 @@ void SettingsHiveFile::Open(bool sameFile)
         const bool fresh = version.Step() && version.Integer(0) == 0;
         if (fresh) {
             database.Execute(kSchema);
-            SettingsStatement root = database.Prepare(
-                "INSERT OR IGNORE INTO keys(id, parent, name, last_write) VALUES(1, NULL, '', ?1)");
+            SettingsStatement root =
+                database.Prepare("INSERT OR IGNORE INTO keys(id, parent, name, last_write) VALUES(1, NULL, '', ?1)");
             root.Bind(1, static_cast<std::int64_t>(CurrentSettingsFileTime())).Run();
         }
         database.Execute("COMMIT");
     } catch (...) {
         try {
             database.Execute("ROLLBACK");
-        } catch (const SettingsDatabaseError&) {
-        }
+        } catch (const SettingsDatabaseError&) {}
         throw;
     }
 }
 
-std::uint32_t SettingsHiveFile::Connect()
-{
+std::uint32_t SettingsHiveFile::Connect() {
     if (database_ && owner_ == getpid()) {
         // A hive file deleted or replaced behind the process's back (by an
         // administrator, or a test that removed its installation root) is
@@ -208,8 +188,7 @@ std::uint32_t SettingsHiveFile::Connect()
     const std::size_t slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         const std::uint32_t made = MakeFolders(path_.substr(0, slash));
-        if (made != SettingsResult::Success)
-            return made;
+        if (made != SettingsResult::Success) return made;
     }
     try {
         Open(sameFile);
@@ -221,14 +200,11 @@ std::uint32_t SettingsHiveFile::Connect()
 }
 
 template <typename Work>
-std::uint32_t SettingsHiveFile::Read(SettingsKeyId key, Work work)
-{
+std::uint32_t SettingsHiveFile::Read(SettingsKeyId key, Work work) {
     std::lock_guard lock(mutex_);
     const std::uint32_t connected = Connect();
-    if (connected != SettingsResult::Success)
-        return connected;
-    if (key.generation != 0 && key.generation != generation_)
-        return SettingsResult::KeyDeleted;
+    if (connected != SettingsResult::Success) return connected;
+    if (key.generation != 0 && key.generation != generation_) return SettingsResult::KeyDeleted;
     SettingsDatabase& database = *database_;
     try {
         database.Execute("BEGIN");
@@ -238,31 +214,26 @@ std::uint32_t SettingsHiveFile::Read(SettingsKeyId key, Work work)
     } catch (const SettingsDatabaseError& error) {
         try {
             database.Execute("ROLLBACK");
-        } catch (const SettingsDatabaseError&) {
-        }
+        } catch (const SettingsDatabaseError&) {}
         return error.ToResult();
     }
 }
 
 template <typename Work>
-std::uint32_t SettingsHiveFile::Write(SettingsKeyId key, Work work)
-{
+std::uint32_t SettingsHiveFile::Write(SettingsKeyId key, Work work) {
     std::uint32_t result = SettingsResult::Success;
     {
         std::lock_guard lock(mutex_);
         const std::uint32_t connected = Connect();
-        if (connected != SettingsResult::Success)
-            return connected;
-        if (key.generation != 0 && key.generation != generation_)
-            return SettingsResult::KeyDeleted;
+        if (connected != SettingsResult::Success) return connected;
+        if (key.generation != 0 && key.generation != generation_) return SettingsResult::KeyDeleted;
         SettingsDatabase& database = *database_;
         for (int attempt = 0;; ++attempt) {
             try {
                 database.Execute("BEGIN IMMEDIATE");
                 break;
             } catch (const SettingsDatabaseError& error) {
-                if (!IsBusy(error) || attempt >= kBusyAttempts)
-                    return error.ToResult();
+                if (!IsBusy(error) || attempt >= kBusyAttempts) return error.ToResult();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
@@ -272,42 +243,34 @@ std::uint32_t SettingsHiveFile::Write(SettingsKeyId key, Work work)
         } catch (const SettingsDatabaseError& error) {
             try {
                 database.Execute("ROLLBACK");
-            } catch (const SettingsDatabaseError&) {
-            }
+            } catch (const SettingsDatabaseError&) {}
             return error.ToResult();
         }
     }
-    if (result == SettingsResult::Success)
-        SignalSettingsChange();
+    if (result == SettingsResult::Success) SignalSettingsChange();
     return result;
 }
 
-bool SettingsHiveFile::Exists(std::int64_t key)
-{
+bool SettingsHiveFile::Exists(std::int64_t key) {
     SettingsStatement statement = database_->Prepare(kKeyExists);
     return statement.Bind(1, key).Step();
 }
 
-std::uint32_t SettingsHiveFile::Resolve(std::int64_t base, std::string_view path, std::int64_t& key)
-{
+std::uint32_t SettingsHiveFile::Resolve(std::int64_t base, std::string_view path, std::int64_t& key) {
     std::vector<std::string_view> parts;
-    if (!SplitSettingsKeyPath(path, parts))
-        return SettingsResult::InvalidParameter;
-    if (!Exists(base))
-        return SettingsResult::KeyDeleted;
+    if (!SplitSettingsKeyPath(path, parts)) return SettingsResult::InvalidParameter;
+    if (!Exists(base)) return SettingsResult::KeyDeleted;
     std::int64_t current = base;
     for (std::string_view part : parts) {
         SettingsStatement find = database_->Prepare(kFindChild);
-        if (!find.Bind(1, current).BindText(2, part).Step())
-            return SettingsResult::NotFound;
+        if (!find.Bind(1, current).BindText(2, part).Step()) return SettingsResult::NotFound;
         current = find.Integer(0);
     }
     key = current;
     return SettingsResult::Success;
 }
 
-void SettingsHiveFile::Touch(std::int64_t key, SettingsFileTime now)
-{
+void SettingsHiveFile::Touch(std::int64_t key, SettingsFileTime now) {
     database_->Prepare("UPDATE keys SET last_write = ?2, changes = changes + 1 WHERE id = ?1")
         .Bind(1, key)
         .Bind(2, static_cast<std::int64_t>(now))
@@ -318,42 +281,36 @@ void SettingsHiveFile::Touch(std::int64_t key, SettingsFileTime now)
     for (std::int64_t current = key;;) {
         database_->Prepare("UPDATE keys SET tree_changes = tree_changes + 1 WHERE id = ?1").Bind(1, current).Run();
         SettingsStatement parent = database_->Prepare("SELECT parent FROM keys WHERE id = ?1");
-        if (!parent.Bind(1, current).Step() || parent.IsNull(0))
-            break;
+        if (!parent.Bind(1, current).Step() || parent.IsNull(0)) break;
         current = parent.Integer(0);
     }
 }
 
-std::uint32_t SettingsHiveFile::KeyExists(SettingsKeyId id)
-{
+std::uint32_t SettingsHiveFile::KeyExists(SettingsKeyId id) {
     const std::int64_t key = id.row;
-    return Read(id, [&](SettingsDatabase&) { return Exists(key) ? SettingsResult::Success : SettingsResult::KeyDeleted; });
+    return Read(id,
+                [&](SettingsDatabase&) { return Exists(key) ? SettingsResult::Success : SettingsResult::KeyDeleted; });
 }
 
-std::uint32_t SettingsHiveFile::OpenKey(SettingsKeyId baseId, std::string_view path, SettingsKeyId& key)
-{
+std::uint32_t SettingsHiveFile::OpenKey(SettingsKeyId baseId, std::string_view path, SettingsKeyId& key) {
     const std::int64_t base = baseId.row;
     return Read(baseId, [&](SettingsDatabase&) {
         std::int64_t row = 0;
         const std::uint32_t result = Resolve(base, path, row);
-        if (result == SettingsResult::Success)
-            key = SettingsKeyId{row, generation_};
+        if (result == SettingsResult::Success) key = SettingsKeyId{row, generation_};
         return result;
     });
 }
 
 std::uint32_t SettingsHiveFile::CreateKey(SettingsKeyId baseId, std::string_view path, std::string_view className,
-                                          SettingsKeyId& key, bool& created)
-{
+                                          SettingsKeyId& key, bool& created) {
     const std::int64_t base = baseId.row;
     created = false;
     std::vector<std::string_view> parts;
-    if (!SplitSettingsKeyPath(path, parts))
-        return SettingsResult::InvalidParameter;
+    if (!SplitSettingsKeyPath(path, parts)) return SettingsResult::InvalidParameter;
     bool createdLast = false;
     const std::uint32_t result = Write(baseId, [&](SettingsDatabase& database) {
-        if (!Exists(base))
-            return SettingsResult::KeyDeleted;
+        if (!Exists(base)) return SettingsResult::KeyDeleted;
         const SettingsFileTime now = CurrentSettingsFileTime();
         std::int64_t current = base;
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -378,31 +335,25 @@ std::uint32_t SettingsHiveFile::CreateKey(SettingsKeyId baseId, std::string_view
         key = SettingsKeyId{current, generation_};
         return SettingsResult::Success;
     });
-    if (result == SettingsResult::Success)
-        created = createdLast;
+    if (result == SettingsResult::Success) created = createdLast;
     return result;
 }
 
-std::uint32_t SettingsHiveFile::DeleteKey(SettingsKeyId baseId, std::string_view path, bool subtree)
-{
+std::uint32_t SettingsHiveFile::DeleteKey(SettingsKeyId baseId, std::string_view path, bool subtree) {
     const std::int64_t base = baseId.row;
     return Write(baseId, [&](SettingsDatabase& database) {
         std::int64_t key = 0;
         const std::uint32_t found = Resolve(base, path, key);
-        if (found != SettingsResult::Success)
-            return found;
-        if (key == kRootRow)
-            return SettingsResult::AccessDenied;
+        if (found != SettingsResult::Success) return found;
+        if (key == kRootRow) return SettingsResult::AccessDenied;
         if (!subtree) {
             SettingsStatement children = database.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-            if (children.Bind(1, key).Step())
-                return SettingsResult::AccessDenied;
+            if (children.Bind(1, key).Step()) return SettingsResult::AccessDenied;
         }
         std::int64_t parent = kRootRow;
         {
             SettingsStatement parentOf = database.Prepare("SELECT parent FROM keys WHERE id = ?1");
-            if (parentOf.Bind(1, key).Step())
-                parent = parentOf.Integer(0);
+            if (parentOf.Bind(1, key).Step()) parent = parentOf.Integer(0);
         }
         database.Prepare("DELETE FROM keys WHERE id = ?1").Bind(1, key).Run();
         Touch(parent, CurrentSettingsFileTime());
@@ -410,12 +361,10 @@ std::uint32_t SettingsHiveFile::DeleteKey(SettingsKeyId baseId, std::string_view
     });
 }
 
-std::uint32_t SettingsHiveFile::ClearKey(SettingsKeyId id)
-{
+std::uint32_t SettingsHiveFile::ClearKey(SettingsKeyId id) {
     const std::int64_t key = id.row;
     return Write(id, [&](SettingsDatabase& database) {
-        if (!Exists(key))
-            return SettingsResult::KeyDeleted;
+        if (!Exists(key)) return SettingsResult::KeyDeleted;
         database.Prepare("DELETE FROM keys WHERE parent = ?1").Bind(1, key).Run();
         database.Prepare("DELETE FROM vals WHERE key = ?1").Bind(1, key).Run();
         Touch(key, CurrentSettingsFileTime());
@@ -423,8 +372,7 @@ std::uint32_t SettingsHiveFile::ClearKey(SettingsKeyId id)
     });
 }
 
-std::uint32_t SettingsHiveFile::QueryValue(SettingsKeyId id, std::string_view name, SettingsValue& value)
-{
+std::uint32_t SettingsHiveFile::QueryValue(SettingsKeyId id, std::string_view name, SettingsValue& value) {
     const std::int64_t key = id.row;
     return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement find = database.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND name = ?2");
@@ -438,18 +386,17 @@ std::uint32_t SettingsHiveFile::QueryValue(SettingsKeyId id, std::string_view na
 }
 
 std::uint32_t SettingsHiveFile::SetValue(SettingsKeyId id, std::string_view name, std::uint32_t type,
-                                         std::string_view data)
-{
+                                         std::string_view data) {
     const std::int64_t key = id.row;
     if (name.size() > kMaxSettingsValueNameLength || name.find('\0') != std::string_view::npos)
         return SettingsResult::InvalidParameter;
     return Write(id, [&](SettingsDatabase& database) {
-        if (!Exists(key))
-            return SettingsResult::KeyDeleted;
+        if (!Exists(key)) return SettingsResult::KeyDeleted;
         // An existing value keeps its place in the enumeration and the case of its name.
         database
-            .Prepare("INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-                     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data")
+            .Prepare(
+                "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+                " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data")
             .Bind(1, key)
             .BindText(2, name)
             .Bind(3, type)
@@ -460,22 +407,18 @@ std::uint32_t SettingsHiveFile::SetValue(SettingsKeyId id, std::string_view name
     });
 }
 
-std::uint32_t SettingsHiveFile::DeleteValue(SettingsKeyId id, std::string_view name)
-{
+std::uint32_t SettingsHiveFile::DeleteValue(SettingsKeyId id, std::string_view name) {
     const std::int64_t key = id.row;
     return Write(id, [&](SettingsDatabase& database) {
-        if (!Exists(key))
-            return SettingsResult::KeyDeleted;
+        if (!Exists(key)) return SettingsResult::KeyDeleted;
         database.Prepare("DELETE FROM vals WHERE key = ?1 AND name = ?2").Bind(1, key).BindText(2, name).Run();
-        if (database.Changes() == 0)
-            return SettingsResult::NotFound;
+        if (database.Changes() == 0) return SettingsResult::NotFound;
         Touch(key, CurrentSettingsFileTime());
         return SettingsResult::Success;
     });
 }
 
-std::uint32_t SettingsHiveFile::EnumerateSubKey(SettingsKeyId id, std::uint32_t index, SettingsSubKey& entry)
-{
+std::uint32_t SettingsHiveFile::EnumerateSubKey(SettingsKeyId id, std::uint32_t index, SettingsSubKey& entry) {
     const std::int64_t key = id.row;
     return Read(id, [&](SettingsDatabase& database) {
         // Subkeys come in the order of their upper-cased names, as on Windows.
@@ -490,8 +433,7 @@ std::uint32_t SettingsHiveFile::EnumerateSubKey(SettingsKeyId id, std::uint32_t 
     });
 }
 
-std::uint32_t SettingsHiveFile::EnumerateValue(SettingsKeyId id, std::uint32_t index, SettingsValue& value)
-{
+std::uint32_t SettingsHiveFile::EnumerateValue(SettingsKeyId id, std::uint32_t index, SettingsValue& value) {
     const std::int64_t key = id.row;
     return Read(id, [&](SettingsDatabase& database) {
         // Values come in the order they were first set.
@@ -506,13 +448,11 @@ std::uint32_t SettingsHiveFile::EnumerateValue(SettingsKeyId id, std::uint32_t i
     });
 }
 
-std::uint32_t SettingsHiveFile::QueryInfo(SettingsKeyId id, SettingsKeyInfo& info)
-{
+std::uint32_t SettingsHiveFile::QueryInfo(SettingsKeyId id, SettingsKeyInfo& info) {
     const std::int64_t key = id.row;
     return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement self = database.Prepare("SELECT class, last_write FROM keys WHERE id = ?1");
-        if (!self.Bind(1, key).Step())
-            return SettingsResult::KeyDeleted;
+        if (!self.Bind(1, key).Step()) return SettingsResult::KeyDeleted;
         info.className = self.Text(0);
         info.lastWriteTime = static_cast<SettingsFileTime>(self.Integer(1));
         SettingsStatement subKeys = database.Prepare(
@@ -533,24 +473,20 @@ std::uint32_t SettingsHiveFile::QueryInfo(SettingsKeyId id, SettingsKeyInfo& inf
     });
 }
 
-std::uint32_t SettingsHiveFile::ChangeStamp(SettingsKeyId id, bool subtree, std::uint64_t& stamp)
-{
+std::uint32_t SettingsHiveFile::ChangeStamp(SettingsKeyId id, bool subtree, std::uint64_t& stamp) {
     const std::int64_t key = id.row;
     return Read(id, [&](SettingsDatabase& database) {
         SettingsStatement find = database.Prepare("SELECT changes, tree_changes FROM keys WHERE id = ?1");
-        if (!find.Bind(1, key).Step())
-            return SettingsResult::KeyDeleted;
+        if (!find.Bind(1, key).Step()) return SettingsResult::KeyDeleted;
         stamp = static_cast<std::uint64_t>(find.Integer(subtree ? 1 : 0));
         return SettingsResult::Success;
     });
 }
 
-std::uint32_t SettingsHiveFile::Flush()
-{
+std::uint32_t SettingsHiveFile::Flush() {
     std::lock_guard lock(mutex_);
     const std::uint32_t connected = Connect();
-    if (connected != SettingsResult::Success)
-        return connected;
+    if (connected != SettingsResult::Success) return connected;
     try {
         database_->Execute("PRAGMA wal_checkpoint(PASSIVE)");
         return SettingsResult::Success;

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 #include "Platform/Registry/SettingsTypes.h"
 
@@ -54,8 +54,8 @@ public:
     // Every operation answers a SettingsResult code.
     std::uint32_t KeyExists(SettingsKeyId key);
     std::uint32_t OpenKey(SettingsKeyId base, std::string_view path, SettingsKeyId& key);
-    std::uint32_t CreateKey(SettingsKeyId base, std::string_view path, std::string_view className,
-                            SettingsKeyId& key, bool& created);
+    std::uint32_t CreateKey(SettingsKeyId base, std::string_view path, std::string_view className, SettingsKeyId& key,
+                            bool& created);
     // Deletes the key at path below base; with subtree clear it must have no subkeys.
     std::uint32_t DeleteKey(SettingsKeyId base, std::string_view path, bool subtree);
     // Deletes every subkey and value of a key, keeping the key.
@@ -93,7 +93,7 @@ private:
     std::string path_;
     std::mutex mutex_;
     std::unique_ptr<SettingsDatabase> database_;
-    pid_t owner_ = 0;  // the process that opened database_
+    pid_t owner_ = 0;   // the process that opened database_
     dev_t device_ = 0;  // the file database_ has open
     ino_t inode_ = 0;
     std::uint64_t generation_ = 0;  // grows each time the file is opened again

@@ -15,28 +15,22 @@
 namespace {
 
 // Creates a folder and its missing parents; false when one cannot be made.
-bool MakeFolders(const std::string& folder)
-{
+bool MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string partial = folder.substr(0, slash);
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
     }
 }
 
 }  // namespace
 
-SettingsHiveLock::SettingsHiveLock(SettingsHive hive)
-{
+SettingsHiveLock::SettingsHiveLock(SettingsHive hive) {
     const std::string path = SettingsHiveFile::PathOf(hive) + ".lock";
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-        return;
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return;
     descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor_ < 0)
-        return;
+    if (descriptor_ < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     auto pause = std::chrono::microseconds(50);
     for (;;) {
@@ -44,20 +38,16 @@ SettingsHiveLock::SettingsHiveLock(SettingsHive hive)
             held_ = true;
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return;
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
 }
 
-SettingsHiveLock::~SettingsHiveLock()
-{
+SettingsHiveLock::~SettingsHiveLock() {
     if (descriptor_ >= 0) {
-        if (held_)
-            flock(descriptor_, LOCK_UN);
+        if (held_) flock(descriptor_, LOCK_UN);
         close(descriptor_);
     }
 }

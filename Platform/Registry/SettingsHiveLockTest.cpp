@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <optional>
-#include <string>
 #include <poll.h>
-#include <thread>
+#include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Platform/Registry/SettingsTestSupport.h"
@@ -15,17 +15,14 @@
 namespace {
 
 // The byte that arrives on the pipe within the time; 0 for none.
-char ByteArriving(int descriptor, int milliseconds)
-{
+char ByteArriving(int descriptor, int milliseconds) {
     pollfd ready{descriptor, POLLIN, 0};
     char byte = 0;
-    if (poll(&ready, 1, milliseconds) != 1 || read(descriptor, &byte, 1) != 1)
-        return 0;
+    if (poll(&ready, 1, milliseconds) != 1 || read(descriptor, &byte, 1) != 1) return 0;
     return byte;
 }
 
-TEST(SettingsHiveLockTest, HoldersExcludeEachOtherInOneProcessAndAcrossProcesses)
-{
+TEST(SettingsHiveLockTest, HoldersExcludeEachOtherInOneProcessAndAcrossProcesses) {
     TemporaryInstallationRoot root;
     std::optional<SettingsHiveLock> first;
     first.emplace(SettingsHive::LocalMachine);

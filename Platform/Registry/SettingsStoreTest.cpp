@@ -19,30 +19,26 @@ using namespace std::string_literals;
 
 class PlatformRegistryStoreTest : public ::testing::Test {
 protected:
-    std::unique_ptr<SettingsKey> Create(const std::string& path, SettingsHive hive = SettingsHive::LocalMachine)
-    {
+    std::unique_ptr<SettingsKey> Create(const std::string& path, SettingsHive hive = SettingsHive::LocalMachine) {
         std::unique_ptr<SettingsKey> key;
         EXPECT_EQ(SettingsKey::Root(hive).Create(path, SettingsAccess::All, key), SettingsResult::Success) << path;
         return key;
     }
 
-    std::vector<std::string> SubKeyNames(const SettingsKey& key, std::uint32_t* end = nullptr)
-    {
+    std::vector<std::string> SubKeyNames(const SettingsKey& key, std::uint32_t* end = nullptr) {
         std::vector<std::string> names;
         SettingsSubKey entry;
         std::uint32_t result = 0;
         for (std::uint32_t index = 0; (result = key.EnumerateSubKey(index, entry)) == SettingsResult::Success; ++index)
             names.push_back(entry.name);
-        if (end)
-            *end = result;
+        if (end) *end = result;
         return names;
     }
 
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(PlatformRegistryStoreTest, KeyAndValueNamesIgnoreAsciiCase)
-{
+TEST_F(PlatformRegistryStoreTest, KeyAndValueNamesIgnoreAsciiCase) {
     auto key = Create("Software\\Vantrel\\Example");
     std::unique_ptr<SettingsKey> same;
     ASSERT_EQ(SettingsKey::localMachine.Open("SOFTWARE\\vantrel\\eXample", SettingsAccess::Read, same),
@@ -76,8 +72,7 @@ TEST_F(PlatformRegistryStoreTest, KeyAndValueNamesIgnoreAsciiCase)
               SettingsResult::NotFound);
 }
 
-TEST_F(PlatformRegistryStoreTest, EveryValueTypeKeepsItsNumberAndBytes)
-{
+TEST_F(PlatformRegistryStoreTest, EveryValueTypeKeepsItsNumberAndBytes) {
     struct Case {
         std::uint32_t type;
         std::string data;
@@ -117,8 +112,7 @@ TEST_F(PlatformRegistryStoreTest, EveryValueTypeKeepsItsNumberAndBytes)
     EXPECT_EQ(value.data, "default");
 }
 
-TEST_F(PlatformRegistryStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259)
-{
+TEST_F(PlatformRegistryStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259) {
     auto parent = Create("Software\\Parent");
     std::unique_ptr<SettingsKey> child;
     // Subkeys come in the order of their upper-cased names: "_" sorts after letters.
@@ -163,8 +157,7 @@ TEST_F(PlatformRegistryStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259)
     EXPECT_EQ(empty->EnumerateValue(0, value), SettingsResult::NoMoreItems);
 }
 
-TEST_F(PlatformRegistryStoreTest, MissingKeysAndValuesAnswer2)
-{
+TEST_F(PlatformRegistryStoreTest, MissingKeysAndValuesAnswer2) {
     std::unique_ptr<SettingsKey> key;
     EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Nothing", SettingsAccess::Read, key), SettingsResult::NotFound);
     auto existing = Create("Software\\Something");
@@ -178,8 +171,7 @@ TEST_F(PlatformRegistryStoreTest, MissingKeysAndValuesAnswer2)
     EXPECT_EQ(existing->Create(std::string(255, 'k'), SettingsAccess::All, key), SettingsResult::Success);
 }
 
-TEST_F(PlatformRegistryStoreTest, AccessRightsOfTheOpenKeyAreEnforced)
-{
+TEST_F(PlatformRegistryStoreTest, AccessRightsOfTheOpenKeyAreEnforced) {
     Create("Software\\Guarded\\Inner");
     std::unique_ptr<SettingsKey> reader;
     ASSERT_EQ(SettingsKey::localMachine.Open("Software\\Guarded", SettingsAccess::Read, reader),
@@ -203,8 +195,7 @@ TEST_F(PlatformRegistryStoreTest, AccessRightsOfTheOpenKeyAreEnforced)
     EXPECT_EQ(writer->ChangeStamp(false, stamp), SettingsResult::AccessDenied);
 }
 
-TEST_F(PlatformRegistryStoreTest, DeletingKeys)
-{
+TEST_F(PlatformRegistryStoreTest, DeletingKeys) {
     auto top = Create("Software\\Top");
     Create("Software\\Top\\Middle\\Leaf");
     std::unique_ptr<SettingsKey> leaf;
@@ -241,8 +232,7 @@ TEST_F(PlatformRegistryStoreTest, DeletingKeys)
     EXPECT_EQ(fresh->SetValue("still", SettingsType::String, "there"), SettingsResult::Success);
 }
 
-TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot)
-{
+TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot) {
     auto machine = Create("Software\\Same", SettingsHive::LocalMachine);
     auto user = Create("Software\\Same", SettingsHive::CurrentUser);
     ASSERT_EQ(machine->SetValue("where", SettingsType::String, "machine"), SettingsResult::Success);
@@ -262,8 +252,7 @@ TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot)
     EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Same", SettingsAccess::Read, key), SettingsResult::NotFound);
 }
 
-TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode)
-{
+TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode) {
     const std::string folder = root_.Path() + "/var/registry";
     std::filesystem::create_directories(folder);
     {
@@ -277,12 +266,10 @@ TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode)
     EXPECT_EQ(result, SettingsResult::BadDatabase);
 }
 
-TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh)
-{
+TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh) {
     auto before = Create("Software\\Before");
     const std::string file = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(file + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
     std::unique_ptr<SettingsKey> key;
     EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Before", SettingsAccess::Read, key), SettingsResult::NotFound);
     Create("Software\\After");
@@ -296,8 +283,7 @@ TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh)
 }
 
 // Several processes add values and subkeys to the same key at once; none is lost.
-TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
-{
+TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
     Create("Software\\Shared");
     constexpr int kProcesses = 6;
     constexpr int kWrites = 40;
@@ -308,8 +294,7 @@ TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothi
         if (child == 0) {
             int failures = 0;
             std::unique_ptr<SettingsKey> key;
-            if (SettingsKey::localMachine.Open("Software\\Shared", SettingsAccess::All, key) != 0)
-                _exit(100);
+            if (SettingsKey::localMachine.Open("Software\\Shared", SettingsAccess::All, key) != 0) _exit(100);
             for (int i = 0; i < kWrites; ++i) {
                 const std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
                 failures += key->SetValue(name, SettingsType::String, name) != 0;
@@ -345,8 +330,7 @@ TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothi
 }
 
 // A process that forks keeps working on its store, and so does the child.
-TEST_F(PlatformRegistryStoreTest, ChildAfterForkUsesItsOwnConnection)
-{
+TEST_F(PlatformRegistryStoreTest, ChildAfterForkUsesItsOwnConnection) {
     auto key = Create("Software\\Fork");
     ASSERT_EQ(key->SetValue("before", SettingsType::String, "1"), SettingsResult::Success);
     const pid_t child = fork();

@@ -1,31 +1,28 @@
 #include "Platform/Registry/SettingsTestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/Paths/InstallationRoot.h"
 
-TemporaryInstallationRoot::TemporaryInstallationRoot()
-{
+TemporaryInstallationRoot::TemporaryInstallationRoot() {
     if (const char* old = std::getenv(kInstallationRootVariable)) {
         saved_ = old;
         hadSaved_ = true;
     }
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vntreg-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        ADD_FAILURE() << "mkdtemp failed";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
     Use();
 }
 
-TemporaryInstallationRoot::~TemporaryInstallationRoot()
-{
+TemporaryInstallationRoot::~TemporaryInstallationRoot() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     if (hadSaved_)
@@ -34,13 +31,9 @@ TemporaryInstallationRoot::~TemporaryInstallationRoot()
         unsetenv(kInstallationRootVariable);
 }
 
-void TemporaryInstallationRoot::Use() const
-{
-    setenv(kInstallationRootVariable, path_.c_str(), 1);
-}
+void TemporaryInstallationRoot::Use() const { setenv(kInstallationRootVariable, path_.c_str(), 1); }
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& input)
-{
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& input) {
     ProgramRun run;
     std::signal(SIGPIPE, SIG_IGN);  // a child that exits early must not end the test
     int in[2], out[2], err[2];
@@ -53,11 +46,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -78,8 +69,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
         poll(fds, 3, -1);
         char buffer[4096];
         for (int i = 0; i < 2; ++i) {
-            if (!(i == 0 ? outOpen : errOpen) || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
+            if (!(i == 0 ? outOpen : errOpen) || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
             if (got <= 0)
                 (i == 0 ? outOpen : errOpen) = false;
@@ -88,8 +78,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
         }
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t put = write(inFd, input.data() + written, input.size() - written);
-            if (put > 0)
-                written += static_cast<std::size_t>(put);
+            if (put > 0) written += static_cast<std::size_t>(put);
             if (put <= 0 || written == input.size()) {
                 close(inFd);
                 inFd = -1;

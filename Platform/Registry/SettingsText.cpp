@@ -10,94 +10,72 @@ namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string HexBytes(const std::string& data)
-{
+std::string HexBytes(const std::string& data) {
     std::string text;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (i)
-            text += ',';
+        if (i) text += ',';
         text += kHexDigits[byte >> 4];
         text += kHexDigits[byte & 15];
     }
     return text;
 }
 
-std::uint64_t LittleEndian(const std::string& data)
-{
+std::uint64_t LittleEndian(const std::string& data) {
     std::uint64_t value = 0;
-    for (std::size_t i = data.size(); i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    for (std::size_t i = data.size(); i-- > 0;) value = (value << 8) | static_cast<unsigned char>(data[i]);
     return value;
 }
 
-std::string FixedHex(std::uint64_t value, int digits)
-{
+std::string FixedHex(std::uint64_t value, int digits) {
     std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHexDigits[value & 15];
     return text;
 }
 
-std::string LittleEndianBytes(std::uint64_t value, int count)
-{
+std::string LittleEndianBytes(std::uint64_t value, int count) {
     std::string bytes;
-    for (int i = 0; i < count; ++i, value >>= 8)
-        bytes += static_cast<char>(value & 0xFF);
+    for (int i = 0; i < count; ++i, value >>= 8) bytes += static_cast<char>(value & 0xFF);
     return bytes;
 }
 
-std::uint32_t ExportTree(const SettingsKey& key, std::ostream& out)
-{
+std::uint32_t ExportTree(const SettingsKey& key, std::ostream& out) {
     std::uint32_t result = ExportSettingsKey(key, out);
-    if (result != SettingsResult::Success)
-        return result;
+    if (result != SettingsResult::Success) return result;
     SettingsSubKey entry;
     for (std::uint32_t index = 0;; ++index) {
         result = key.EnumerateSubKey(index, entry);
-        if (result == SettingsResult::NoMoreItems)
-            return SettingsResult::Success;
-        if (result != SettingsResult::Success)
-            return result;
+        if (result == SettingsResult::NoMoreItems) return SettingsResult::Success;
+        if (result != SettingsResult::Success) return result;
         std::unique_ptr<SettingsKey> child;
         result = key.Open(entry.name, SettingsAccess::Read, child);
-        if (result == SettingsResult::NotFound)
-            continue;  // deleted by another process meanwhile
-        if (result != SettingsResult::Success)
-            return result;
+        if (result == SettingsResult::NotFound) continue;  // deleted by another process meanwhile
+        if (result != SettingsResult::Success) return result;
         result = ExportTree(*child, out);
-        if (result != SettingsResult::Success)
-            return result;
+        if (result != SettingsResult::Success) return result;
     }
 }
 
 // Reads a quoted text starting at line[position] == '"'; leaves position
 // after the closing quote.
-bool ParseQuoted(const std::string& line, std::size_t& position, std::string& text, std::string& error)
-{
+bool ParseQuoted(const std::string& line, std::size_t& position, std::string& text, std::string& error) {
     text.clear();
     ++position;
     while (position < line.size()) {
         const char c = line[position++];
-        if (c == '"')
-            return true;
+        if (c == '"') return true;
         if (c != '\\') {
             text += c;
             continue;
         }
-        if (position >= line.size())
-            break;
+        if (position >= line.size()) break;
         const char escaped = line[position++];
         if (escaped == '"' || escaped == '\\') {
             text += escaped;
@@ -110,55 +88,43 @@ bool ParseQuoted(const std::string& line, std::size_t& position, std::string& te
             return false;
         }
     }
-    if (error.empty())
-        error = "unterminated quoted text";
+    if (error.empty()) error = "unterminated quoted text";
     return false;
 }
 
-bool ParseHexNumber(std::string_view text, int maxDigits, std::uint64_t& value)
-{
-    if (text.empty() || text.size() > static_cast<std::size_t>(maxDigits))
-        return false;
+bool ParseHexNumber(std::string_view text, int maxDigits, std::uint64_t& value) {
+    if (text.empty() || text.size() > static_cast<std::size_t>(maxDigits)) return false;
     value = 0;
     for (char c : text) {
         const int digit = HexValue(c);
-        if (digit < 0)
-            return false;
+        if (digit < 0) return false;
         value = value * 16 + static_cast<std::uint64_t>(digit);
     }
     return true;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
-bool ParseHexBytes(std::string_view text, std::string& bytes)
-{
+bool ParseHexBytes(std::string_view text, std::string& bytes) {
     bytes.clear();
     text = Trim(text);
-    if (text.empty())
-        return true;
+    if (text.empty()) return true;
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view item = Trim(text.substr(0, comma));
-        if (item.size() != 2 || HexValue(item[0]) < 0 || HexValue(item[1]) < 0)
-            return false;
+        if (item.size() != 2 || HexValue(item[0]) < 0 || HexValue(item[1]) < 0) return false;
         bytes += static_cast<char>(HexValue(item[0]) * 16 + HexValue(item[1]));
-        if (comma == std::string_view::npos)
-            return true;
+        if (comma == std::string_view::npos) return true;
         text.remove_prefix(comma + 1);
     }
 }
 
 // Parses the text after "name=" into a type and bytes; deletion is "-".
-bool ParseValueData(std::string_view text, bool& remove, std::uint32_t& type, std::string& data, std::string& error)
-{
+bool ParseValueData(std::string_view text, bool& remove, std::uint32_t& type, std::string& data, std::string& error) {
     remove = false;
     text = Trim(text);
     if (text == "-") {
@@ -168,8 +134,7 @@ bool ParseValueData(std::string_view text, bool& remove, std::uint32_t& type, st
     if (!text.empty() && text.front() == '"') {
         const std::string line(text);
         std::size_t position = 0;
-        if (!ParseQuoted(line, position, data, error))
-            return false;
+        if (!ParseQuoted(line, position, data, error)) return false;
         if (!Trim(std::string_view(line).substr(position)).empty()) {
             error = "text after the closing quote";
             return false;
@@ -220,19 +185,16 @@ bool ParseValueData(std::string_view text, bool& remove, std::uint32_t& type, st
 }
 
 // Splits "[HIVE\path]" into hive and path.
-bool ParseKeyName(std::string_view name, SettingsHive& hive, std::string& path)
-{
+bool ParseKeyName(std::string_view name, SettingsHive& hive, std::string& path) {
     const std::size_t slash = name.find('\\');
-    if (!ParseSettingsHiveName(name.substr(0, slash), hive))
-        return false;
+    if (!ParseSettingsHiveName(name.substr(0, slash), hive)) return false;
     path = slash == std::string_view::npos ? std::string() : std::string(name.substr(slash + 1));
     return true;
 }
 
 }  // namespace
 
-std::string QuoteSettingsText(std::string_view text)
-{
+std::string QuoteSettingsText(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -251,31 +213,23 @@ std::string QuoteSettingsText(std::string_view text)
     return quoted;
 }
 
-std::string FormatSettingsValueData(std::uint32_t type, const std::string& data)
-{
-    if (type == SettingsType::String)
-        return QuoteSettingsText(data);
-    if (type == SettingsType::Number && data.size() == 4)
-        return "dword:" + FixedHex(LittleEndian(data), 8);
-    if (type == SettingsType::Number64 && data.size() == 8)
-        return "qword:" + FixedHex(LittleEndian(data), 16);
-    if (type == SettingsType::Binary)
-        return "hex:" + HexBytes(data);
+std::string FormatSettingsValueData(std::uint32_t type, const std::string& data) {
+    if (type == SettingsType::String) return QuoteSettingsText(data);
+    if (type == SettingsType::Number && data.size() == 4) return "dword:" + FixedHex(LittleEndian(data), 8);
+    if (type == SettingsType::Number64 && data.size() == 8) return "qword:" + FixedHex(LittleEndian(data), 16);
+    if (type == SettingsType::Binary) return "hex:" + HexBytes(data);
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
     return prefix + HexBytes(data);
 }
 
-std::uint32_t ExportSettingsKey(const SettingsKey& key, std::ostream& out)
-{
+std::uint32_t ExportSettingsKey(const SettingsKey& key, std::ostream& out) {
     out << '[' << key.FullName() << "]\n";
     SettingsValue value;
     for (std::uint32_t index = 0;; ++index) {
         const std::uint32_t result = key.EnumerateValue(index, value);
-        if (result == SettingsResult::NoMoreItems)
-            break;
-        if (result != SettingsResult::Success)
-            return result;
+        if (result == SettingsResult::NoMoreItems) break;
+        if (result != SettingsResult::Success) return result;
         out << (value.name.empty() ? std::string("@") : QuoteSettingsText(value.name)) << '='
             << FormatSettingsValueData(value.type, value.data) << '\n';
     }
@@ -283,14 +237,12 @@ std::uint32_t ExportSettingsKey(const SettingsKey& key, std::ostream& out)
     return out ? SettingsResult::Success : SettingsResult::RegistryIOFailed;
 }
 
-std::uint32_t ExportSettings(const SettingsKey& key, std::ostream& out)
-{
+std::uint32_t ExportSettings(const SettingsKey& key, std::ostream& out) {
     out << kSettingsTextHeader << "\n\n";
     return ExportTree(key, out);
 }
 
-std::uint32_t ImportSettings(std::istream& in, std::string& error)
-{
+std::uint32_t ImportSettings(std::istream& in, std::string& error) {
     error.clear();
     std::string line;
     std::size_t lineNumber = 0;
@@ -302,38 +254,31 @@ std::uint32_t ImportSettings(std::istream& in, std::string& error)
     };
     while (std::getline(in, line)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         // A trailing backslash outside quotes continues hex data on the next line.
         while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos) {
             std::string next;
-            if (!std::getline(in, next))
-                break;
+            if (!std::getline(in, next)) break;
             ++lineNumber;
-            if (!next.empty() && next.back() == '\r')
-                next.pop_back();
+            if (!next.empty() && next.back() == '\r') next.pop_back();
             line.pop_back();
             line += Trim(next);
         }
         const std::string_view text = Trim(line);
         if (!headerSeen) {
-            if (text.empty())
-                continue;
+            if (text.empty()) continue;
             if (text != kSettingsTextHeader)
                 return fail(SettingsResult::InvalidParameter,
                             std::string("the text must start with \"") + kSettingsTextHeader + "\"");
             headerSeen = true;
             continue;
         }
-        if (text.empty() || text.front() == ';' || text.front() == '#')
-            continue;
+        if (text.empty() || text.front() == ';' || text.front() == '#') continue;
         if (text.front() == '[') {
-            if (text.back() != ']')
-                return fail(SettingsResult::InvalidParameter, "a key line must end with \"]\"");
+            if (text.back() != ']') return fail(SettingsResult::InvalidParameter, "a key line must end with \"]\"");
             std::string_view name = text.substr(1, text.size() - 2);
             const bool remove = !name.empty() && name.front() == '-';
-            if (remove)
-                name.remove_prefix(1);
+            if (remove) name.remove_prefix(1);
             SettingsHive hive;
             std::string path;
             if (!ParseKeyName(name, hive, path))
@@ -341,11 +286,9 @@ std::uint32_t ImportSettings(std::istream& in, std::string& error)
             key.reset();
             std::uint32_t result = SettingsResult::Success;
             if (remove) {
-                if (path.empty())
-                    return fail(SettingsResult::InvalidParameter, "a whole hive cannot be deleted");
+                if (path.empty()) return fail(SettingsResult::InvalidParameter, "a whole hive cannot be deleted");
                 result = SettingsKey::Root(hive).DeleteTree(path);
-                if (result == SettingsResult::NotFound)
-                    result = SettingsResult::Success;
+                if (result == SettingsResult::NotFound) result = SettingsResult::Success;
             } else {
                 result = SettingsKey::Root(hive).Create(path, SettingsAccess::All, key);
             }
@@ -361,16 +304,14 @@ std::uint32_t ImportSettings(std::istream& in, std::string& error)
             position = 1;
         } else if (entry[0] == '"') {
             std::string message;
-            if (!ParseQuoted(entry, position, name, message))
-                return fail(SettingsResult::InvalidParameter, message);
+            if (!ParseQuoted(entry, position, name, message)) return fail(SettingsResult::InvalidParameter, message);
         } else {
             return fail(SettingsResult::InvalidParameter, "expected a key in [...] or a value \"name\"=...");
         }
         const std::string_view rest = Trim(std::string_view(entry).substr(position));
         if (rest.empty() || rest.front() != '=')
             return fail(SettingsResult::InvalidParameter, "expected \"=\" after the value name");
-        if (!key)
-            return fail(SettingsResult::InvalidParameter, "a value before any key");
+        if (!key) return fail(SettingsResult::InvalidParameter, "a value before any key");
         bool remove = false;
         std::uint32_t type = SettingsType::None;
         std::string data;
@@ -378,8 +319,7 @@ std::uint32_t ImportSettings(std::istream& in, std::string& error)
         if (!ParseValueData(rest.substr(1), remove, type, data, message))
             return fail(SettingsResult::InvalidParameter, message);
         std::uint32_t result = remove ? key->DeleteValue(name) : key->SetValue(name, type, data);
-        if (remove && result == SettingsResult::NotFound)
-            result = SettingsResult::Success;
+        if (remove && result == SettingsResult::NotFound) result = SettingsResult::Success;
         if (result != SettingsResult::Success)
             return fail(result, "cannot " + std::string(remove ? "delete" : "set") + " value " +
                                     QuoteSettingsText(name) + " (error " + std::to_string(result) + ")");

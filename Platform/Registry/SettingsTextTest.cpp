@@ -14,37 +14,31 @@ using namespace std::string_literals;
 
 class PlatformRegistryTextTest : public ::testing::Test {
 protected:
-    std::string Export(const SettingsKey& key)
-    {
+    std::string Export(const SettingsKey& key) {
         std::ostringstream out;
         EXPECT_EQ(ExportSettings(key, out), SettingsResult::Success);
         return out.str();
     }
 
-    std::uint32_t Import(const std::string& text, std::string* errorOut = nullptr)
-    {
+    std::uint32_t Import(const std::string& text, std::string* errorOut = nullptr) {
         std::istringstream in(text);
         std::string error;
         const std::uint32_t result = ImportSettings(in, error);
-        if (errorOut)
-            *errorOut = error;
+        if (errorOut) *errorOut = error;
         return result;
     }
 
-    SettingsValue Value(const std::string& path, const std::string& name)
-    {
+    SettingsValue Value(const std::string& path, const std::string& name) {
         SettingsValue value;
         std::unique_ptr<SettingsKey> key;
-        if (SettingsKey::localMachine.Open(path, SettingsAccess::Read, key) == 0)
-            key->QueryValue(name, value);
+        if (SettingsKey::localMachine.Open(path, SettingsAccess::Read, key) == 0) key->QueryValue(name, value);
         return value;
     }
 
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore)
-{
+TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
     std::unique_ptr<SettingsKey> key;
     ASSERT_EQ(SettingsKey::localMachine.Create("Software\\Vantrel\\Round", SettingsAccess::All, key), 0u);
     const struct {
@@ -63,8 +57,7 @@ TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameSto
         {"list", SettingsType::MultiString, "a\0b c\0\0"s},
         {"custom", 0x4001u, "xyz"},
     };
-    for (const auto& v : values)
-        ASSERT_EQ(key->SetValue(v.name, v.type, v.data), 0u) << v.name;
+    for (const auto& v : values) ASSERT_EQ(key->SetValue(v.name, v.type, v.data), 0u) << v.name;
     std::unique_ptr<SettingsKey> sub;
     ASSERT_EQ(key->Create("Empty Sub\\Deeper", SettingsAccess::All, sub), 0u);
     ASSERT_EQ(sub->SetValue("deep", SettingsType::String, "x"), 0u);
@@ -93,8 +86,7 @@ TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameSto
     EXPECT_EQ(Export(*top), text);
 }
 
-TEST_F(PlatformRegistryTextTest, ImportCreatesDeletesAndContinuesLines)
-{
+TEST_F(PlatformRegistryTextTest, ImportCreatesDeletesAndContinuesLines) {
     ASSERT_EQ(Import("VNTREG 1\r\n"
                      "; a comment\r\n"
                      "[HKLM\\Software\\A\\Old]\r\n"
@@ -123,8 +115,7 @@ TEST_F(PlatformRegistryTextTest, ImportCreatesDeletesAndContinuesLines)
     EXPECT_EQ(key->QueryValue("long", value), 0u);
 }
 
-TEST_F(PlatformRegistryTextTest, MalformedTextIsRefusedWithItsLineNumber)
-{
+TEST_F(PlatformRegistryTextTest, MalformedTextIsRefusedWithItsLineNumber) {
     const struct {
         const char* text;
         const char* error;

@@ -16,12 +16,12 @@ enum class SettingsHive : std::uint8_t { LocalMachine, CurrentUser };
 // Value types (Win32 numbering). Data is kept as raw bytes whatever the type.
 namespace SettingsType {
 inline constexpr std::uint32_t None = 0;
-inline constexpr std::uint32_t String = 1;          // REG_SZ
-inline constexpr std::uint32_t ExpandString = 2;    // REG_EXPAND_SZ
-inline constexpr std::uint32_t Binary = 3;          // REG_BINARY
-inline constexpr std::uint32_t Number = 4;          // REG_DWORD, 4 bytes little-endian
-inline constexpr std::uint32_t MultiString = 7;     // REG_MULTI_SZ
-inline constexpr std::uint32_t Number64 = 11;       // REG_QWORD, 8 bytes little-endian
+inline constexpr std::uint32_t String = 1;        // REG_SZ
+inline constexpr std::uint32_t ExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t Binary = 3;        // REG_BINARY
+inline constexpr std::uint32_t Number = 4;        // REG_DWORD, 4 bytes little-endian
+inline constexpr std::uint32_t MultiString = 7;   // REG_MULTI_SZ
+inline constexpr std::uint32_t Number64 = 11;     // REG_QWORD, 8 bytes little-endian
 }  // namespace SettingsType
 
 // Access rights of an open key (Win32 numbering).
@@ -42,10 +42,10 @@ inline constexpr std::uint32_t All = 0x000F003F;
 // Result codes (Win32 numbering); 0 is success.
 namespace SettingsResult {
 inline constexpr std::uint32_t Success = 0;
-inline constexpr std::uint32_t NotFound = 2;           // ERROR_FILE_NOT_FOUND: key or value missing
-inline constexpr std::uint32_t PathNotFound = 3;       // the hive's folder is missing and cannot be made
-inline constexpr std::uint32_t AccessDenied = 5;       // right missing, key with subkeys, read-only hive
-inline constexpr std::uint32_t InvalidHandle = 6;      // no key given
+inline constexpr std::uint32_t NotFound = 2;       // ERROR_FILE_NOT_FOUND: key or value missing
+inline constexpr std::uint32_t PathNotFound = 3;   // the hive's folder is missing and cannot be made
+inline constexpr std::uint32_t AccessDenied = 5;   // right missing, key with subkeys, read-only hive
+inline constexpr std::uint32_t InvalidHandle = 6;  // no key given
 inline constexpr std::uint32_t OutOfMemory = 14;
 inline constexpr std::uint32_t DiskFull = 112;
 inline constexpr std::uint32_t InvalidParameter = 87;  // bad name, bad path
@@ -55,8 +55,8 @@ inline constexpr std::uint32_t NoMoreItems = 259;      // enumeration index past
 inline constexpr std::uint32_t BadDatabase = 1009;     // the hive file is not a settings database
 inline constexpr std::uint32_t RegistryCorrupt = 1015;
 inline constexpr std::uint32_t RegistryIOFailed = 1016;
-inline constexpr std::uint32_t KeyDeleted = 1018;      // the open key was deleted meanwhile
-inline constexpr std::uint32_t UnsupportedType = 1630; // a value of another type than asked for
+inline constexpr std::uint32_t KeyDeleted = 1018;       // the open key was deleted meanwhile
+inline constexpr std::uint32_t UnsupportedType = 1630;  // a value of another type than asked for
 }  // namespace SettingsResult
 
 // Longest key name component and longest value name (Win32 limits).

@@ -15,8 +15,7 @@ std::string RunningExecutablePath() {
         if (length < 0)
             throw ServiceControlError(std::string("The path of the running program cannot be read: ") +
                                       std::strerror(errno));
-        if (static_cast<size_t>(length) < buffer.size())
-            return std::string(buffer.data(), static_cast<size_t>(length));
+        if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
 }

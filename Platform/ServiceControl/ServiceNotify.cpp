@@ -21,15 +21,15 @@ bool NotifyServiceManager(const std::string& state) noexcept {
     if (target[0] == '/' && length == sizeof(address.sun_path)) return false;  // no room for the NUL
     std::memcpy(address.sun_path, target, length);
     if (target[0] == '@') address.sun_path[0] = '\0';  // abstract namespace: the name is not NUL-terminated
-    socklen_t addressLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length +
-                                                     (target[0] == '/' ? 1 : 0));
+    socklen_t addressLength =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length + (target[0] == '/' ? 1 : 0));
 
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     ssize_t sent;
     do {
-        sent = ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr*>(&address), addressLength);
+        sent = ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                        addressLength);
     } while (sent < 0 && errno == EINTR);
     ::close(fd);
     return sent == static_cast<ssize_t>(state.size());

@@ -35,8 +35,7 @@ int RunSystemctl(const std::vector<std::string>& arguments) {
 
     pid_t child = 0;
     int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0)
-        throw ServiceControlError("\"" + program + "\" cannot be started: " + std::strerror(error));
+    if (error != 0) throw ServiceControlError("\"" + program + "\" cannot be started: " + std::strerror(error));
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

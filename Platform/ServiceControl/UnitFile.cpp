@@ -21,8 +21,8 @@ std::string SystemErrorText(int error) { return std::strerror(error); }
 bool IsValidUnitName(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == ':' || c == '-' || c == '_' || c == '.' || c == '\\';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '-' ||
+                  c == '_' || c == '.' || c == '\\';
         if (!ok) return false;
     }
     return true;
@@ -54,11 +54,11 @@ std::string QuoteWord(std::string_view value, bool escapeDollar) {
     std::string out = "\"";
     for (char c : value) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '%': out += "%%"; break;
-        case '$': out += escapeDollar ? "$$" : "$"; break;
-        default: out += c;
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '%': out += "%%"; break;
+            case '$': out += escapeDollar ? "$$" : "$"; break;
+            default: out += c;
         }
     }
     out += '"';
@@ -117,8 +117,7 @@ bool IsServiceUnitDirectoryRedirected() {
 }
 
 std::string ServiceUnitPath(const std::string& serviceName) {
-    if (!IsValidUnitName(serviceName))
-        throw ServiceControlError("\"" + serviceName + "\" is not a valid service name");
+    if (!IsValidUnitName(serviceName)) throw ServiceControlError("\"" + serviceName + "\" is not a valid service name");
     return ServiceUnitDirectory() + "/" + serviceName + ".service";
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 
 struct ServiceUnit {
-    std::string serviceName;  // the unit's name without ".service"
-    std::string displayName;  // Description=
-    std::string executable;   // absolute path; ExecStart= runs it without arguments
-    std::string account;      // User=; empty runs the service as root
+    std::string serviceName;       // the unit's name without ".service"
+    std::string displayName;       // Description=
+    std::string executable;        // absolute path; ExecStart= runs it without arguments
+    std::string account;           // User=; empty runs the service as root
     std::string installationRoot;  // Environment=VNT_INSTALL_ROOT=...; empty writes none
 };
 

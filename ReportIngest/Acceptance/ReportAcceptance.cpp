@@ -72,8 +72,8 @@ bool ReportAcceptor::CheckReportSequence(ResultsMessage& message) {
 
 std::size_t ReportAcceptor::QueueResend(const ReportDecision& decision, std::uint32_t computerID) {
     if (resendQueue_.Size() < kResendQueueLimit) {
-        resendQueue_.Push(ResendReportRequest{computerID, decision.ResendArgument, decision.ResendArgument2,
-                                              serverURL_});
+        resendQueue_.Push(
+            ResendReportRequest{computerID, decision.ResendArgument, decision.ResendArgument2, serverURL_});
     }
     return resendQueue_.Size();
 }
@@ -83,34 +83,34 @@ bool ReportAcceptor::Apply(const ReportDecision& decision, ResultsMessage& messa
     const std::uint32_t start = message.ReportSequenceRangeStart;
     message.ReportSequenceRangeEnd = decision.RangeEnd;
     switch (decision.Verdict) {
-    case ReportVerdict::Accepted:
-        return true;
-    case ReportVerdict::InvalidComputer:
-        LogStream("critical") << "Discarding message because it was reported from the invalid computer id '0'.";
-        return false;
-    case ReportVerdict::WrongEpoch:
-        LogStream("critical") << "Discarding message from computer " << computer
-                              << " because it has the invalid action site epoch '" << message.ActionSiteEpoch
-                              << "' (ought to be '" << expectedEpoch_ << "').";
-        return false;
-    case ReportVerdict::NoSequenceNumber: {
-        const std::size_t length = QueueResend(decision, computer);
-        LogStream("debug") << "Discarding message with sequence range (" << start << ", " << decision.RangeEnd
-                           << ") from computer " << computer << " because we have no existing sequence number. "
-                           << "(queue length of " << length << ")";
-        return false;
-    }
-    case ReportVerdict::AlreadyReported:
-        LogStream("debug") << "Discarding message from computer " << computer << " because its sequence range end was "
-                           << decision.RangeEnd << ", which has already been reported.";
-        return false;
-    case ReportVerdict::SequenceGap: {
-        const std::size_t length = QueueResend(decision, computer);
-        LogStream("debug") << "Discarding message with sequence range (" << start << ", " << decision.RangeEnd
-                           << ") from computer " << computer << " because last known sequence number was "
-                           << *decision.LastKnown << ". (queue length of " << length << ")";
-        return false;
-    }
+        case ReportVerdict::Accepted: return true;
+        case ReportVerdict::InvalidComputer:
+            LogStream("critical") << "Discarding message because it was reported from the invalid computer id '0'.";
+            return false;
+        case ReportVerdict::WrongEpoch:
+            LogStream("critical") << "Discarding message from computer " << computer
+                                  << " because it has the invalid action site epoch '" << message.ActionSiteEpoch
+                                  << "' (ought to be '" << expectedEpoch_ << "').";
+            return false;
+        case ReportVerdict::NoSequenceNumber: {
+            const std::size_t length = QueueResend(decision, computer);
+            LogStream("debug") << "Discarding message with sequence range (" << start << ", " << decision.RangeEnd
+                               << ") from computer " << computer << " because we have no existing sequence number. "
+                               << "(queue length of " << length << ")";
+            return false;
+        }
+        case ReportVerdict::AlreadyReported:
+            LogStream("debug") << "Discarding message from computer " << computer
+                               << " because its sequence range end was " << decision.RangeEnd
+                               << ", which has already been reported.";
+            return false;
+        case ReportVerdict::SequenceGap: {
+            const std::size_t length = QueueResend(decision, computer);
+            LogStream("debug") << "Discarding message with sequence range (" << start << ", " << decision.RangeEnd
+                               << ") from computer " << computer << " because last known sequence number was "
+                               << *decision.LastKnown << ". (queue length of " << length << ")";
+            return false;
+        }
     }
     return false;
 }

@@ -41,8 +41,8 @@ class DecideReportTest : public testing::TestWithParam<DecisionCase> {};
 
 TEST_P(DecideReportTest, Decides) {
     const DecisionCase& c = GetParam();
-    const ReportDecision d = DecideReport(ReportHeader{c.computer, c.epoch, c.start, c.end}, c.stored, kEpoch,
-                                          c.ignoreSequence);
+    const ReportDecision d =
+        DecideReport(ReportHeader{c.computer, c.epoch, c.start, c.end}, c.stored, kEpoch, c.ignoreSequence);
     EXPECT_EQ(d.Verdict, c.verdict);
     EXPECT_EQ(d.RangeEnd, c.rangeEnd);
     EXPECT_EQ(d.WantsResend, c.resend);
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, DecideReportTest,
     testing::Values(
         DecisionCase{"computer_0", 0, "", 1, 1, 5u, false, ReportVerdict::InvalidComputer, 1, false, 0, 0},
-        DecisionCase{"computer_0_even_ignoring_sequence", 0, "", 1, 1, {}, true, ReportVerdict::InvalidComputer, 1,
-                     false, 0, 0},
-        DecisionCase{"wrong_epoch", 5, "Fri, 02 Jan 2026 00:00:00 +0000", 11, 15, 10u, false,
-                     ReportVerdict::WrongEpoch, 15, false, 0, 0},
+        DecisionCase{
+            "computer_0_even_ignoring_sequence", 0, "", 1, 1, {}, true, ReportVerdict::InvalidComputer, 1, false, 0, 0},
+        DecisionCase{"wrong_epoch", 5, "Fri, 02 Jan 2026 00:00:00 +0000", 11, 15, 10u, false, ReportVerdict::WrongEpoch,
+                     15, false, 0, 0},
         DecisionCase{"epoch_compared_with_case", 5, "thu, 01 Jan 2026 00:00:00 +0000", 11, 15, 10u, false,
                      ReportVerdict::WrongEpoch, 15, false, 0, 0},
         DecisionCase{"no_epoch_passes", 5, "", 11, 15, 10u, false, A, 15, false, 0, 0},
@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"ignoring_sequence_keeps_end", 5, "", 15, 11, 100u, true, A, 11, false, 0, 0},
         DecisionCase{"ignoring_sequence_unknown_computer", 5, "", 7, 7, {}, true, A, 7, false, 0, 0},
         // Report numbers use the whole unsigned range.
-        DecisionCase{"above_signed_range", 5, "", 2147483648u, 2147483648u, 2147483647u, false, A, 2147483648u,
-                     false, 0, 0},
+        DecisionCase{"above_signed_range", 5, "", 2147483648u, 2147483648u, 2147483647u, false, A, 2147483648u, false,
+                     0, 0},
         DecisionCase{"top_of_range", 5, "", kMax, kMax, kMax - 1, false, A, kMax, false, 0, 0},
         DecisionCase{"after_top_wraps", 5, "", 1, 1, kMax, false, Gap, 1, true, kMax, 1},
-        DecisionCase{"gap_high_numbers", 5, "", 3000000002u, 3000000002u, 3000000000u, false, Gap, 3000000002u,
-                     true, 3000000000u, 3000000002u}),
+        DecisionCase{"gap_high_numbers", 5, "", 3000000002u, 3000000002u, 3000000000u, false, Gap, 3000000002u, true,
+                     3000000000u, 3000000002u}),
     [](const testing::TestParamInfo<DecisionCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // An unbounded in-memory queue standing in for the service's resend queue.
@@ -99,8 +99,8 @@ public:
 class ReportAcceptorTest : public testing::Test {
 protected:
     ReportAcceptorTest()
-        : registration_(std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical",
-                                                                                                       "debug"})) {}
+        : registration_(
+              std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical", "debug"})) {}
 
     ResultsMessage Message(std::uint32_t computer, std::uint32_t start, std::uint32_t end,
                            const std::string& epoch = "") {
@@ -150,8 +150,8 @@ TEST_F(ReportAcceptorTest, RaisedEndIsStored) {
 TEST_F(ReportAcceptorTest, ComputerZeroIsRefused) {
     ResultsMessage m = Message(0, 1, 1);
     EXPECT_FALSE(acceptor_.AcceptReport(m));
-    EXPECT_EQ(Lines(), std::vector<std::string>{
-                           "Discarding message because it was reported from the invalid computer id '0'."});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"Discarding message because it was reported from the invalid computer id '0'."});
     EXPECT_EQ(numbers_.count(0), 0u);
 }
 
@@ -265,10 +265,10 @@ TEST_F(ReportAcceptorTest, FalsingLines) {
     LogFalsedPatchelResults(std::vector<Falsed>{});
     EXPECT_TRUE(Lines().empty());
     LogFalsedPatchelResults(std::vector<Falsed>{{2, 12, 7}, {3, 1, 7}});
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "WARNING: Falsing Patchel results which were not reported during full refresh.",
-                           "Falsing Patchel Result for (site:2, patchel:12, computerID:7).",
-                           "Falsing Patchel Result for (site:3, patchel:1, computerID:7)."}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"WARNING: Falsing Patchel results which were not reported during full refresh.",
+                                        "Falsing Patchel Result for (site:2, patchel:12, computerID:7).",
+                                        "Falsing Patchel Result for (site:3, patchel:1, computerID:7)."}));
 }
 
 TEST_F(ReportAcceptorTest, StatisticsDateLimitsAreInclusive) {

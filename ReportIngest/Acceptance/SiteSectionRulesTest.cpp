@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         URLCase{"http://root:52311/cgi-bin/vngather.exe/OPSITE3", "http://root:52311/cgi-bin/vngather.exe/OPSITE3"},
         URLCase{"http://root:52311/customsite_foo", "http://root:52311/customsite_foo"},
         URLCase{"http://sites.example/x/opsite3/", "http://sites.example/x/opsite3/"},
-        URLCase{"http://sites.example", "http://sites.example"}, URLCase{"", ""},
-        URLCase{"opsite9", "actionsite"}));
+        URLCase{"http://sites.example", "http://sites.example"}, URLCase{"", ""}, URLCase{"opsite9", "actionsite"}));
 
 class MapLookup : public SiteURLLookup {
 public:

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::int64_t kFutureLimit = 86400LL * 1000000;          // 24 hours
-constexpr std::int64_t kPastLimit = 365LL * 86400LL * 1000000;    // 365 days
+constexpr std::int64_t kFutureLimit = 86400LL * 1000000;        // 24 hours
+constexpr std::int64_t kPastLimit = 365LL * 86400LL * 1000000;  // 365 days
 // Beyond this a time in microseconds does not fit 64 bits; it is far out of
 // range either way.
 constexpr double kLargestMicroseconds = 9.0e18;

@@ -44,8 +44,8 @@ void LoadActionSiteAnalysisProperties(SQLHDBC connection, ActionSitePropertyMap&
     ODBCStatement statement(connection);
     for (SQLUSMALLINT parameter = 1; parameter <= 4; ++parameter) {
         SQLBIGINT* value = (parameter % 2 == 1) ? &from : &to;
-        statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT,
-                                                   0, 0, value, 0, nullptr));
+        statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
+                                                   0, value, 0, nullptr));
     }
     statement.ExecuteDirect(kActionSitePropertiesQuery);
     SQLINTEGER id = 0, siteID = 0, analysisID = 0, propertyID = 0;

@@ -149,8 +149,8 @@ bool IsContentRefusal() {
         // P0 (raised by a routine) depend on the rows; the others on the
         // database or the connection.
         const std::string& state = error.GetSQLState();
-        return state.size() == 5 && (state.compare(0, 2, "22") == 0 || state.compare(0, 2, "23") == 0 ||
-                                     state.compare(0, 2, "P0") == 0);
+        return state.size() == 5 &&
+               (state.compare(0, 2, "22") == 0 || state.compare(0, 2, "23") == 0 || state.compare(0, 2, "P0") == 0);
     } catch (...) {
         return false;
     }
@@ -160,8 +160,8 @@ std::string FillPass::DescribeRecordFailure() {
     try {
         throw;
     } catch (const ResultsMessageParseError&) {
-        return "Unable to parse chunk of compressed file in buffer; discarding chunk.  (" +
-               DescribeCurrentException() + ")";
+        return "Unable to parse chunk of compressed file in buffer; discarding chunk.  (" + DescribeCurrentException() +
+               ")";
     } catch (const UndeclaredPluralRowError&) {
         return "Chunk of compressed file in buffer contained an illegal use of plural rows; discarding chunk.  (" +
                DescribeCurrentException() + ")";
@@ -224,41 +224,40 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
     const std::optional<std::int32_t> siteID = FindSectionSiteID(*this, section);
     if (!siteID) return;
     switch (section.Kind) {
-    case SectionKind::PatchelResults:
-        if (!TakesPatchelEntries(message.Version, *siteID, actionSiteID_)) return;
-        for (const PatchelEntry& entry : section.PatchelEntries) QueuePatchelResult(entry, *siteID, message);
-        return;
-    case SectionKind::ActionResults:
-        for (const ResultRow& row : section.Rows) QueueActionResult(row, message);
-        return;
-    case SectionKind::RetrievedProperties: {
-        std::int32_t rowSiteID = *siteID;
-        if (section.PatchelContext == 0) rowSiteID = PropertySectionSiteID(*siteID, actionSiteID_);
-        const FillPassState& state = *context_.state;
-        for (const ResultRow& row : section.Rows) {
-            RetrievedPropertyID property;
-            if (section.PatchelContext != 0) {
-                property = {rowSiteID, static_cast<std::int32_t>(section.PatchelContext),
-                            static_cast<std::int32_t>(row.ID)};
-            } else {
-                const auto found = state.actionSiteProperties.find(row.ID);
-                property = found != state.actionSiteProperties.end()
-                               ? found->second
-                               : RetrievedPropertyID{actionSiteID_, static_cast<std::int32_t>(row.ID), 1};
-            }
-            if (!row.IsUnchanged) QueuePropertyResult(property, row.Values, row.IsFailure, row.IsPlural, message);
-            if (settings_.KeepStatistics && message.Version == 4 && state.statisticalProperties.count(property)) {
-                if (row.IsUnchanged) {
-                    QueueUnchangedStatistic(row, property, message);
+        case SectionKind::PatchelResults:
+            if (!TakesPatchelEntries(message.Version, *siteID, actionSiteID_)) return;
+            for (const PatchelEntry& entry : section.PatchelEntries) QueuePatchelResult(entry, *siteID, message);
+            return;
+        case SectionKind::ActionResults:
+            for (const ResultRow& row : section.Rows) QueueActionResult(row, message);
+            return;
+        case SectionKind::RetrievedProperties: {
+            std::int32_t rowSiteID = *siteID;
+            if (section.PatchelContext == 0) rowSiteID = PropertySectionSiteID(*siteID, actionSiteID_);
+            const FillPassState& state = *context_.state;
+            for (const ResultRow& row : section.Rows) {
+                RetrievedPropertyID property;
+                if (section.PatchelContext != 0) {
+                    property = {rowSiteID, static_cast<std::int32_t>(section.PatchelContext),
+                                static_cast<std::int32_t>(row.ID)};
                 } else {
-                    QueueStatistic(row, property, message);
+                    const auto found = state.actionSiteProperties.find(row.ID);
+                    property = found != state.actionSiteProperties.end()
+                                   ? found->second
+                                   : RetrievedPropertyID{actionSiteID_, static_cast<std::int32_t>(row.ID), 1};
+                }
+                if (!row.IsUnchanged) QueuePropertyResult(property, row.Values, row.IsFailure, row.IsPlural, message);
+                if (settings_.KeepStatistics && message.Version == 4 && state.statisticalProperties.count(property)) {
+                    if (row.IsUnchanged) {
+                        QueueUnchangedStatistic(row, property, message);
+                    } else {
+                        QueueStatistic(row, property, message);
+                    }
                 }
             }
+            return;
         }
-        return;
-    }
-    case SectionKind::Unknown:
-        return;
+        case SectionKind::Unknown: return;
     }
 }
 
@@ -370,8 +369,7 @@ void FillPass::QueueStatistic(const ResultRow& row, const RetrievedPropertyID& p
     } catch (...) {
         LogStream("critical") << "Failed to process statistical result (SiteID:" << property.SiteID
                               << ",AnalysisID:" << property.AnalysisID << ",PropertyID:" << property.PropertyID
-                              << ") from computer " << message.ComputerID << ": " << DescribeCurrentException()
-                              << ".";
+                              << ") from computer " << message.ComputerID << ": " << DescribeCurrentException() << ".";
     }
 }
 
@@ -425,8 +423,7 @@ void FillPass::WriteBatches() {
             row.ComputerID = static_cast<std::int32_t>(computerID);
             row.LastReportTime = UTCTimeStamp(time);
             const auto number = context_.reportNumbers->find(computerID);
-            row.ReportNumber =
-                ReportNumberForDatabase(number != context_.reportNumbers->end() ? number->second : 0);
+            row.ReportNumber = ReportNumberForDatabase(number != context_.reportNumbers->end() ? number->second : 0);
             computers.push_back(row);
         }
         stopwatch.Start();
@@ -491,7 +488,8 @@ void FillPass::FlushPatchelResults() {
     const std::int64_t after = ReadRowVersionCounter(connection);
     if (settings_.ResetStalePatchelResults && !fullRefreshes_.empty()) {
         std::set<std::int32_t> computers;
-        for (const auto& [computerID, rangeEnd] : fullRefreshes_) computers.insert(static_cast<std::int32_t>(computerID));
+        for (const auto& [computerID, rangeEnd] : fullRefreshes_)
+            computers.insert(static_cast<std::int32_t>(computerID));
         std::vector<FalsedPatchelResult> falsed;
         UpdateStalePatchelResults(connection, computers, before, after, falsed);
         LogFalsedPatchelResults(falsed);

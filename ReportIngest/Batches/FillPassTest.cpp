@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "Database/Interface/ODBCErrors.h"
-#include "Sharewell/Files/WholeFiles.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
@@ -108,13 +108,16 @@ protected:
                   computers);
         const std::string first = std::to_string(generator.ComputerID(0));
         EXPECT_EQ(QueryText("select ResultsText from QUESTIONRESULTS where SiteID = 1 and AnalysisID = 1 and "
-                            "PropertyID = 1 and ComputerID = " + first),
+                            "PropertyID = 1 and ComputerID = " +
+                            first),
                   "SIM-" + first + "\n");
         EXPECT_EQ(QueryText("select ResultsText from QUESTIONRESULTS where SiteID = 1 and AnalysisID = 11 and "
-                            "ComputerID = " + first),
+                            "ComputerID = " +
+                            first),
                   "first value\nsecond%25value\n");
         EXPECT_EQ(QueryText("select ResultsCount from QUESTIONRESULTS where SiteID = 2 and AnalysisID = 100 and "
-                            "PropertyID = 3 and ComputerID = " + first),
+                            "PropertyID = 3 and ComputerID = " +
+                            first),
                   "1");
     }
 
@@ -189,8 +192,9 @@ TEST_F(FillPassTest, FailedWriteRollsBackAndKeepsEveryFile) {
     WritePlainReportFiles(Buffer(), round, 1);
     // Property results fail after the computers and Patchel results were
     // written in the same pass.
-    Execute("create function refuse_results() returns trigger language plpgsql as "
-            "$$ begin raise exception 'refused for the test'; end $$");
+    Execute(
+        "create function refuse_results() returns trigger language plpgsql as "
+        "$$ begin raise exception 'refused for the test'; end $$");
     Execute("create trigger refuse before insert on QUESTIONRESULTS for each row execute function refuse_results()");
     {
         FillPass pass(Context(Handle()));
@@ -214,9 +218,12 @@ TEST_F(FillPassTest, FileWhoseRowsTheDatabaseRefusesIsSetAsideOneFileAtATime) {
     ReportGenerator generator(options);
     WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
     const std::string poisoned = std::to_string(generator.ComputerID(4));
-    Execute("create function refuse_one() returns trigger language plpgsql as $$ begin "
-            "if new.ComputerID = " + poisoned + " then raise exception 'refused for the test'; end if; "
-            "return new; end $$");
+    Execute(
+        "create function refuse_one() returns trigger language plpgsql as $$ begin "
+        "if new.ComputerID = " +
+        poisoned +
+        " then raise exception 'refused for the test'; end if; "
+        "return new; end $$");
     Execute("create trigger refuse before insert on QUESTIONRESULTS for each row execute function refuse_one()");
     std::size_t taken = 0;
     {
@@ -248,7 +255,7 @@ TEST_F(FillPassTest, OnlyContentRefusalsCountAsTheFilesFault) {
         const char* state;
         bool content;
     };
-    const Case cases[] = {{"22001", true}, {"23505", true}, {"P0001", true}, {"40001", false},
+    const Case cases[] = {{"22001", true},  {"23505", true},  {"P0001", true}, {"40001", false},
                           {"57014", false}, {"42P01", false}, {"", false}};
     for (const Case& c : cases) {
         ODBCDiagnostic diagnostic;
@@ -325,8 +332,9 @@ TEST_F(FillPassTest, ConnectionLostWhileWritingCommitsNothingAndTheRetryTakesEve
     WritePlainReportFiles(Buffer(), round, 1);
     // The session ends itself while the action results (written after the
     // computers, Patchel and property results) go in.
-    Execute("create function end_session() returns trigger language plpgsql as "
-            "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+    Execute(
+        "create function end_session() returns trigger language plpgsql as "
+        "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
     Execute("create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
     std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
     {

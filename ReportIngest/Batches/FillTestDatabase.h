@@ -18,7 +18,6 @@ inline constexpr int kFillTestActionSiteID = 1;
 inline constexpr int kFillTestExternalSiteID = 2;
 inline constexpr int kFillTestAdministratorUserID = 7;
 
-
 // Writes the seed rows through the given statement runner.
 inline void SeedFillDatabase(const std::function<void(const std::string&)>& execute) {
     FillSeedOptions seed;

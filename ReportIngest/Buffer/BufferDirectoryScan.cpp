@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -26,7 +26,8 @@ std::string ReportMessageHandler::DescribeRecordFailure() {
         throw;
     } catch (const NotANumeral&) {
         return "Chunk of compressed file in buffer included non-numeral where numeral was expected; discarding "
-               "chunk.  (" + DescribeCurrentException() + ")";
+               "chunk.  (" +
+               DescribeCurrentException() + ")";
     } catch (const NumeralTooLarge&) {
         return "Chunk of compressed file in buffer included larger numeral than expected; discarding chunk.  (" +
                DescribeCurrentException() + ")";
@@ -52,8 +53,7 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         if (name.empty() || name[0] == '_') continue;
         files.emplace_back(std::move(name), entry->GetLocation());
     }
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, location] : files) {
         if (stopFlag_ && stopFlag_->load()) break;
         if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize) {

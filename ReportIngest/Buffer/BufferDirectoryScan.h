@@ -67,8 +67,7 @@ struct BufferScanSettings {
 class BufferDirectoryScan {
 public:
     // stopFlag may be null; it is read between files.
-    BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler,
-                        const std::atomic<bool>* stopFlag);
+    BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler, const std::atomic<bool>* stopFlag);
 
     // The walk (once per pass).
     void ScanBufferDirectory();

@@ -1,7 +1,7 @@
 #include "ReportIngest/Buffer/BufferDirectoryScan.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -134,8 +134,8 @@ TEST_F(BufferScanTest, ArchivesNestedAndStoredAreWalked) {
     scan.ScanBufferDirectory();
     std::vector<std::string> got = handler_.messages;
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"MSG inner 1", "MSG inner 2", "MSG outer 1", "MSG outer 2",
-                                             "MSG stored"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"MSG inner 1", "MSG inner 2", "MSG outer 1", "MSG outer 2", "MSG stored"}));
     EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
     EXPECT_EQ(EntryCount("bad"), 0u);
 }
@@ -145,8 +145,9 @@ TEST_F(BufferScanTest, BadRecordIsDiscardedAndTheArchiveKeptAsBadDocument) {
     BufferDirectoryScan scan(Settings(), handler_, nullptr);
     scan.ScanBufferDirectory();
     EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG first", "MSG third"}));
-    EXPECT_TRUE(Logged("Chunk of compressed file in buffer included non-numeral where numeral was expected; "
-                       "discarding chunk.  ("));
+    EXPECT_TRUE(
+        Logged("Chunk of compressed file in buffer included non-numeral where numeral was expected; "
+               "discarding chunk.  ("));
     EXPECT_TRUE(Logged("Encountered at least one error while processing archive file "));
     EXPECT_TRUE(Exists("bad/0000000000000005"));
     EXPECT_EQ(scan.GetFinishedFiles().size(), 1u);

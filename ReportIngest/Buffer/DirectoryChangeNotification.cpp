@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "Sharewell/Files/FileLocation.h"
-#include "Windows/Error/Error.h"
 #include "Windows/Error/ErrnoMapping.h"
+#include "Windows/Error/Error.h"
 #include "Windows/Error/LastError.h"
 
 namespace {
@@ -38,8 +38,7 @@ DirectoryChangeNotification& DirectoryChangeNotification::operator=(DirectoryCha
     if (this != &other) {
         try {
             Reset();
-        } catch (...) {
-        }
+        } catch (...) {}
         descriptor_ = std::exchange(other.descriptor_, kEmpty);
     }
     return *this;
@@ -72,8 +71,7 @@ void DirectoryChangeNotification::Close(int descriptor) {
     if (close(descriptor) != 0) RaiseErrno(errno);
 }
 
-DirectoryChangeNotification OpenDirectoryChangeNotification(const char* path, bool watchSubtree,
-                                                            std::uint32_t filter) {
+DirectoryChangeNotification OpenDirectoryChangeNotification(const char* path, bool watchSubtree, std::uint32_t filter) {
     if (watchSubtree) RaiseErrno(EINVAL);
     const std::string systemPath = FileLocation(path).GetSystemPath();
     const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -45,5 +45,4 @@ private:
 
 // Opens a notification on a directory. Only the directory's own entries are
 // watched; watchSubtree must be false (this platform watches one level).
-DirectoryChangeNotification OpenDirectoryChangeNotification(const char* path, bool watchSubtree,
-                                                            std::uint32_t filter);
+DirectoryChangeNotification OpenDirectoryChangeNotification(const char* path, bool watchSubtree, std::uint32_t filter);

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Windows/Error/Error.h"
 #include "Windows/Error/ErrnoMapping.h"
+#include "Windows/Error/Error.h"
 
 PollableEvent::PollableEvent() {
     descriptor_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -30,8 +30,7 @@ void PollableEvent::Set() noexcept {
 
 void PollableEvent::Reset() noexcept {
     std::uint64_t value = 0;
-    while (read(descriptor_, &value, sizeof value) > 0) {
-    }
+    while (read(descriptor_, &value, sizeof value) > 0) {}
 }
 
 bool PollableEvent::IsSet() const { return WaitMilliseconds(0); }

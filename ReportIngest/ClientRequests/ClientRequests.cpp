@@ -63,8 +63,8 @@ void SendClientNotification(std::uint32_t computerID, const std::string& url, co
     TemporaryFile reply;
     GetPostConnectionSettings direct;
     int status = 0;
-    const int code = HTTPGetDefaultHeaders(target.c_str(), reply.GetLocation().GetSystemPath().c_str(), nullptr, nullptr, 0,
-                                           &status, direct);
+    const int code = HTTPGetDefaultHeaders(target.c_str(), reply.GetLocation().GetSystemPath().c_str(), nullptr,
+                                           nullptr, 0, &status, direct);
     if (code != 0) {
         throw ClientNotificationError(
             WithNumber("Client Notification Request failed: unable to initiate GET operation (", code, ")"));
@@ -95,8 +95,8 @@ void PostSequenceUpdate(const ReportNumberMap& map, const std::atomic<bool>& sto
     GetPostConnectionSettings direct;
     int status = 0;
     const int code = HTTPPostDefaultHeaders(target.c_str(), bodyFile.GetLocation().GetSystemPath().c_str(),
-                                            reply.GetLocation().GetSystemPath().c_str(), nullptr, nullptr, 0, &status, 60, stop,
-                                            direct);
+                                            reply.GetLocation().GetSystemPath().c_str(), nullptr, nullptr, 0, &status,
+                                            60, stop, direct);
     if (code != 0) throw NonDumpableExceptionPL(WithNumber("Unable to initiate POST operation (", code, ")"));
     if (status != 200) throw ExceptionPL(WithNumber("Server returned status code ", status, "."));
 }

@@ -73,8 +73,8 @@ void TinyHTTPServer::Serve() {
         std::string reply;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            reply = "HTTP/1.0 " + std::to_string(status_) + " Answer\r\nContent-Length: " +
-                    std::to_string(body_.size()) + "\r\n\r\n" + body_;
+            reply = "HTTP/1.0 " + std::to_string(status_) +
+                    " Answer\r\nContent-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_;
             requests_.push_back(request);
         }
         send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);

@@ -92,8 +92,7 @@ TEST_F(WindowsErrorCodesTest, NotEnoughMemoryIsAlsoBadAlloc) {
         } catch (const std::exception&) {
             caughtAsException = true;
         }
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     EXPECT_FALSE(caughtAsException);
 }
 

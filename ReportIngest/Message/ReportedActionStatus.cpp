@@ -15,46 +15,46 @@ std::uint8_t Number8(std::string_view value) { return static_cast<std::uint8_t>(
 
 int StateOfConstraint(std::uint8_t constraint) {
     switch (constraint) {
-    case 1: return 16;
-    case 2: return 11;
-    case 3: return 12;
-    case 4: return 15;
-    case 5: return 4;
-    case 6: return 9;
-    case 7: return 4;
-    case 8: return 10;
-    case 9: return 5;
-    case 11: return 25;
-    default: return -1;  // 10 and 12 or more name no state
+        case 1: return 16;
+        case 2: return 11;
+        case 3: return 12;
+        case 4: return 15;
+        case 5: return 4;
+        case 6: return 9;
+        case 7: return 4;
+        case 8: return 10;
+        case 9: return 5;
+        case 11: return 25;
+        default: return -1;  // 10 and 12 or more name no state
     }
 }
 
 int StateOfSystemConstraint(std::uint8_t constraint) {
     switch (constraint) {
-    case 0: return 1;
-    case 1: return -2;
-    case 2: return -3;
-    case 3: return 5;
-    case 4: return -4;
-    case 5: return -5;
-    case 6: return 15;
-    case 8: return 14;
-    case 9: return 6;
-    case 10: return -6;
-    case 11: return 7;
-    case 12: return 19;
-    case 17: return 8;
-    case 18: return 21;
-    case 20: return 22;
-    case 22: return 23;
-    case 23: return -11;
-    case 24: return -10;
-    case 25: return -12;
-    case 27: return 26;
-    case 28: return 4;
-    case 29: return 27;
-    case 30: return 28;
-    default: return -1;  // 7, 13 to 16, 19, 21, 26 and 31 or more
+        case 0: return 1;
+        case 1: return -2;
+        case 2: return -3;
+        case 3: return 5;
+        case 4: return -4;
+        case 5: return -5;
+        case 6: return 15;
+        case 8: return 14;
+        case 9: return 6;
+        case 10: return -6;
+        case 11: return 7;
+        case 12: return 19;
+        case 17: return 8;
+        case 18: return 21;
+        case 20: return 22;
+        case 22: return 23;
+        case 23: return -11;
+        case 24: return -10;
+        case 25: return -12;
+        case 27: return 26;
+        case 28: return 4;
+        case 29: return 27;
+        case 30: return 28;
+        default: return -1;  // 7, 13 to 16, 19, 21, 26 and 31 or more
     }
 }
 
@@ -83,8 +83,7 @@ ReportedActionStatus::ReportedActionStatus(std::string_view text, bool isFailure
     }
 }
 
-void ReportedActionStatus::ApplyPair(std::string_view key, std::string_view value, bool hasValue,
-                                     bool& lineFromOffer) {
+void ReportedActionStatus::ApplyPair(std::string_view key, std::string_view value, bool hasValue, bool& lineFromOffer) {
     // A flag compares its value; a pair without "=" has none, so it compares
     // as different. A numeric key without a value reads the empty text, which
     // is no numeral.
@@ -143,10 +142,10 @@ int ReportedActionStatus::ComputeState() const {
     if (Unparsed) return -1;
     if (DownloadFailureGiven) {
         switch (DownloadFailure) {
-        case 0: return 18;
-        case 1: return -7;
-        case 2: return -8;
-        default: return -1;
+            case 0: return 18;
+            case 1: return -7;
+            case 2: return -8;
+            default: return -1;
         }
     }
     if (Restart && !Active) return 7;

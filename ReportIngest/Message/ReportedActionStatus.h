@@ -16,8 +16,8 @@ struct ReportedActionStatus {
 
     int ComputeState() const;
 
-    Instant StartTime;   // "ast" seconds, 0 when not given
-    Instant EndTime;     // "lat" seconds
+    Instant StartTime;  // "ast" seconds, 0 when not given
+    Instant EndTime;    // "lat" seconds
     std::uint16_t Fac = 0;
     std::uint16_t Ac = 0;
     std::uint8_t Line = 0;

@@ -21,10 +21,10 @@ enum class SectionKind : std::uint8_t {
 };
 
 // Patchel entry statuses, by the sign that starts the line.
-inline constexpr std::uint32_t kPatchelStatusEqual = 0;    // "="
-inline constexpr std::uint32_t kPatchelStatusBang = 1;     // "!"
-inline constexpr std::uint32_t kPatchelStatusPlus = 2;     // "+"
-inline constexpr std::uint32_t kPatchelStatusMinus = 3;    // "-"
+inline constexpr std::uint32_t kPatchelStatusEqual = 0;  // "="
+inline constexpr std::uint32_t kPatchelStatusBang = 1;   // "!"
+inline constexpr std::uint32_t kPatchelStatusPlus = 2;   // "+"
+inline constexpr std::uint32_t kPatchelStatusMinus = 3;  // "-"
 
 struct PatchelEntry {
     std::uint32_t Status = 0;
@@ -36,8 +36,8 @@ struct PatchelEntry {
 // The lines of one row ID: a single, plural, failed, unchanged or
 // statistical result.
 struct ResultRow {
-    std::string Descriptor;            // from an "i" line
-    std::vector<std::string> Values;   // raw bytes, neither trimmed nor unescaped
+    std::string Descriptor;           // from an "i" line
+    std::vector<std::string> Values;  // raw bytes, neither trimmed nor unescaped
     std::uint32_t ID = 0;
     bool IsFailure = false;
     bool IsPlural = false;

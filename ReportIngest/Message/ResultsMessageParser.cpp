@@ -13,9 +13,7 @@ namespace {
 constexpr char kLF = '\n';
 constexpr char kCR = '\r';
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -46,13 +44,10 @@ bool ResultsMessageParser::IsComplete() const {
 
 std::string* ResultsMessageParser::ValueBuffer() {
     switch (state_) {
-    case HeaderValue:
-    case SectionFieldValue:
-        return &lineValue_;
-    case RowValue:
-        return &rowValue_;
-    default:
-        return nullptr;
+        case HeaderValue:
+        case SectionFieldValue: return &lineValue_;
+        case RowValue: return &rowValue_;
+        default: return nullptr;
     }
 }
 
@@ -72,136 +67,130 @@ void ResultsMessageParser::Feed(ConstData bytes) {
 
 void ResultsMessageParser::Feed(char b) {
     switch (state_) {
-    case HeaderName:
-        if (b == kLF) {
-            lineName_.clear();
-        } else if (b == kCR) {
-        } else if (b == ':') {
-            state_ = HeaderValue;
-        } else if (AppendAndCheckSeparator(lineName_, b)) {
-            lineName_.clear();
-            state_ = AfterSeparator;
-        }
-        break;
-
-    case HeaderValue:
-        if (b == kLF) {
-            HandleHeaderField();
-            lineName_.clear();
-            lineValue_.clear();
-            state_ = HeaderName;
-        } else if (b != kCR) {
-            lineValue_.push_back(b);
-        }
-        break;
-
-    case SectionStart:
-        if (b == kLF || b == kCR || b == ' ' || b == '\t' || b == ':') break;
-        BeginSection();
-        lineName_.push_back(b);
-        state_ = SectionFieldName;
-        break;
-
-    case SectionFieldName:
-        if (b == kLF) {
-            if (lineName_.empty()) {
-                switch (currentKind_) {
-                case SectionKind::PatchelResults:
-                    state_ = PatchelBody;
-                    break;
-                case SectionKind::ActionResults:
-                case SectionKind::RetrievedProperties:
-                    state_ = RowName;
-                    break;
-                case SectionKind::Unknown:
-                    state_ = IgnoredBody;
-                    break;
-                }
-            } else {
+        case HeaderName:
+            if (b == kLF) {
                 lineName_.clear();
+            } else if (b == kCR) {
+            } else if (b == ':') {
+                state_ = HeaderValue;
+            } else if (AppendAndCheckSeparator(lineName_, b)) {
+                lineName_.clear();
+                state_ = AfterSeparator;
             }
-        } else if (b == kCR) {
-        } else if (b == ':') {
-            state_ = SectionFieldValue;
-        } else if (AppendAndCheckSeparator(lineName_, b)) {
-            lineName_.clear();
-            EndSection();
-            state_ = AfterSeparator;
-        }
-        break;
+            break;
 
-    case SectionFieldValue:
-        if (b == kLF) {
-            HandleSectionField();
-            lineName_.clear();
-            lineValue_.clear();
+        case HeaderValue:
+            if (b == kLF) {
+                HandleHeaderField();
+                lineName_.clear();
+                lineValue_.clear();
+                state_ = HeaderName;
+            } else if (b != kCR) {
+                lineValue_.push_back(b);
+            }
+            break;
+
+        case SectionStart:
+            if (b == kLF || b == kCR || b == ' ' || b == '\t' || b == ':') break;
+            BeginSection();
+            lineName_.push_back(b);
             state_ = SectionFieldName;
-        } else if (b != kCR) {
-            lineValue_.push_back(b);
-        }
-        break;
+            break;
 
-    case PatchelBody:
-        if (b == kLF) {
-            HandlePatchelLine();
-            patchelLine_.clear();
-        } else if (b == kCR) {
-        } else if (AppendAndCheckSeparator(patchelLine_, b)) {
-            patchelLine_.clear();
-            EndSection();
-            state_ = AfterSeparator;
-        }
-        break;
+        case SectionFieldName:
+            if (b == kLF) {
+                if (lineName_.empty()) {
+                    switch (currentKind_) {
+                        case SectionKind::PatchelResults: state_ = PatchelBody; break;
+                        case SectionKind::ActionResults:
+                        case SectionKind::RetrievedProperties: state_ = RowName; break;
+                        case SectionKind::Unknown: state_ = IgnoredBody; break;
+                    }
+                } else {
+                    lineName_.clear();
+                }
+            } else if (b == kCR) {
+            } else if (b == ':') {
+                state_ = SectionFieldValue;
+            } else if (AppendAndCheckSeparator(lineName_, b)) {
+                lineName_.clear();
+                EndSection();
+                state_ = AfterSeparator;
+            }
+            break;
 
-    case RowName:
-        if (b == kLF) {
-            rowName_.clear();
-        } else if (b == kCR) {
-        } else if (b == ':') {
-            state_ = AfterRowColon;
-        } else if (AppendAndCheckSeparator(rowName_, b)) {
-            rowName_.clear();
-            EndSection();
-            state_ = AfterSeparator;
-        }
-        break;
+        case SectionFieldValue:
+            if (b == kLF) {
+                HandleSectionField();
+                lineName_.clear();
+                lineValue_.clear();
+                state_ = SectionFieldName;
+            } else if (b != kCR) {
+                lineValue_.push_back(b);
+            }
+            break;
 
-    case RowValue:
-        if (b == kLF) {
-            HandleRowLine();
-            rowName_.clear();
-            rowValue_.clear();
-            state_ = RowName;
-        } else if (b != kCR) {
-            rowValue_.push_back(b);
-        }
-        break;
+        case PatchelBody:
+            if (b == kLF) {
+                HandlePatchelLine();
+                patchelLine_.clear();
+            } else if (b == kCR) {
+            } else if (AppendAndCheckSeparator(patchelLine_, b)) {
+                patchelLine_.clear();
+                EndSection();
+                state_ = AfterSeparator;
+            }
+            break;
 
-    case IgnoredBody:
-        if (b == kLF) {
-            ignoredLine_.clear();
-        } else if (b == kCR) {
-        } else if (AppendAndCheckSeparator(ignoredLine_, b)) {
-            ignoredLine_.clear();
-            state_ = AfterSeparator;
-        }
-        break;
+        case RowName:
+            if (b == kLF) {
+                rowName_.clear();
+            } else if (b == kCR) {
+            } else if (b == ':') {
+                state_ = AfterRowColon;
+            } else if (AppendAndCheckSeparator(rowName_, b)) {
+                rowName_.clear();
+                EndSection();
+                state_ = AfterSeparator;
+            }
+            break;
 
-    case AfterSeparator:
-        if (b == kLF) state_ = SectionStart;
-        break;
+        case RowValue:
+            if (b == kLF) {
+                HandleRowLine();
+                rowName_.clear();
+                rowValue_.clear();
+                state_ = RowName;
+            } else if (b != kCR) {
+                rowValue_.push_back(b);
+            }
+            break;
 
-    case AfterRowColon:
-        if (b == kLF) {
-            rowValue_.clear();
-            HandleRowLine();
-            rowName_.clear();
-            rowValue_.clear();
-            state_ = RowName;
-        } else if (b == ' ') {
-            state_ = RowValue;
-        }
-        break;
+        case IgnoredBody:
+            if (b == kLF) {
+                ignoredLine_.clear();
+            } else if (b == kCR) {
+            } else if (AppendAndCheckSeparator(ignoredLine_, b)) {
+                ignoredLine_.clear();
+                state_ = AfterSeparator;
+            }
+            break;
+
+        case AfterSeparator:
+            if (b == kLF) state_ = SectionStart;
+            break;
+
+        case AfterRowColon:
+            if (b == kLF) {
+                rowValue_.clear();
+                HandleRowLine();
+                rowName_.clear();
+                rowValue_.clear();
+                state_ = RowName;
+            } else if (b == ' ') {
+                state_ = RowValue;
+            }
+            break;
     }
 }
 
@@ -283,21 +272,11 @@ void ResultsMessageParser::HandlePatchelLine() {
     std::uint32_t status = 0;
     bool known = true;
     switch (patchelLine_[0]) {
-    case '=':
-        status = kPatchelStatusEqual;
-        break;
-    case '!':
-        status = kPatchelStatusBang;
-        break;
-    case '+':
-        status = kPatchelStatusPlus;
-        break;
-    case '-':
-        status = kPatchelStatusMinus;
-        break;
-    default:
-        known = false;
-        break;
+        case '=': status = kPatchelStatusEqual; break;
+        case '!': status = kPatchelStatusBang; break;
+        case '+': status = kPatchelStatusPlus; break;
+        case '-': status = kPatchelStatusMinus; break;
+        default: known = false; break;
     }
     const std::uint32_t id = Numeral(std::string_view(patchelLine_).substr(1));
     if (known) currentSection_->PatchelEntries.push_back(PatchelEntry{status, id});

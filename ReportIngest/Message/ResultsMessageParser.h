@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Sharewell/Base/ConstData.h"
 #include "ReportIngest/Message/ResultsMessage.h"
+#include "Sharewell/Base/ConstData.h"
 
 class ResultsMessageParser {
 public:

@@ -59,7 +59,8 @@ std::vector<ParserCase> Cases() {
              EXPECT_EQ(m.Version, 3u);
          }},
         {"lower-case name and blanks around the value", "ResultsMessageVersion: 1.2\n computerid :  7 \t\n===\n",
-         Outcome::Parsed, [](const ResultsMessage& m) {
+         Outcome::Parsed,
+         [](const ResultsMessage& m) {
              EXPECT_EQ(m.ComputerID, 7u);
              EXPECT_EQ(m.Version, 2u);
          }},
@@ -181,8 +182,8 @@ std::vector<ParserCase> Cases() {
         {"row name without digits", Properties("x: a\n"), Outcome::NotNumeral, nullptr},
         {"row line without colon is ignored", Properties("5 a\n6: b\n"), Outcome::Parsed,
          [](const ResultsMessage& m) { EXPECT_EQ(OnlyRow(m).ID, 6u); }},
-        {"row before a version line",
-         "ComputerID: 7\n===\n" + Section(kActionSection, "12: x\n") , Outcome::ParseError, nullptr},
+        {"row before a version line", "ComputerID: 7\n===\n" + Section(kActionSection, "12: x\n"), Outcome::ParseError,
+         nullptr},
         {"property section without site URL",
          kHead + Section("SiteName: a\nSiteVersion: 1\nPatchelContext: 44", "5: a\n"), Outcome::ParseError, nullptr},
         {"action and Patchel sections need no site URL",
@@ -226,16 +227,18 @@ std::vector<ParserCase> Cases() {
          }},
         {"unknown site type closed in its header", kHead + "SiteName: y\nSiteVersion: 2\nSiteType: Other\n===\n",
          Outcome::ParseError, nullptr},
-        {"section without site version", kHead + Section("SiteName: y\nSiteType: Patchel", "+1\n"),
-         Outcome::ParseError, nullptr},
+        {"section without site version", kHead + Section("SiteName: y\nSiteType: Patchel", "+1\n"), Outcome::ParseError,
+         nullptr},
         {"input ends inside a section", kHead + "SiteName: x\nSiteVersion: 1\nSiteType: Patchel\n\n+1\n",
          Outcome::ParseError, nullptr},
-        {"blanks and colons before a section", kHead + " \t:\n\n" + Section("SiteName: x\nSiteVersion: 1\n"
-                                                                            "SiteType: Patchel", "+1\n"),
+        {"blanks and colons before a section",
+         kHead + " \t:\n\n" +
+             Section("SiteName: x\nSiteVersion: 1\n"
+                     "SiteType: Patchel",
+                     "+1\n"),
          Outcome::Parsed, [](const ResultsMessage& m) { EXPECT_EQ(m.Sections.size(), 1u); }},
-        {"site version too large",
-         kHead + Section("SiteName: x\nSiteVersion: 99999999999\nSiteType: Patchel", "+1\n"), Outcome::TooLarge,
-         nullptr},
+        {"site version too large", kHead + Section("SiteName: x\nSiteVersion: 99999999999\nSiteType: Patchel", "+1\n"),
+         Outcome::TooLarge, nullptr},
     };
 }
 
@@ -267,29 +270,21 @@ class ResultsMessageParserTest : public testing::TestWithParam<ParserCase> {};
 TEST_P(ResultsMessageParserTest, ParsesOrRaises) {
     const ParserCase& c = GetParam();
     switch (c.outcome) {
-    case Outcome::Parsed: {
-        ResultsMessage m = ParseResultsMessageText(c.text);
-        if (c.check) c.check(m);
-        // Byte by byte the parser comes to the same message.
-        ResultsMessage single;
-        ResultsMessageParser parser(single);
-        for (char b : c.text) parser.Feed(b);
-        EXPECT_TRUE(parser.IsComplete());
-        ExpectSameContent(single, m);
-        break;
-    }
-    case Outcome::ParseError:
-        EXPECT_THROW(ParseResultsMessageText(c.text), ResultsMessageParseError);
-        break;
-    case Outcome::UndeclaredPlural:
-        EXPECT_THROW(ParseResultsMessageText(c.text), UndeclaredPluralRowError);
-        break;
-    case Outcome::NotNumeral:
-        EXPECT_THROW(ParseResultsMessageText(c.text), NotANumeral);
-        break;
-    case Outcome::TooLarge:
-        EXPECT_THROW(ParseResultsMessageText(c.text), NumeralTooLarge);
-        break;
+        case Outcome::Parsed: {
+            ResultsMessage m = ParseResultsMessageText(c.text);
+            if (c.check) c.check(m);
+            // Byte by byte the parser comes to the same message.
+            ResultsMessage single;
+            ResultsMessageParser parser(single);
+            for (char b : c.text) parser.Feed(b);
+            EXPECT_TRUE(parser.IsComplete());
+            ExpectSameContent(single, m);
+            break;
+        }
+        case Outcome::ParseError: EXPECT_THROW(ParseResultsMessageText(c.text), ResultsMessageParseError); break;
+        case Outcome::UndeclaredPlural: EXPECT_THROW(ParseResultsMessageText(c.text), UndeclaredPluralRowError); break;
+        case Outcome::NotNumeral: EXPECT_THROW(ParseResultsMessageText(c.text), NotANumeral); break;
+        case Outcome::TooLarge: EXPECT_THROW(ParseResultsMessageText(c.text), NumeralTooLarge); break;
     }
 }
 

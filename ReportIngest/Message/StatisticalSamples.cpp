@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <system_error>
-#include <limits>
 
 #include "ReportIngest/Message/TypeTexts.h"
 #include "Sharewell/Base/Numerals.h"
@@ -95,8 +95,8 @@ double ParseDecimalFloat(std::string_view text) {
 
     // The digits in the form the standard conversion reads (correctly
     // rounded and independent of the locale).
-    const std::string normal = (integerDigits.empty() ? std::string("0") : integerDigits) + "." + fractionDigits +
-                               "e" + std::to_string(exponent);
+    const std::string normal = (integerDigits.empty() ? std::string("0") : integerDigits) + "." + fractionDigits + "e" +
+                               std::to_string(exponent);
     double magnitude = 0;
     const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {

@@ -92,10 +92,10 @@ TEST(TimedSamples, ParsesRangeAndValue) {
     EXPECT_EQ(s.End, 1797152400.0);
     EXPECT_EQ(s.Value, 17.0);
     // Elements after the value are not looked at.
-    EXPECT_EQ(ParseTimedSample("( Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 ), 2, (x",
-                               "integer")
-                  .Value,
-              2.0);
+    EXPECT_EQ(
+        ParseTimedSample("( Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 ), 2, (x", "integer")
+            .Value,
+        2.0);
 }
 
 TEST(TimedSamples, Failures) {
@@ -103,14 +103,13 @@ TEST(TimedSamples, Failures) {
               "validation boost::regex_match( timeRange.c_str(), match, timeRangeText ) failed");
     EXPECT_EQ(ValidationText([] { ParseTimedSample("", "integer"); }), "validation it != end failed");
     EXPECT_EQ(ValidationText([] {
-                  ParseTimedSample("( Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 )",
-                                   "integer");
+                  ParseTimedSample("( Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 )", "integer");
               }),
               "validation ++it != end failed");
     // Split at the last " to ": the start then holds the first " to ".
-    EXPECT_THROW(ParseTimedSample("( a to Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 ), 1",
-                                  "integer"),
-                 InvalidTime);
+    EXPECT_THROW(
+        ParseTimedSample("( a to Sun, 13 Dec 2026 09:00:00 +0000 to Sun, 13 Dec 2026 10:00:00 +0000 ), 1", "integer"),
+        InvalidTime);
     EXPECT_THROW(ParseTimedSample("( Sun, 13 Dec 2026 09:00:00 to Sun, 13 Dec 2026 10:00:00 ), 1", "integer"),
                  NoTimeZone);
     EXPECT_THROW(ParseTimedSample("(x), 1", "integer"), BadTupleString);

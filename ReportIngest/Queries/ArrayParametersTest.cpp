@@ -62,7 +62,8 @@ TEST_F(ArrayParametersDatabaseTest, EveryTextComesBackUnchanged) {
         "",
         " leading and trailing ",
         "it's",
-        "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x9C\x93 \xF0\x9F\x98\x80",
         "line\nbreak\ttab",
         "{\"a\\\",}\\",
         std::nullopt,

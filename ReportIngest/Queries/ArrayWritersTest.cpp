@@ -24,9 +24,20 @@ constexpr std::int64_t kHighReport = 4294967295LL;
 
 // The texts that must arrive unchanged through an array literal.
 std::vector<std::string> AwkwardTexts() {
-    return {"\"quoted\"",   "back\\slash\\", "{braces}", "a,b,c",       "NULL", "",
-            "it's",         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93",   "{\"\\\",}", "tab\tline\n",
-            std::string(7936, 'a'), std::string(7937, 'b'), std::string(100 * 1024, 'c') + "\"\\{},NULL"};
+    return {"\"quoted\"",
+            "back\\slash\\",
+            "{braces}",
+            "a,b,c",
+            "NULL",
+            "",
+            "it's",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x9C\x93",
+            "{\"\\\",}",
+            "tab\tline\n",
+            std::string(7936, 'a'),
+            std::string(7937, 'b'),
+            std::string(100 * 1024, 'c') + "\"\\{},NULL"};
 }
 
 class ArrayWritersTest : public IngestDatabaseTest {
@@ -36,16 +47,13 @@ protected:
         return Rows("select (to_jsonb(t) - 'sequence')::text from " + table + " t order by " + key);
     }
 
-    void Clear() {
-        Execute("truncate COMPUTERS, PATCHELRESULTS, QUESTIONRESULTS, LONGQUESTIONRESULTS, ACTIONRESULTS");
-    }
+    void Clear() { Execute("truncate COMPUTERS, PATCHELRESULTS, QUESTIONRESULTS, LONGQUESTIONRESULTS, ACTIONRESULTS"); }
 
     // Runs `perRow` then `asList` on empty tables; the tables must match.
     void ExpectSameRows(const std::function<void()>& perRow, const std::function<void()>& asList) {
         const auto snapshot = [&] {
-            return TableRows("COMPUTERS", "ComputerID") + "\n" +
-                   TableRows("PATCHELRESULTS", "ComputerID, SiteID, ID") + "\n" +
-                   TableRows("QUESTIONRESULTS", "SiteID, AnalysisID, PropertyID, ComputerID") + "\n" +
+            return TableRows("COMPUTERS", "ComputerID") + "\n" + TableRows("PATCHELRESULTS", "ComputerID, SiteID, ID") +
+                   "\n" + TableRows("QUESTIONRESULTS", "SiteID, AnalysisID, PropertyID, ComputerID") + "\n" +
                    TableRows("LONGQUESTIONRESULTS", "SiteID, AnalysisID, PropertyID, ComputerID") + "\n" +
                    TableRows("ACTIONRESULTS", "ComputerID, ActionID");
         };
@@ -56,7 +64,8 @@ protected:
         asList();
         const std::string actual = snapshot();
         EXPECT_FALSE(expected.find_first_not_of('\n') == std::string::npos) << "the case wrote nothing";
-        EXPECT_TRUE(expected == actual) << "per row:\n" << expected.substr(0, 4000) << "\nas list:\n"
+        EXPECT_TRUE(expected == actual) << "per row:\n"
+                                        << expected.substr(0, 4000) << "\nas list:\n"
                                         << actual.substr(0, 4000);
     }
 
@@ -95,8 +104,7 @@ protected:
     void ActionPerRow(const std::vector<ActionResultRow>& rows) {
         for (const ActionResultRow& row : rows) {
             ODBCStatement statement(Handle());
-            statement.Prepare(
-                "{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}");
+            statement.Prepare("{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}");
             BindIntegerParameter(statement, 1, &row.ComputerID);
             BindIntegerParameter(statement, 2, &row.ActionID);
             BindTimestampParameter(statement, 3, &row.StartTime);
@@ -113,8 +121,7 @@ protected:
     void NonRelevantPerRow(const std::vector<NonRelevantActionResultRow>& rows) {
         for (const NonRelevantActionResultRow& row : rows) {
             ODBCStatement statement(Handle());
-            statement.Prepare(
-                "{call update_nonRelevantActionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?)}");
+            statement.Prepare("{call update_nonRelevantActionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?)}");
             BindIntegerParameter(statement, 1, &row.ComputerID);
             BindIntegerParameter(statement, 2, &row.ActionID);
             BindTimestampParameter(statement, 3, &row.StartTime);
@@ -170,8 +177,7 @@ struct PatchelCase {
 TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
     const std::vector<PatchelCase> cases = {
         {"new rows relevant and not", {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 11, 100, 0, kMonday, 5)}}},
-        {"relevant then not relevant",
-         {{Patchel(1, 10, 100, 1, kMonday, 5)}, {Patchel(1, 10, 100, 0, kTuesday, 6)}}},
+        {"relevant then not relevant", {{Patchel(1, 10, 100, 1, kMonday, 5)}, {Patchel(1, 10, 100, 0, kTuesday, 6)}}},
         {"not relevant then relevant then not",
          {{Patchel(1, 10, 100, 0, kMonday, 5)},
           {Patchel(1, 10, 100, 1, kTuesday, 6)},
@@ -180,8 +186,8 @@ TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
          {{Patchel(2, 10, 100, 1, kTuesday, 9)}, {Patchel(2, 10, 100, 0, kMonday, 3)}}},
         {"report numbers above 2^31", {{Patchel(1, 10, 100, 1, kMonday, kHighReport)}}},
         {"one key twice in a list",
-         {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 11, 100, 1, kMonday, 5),
-           Patchel(1, 10, 100, 0, kTuesday, 6), Patchel(1, 10, 100, 1, kFriday, 7)}}},
+         {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 11, 100, 1, kMonday, 5), Patchel(1, 10, 100, 0, kTuesday, 6),
+           Patchel(1, 10, 100, 1, kFriday, 7)}}},
         {"mixed existing and new",
          {{Patchel(1, 10, 100, 1, kMonday, 5), Patchel(1, 10, 101, 0, kMonday, 5)},
           {Patchel(1, 10, 100, 1, kTuesday, 6), Patchel(1, 10, 101, 1, kTuesday, 6),
@@ -189,8 +195,13 @@ TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
     };
     for (const PatchelCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ExpectSameRows([&] { for (const auto& list : testCase.lists) PatchelPerRow(list); },
-                       [&] { for (const auto& list : testCase.lists) WritePatchelResults(Handle(), list); });
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : testCase.lists) PatchelPerRow(list);
+            },
+            [&] {
+                for (const auto& list : testCase.lists) WritePatchelResults(Handle(), list);
+            });
     }
 }
 
@@ -206,7 +217,8 @@ TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
          {{{Property(1, 2, 100, 1, 9), "newer"}}, {{Property(1, 2, 100, 1, 3), "older"}}}},
         {"long then short keeps the long row",
          {{{Property(1, 2, 100, 1, 5), std::string(9000, 'L')}}, {{Property(1, 2, 100, 1, 6), "short"}}}},
-        {"short then long", {{{Property(1, 2, 100, 1, 5), "short"}}, {{Property(1, 2, 100, 1, 6), std::string(8000, 'x')}}}},
+        {"short then long",
+         {{{Property(1, 2, 100, 1, 5), "short"}}, {{Property(1, 2, 100, 1, 6), std::string(8000, 'x')}}}},
         {"one key twice in a list",
          {{{Property(1, 2, 100, 1, 5), std::string(9000, 'L')},
            {Property(1, 3, 100, 1, 5), "other"},
@@ -285,9 +297,11 @@ TEST_F(ArrayWritersTest, ActionResultsMatchThePerRowFunctions) {
     const std::vector<ActionCase> cases = {
         {"new rows", {{Action(100, 20, 3, kMonday, 5), Action(101, 20, 1, kMonday, kHighReport)}}, {}},
         {"replaced, also by an older report",
-         {{Action(100, 20, 3, kMonday, 9)}, {Action(100, 20, 4, kTuesday, 3)}}, {}},
+         {{Action(100, 20, 3, kMonday, 9)}, {Action(100, 20, 4, kTuesday, 3)}},
+         {}},
         {"one key twice in a list",
-         {{Action(100, 20, 3, kMonday, 5), Action(100, 21, 3, kMonday, 5), Action(100, 20, 6, kTuesday, 6)}}, {}},
+         {{Action(100, 20, 3, kMonday, 5), Action(100, 21, 3, kMonday, 5), Action(100, 20, 6, kTuesday, 6)}},
+         {}},
         {"not relevant updates only existing rows", {{Action(100, 20, 3, kMonday, 5)}}, {notRelevant, missing}},
         {"not relevant twice", {{Action(100, 20, 3, kMonday, 5)}}, {notRelevant, notRelevant}},
     };
@@ -338,8 +352,9 @@ TEST_F(ArrayWritersTest, ARepeatedRelayFlagEndsAsItsLastValue) {
 TEST_F(ArrayWritersTest, AdministratorPairsMatchThePerRowFunction) {
     Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (10, 1, 0), (10, 2, 1)");
     Execute("select update_computerAdministratorsArray(array[10, 10, 11, 10], array[1, 3, 1, 1])");
-    const std::string asList = Rows("select ComputerID || ':' || UserID || '=' || IsAdministerable "
-                                    "from COMPUTER_ADMINISTRATORS order by 1");
+    const std::string asList = Rows(
+        "select ComputerID || ':' || UserID || '=' || IsAdministerable "
+        "from COMPUTER_ADMINISTRATORS order by 1");
     Execute("truncate COMPUTER_ADMINISTRATORS");
     Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (10, 1, 0), (10, 2, 1)");
     Execute("select update_computerAdministratorsArray(array[10, 10, 11], array[1, 3, 1])");

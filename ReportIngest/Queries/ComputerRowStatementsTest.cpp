@@ -12,24 +12,28 @@ namespace {
 class ComputerRowStatementsTest : public IngestDatabaseTest {
 protected:
     void AddComputer(int id, int isRelay = 0) {
-        Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber, IsRelay, IsDeleted, "
-                "OriginServerID, OriginSequence) values (" +
-                std::to_string(id) + ", '2001-01-01', 5, " + std::to_string(isRelay) + ", 1, 3, 77)");
+        Execute(
+            "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber, IsRelay, IsDeleted, "
+            "OriginServerID, OriginSequence) values (" +
+            std::to_string(id) + ", '2001-01-01', 5, " + std::to_string(isRelay) + ", 1, 3, 77)");
     }
     void AddAdministrator(int computer, int user) {
-        Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID) values (" + std::to_string(computer) +
-                ", " + std::to_string(user) + ")");
+        Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID) values (" + std::to_string(computer) + ", " +
+                std::to_string(user) + ")");
     }
     std::string Administrators() {
-        return Rows("select ComputerID || ':' || UserID || '=' || IsAdministerable from COMPUTER_ADMINISTRATORS "
-                    "order by ComputerID, UserID");
+        return Rows(
+            "select ComputerID || ':' || UserID || '=' || IsAdministerable from COMPUTER_ADMINISTRATORS "
+            "order by ComputerID, UserID");
     }
     void AddAction(int id, const std::string& selectedGroups) {
         std::vector<std::tuple<std::string, int, std::string>> fields{{"Relevance", 0, "true"}};
         if (!selectedGroups.empty()) fields.emplace_back("SelectedGroups", 0, selectedGroups);
-        Execute("insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
-                "values (" + std::to_string(id) + ", decode('00000001', 'hex'), 0, '2001-01-01', 'op', 7, 'a', " +
-                FieldsExpression(fields) + ")");
+        Execute(
+            "insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
+            "values (" +
+            std::to_string(id) + ", decode('00000001', 'hex'), 0, '2001-01-01', 'op', 7, 'a', " +
+            FieldsExpression(fields) + ")");
     }
 };
 

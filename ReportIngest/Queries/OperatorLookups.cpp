@@ -45,9 +45,7 @@ std::string ReadDBMSVersion(SQLHDBC connection) {
     return std::string(text, strnlen(text, sizeof text));
 }
 
-std::uint32_t MajorVersion(std::string_view text) {
-    return ParseUInt32Numeral(ConstData(text.substr(0, 2)));
-}
+std::uint32_t MajorVersion(std::string_view text) { return ParseUInt32Numeral(ConstData(text.substr(0, 2))); }
 
 }  // namespace
 

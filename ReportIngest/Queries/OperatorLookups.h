@@ -25,8 +25,7 @@ void LoadUserIDs(SQLHDBC connection, UserIDMap& users);
 
 // Writes the value of an ADMINFIELDS row into a new or truncated file.
 // NoSuchAdminFieldException when there is no row; file errors pass on.
-void WriteAdminFieldToFile(DatabaseConnection& connection, const std::string& fieldName,
-                           const FileLocation& file);
+void WriteAdminFieldToFile(DatabaseConnection& connection, const std::string& fieldName, const FileLocation& file);
 
 // The common major version of the two database servers (the first two
 // characters of their version texts, source first). NonDumpableExceptionPL

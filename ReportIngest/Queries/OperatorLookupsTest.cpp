@@ -18,9 +18,10 @@ namespace {
 class OperatorLookupsTest : public IngestDatabaseTest {
 protected:
     void AddUser(const std::string& name, int id, int deleted = 0) {
-        Execute("insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
-                "IsMaster, IsDeleted) values ('" + name + "', '2020-01-01', '2020-01-01', " + std::to_string(id) +
-                ", 0, 0, " + std::to_string(deleted) + ")");
+        Execute(
+            "insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
+            "IsMaster, IsDeleted) values ('" +
+            name + "', '2020-01-01', '2020-01-01', " + std::to_string(id) + ", 0, 0, " + std::to_string(deleted) + ")");
     }
 };
 
@@ -43,7 +44,8 @@ private:
 
 std::string ActionSiteRow(const std::string& creationTime) {
     return "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType) "
-           "values (0, 0, decode('00000001', 'hex'), 0, '" + creationTime + "', 'op', 0)";
+           "values (0, 0, decode('00000001', 'hex'), 0, '" +
+           creationTime + "', 'op', 0)";
 }
 
 TEST_F(OperatorLookupsTest, UserIDsAreReadWholeAndReplaceTheMap) {
@@ -91,7 +93,8 @@ TEST(OperatorLookupsVersions, DBMSVersionsCompareTheirFirstTwoCharacters) {
 TEST_F(OperatorLookupsTest, TwoConnectionsToThisServerShareItsMajorVersion) {
     const std::unique_ptr<DatabaseConnection> other = role_->Connect();
     const std::string version = QueryText("select current_setting('server_version_num')");
-    EXPECT_EQ(CheckDBMSVersions(other->GetODBCHandle(), Handle()), static_cast<std::uint32_t>(std::stoi(version) / 10000));
+    EXPECT_EQ(CheckDBMSVersions(other->GetODBCHandle(), Handle()),
+              static_cast<std::uint32_t>(std::stoi(version) / 10000));
 }
 
 TEST_F(OperatorLookupsTest, ActionSiteEpochsMustMatchUnlessTheLocalDatabaseHasNone) {
@@ -142,9 +145,9 @@ TEST(OperatorLookupsText, DecoratedSiteNamesSplitAtTheirLastDoubleUnderscore) {
         const char* base;
         std::uint32_t number;
     };
-    for (const Case& c : {Case{"Shop__12", "Shop", 12}, Case{"Shop", "Shop", 0}, Case{"__5", "__5", 0},
-                          Case{"a___1", "a_", 1}, Case{"a__b__3", "a__b", 3}, Case{"x__4294967295", "x", 4294967295u},
-                          Case{"", "", 0}}) {
+    for (const Case& c :
+         {Case{"Shop__12", "Shop", 12}, Case{"Shop", "Shop", 0}, Case{"__5", "__5", 0}, Case{"a___1", "a_", 1},
+          Case{"a__b__3", "a__b", 3}, Case{"x__4294967295", "x", 4294967295u}, Case{"", "", 0}}) {
         const auto [base, number] = SplitTrailingNumber(c.text);
         EXPECT_EQ(base, c.base) << c.text;
         EXPECT_EQ(number, c.number) << c.text;

@@ -24,8 +24,8 @@ bool CountActiveUsersNamed(SQLHDBC connection, const std::string& userName) {
     char name[33] = {};
     std::memcpy(name, userName.data(), std::min<std::size_t>(userName.size(), 32));
     ODBCStatement statement(connection);
-    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name,
-                                               sizeof name, nullptr));
+    statement.CheckReturnCode(
+        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name, sizeof name, nullptr));
     statement.ExecuteDirect("select count(*) from userinfo where Username = ? and IsDeleted = 0");
     SQLINTEGER count = 0;
     statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &count, sizeof count, nullptr));

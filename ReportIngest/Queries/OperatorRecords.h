@@ -58,8 +58,8 @@ struct LoginChange {
 struct ReplicatedOperatorRow {
     std::string Username;
     bool IsDeleted = false;
-    ManyVersion Version;          // the row's ManyVersion column
-    bool ExistedBefore = false;   // CountActiveUsersNamed before the row was applied
+    ManyVersion Version;         // the row's ManyVersion column
+    bool ExistedBefore = false;  // CountActiveUsersNamed before the row was applied
 };
 
 // The login's current password hash, or std::nullopt when it has none.

@@ -11,9 +11,10 @@ namespace {
 class OperatorRecordsTest : public IngestDatabaseTest {
 protected:
     void AddUser(const std::string& name, int id, int deleted) {
-        Execute("insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
-                "IsMaster, IsDeleted) values ('" + name + "', '2020-01-01', '2020-01-01', " + std::to_string(id) +
-                ", 0, 0, " + std::to_string(deleted) + ")");
+        Execute(
+            "insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
+            "IsMaster, IsDeleted) values ('" +
+            name + "', '2020-01-01', '2020-01-01', " + std::to_string(id) + ", 0, 0, " + std::to_string(deleted) + ")");
     }
 };
 
@@ -47,14 +48,12 @@ TEST(OperatorRecords, SignedPasswordValuesRunToTheirLineEnd) {
         bool found;
         const char* value;
     };
-    for (const Case& c : {Case{"Username: alice\r\nPassword: 0a0b\r\n", "Password: ", true, "0a0b"},
-                          Case{"Username: alice\r\nPassword: 0a0b\r\n", "Username: ", true, "alice"},
-                          Case{"Username: alice", "Username: ", true, "alice"},
-                          Case{"Username: ", "Username: ", true, ""},
-                          Case{"x Username: al\n", "Username: ", true, "a"},
-                          Case{"Password: 1", "Username: ", false, ""},
-                          Case{"", "Username: ", false, ""},
-                          Case{"User", "Username: ", false, ""}}) {
+    for (const Case& c :
+         {Case{"Username: alice\r\nPassword: 0a0b\r\n", "Password: ", true, "0a0b"},
+          Case{"Username: alice\r\nPassword: 0a0b\r\n", "Username: ", true, "alice"},
+          Case{"Username: alice", "Username: ", true, "alice"}, Case{"Username: ", "Username: ", true, ""},
+          Case{"x Username: al\n", "Username: ", true, "a"}, Case{"Password: 1", "Username: ", false, ""},
+          Case{"", "Username: ", false, ""}, Case{"User", "Username: ", false, ""}}) {
         std::string value;
         EXPECT_EQ(ReadSignedPasswordValue(c.text, c.key, value), c.found) << c.text;
         if (c.found) {
@@ -65,8 +64,8 @@ TEST(OperatorRecords, SignedPasswordValuesRunToTheirLineEnd) {
 
 TEST(OperatorRecords, SignedPasswordTextsNeedAllFourKeys) {
     SignedPasswordRecord record;
-    ASSERT_TRUE(ParseSignedPasswordText(
-        "Username: alice\r\nPassword: 0A0b0c\r\nManyVersion: 1.2\r\nIsDeleted: 0\r\n", record));
+    ASSERT_TRUE(
+        ParseSignedPasswordText("Username: alice\r\nPassword: 0A0b0c\r\nManyVersion: 1.2\r\nIsDeleted: 0\r\n", record));
     EXPECT_EQ(record.Username, "alice");
     EXPECT_EQ(record.Password, "0A0b0c");
     EXPECT_EQ(record.Version, (ManyVersion{1, 2, 0}));
@@ -79,16 +78,15 @@ TEST(OperatorRecords, SignedPasswordTextsNeedAllFourKeys) {
         EXPECT_TRUE(flagged.IsDeleted) << deleted;
     }
     SignedPasswordRecord notANumber;
-    EXPECT_TRUE(ParseSignedPasswordText("Username: a\r\nPassword: 00\r\nManyVersion: 1\r\nIsDeleted: no\r\n",
-                                        notANumber));
+    EXPECT_TRUE(
+        ParseSignedPasswordText("Username: a\r\nPassword: 00\r\nManyVersion: 1\r\nIsDeleted: no\r\n", notANumber));
     EXPECT_FALSE(notANumber.IsDeleted);
 
     SignedPasswordRecord incomplete;
     EXPECT_FALSE(ParseSignedPasswordText("Username: a\r\nPassword: 00\r\nManyVersion: 1\r\n", incomplete));
 }
 
-std::string PasswordText(const std::string& user, const std::string& hash, const std::string& version,
-                         int deleted) {
+std::string PasswordText(const std::string& user, const std::string& hash, const std::string& version, int deleted) {
     return "Username: " + user + "\r\nPassword: " + hash + "\r\nManyVersion: " + version +
            "\r\nIsDeleted: " + std::to_string(deleted) + "\r\n";
 }
@@ -106,8 +104,7 @@ TEST(OperatorRecords, LoginChangesFollowTheRowTheTextAndTheCurrentHash) {
     const std::string text = PasswordText("jane", "01 02 AB", "1.2.0", 0);
 
     // New on the destination: made.
-    EXPECT_EQ(DecideLoginChange(row, text, reader(std::nullopt)),
-              (LoginChange{LoginChangeKind::Create, "jane", hash}));
+    EXPECT_EQ(DecideLoginChange(row, text, reader(std::nullopt)), (LoginChange{LoginChangeKind::Create, "jane", hash}));
     EXPECT_TRUE(asked.empty());
     // Existed with the same hash: nothing; with another: replaced; without a
     // login: made.
@@ -115,8 +112,7 @@ TEST(OperatorRecords, LoginChangesFollowTheRowTheTextAndTheCurrentHash) {
     EXPECT_EQ(DecideLoginChange(row, text, reader(hash)), std::nullopt);
     EXPECT_EQ(DecideLoginChange(row, text, reader(std::string("\x01\x02"))),
               (LoginChange{LoginChangeKind::Replace, "jane", hash}));
-    EXPECT_EQ(DecideLoginChange(row, text, reader(std::nullopt)),
-              (LoginChange{LoginChangeKind::Create, "jane", hash}));
+    EXPECT_EQ(DecideLoginChange(row, text, reader(std::nullopt)), (LoginChange{LoginChangeKind::Create, "jane", hash}));
     EXPECT_EQ(asked, (std::vector<std::string>{"jane", "jane", "jane"}));
 
     // Deleted in both: dropped; in one of them only: left alone.

@@ -1,11 +1,11 @@
 #include "ReportIngest/Queries/OperatorSignaturePolicy.h"
 
+#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
-#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 
 OperatorSignaturePolicy::OperatorSignaturePolicy(std::string userName, const MastheadItem& masthead)

@@ -32,5 +32,4 @@ private:
 // by an authorized party for user: " + name (signatures verified, none
 // authorized) or "Password signature could not be verified for user: " + name
 // (anything else) and returns false.
-bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName,
-                                const MastheadItem& masthead);
+bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName, const MastheadItem& masthead);

@@ -126,15 +126,14 @@ TEST_F(OperatorSignaturePolicyTest, ChainsOfOtherLengthsAreRefused) {
     fields.serialHex = "07";
     const TestIdentity jane = hierarchy_.MakeOperator("07");
     const TestIdentity under = MakeTestIdentity(fields, &jane);
-    const std::string text = Sign(under, {jane.certificate.Get(), hierarchy_.site.certificate.Get(),
-                                          hierarchy_.authority.certificate.Get()});
+    const std::string text = Sign(
+        under, {jane.certificate.Get(), hierarchy_.site.certificate.Get(), hierarchy_.authority.certificate.Get()});
     EXPECT_EQ(Verify(text, "jane"), (std::pair<bool, std::vector<std::string>>{false, {Refused("jane")}}));
 }
 
 TEST_F(OperatorSignaturePolicyTest, ATextThatIsNoSignedMessageCannotBeVerified) {
-    EXPECT_EQ(Verify(kPasswordText, "jane"),
-              (std::pair<bool, std::vector<std::string>>{
-                  false, {"Password signature could not be verified for user: jane"}}));
+    EXPECT_EQ(Verify(kPasswordText, "jane"), (std::pair<bool, std::vector<std::string>>{
+                                                 false, {"Password signature could not be verified for user: jane"}}));
 }
 
 }  // namespace

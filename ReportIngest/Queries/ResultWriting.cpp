@@ -168,9 +168,8 @@ void WriteShortPropertyResults(SQLHDBC connection, const std::vector<ShortProper
 void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongPropertyResultRow>& rows) {
     // std::string keeps a NUL after its last byte; a NUL inside ends the text
     // as it did for a NUL-terminated parameter.
-    WritePropertyRounds(connection, rows, [](const LongPropertyResultRow& row) {
-        return std::string_view(row.Text.c_str());
-    });
+    WritePropertyRounds(connection, rows,
+                        [](const LongPropertyResultRow& row) { return std::string_view(row.Text.c_str()); });
 }
 
 void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows) {

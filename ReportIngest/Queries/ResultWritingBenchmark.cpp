@@ -61,8 +61,12 @@ void Measure(benchmark::State& state, const std::vector<Row>& rows, Writer write
 void PatchelResults(benchmark::State& state) {
     std::vector<PatchelResultRow> rows(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = PatchelResultRow{1, static_cast<std::int32_t>(i % 500), static_cast<std::int32_t>(i / 500),
-                                   static_cast<std::uint8_t>(i % 2), Now(), 7};
+        rows[i] = PatchelResultRow{1,
+                                   static_cast<std::int32_t>(i % 500),
+                                   static_cast<std::int32_t>(i / 500),
+                                   static_cast<std::uint8_t>(i % 2),
+                                   Now(),
+                                   7};
     }
     Measure(state, rows, WritePatchelResults);
 }
@@ -70,8 +74,8 @@ void PatchelResults(benchmark::State& state) {
 void ShortPropertyResults(benchmark::State& state) {
     std::vector<ShortPropertyResultRow> rows(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].Common = PropertyResultCommon{1, 2, static_cast<std::int32_t>(i % 50), static_cast<std::int32_t>(i / 50),
-                                              0, 1, 2, 7};
+        rows[i].Common = PropertyResultCommon{
+            1, 2, static_cast<std::int32_t>(i % 50), static_cast<std::int32_t>(i / 50), 0, 1, 2, 7};
         SetResultText(rows[i], "value " + std::to_string(i) + "\nsecond value\n");
     }
     Measure(state, rows, WriteShortPropertyResults);
@@ -80,8 +84,8 @@ void ShortPropertyResults(benchmark::State& state) {
 void ActionResults(benchmark::State& state) {
     std::vector<ActionResultRow> rows(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = ActionResultRow{static_cast<std::int32_t>(i / 20), static_cast<std::int32_t>(100 + i % 20), Now(),
-                                  Now(), 1, 0, 3, 2, 7};
+        rows[i] = ActionResultRow{
+            static_cast<std::int32_t>(i / 20), static_cast<std::int32_t>(100 + i % 20), Now(), Now(), 1, 0, 3, 2, 7};
     }
     Measure(state, rows, WriteActionResults);
 }

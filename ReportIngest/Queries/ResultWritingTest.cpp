@@ -51,10 +51,11 @@ protected:
         return row;
     }
     std::string PatchelResults() {
-        return Rows("select SiteID || '/' || ID || '/' || ComputerID || ' ' || IsRelevant || ' ' || ReportNumber || "
-                    "' ' || coalesce(FirstBecameRelevant::text, '-') || ' ' || "
-                    "coalesce(LastBecameRelevant::text, '-') || ' ' || coalesce(LastBecameNonRelevant::text, '-') "
-                    "from PATCHELRESULTS order by ComputerID, SiteID, ID");
+        return Rows(
+            "select SiteID || '/' || ID || '/' || ComputerID || ' ' || IsRelevant || ' ' || ReportNumber || "
+            "' ' || coalesce(FirstBecameRelevant::text, '-') || ' ' || "
+            "coalesce(LastBecameRelevant::text, '-') || ' ' || coalesce(LastBecameNonRelevant::text, '-') "
+            "from PATCHELRESULTS order by ComputerID, SiteID, ID");
     }
 };
 
@@ -148,8 +149,7 @@ TEST_F(ResultWritingTest, WhenNothingIsStaleNoRowsAreReturned) {
     std::vector<FalsedPatchelResult> falsed{{7, 7, 7}};
     UpdateStalePatchelResults(Handle(), {100, 101}, before, after, falsed);
     EXPECT_EQ(falsed, (std::vector<FalsedPatchelResult>{{7, 7, 7}}));
-    EXPECT_EQ(Rows("select ID || '=' || IsRelevant from PATCHELRESULTS where ComputerID = 100 order by ID"),
-              "1=0;2=1");
+    EXPECT_EQ(Rows("select ID || '=' || IsRelevant from PATCHELRESULTS where ComputerID = 100 order by ID"), "1=0;2=1");
 }
 
 TEST_F(ResultWritingTest, AWriterInFlightElsewhereNeitherHidesStaleRowsNorListsTheBatch) {
@@ -236,8 +236,7 @@ TEST_F(ResultWritingTest, TextsThatAreNotUTF8AreConvertedInsteadOfFailingTheList
     EXPECT_EQ(Rows("select AnalysisID || '/' || PropertyID || '=' || encode(convert_to(ResultsText, 'UTF8'), 'hex') "
                    "from QUESTIONRESULTS where AnalysisID = 2 order by PropertyID"),
               "2/1=636166c3a90a;2/2=706c61696e0a;2/3=7365636f6e640a");
-    EXPECT_EQ(QueryText("select ResultsText = repeat(chr(233), 2000) from QUESTIONRESULTS where AnalysisID = 3"),
-              "1");
+    EXPECT_EQ(QueryText("select ResultsText = repeat(chr(233), 2000) from QUESTIONRESULTS where AnalysisID = 3"), "1");
 }
 
 TEST_F(ResultWritingTest, ActionResultsAreWrittenAndNonRelevantOnesOnlyUpdate) {
@@ -268,4 +267,3 @@ TEST_F(ResultWritingTest, ActionResultsAreWrittenAndNonRelevantOnesOnlyUpdate) {
 }
 
 }  // namespace
-

@@ -21,8 +21,7 @@ constexpr std::size_t kSiteURLBuffer = 256;
 constexpr std::size_t kNameBuffer = 129;
 
 void BindTextColumn(ODBCStatement& statement, SQLUSMALLINT column, char* buffer, std::size_t size) {
-    statement.CheckReturnCode(
-        SQLBindCol(statement, column, SQL_C_CHAR, buffer, static_cast<SQLLEN>(size), nullptr));
+    statement.CheckReturnCode(SQLBindCol(statement, column, SQL_C_CHAR, buffer, static_cast<SQLLEN>(size), nullptr));
 }
 
 void BindIntegerColumn(ODBCStatement& statement, SQLUSMALLINT column, SQLINTEGER& value) {
@@ -161,8 +160,7 @@ void LoadActionSiteActions(SQLHDBC connection, ActionSiteActions& actions, std::
     lastRowVersion = static_cast<std::int64_t>(range.to);
 }
 
-void LoadStatisticalProperties(SQLHDBC connection, StatisticalProperties& properties,
-                               std::int64_t& lastRowVersion) {
+void LoadStatisticalProperties(SQLHDBC connection, StatisticalProperties& properties, std::int64_t& lastRowVersion) {
     IncrementalRange range(connection, lastRowVersion);
     ODBCStatement statement(connection);
 
@@ -241,9 +239,9 @@ void RemoveSupersededSiteVersions(SQLHDBC connection) {
         ODBCTransaction transaction(connection);
         ExclusiveSiteLockTransaction lock(connection, sitename);
         // The names are bound, never pasted into the statement text.
-        for (const char* deletion : {"delete from EXTERNAL_OBJECT_DEFS where Sitename = ?",
-                                     "delete from VERSIONS where Sitename = ?",
-                                     "delete from BLOBFIELDS where Sitename = ?"}) {
+        for (const char* deletion :
+             {"delete from EXTERNAL_OBJECT_DEFS where Sitename = ?", "delete from VERSIONS where Sitename = ?",
+              "delete from BLOBFIELDS where Sitename = ?"}) {
             ODBCStatement statement(connection);
             BindTextParameter(statement, 1, sitename);
             statement.ExecuteDirect(deletion);

@@ -46,8 +46,7 @@ void LoadActionSiteActions(SQLHDBC connection, ActionSiteActions& actions, std::
 // field is "Yes", and (SiteID, ID, n) for every property n of an analysis
 // template (any site; the action site's in their latest version) marked
 // "x-keep-statistics: true", all changed since last.
-void LoadStatisticalProperties(SQLHDBC connection, StatisticalProperties& properties,
-                               std::int64_t& lastRowVersion);
+void LoadStatisticalProperties(SQLHDBC connection, StatisticalProperties& properties, std::int64_t& lastRowVersion);
 
 // Replaces the map with the action site's reserved analyses (IsReserved
 // "Yes"), read under the action site's shared site lock.

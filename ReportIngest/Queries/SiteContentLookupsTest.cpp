@@ -41,44 +41,52 @@ class SiteContentLookupsTest : public IngestDatabaseTest {
 protected:
     void AddSite(int id, const std::string& url, const std::string& sitename, const std::string& undecorated,
                  int deleted = 0) {
-        Execute("insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
-                "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values (" +
-                std::to_string(id) + ", " + Quoted(url) + ", " + Quoted(sitename) + ", " + Quoted(undecorated) +
-                ", '', '', '', '2020-01-01', " + std::to_string(deleted) + ", decode('00000001', 'hex'))");
+        Execute(
+            "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
+            "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values (" +
+            std::to_string(id) + ", " + Quoted(url) + ", " + Quoted(sitename) + ", " + Quoted(undecorated) +
+            ", '', '', '', '2020-01-01', " + std::to_string(deleted) + ", decode('00000001', 'hex'))");
     }
     // An object of the action site at a version (1 byte word), with VERSIONS
     // naming the latest version.
     void AddLocalObject(int id, int isPatchel, int contentType, int version, int latest, const std::string& name,
                         const Fields& fields, int parentID = 0) {
-        Execute("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
-                "ContentType, Name, Fields) values (" +
-                std::to_string(id) + ", " + std::to_string(isPatchel) + ", " + Version(version) + ", " +
-                std::to_string(parentID) + ", '2020-01-01', 'op', " + std::to_string(contentType) + ", " +
-                Quoted(name) + ", " + FieldsExpression(fields) + ")");
+        Execute(
+            "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
+            "ContentType, Name, Fields) values (" +
+            std::to_string(id) + ", " + std::to_string(isPatchel) + ", " + Version(version) + ", " +
+            std::to_string(parentID) + ", '2020-01-01', 'op', " + std::to_string(contentType) + ", " + Quoted(name) +
+            ", " + FieldsExpression(fields) + ")");
         SetLatest("ActionSite", id, isPatchel, latest);
     }
     void AddAction(int id, int version, int latest) {
-        Execute("insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
-                "values (" + std::to_string(id) + ", " + Version(version) + ", 0, '2020-01-01', 'op', 7, 'a', " +
-                FieldsExpression({{"Relevance", 0, "true"}}) + ")");
+        Execute(
+            "insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
+            "values (" +
+            std::to_string(id) + ", " + Version(version) + ", 0, '2020-01-01', 'op', 7, 'a', " +
+            FieldsExpression({{"Relevance", 0, "true"}}) + ")");
         SetLatest("ActionSite", id, 0, latest);
     }
     void AddExternalObject(const std::string& sitename, int id, int isPatchel, int contentType, const Fields& fields,
                            int parentID = 0) {
-        Execute("insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, "
-                "UserName, ContentType, Name, Fields) values (" +
-                Quoted(sitename) + ", " + std::to_string(id) + ", " + std::to_string(isPatchel) + ", " + Version(1) +
-                ", " + std::to_string(parentID) + ", '2020-01-01', 'op', " + std::to_string(contentType) +
-                ", 'x', " + FieldsExpression(fields) + ")");
+        Execute(
+            "insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, "
+            "UserName, ContentType, Name, Fields) values (" +
+            Quoted(sitename) + ", " + std::to_string(id) + ", " + std::to_string(isPatchel) + ", " + Version(1) + ", " +
+            std::to_string(parentID) + ", '2020-01-01', 'op', " + std::to_string(contentType) + ", 'x', " +
+            FieldsExpression(fields) + ")");
         SetLatest(sitename, id, isPatchel, 1);
-        Execute("insert into BLOBFIELDS (Sitename, ID, IsPatchel, Version, FieldName, FieldNumber, FieldContents) "
-                "values (" + Quoted(sitename) + ", " + std::to_string(id) + ", " + std::to_string(isPatchel) + ", " +
-                Version(1) + ", '__BLOB', 0, '\\x00')");
+        Execute(
+            "insert into BLOBFIELDS (Sitename, ID, IsPatchel, Version, FieldName, FieldNumber, FieldContents) "
+            "values (" +
+            Quoted(sitename) + ", " + std::to_string(id) + ", " + std::to_string(isPatchel) + ", " + Version(1) +
+            ", '__BLOB', 0, '\\x00')");
     }
     void SetLatest(const std::string& sitename, int id, int isPatchel, int latest) {
         Execute("insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values (" +
                 Quoted(sitename) + ", " + std::to_string(id) + ", " + std::to_string(isPatchel) + ", " +
-                Version(latest) + ", " + Version(1) + ") on conflict (Sitename, ID, IsPatchel) do update set "
+                Version(latest) + ", " + Version(1) +
+                ") on conflict (Sitename, ID, IsPatchel) do update set "
                 "LatestVersion = excluded.LatestVersion");
     }
     static std::string Version(int word) {

@@ -49,7 +49,8 @@ void UpdateHistoricalCounts(SQLHDBC connection) { ExecuteSQLStatement(connection
 void MarkStaleComputersDeleted(SQLHDBC connection, std::uint32_t days) {
     ODBCStatement statement(connection);
     statement.Prepare(
-        "update COMPUTERS set IsDeleted = 1 where LastReportTime < (now() AT TIME ZONE 'UTC') - make_interval(days => ?)");
+        "update COMPUTERS set IsDeleted = 1 where LastReportTime < (now() AT TIME ZONE 'UTC') - make_interval(days => "
+        "?)");
     SQLINTEGER value = static_cast<SQLINTEGER>(days > 0x7fffffffu ? 0x7fffffffu : days);
     statement.CheckReturnCode(
         SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0, nullptr));

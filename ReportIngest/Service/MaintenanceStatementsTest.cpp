@@ -9,8 +9,9 @@ namespace {
 using MaintenanceTest = FillTestDatabase;
 
 TEST_F(MaintenanceTest, ReportNumbersAreReadWholeThenByRowVersionKeepingTheLarger) {
-    Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values "
-            "(1, localtimestamp, 10), (2, localtimestamp, 4294967295)");
+    Execute(
+        "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values "
+        "(1, localtimestamp, 10), (2, localtimestamp, 4294967295)");
     ReportNumberMap map;
     const std::int64_t first = LoadReportNumbers(Handle(), map, 0);
     EXPECT_EQ(map, (ReportNumberMap{{1, 10}, {2, 4294967295u}}));
@@ -30,8 +31,9 @@ TEST_F(MaintenanceTest, DailyStatements) {
     UpdateHistoricalCounts(Handle());
     EXPECT_TRUE(HistoricalCountsDoneToday(Handle()));
 
-    Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values "
-            "(1, (now() AT TIME ZONE 'UTC') - interval '40 days', 1), (2, (now() AT TIME ZONE 'UTC'), 1)");
+    Execute(
+        "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values "
+        "(1, (now() AT TIME ZONE 'UTC') - interval '40 days', 1), (2, (now() AT TIME ZONE 'UTC'), 1)");
     MarkStaleComputersDeleted(Handle(), 30);
     EXPECT_EQ(QueryText("select IsDeleted from COMPUTERS where ComputerID = 1"), "1");
     EXPECT_EQ(QueryText("select IsDeleted from COMPUTERS where ComputerID = 2"), "0");

@@ -32,12 +32,9 @@ TEST_F(ReportIngestInterruptorTest, GivesWayOnlyAfterTheUninterruptibleTimeToANe
         bool stop;
         bool interrupts;
     } cases[] = {
-        {"quiet, inside the time", 0, false, false, false},
-        {"new file inside the time", 5, true, false, false},
-        {"stop inside the time", 29, false, true, false},
-        {"clock set back before the start", -60, true, true, false},
-        {"quiet after the time", 31, false, false, false},
-        {"new file after the time", 31, true, false, true},
+        {"quiet, inside the time", 0, false, false, false}, {"new file inside the time", 5, true, false, false},
+        {"stop inside the time", 29, false, true, false},   {"clock set back before the start", -60, true, true, false},
+        {"quiet after the time", 31, false, false, false},  {"new file after the time", 31, true, false, true},
         {"stop after the time", 3600, false, true, true},
     };
     int fileNumber = 0;
@@ -80,8 +77,7 @@ TEST_F(ReportIngestInterruptorTest, StopRequestNeverAsksForACrashReport) {
     try {
         interruptor.Check();
         FAIL() << "no StopRequest";
-    } catch (const NonDumpableException&) {
-    }
+    } catch (const NonDumpableException&) {}
     Interruptor plain;
     EXPECT_NO_THROW(plain.Check());
 }

@@ -2,9 +2,9 @@
 
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/ODBCErrors.h"
+#include "Platform/ServiceControl/DebuggerPresence.h"
 #include "ReportIngest/ClientRequests/ClientRequests.h"
 #include "ReportIngest/Service/FillCycle.h"
-#include "Platform/ServiceControl/DebuggerPresence.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Log/LogStream.h"

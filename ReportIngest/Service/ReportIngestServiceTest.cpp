@@ -132,8 +132,7 @@ TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServic
     role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " NOLOGIN");
     role_->TerminateSessions();
     WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(false), 100);
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("Unable to connect to database: ") != std::string::npos; }))
-        << Log();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Unable to connect to database: ") != std::string::npos; })) << Log();
     EXPECT_EQ(BufferFiles(), 50u) << "no report file is taken while the database is away";
 
     role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " LOGIN");
@@ -148,9 +147,12 @@ TEST_F(ReportIngestServiceTest, ReportTheDatabaseAlwaysRefusesDoesNotHoldUpTheOt
     options.ComputerCount = 20;
     ReportGenerator generator(options);
     const std::string poisoned = std::to_string(generator.ComputerID(7));
-    Execute("create function refuse_one() returns trigger language plpgsql as $$ begin "
-            "if new.ComputerID = " + poisoned + " then raise exception 'refused for the test'; end if; "
-            "return new; end $$");
+    Execute(
+        "create function refuse_one() returns trigger language plpgsql as $$ begin "
+        "if new.ComputerID = " +
+        poisoned +
+        " then raise exception 'refused for the test'; end if; "
+        "return new; end $$");
     Execute("create trigger refuse before insert on ACTIONRESULTS for each row execute function refuse_one()");
     WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
@@ -186,8 +188,7 @@ TEST_F(ReportIngestServiceTest, RevocationListsAreLoadedAtStartAndWrittenBackAtT
     std::ofstream(revocation + "/__revocationStore", std::ios::binary) << reversed;
 
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; }))
-        << Log();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; })) << Log();
     StopService(service);
     const std::string stored = service_test::ReadFile(revocation + "/__revocationStore");
     EXPECT_EQ(stored.substr(4), first + second);

@@ -55,8 +55,8 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     Number("ResetStalePatchelResults", 0);
     Number("IgnoreSequenceNumbers", 7);
     Number("UnInterruptableReplicationSeconds", 4294967295u);
-    Text(kReportIngestKey, "MaxMessageDepth", "3");       // a text where a number belongs
-    Number("ReplicationDatabase", 5);                     // a number where a text belongs
+    Text(kReportIngestKey, "MaxMessageDepth", "3");  // a text where a number belongs
+    Number("ReplicationDatabase", 5);                // a number where a text belongs
     Text(kReportIngestKey, "DataDirectoryPath", "/var/data");
     const ReportIngestSettings s = ReportIngestSettings::Read();
     EXPECT_EQ(s.DSN, "other");

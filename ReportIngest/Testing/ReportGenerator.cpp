@@ -157,24 +157,22 @@ void ReportGenerator::AppendActionSiteProperties(std::string& text, std::uint32_
         const std::uint32_t id = kGeneratedFirstPlainPropertyRow + k;
         const std::uint32_t pick = Random();
         switch (k % 4) {
-        case 0:
-            AppendRow(text, id, "", "value " + std::to_string(pick % 1000) + " of " + std::to_string(computer));
-            break;
-        case 1:
-            AppendRow(text, id, "m", "");
-            AppendRow(text, id, "", "first%20value");
-            AppendRow(text, id, "", "second%25value");
-            break;
-        case 2:
-            if (!full && pick % 2 == 0) {
-                AppendRow(text, id, "u", "");
-            } else {
-                AppendRow(text, id, "", std::to_string(pick));
-            }
-            break;
-        default:
-            AppendRow(text, id, "e", "Singular expression refers to nonexistent object.");
-            break;
+            case 0:
+                AppendRow(text, id, "", "value " + std::to_string(pick % 1000) + " of " + std::to_string(computer));
+                break;
+            case 1:
+                AppendRow(text, id, "m", "");
+                AppendRow(text, id, "", "first%20value");
+                AppendRow(text, id, "", "second%25value");
+                break;
+            case 2:
+                if (!full && pick % 2 == 0) {
+                    AppendRow(text, id, "u", "");
+                } else {
+                    AppendRow(text, id, "", std::to_string(pick));
+                }
+                break;
+            default: AppendRow(text, id, "e", "Singular expression refers to nonexistent object."); break;
         }
         ++counts_.PropertyRows;
     }
@@ -191,8 +189,8 @@ void ReportGenerator::AppendActionSiteProperties(std::string& text, std::uint32_
         } else {
             AppendRow(text, id, "i", "timed( time range, floating point )");
             if (full) AppendRow(text, id, "f", "");
-            AppendRow(text, id, "", "( " + rangeStart + " to " + rangeEnd + " ), " + std::to_string(pick % 1000) +
-                                        ".25");
+            AppendRow(text, id, "",
+                      "( " + rangeStart + " to " + rangeEnd + " ), " + std::to_string(pick % 1000) + ".25");
         }
         ++counts_.PropertyRows;
         ++counts_.StatisticRows;
@@ -285,8 +283,8 @@ std::string MakeReportBundle(const std::vector<std::string>& records, bool defla
 }
 
 void WriteReportBundleFile(const FileLocation& file, const std::vector<std::string>& records, bool deflated) {
-    CompressedFileWriter writer(file, deflated ? CompressedFileWriter::Mode::Deflated
-                                               : CompressedFileWriter::Mode::Stored);
+    CompressedFileWriter writer(file,
+                                deflated ? CompressedFileWriter::Mode::Deflated : CompressedFileWriter::Mode::Stored);
     char length[8];
     for (const std::string& record : records) {
         writer.Receive(ConstData(kRecordTag, kRecordTagSize));

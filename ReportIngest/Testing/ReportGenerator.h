@@ -34,10 +34,10 @@ struct ReportGeneratorOptions {
     std::uint32_t PropertiesPerComputer = 6;  // plain action-site property rows
     std::uint32_t AnalysesPerSite = 1;        // analysis sections per site (PatchelContext 100..)
     std::uint32_t PropertiesPerAnalysis = 3;
-    std::uint32_t StatisticsPerComputer = 2;  // action-site statistic rows (half of them timed)
+    std::uint32_t StatisticsPerComputer = 2;              // action-site statistic rows (half of them timed)
     std::vector<std::string> Administrators = {"admin"};  // "Client Administrators" values
     std::uint32_t Seed = 1;
-    Instant Date;                             // report time; 0 means now at construction
+    Instant Date;  // report time; 0 means now at construction
 };
 
 // Row IDs of the action-site property rows the generator writes, so a test

@@ -138,7 +138,7 @@ TEST(ReportGenerator, DamagedMessagesFailCleanly) {
     options.PatchelsPerSite = 4;
     ReportGenerator generator(options);
     const std::string original = generator.MakeReport(0, true);
-    static constexpr char kBytes[] = {'\n', '\r', ':', '=', ' ', 'e', 'm', 'u',
+    static constexpr char kBytes[] = {'\n', '\r', ':', '=', ' ', 'e', 'm',  'u',
                                       'f',  'i',  '(', ')', ',', '9', '\0', '\xff'};
     std::uint64_t state = 12345;
     auto next = [&state]() {
@@ -151,15 +151,9 @@ TEST(ReportGenerator, DamagedMessagesFailCleanly) {
         for (int edits = 1 + static_cast<int>(next() % 3); edits > 0; --edits) {
             const std::size_t at = next() % text.size();
             switch (next() % 3) {
-            case 0:
-                text[at] = kBytes[next() % sizeof(kBytes)];
-                break;
-            case 1:
-                text.erase(at, 1 + next() % 8);
-                break;
-            default:
-                text.insert(at, 1, kBytes[next() % sizeof(kBytes)]);
-                break;
+                case 0: text[at] = kBytes[next() % sizeof(kBytes)]; break;
+                case 1: text.erase(at, 1 + next() % 8); break;
+                default: text.insert(at, 1, kBytes[next() % sizeof(kBytes)]); break;
             }
         }
         try {
@@ -172,8 +166,7 @@ TEST(ReportGenerator, DamagedMessagesFailCleanly) {
                             ReportedActionStatus(row.Values.empty() ? std::string() : row.Values[0], row.IsFailure)
                                 .ComputeState();
                         } catch (const NotANumeral&) {
-                        } catch (const NumeralTooLarge&) {
-                        }
+                        } catch (const NumeralTooLarge&) {}
                     }
                     if (!row.Descriptor.empty() && !row.Values.empty()) {
                         try {
@@ -182,16 +175,14 @@ TEST(ReportGenerator, DamagedMessagesFailCleanly) {
                             } else {
                                 ConvertStatisticalValue(row.Values[0], row.Descriptor);
                             }
-                        } catch (const DebuggableException&) {
-                        }
+                        } catch (const DebuggableException&) {}
                     }
                 }
             }
         } catch (const ResultsMessageParseError&) {
         } catch (const UndeclaredPluralRowError&) {
         } catch (const NotANumeral&) {
-        } catch (const NumeralTooLarge&) {
-        }
+        } catch (const NumeralTooLarge&) {}
     }
     EXPECT_GT(parsed, 0u);
 }

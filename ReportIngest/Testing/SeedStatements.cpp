@@ -42,7 +42,8 @@ std::vector<std::string> FillSeedStatements(const ReportGeneratorOptions& genera
     };
     statements.push_back(
         "insert into REPLICATION_SERVERS (ServerID, DNS, URL, IntervalSeconds, IsDeleted) "
-        "values (0, 'localhost', " + Quoted(seed.ServerURL) + ", 60, 0)");
+        "values (0, 'localhost', " +
+        Quoted(seed.ServerURL) + ", 60, 0)");
     addSite(seed.ActionSiteID, "ActionSite", generator.ActionSiteURL);
     const GeneratedSite& external = generator.Sites.front();
     addSite(seed.ExternalSiteID, external.Name + "__" + std::to_string(external.Version), external.URL);

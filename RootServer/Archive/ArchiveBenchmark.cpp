@@ -59,8 +59,8 @@ void BM_ExtractArchive(benchmark::State& state) {
     workspace.WriteArchive();
     fs::create_directories(workspace.root / "out");
     for (auto _ : state) {
-        ExtractArchive(FileLocation((workspace.root / "a.arc").string()), FileLocation((workspace.root / "out").string()),
-                       true, 20971520);
+        ExtractArchive(FileLocation((workspace.root / "a.arc").string()),
+                       FileLocation((workspace.root / "out").string()), true, 20971520);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 8 * 256 * 1024);
 }

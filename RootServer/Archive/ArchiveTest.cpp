@@ -19,8 +19,7 @@ constexpr std::int64_t kSecond = 1000000;
 const Instant kEntryTime(1797156003500000LL);
 
 // One raw record of the stream, for archives the writer would not make.
-std::string Record(const std::string& name, std::uint32_t size, const std::string& content,
-                   Instant time = kEntryTime) {
+std::string Record(const std::string& name, std::uint32_t size, const std::string& content, Instant time = kEntryTime) {
     const std::string timeText = FormatZonedTime(ZonedTime::FromInstant(time, 0));
     std::string record = "_";
     record += static_cast<char>(name.size() + 1);
@@ -95,10 +94,10 @@ TEST_F(RootServerArchiveTest, HostileNamesStayInsideTheDestination) {
     MakeDirectory("out/__");
     MakeDirectory("out/__/__");
     MakeDirectory("out/etc");
-    const std::string payload = Record("../escaped.txt", 1, "a") +       // flat: base name only
-                                Record("d/", 0, "") +                    // relative paths from here
-                                Record("../../escaped2.txt", 1, "c") +  // every dot replaced
-                                Record("//etc/escaped3.txt", 1, "d") +   // one leading "/" dropped
+    const std::string payload = Record("../escaped.txt", 1, "a") +                // flat: base name only
+                                Record("d/", 0, "") +                             // relative paths from here
+                                Record("../../escaped2.txt", 1, "c") +            // every dot replaced
+                                Record("//etc/escaped3.txt", 1, "d") +            // one leading "/" dropped
                                 Record(std::string("e\0/../../x", 11), 1, "e") +  // ends at its NUL
                                 kEnd;
     WritePayload("evil.arc", payload);
@@ -120,8 +119,8 @@ TEST_F(RootServerArchiveTest, DotDotBaseNameIsWrittenInsideTheFolder) {
 }
 
 TEST_F(RootServerArchiveTest, BackslashAndAbsoluteDirectoryNamesAreConfined) {
-    WritePayload("dirs.arc", Record("\\abs\\", 0, "") + Record("\\abs\\f.txt", 2, "ok") +
-                                 Record("C:\\", 0, "") + Record("/", 0, "") + kEnd);
+    WritePayload("dirs.arc", Record("\\abs\\", 0, "") + Record("\\abs\\f.txt", 2, "ok") + Record("C:\\", 0, "") +
+                                 Record("/", 0, "") + kEnd);
     Extract("dirs.arc");
     EXPECT_EQ(ReadFile("out/abs/f.txt"), "ok");
     EXPECT_TRUE(Exists("out/C_"));
@@ -144,8 +143,8 @@ TEST_F(RootServerArchiveTest, DamagedStreamsAreFormatErrors) {
 }
 
 TEST_F(RootServerArchiveTest, LengthLimitStopsExtractionAndKeepsEarlierFiles) {
-    WritePayload("big.arc", Record("first.txt", 10, "0123456789") +
-                                Record("second.txt", 5000, std::string(5000, 's')) + kEnd);
+    WritePayload("big.arc",
+                 Record("first.txt", 10, "0123456789") + Record("second.txt", 5000, std::string(5000, 's')) + kEnd);
     EXPECT_THROW(ExtractArchive(Location("big.arc"), Location("out"), true, 1000), UntrustedByteLimitExceeded);
     EXPECT_EQ(ReadFile("out/first.txt"), "0123456789");
     EXPECT_NO_THROW(ExtractArchive(Location("big.arc"), Location("out"), true, 100000));
@@ -187,9 +186,9 @@ TEST(RootServerArchiveNamesTest, SanitizeArchivePath) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"../x", "__/x"},       {"C:/x", "C_/x"},     {"/etc", "etc"},     {"%2e%2e", "_2e_2e"},
-        {"   ", "_"},           {"\t\r\n/", "_"},     {"a/b.txt", "a/b.txt"}, {"a%5Cb", "a_5Cb"},
-        {"a%41", "a%41"},       {"x/../y", "x/__/y"}, {"", "_"},
+        {"../x", "__/x"}, {"C:/x", "C_/x"},       {"/etc", "etc"},    {"%2e%2e", "_2e_2e"}, {"   ", "_"},
+        {"\t\r\n/", "_"}, {"a/b.txt", "a/b.txt"}, {"a%5Cb", "a_5Cb"}, {"a%41", "a%41"},     {"x/../y", "x/__/y"},
+        {"", "_"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SanitizeArchivePath(Stringy(c.name)).view(), c.expected) << c.name;

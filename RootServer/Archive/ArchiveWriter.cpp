@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
-#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Sharewell/Time/ZonedTime.h"
 
@@ -71,7 +71,8 @@ void ArchiveWriter::AddEntry(const FileLocation& source, const char* name, Insta
         // Exactly the size recorded: a file that changes meanwhile must not
         // put more or fewer bytes into the stream than its record announces.
         while (position < size) {
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - position));
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - position));
             const std::size_t count = file.ReadAt(position, MutableData(buffer.data(), wanted));
             if (count == 0) {
                 throw EndOfFileError(38);

@@ -21,8 +21,7 @@ void NameEqualsValueLineReceiver::ProcessLine() {
     try {
         const auto pair = ParseNameEqualsValue(ConstData(line_));
         pairs_->emplace_back(std::string(pair.first.view()), std::string(pair.second.view()));
-    } catch (const NotNameEqualsValue&) {
-    }
+    } catch (const NotNameEqualsValue&) {}
     line_.clear();
 }
 

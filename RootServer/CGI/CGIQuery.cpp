@@ -6,8 +6,7 @@
 #include "Sharewell/Pipeline/DataFilter.h"
 #include "Sharewell/Pipeline/URLCodec.h"
 
-CGIParameterList ParseQueryParameters(ConstData query)
-{
+CGIParameterList ParseQueryParameters(ConstData query) {
     CGIParameterList pairs;
     std::string name;
     std::string value;
@@ -32,20 +31,14 @@ CGIParameterList ParseQueryParameters(ConstData query)
             value += c;
         }
     }
-    if (!name.empty() || !value.empty())
-        pairs.Append({URLDecodeText(name), URLDecodeText(value)});
+    if (!name.empty() || !value.empty()) pairs.Append({URLDecodeText(name), URLDecodeText(value)});
     return pairs;
 }
 
-StringPL URLDecodeText(const StringPL& text)
-{
-    return URLDecodeStringPL(text.GetData());
-}
+StringPL URLDecodeText(const StringPL& text) { return URLDecodeStringPL(text.GetData()); }
 
-StringPL URLDecodeRangeToStringPL(ConstData range)
-{
-    if (range.empty())
-        return StringPL();
+StringPL URLDecodeRangeToStringPL(ConstData range) {
+    if (range.empty()) return StringPL();
     URLDecoder decoder;
     return StringPL(FilterToString(decoder, range));
 }

@@ -1,7 +1,6 @@
 #include "RootServer/CGI/CGIReplies.h"
 
 bool WriteHtmlResponseWithHeaders(ClientWriter& writer, ConstData html, const char* extraHeaders, int status,
-                                  bool omitStatusLine)
-{
+                                  bool omitStatusLine) {
     return WriteCGIResponse(writer, html, extraHeaders, status, omitStatusLine, kHTMLContentType);
 }

@@ -14,11 +14,9 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-Pairs ToVector(const CGIParameterList& list)
-{
+Pairs ToVector(const CGIParameterList& list) {
     Pairs result;
-    for (const auto& pair : list)
-        result.emplace_back(pair.first.str(), pair.second.str());
+    for (const auto& pair : list) result.emplace_back(pair.first.str(), pair.second.str());
     return result;
 }
 
@@ -27,8 +25,7 @@ struct QueryCase {
     Pairs expected;
 };
 
-TEST(RootServerCGIQueryTest, ParsesPairsAsTheTableSays)
-{
+TEST(RootServerCGIQueryTest, ParsesPairsAsTheTableSays) {
     const std::vector<QueryCase> cases = {
         {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
         {"a=1;b=2", {{"a", "1"}, {"b", "2"}}},
@@ -43,12 +40,10 @@ TEST(RootServerCGIQueryTest, ParsesPairsAsTheTableSays)
         {"a=&a=2", {{"a", ""}, {"a", "2"}}},
         {"n%20m=x", {{"n m", "x"}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ToVector(ParseQueryParameters(ConstData(c.query))), c.expected) << c.query;
+    for (const auto& c : cases) EXPECT_EQ(ToVector(ParseQueryParameters(ConstData(c.query))), c.expected) << c.query;
 }
 
-TEST(RootServerCGIQueryTest, DecodingOfTextsAndRanges)
-{
+TEST(RootServerCGIQueryTest, DecodingOfTextsAndRanges) {
     EXPECT_EQ(URLDecodeText("a+b%2f%2Fc%"), StringPL("a b//c"));
     EXPECT_EQ(URLDecodeText("%%41"), StringPL("A"));  // the bare "%" is dropped
     // The range decoding of request paths keeps "+".
@@ -61,13 +56,11 @@ TEST(RootServerCGIQueryTest, DecodingOfTextsAndRanges)
 class MemoryClient : public ClientWriter {
 public:
     explicit MemoryClient(std::string body, std::size_t piece = 1000000) : body_(std::move(body)), piece_(piece) {}
-    bool Write(const void* data, std::size_t length) override
-    {
+    bool Write(const void* data, std::size_t length) override {
         written.append(static_cast<const char*>(data), length);
         return true;
     }
-    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override
-    {
+    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override {
         ++reads;
         largestAsk = std::max(largestAsk, length);
         bytesRead = std::min({length, piece_, body_.size() - offset_});
@@ -86,14 +79,12 @@ private:
     std::size_t offset_ = 0;
 };
 
-std::string ReadFile(const FileLocation& location)
-{
+std::string ReadFile(const FileLocation& location) {
     std::ifstream file(location.GetSystemPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST(RootServerCGIRequestBodyTest, SavesTheAnnouncedLength)
-{
+TEST(RootServerCGIRequestBodyTest, SavesTheAnnouncedLength) {
     TemporaryDirectory folder;
     const FileLocation target = FileLocation::FileLocationJoin(folder.GetLocation(), "body");
     std::string body(10000, 'x');
@@ -110,8 +101,7 @@ TEST(RootServerCGIRequestBodyTest, SavesTheAnnouncedLength)
     EXPECT_EQ(untouched.reads, 0);
 }
 
-TEST(RootServerCGIRequestBodyTest, ShortOrFailedBodyRaisesAndKeepsWhatWasWritten)
-{
+TEST(RootServerCGIRequestBodyTest, ShortOrFailedBodyRaisesAndKeepsWhatWasWritten) {
     TemporaryDirectory folder;
     const FileLocation target = FileLocation::FileLocationJoin(folder.GetLocation(), "body");
     MemoryClient shortBody("12345", 2);
@@ -128,8 +118,7 @@ TEST(RootServerCGIRequestBodyTest, ShortOrFailedBodyRaisesAndKeepsWhatWasWritten
     EXPECT_THROW(SaveRequestBodyToFile(failing, target, 5), CGIUtilityStdinUnavailableException);
 }
 
-TEST(RootServerCGIRepliesTest, HtmlAndPlainRepliesCarryTheExtraHeaders)
-{
+TEST(RootServerCGIRepliesTest, HtmlAndPlainRepliesCarryTheExtraHeaders) {
     MemoryClient html("");
     ASSERT_TRUE(WriteHtmlResponseWithHeaders(html, ConstData("<p>"), "X-One: 1\r\nX-Two: 2\r\n", 200));
     EXPECT_NE(html.written.find("Content-Type: text/html\r\n"), std::string::npos);
@@ -143,8 +132,7 @@ TEST(RootServerCGIRepliesTest, HtmlAndPlainRepliesCarryTheExtraHeaders)
     EXPECT_NE(plain.written.find("X-One: 1\r\n"), std::string::npos);
 }
 
-TEST(RootServerCGINumbersTest, SixtyFourBitDigits)
-{
+TEST(RootServerCGINumbersTest, SixtyFourBitDigits) {
     char buffer[64];
     BufferWriter writer(buffer, sizeof buffer);
     WriteUnsigned64(writer, 0);

@@ -83,9 +83,18 @@ TEST(RootServerFilesFileNamesTest, IsValidFileName) {
         std::string name;
         bool valid;
     } cases[] = {
-        {"report.txt", true},  {"a b*c?", true},  {"", false},          {".hidden", false},
-        {"a:b", false},        {"a/b", false},    {"a\\b", false},      {"a|b", false},
-        {"a<b>", false},       {"q\"", false},    {"tab\there", false}, {"del\x7f", false},
+        {"report.txt", true},
+        {"a b*c?", true},
+        {"", false},
+        {".hidden", false},
+        {"a:b", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a|b", false},
+        {"a<b>", false},
+        {"q\"", false},
+        {"tab\there", false},
+        {"del\x7f", false},
         {"\xc3\xa9t\xc3\xa9", false},
     };
     for (const auto& c : cases) {

@@ -68,10 +68,8 @@ OpenTemporaryFile::~OpenTemporaryFile() {
     done_ = true;
     try {
         file_.Close();
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         DeleteExistingFile(path_);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -28,10 +28,8 @@ public:
     SocketHolder() = default;
     SocketHolder(const SocketHolder&) = delete;
     SocketHolder& operator=(const SocketHolder&) = delete;
-    ~SocketHolder()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
+    ~SocketHolder() {
+        if (socket_ >= 0) ::close(socket_);
     }
     void Reset(int socket) { socket_ = socket; }
     int Get() const { return socket_; }
@@ -43,10 +41,8 @@ private:
 // Ends the socket library's use on every path.
 class SocketLibraryUse {
 public:
-    SocketLibraryUse()
-    {
-        if (!StartSocketLibrary())
-            throw Http_err_SOCKET_START();
+    SocketLibraryUse() {
+        if (!StartSocketLibrary()) throw Http_err_SOCKET_START();
     }
     SocketLibraryUse(const SocketLibraryUse&) = delete;
     SocketLibraryUse& operator=(const SocketLibraryUse&) = delete;
@@ -67,16 +63,13 @@ struct Credentials {
 };
 
 // The time-out in milliseconds; 0 (none) when negative or beyond 32 bits.
-std::uint32_t TimeoutMilliseconds(TimeInterval timeout)
-{
+std::uint32_t TimeoutMilliseconds(TimeInterval timeout) {
     const std::int64_t milliseconds = timeout.GetMicroseconds() / 1000;
-    if (milliseconds < 0 || milliseconds > std::numeric_limits<std::uint32_t>::max())
-        return 0;
+    if (milliseconds < 0 || milliseconds > std::numeric_limits<std::uint32_t>::max()) return 0;
     return static_cast<std::uint32_t>(milliseconds);
 }
 
-void SetSocketTimeouts(int socket, std::uint32_t milliseconds)
-{
+void SetSocketTimeouts(int socket, std::uint32_t milliseconds) {
     timeval limit{};
     limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
     limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
@@ -84,12 +77,9 @@ void SetSocketTimeouts(int socket, std::uint32_t milliseconds)
     ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
-RequestTarget SplitTarget(const std::string& url)
-{
-    if (url.empty())
-        throw Http_err_BAD_URL();
-    if (url.compare(0, 7, "http://") != 0)
-        throw Http_err_PROTOCOL();
+RequestTarget SplitTarget(const std::string& url) {
+    if (url.empty()) throw Http_err_BAD_URL();
+    if (url.compare(0, 7, "http://") != 0) throw Http_err_PROTOCOL();
     try {
         HTTPURLParts parts = SplitHTTPURL(url.c_str() + 7, DefaultHTTPPort());
         RequestTarget target;
@@ -102,16 +92,14 @@ RequestTarget SplitTarget(const std::string& url)
     }
 }
 
-int ClampToInt(std::int64_t value)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+int ClampToInt(std::int64_t value) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Reads the response and hands it to the handler; returns the status (0 when
 // the connection closed before the end of the head).
-int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentials)
-{
+int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentials) {
     ArrivalTimeBackChannel channel;
     ResponseHeaderParser parser(kTextBufferSize, kTextBufferSize);
     char buffer[kReceiveBytes];
@@ -124,22 +112,18 @@ int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentia
     std::int64_t remaining = 0;
     int status = 0;
     for (;;) {
-        if (headComplete && lengthKnown && remaining <= 0)
-            break;
+        if (headComplete && lengthKnown && remaining <= 0) break;
         const ssize_t received = SocketReadSome(socket, buffer, sizeof buffer, &channel, sendRecords);
-        if (received < 0)
-            throw Http_err_SOCKET_RECEIVE();
+        if (received < 0) throw Http_err_SOCKET_RECEIVE();
         if (received == 0) {
-            if (headComplete && lengthKnown && remaining > 0)
-                throw Http_err_SHORT_RESPONSE();
+            if (headComplete && lengthKnown && remaining > 0) throw Http_err_SHORT_RESPONSE();
             break;
         }
         const char* body = buffer;
         std::size_t count = static_cast<std::size_t>(received);
         if (!headComplete) {
             const std::size_t taken = parser.Feed(buffer, count);
-            if (!parser.IsComplete())
-                continue;
+            if (!parser.IsComplete()) continue;
             headComplete = true;
             status = parser.GetStatus();
             hidden = status == 401 || status == 407;
@@ -147,8 +131,7 @@ int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentia
             remaining = parser.GetContentLength();
             if (!hidden) {
                 handler.SetStatus(status);
-                if (lengthKnown)
-                    handler.SetContentLength(ClampToInt(remaining));
+                if (lengthKnown) handler.SetContentLength(ClampToInt(remaining));
                 handler.HandleResponseHeaders(parser.GetHead().c_str());
                 handler.HeadersDone();
             }
@@ -181,16 +164,14 @@ int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentia
     }
     credentials.serverChallenge = parser.GetServerChallenge();
     credentials.proxyChallenge = parser.GetProxyChallenge();
-    if (!bodyBegun)
-        handler.BeginBody();
+    if (!bodyBegun) handler.BeginBody();
     handler.EndBody();
     handler.CheckAbort();
     return headComplete ? status : 0;
 }
 
 int RunOneRequest(HttpHandlerBase& handler, GetPostConnectionSettings& settings, const RequestTarget& target,
-                  Credentials& credentials, std::uint32_t timeoutMilliseconds)
-{
+                  Credentials& credentials, std::uint32_t timeoutMilliseconds) {
     SocketHolder socket;
     handler.SetStatusText("Looking up server");
     socket.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
@@ -204,8 +185,7 @@ int RunOneRequest(HttpHandlerBase& handler, GetPostConnectionSettings& settings,
     const bool viaProxy = ShouldUseProxy(proxyHost, target.host);
     const std::string& name = viaProxy ? proxyHost : target.host;
     const std::uint16_t port = viaProxy ? settings.GetProxyPort() : target.port;
-    if (name.empty())
-        throw Http_err_BAD_SERVERNAME();
+    if (name.empty()) throw Http_err_BAD_SERVERNAME();
     in_addr address{};
     if (!ResolveIPv4(name, address)) {
         handler.CheckAbort();
@@ -223,8 +203,7 @@ int RunOneRequest(HttpHandlerBase& handler, GetPostConnectionSettings& settings,
         throw Http_err_SOCKET_CONNECT();
     }
 
-    if (target.host.size() + target.path.size() + 100 > kMaximumRequestLine)
-        throw Http_err_BAD_URL();
+    if (target.host.size() + target.path.size() + 100 > kMaximumRequestLine) throw Http_err_BAD_URL();
     std::string request = ComposeRequestHead("GET", viaProxy, target.host, target.port, target.path, -1,
                                              credentials.authorization, credentials.proxyAuthorization);
     handler.WriteRequestHeaders(request);
@@ -241,8 +220,7 @@ int RunOneRequest(HttpHandlerBase& handler, GetPostConnectionSettings& settings,
 
 }  // namespace
 
-void HandlerHttpGet(HttpHandlerBase& handler, GetPostConnectionSettings& settings, TimeInterval timeout)
-{
+void HandlerHttpGet(HttpHandlerBase& handler, GetPostConnectionSettings& settings, TimeInterval timeout) {
     const RequestTarget target = SplitTarget(handler.GetUrl().ToString());
     const SocketLibraryUse socketLibrary;
     const std::uint32_t timeoutMilliseconds = TimeoutMilliseconds(timeout);
@@ -255,17 +233,17 @@ void HandlerHttpGet(HttpHandlerBase& handler, GetPostConnectionSettings& setting
     for (;;) {
         const int status = RunOneRequest(handler, settings, target, credentials, timeoutMilliseconds);
         if (status == 401) {
-            if (!settings.AnswerChallenge(credentials.serverChallenge.c_str(), target.host.c_str(),
-                                          target.path.c_str(), credentials.authorization, kTextBufferSize, realm,
-                                          kTextBufferSize, !serverAnswered, 401))
+            if (!settings.AnswerChallenge(credentials.serverChallenge.c_str(), target.host.c_str(), target.path.c_str(),
+                                          credentials.authorization, kTextBufferSize, realm, kTextBufferSize,
+                                          !serverAnswered, 401))
                 throw Http_err_AuthenticationFailed();
             serverAnswered = true;
             continue;
         }
         if (status == 407) {
             if (!settings.AnswerChallenge(credentials.proxyChallenge.c_str(), settings.GetProxyHost().GetText(),
-                                          target.path.c_str(), credentials.proxyAuthorization, kTextBufferSize,
-                                          realm, kTextBufferSize, !proxyAnswered, 407))
+                                          target.path.c_str(), credentials.proxyAuthorization, kTextBufferSize, realm,
+                                          kTextBufferSize, !proxyAnswered, 407))
                 throw Http_err_AuthenticationFailed();
             proxyAnswered = true;
             continue;

@@ -25,8 +25,7 @@ public:
 
     Stringy GetUrl() override { return url_; }
     void WriteRequestHeaders(std::string& request) override { request += extraHeaders; }
-    void HandleResponseHeaders(const char* text) override
-    {
+    void HandleResponseHeaders(const char* text) override {
         head = text;
         calls.push_back("head");
     }
@@ -37,8 +36,7 @@ public:
     void ReceiveBody(const char* data, std::size_t length) override { body.append(data, length); }
     void EndBody() override { calls.push_back("end"); }
     void SetStatusText(const char* text) override { texts.push_back(text); }
-    void CheckAbort() override
-    {
+    void CheckAbort() override {
         if (abortAfterBodyBytes >= 0 && body.size() >= static_cast<std::size_t>(abortAfterBodyBytes))
             throw AbortRequested();
     }
@@ -61,8 +59,7 @@ protected:
     GetPostConnectionSettings settings_;
 };
 
-TEST_F(HandlerHttpGetTest, ResponseGoesToTheHandlerInOrder)
-{
+TEST_F(HandlerHttpGetTest, ResponseGoesToTheHandlerInOrder) {
     ScriptedReply reply;
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\nX-A: B\r\n\r", "\nabc", "def"};
     reply.pause = 30ms;
@@ -71,30 +68,33 @@ TEST_F(HandlerHttpGetTest, ResponseGoesToTheHandlerInOrder)
     RecordingHandler handler(server.URL("/dir/f?x=1"));
     handler.extraHeaders = "User-Agent:Vantrel VNTGather 7.0.9.110\r\nRange:bytes=0-\r\n";
     Run(handler);
-    EXPECT_EQ(handler.calls,
-              (std::vector<std::string>{"status 200", "length 6", "head", "done", "begin", "end"}));
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"status 200", "length 6", "head", "done", "begin", "end"}));
     EXPECT_EQ(handler.body, "abcdef");
     EXPECT_EQ(handler.head, "http/1.0 200 ok\rcontent-length: 6\rx-a: b\r");
     EXPECT_EQ(handler.texts,
               (std::vector<std::string>{"Looking up server", "Connecting to server", "Sending request"}));
-    EXPECT_EQ(server.Request(0), "GET /dir/f?x=1 HTTP/1.0\r\nConnection: Keep-Alive\r\nHost: 127.0.0.1\r\n"
-                                 "Accept: */*\r\nUser-Agent:Vantrel VNTGather 7.0.9.110\r\nRange:bytes=0-\r\n\r\n");
+    EXPECT_EQ(server.Request(0),
+              "GET /dir/f?x=1 HTTP/1.0\r\nConnection: Keep-Alive\r\nHost: 127.0.0.1\r\n"
+              "Accept: */*\r\nUser-Agent:Vantrel VNTGather 7.0.9.110\r\nRange:bytes=0-\r\n\r\n");
 }
 
-TEST_F(HandlerHttpGetTest, StatusesLengthsAndEarlyCloses)
-{
+TEST_F(HandlerHttpGetTest, StatusesLengthsAndEarlyCloses) {
     const struct {
         const char* name;
         std::vector<std::string> pieces;
         std::vector<std::string> calls;
         std::string body;
     } cases[] = {
-        {"not_found_still_reported", {"HTTP/1.0 404 Not Found\n\nmissing"},
-         {"status 404", "head", "done", "begin", "end"}, "missing"},
+        {"not_found_still_reported",
+         {"HTTP/1.0 404 Not Found\n\nmissing"},
+         {"status 404", "head", "done", "begin", "end"},
+         "missing"},
         {"until_close", {"HTTP/1.0 200 OK\r\n\r\nab", "cd"}, {"status 200", "head", "done", "begin", "end"}, "abcd"},
         {"closed_in_head", {"HTTP/1.0 200 OK\r\nX-"}, {"begin", "end"}, ""},
-        {"empty_body", {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"},
-         {"status 200", "length 0", "head", "done", "begin", "end"}, ""},
+        {"empty_body",
+         {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"},
+         {"status 200", "length 0", "head", "done", "begin", "end"},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +109,7 @@ TEST_F(HandlerHttpGetTest, StatusesLengthsAndEarlyCloses)
     }
 }
 
-TEST_F(HandlerHttpGetTest, ShortResponseThrows)
-{
+TEST_F(HandlerHttpGetTest, ShortResponseThrows) {
     ScriptedReply reply;
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(60, 'x')};
     ScriptedServer server({reply});
@@ -119,8 +118,7 @@ TEST_F(HandlerHttpGetTest, ShortResponseThrows)
     EXPECT_EQ(handler.body.size(), 60u);
 }
 
-TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler)
-{
+TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler) {
     const std::string challenge = "HTTP/1.0 401 No\r\nWWW-Authenticate: Basic realm=x\r\nContent-Length: 4\r\n\r\ndeny";
     settings_.user = "u";
     settings_.password = "p";
@@ -128,8 +126,8 @@ TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler)
         ScriptedServer server({Reply(challenge), Reply("HTTP/1.0 200 OK\r\n\r\nyes")});
         RecordingHandler handler(server.URL("/"));
         Run(handler);
-        EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin", "end", "status 200", "head", "done", "begin",
-                                                           "end"}));
+        EXPECT_EQ(handler.calls,
+                  (std::vector<std::string>{"begin", "end", "status 200", "head", "done", "begin", "end"}));
         EXPECT_EQ(handler.body, "yes");
         EXPECT_NE(server.Request(1).find("\r\nAuthorization: Basic dTpw\r\n"), std::string::npos);
     }
@@ -159,8 +157,7 @@ TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler)
     }
 }
 
-TEST_F(HandlerHttpGetTest, LoopbackIsReachedDirectlyDespiteAProxy)
-{
+TEST_F(HandlerHttpGetTest, LoopbackIsReachedDirectlyDespiteAProxy) {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\nhere")});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = UnusedPort();
@@ -169,8 +166,7 @@ TEST_F(HandlerHttpGetTest, LoopbackIsReachedDirectlyDespiteAProxy)
     EXPECT_EQ(handler.body, "here");
 }
 
-TEST_F(HandlerHttpGetTest, URLFailures)
-{
+TEST_F(HandlerHttpGetTest, URLFailures) {
     const auto expectThrow = [this](const std::string& url, auto exception) {
         RecordingHandler handler(url);
         EXPECT_THROW(Run(handler), decltype(exception)) << url;
@@ -194,8 +190,7 @@ TEST_F(HandlerHttpGetTest, URLFailures)
     EXPECT_EQ(bare.Request(0).substr(0, 16), "GET / HTTP/1.0\r\n");
 }
 
-TEST_F(HandlerHttpGetTest, TimeOutAndAbort)
-{
+TEST_F(HandlerHttpGetTest, TimeOutAndAbort) {
     ScriptedReply silent;
     silent.closeAfter = false;
     ScriptedServer server({silent});
@@ -216,19 +211,16 @@ TEST_F(HandlerHttpGetTest, TimeOutAndAbort)
     EXPECT_EQ(aborting.body.substr(0, 5), "first");  // both pieces may come in one receive
     EXPECT_TRUE([&] {
         const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!stalled.SawClientClose() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
+        while (!stalled.SawClientClose() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
         return stalled.SawClientClose();
     }());
 }
 
-TEST_F(HandlerHttpGetTest, BackChannelWhenTheHandlerAsks)
-{
+TEST_F(HandlerHttpGetTest, BackChannelWhenTheHandlerAsks) {
     class BackChannelHandler : public RecordingHandler {
     public:
         using RecordingHandler::RecordingHandler;
-        void HandleResponseHeaders(const char* text) override
-        {
+        void HandleResponseHeaders(const char* text) override {
             RecordingHandler::HandleResponseHeaders(text);
             SetSendBackChannel(std::string(text).find("x-vnt-sendbackchannel:") != std::string::npos);
         }
@@ -251,8 +243,7 @@ TEST_F(HandlerHttpGetTest, BackChannelWhenTheHandlerAsks)
     EXPECT_EQ(byte(1) << 24 | byte(2) << 16 | byte(3) << 8 | byte(4), head.size() + 3);
 }
 
-TEST(HttpErrors, UrlAndMemoryErrorsNameTheirClass)
-{
+TEST(HttpErrors, UrlAndMemoryErrorsNameTheirClass) {
     EXPECT_NE(std::string(Http_err_BAD_URL().what()).find("Http_err_BAD_URL"), std::string::npos);
     EXPECT_NE(std::string(Http_err_MEMORY().what()).find("Http_err_MEMORY"), std::string::npos);
 }

@@ -2,12 +2,6 @@
 
 HttpHandlerBase::~HttpHandlerBase() = default;
 
-void HttpHandlerBase::SetSendBackChannel(bool send)
-{
-    sendBackChannel_ = send;
-}
+void HttpHandlerBase::SetSendBackChannel(bool send) { sendBackChannel_ = send; }
 
-bool HttpHandlerBase::GetSendBackChannel()
-{
-    return sendBackChannel_;
-}
+bool HttpHandlerBase::GetSendBackChannel() { return sendBackChannel_; }

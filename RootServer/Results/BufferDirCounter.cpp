@@ -3,14 +3,9 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 
-BufferDirCounter::BufferDirCounter() : semaphore_(1, 1)
-{
-    sinceRecount_.Start();
-}
+BufferDirCounter::BufferDirCounter() : semaphore_(1, 1) { sinceRecount_.Start(); }
 
-bool BufferDirCounter::IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries,
-                                    std::uint64_t maxBytes)
-{
+bool BufferDirCounter::IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries, std::uint64_t maxBytes) {
     try {
         SemaphoreTokenPL token(semaphore_, kWaitMilliseconds);
         if (!counted_) {
@@ -27,8 +22,7 @@ bool BufferDirCounter::IsOverloaded(const FileLocation& directory, std::uint64_t
     }
 }
 
-void BufferDirCounter::Recount(const FileLocation& directory)
-{
+void BufferDirCounter::Recount(const FileLocation& directory) {
     std::uint64_t bytes = 0;
     std::uint64_t entries = 0;
     std::uint64_t pending = 0;
@@ -37,28 +31,23 @@ void BufferDirCounter::Recount(const FileLocation& directory)
         // the directory listing of the platform this comes from gives them.
         // An entry that went between listing and looking has size 0 too.
         try {
-            if (entry->IsFile())
-                bytes += entry->GetSize();
-        } catch (const std::exception&) {
-        }
+            if (entry->IsFile()) bytes += entry->GetSize();
+        } catch (const std::exception&) {}
         ++entries;
         const std::string name = entry->GetName();
-        if (!name.empty() && name[0] == '_')
-            ++pending;
+        if (!name.empty() && name[0] == '_') ++pending;
     }
     totalBytes_ = bytes;
     entryCount_ = entries;
     pendingCount_ = pending;
 }
 
-BufferDirCounter& PostResultsBufferDirCounter()
-{
+BufferDirCounter& PostResultsBufferDirCounter() {
     static BufferDirCounter counter;
     return counter;
 }
 
-BufferDirCounter& UploadBufferDirCounter()
-{
+BufferDirCounter& UploadBufferDirCounter() {
     static BufferDirCounter counter;
     return counter;
 }

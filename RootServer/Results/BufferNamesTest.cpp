@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(RootServerResultsNamesTest, FileNumbersAndHexPrefixes)
-{
+TEST(RootServerResultsNamesTest, FileNumbersAndHexPrefixes) {
     EXPECT_EQ(FormatFileNumber(42), "000000000000002A");
     EXPECT_EQ(FormatFileNumber(1), "0000000000000001");
     EXPECT_EQ(FormatFileNumber(~0ull), "FFFFFFFFFFFFFFFF");
@@ -25,8 +24,7 @@ TEST(RootServerResultsNamesTest, FileNumbersAndHexPrefixes)
     EXPECT_FALSE(IsPendingReportName("_upload"));
 }
 
-TEST(RootServerResultsNamesTest, BigEndianLengthsAndRecordHeads)
-{
+TEST(RootServerResultsNamesTest, BigEndianLengthsAndRecordHeads) {
     const std::string head = MakeBundleRecordHead(0x0102030405060708ull);
     ASSERT_EQ(head.size(), 15u);
     EXPECT_EQ(head.substr(0, 7), "PRFILE:");

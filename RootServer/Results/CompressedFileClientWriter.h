@@ -8,7 +8,8 @@
 
 class CompressedFileClientWriter : public ClientWriter {
 public:
-    CompressedFileClientWriter(CompressedFileReader& reader, ClientWriter& request) : reader_(reader), request_(request) {}
+    CompressedFileClientWriter(CompressedFileReader& reader, ClientWriter& request)
+        : reader_(reader), request_(request) {}
 
     bool Write(const void* data, std::size_t length) override { return request_.Write(data, length); }
     // Exactly the asked number of bytes, or false with none when the bundle

@@ -45,11 +45,9 @@ private:
 };
 
 // The value of the leading decimal digits; 0 without any.
-std::uint64_t LeadingDecimal(const char* text)
-{
+std::uint64_t LeadingDecimal(const char* text) {
     std::uint64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<std::uint64_t>(*text - '0');
     return value;
 }
 
@@ -60,9 +58,7 @@ struct UnreadableReport {};
 }  // namespace
 
 PostResultsPlugIn::PostResultsPlugIn()
-    : PostResultsPlugIn(ResultsBuffer::Instance(), PostResultsSettings::Instance(), kPostResultsPlugInPath)
-{
-}
+    : PostResultsPlugIn(ResultsBuffer::Instance(), PostResultsSettings::Instance(), kPostResultsPlugInPath) {}
 
 PostResultsPlugIn::PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSettings& settings, const char* path)
     : HTTPPlugIn(path),
@@ -73,53 +69,41 @@ PostResultsPlugIn::PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSet
       resultTimeLimit_(2, "VNTRelay", "PostResults", "ResultTimeLimit", 3),
       parentRelayURL_(2, "VNTRelay", "PostResults", "ParentRelayURL", nullptr),
       postTimeoutSeconds_(2, "VNTRelay", "PostResults", "PostTimeoutSeconds", 600),
-      configured_(settings.IsConfigured())
-{
-}
+      configured_(settings.IsConfigured()) {}
 
-PostResultsPlugIn::~PostResultsPlugIn()
-{
+PostResultsPlugIn::~PostResultsPlugIn() {
     // Joined rather than polled, so the worker never outlives the object.
     stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
-void PostResultsPlugIn::Launch(HTTPPlugInInterface& request)
-{
-    if (!configured_)
-        throw PostResultsConfigurationError();
-    if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress)
-        throw ExceptionPL(kLocalClientRejected);
+void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
+    if (!configured_) throw PostResultsConfigurationError();
+    if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress) throw ExceptionPL(kLocalClientRejected);
     StartDetachedThread([this, &request] { Serve(request); });
 }
 
-void PostResultsPlugIn::Serve(HTTPPlugInInterface& request)
-{
+void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
     try {
         request.SetReadTimeout(static_cast<std::int64_t>(settings_.GetTimeoutSeconds()) * 1000000);
-    } catch (...) {
-    }
-    RunPlugInRequestFrame(
-        request, "PostResults: ", PlugInFailureStyle::UnhandledException,
-        [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
-            // A length beyond 32 bits is held at the largest one, which the
-            // length check refuses, instead of being cut to a smaller one.
-            const std::int64_t length = request.GetContentLength();
-            const std::uint32_t clamped = length < 0 ? 0
-                                          : length > std::numeric_limits<std::uint32_t>::max()
-                                              ? std::numeric_limits<std::uint32_t>::max()
-                                              : static_cast<std::uint32_t>(length);
-            const PostResultsLog logText = [log](std::string_view text) {
-                if (log)
-                    log->Log(text);
-            };
-            buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText);
-        });
+    } catch (...) {}
+    RunPlugInRequestFrame(request, "PostResults: ", PlugInFailureStyle::UnhandledException,
+                          [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
+                              // A length beyond 32 bits is held at the largest one, which the
+                              // length check refuses, instead of being cut to a smaller one.
+                              const std::int64_t length = request.GetContentLength();
+                              const std::uint32_t clamped = length < 0 ? 0
+                                                            : length > std::numeric_limits<std::uint32_t>::max()
+                                                                ? std::numeric_limits<std::uint32_t>::max()
+                                                                : static_cast<std::uint32_t>(length);
+                              const PostResultsLog logText = [log](std::string_view text) {
+                                  if (log) log->Log(text);
+                              };
+                              buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText);
+                          });
 }
 
-void PostResultsPlugIn::Start()
-{
+void PostResultsPlugIn::Start() {
     if (!configured_) {
         workerEnded_ = true;
         return;
@@ -127,8 +111,7 @@ void PostResultsPlugIn::Start()
     buffer_.InitializeFileNumber(lock_);
     // A new service run after a stop: the last run's worker has ended (or
     // ends now), and this run's starts with the stop flag down.
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) worker_.join();
     stop_ = false;
     parentRelayURL_.Reread();
     if (parentRelayURL_.GetText()[0] == '\0') {
@@ -144,13 +127,9 @@ void PostResultsPlugIn::Start()
     }
 }
 
-bool PostResultsPlugIn::IsStopRequested() const
-{
-    return stop_ || IsServiceStopping();
-}
+bool PostResultsPlugIn::IsStopRequested() const { return stop_ || IsServiceStopping(); }
 
-bool PostResultsPlugIn::ShouldForward()
-{
+bool PostResultsPlugIn::ShouldForward() {
     const TimeInterval now = GetPerformanceCounterTime();
     accumulated_ += now - lastCheck_;
     lastCheck_ = now;
@@ -158,32 +137,27 @@ bool PostResultsPlugIn::ShouldForward()
     return accumulated_ > TimeInterval::Seconds(resultTimeLimit_.GetValue());
 }
 
-void PostResultsPlugIn::SetParentFailure(bool failed)
-{
+void PostResultsPlugIn::SetParentFailure(bool failed) {
     std::lock_guard<std::mutex> hold(parentFailureLock_);
     parentFailure_ = failed;
 }
 
-bool PostResultsPlugIn::HasParentFailure()
-{
+bool PostResultsPlugIn::HasParentFailure() {
     std::lock_guard<std::mutex> hold(parentFailureLock_);
     return parentFailure_;
 }
 
-void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize)
-{
+void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
     TemporaryFile bundle;
     std::vector<FileLocation> sent;
     {
         CompressedFileWriter writer(bundle.GetLocation());
         std::unique_ptr<char[]> block(new char[kBlockSize]);
-        for (DirectoryIterator entry(settings_.GetBufferDirectory(), "*.*");
-             entry.IsValid() && sent.size() < batchSize; entry.Next()) {
-            if (IsStopRequested())
-                return;
+        for (DirectoryIterator entry(settings_.GetBufferDirectory(), "*.*"); entry.IsValid() && sent.size() < batchSize;
+             entry.Next()) {
+            if (IsStopRequested()) return;
             const std::string name = entry->GetName();
-            if (!entry->IsFile() || name.empty() || name[0] == kPendingFilePrefix)
-                continue;
+            if (!entry->IsFile() || name.empty() || name[0] == kPendingFilePrefix) continue;
             const FileLocation location = entry->GetLocation();
             try {
                 FileReadingPath file;
@@ -198,17 +172,16 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize)
                 }
                 writer.Receive(ConstData(MakeBundleRecordHead(size)));
                 for (std::uint64_t position = 0; position < size;) {
-                    if (IsStopRequested())
-                        return;
+                    if (IsStopRequested()) return;
                     std::size_t count = 0;
                     try {
-                        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - position, kBlockSize));
+                        const std::size_t want =
+                            static_cast<std::size_t>(std::min<std::uint64_t>(size - position, kBlockSize));
                         count = file.ReadAt(position, MutableData(block.get(), want));
                     } catch (...) {
                         throw UnreadableReport();
                     }
-                    if (count == 0)
-                        throw UnreadableReport();  // shorter than its size said
+                    if (count == 0) throw UnreadableReport();  // shorter than its size said
                     writer.Receive(ConstData(block.get(), count));
                     position += count;
                 }
@@ -218,20 +191,17 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize)
                 if (sent.empty() && batchSize == 1) {
                     try {
                         DeleteExistingFile(location);
-                    } catch (...) {
-                    }
+                    } catch (...) {}
                 }
                 throw FileIOError();
             }
             sent.push_back(location);
         }
-        if (sent.empty())
-            return;
+        if (sent.empty()) return;
         writer.End();
         writer.Close();
     }
-    if (IsStopRequested())
-        return;
+    if (IsStopRequested()) return;
 
     postTimeoutSeconds_.Reread();
     parentRelayURL_.Reread();
@@ -245,34 +215,26 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize)
                                               static_cast<int>(postTimeoutSeconds_.GetValue()), stop, connection);
     // A stop during the post leaves every file for the next run, whatever
     // the parent answered.
-    if (IsStopRequested())
-        return;
-    if (result != 0 || status != 200)
-        throw PostToParentError();
+    if (IsStopRequested()) return;
+    if (result != 0 || status != 200) throw PostToParentError();
     const char* value = captured;
-    while (*value == ' ' || *value == '\t')
-        ++value;
-    if (LeadingDecimal(value) != 1)
-        throw PostToParentError();
+    while (*value == ' ' || *value == '\t') ++value;
+    if (LeadingDecimal(value) != 1) throw PostToParentError();
     for (const FileLocation& location : sent) {
-        if (IsStopRequested())
-            break;
+        if (IsStopRequested()) break;
         try {
             DeleteExistingFile(location);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
-void PostResultsPlugIn::SleepSeconds(int count)
-{
+void PostResultsPlugIn::SleepSeconds(int count) {
     for (int second = 0; second < count && !IsStopRequested(); ++second)
         for (int slice = 0; slice < 10 && !IsStopRequested(); ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void PostResultsPlugIn::RunForwardingWorker()
-{
+void PostResultsPlugIn::RunForwardingWorker() {
     resultCountLimit_.Reread();
     batchSize_ = std::max<std::uint32_t>(resultCountLimit_.GetValue(), 1);
     while (!IsStopRequested()) {

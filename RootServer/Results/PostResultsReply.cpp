@@ -9,22 +9,20 @@ namespace {
 constexpr std::size_t kResponseCapacity = 16384;
 constexpr std::size_t kBodyCapacity = 8192;
 
-const char* StatusDigits(int status)
-{
+const char* StatusDigits(int status) {
     switch (status) {
-    case 200: return "200";
-    case 400: return "400";
-    case 401: return "401";
-    case 404: return "404";
-    case 503: return "503";
-    default: return "500";
+        case 200: return "200";
+        case 400: return "400";
+        case 401: return "401";
+        case 404: return "404";
+        case 503: return "503";
+        default: return "500";
     }
 }
 
 }  // namespace
 
-bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken)
-{
+bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken) {
     // The text and its terminator must fit the body buffer, the whole reply
     // the response buffer (each with room for a terminator).
     std::string response;
@@ -38,8 +36,9 @@ bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int statu
             response += date;
             response += "\r\n";
         }
-        response += "MIME-Version: 1.0\r\nContent-Type: text/plain\r\nCache-Control: no-cache\r\n"
-                    "Cache-Control: private\r\nExpires: 0\r\nPragma: no-cache\r\nContent-Length: ";
+        response +=
+            "MIME-Version: 1.0\r\nContent-Type: text/plain\r\nCache-Control: no-cache\r\n"
+            "Cache-Control: private\r\nExpires: 0\r\nPragma: no-cache\r\nContent-Length: ";
         response += std::to_string(text.size());
         response += taken ? "\r\nx-vantrel-zazadivi-status: 1\r\n\r\n" : "\r\nx-vantrel-zazadivi-status: 0\r\n\r\n";
         response += text;
@@ -57,9 +56,7 @@ bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int statu
     return true;
 }
 
-bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status)
-{
-    if (log)
-        log(text);
+bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status) {
+    if (log) log(text);
     return SendPostResultsReply(text, writer, status, false);
 }

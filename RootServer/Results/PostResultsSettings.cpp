@@ -13,35 +13,29 @@ namespace {
 
 // A REG_SZ value read through a 1024-byte buffer: nothing when the read fails
 // or gives no bytes; a stored terminator is not part of the text.
-std::optional<std::string> ReadText(const char* key, const char* name)
-{
+std::optional<std::string> ReadText(const char* key, const char* name) {
     char buffer[kRegistryStringBufferSize];
     std::uint32_t size = sizeof buffer;
-    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, key, name, buffer, size) || size == 0)
-        return std::nullopt;
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, key, name, buffer, size) || size == 0) return std::nullopt;
     return std::string(buffer);
 }
 
-std::uint32_t ReadNumber(const char* name, std::uint32_t fallback)
-{
+std::uint32_t ReadNumber(const char* name, std::uint32_t fallback) {
     return ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, PostResultsSettings::kPostResultsKey, name, fallback);
 }
 
 }  // namespace
 
-PostResultsSettings& PostResultsSettings::Instance()
-{
+PostResultsSettings& PostResultsSettings::Instance() {
     static PostResultsSettings settings;
     return settings;
 }
 
-std::string PostResultsSettings::DefaultBufferDirectory()
-{
+std::string PostResultsSettings::DefaultBufferDirectory() {
     return InstallationPath("VNT Relay/ReportIngestData/BufferDir");
 }
 
-PostResultsSettings::PostResultsSettings()
-{
+PostResultsSettings::PostResultsSettings() {
     const std::optional<std::string> configuredDirectory = ReadText(kReportIngestKey, "BufferDir");
     bufferDirectory_ = configuredDirectory.value_or(DefaultBufferDirectory());
     if (!configuredDirectory) {
@@ -60,25 +54,20 @@ PostResultsSettings::PostResultsSettings()
     std::uint32_t flag = 0;
     if (ReadRegistryNumber(HKEY_LOCAL_MACHINE, kPostResultsKey, "SkipDecompressionFlag", flag))
         skipDecompression_ = flag != 0;
-    if (ReadRegistryNumber(HKEY_LOCAL_MACHINE, kPostResultsKey, "CheckPostLength", flag))
-        checkPostLength_ = flag != 0;
+    if (ReadRegistryNumber(HKEY_LOCAL_MACHINE, kPostResultsKey, "CheckPostLength", flag)) checkPostLength_ = flag != 0;
     maxPostLength_ = ReadNumber("MaxPostLength", kDefaultMaxPostLength);
     maxCompressedSize_ = ReadNumber("MaxCompressedSize", kDefaultMaxCompressedSize);
     timeoutSeconds_ = ReadNumber("TimeoutSeconds", kDefaultTimeoutSeconds);
 }
 
-FileLocation PostResultsSettings::GetBufferDirectory() const
-{
-    if (!configured_)
-        throw ConfigurationUnavailableException();
+FileLocation PostResultsSettings::GetBufferDirectory() const {
+    if (!configured_) throw ConfigurationUnavailableException();
     return FileLocation(bufferDirectory_);
 }
 
-std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const
-{
+std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const {
     const std::optional<std::string> path = ReadText(kPostResultsKey, "CarbonCopyPath");
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     try {
         EnsureDirectoryExists(FileLocation(*path));
         return FileLocation(*path);
@@ -87,12 +76,10 @@ std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const
     }
 }
 
-std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxSize()
-{
+std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxSize() {
     return ReadNumber("BufferDirectoryMaxSize", kDefaultBufferDirectoryMaxSize);
 }
 
-std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxCount()
-{
+std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxCount() {
     return ReadNumber("BufferDirectoryMaxCount", kDefaultBufferDirectoryMaxCount);
 }

@@ -22,42 +22,34 @@ namespace {
 constexpr std::size_t kChunkSize = 16384;
 
 // Raises the number to the highest file number named in the directory.
-void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& number)
-{
+void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& number) {
     for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next())
         number = std::max(number, ParseHexPrefix(entry->GetName()));
 }
 
-std::size_t RemoveUnfinishedReports(const FileLocation& directory)
-{
+std::size_t RemoveUnfinishedReports(const FileLocation& directory) {
     std::vector<FileLocation> unfinished;
     for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next())
-        if (IsPendingReportName(entry->GetName()) && entry->IsFile())
-            unfinished.push_back(entry->GetLocation());
+        if (IsPendingReportName(entry->GetName()) && entry->IsFile()) unfinished.push_back(entry->GetLocation());
     std::size_t removed = 0;
     for (const FileLocation& location : unfinished) {
         try {
             DeleteExistingFile(location);
             ++removed;
-        } catch (const FileIOError&) {
-        }
+        } catch (const FileIOError&) {}
     }
     return removed;
 }
 
-void DeleteQuietly(const FileLocation& location) noexcept
-{
+void DeleteQuietly(const FileLocation& location) noexcept {
     try {
         DeleteExistingFile(location);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Whether a body is a compressed file, judged by its first chunk.
-bool LooksCompressed(ConstData firstChunk)
-{
-    if (firstChunk.size() >= 2)
-        return firstChunk.begin[0] == '#' && firstChunk.begin[1] == '#';
+bool LooksCompressed(ConstData firstChunk) {
+    if (firstChunk.size() >= 2) return firstChunk.begin[0] == '#' && firstChunk.begin[1] == '#';
     return firstChunk.size() == 1 && firstChunk.begin[0] == '#';
 }
 
@@ -65,50 +57,39 @@ bool LooksCompressed(ConstData firstChunk)
 
 // ---- Plan and Budget ----
 
-void ResultsBuffer::Plan::Append(Plan&& other)
-{
+void ResultsBuffer::Plan::Append(Plan&& other) {
     renames.insert(renames.end(), other.renames.begin(), other.renames.end());
     splitBundles.insert(splitBundles.end(), other.splitBundles.begin(), other.splitBundles.end());
     other.renames.clear();
     other.splitBundles.clear();
 }
 
-void ResultsBuffer::Plan::Discard() noexcept
-{
-    for (const StoredFile& file : renames)
-        DeleteQuietly(file.temporary);
-    for (const FileLocation& bundle : splitBundles)
-        DeleteQuietly(bundle);
+void ResultsBuffer::Plan::Discard() noexcept {
+    for (const StoredFile& file : renames) DeleteQuietly(file.temporary);
+    for (const FileLocation& bundle : splitBundles) DeleteQuietly(bundle);
     renames.clear();
     splitBundles.clear();
 }
 
-std::uint64_t ResultsBuffer::Budget::Remaining() const
-{
+std::uint64_t ResultsBuffer::Budget::Remaining() const {
     std::uint64_t used = finished;
-    for (const CompressedFileReader* reader : active)
-        used += reader->GetBytesRead();
+    for (const CompressedFileReader* reader : active) used += reader->GetBytesRead();
     return used >= limit ? 0 : limit - used;
 }
 
 // ---- ResultsBuffer ----
 
-ResultsBuffer& ResultsBuffer::Instance()
-{
+ResultsBuffer& ResultsBuffer::Instance() {
     static ResultsBuffer buffer(PostResultsSettings::Instance(), PostResultsBufferDirCounter());
     return buffer;
 }
 
 ResultsBuffer::ResultsBuffer(const PostResultsSettings& settings, BufferDirCounter& counter)
-    : settings_(settings), counter_(counter)
-{
-}
+    : settings_(settings), counter_(counter) {}
 
-void ResultsBuffer::InitializeFileNumber(CriticalSection& lock)
-{
+void ResultsBuffer::InitializeFileNumber(CriticalSection& lock) {
     SharedCriticalSectionLock hold(lock);
-    if (!settings_.IsConfigured())
-        throw ConfigurationUnavailableException();
+    if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
     const FileLocation directory = settings_.GetBufferDirectory();
     removedUnfinished_ = RemoveUnfinishedReports(directory);
     RaiseToHighestIn(directory, fileNumber_);
@@ -117,46 +98,38 @@ void ResultsBuffer::InitializeFileNumber(CriticalSection& lock)
     initialized_ = true;
 }
 
-std::uint64_t ResultsBuffer::GetFileNumber(CriticalSection& lock) const
-{
+std::uint64_t ResultsBuffer::GetFileNumber(CriticalSection& lock) const {
     SharedCriticalSectionLock hold(lock);
     return fileNumber_;
 }
 
-std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock)
-{
+std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock) {
     SharedCriticalSectionLock hold(lock);
     return ++fileNumber_;
 }
 
-bool ResultsBuffer::IsResultsBufferOverloaded()
-{
-    if (!settings_.IsConfigured())
-        throw ConfigurationUnavailableException();
+bool ResultsBuffer::IsResultsBufferOverloaded() {
+    if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
     const std::uint64_t maxBytes = PostResultsSettings::ReadBufferDirectoryMaxSize();
     const std::uint64_t maxEntries = PostResultsSettings::ReadBufferDirectoryMaxCount();
     return counter_.IsOverloaded(settings_.GetBufferDirectory(), maxEntries, maxBytes);
 }
 
-void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length)
-{
+void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
     Plan plan;
     Budget budget;
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
-    if (beforeRename_)
-        beforeRename_();
+    if (beforeRename_) beforeRename_();
     Commit(plan, body);
 }
 
 ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                                                   Plan& plan, Budget& budget, int depth)
-{
+                                                   Plan& plan, Budget& budget, int depth) {
     const std::uint64_t number = NextFileNumber(lock);
     const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath();
-    if (!settings_.IsConfigured())
-        throw ConfigurationUnavailableException();
+    if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
     const std::string name = FormatFileNumber(number);
     const FileLocation directory = settings_.GetBufferDirectory();
     const StoredFile stored{FileLocation::FileLocationJoin(directory, (kPendingFilePrefix + name).c_str()),
@@ -175,12 +148,10 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         }
     }
     const auto endCopy = [&copy] {
-        if (!copy)
-            return;
+        if (!copy) return;
         try {
             copy->End();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
 
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
@@ -190,8 +161,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     while (remaining > 0) {
         std::size_t got = 0;
         const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kChunkSize));
-        if (!client.Read(buffer.get(), ask, got) || got == 0)
-            break;
+        if (!client.Read(buffer.get(), ask, got) || got == 0) break;
         got = std::min(got, ask);
         const ConstData chunk(buffer.get(), got);
         if (first) {
@@ -208,8 +178,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         if (copy) {
             try {
                 copy->Receive(chunk);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     if (remaining > 0) {
@@ -235,24 +204,21 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     return stored;
 }
 
-bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock,
-                                Plan& records, Budget& budget, int depth)
-{
+bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
+                                Budget& budget, int depth) {
     FileReadingPath file;
     std::unique_ptr<CompressedFileReader> reader;
     bool succeeded = false;
     try {
         file.Open(bundle);
         reader = std::make_unique<CompressedFileReader>(file);
-        if (budget.limited)
-            reader->SetLengthLimit(budget.Remaining());
+        if (budget.limited) reader->SetLengthLimit(budget.Remaining());
         budget.active.push_back(reader.get());
         CompressedFileClientWriter recordClient(*reader, client);
         while (reader->HasMore()) {
             char head[kBundleRecordHeadSize];
             reader->ReadExactly(MutableData(head, kBundleRecordTag.size()));
-            if (std::memcmp(head, kBundleRecordTag.data(), kBundleRecordTag.size()) != 0)
-                throw FormatError();
+            if (std::memcmp(head, kBundleRecordTag.data(), kBundleRecordTag.size()) != 0) throw FormatError();
             reader->ReadExactly(MutableData(head + kBundleRecordTag.size(), 8));
             const std::uint64_t length = ReadBigEndianLength(ConstData(head + kBundleRecordTag.size(), 8));
             StoreBody(recordClient, lock, length, records, budget, depth + 1);
@@ -270,8 +236,7 @@ bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client
     return succeeded;
 }
 
-void ResultsBuffer::Commit(Plan& plan, const StoredFile& body)
-{
+void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
@@ -290,8 +255,7 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body)
             for (std::size_t rest = index; rest < plan.renames.size(); ++rest)
                 DeleteQuietly(plan.renames[rest].temporary);
             for (const FileLocation& nested : plan.splitBundles)
-                if (!(nested == body.temporary))
-                    DeleteQuietly(nested);
+                if (!(nested == body.temporary)) DeleteQuietly(nested);
             MoveFileNew(body.temporary, body.final);
             SyncDirectory(directory);
             return;
@@ -300,13 +264,11 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body)
     SyncDirectory(directory);
     // Every record is stored; a bundle that cannot be deleted now is a "_"
     // file the next start removes, and does not fail the post.
-    for (const FileLocation& split : plan.splitBundles)
-        DeleteQuietly(split);
+    for (const FileLocation& split : plan.splitBundles) DeleteQuietly(split);
 }
 
 bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method,
-                                      std::uint32_t length, const PostResultsLog& log)
-{
+                                      std::uint32_t length, const PostResultsLog& log) {
     if (!initialized_) {
         return LogAndSendPostResultsReply(
             log, std::string("Error: unique file number not initialized") + kPostResultsVersionTrailer, client, 200);
@@ -348,22 +310,14 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
 // ---- The process-wide forms ----
 
 bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                       const PostResultsLog& log)
-{
+                       const PostResultsLog& log) {
     return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log);
 }
 
-void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length)
-{
+void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
     ResultsBuffer::Instance().WriteResultsFile(client, lock, length);
 }
 
-void InitializeFileNumber(CriticalSection& lock)
-{
-    ResultsBuffer::Instance().InitializeFileNumber(lock);
-}
+void InitializeFileNumber(CriticalSection& lock) { ResultsBuffer::Instance().InitializeFileNumber(lock); }
 
-bool IsResultsBufferOverloaded()
-{
-    return ResultsBuffer::Instance().IsResultsBufferOverloaded();
-}
+bool IsResultsBufferOverloaded() { return ResultsBuffer::Instance().IsResultsBufferOverloaded(); }

@@ -79,10 +79,10 @@ private:
     };
     // The files one post has made so far, all still under "_" names.
     struct Plan {
-        std::vector<StoredFile> renames;           // report files, in number order
-        std::vector<FileLocation> splitBundles;    // bundles whose records are in renames
+        std::vector<StoredFile> renames;         // report files, in number order
+        std::vector<FileLocation> splitBundles;  // bundles whose records are in renames
         void Append(Plan&& other);
-        void Discard() noexcept;                   // deletes every file of the plan
+        void Discard() noexcept;  // deletes every file of the plan
     };
     // The decompressed bytes one post may produce across all of its nested
     // bundles.
@@ -95,8 +95,8 @@ private:
     };
 
     std::uint64_t NextFileNumber(CriticalSection& lock);
-    StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan,
-                         Budget& budget, int depth);
+    StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
+                         int depth);
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
     void Commit(Plan& plan, const StoredFile& body);

@@ -16,14 +16,15 @@ namespace {
 using namespace results_test;
 using FileMap = std::map<std::string, std::string>;
 
-const std::string kNotPost = "Error: this script only accepts POST operations\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
+const std::string kNotPost =
+    "Error: this script only accepts POST operations\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
 const std::string kTooLong = "Error: Content length exceeds maximum post length limit.\r\n";
 const std::string kOverloaded = "Error: Overloaded buffer directory. Try again later.\r\n";
 
 struct PostCase {
     const char* name;
     std::map<std::string, std::uint32_t> numbers;  // PostResults settings
-    FileMap existing;                                // files in the buffer directory before
+    FileMap existing;                              // files in the buffer directory before
     const char* method;
     std::string body;
     std::string replyText;
@@ -51,8 +52,7 @@ const std::string kInnerBundle = MakeBundle({"inner one", "inner two"});
 const std::string kNestedBundle = MakeBundle({kInnerBundle});
 const std::string kTwentyByteRecords = MakeRecords({"12345"});  // 15 + 5 = 20 decompressed bytes
 
-std::vector<PostCase> PostCases()
-{
+std::vector<PostCase> PostCases() {
     const std::map<std::string, std::uint32_t> split = {{"SkipDecompressionFlag", 0}};
     return {
         {"GoodReport", {}, {}, "POST", "hello", "", true, {{Name(1), "hello"}}},
@@ -62,22 +62,64 @@ std::vector<PostCase> PostCases()
         {"NoMethod", {}, {}, nullptr, "hello", kNotPost, false, {}},
         {"LengthAtLimit", {{"MaxPostLength", 10}}, {}, "POST", Bytes(10), "", true, {{Name(1), Bytes(10)}}},
         {"LengthOverLimit", {{"MaxPostLength", 10}}, {}, "POST", Bytes(11), kTooLong, false, {}},
-        {"LengthNotChecked", {{"MaxPostLength", 10}, {"CheckPostLength", 0}}, {}, "POST", Bytes(11), "", true,
+        {"LengthNotChecked",
+         {{"MaxPostLength", 10}, {"CheckPostLength", 0}},
+         {},
+         "POST",
+         Bytes(11),
+         "",
+         true,
          {{Name(1), Bytes(11)}}},
         // "." and ".." count as entries, as the directory listing gives them.
-        {"CountAtLimit", {{"BufferDirectoryMaxCount", 5}}, {{"g", ""}, {"h", ""}, {"i", ""}}, "POST", "x", "", true,
+        {"CountAtLimit",
+         {{"BufferDirectoryMaxCount", 5}},
+         {{"g", ""}, {"h", ""}, {"i", ""}},
+         "POST",
+         "x",
+         "",
+         true,
          {{"g", ""}, {"h", ""}, {"i", ""}, {Name(1), "x"}}},
-        {"CountOverLimit", {{"BufferDirectoryMaxCount", 5}}, {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}, "POST",
-         "x", kOverloaded, false, {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}},
-        {"SizeAtLimit", {{"BufferDirectoryMaxSize", 100}}, {{"large", Bytes(100)}}, "POST", "x", "", true,
+        {"CountOverLimit",
+         {{"BufferDirectoryMaxCount", 5}},
+         {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}},
+         "POST",
+         "x",
+         kOverloaded,
+         false,
+         {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}},
+        {"SizeAtLimit",
+         {{"BufferDirectoryMaxSize", 100}},
+         {{"large", Bytes(100)}},
+         "POST",
+         "x",
+         "",
+         true,
          {{"large", Bytes(100)}, {Name(1), "x"}}},
-        {"SizeOverLimit", {{"BufferDirectoryMaxSize", 100}}, {{"large", Bytes(101)}}, "POST", "x", kOverloaded, false,
+        {"SizeOverLimit",
+         {{"BufferDirectoryMaxSize", 100}},
+         {{"large", Bytes(101)}},
+         "POST",
+         "x",
+         kOverloaded,
+         false,
          {{"large", Bytes(101)}}},
         {"BundleStoredAsReceived", {}, {}, "POST", kBundle, "", true, {{Name(1), kBundle}}},
-        {"BundleSplit", split, {}, "POST", kBundle, "", true,
+        {"BundleSplit",
+         split,
+         {},
+         "POST",
+         kBundle,
+         "",
+         true,
          {{Name(2), "first report"}, {Name(3), "second"}, {Name(4), "third one"}}},
-        {"StoredBundleSplit", split, {}, "POST", MakeBundle({"p", "q"}, CompressedFileWriter::Mode::Stored), "",
-         true, {{Name(2), "p"}, {Name(3), "q"}}},
+        {"StoredBundleSplit",
+         split,
+         {},
+         "POST",
+         MakeBundle({"p", "q"}, CompressedFileWriter::Mode::Stored),
+         "",
+         true,
+         {{Name(2), "p"}, {Name(3), "q"}}},
         // A bundle that fails to split is kept whole, and only whole.
         {"BadTagKeptWhole", split, {}, "POST", kBadTagBundle, "", true, {{Name(1), kBadTagBundle}}},
         {"BadChecksumKeptWhole", split, {}, "POST", kBadChecksumBundle, "", true, {{Name(1), kBadChecksumBundle}}},
@@ -85,22 +127,38 @@ std::vector<PostCase> PostCases()
         {"NotABundleWithHashes", split, {}, "POST", "##not compressed", "", true, {{Name(1), "##not compressed"}}},
         {"EmptyRecord", split, {}, "POST", MakeBundle({"a", ""}), "", true, {{Name(2), "a"}, {Name(3), ""}}},
         {"NestedBundle", split, {}, "POST", kNestedBundle, "", true, {{Name(3), "inner one"}, {Name(4), "inner two"}}},
-        {"DecompressedAtLimit", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 20}}, {}, "POST",
-         MakeCompressed(kTwentyByteRecords), "", true, {{Name(2), "12345"}}},
-        {"DecompressedOverLimit", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}}, {}, "POST",
-         MakeCompressed(kTwentyByteRecords), "", true, {{Name(1), MakeCompressed(kTwentyByteRecords)}}},
-        {"DecompressedLimitOff", {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}, {"CheckPostLength", 0}},
-         {}, "POST", MakeCompressed(kTwentyByteRecords), "", true, {{Name(2), "12345"}}},
+        {"DecompressedAtLimit",
+         {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 20}},
+         {},
+         "POST",
+         MakeCompressed(kTwentyByteRecords),
+         "",
+         true,
+         {{Name(2), "12345"}}},
+        {"DecompressedOverLimit",
+         {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}},
+         {},
+         "POST",
+         MakeCompressed(kTwentyByteRecords),
+         "",
+         true,
+         {{Name(1), MakeCompressed(kTwentyByteRecords)}}},
+        {"DecompressedLimitOff",
+         {{"SkipDecompressionFlag", 0}, {"MaxCompressedSize", 19}, {"CheckPostLength", 0}},
+         {},
+         "POST",
+         MakeCompressed(kTwentyByteRecords),
+         "",
+         true,
+         {{Name(2), "12345"}}},
     };
 }
 
 class RootServerResultsPostTest : public ResultsFixture, public ::testing::WithParamInterface<PostCase> {};
 
-TEST_P(RootServerResultsPostTest, ReplyAndFiles)
-{
+TEST_P(RootServerResultsPostTest, ReplyAndFiles) {
     const PostCase& c = GetParam();
-    for (const auto& [name, value] : c.numbers)
-        SetPostResultsNumber(name.c_str(), value);
+    for (const auto& [name, value] : c.numbers) SetPostResultsNumber(name.c_str(), value);
     std::filesystem::create_directories(bufferDirectory);
     for (const auto& [name, content] : c.existing)
         std::ofstream(bufferDirectory + "/" + name, std::ios::binary) << content;
@@ -120,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootServerResultsPostTest, ::testing::ValuesIn(P
 
 using RootServerResultsBufferTest = ResultsFixture;
 
-TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines)
-{
+TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines) {
     Start();
     MemoryClient client("report");
     ASSERT_TRUE(buffer->HandlePostResults(client, lock, "POST", 6, nullptr));
@@ -148,8 +205,7 @@ TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines)
     EXPECT_EQ(Files().count(Name(2)), 1u);
 }
 
-TEST_F(RootServerResultsBufferTest, ReplyTextLimit)
-{
+TEST_F(RootServerResultsBufferTest, ReplyTextLimit) {
     MemoryClient client("");
     EXPECT_TRUE(SendPostResultsReply(std::string(8191, 'e'), client, 404, false));
     EXPECT_EQ(client.written.rfind("HTTP/1.1 404\r\n", 0), 0u);
@@ -162,8 +218,7 @@ TEST_F(RootServerResultsBufferTest, ReplyTextLimit)
     EXPECT_EQ(other.written.rfind("HTTP/1.1 500\r\n", 0), 0u);
 }
 
-TEST_F(RootServerResultsBufferTest, NumberingStartsAfterTheHighestNameOfBothDirectories)
-{
+TEST_F(RootServerResultsBufferTest, NumberingStartsAfterTheHighestNameOfBothDirectories) {
     const std::string copies = root.Path() + "/copies";
     std::filesystem::create_directories(bufferDirectory);
     std::filesystem::create_directories(copies);
@@ -177,16 +232,14 @@ TEST_F(RootServerResultsBufferTest, NumberingStartsAfterTheHighestNameOfBothDire
     EXPECT_EQ(ReadDirectory(copies).at(Name(0x1001)), "new");
 }
 
-TEST_F(RootServerResultsBufferTest, FirstStartNumbersFromOne)
-{
+TEST_F(RootServerResultsBufferTest, FirstStartNumbersFromOne) {
     Start();
     Post("a");
     Post("b");
     EXPECT_EQ(Files(), (FileMap{{Name(1), "a"}, {Name(2), "b"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord)
-{
+TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord) {
     const std::string copies = root.Path() + "/copies";
     SetPostResultsText("CarbonCopyPath", copies);
     SetPostResultsNumber("SkipDecompressionFlag", 0);
@@ -198,8 +251,7 @@ TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord)
     EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "two"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothing)
-{
+TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothing) {
     std::filesystem::create_directories(root.Path());
     std::ofstream(root.Path() + "/plainfile") << "x";
     SetPostResultsText("CarbonCopyPath", root.Path() + "/plainfile/copies");
@@ -208,8 +260,7 @@ TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothin
     EXPECT_EQ(Files(), (FileMap{{Name(1), "report"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, ShortBodyLeavesNothingAndUsesUpItsNumber)
-{
+TEST_F(RootServerResultsBufferTest, ShortBodyLeavesNothingAndUsesUpItsNumber) {
     const std::string copies = root.Path() + "/copies";
     SetPostResultsText("CarbonCopyPath", copies);
     Start();
@@ -225,8 +276,7 @@ TEST_F(RootServerResultsBufferTest, ShortBodyLeavesNothingAndUsesUpItsNumber)
     EXPECT_EQ(Files(), (FileMap{{Name(2), "next"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, NotInitializedAndNotConfigured)
-{
+TEST_F(RootServerResultsBufferTest, NotInitializedAndNotConfigured) {
     settings = std::make_unique<PostResultsSettings>();
     counter = std::make_unique<BufferDirCounter>();
     buffer = std::make_unique<ResultsBuffer>(*settings, *counter);
@@ -245,8 +295,7 @@ TEST_F(RootServerResultsBufferTest, NotInitializedAndNotConfigured)
     EXPECT_FALSE(buffer->IsInitialized());
 }
 
-TEST_F(RootServerResultsBufferTest, SettingsDefaults)
-{
+TEST_F(RootServerResultsBufferTest, SettingsDefaults) {
     PostResultsSettings defaults;
     EXPECT_TRUE(defaults.IsConfigured());
     EXPECT_EQ(defaults.GetBufferDirectory().str(), bufferDirectory);
@@ -262,8 +311,7 @@ TEST_F(RootServerResultsBufferTest, SettingsDefaults)
     EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
 }
 
-TEST_F(RootServerResultsBufferTest, StartRemovesUnfinishedReportFilesOnly)
-{
+TEST_F(RootServerResultsBufferTest, StartRemovesUnfinishedReportFilesOnly) {
     std::filesystem::create_directories(bufferDirectory);
     std::ofstream(bufferDirectory + "/_" + Name(7)) << "half";
     std::ofstream(bufferDirectory + "/" + Name(6)) << "done";
@@ -275,8 +323,7 @@ TEST_F(RootServerResultsBufferTest, StartRemovesUnfinishedReportFilesOnly)
     EXPECT_EQ(Files().at(Name(7)), "next");
 }
 
-TEST_F(RootServerResultsBufferTest, ExistingFinalNameFailsTheMoveAndKeepsTheUnderscoreFile)
-{
+TEST_F(RootServerResultsBufferTest, ExistingFinalNameFailsTheMoveAndKeepsTheUnderscoreFile) {
     Start();
     buffer->SetBeforeRenameHook([this] { std::ofstream(bufferDirectory + "/" + Name(1)) << "squatter"; });
     const Reply reply = Post("report");
@@ -285,8 +332,7 @@ TEST_F(RootServerResultsBufferTest, ExistingFinalNameFailsTheMoveAndKeepsTheUnde
     EXPECT_EQ(Files(), (FileMap{{Name(1), "squatter"}, {"_" + Name(1), "report"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, RecordRenameFailureStoresTheBundleWhole)
-{
+TEST_F(RootServerResultsBufferTest, RecordRenameFailureStoresTheBundleWhole) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     const std::string bundle = MakeBundle({"one", "two"});
@@ -296,25 +342,23 @@ TEST_F(RootServerResultsBufferTest, RecordRenameFailureStoresTheBundleWhole)
     EXPECT_EQ(Files(), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "squatter"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle)
-{
+TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     FileMap seen;
     buffer->SetBeforeRenameHook([&] { seen = Files(); });
     Post(MakeBundle({"one", "two"}));
     // Before the renames: every record under "_", the bundle still there.
-    EXPECT_EQ(seen, (FileMap{{"_" + Name(2), "one"}, {"_" + Name(3), "two"}, {"_" + Name(1), MakeBundle({"one", "two"})}}));
+    EXPECT_EQ(seen,
+              (FileMap{{"_" + Name(2), "one"}, {"_" + Name(3), "two"}, {"_" + Name(1), MakeBundle({"one", "two"})}}));
     EXPECT_EQ(Files(), (FileMap{{Name(2), "one"}, {Name(3), "two"}}));
 }
 
-TEST_F(RootServerResultsBufferTest, NestedBundlesDeeperThanTheLimitAreStoredWhole)
-{
+TEST_F(RootServerResultsBufferTest, NestedBundlesDeeperThanTheLimitAreStoredWhole) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     std::string body = "leaf";
-    for (int level = 0; level <= ResultsBuffer::kMaxBundleDepth; ++level)
-        body = MakeBundle({body});
+    for (int level = 0; level <= ResultsBuffer::kMaxBundleDepth; ++level) body = MakeBundle({body});
     Post(body);
     const FileMap files = Files();
     ASSERT_EQ(files.size(), 1u);
@@ -322,8 +366,7 @@ TEST_F(RootServerResultsBufferTest, NestedBundlesDeeperThanTheLimitAreStoredWhol
     EXPECT_EQ(files.begin()->second.substr(0, 7), "##SC001");
 }
 
-TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles)
-{
+TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     SetPostResultsNumber("MaxCompressedSize", 100000);
     Start();
@@ -337,8 +380,7 @@ TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles)
     EXPECT_EQ(files.at(Name(4)), inner);
 }
 
-TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryWithinFiveSeconds)
-{
+TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryWithinFiveSeconds) {
     SetPostResultsNumber("BufferDirectoryMaxCount", 4);  // ".", ".." and two files
     Start();
     EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
@@ -355,8 +397,7 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryWithinFiveS
     EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
 }
 
-TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames)
-{
+TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames) {
     std::filesystem::create_directories(bufferDirectory);
     std::ofstream(bufferDirectory + "/_a") << "12";
     std::ofstream(bufferDirectory + "/b") << "345";

@@ -29,8 +29,7 @@ public:
     // 20 seconds for its port. With a port given, the program does not print
     // one: the wait is for that port to take connections.
     ResultsServerProcess(const std::string& program, const std::string& installRoot,
-                         const std::vector<std::string>& arguments = {}, std::uint32_t knownPort = 0)
-    {
+                         const std::vector<std::string>& arguments = {}, std::uint32_t knownPort = 0) {
         int toChild[2];
         int fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
@@ -42,16 +41,13 @@ public:
         std::vector<std::string> words = {program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
+        for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         std::vector<std::string> environment = {"VNT_INSTALL_ROOT=" + installRoot};
         for (char** entry = environ; *entry; ++entry)
-            if (std::string(*entry).rfind("VNT_INSTALL_ROOT=", 0) != 0)
-                environment.emplace_back(*entry);
+            if (std::string(*entry).rfind("VNT_INSTALL_ROOT=", 0) != 0) environment.emplace_back(*entry);
         std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
+        for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
         const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -59,8 +55,7 @@ public:
         ::close(fromChild[1]);
         input_ = toChild[1];
         output_ = fromChild[0];
-        if (spawned != 0)
-            throw std::runtime_error("spawn failed");
+        if (spawned != 0) throw std::runtime_error("spawn failed");
         port_ = knownPort ? WaitForPort(knownPort) : ReadPort();
     }
     ResultsServerProcess(const ResultsServerProcess&) = delete;
@@ -71,12 +66,9 @@ public:
 
     // Closes its input, interrupts it after 2 seconds (as Ctrl-C does) and
     // kills it after 30.
-    void Stop()
-    {
-        if (pid_ <= 0)
-            return;
-        if (input_ >= 0)
-            ::close(input_);
+    void Stop() {
+        if (pid_ <= 0) return;
+        if (input_ >= 0) ::close(input_);
         input_ = -1;
         const auto start = std::chrono::steady_clock::now();
         bool interrupted = false;
@@ -94,37 +86,30 @@ public:
         Kill();
     }
     // Ends it at once, as a crash would.
-    void Kill()
-    {
-        if (pid_ <= 0)
-            return;
+    void Kill() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         Forget();
     }
 
 private:
-    std::uint32_t ReadPort()
-    {
+    std::uint32_t ReadPort() {
         std::string line;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
             pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, 200) <= 0)
-                continue;
+            if (::poll(&ready, 1, 200) <= 0) continue;
             char buffer[64];
             const ssize_t count = ::read(output_, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             line.append(buffer, static_cast<std::size_t>(count));
         }
-        if (line.rfind("PORT ", 0) != 0)
-            throw std::runtime_error("the server did not start: " + line);
+        if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("the server did not start: " + line);
         return static_cast<std::uint32_t>(std::stoul(line.substr(5)));
     }
     // Waits up to 20 seconds until the port takes a connection.
-    std::uint32_t WaitForPort(std::uint32_t port)
-    {
+    std::uint32_t WaitForPort(std::uint32_t port) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -134,8 +119,7 @@ private:
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             const bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
             ::close(socket);
-            if (connected)
-                return port;
+            if (connected) return port;
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 Forget();
                 break;
@@ -144,13 +128,10 @@ private:
         }
         throw std::runtime_error("the server did not listen on port " + std::to_string(port));
     }
-    void Forget()
-    {
+    void Forget() {
         pid_ = -1;
-        if (input_ >= 0)
-            ::close(input_);
-        if (output_ >= 0)
-            ::close(output_);
+        if (input_ >= 0) ::close(input_);
+        if (output_ >= 0) ::close(output_);
         input_ = output_ = -1;
     }
 

@@ -30,30 +30,25 @@ using namespace std::chrono_literals;
 
 const std::string kPostPath = "/cgi-bin/vivazododuvo/PostResults.exe";
 
-http_test::ParsedResponse PostReport(std::uint32_t port, const std::string& body)
-{
+http_test::ParsedResponse PostReport(std::uint32_t port, const std::string& body) {
     http_test::TestClient client(port);
-    client.Send("POST " + kPostPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    client.Send("POST " + kPostPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body);
     return client.ReceiveResponse();
 }
 
-bool Taken(const http_test::ParsedResponse& response)
-{
+bool Taken(const http_test::ParsedResponse& response) {
     return response.complete && response.status == 200 && response.Header("x-vantrel-zazadivi-status") == "1";
 }
 
-std::set<std::string> Contents(const std::map<std::string, std::string>& files)
-{
+std::set<std::string> Contents(const std::map<std::string, std::string>& files) {
     std::set<std::string> contents;
-    for (const auto& [name, content] : files)
-        contents.insert(content);
+    for (const auto& [name, content] : files) contents.insert(content);
     return contents;
 }
 
 // A port on which nothing listens.
-std::uint32_t ClosedPort()
-{
+std::uint32_t ClosedPort() {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -67,12 +62,10 @@ std::uint32_t ClosedPort()
 
 std::string ParentURL(std::uint32_t port) { return "http://127.0.0.1:" + std::to_string(port) + kPostPath; }
 
-void SetRelayText(const char* name, const std::string& value)
-{
+void SetRelayText(const char* name, const std::string& value) {
     ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", "PostResults", name, ConstData(value)));
 }
-void SetRelayNumber(const char* name, std::uint32_t value)
-{
+void SetRelayNumber(const char* name, std::uint32_t value) {
     ASSERT_TRUE(WriteConfigurationNumber(2, "VNTRelay", "PostResults", name, value));
 }
 
@@ -81,8 +74,7 @@ void SetRelayNumber(const char* name, std::uint32_t value)
 class InProcessServer {
 public:
     explicit InProcessServer(const char* path = kPostResultsPlugInPath)
-        : counter_(), buffer_(settings_, counter_), plugIn_(buffer_, settings_, path), server_(status_)
-    {
+        : counter_(), buffer_(settings_, counter_), plugIn_(buffer_, settings_, path), server_(status_) {
         plugIn_.Start();
         HTTPProtocol& protocol = server_.Protocol();
         protocol.SetPort(0);
@@ -92,8 +84,7 @@ public:
         port_ = protocol.GetPort();
         thread_ = std::make_unique<http_test::ServerThread>(server_, status_);
     }
-    ~InProcessServer()
-    {
+    ~InProcessServer() {
         plugIn_.Stop();
         thread_.reset();
     }
@@ -117,8 +108,7 @@ protected:
     RootServerResultsServerTest() { SetPostResultsNumber("BufferDirectoryMaxSize", 1u << 30); }
 };
 
-TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles)
-{
+TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles) {
     InProcessServer server;
     constexpr int kClients = 16;
     constexpr int kPostsEach = 25;
@@ -135,17 +125,14 @@ TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles)
     for (int client = 0; client < kClients; ++client)
         threads.emplace_back([&, client] {
             for (const std::string& body : bodies[static_cast<std::size_t>(client)])
-                if (Taken(PostReport(server.Port(), body)))
-                    ++taken;
+                if (Taken(PostReport(server.Port(), body))) ++taken;
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(taken, kClients * kPostsEach);
 
     const auto files = Files();
     std::set<std::string> expected;
-    for (const auto& list : bodies)
-        expected.insert(list.begin(), list.end());
+    for (const auto& list : bodies) expected.insert(list.begin(), list.end());
     EXPECT_EQ(files.size(), expected.size());
     EXPECT_EQ(Contents(files), expected);
     for (const auto& [name, content] : files) {
@@ -154,8 +141,7 @@ TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles)
     }
 }
 
-TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails)
-{
+TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails) {
     InProcessServer server;
     server.PlugIn().SetParentFailure(true);
     const auto refused = PostReport(server.Port(), "local report");
@@ -167,17 +153,14 @@ TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails)
 }
 
 // A request channel as the connection makes one, from a client address.
-std::shared_ptr<HTTPPlugInInterface> MakeRequest(http_test::RecordingStatusUpdater& status, std::uint32_t address)
-{
+std::shared_ptr<HTTPPlugInInterface> MakeRequest(http_test::RecordingStatusUpdater& status, std::uint32_t address) {
     HTTPRequest request;
-    EXPECT_EQ(ParseRequestHead("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 1\r\n\r\n", RequestLimits(),
-                               request),
-              0);
+    EXPECT_EQ(
+        ParseRequestHead("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 1\r\n\r\n", RequestLimits(), request), 0);
     return std::make_shared<HTTPPlugInInterface>(request, kPostPath, address, status, 0, 0);
 }
 
-TEST_F(RootServerResultsServerTest, LaunchRefusals)
-{
+TEST_F(RootServerResultsServerTest, LaunchRefusals) {
     http_test::RecordingStatusUpdater status;
     {
         std::ofstream(root.Path() + "/plainfile") << "x";
@@ -210,8 +193,7 @@ TEST_F(RootServerResultsServerTest, LaunchRefusals)
     EXPECT_TRUE(plugIn.IsStopped());
 }
 
-TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken)
-{
+TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken) {
     std::filesystem::create_directories(bufferDirectory);
     std::map<std::string, std::string> answered;
     {
@@ -226,8 +208,8 @@ TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken
         server.Kill();
         EXPECT_FALSE(client.ReceiveResponse().complete);
     }
-    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
-                           {Name(1), "first"}, {Name(2), "second"}, {"_" + Name(3), "third"}}));
+    EXPECT_EQ(Files(),
+              (std::map<std::string, std::string>{{Name(1), "first"}, {Name(2), "second"}, {"_" + Name(3), "third"}}));
     {
         // The restart removes the unanswered "_" file; the poster sends again.
         ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path());
@@ -243,8 +225,7 @@ TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken
 // of its own.
 class RootServerResultsForwardTest : public RootServerResultsServerTest {
 protected:
-    RootServerResultsForwardTest()
-    {
+    RootServerResultsForwardTest() {
         SetPostResultsNumber("SkipDecompressionFlag", 0);
         parentDirectory = root.Path() + "/parent";
         SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", parentDirectory);
@@ -255,8 +236,7 @@ protected:
         relayBuffer = std::make_unique<ResultsBuffer>(*relaySettings, relayCounter);
         relay = std::make_unique<PostResultsPlugIn>(*relayBuffer, *relaySettings, "cgi-bin\\results-test\\relay.exe");
         for (int index = 1; index <= 5; ++index)
-            std::ofstream(bufferDirectory + "/" + Name(static_cast<std::uint64_t>(index)))
-                << "report " << index;
+            std::ofstream(bufferDirectory + "/" + Name(static_cast<std::uint64_t>(index))) << "report " << index;
         std::ofstream(bufferDirectory + "/_" + Name(6)) << "being written";
     }
 
@@ -268,8 +248,7 @@ protected:
     std::unique_ptr<PostResultsPlugIn> relay;
 };
 
-TEST_F(RootServerResultsForwardTest, BatchesGoToTheParentAndAreDeletedAfterItTookThem)
-{
+TEST_F(RootServerResultsForwardTest, BatchesGoToTheParentAndAreDeletedAfterItTookThem) {
     SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
     relay->ForwardBatch(3);
     EXPECT_EQ(Files().size(), 3u);  // two reports and the "_" file left
@@ -285,8 +264,7 @@ TEST_F(RootServerResultsForwardTest, BatchesGoToTheParentAndAreDeletedAfterItToo
     relay->ForwardBatch(10);
 }
 
-TEST_F(RootServerResultsForwardTest, FailuresKeepEveryFile)
-{
+TEST_F(RootServerResultsForwardTest, FailuresKeepEveryFile) {
     const auto before = Files();
     SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
     EXPECT_THROW(relay->ForwardBatch(10), PostToParentError);
@@ -306,8 +284,7 @@ TEST_F(RootServerResultsForwardTest, FailuresKeepEveryFile)
     EXPECT_EQ(Files(), before);
 }
 
-TEST_F(RootServerResultsForwardTest, ShouldForwardAfterTheTimeLimit)
-{
+TEST_F(RootServerResultsForwardTest, ShouldForwardAfterTheTimeLimit) {
     SetRelayNumber("ResultTimeLimit", 0);
     std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(relay->ShouldForward());
@@ -315,8 +292,7 @@ TEST_F(RootServerResultsForwardTest, ShouldForwardAfterTheTimeLimit)
     EXPECT_FALSE(relay->ShouldForward());
 }
 
-TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesAfterARestart)
-{
+TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesAfterARestart) {
     SetRelayNumber("ResultTimeLimit", 0);
     SetRelayNumber("ResultCountLimit", 8);
     SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
@@ -343,8 +319,7 @@ TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesA
 // The whole road with the worker: a relay server in a child process forwards
 // to the parent in this process; while the parent cannot be reached, agents
 // on the relay's machine are turned away.
-TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWhileItFails)
-{
+TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWhileItFails) {
     SetRelayNumber("ResultTimeLimit", 0);
     SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
     ResultsServerProcess relayServer(RESULTS_TEST_SERVER, root.Path());
@@ -361,18 +336,16 @@ TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWh
     ASSERT_TRUE(http_test::WaitFor([&] { return Files().empty(); }, 30s));
     std::set<std::string> atParent = Contents(ReadDirectory(parentDirectory));
     atParent.erase("early");
-    EXPECT_EQ(atParent, (std::set<std::string>{"report 1", "report 2", "report 3", "report 4", "report 5", "report 7"}));
+    EXPECT_EQ(atParent,
+              (std::set<std::string>{"report 1", "report 2", "report 3", "report 4", "report 5", "report 7"}));
 }
 
 // The real root-server program on both sides: a relay forwards what its
 // agents post to its parent. Runs when the program is built beside the tests.
-TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer)
-{
+TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer) {
     const char* binaries = std::getenv("VNT_TEST_BINARY_DIR");
-    const std::string program =
-        std::string(binaries ? binaries : "") + "/RootServer/Service/VNTRootServer";
-    if (!binaries || !std::filesystem::exists(program))
-        GTEST_SKIP() << "VNTRootServer is not built";
+    const std::string program = std::string(binaries ? binaries : "") + "/RootServer/Service/VNTRootServer";
+    if (!binaries || !std::filesystem::exists(program)) GTEST_SKIP() << "VNTRootServer is not built";
 
     const auto setAgentText = [](const char* section, const char* subsection, const char* name,
                                  const std::string& value) {
@@ -400,8 +373,7 @@ TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer
     ResultsServerProcess parentServer(program, root.Path(), {"-d"}, parentPort);
     ResultsServerProcess relayServer(program, relayRoot, {"-d"}, relayPort);
     const std::set<std::string> reports = {"agent one", "agent two", "agent three"};
-    for (const std::string& report : reports)
-        ASSERT_TRUE(Taken(PostReport(relayServer.Port(), report)));
+    for (const std::string& report : reports) ASSERT_TRUE(Taken(PostReport(relayServer.Port(), report)));
     ASSERT_TRUE(http_test::WaitFor([&] { return Contents(Files()) == reports; }, 30s));
     EXPECT_TRUE(http_test::WaitFor([&] { return ReadDirectory(relayBuffer).empty(); }, 30s));
 }

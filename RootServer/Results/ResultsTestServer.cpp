@@ -21,23 +21,19 @@
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int pauseAt = 0;
     for (int index = 1; index + 1 < argc; ++index)
-        if (std::strcmp(argv[index], "--pause-before-rename") == 0)
-            pauseAt = std::atoi(argv[index + 1]);
+        if (std::strcmp(argv[index], "--pause-before-rename") == 0) pauseAt = std::atoi(argv[index + 1]);
 
     http_test::RecordingStatusUpdater status;
     PostResultsPlugIn plugIn;
     int posts = 0;
     if (pauseAt > 0) {
         ResultsBuffer::Instance().SetBeforeRenameHook([&posts, pauseAt] {
-            if (++posts != pauseAt)
-                return;
+            if (++posts != pauseAt) return;
             std::ofstream(InstallationPath("paused")) << "paused";
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
         });
     }
     try {
@@ -53,8 +49,7 @@ int main(int argc, char** argv)
         {
             http_test::ServerThread thread(server, status);
             char byte;
-            while (::read(STDIN_FILENO, &byte, 1) > 0) {
-            }
+            while (::read(STDIN_FILENO, &byte, 1) > 0) {}
             HTTPPlugInRegistry::Instance().StopAll();
         }
     } catch (const std::exception& error) {

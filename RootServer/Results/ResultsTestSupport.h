@@ -32,22 +32,18 @@ namespace results_test {
 class MemoryClient : public ClientWriter {
 public:
     explicit MemoryClient(std::string body, std::size_t piece = 1 << 20) : body_(std::move(body)), piece_(piece) {}
-    bool Write(const void* data, std::size_t length) override
-    {
-        if (failWrites)
-            return false;
+    bool Write(const void* data, std::size_t length) override {
+        if (failWrites) return false;
         written.append(static_cast<const char*>(data), length);
         return true;
     }
-    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override
-    {
+    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override {
         bytesRead = std::min({length, piece_, body_.size() - offset_});
         std::memcpy(buffer, body_.data() + offset_, bytesRead);
         offset_ += bytesRead;
         return true;
     }
-    void Report(int status, const char* text) override
-    {
+    void Report(int status, const char* text) override {
         reportedStatus = status;
         reportedText = text;
     }
@@ -69,12 +65,10 @@ struct Reply {
     std::string body;
 };
 
-inline Reply ParseReply(const std::string& written)
-{
+inline Reply ParseReply(const std::string& written) {
     Reply reply;
     const std::size_t headEnd = written.find("\r\n\r\n");
-    if (headEnd == std::string::npos)
-        return reply;
+    if (headEnd == std::string::npos) return reply;
     const std::string head = written.substr(0, headEnd + 2);
     reply.body = written.substr(headEnd + 4);
     std::size_t start = 0;
@@ -90,8 +84,7 @@ inline Reply ParseReply(const std::string& written)
 }
 
 // The content of every file in a directory, by name.
-inline std::map<std::string, std::string> ReadDirectory(const std::string& directory)
-{
+inline std::map<std::string, std::string> ReadDirectory(const std::string& directory) {
     std::map<std::string, std::string> files;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
@@ -102,16 +95,14 @@ inline std::map<std::string, std::string> ReadDirectory(const std::string& direc
     return files;
 }
 
-inline std::string ReadWholeFile(const std::string& path)
-{
+inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // A compressed file of the payload.
 inline std::string MakeCompressed(const std::string& payload,
-                                  CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated)
-{
+                                  CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated) {
     TemporaryFile file;
     {
         CompressedFileWriter writer(file.GetLocation(), mode);
@@ -123,17 +114,14 @@ inline std::string MakeCompressed(const std::string& payload,
 }
 
 // The records in "PRFILE:" form, without compression.
-inline std::string MakeRecords(const std::vector<std::string>& records)
-{
+inline std::string MakeRecords(const std::vector<std::string>& records) {
     std::string payload;
-    for (const std::string& record : records)
-        payload += MakeBundleRecordHead(record.size()) + record;
+    for (const std::string& record : records) payload += MakeBundleRecordHead(record.size()) + record;
     return payload;
 }
 
 inline std::string MakeBundle(const std::vector<std::string>& records,
-                              CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated)
-{
+                              CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated) {
     return MakeCompressed(MakeRecords(records), mode);
 }
 
@@ -144,40 +132,33 @@ inline std::string Name(std::uint64_t number) { return FormatFileNumber(number);
 // written its settings.
 class ResultsFixture : public ::testing::Test {
 protected:
-    ResultsFixture()
-    {
+    ResultsFixture() {
         bufferDirectory = root.Path() + "/buffer";
         SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", bufferDirectory);
     }
 
-    static void SetText(const char* section, const char* subsection, const char* name, const std::string& value)
-    {
+    static void SetText(const char* section, const char* subsection, const char* name, const std::string& value) {
         ASSERT_TRUE(WriteConfigurationString(1, section, subsection, name, ConstData(value)));
     }
-    static void SetPostResultsText(const char* name, const std::string& value)
-    {
+    static void SetPostResultsText(const char* name, const std::string& value) {
         SetText("Veroridira Dezovu", "PostResults", name, value);
     }
-    static void SetPostResultsNumber(const char* name, std::uint32_t value)
-    {
+    static void SetPostResultsNumber(const char* name, std::uint32_t value) {
         ASSERT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", name, value));
     }
 
     // Builds the objects over the settings written so far and initialises
     // the file numbers.
-    ResultsBuffer& Start()
-    {
+    ResultsBuffer& Start() {
         settings = std::make_unique<PostResultsSettings>();
         counter = std::make_unique<BufferDirCounter>();
         buffer = std::make_unique<ResultsBuffer>(*settings, *counter);
-        if (settings->IsConfigured())
-            buffer->InitializeFileNumber(lock);
+        if (settings->IsConfigured()) buffer->InitializeFileNumber(lock);
         return *buffer;
     }
 
     // One post through the handler; the reply as written.
-    Reply Post(const std::string& body, const char* method = "POST", std::size_t piece = 1 << 20)
-    {
+    Reply Post(const std::string& body, const char* method = "POST", std::size_t piece = 1 << 20) {
         MemoryClient client(body, piece);
         buffer->HandlePostResults(client, lock, method, static_cast<std::uint32_t>(body.size()),
                                   [this](std::string_view text) { logged.emplace_back(text); });

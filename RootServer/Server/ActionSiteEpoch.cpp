@@ -13,32 +13,27 @@ constexpr int kMachineScope = 1;
 // The options with which the root server verifies a masthead it loads.
 constexpr unsigned kMastheadOptions = 6;
 
-ConfigurationString AgentEpoch()
-{
+ConfigurationString AgentEpoch() {
     return ConfigurationString(kMachineScope, "DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "");
 }
 
-ConfigurationString RelayEpoch()
-{
+ConfigurationString RelayEpoch() {
     return ConfigurationString(kMachineScope, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "");
 }
 
-ConfigurationString RelayDeploymentServer()
-{
+ConfigurationString RelayDeploymentServer() {
     return ConfigurationString(kMachineScope, "VNTRelay", "GlobalOptions", "DeploymentServer", "");
 }
 
 }  // namespace
 
-bool ActionSiteEpochChanged()
-{
+bool ActionSiteEpochChanged() {
     const ConfigurationString agent = AgentEpoch();
     ConfigurationString relay = RelayEpoch();
     const std::string relayText = relay.GetText();
     if (relayText.empty()) {
         // Writing the empty text over the empty text would change nothing.
-        if (*agent.GetText() != '\0')
-            relay.Write(ConstData(agent.GetText()));
+        if (*agent.GetText() != '\0') relay.Write(ConstData(agent.GetText()));
         return false;
     }
     if (relayText != agent.GetText()) {
@@ -48,14 +43,12 @@ bool ActionSiteEpochChanged()
     return false;
 }
 
-void CopyActionSiteEpoch()
-{
+void CopyActionSiteEpoch() {
     const ConfigurationString agent = AgentEpoch();
     RelayEpoch().Write(ConstData(agent.GetText()));
 }
 
-void UpdateDeploymentServer()
-{
+void UpdateDeploymentServer() {
     std::string server;
     try {
         const std::string url = ReadDeploymentMastheadURL();
@@ -69,8 +62,7 @@ void UpdateDeploymentServer()
 
 std::string GetDeploymentServer() { return RelayDeploymentServer().GetText(); }
 
-std::string ReadDeploymentMastheadURL()
-{
+std::string ReadDeploymentMastheadURL() {
     try {
         const RegistryKey key = OpenRegistryKey(
             HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VNTClient.exe", KEY_READ);

@@ -15,22 +15,18 @@ namespace {
 
 constexpr std::uint32_t kDefaultListWritePeriod = 300;
 
-std::uint64_t SecondsSince1970()
-{
+std::uint64_t SecondsSince1970() {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
 
 bool RegistrationListWriteGate::WriteIfDue(std::uint64_t nowSeconds, std::uint32_t periodSeconds,
-                                           const std::function<void()>& write)
-{
+                                           const std::function<void()>& write) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (writing_ || nowSeconds - lastWrite_ <= periodSeconds)
-            return false;
+        if (writing_ || nowSeconds - lastWrite_ <= periodSeconds) return false;
         writing_ = true;
     }
     auto finish = [this, nowSeconds] {
@@ -49,19 +45,15 @@ bool RegistrationListWriteGate::WriteIfDue(std::uint64_t nowSeconds, std::uint32
 }
 
 ClientRegisterPlugIn::ClientRegisterPlugIn()
-    : RootServerPlugIn(kClientRegisterPlugInPath, "ClientRegister: ", PlugInFailureStyle::ClientRegister200)
-{
-}
+    : RootServerPlugIn(kClientRegisterPlugInPath, "ClientRegister: ", PlugInFailureStyle::ClientRegister200) {}
 
-ClientRegisterPlugIn::~ClientRegisterPlugIn()
-{
+ClientRegisterPlugIn::~ClientRegisterPlugIn() {
     stop_ = true;
     for (int i = 0; i < 10 && workerStarted_ && !workerEnded_; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
-void ClientRegisterPlugIn::Start()
-{
+void ClientRegisterPlugIn::Start() {
     if (!GetRootServerHandlers().clientNotificationPass) {
         workerEnded_ = true;  // no client notification in this server: no worker
         return;
@@ -79,8 +71,7 @@ void ClientRegisterPlugIn::Stop() { stop_ = true; }
 
 bool ClientRegisterPlugIn::IsStopped() { return workerEnded_; }
 
-void ClientRegisterPlugIn::RunWorker()
-{
+void ClientRegisterPlugIn::RunWorker() {
     const auto stopRequested = [this] { return stop_ || IsServiceStopping(); };
     while (!stopRequested()) {
         try {
@@ -93,11 +84,9 @@ void ClientRegisterPlugIn::RunWorker()
     workerEnded_ = true;
 }
 
-void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log)
-{
+void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const RootServerHandlers& handlers = GetRootServerHandlers();
-    if (!handlers.clientRegister)
-        ThrowHandlerUnavailable("Client registration", log);
+    if (!handlers.clientRegister) ThrowHandlerUnavailable("Client registration", log);
     RegisterGetStop stop(request);
     handlers.clientRegister(writer, request, *log, stop);
     if (handlers.writeRegistrationList) {

@@ -4,8 +4,7 @@
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/VNTRelayServer.h"
 
-TEST(ParentRelayConfiguration, ReadsTheClientRegisterProxyAndTheComputerID)
-{
+TEST(ParentRelayConfiguration, ReadsTheClientRegisterProxyAndTheComputerID) {
     TemporaryInstallationRoot root;
     {
         const ParentRelayConfiguration defaults;
@@ -29,8 +28,7 @@ TEST(ParentRelayConfiguration, ReadsTheClientRegisterProxyAndTheComputerID)
     EXPECT_EQ(configuration.ComputerID64.GetValue(), 0);
 }
 
-TEST(VNTRelayProtocol, TakesUpTo16383Connections)
-{
+TEST(VNTRelayProtocol, TakesUpTo16383Connections) {
     http_test::RecordingStatusUpdater status;
     VNTRelayProtocol protocol(status, nullptr);
     EXPECT_EQ(protocol.GetConnectionLimit(), kRootServerConnectionLimit);

@@ -19,38 +19,33 @@
 
 namespace {
 
-std::string WithBackslashes(std::string text)
-{
+std::string WithBackslashes(std::string text) {
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
 }
 
-FileLocation Join(const std::string& folder, const std::string& name)
-{
+FileLocation Join(const std::string& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(FileLocation(folder), name.c_str());
 }
 
-bool Exists(const FileLocation& location)
-{
+bool Exists(const FileLocation& location) {
     FileItem item;
     return item.Find(location);
 }
 
 // A folder name that is a decimal number other than 0: an action's folder.
-std::uint32_t ActionFolderID(const FileItem& item)
-{
-    if (!item.IsDirectory())
-        return 0;
+std::uint32_t ActionFolderID(const FileItem& item) {
+    if (!item.IsDirectory()) return 0;
     const std::string name = item.GetName();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return 0;
     return ParseActionIDText(ConstData(name));
 }
 
 // The value of a text read as a signed decimal number from its start: an
 // optional sign, then digits up to the first other character; 0 when none.
-long long LeadingSignedNumber(const std::string& text)
-{
+long long LeadingSignedNumber(const std::string& text) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
@@ -59,14 +54,12 @@ long long LeadingSignedNumber(const std::string& text)
     }
     long long value = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value < 1000000000000LL)
-            value = value * 10 + (text[i] - '0');
+        if (value < 1000000000000LL) value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
 }
 
-void CreateTextFile(const FileLocation& location, ConstData text)
-{
+void CreateTextFile(const FileLocation& location, ConstData text) {
     FileWriter writer(location);
     writer.Write(text);
     writer.Close();
@@ -74,8 +67,7 @@ void CreateTextFile(const FileLocation& location, ConstData text)
 
 // Writes the file under "_" + its name and then gives it its name, so the
 // gather service, which skips "_" names, never reads it half written.
-void PublishTextFile(const FileLocation& location, ConstData text)
-{
+void PublishTextFile(const FileLocation& location, ConstData text) {
     const FileLocation partial =
         FileLocation::FileLocationJoin(location.GetDirectory(), ("_" + location.GetLeafName()).c_str());
     CreateTextFile(partial, text);
@@ -84,12 +76,10 @@ void PublishTextFile(const FileLocation& location, ConstData text)
 
 }  // namespace
 
-DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, const RelayLog& log)
-{
+DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, const RelayLog& log) {
     DownloadPath result;
     const auto refuse = [&](const char* text) {
-        if (logRefusals && log && GetRelayLogVerbose() != 0)
-            log(text);
+        if (logRefusals && log && GetRelayLogVerbose() != 0) log(text);
         result.actionID = 0;
         return result;
     };
@@ -102,22 +92,18 @@ DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, con
         return refuse("VNTRelayConnection: Path requested does not match DownloadContentLocation");
 
     std::size_t start = location.size();
-    while (start < path.size() && path[start] == '\\')
-        ++start;
+    while (start < path.size() && path[start] == '\\') ++start;
     const std::string remainder = path.substr(start);
 
     const std::uint32_t actionID = ParseActionIDText(ConstData(remainder));
-    if (actionID == 0)
-        return refuse("VNTRelayConnection: Invalid action ID");
+    if (actionID == 0) return refuse("VNTRelayConnection: Invalid action ID");
 
     const std::size_t slash = std::min(remainder.find('\\'), remainder.size());
-    if (slash + 1 >= remainder.size())
-        return refuse("VNTRelayConnection: Invalid download index, missing slash");
+    if (slash + 1 >= remainder.size()) return refuse("VNTRelayConnection: Invalid download index, missing slash");
 
     const std::string indexText = remainder.substr(slash + 1);
     const long long index = LeadingSignedNumber(indexText);
-    if (index < 0)
-        return refuse("VNTRelayConnection: Invalid download index, negative");
+    if (index < 0) return refuse("VNTRelayConnection: Invalid download index, negative");
     if (index != 0) {
         if (logRefusals && log && GetRelayLogVerbose() != 0)
             log("VNTRelayConnection: Download index is not 0, requesting downloads anyway");
@@ -147,36 +133,27 @@ DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, con
     return result;
 }
 
-std::string GetDownloadRequestPath(const std::string& inboxLocation, std::uint32_t actionID)
-{
+std::string GetDownloadRequestPath(const std::string& inboxLocation, std::uint32_t actionID) {
     return Join(inboxLocation, "dl_" + std::to_string(actionID)).str();
 }
 
 int GetActionDownloadState(std::uint32_t actionID, const std::string& downloadLocation,
-                           const std::string& inboxLocation)
-{
-    if (Exists(FileLocation(GetDownloadRequestPath(inboxLocation, actionID))))
-        return 3;
+                           const std::string& inboxLocation) {
+    if (Exists(FileLocation(GetDownloadRequestPath(inboxLocation, actionID)))) return 3;
     const std::string folder = Join(downloadLocation, std::to_string(actionID)).str();
-    if (Exists(Join(folder, "0")))
-        return 2;
-    if (Exists(Join(folder, "failed")))
-        return 4;
-    if (Exists(Join(folder, "pending")))
-        return 3;
+    if (Exists(Join(folder, "0"))) return 2;
+    if (Exists(Join(folder, "failed"))) return 4;
+    if (Exists(Join(folder, "pending"))) return 3;
     return 15;
 }
 
-void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status)
-{
-    if (actionID == 0)
-        return;
+void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status) {
+    if (actionID == 0) return;
     const std::string inbox = GetInboxLocation();
     const std::string id = std::to_string(actionID);
     const std::string relayName = "dr_" + id + (suffix.empty() ? std::string() : "_" + suffix);
     for (const std::string& pending : {"dl_" + id, "rdl_" + id, relayName}) {
-        if (Exists(Join(inbox, pending)))
-            return;  // a request for this action is waiting for the gather service
+        if (Exists(Join(inbox, pending))) return;  // a request for this action is waiting for the gather service
     }
 
     const FileLocation localRequest = Join(Join(GetDownloadContentLocation(), id).str(), "dl_" + id);
@@ -200,8 +177,7 @@ void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUp
     }
 }
 
-void TrimDownloadCache(StatusUpdater& status)
-{
+void TrimDownloadCache(StatusUpdater& status) {
     struct ActionFolder {
         std::int64_t stamp;
         FileLocation folder;
@@ -211,13 +187,11 @@ void TrimDownloadCache(StatusUpdater& status)
 
     const FileLocation location(GetDownloadContentLocation());
     for (DirectoryIterator entry(location, "*"); entry.IsValid() && !status.IsAbortRequested(); entry.Next()) {
-        if (entry->IsSymbolicLink() || ActionFolderID(*entry) == 0)
-            continue;
+        if (entry->IsSymbolicLink() || ActionFolderID(*entry) == 0) continue;
         std::int64_t stamp = entry->GetLastAccessTime().GetMicroseconds();
         for (DirectoryIterator file(entry->GetLocation(), "*"); file.IsValid() && !status.IsAbortRequested();
              file.Next()) {
-            if (!file->IsFile())
-                continue;
+            if (!file->IsFile()) continue;
             stamp = std::max(stamp, file->GetLastAccessTime().GetMicroseconds());
             total += file->GetSize();
         }
@@ -225,16 +199,14 @@ void TrimDownloadCache(StatusUpdater& status)
     }
 
     const std::uint64_t limit = static_cast<std::uint64_t>(GetDownloadCacheLimitMB()) * 1048576ULL;
-    if (total < limit)
-        return;
+    if (total < limit) return;
     std::stable_sort(folders.begin(), folders.end(),
                      [](const ActionFolder& a, const ActionFolder& b) { return a.stamp < b.stamp; });
     std::size_t left = folders.size();
     for (std::size_t i = 0; left > 1 && total > limit && !status.IsAbortRequested(); ++i, --left) {
         for (DirectoryIterator file(folders[i].folder, "*"); file.IsValid() && !status.IsAbortRequested();
              file.Next()) {
-            if (!file->IsFile())
-                continue;
+            if (!file->IsFile()) continue;
             total -= std::min(total, file->GetSize());
             DeleteFileOrDirectoryIfPresent(file->GetLocation());
         }
@@ -242,29 +214,27 @@ void TrimDownloadCache(StatusUpdater& status)
     }
 }
 
-void FlushDownloadCache(StatusUpdater& abortSource) { FlushDownloadCache(abortSource, std::chrono::milliseconds(1000)); }
+void FlushDownloadCache(StatusUpdater& abortSource) {
+    FlushDownloadCache(abortSource, std::chrono::milliseconds(1000));
+}
 
-void FlushDownloadCache(StatusUpdater& abortSource, std::chrono::milliseconds pollInterval)
-{
+void FlushDownloadCache(StatusUpdater& abortSource, std::chrono::milliseconds pollInterval) {
     const std::string inbox = GetInboxLocation();
     for (DirectoryIterator entry(FileLocation(GetDownloadContentLocation()), "*");
          entry.IsValid() && !abortSource.IsAbortRequested(); entry.Next()) {
         const std::uint32_t id = entry->IsSymbolicLink() ? 0 : ActionFolderID(*entry);
-        if (id == 0)
-            continue;
+        if (id == 0) continue;
         const std::string text = "-\r\n" + std::to_string(id) + "\r\n";
         PublishTextFile(FileLocation(GetDownloadRequestPath(inbox, id)), ConstData(text));
     }
     while (!abortSource.IsAbortRequested()) {
         std::this_thread::sleep_for(pollInterval);
         DirectoryIterator pending(FileLocation(inbox), "dl_*");
-        if (!pending.IsValid())
-            break;
+        if (!pending.IsValid()) break;
     }
 }
 
-std::string FindCachedDownload(std::uint32_t actionID, int index)
-{
+std::string FindCachedDownload(std::uint32_t actionID, int index) {
     const std::string location = GetDownloadContentLocation();
     try {
         const FileLocation folder = Join(location, std::to_string(actionID));

@@ -23,8 +23,7 @@ using rootserver_test::SetMachineSetting;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& content)
-{
+void WriteFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -32,8 +31,7 @@ void WriteFile(const std::string& path, const std::string& content)
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // Sets both the last-access and the last-write time to hours before now.
-void SetAge(const std::string& path, int hours)
-{
+void SetAge(const std::string& path, int hours) {
     const timespec when{::time(nullptr) - hours * 3600, 0};
     const timespec times[2] = {when, when};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
@@ -41,8 +39,7 @@ void SetAge(const std::string& path, int hours)
 
 }  // namespace
 
-TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation)
-{
+TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation) {
     TemporaryInstallationRoot root;
     SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", "C:\\dl");
     SetAgentSetting("VNTRelay", "Log", "Verbose", "1");
@@ -61,17 +58,14 @@ TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation)
         {"C:\\dl\\123\\dl_124_7", 0, 0, "7", "vnmirror\\downloads\\123\\dl_124",
          "VNTRelayConnection: dl_ file has wrong action id"},
         {"C:\\dl\\123\\dl_123", 123, 0, "", "", nullptr},
-        {"C:\\dl\\123\\5", 123, 5, "", "",
-         "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
+        {"C:\\dl\\123\\5", 123, 5, "", "", "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
         {"C:\\dl\\123\\-5", 0, 0, "", "", "VNTRelayConnection: Invalid download index, negative"},
         {"C:\\dl\\123", 0, 0, "", "", "VNTRelayConnection: Invalid download index, missing slash"},
         {"C:\\dl\\123\\", 0, 0, "", "", "VNTRelayConnection: Invalid download index, missing slash"},
         {"C:\\dl\\abc\\def", 0, 0, "", "", "VNTRelayConnection: Invalid action ID"},
-        {"C:\\dl\\abc\\1", 1, 1, "", "",
-         "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
+        {"C:\\dl\\abc\\1", 1, 1, "", "", "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
         {"C:\\dl\\123\\xyz", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
-        {"C:\\dl", 0, 0, "", "",
-         "VNTRelayConnection: Length of path requested does not match DownloadContentLocation"},
+        {"C:\\dl", 0, 0, "", "", "VNTRelayConnection: Length of path requested does not match DownloadContentLocation"},
         {"C:\\other\\123\\0", 0, 0, "", "",
          "VNTRelayConnection: Path requested does not match DownloadContentLocation"},
     };
@@ -95,8 +89,7 @@ TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation)
     }
 }
 
-TEST(DownloadRelay, ActionDownloadStates)
-{
+TEST(DownloadRelay, ActionDownloadStates) {
     TemporaryInstallationRoot root;
     const std::string downloads = root.Path() + "/dl";
     const std::string inbox = root.Path() + "/inbox";
@@ -113,8 +106,7 @@ TEST(DownloadRelay, ActionDownloadStates)
     EXPECT_EQ(GetDownloadRequestPath(inbox, 5), inbox + "\\dl_5");
 }
 
-TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService)
-{
+TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService) {
     RelayBench bench;
     const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
     const std::string inbox = bench.Root() + "/inbox";
@@ -145,8 +137,7 @@ TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService)
     EXPECT_FALSE(Exists(inbox + "/dr_126"));
 }
 
-TEST(DownloadRelay, DownloadsAreServedFromTheCaches)
-{
+TEST(DownloadRelay, DownloadsAreServedFromTheCaches) {
     RelayBench bench;
     const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
     const std::string sha1 = "0123456789abcdef0123456789abcdef01234567";
@@ -168,8 +159,7 @@ TEST(DownloadRelay, DownloadsAreServedFromTheCaches)
     EXPECT_EQ(bench.Get("/vnmirror/downloads/78/0").body, "plain");
 }
 
-TEST(DownloadRelay, TrimmingKeepsTheMostRecentlyUsedAction)
-{
+TEST(DownloadRelay, TrimmingKeepsTheMostRecentlyUsedAction) {
     TemporaryInstallationRoot root;
     const std::string downloads = root.Path() + "/dl";
     SetMachineSetting("Veroridira Dezovu", "GatherService", "DownloadContentLocation", downloads);
@@ -198,8 +188,7 @@ TEST(DownloadRelay, TrimmingKeepsTheMostRecentlyUsedAction)
     EXPECT_TRUE(Exists(downloads + "/40/0"));
 }
 
-TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService)
-{
+TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService) {
     TemporaryInstallationRoot root;
     const std::string downloads = root.Path() + "/dl";
     const std::string inbox = root.Path() + "/inbox";
@@ -216,8 +205,7 @@ TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService)
     std::thread gatherService([&] {
         while (!done) {
             for (const auto& entry : std::filesystem::directory_iterator(inbox)) {
-                if (entry.path().filename().string().rfind('_', 0) == 0)
-                    continue;  // still being written
+                if (entry.path().filename().string().rfind('_', 0) == 0) continue;  // still being written
                 taken.push_back(http_test::ReadWholeFile(entry.path().string()));
                 std::filesystem::remove(entry.path());
             }
@@ -242,8 +230,7 @@ TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService)
     EXPECT_TRUE(Exists(inbox + "/dl_13"));
 }
 
-TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache)
-{
+TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache) {
     RelayBench bench;
     const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
     const std::string inbox = bench.Root() + "/inbox";
@@ -264,15 +251,13 @@ TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache)
     EXPECT_EQ(http_test::ReadWholeFile(inbox + "/dl_21"), "-\r\n21\r\n");
     std::filesystem::remove(inbox + "/dl_21");  // the gather service takes it
     EXPECT_TRUE(http_test::WaitFor([] {
-        return std::string(ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText()) ==
-               "6";
+        return std::string(ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText()) == "6";
     }));
     // Without an agent masthead the deployment server is recorded as empty.
     EXPECT_EQ(GetDeploymentServer(), "");
 }
 
-TEST(ActionSiteEpoch, FirstRunRecordsTheAgentsEpochWithoutAFlush)
-{
+TEST(ActionSiteEpoch, FirstRunRecordsTheAgentsEpochWithoutAFlush) {
     TemporaryInstallationRoot root;
     EXPECT_FALSE(ActionSiteEpochChanged());  // nothing anywhere
     SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "5");

@@ -17,21 +17,16 @@
 
 namespace {
 
-std::string LowerCased(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string LowerCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string LastPathSegment(const std::string& url)
-{
+std::string LastPathSegment(const std::string& url) {
     const URLInfo info(ConstData(url.data(), url.size()));
-    if (!info.HasPath())
-        return std::string();
+    if (!info.HasPath()) return std::string();
     const URLPathIterator last = URLPathIterator::URLPathIteratorAtLast(info.GetPath());
-    if (last.AtEnd())
-        return std::string();
+    if (last.AtEnd()) return std::string();
     return URLDecodeText(StringPL(last.GetSegment().ToString())).str();
 }
 
@@ -39,17 +34,14 @@ std::string TextOrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-const char* GetHeaderOfEitherForm(HTTPPlugInInterface& request, const char* dashName)
-{
-    if (const char* value = request.GetHeader(dashName))
-        return value;
+const char* GetHeaderOfEitherForm(HTTPPlugInInterface& request, const char* dashName) {
+    if (const char* value = request.GetHeader(dashName)) return value;
     std::string underscore(dashName);
     std::replace(underscore.begin(), underscore.end(), '-', '_');
     return request.GetHeader(underscore.c_str());
 }
 
-GatherHeaderRecord ReadGatherHeaderRecord(HTTPPlugInInterface& request)
-{
+GatherHeaderRecord ReadGatherHeaderRecord(HTTPPlugInInterface& request) {
     GatherHeaderRecord record;
     record.siteVersion = TextOrEmpty(GetHeaderOfEitherForm(request, "x-vantrel-client-site-version"));
     record.valid = TextOrEmpty(GetHeaderOfEitherForm(request, "x-vantrel-client-valid"));
@@ -59,109 +51,83 @@ GatherHeaderRecord ReadGatherHeaderRecord(HTTPPlugInInterface& request)
     return record;
 }
 
-std::string GatherMirrorCommand(const std::string& url)
-{
+std::string GatherMirrorCommand(const std::string& url) {
     const std::string command = LowerCased(LastPathSegment(url));
-    if (command == "-version" || command == "-rootversion" || command == "-siteversion")
-        return command;
+    if (command == "-version" || command == "-rootversion" || command == "-siteversion") return command;
     return "-vntgather";
 }
 
 std::string GatherSiteName(const std::string& url) { return LastPathSegment(url); }
 
-std::string GatherQueryText(const std::string& url)
-{
+std::string GatherQueryText(const std::string& url) {
     const URLInfo info(ConstData(url.data(), url.size()));
     return info.HasQuery() ? info.GetQuery().ToString() : std::string();
 }
 
-bool WriteHeaderPairsResponse(ClientWriter& writer, const std::vector<std::pair<std::string, std::string>>& pairs)
-{
+bool WriteHeaderPairsResponse(ClientWriter& writer, const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::string text;
-    for (const auto& [name, value] : pairs)
-        text += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : pairs) text += name + ": " + value + "\r\n";
     return WritePlainTextResponseWithHeaders(writer, ConstData(text), text.c_str(), 200);
 }
 
 // ---- VNTGatherMirrorNew ----
 
 VNTGatherMirrorNewPlugIn::VNTGatherMirrorNewPlugIn()
-    : RootServerPlugIn(kGatherMirrorNewPlugInPath, "VNTGatherMirrorNew: ", PlugInFailureStyle::UnhandledException)
-{
-}
+    : RootServerPlugIn(kGatherMirrorNewPlugInPath, "VNTGatherMirrorNew: ", PlugInFailureStyle::UnhandledException) {}
 
-void VNTGatherMirrorNewPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log)
-{
+void VNTGatherMirrorNewPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const auto& handler = GetRootServerHandlers().gatherMirrorNew;
-    if (!handler)
-        ThrowHandlerUnavailable("The gather mirror", log);
+    if (!handler) ThrowHandlerUnavailable("The gather mirror", log);
     handler(writer, request.GetURL(), request.GetMethod(), request.GetContentLength(), *log);
 }
 
 // ---- VNTGatherMirror ----
 
 VNTGatherMirrorPlugIn::VNTGatherMirrorPlugIn()
-    : RootServerPlugIn(kGatherMirrorPlugInPath, "VNTGatherMirror: ", PlugInFailureStyle::LogWhat)
-{
-}
+    : RootServerPlugIn(kGatherMirrorPlugInPath, "VNTGatherMirror: ", PlugInFailureStyle::LogWhat) {}
 
-void VNTGatherMirrorPlugIn::Start()
-{
+void VNTGatherMirrorPlugIn::Start() {
     const RootServerHandlers& handlers = GetRootServerHandlers();
-    if (!handlers.runGatherService)
-        return;  // no gather service in this server: nothing to start
-    if (handlers.loadGatherState)
-        handlers.loadGatherState();
+    if (!handlers.runGatherService) return;  // no gather service in this server: nothing to start
+    if (handlers.loadGatherState) handlers.loadGatherState();
     StartDetachedThread(handlers.runGatherService);
 }
 
-void VNTGatherMirrorPlugIn::Stop()
-{
-    if (const auto& stop = GetRootServerHandlers().stopGatherService)
-        stop();
+void VNTGatherMirrorPlugIn::Stop() {
+    if (const auto& stop = GetRootServerHandlers().stopGatherService) stop();
 }
 
-bool VNTGatherMirrorPlugIn::IsStopped()
-{
+bool VNTGatherMirrorPlugIn::IsStopped() {
     const auto& stopped = GetRootServerHandlers().isGatherServiceStopped;
     return stopped ? stopped() : true;
 }
 
-void VNTGatherMirrorPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log)
-{
+void VNTGatherMirrorPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const GatherHeaderRecord record = ReadGatherHeaderRecord(request);
     const std::string command = GatherMirrorCommand(request.GetURL().ToString());
     const auto& handler = GetRootServerHandlers().gatherMirror;
-    if (!handler)
-        ThrowHandlerUnavailable("The gather mirror", log);
+    if (!handler) ThrowHandlerUnavailable("The gather mirror", log);
     handler(writer, command, record, request.GetURL(), request.GetMethod(), *log);
 }
 
 // ---- VNTMirrorRequest ----
 
 VNTMirrorRequestPlugIn::VNTMirrorRequestPlugIn()
-    : RootServerPlugIn(kMirrorRequestPlugInPath, "VNTMirrorRequest: ", PlugInFailureStyle::ErrorText500)
-{
-}
+    : RootServerPlugIn(kMirrorRequestPlugInPath, "VNTMirrorRequest: ", PlugInFailureStyle::ErrorText500) {}
 
-void VNTMirrorRequestPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log)
-{
+void VNTMirrorRequestPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const auto& handler = GetRootServerHandlers().mirrorRequest;
-    if (!handler)
-        ThrowHandlerUnavailable("The download mirror", log);
-    handler(writer, request.GetURL(), request.GetMethod(), request.GetHeader("User-Agent"),
-            request.GetContentLength(), *log);
+    if (!handler) ThrowHandlerUnavailable("The download mirror", log);
+    handler(writer, request.GetURL(), request.GetMethod(), request.GetHeader("User-Agent"), request.GetContentLength(),
+            *log);
 }
 
 // ---- VNGather ----
 
 VNGatherPlugIn::VNGatherPlugIn()
-    : RootServerPlugIn(kVNGatherPlugInPath, nullptr, PlugInFailureStyle::UnhandledException)
-{
-}
+    : RootServerPlugIn(kVNGatherPlugInPath, nullptr, PlugInFailureStyle::UnhandledException) {}
 
-void VNGatherPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*)
-{
+void VNGatherPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*) {
     const std::string url = request.GetURL().ToString();
     std::string siteName = GatherSiteName(url);
     if (const auto& localHASiteName = GetRootServerHandlers().localHASiteName) {
@@ -169,8 +135,7 @@ void VNGatherPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, P
         const std::string pathText =
             info.HasPath() ? URLDecodeText(StringPL(info.GetPath().ToString())).str() : std::string();
         const std::string realName = localHASiteName(pathText);
-        if (!realName.empty())
-            siteName = realName;
+        if (!realName.empty()) siteName = realName;
     }
     const std::string query = GatherQueryText(url);
     const char* siteVersion = GetHeaderOfEitherForm(request, "x-vantrel-client-site-version");

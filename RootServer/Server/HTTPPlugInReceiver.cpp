@@ -10,20 +10,15 @@
 #include "Sharewell/Time/HTTPDate.h"
 
 HTTPPlugInReceiver::HTTPPlugInReceiver(HTTPPlugInInterface& request)
-    : request_(request), file_(temporary_.GetLocation())
-{
-}
+    : request_(request), file_(temporary_.GetLocation()) {}
 
-HTTPPlugInReceiver::~HTTPPlugInReceiver()
-{
+HTTPPlugInReceiver::~HTTPPlugInReceiver() {
     try {
         file_.Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void HTTPPlugInReceiver::Begin()
-{
+void HTTPPlugInReceiver::Begin() {
     file_.SetSize(0);
     writer_.Attach(file_, 0);
     headerEnd_ = 0;
@@ -31,8 +26,7 @@ void HTTPPlugInReceiver::Begin()
     received_ = 0;
 }
 
-void HTTPPlugInReceiver::Receive(ConstData data)
-{
+void HTTPPlugInReceiver::Receive(ConstData data) {
     request_.CheckAbort();
     if (headerEnd_ == 0) {
         for (std::size_t i = 0; i < data.size(); ++i) {
@@ -52,8 +46,7 @@ void HTTPPlugInReceiver::Receive(ConstData data)
     received_ += data.size();
 }
 
-void HTTPPlugInReceiver::End()
-{
+void HTTPPlugInReceiver::End() {
     if (headerEnd_ == 0) {
         writer_.Write(ConstData(lastLineEmpty_ ? "\n" : "\n\n"));
         headerEnd_ = writer_.GetPosition();
@@ -63,8 +56,7 @@ void HTTPPlugInReceiver::End()
 
     std::string head = "HTTP/1.1 200 OK\n";
     char date[64];
-    if (FormatHTTPDate(MutableData(date, sizeof date), true))
-        head += std::string("Date: ") + date + "\n";
+    if (FormatHTTPDate(MutableData(date, sizeof date), true)) head += std::string("Date: ") + date + "\n";
     head += "Content-Length: " + std::to_string(contentLength) + "\n";
     WriteAll(ConstData(head));
 
@@ -72,18 +64,15 @@ void HTTPPlugInReceiver::End()
     std::vector<char> buffer(16384);
     while (reader.HasMore()) {
         const std::size_t got = reader.ReadSome(MutableData(buffer.data(), buffer.size()));
-        if (got == 0)
-            break;
+        if (got == 0) break;
         WriteAll(ConstData(buffer.data(), got));
     }
 }
 
-void HTTPPlugInReceiver::WriteAll(ConstData data)
-{
+void HTTPPlugInReceiver::WriteAll(ConstData data) {
     while (!data.empty()) {
         const std::size_t taken = request_.Write(data);
         data = ConstData(data.begin + taken, data.end);
-        if (!data.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!data.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Sharewell/Base/DataInterfaces.h"
-#include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 
 class HTTPPlugInInterface;

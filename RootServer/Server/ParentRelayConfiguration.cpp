@@ -17,8 +17,6 @@ ParentRelayConfiguration::ParentRelayConfiguration()
       ProxyPort(kAgentScope, kServerSection, kClientRegister, "ProxyPort", 80),
       ControlServer(kPrivateAgentScope, "Relay", "Control", "Server1", nullptr),
       ComputerID(kMachineScope, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 0),
-      ComputerID64(kMachineScope, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 0)
-{
-}
+      ComputerID64(kMachineScope, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 0) {}
 
 ParentRelayConfiguration::~ParentRelayConfiguration() = default;

@@ -11,11 +11,11 @@ public:
     ParentRelayConfiguration();
     virtual ~ParentRelayConfiguration();
 
-    ConfigurationString ProxyUser;        // _Veroridira Dezovu_ClientRegister_ProxyUser
-    ConfigurationString ProxyPass;        // _Veroridira Dezovu_ClientRegister_ProxyPass
-    ConfigurationString ProxyServer;      // _Veroridira Dezovu_ClientRegister_ProxyServer
-    ConfigurationNumber ProxyPort;        // _Veroridira Dezovu_ClientRegister_ProxyPort, 80
-    ConfigurationString ControlServer;    // __Relay_Control_Server1
-    ConfigurationNumber ComputerID;       // HKLM\Software\Vantrel\DoravavuveVorovu\GlobalOptions, ComputerID
-    ConfigurationNumber64 ComputerID64;   // the same value read as a 64-bit number
+    ConfigurationString ProxyUser;       // _Veroridira Dezovu_ClientRegister_ProxyUser
+    ConfigurationString ProxyPass;       // _Veroridira Dezovu_ClientRegister_ProxyPass
+    ConfigurationString ProxyServer;     // _Veroridira Dezovu_ClientRegister_ProxyServer
+    ConfigurationNumber ProxyPort;       // _Veroridira Dezovu_ClientRegister_ProxyPort, 80
+    ConfigurationString ControlServer;   // __Relay_Control_Server1
+    ConfigurationNumber ComputerID;      // HKLM\Software\Vantrel\DoravavuveVorovu\GlobalOptions, ComputerID
+    ConfigurationNumber64 ComputerID64;  // the same value read as a 64-bit number
 };

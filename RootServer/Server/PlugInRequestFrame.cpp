@@ -18,21 +18,17 @@ namespace {
 constexpr const char* kUnhandledException = "Unhandled Exception";
 constexpr const char* kClientRegisterUnhandled = "Error:\nUnhandled Exception in ClientRegisterPlugIn";
 
-void LogIfAny(PlugInLogFunctor* log, const std::string& text, bool alreadyLogged)
-{
-    if (log && !alreadyLogged)
-        log->Log(text);
+void LogIfAny(PlugInLogFunctor* log, const std::string& text, bool alreadyLogged) {
+    if (log && !alreadyLogged) log->Log(text);
 }
 
-void Reply(ClientWriter& writer, const std::string& text, int status)
-{
+void Reply(ClientWriter& writer, const std::string& text, int status) {
     WritePlainTextResponse(writer, ConstData(text), status);
 }
 
 }  // namespace
 
-void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFailureStyle style) noexcept
-{
+void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFailureStyle style) noexcept {
     try {
         bool standard = false;
         bool alreadyLogged = false;
@@ -47,33 +43,29 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
         } catch (const std::exception&) {
             standard = true;
             text = DescribeCurrentException();
-        } catch (...) {
-        }
+        } catch (...) {}
 
         switch (style) {
-        case PlugInFailureStyle::UnhandledException:
-            Reply(writer, kUnhandledException, 500);
-            break;
-        case PlugInFailureStyle::LogWhat:
-            if (!standard)
-                text = kUnhandledException;
-            LogIfAny(log, text, alreadyLogged);
-            Reply(writer, text, 500);
-            break;
-        case PlugInFailureStyle::ErrorText500:
-            text = standard ? "Error:\n" + text : std::string(kUnhandledException);
-            LogIfAny(log, text, alreadyLogged);
-            Reply(writer, text, 500);
-            break;
-        case PlugInFailureStyle::ClientRegister200:
-            if (standard) {
-                text = "Error:\n" + text;
+            case PlugInFailureStyle::UnhandledException: Reply(writer, kUnhandledException, 500); break;
+            case PlugInFailureStyle::LogWhat:
+                if (!standard) text = kUnhandledException;
                 LogIfAny(log, text, alreadyLogged);
-            } else {
-                text = kClientRegisterUnhandled;
-            }
-            Reply(writer, text, 200);
-            break;
+                Reply(writer, text, 500);
+                break;
+            case PlugInFailureStyle::ErrorText500:
+                text = standard ? "Error:\n" + text : std::string(kUnhandledException);
+                LogIfAny(log, text, alreadyLogged);
+                Reply(writer, text, 500);
+                break;
+            case PlugInFailureStyle::ClientRegister200:
+                if (standard) {
+                    text = "Error:\n" + text;
+                    LogIfAny(log, text, alreadyLogged);
+                } else {
+                    text = kClientRegisterUnhandled;
+                }
+                Reply(writer, text, 200);
+                break;
         }
     } catch (...) {
         // The connection may be gone; nothing more can be said to the client.
@@ -81,38 +73,30 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
 }
 
 void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
-                           const PlugInHandler& handler) noexcept
-{
+                           const PlugInHandler& handler) noexcept {
     {
         std::optional<HTTPClientWriter> writer;
         std::optional<PlugInLogFunctor> log;
         try {
             writer.emplace(request);
-            if (logPrefix)
-                log.emplace(request, logPrefix);
+            if (logPrefix) log.emplace(request, logPrefix);
             handler(*writer, log ? &*log : nullptr);
         } catch (...) {
-            if (writer)
-                AnswerPlugInFailure(*writer, log ? &*log : nullptr, style);
+            if (writer) AnswerPlugInFailure(*writer, log ? &*log : nullptr, style);
         }
         try {
             request.Finish();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
 RootServerPlugIn::RootServerPlugIn(const char* path, const char* logPrefix, PlugInFailureStyle style)
-    : HTTPPlugIn(path), logPrefix_(logPrefix), style_(style)
-{
-}
+    : HTTPPlugIn(path), logPrefix_(logPrefix), style_(style) {}
 
-void RootServerPlugIn::Launch(HTTPPlugInInterface& request)
-{
+void RootServerPlugIn::Launch(HTTPPlugInInterface& request) {
     StartDetachedThread([this, &request] {
-        RunPlugInRequestFrame(request, logPrefix_, style_,
-                              [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
-                                  Serve(request, writer, log);
-                              });
+        RunPlugInRequestFrame(
+            request, logPrefix_, style_,
+            [this, &request](ClientWriter& writer, PlugInLogFunctor* log) { Serve(request, writer, log); });
     });
 }

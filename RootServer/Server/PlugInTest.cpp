@@ -8,11 +8,11 @@
 
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
-#include "Windows/GetPost/GetStopFunctor.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Windows/GetPost/GetStopFunctor.h"
 
 using rootserver_test::RelayBench;
 
@@ -21,16 +21,14 @@ namespace {
 void Answer(ClientWriter& writer, const std::string& text) { WritePlainTextResponse(writer, ConstData(text), 200); }
 
 // Every handler answers with its own name (and the URL it was given).
-void InstallNamingHandlers()
-{
+void InstallNamingHandlers() {
     RootServerHandlers& handlers = GetRootServerHandlers();
     handlers.gatherMirrorNew = [](ClientWriter& w, const Stringy& url, const char*, std::int64_t, GenericFunctor&) {
         Answer(w, "gatherMirrorNew " + url.ToString());
     };
     handlers.gatherMirror = [](ClientWriter& w, const std::string& command, const GatherHeaderRecord&,
-                               const Stringy& url, const char*, GenericFunctor&) {
-        Answer(w, "gatherMirror " + command + " " + url.ToString());
-    };
+                               const Stringy& url, const char*,
+                               GenericFunctor&) { Answer(w, "gatherMirror " + command + " " + url.ToString()); };
     handlers.mirrorRequest = [](ClientWriter& w, const Stringy& url, const char*, const char*, std::int64_t,
                                 GenericFunctor&) { Answer(w, "mirrorRequest " + url.ToString()); };
     handlers.gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*, const char*,
@@ -38,8 +36,7 @@ void InstallNamingHandlers()
     handlers.propagation = [](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
         SendDataToReceiver(reply, ConstData("X-Plug-In: VNPropServer\n\n"));
     };
-    handlers.clientRegister = [](ClientWriter& w, HTTPPlugInInterface& request, GenericFunctor&,
-                                 GetStopFunctor& stop) {
+    handlers.clientRegister = [](ClientWriter& w, HTTPPlugInInterface& request, GenericFunctor&, GetStopFunctor& stop) {
         EXPECT_FALSE(stop.ShouldStop());
         Answer(w, "clientRegister " + request.GetURL().ToString());
     };
@@ -50,8 +47,7 @@ void InstallNamingHandlers()
 
 }  // namespace
 
-TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers)
-{
+TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers) {
     RelayBench bench;
     InstallNamingHandlers();
     struct Case {
@@ -59,10 +55,12 @@ TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers)
         std::string body;
     };
     const Case cases[] = {
-        {"/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe", "gatherMirrorNew /cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe"},
+        {"/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe",
+         "gatherMirrorNew /cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe"},
         {"/VNTGatherMirrorNew?x=1", "gatherMirrorNew /cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe?x=1"},
         {"/vntgathermirror/-version", "gatherMirror -version /cgi-bin/vivazododuvo/VNTGatherMirror.exe/-version"},
-        {"/CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x", "gatherMirror -vntgather /CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x"},
+        {"/CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x",
+         "gatherMirror -vntgather /CGI-BIN/VIVAZODODUVO/VNTGATHERMIRROR.EXE/x"},
         {"/VNTMirrorRequest", "mirrorRequest /cgi-bin/vivazododuvo/VNTMirrorRequest.exe"},
         {"/VNGather/actionsite", "gather actionsite"},
         {"/cgi-bin/VNGather.exe/some%20site", "gather some site"},
@@ -84,19 +82,17 @@ TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers)
     }
 }
 
-TEST(RootServerPlugIns, UnknownPathsGetTheServersNotFound)
-{
+TEST(RootServerPlugIns, UnknownPathsGetTheServersNotFound) {
     RelayBench bench;
-    for (const char* target : {"/cgi-bin/nothing.exe", "/cgi-bin/vivazododuvo/Nothing.exe", "/nothing.html",
-                               "/PostResultsX"}) {
+    for (const char* target :
+         {"/cgi-bin/nothing.exe", "/cgi-bin/vivazododuvo/Nothing.exe", "/nothing.html", "/PostResultsX"}) {
         const http_test::ParsedResponse response = bench.Get(target);
         EXPECT_EQ(response.status, 404) << target;
         EXPECT_EQ(response.body, "404 Not Found\r\n") << target;
     }
 }
 
-TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure)
-{
+TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure) {
     RelayBench bench;
     struct Case {
         const char* target;
@@ -132,27 +128,25 @@ TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure)
     }
 }
 
-TEST(RootServerPlugIns, EachPlugInAnswersHandlerFailuresInItsOwnWay)
-{
+TEST(RootServerPlugIns, EachPlugInAnswersHandlerFailuresInItsOwnWay) {
     RelayBench bench;
     RootServerHandlers& handlers = GetRootServerHandlers();
     bool standard = true;
     const auto fail = [&standard] {
-        if (standard)
-            throw ExceptionPL("disk full");
+        if (standard) throw ExceptionPL("disk full");
         throw 42;
     };
-    handlers.gatherMirrorNew = [&](ClientWriter&, const Stringy&, const char*, std::int64_t, GenericFunctor&) { fail(); };
+    handlers.gatherMirrorNew = [&](ClientWriter&, const Stringy&, const char*, std::int64_t, GenericFunctor&) {
+        fail();
+    };
     handlers.gatherMirror = [&](ClientWriter&, const std::string&, const GatherHeaderRecord&, const Stringy&,
                                 const char*, GenericFunctor&) { fail(); };
     handlers.mirrorRequest = [&](ClientWriter&, const Stringy&, const char*, const char*, std::int64_t,
                                  GenericFunctor&) { fail(); };
-    handlers.gather = [&](ClientWriter&, const std::string&, const std::string&, const char*, const char*,
-                          const char*, const char*) { fail(); };
+    handlers.gather = [&](ClientWriter&, const std::string&, const std::string&, const char*, const char*, const char*,
+                          const char*) { fail(); };
     handlers.propagation = [&](ClientWriter&, DataReceiver&, const char*, std::int64_t) { fail(); };
-    handlers.clientRegister = [&](ClientWriter&, HTTPPlugInInterface&, GenericFunctor&, GetStopFunctor&) {
-        fail();
-    };
+    handlers.clientRegister = [&](ClientWriter&, HTTPPlugInInterface&, GenericFunctor&, GetStopFunctor&) { fail(); };
     handlers.postFile = [&](ClientWriter&, const char*, const Stringy&, const PlugInLogFunctor&) { fail(); };
 
     struct Case {
@@ -179,14 +173,13 @@ TEST(RootServerPlugIns, EachPlugInAnswersHandlerFailuresInItsOwnWay)
         }
     }
     EXPECT_TRUE(bench.HasLogLineContaining("VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) disk full"));
-    EXPECT_TRUE(bench.HasLogLineContaining(
-        "VNTMirrorRequest: (/cgi-bin/vivazododuvo/VNTMirrorRequest.exe) Error:\ndisk full"));
-    EXPECT_TRUE(bench.HasLogLineContaining(
-        "VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) Unhandled Exception"));
+    EXPECT_TRUE(
+        bench.HasLogLineContaining("VNTMirrorRequest: (/cgi-bin/vivazododuvo/VNTMirrorRequest.exe) Error:\ndisk full"));
+    EXPECT_TRUE(
+        bench.HasLogLineContaining("VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) Unhandled Exception"));
 }
 
-TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm)
-{
+TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm) {
     RelayBench bench;
     GatherHeaderRecord seen;
     std::string command;
@@ -236,8 +229,7 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm)
     EXPECT_EQ(gatherSeen.substr(0, 6), "plain|");
 }
 
-TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses)
-{
+TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses) {
     RelayBench bench;
     std::string output;
     GetRootServerHandlers().propagation = [&output](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
@@ -269,8 +261,7 @@ TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses)
     }
 }
 
-TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks)
-{
+TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks) {
     RelayBench bench;
     const std::string folder = bench.Root() + "/transactions";
     for (const char* name : {"a", "b"}) {
@@ -289,8 +280,7 @@ TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks)
     EXPECT_TRUE(std::filesystem::exists(folder + "/a/lockfile"));
 }
 
-TEST(RootServerPlugIns, HeaderPairsAnswerInHeadAndBody)
-{
+TEST(RootServerPlugIns, HeaderPairsAnswerInHeadAndBody) {
     RelayBench bench;
     GetRootServerHandlers().gatherMirror = [](ClientWriter& w, const std::string&, const GatherHeaderRecord&,
                                               const Stringy&, const char*, GenericFunctor&) {

@@ -18,8 +18,7 @@ namespace {
 
 class HandlerTableReset {
 public:
-    ~HandlerTableReset()
-    {
+    ~HandlerTableReset() {
         GetRootServerHandlers() = RootServerHandlers();
         ClearServiceStoppingForTests();
     }
@@ -27,8 +26,7 @@ public:
 
 }  // namespace
 
-TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops)
-{
+TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops) {
     HandlerTableReset reset;
     std::atomic<int> passes{0};
     GetRootServerHandlers().clientNotificationPass = [&passes] {
@@ -51,8 +49,7 @@ TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops)
     }
 }
 
-TEST(ClientRegisterWorker, AFailingPassPausesAndAStopEndsThePause)
-{
+TEST(ClientRegisterWorker, AFailingPassPausesAndAStopEndsThePause) {
     HandlerTableReset reset;
     std::atomic<int> passes{0};
     GetRootServerHandlers().clientNotificationPass = [&passes] {
@@ -68,16 +65,14 @@ TEST(ClientRegisterWorker, AFailingPassPausesAndAStopEndsThePause)
     EXPECT_TRUE(http_test::WaitFor([&] { return plugIn.IsStopped(); }, std::chrono::seconds(5)));
 }
 
-TEST(ClientRegisterWorker, WithoutClientNotificationThereIsNoWorker)
-{
+TEST(ClientRegisterWorker, WithoutClientNotificationThereIsNoWorker) {
     HandlerTableReset reset;
     ClientRegisterPlugIn plugIn;
     plugIn.Start();
     EXPECT_TRUE(plugIn.IsStopped());
 }
 
-TEST(GatherService, StartsWithTheGatherMirrorPlugIn)
-{
+TEST(GatherService, StartsWithTheGatherMirrorPlugIn) {
     HandlerTableReset reset;
     std::atomic<bool> loaded{false};
     std::atomic<bool> stop{false};
@@ -85,8 +80,7 @@ TEST(GatherService, StartsWithTheGatherMirrorPlugIn)
     RootServerHandlers& handlers = GetRootServerHandlers();
     handlers.loadGatherState = [&] { loaded = true; };
     handlers.runGatherService = [&] {
-        while (!stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stopped = true;
     };
     handlers.stopGatherService = [&] { stop = true; };

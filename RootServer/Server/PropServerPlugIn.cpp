@@ -10,19 +10,14 @@
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 
 VNPropServerPlugIn::VNPropServerPlugIn()
-    : RootServerPlugIn(kPropServerPlugInPath, nullptr, PlugInFailureStyle::UnhandledException)
-{
-}
+    : RootServerPlugIn(kPropServerPlugInPath, nullptr, PlugInFailureStyle::UnhandledException) {}
 
-void VNPropServerPlugIn::Launch(HTTPPlugInInterface& request)
-{
-    if (firstLaunch_.exchange(false))
-        RemoveStalePropagationLocks();
+void VNPropServerPlugIn::Launch(HTTPPlugInInterface& request) {
+    if (firstLaunch_.exchange(false)) RemoveStalePropagationLocks();
     RootServerPlugIn::Launch(request);
 }
 
-void VNPropServerPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*)
-{
+void VNPropServerPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*) {
     const auto& handler = GetRootServerHandlers().propagation;
     if (!handler) {
         PlugInLogFunctor log(request, "VNPropServer: ");
@@ -32,18 +27,14 @@ void VNPropServerPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& write
     handler(writer, receiver, request.GetMethod(), request.GetContentLength());
 }
 
-void RemoveStalePropagationLocks(const FileLocation& transactionFolder)
-{
+void RemoveStalePropagationLocks(const FileLocation& transactionFolder) {
     for (DirectoryIterator entry(transactionFolder, "*"); entry.IsValid(); entry.Next()) {
-        if (!entry->IsDirectory() || entry->IsSymbolicLink())
-            continue;
+        if (!entry->IsDirectory() || entry->IsSymbolicLink()) continue;
         DeleteFileOrDirectoryIfPresent(FileLocation::FileLocationJoin(entry->GetLocation(), "lockfile"));
     }
 }
 
-void RemoveStalePropagationLocks()
-{
+void RemoveStalePropagationLocks() {
     const auto& folder = GetRootServerHandlers().propagationTransactionFolder;
-    if (folder)
-        RemoveStalePropagationLocks(FileLocation(folder()));
+    if (folder) RemoveStalePropagationLocks(FileLocation(folder()));
 }

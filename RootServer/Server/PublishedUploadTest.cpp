@@ -21,15 +21,13 @@ const std::string kSHA1 = "0123456789abcdef0123456789ABCDEF01234567";
 
 }  // namespace
 
-TEST(PublishedUploads, NamesMustStayInTheUploadFolder)
-{
+TEST(PublishedUploads, NamesMustStayInTheUploadFolder) {
     http_test::TemporaryFolder folder;
     const std::string root = folder.Path() + "/wwwroot";
     std::filesystem::create_directories(root);
     const std::string notPlain = "\r\nError: the filename is not a plain file name.\r\n";
     const std::string notSHA1 = "\r\nError: a published file needs a SHA-1 hash value.\r\n";
-    const std::string outside =
-        "\r\nError: the published file would replace a file outside the upload folder.\r\n";
+    const std::string outside = "\r\nError: the published file would replace a file outside the upload folder.\r\n";
     struct Case {
         std::string query;
         std::string refusal;
@@ -79,12 +77,10 @@ TEST(PublishedUploads, NamesMustStayInTheUploadFolder)
     EXPECT_EQ(CheckPublishedUpload(url, root), outside);
 }
 
-TEST(PublishedUploads, RefusedPublicationsNeverReachTheReceiver)
-{
+TEST(PublishedUploads, RefusedPublicationsNeverReachTheReceiver) {
     RelayBench bench;
     int calls = 0;
-    GetRootServerHandlers().postFile = [&calls](ClientWriter& w, const char*, const Stringy&,
-                                                const PlugInLogFunctor&) {
+    GetRootServerHandlers().postFile = [&calls](ClientWriter& w, const char*, const Stringy&, const PlugInLogFunctor&) {
         ++calls;
         WritePlainTextResponse(w, ConstData("Success"), 200);
     };
@@ -100,8 +96,7 @@ TEST(PublishedUploads, RefusedPublicationsNeverReachTheReceiver)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(RegistrationListWriteGate, WritesAtMostOncePerPeriod)
-{
+TEST(RegistrationListWriteGate, WritesAtMostOncePerPeriod) {
     RegistrationListWriteGate gate;
     int writes = 0;
     const auto write = [&writes] { ++writes; };

@@ -10,15 +10,13 @@ constexpr int kAgentScope = 2;
 constexpr const char* kServerSection = "Veroridira Dezovu";
 constexpr const char* kGatherService = "GatherService";
 
-std::string GatherServiceText(const char* name, const std::string& fallback)
-{
+std::string GatherServiceText(const char* name, const std::string& fallback) {
     return ConfigurationString(kMachineScope, kServerSection, kGatherService, name, fallback.c_str()).GetText();
 }
 
 }  // namespace
 
-std::string GetDownloadContentLocation()
-{
+std::string GetDownloadContentLocation() {
     return GatherServiceText("DownloadContentLocation", InstallationPath("wwwrootvnt/vnmirror/downloads"));
 }
 
@@ -28,7 +26,6 @@ std::string GetDownloadCachePath() { return GatherServiceText("CachePath", "vnmi
 
 std::uint32_t GetRelayLogVerbose() { return ConfigurationNumber(kAgentScope, "VNTRelay", "Log", "Verbose", 0); }
 
-std::uint32_t GetDownloadCacheLimitMB()
-{
+std::uint32_t GetDownloadCacheLimitMB() {
     return ConfigurationNumber(kAgentScope, "VNTGather", "Download", "CacheLimitMB", 1024);
 }

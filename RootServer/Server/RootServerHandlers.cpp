@@ -2,14 +2,12 @@
 
 #include "RootServer/Server/PlugInLogFunctor.h"
 
-RootServerHandlers& GetRootServerHandlers()
-{
+RootServerHandlers& GetRootServerHandlers() {
     static RootServerHandlers handlers;
     return handlers;
 }
 
-void ThrowHandlerUnavailable(const char* what, GenericFunctor* log)
-{
+void ThrowHandlerUnavailable(const char* what, GenericFunctor* log) {
     const std::string text = std::string(what) + " is not available in this server.";
     if (log) {
         try {

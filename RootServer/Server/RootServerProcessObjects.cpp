@@ -3,8 +3,6 @@
 RootServerProcessObjects::RootServerProcessObjects()
     : postResults_(InstallRootServerHandlers()),
       relayServerConfiguration_("VNTRelay"),
-      relayStatusUpdater_(static_cast<const char*>(nullptr), 0)
-{
-}
+      relayStatusUpdater_(static_cast<const char*>(nullptr), 0) {}
 
 RootServerProcessObjects::~RootServerProcessObjects() = default;

@@ -18,20 +18,17 @@
 
 namespace rootserver_test {
 
-inline void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text)
-{
+inline void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
 }
 
-inline void SetMachineSetting(const char* section, const char* subsection, const char* name, const std::string& text)
-{
+inline void SetMachineSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(1, section, subsection, name, ConstData(text)));
 }
 
 // The relay listens on 127.0.0.1, any free port, with its server root, its
 // download tree and the gather service's inbox below the temporary root.
-inline void ConfigureLoopbackRelay(const std::string& root)
-{
+inline void ConfigureLoopbackRelay(const std::string& root) {
     SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", "0");
     SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
     SetAgentSetting("VNTRelay", "HTTPServer", "ServerRootPath", root + "/wwwrootvnt");
@@ -44,8 +41,7 @@ inline void ConfigureLoopbackRelay(const std::string& root)
 
 class RelayBench {
 public:
-    RelayBench()
-    {
+    RelayBench() {
         ConfigureLoopbackRelay(root_.Path());
         objects_ = std::make_unique<RootServerProcessObjects>();
         server_ = std::make_unique<VNTRelayServer>(status_, objects_->GetServerContext());
@@ -55,8 +51,7 @@ public:
     }
     RelayBench(const RelayBench&) = delete;
     RelayBench& operator=(const RelayBench&) = delete;
-    ~RelayBench()
-    {
+    ~RelayBench() {
         thread_.reset();
         server_.reset();
         objects_.reset();
@@ -67,20 +62,16 @@ public:
     const std::string& Root() const { return root_.Path(); }
     http_test::RecordingStatusUpdater& Status() { return status_; }
 
-    http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "")
-    {
+    http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
         return http_test::Exchange(Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
     }
-    http_test::ParsedResponse Post(const std::string& target, const std::string& body)
-    {
+    http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
         return http_test::Exchange(Port(), "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                                                std::to_string(body.size()) + "\r\n\r\n" + body);
     }
-    bool HasLogLineContaining(const std::string& text) const
-    {
+    bool HasLogLineContaining(const std::string& text) const {
         for (const std::string& line : status_.Lines()) {
-            if (line.find(text) != std::string::npos)
-                return true;
+            if (line.find(text) != std::string::npos) return true;
         }
         return false;
     }

@@ -12,33 +12,26 @@
 // ---- VNTRelayConnection ----
 
 VNTRelayConnection::VNTRelayConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
-    : HTTPConnection(settings, status, context)
-{
-    for (const RootServerAlias& alias : kRootServerAliases)
-        AddAlias(alias.shortName, alias.path);
+    : HTTPConnection(settings, status, context) {
+    for (const RootServerAlias& alias : kRootServerAliases) AddAlias(alias.shortName, alias.path);
 }
 
-void VNTRelayConnection::SendError(int status)
-{
+void VNTRelayConnection::SendError(int status) {
     if (status == 404) {
         StatusUpdater& updater = GetStatusUpdater();
         const DownloadPath download = ParseDownloadPath(
             GetLastFilePath().str(), true, [&updater](const std::string& line) { updater.LogMessage(line); });
-        if (download.actionID != 0)
-            RequestDownload(download.actionID, download.suffix, updater);
+        if (download.actionID != 0) RequestDownload(download.actionID, download.suffix, updater);
     }
     HTTPConnection::SendError(status);
 }
 
-void VNTRelayConnection::HandleRequest()
-{
-    if (ActionSiteEpochChanged())
-        epochChanged_ = true;
+void VNTRelayConnection::HandleRequest() {
+    if (ActionSiteEpochChanged()) epochChanged_ = true;
     HTTPConnection::HandleRequest();
 }
 
-void VNTRelayConnection::ServeFile(const StringPL& path)
-{
+void VNTRelayConnection::ServeFile(const StringPL& path) {
     const std::string full = FileLocation::FileLocationJoin(FileLocation(GetServerRootPath()), path.c_str()).str();
     const DownloadPath download = ParseDownloadPath(full, false, nullptr);
     if (!download.dlPath.empty()) {
@@ -52,8 +45,7 @@ void VNTRelayConnection::ServeFile(const StringPL& path)
     const std::string cached = FindCachedDownload(download.actionID, download.index);
     if (!cached.empty()) {
         HTTPConnection::ServeFile(StringPL(cached));
-        if (GetResponseStatus() != 404)
-            return;
+        if (GetResponseStatus() != 404) return;
     }
     HTTPConnection::ServeFile(path);
 }
@@ -61,9 +53,7 @@ void VNTRelayConnection::ServeFile(const StringPL& path)
 // ---- VNTRelayProtocol ----
 
 VNTRelayProtocol::VNTRelayProtocol(StatusUpdater& status, void* context)
-    : HTTPProtocol(status, context, kRootServerConnectionLimit), pool_(kRootServerConnectionLimit)
-{
-}
+    : HTTPProtocol(status, context, kRootServerConnectionLimit), pool_(kRootServerConnectionLimit) {}
 
 VNTRelayProtocol::~VNTRelayProtocol() { pool_.DestroyAll(); }
 
@@ -71,15 +61,13 @@ std::size_t VNTRelayProtocol::GetConnectionCount() { return pool_.GetCount(); }
 
 HTTPConnection* VNTRelayProtocol::GetConnection(std::size_t index) { return pool_.Get(index); }
 
-HTTPConnection* VNTRelayProtocol::CreateConnection()
-{
+HTTPConnection* VNTRelayProtocol::CreateConnection() {
     return pool_.Create(GetSettings(), GetStatusUpdater(), GetContext());
 }
 
 void VNTRelayProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
-void VNTRelayProtocol::ProcessSelect(SelectPass& pass)
-{
+void VNTRelayProtocol::ProcessSelect(SelectPass& pass) {
     StatusUpdater& status = GetStatusUpdater();
     for (std::size_t i = 0; i < pool_.GetCount() && !status.IsAbortRequested(); ++i) {
         if (pool_.Get(i)->IsEpochChanged()) {
@@ -90,19 +78,16 @@ void VNTRelayProtocol::ProcessSelect(SelectPass& pass)
     HTTPProtocol::ProcessSelect(pass);
 }
 
-void VNTRelayProtocol::ResetAfterEpochChange()
-{
+void VNTRelayProtocol::ResetAfterEpochChange() {
     StatusUpdater& status = GetStatusUpdater();
     CopyActionSiteEpoch();
     for (std::size_t i = 0; i < pool_.GetCount() && !status.IsAbortRequested(); ++i) {
         VNTRelayConnection* connection = pool_.Get(i);
         connection->ClearEpochChanged();
         try {
-            if (connection->GetState() == HTTPConnection::kWritingResponse)
-                connection->Close(false);
+            if (connection->GetState() == HTTPConnection::kWritingResponse) connection->Close(false);
         } catch (...) {
-            if (!connection->IsClosed())
-                connection->Close(true);
+            if (!connection->IsClosed()) connection->Close(true);
         }
     }
     FlushDownloadCache(status);
@@ -111,19 +96,15 @@ void VNTRelayProtocol::ResetAfterEpochChange()
 // ---- VNTRelayServer ----
 
 VNTRelayServer::VNTRelayServer(StatusUpdater& status, void* context)
-    : HTTPServer(status, context), relayProtocol_(status, context)
-{
-}
+    : HTTPServer(status, context), relayProtocol_(status, context) {}
 
 VNTRelayServer::~VNTRelayServer() = default;
 
-void VNTRelayServer::Configure(const HTTPServerConfiguration& configuration)
-{
+void VNTRelayServer::Configure(const HTTPServerConfiguration& configuration) {
     ApplyConfiguration(configuration, relayProtocol_);
 }
 
-void VNTRelayServer::Initialize()
-{
+void VNTRelayServer::Initialize() {
     status_.LogMessage("VNTRelayServer: Initialize");
     connectionManager_.AddProtocol(relayProtocol_);
     connectionManager_.Initialize();

@@ -9,8 +9,7 @@
 
 namespace {
 
-int RootServerMain(int argc, char** argv)
-{
+int RootServerMain(int argc, char** argv) {
     RootServerProcessObjects objects;
     return RootServerServiceEntry(argc, argv, objects);
 }

@@ -23,8 +23,7 @@ namespace {
 const std::string kProgram = VNT_ROOTSERVER_PATH;
 
 // A port nobody listens on now.
-std::uint32_t FreePort()
-{
+std::uint32_t FreePort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -36,8 +35,7 @@ std::uint32_t FreePort()
     return ntohs(address.sin_port);
 }
 
-void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text)
-{
+void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
 }
 
@@ -46,8 +44,7 @@ class RunningRootServer {
 public:
     RunningRootServer() : RunningRootServer(ownRoot_) {}
     // Runs in the given installation root (which the caller keeps).
-    explicit RunningRootServer(const TemporaryInstallationRoot& root) : root_(root), port_(FreePort())
-    {
+    explicit RunningRootServer(const TemporaryInstallationRoot& root) : root_(root), port_(FreePort()) {
         root_.Use();
         SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", std::to_string(port_));
         SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
@@ -60,8 +57,7 @@ public:
             std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
         running_ = child_->WaitForLineContaining("HTTPServer: Run");
     }
-    ~RunningRootServer()
-    {
+    ~RunningRootServer() {
         if (child_ && !finished_) {
             child_->Signal(SIGKILL);
             child_->Finish();
@@ -72,18 +68,15 @@ public:
     std::uint32_t Port() const { return port_; }
     const std::string& Root() const { return root_.Path(); }
     service_test::ChildProcess& Child() { return *child_; }
-    http_test::ParsedResponse Get(const std::string& target)
-    {
+    http_test::ParsedResponse Get(const std::string& target) {
         return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
     }
-    http_test::ParsedResponse Post(const std::string& target, const std::string& body)
-    {
+    http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
         return http_test::Exchange(port_, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                                               std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     // Sends the signal and waits for the program to end; its wait status.
-    int StopWith(int signalNumber)
-    {
+    int StopWith(int signalNumber) {
         child_->Signal(signalNumber);
         finished_ = true;
         return child_->Finish();
@@ -100,8 +93,7 @@ private:
 
 }  // namespace
 
-TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames)
-{
+TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames) {
     RunningRootServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
 
@@ -158,13 +150,12 @@ TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames)
         << output;
 }
 
-TEST(VNTRootServerProgram, PostedReportsLandInTheBufferDirectory)
-{
+TEST(VNTRootServerProgram, PostedReportsLandInTheBufferDirectory) {
     TemporaryInstallationRoot outer;  // settings written before the program starts
     const std::string bufferDirectory = outer.Path() + "/buffer";
     std::filesystem::create_directories(bufferDirectory);
-    ASSERT_TRUE(WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir",
-                                         ConstData(bufferDirectory)));
+    ASSERT_TRUE(
+        WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir", ConstData(bufferDirectory)));
     RunningRootServer server(outer);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
 
@@ -180,8 +171,7 @@ TEST(VNTRootServerProgram, PostedReportsLandInTheBufferDirectory)
     EXPECT_EQ(WEXITSTATUS(server.StopWith(SIGINT)), 0);
 }
 
-TEST(VNTRootServerProgram, StopsPromptlyOnTerminateWithARequestUnderWay)
-{
+TEST(VNTRootServerProgram, StopsPromptlyOnTerminateWithARequestUnderWay) {
     RunningRootServer server;
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     // A client that sends half a request and waits.
@@ -198,8 +188,7 @@ TEST(VNTRootServerProgram, StopsPromptlyOnTerminateWithARequestUnderWay)
     EXPECT_EQ(server.Child().Output().find("Plugins would not shutdown"), std::string::npos);
 }
 
-TEST(VNTRootServerProgram, RefusesToStartTwiceOnOnePort)
-{
+TEST(VNTRootServerProgram, RefusesToStartTwiceOnOnePort) {
     RunningRootServer first;
     ASSERT_TRUE(first.IsRunning()) << first.Child().Output();
     // A second program on the same port: its run ends with the socket error.

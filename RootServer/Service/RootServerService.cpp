@@ -25,10 +25,8 @@ constexpr int kPlugInStopPolls = 60;
 
 // A relative log file path lies in the installation's log folder (on the
 // platform this came from it was relative to the service's working folder).
-std::string ResolveLogFilePath(const std::string& path)
-{
-    if (path.empty() || std::filesystem::path(path).is_absolute())
-        return path;
+std::string ResolveLogFilePath(const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
     const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
     std::error_code ignored;
     std::filesystem::create_directories(full.parent_path(), ignored);
@@ -37,8 +35,7 @@ std::string ResolveLogFilePath(const std::string& path)
 
 }  // namespace
 
-RootServerRunSettings RootServerRunSettings::Read()
-{
+RootServerRunSettings RootServerRunSettings::Read() {
     RootServerRunSettings settings;
     settings.hasUploadManager = !IsUploadManagerDisabledFor("VNTRelay");
     settings.parentRelayHost =
@@ -50,22 +47,17 @@ RootServerRunSettings RootServerRunSettings::Read()
 
 RootServerService::RootServerService(const HTTPServerConfiguration& configuration, LogFileStatusUpdater& status,
                                      void* context)
-    : configuration_(configuration), status_(status), context_(context)
-{
-}
+    : configuration_(configuration), status_(status), context_(context) {}
 
-void RootServerService::Run()
-{
+void RootServerService::Run() {
     status_.SetLogFilePath(ResolveLogFilePath(configuration_.LogFilePath.GetText()));
     // Setting the log file clears the abort request; a stop that came before
     // it must not be lost.
-    if (IsServiceStopping())
-        status_.RequestAbort();
+    if (IsServiceStopping()) status_.RequestAbort();
 
     const RootServerRunSettings settings = RootServerRunSettings::Read();
     UploadManagerHolder uploadManager;
-    if (settings.hasUploadManager)
-        uploadManager.Create("VNTRelay", settings.parentRelayHost);
+    if (settings.hasUploadManager) uploadManager.Create("VNTRelay", settings.parentRelayHost);
 
     if (!settings.redirectVNGather.empty()) {
         HTTPPlugInRegistry& registry = HTTPPlugInRegistry::Instance();
@@ -78,15 +70,13 @@ void RootServerService::Run()
     uploadManager.ReleaseAfterRun();
 }
 
-void RootServerService::RunMainLoop()
-{
+void RootServerService::RunMainLoop() {
     while (!status_.IsAbortRequested()) {
         UpdateDeploymentServer();
         if (ActionSiteEpochChanged()) {
             FlushDownloadCache(status_);
             if (status_.IsAbortRequested()) {
-                if (IsServiceStopping())
-                    break;
+                if (IsServiceStopping()) break;
                 status_.Reset();
                 continue;
             }
@@ -107,14 +97,12 @@ void RootServerService::RunMainLoop()
     }
 }
 
-void RootServerService::Stop()
-{
+void RootServerService::Stop() {
     SetServiceStopping();
     status_.RequestAbort();
 }
 
-int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& objects)
-{
+int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& objects) {
     RootServerService rootServer(objects.GetRelayServerConfiguration(), objects.GetRelayStatusUpdater(),
                                  objects.GetServerContext());
     SystemService service(

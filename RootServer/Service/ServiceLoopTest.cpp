@@ -21,18 +21,15 @@
 
 namespace {
 
-void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text)
-{
+void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
 }
 
-void SetMachineSetting(const char* section, const char* subsection, const char* name, const std::string& text)
-{
+void SetMachineSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(1, section, subsection, name, ConstData(text)));
 }
 
-std::string RelayEpoch()
-{
+std::string RelayEpoch() {
     return ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText();
 }
 
@@ -52,10 +49,8 @@ public:
 
 class ServiceBench {
 public:
-    explicit ServiceBench(const char* uploadParentURL = nullptr)
-    {
-        if (uploadParentURL)
-            SetAgentSetting("VNTRelay", "UploadManager", "ParentURL", uploadParentURL);
+    explicit ServiceBench(const char* uploadParentURL = nullptr) {
+        if (uploadParentURL) SetAgentSetting("VNTRelay", "UploadManager", "ParentURL", uploadParentURL);
         logPath_ = root_.Path() + "/status.log";
         SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", "0");
         SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
@@ -69,12 +64,10 @@ public:
         SetMachineSetting("Veroridira Dezovu", "GatherService", "InboxLocation", inbox_);
         objects_ = std::make_unique<RootServerProcessObjects>();
         service_ = std::make_unique<RootServerService>(objects_->GetRelayServerConfiguration(),
-                                                       objects_->GetRelayStatusUpdater(),
-                                                       objects_->GetServerContext());
+                                                       objects_->GetRelayStatusUpdater(), objects_->GetServerContext());
         service_->SetPlugInPollInterval(std::chrono::milliseconds(5));
     }
-    ~ServiceBench()
-    {
+    ~ServiceBench() {
         if (thread_.joinable()) {
             service_->Stop();
             thread_.join();
@@ -85,28 +78,23 @@ public:
         ClearServiceStoppingForTests();
     }
 
-    void Start()
-    {
+    void Start() {
         thread_ = std::thread([this] { service_->Run(); });
     }
-    void StopAndWait()
-    {
+    void StopAndWait() {
         service_->Stop();
         thread_.join();
     }
     std::string Log() const { return http_test::ReadWholeFile(logPath_); }
     const std::string& Inbox() const { return inbox_; }
-    int Count(const std::string& text) const
-    {
+    int Count(const std::string& text) const {
         const std::string log = Log();
         int count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++count;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
         return count;
     }
     // Waits for the n-th server to run and gives its port.
-    std::uint32_t WaitForServer(int n)
-    {
+    std::uint32_t WaitForServer(int n) {
         EXPECT_TRUE(http_test::WaitFor([&] { return Count("HTTPServer: Run\r\n") >= n; }));
         const std::string log = Log();
         std::uint32_t port = 0;
@@ -130,15 +118,13 @@ private:
 
 }  // namespace
 
-TEST(RootServerServiceLoop, RebuildsTheServerAfterAnAbortAndStopsOnTheStopFlag)
-{
+TEST(RootServerServiceLoop, RebuildsTheServerAfterAnAbortAndStopsOnTheStopFlag) {
     ServiceBench bench;
     StubbornPlugIn plugIn;
     plugIn.willStop = true;
     GetRootServerHandlers().gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*,
-                                        const char*, const char*, const char*) {
-        WritePlainTextResponse(w, ConstData("gather " + site), 200);
-    };
+                                        const char*, const char*,
+                                        const char*) { WritePlainTextResponse(w, ConstData("gather " + site), 200); };
     bench.Start();
     const std::uint32_t first = bench.WaitForServer(1);
     ASSERT_NE(first, 0u);
@@ -163,8 +149,7 @@ TEST(RootServerServiceLoop, RebuildsTheServerAfterAnAbortAndStopsOnTheStopFlag)
     EXPECT_EQ(bench.Count("Plugins would not shutdown"), 0);
 }
 
-TEST(RootServerServiceLoop, APlugInThatNeverStopsCostsOneLogLine)
-{
+TEST(RootServerServiceLoop, APlugInThatNeverStopsCostsOneLogLine) {
     ServiceBench bench;
     StubbornPlugIn plugIn;
     bench.Start();
@@ -174,8 +159,7 @@ TEST(RootServerServiceLoop, APlugInThatNeverStopsCostsOneLogLine)
     EXPECT_EQ(bench.Count("Plugins would not shutdown after 60 seconds.  Will kill without proper shutdown.\n"), 1);
 }
 
-TEST(RootServerServiceLoop, AStopDuringStartUpEndsTheRunWithoutAServer)
-{
+TEST(RootServerServiceLoop, AStopDuringStartUpEndsTheRunWithoutAServer) {
     ServiceBench bench;
     bench.Status().RequestAbort();
     SetServiceStopping();
@@ -184,8 +168,7 @@ TEST(RootServerServiceLoop, AStopDuringStartUpEndsTheRunWithoutAServer)
     EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
 }
 
-TEST(RootServerServiceLoop, AnUploadManagerExistsOnlyWithAParentURL)
-{
+TEST(RootServerServiceLoop, AnUploadManagerExistsOnlyWithAParentURL) {
     // Managers of earlier runs in this process may still be installed; a run
     // that makes one installs a new one.
     {
@@ -207,8 +190,7 @@ TEST(RootServerServiceLoop, AnUploadManagerExistsOnlyWithAParentURL)
     }
 }
 
-TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing)
-{
+TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing) {
     ServiceBench bench;
     SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");
     SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
@@ -225,8 +207,7 @@ TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing)
     bench.StopAndWait();
 }
 
-TEST(RootServerServiceLoop, AStopDuringTheFlushEndsTheRunWithoutAServer)
-{
+TEST(RootServerServiceLoop, AStopDuringTheFlushEndsTheRunWithoutAServer) {
     ServiceBench bench;
     StubbornPlugIn plugIn;
     SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");

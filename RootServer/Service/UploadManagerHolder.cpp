@@ -13,8 +13,7 @@ namespace {
 
 // Managers whose worker was still running when their run ended; they stay
 // reachable here until the process ends.
-std::vector<std::unique_ptr<UploadManager>>& AbandonedManagers()
-{
+std::vector<std::unique_ptr<UploadManager>>& AbandonedManagers() {
     static auto* managers = new std::vector<std::unique_ptr<UploadManager>>();
     return *managers;
 }
@@ -29,8 +28,7 @@ UploadManagerHolder::UploadManagerHolder() = default;
 
 UploadManagerHolder::~UploadManagerHolder() { ReleaseAfterRun(); }
 
-void UploadManagerHolder::Create(const char* section, const std::string& parentRelayHost)
-{
+void UploadManagerHolder::Create(const char* section, const std::string& parentRelayHost) {
     holder_ = std::make_unique<Holder>();
     holder_->manager = std::make_unique<UploadManager>(section, false, FileLocation());
     holder_->manager->SetParentRelayHost(parentRelayHost.c_str());
@@ -38,10 +36,8 @@ void UploadManagerHolder::Create(const char* section, const std::string& parentR
 
 bool UploadManagerHolder::Exists() const { return holder_ && holder_->manager; }
 
-void UploadManagerHolder::ReleaseAfterRun()
-{
-    if (!Exists())
-        return;
+void UploadManagerHolder::ReleaseAfterRun() {
+    if (!Exists()) return;
     // Stopped before the next run creates its own manager, so that two
     // workers never forward the same folder.
     holder_->manager->Stop(30);

@@ -14,44 +14,37 @@ constexpr std::size_t kNumberBufferSize = 32;
 
 }  // namespace
 
-ClientStore& ClientSettingStore()
-{
+ClientStore& ClientSettingStore() {
     static WindowsPlatform::WindowsSettingStore store(HKEY_LOCAL_MACHINE, kClientSettingStorePath);
     return store;
 }
 
-SubsectionStore& ClientSubsectionSettings()
-{
+SubsectionStore& ClientSubsectionSettings() {
     static VNTSubsectionSettings<ClientStore> settings(&ClientSettingStore(), ConstData(kClientSectionName));
     return settings;
 }
 
-SubsectionStore& GatherServiceSettings()
-{
+SubsectionStore& GatherServiceSettings() {
     static WindowsPlatform::WindowsVNTSubsectionStore settings(HKEY_LOCAL_MACHINE, kGatherServiceSettingsPath);
     return settings;
 }
 
-SubsectionStore& PropServerSettings()
-{
+SubsectionStore& PropServerSettings() {
     static WindowsPlatform::WindowsVNTSubsectionStore settings(HKEY_LOCAL_MACHINE, kPropServerSettingsPath);
     return settings;
 }
 
-bool GetClientSettingText(const char* name, char* buffer, std::size_t size, bool& found)
-{
+bool GetClientSettingText(const char* name, char* buffer, std::size_t size, bool& found) {
     const std::string text = ClientSubsectionSettings().GetString(name, found);
     // One byte more than the text and its NUL need is asked for.
-    if (!found || size < 2 || text.size() >= size - 1)
-        return false;
+    if (!found || size < 2 || text.size() >= size - 1) return false;
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return true;
 }
 
 bool GetClientSettingNumber(const char* name, std::uint32_t& value, std::uint32_t minimum, std::uint32_t maximum,
-                            std::uint32_t defaultValue)
-{
+                            std::uint32_t defaultValue) {
     char buffer[kNumberBufferSize];
     bool found = false;
     const bool fits = GetClientSettingText(name, buffer, sizeof buffer, found);
@@ -67,8 +60,7 @@ bool GetClientSettingNumber(const char* name, std::uint32_t& value, std::uint32_
         corrected = true;
     } else {
         const char* position = buffer;
-        while (*position == ' ')
-            ++position;
+        while (*position == ' ') ++position;
         if (*position == '\0') {
             // The empty text, or spaces only.
             value = defaultValue;
@@ -96,14 +88,12 @@ bool GetClientSettingNumber(const char* name, std::uint32_t& value, std::uint32_
     }
 
     bool succeeded = true;
-    if (corrected)
-        succeeded = ClientSubsectionSettings().SetStringUndated(name, NumeralFormatter(result).GetData());
+    if (corrected) succeeded = ClientSubsectionSettings().SetStringUndated(name, NumeralFormatter(result).GetData());
     value = result;
     return succeeded;
 }
 
-bool GetClientSettingBool(const char* name, bool& value, bool defaultValue)
-{
+bool GetClientSettingBool(const char* name, bool& value, bool defaultValue) {
     std::uint32_t number = 0;
     if (GetClientSettingNumber(name, number, 0, 1, defaultValue ? 1 : 0) && number <= 1) {
         value = number == 1;

@@ -29,8 +29,7 @@ struct NumberCase {
     std::optional<std::string> written;  // the text afterwards, when repaired
 };
 
-TEST_F(ClientSettingsTest, NumbersFallBackClampAndRepair)
-{
+TEST_F(ClientSettingsTest, NumbersFallBackClampAndRepair) {
     const std::uint32_t max = 4294967295u;
     const NumberCase cases[] = {
         {"absent", std::nullopt, 0, max, 10485760, 10485760, false, std::nullopt},
@@ -54,8 +53,7 @@ TEST_F(ClientSettingsTest, NumbersFallBackClampAndRepair)
         const std::string path = SettingPath(kName);
         ClientSettingStore().DeleteSetting("Client", kName, Day(), nullptr, true);  // start bare
         const Instant date = Day(100);
-        if (c.stored)
-            PutClientSetting(kName, *c.stored, &date);
+        if (c.stored) PutClientSetting(kName, *c.stored, &date);
         std::uint32_t value = 12345;
         EXPECT_EQ(GetClientSettingNumber(kName, value, c.minimum, c.maximum, c.defaultValue), c.result) << c.label;
         EXPECT_EQ(value, c.value) << c.label;
@@ -73,8 +71,7 @@ TEST_F(ClientSettingsTest, NumbersFallBackClampAndRepair)
     }
 }
 
-TEST_F(ClientSettingsTest, TombstonesReadAsAbsent)
-{
+TEST_F(ClientSettingsTest, TombstonesReadAsAbsent) {
     ASSERT_TRUE(ClientSettingStore().DeleteSetting("Client", kName, Day(), nullptr, false));
     std::uint32_t value = 0;
     EXPECT_FALSE(GetClientSettingNumber(kName, value, 0, 100, 50));
@@ -85,8 +82,7 @@ TEST_F(ClientSettingsTest, TombstonesReadAsAbsent)
     EXPECT_TRUE(flag);
 }
 
-TEST_F(ClientSettingsTest, FlagsAreOneOrZero)
-{
+TEST_F(ClientSettingsTest, FlagsAreOneOrZero) {
     const struct {
         std::optional<std::string> stored;
         bool defaultValue;
@@ -106,8 +102,7 @@ TEST_F(ClientSettingsTest, FlagsAreOneOrZero)
     for (const auto& c : cases) {
         const std::string label = c.stored.value_or("<none>") + (c.defaultValue ? " default true" : " default false");
         ClientSettingStore().DeleteSetting("Client", kName, Day(), nullptr, true);  // start bare
-        if (c.stored)
-            PutClientSetting(kName, *c.stored);
+        if (c.stored) PutClientSetting(kName, *c.stored);
         bool value = !c.value;
         EXPECT_EQ(GetClientSettingBool(kName, value, c.defaultValue), c.result) << label;
         EXPECT_EQ(value, c.value) << label;
@@ -117,8 +112,7 @@ TEST_F(ClientSettingsTest, FlagsAreOneOrZero)
     }
 }
 
-TEST_F(ClientSettingsTest, TextsMustLeaveOneByteSpare)
-{
+TEST_F(ClientSettingsTest, TextsMustLeaveOneByteSpare) {
     const struct {
         std::optional<std::string> stored;
         std::size_t size;
@@ -136,8 +130,7 @@ TEST_F(ClientSettingsTest, TextsMustLeaveOneByteSpare)
     };
     for (const auto& c : cases) {
         ClientSettingStore().DeleteSetting("Client", kName, Day(), nullptr, true);  // start bare
-        if (c.stored)
-            PutClientSetting(kName, *c.stored);
+        if (c.stored) PutClientSetting(kName, *c.stored);
         std::string buffer(c.size + 1, '#');
         bool found = !c.found;
         EXPECT_EQ(GetClientSettingText(kName, buffer.data(), c.size, found), c.copied) << c.size;

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <thread>
-#include <vector>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "RootServer/Settings/SettingsTestHelpers.h"
 
@@ -24,23 +24,16 @@ constexpr int kWritesPerWriter = 30;  // coprime to the stride below
 
 // Writer w's k-th date: every writer's dates are distinct whole seconds, and
 // the latest of all is writer kWriters - 1 with k = kWritesPerWriter - 1.
-std::int64_t SecondsOf(int writer, int k)
-{
-    return static_cast<std::int64_t>(k) * kWriters + writer;
-}
+std::int64_t SecondsOf(int writer, int k) { return static_cast<std::int64_t>(k) * kWriters + writer; }
 
-std::string TextOf(std::int64_t seconds)
-{
-    return "v" + std::to_string(seconds);
-}
+std::string TextOf(std::int64_t seconds) { return "v" + std::to_string(seconds); }
 
 // Writes two settings in a shuffled order of dates, each through a store
 // object of its own: "_Written" is deleted at every fifth date from the third
 // (its latest operation is a write), "_Deleted" at every fifth from the fifth
 // (its latest is a deletion). Answers the number of answers that make no
 // sense (a refused write without the newer-exists flag, a failed deletion).
-int RunWriter(int writer)
-{
+int RunWriter(int writer) {
     const WindowsSettingStore store(HKEY_LOCAL_MACHINE, kStorePath);
     int faults = 0;
     for (int i = 0; i < kWritesPerWriter; ++i) {
@@ -53,8 +46,7 @@ int RunWriter(int writer)
         for (const auto& operation : operations) {
             bool newer = false;
             if (operation.remove) {
-                if (!store.DeleteSetting("Client", operation.name, Day(seconds), &newer, false))
-                    ++faults;
+                if (!store.DeleteSetting("Client", operation.name, Day(seconds), &newer, false)) ++faults;
             } else if (!store.SetValue("Client", operation.name, TextOf(seconds), Day(seconds), &newer) && !newer) {
                 ++faults;
             }
@@ -63,14 +55,12 @@ int RunWriter(int writer)
     return faults;
 }
 
-int RunWriters(int process)
-{
+int RunWriters(int process) {
     std::atomic<int> faults = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreadsPerProcess; ++t)
         threads.emplace_back([&faults, writer = process * kThreadsPerProcess + t] { faults += RunWriter(writer); });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     return faults;
 }
 
@@ -79,8 +69,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(ConcurrentWritersTest, TheLatestDatedWriteWinsAcrossProcessesAndThreads)
-{
+TEST_F(ConcurrentWritersTest, TheLatestDatedWriteWinsAcrossProcessesAndThreads) {
     const WindowsSettingStore store(HKEY_LOCAL_MACHINE, kStorePath);
     // The hive exists before the writers start.
     ASSERT_TRUE(store.SetValue("Client", "_Written", "start", Day(-1), nullptr));
@@ -89,8 +78,7 @@ TEST_F(ConcurrentWritersTest, TheLatestDatedWriteWinsAcrossProcessesAndThreads)
     for (int process = 1; process < kProcesses; ++process) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0)
-            _exit(RunWriters(process) == 0 ? 0 : 1);
+        if (child == 0) _exit(RunWriters(process) == 0 ? 0 : 1);
         children.push_back(child);
     }
     EXPECT_EQ(RunWriters(0), 0);
@@ -123,8 +111,7 @@ TEST_F(ConcurrentWritersTest, TheLatestDatedWriteWinsAcrossProcessesAndThreads)
     EXPECT_EQ(deleted->GetEffectiveDate(), Day(latest));
 }
 
-TEST_F(ConcurrentWritersTest, UndatedWritesOfTwoStoreObjectsBothLand)
-{
+TEST_F(ConcurrentWritersTest, UndatedWritesOfTwoStoreObjectsBothLand) {
     // Undated writes and server subsections are last-writer-wins; writers of
     // different settings never lose each other's writes.
     std::vector<std::thread> threads;
@@ -135,12 +122,10 @@ TEST_F(ConcurrentWritersTest, UndatedWritesOfTwoStoreObjectsBothLand)
                 store.SetValueOnly("Client", "_T" + std::to_string(t) + "_" + std::to_string(i), std::to_string(i));
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     const WindowsSettingStore store(HKEY_LOCAL_MACHINE, kStorePath);
     int count = 0;
-    for (auto walk = store.OpenSection("Client"); !walk.AtEnd(); walk->Next())
-        ++count;
+    for (auto walk = store.OpenSection("Client"); !walk.AtEnd(); walk->Next()) ++count;
     EXPECT_EQ(count, 100);
 }
 

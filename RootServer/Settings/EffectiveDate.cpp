@@ -5,8 +5,7 @@
 #include "Sharewell/Time/TimeParser.h"
 #include "Sharewell/Time/TimeText.h"
 
-bool FormatEffectiveDate(Instant date, std::string& text)
-{
+bool FormatEffectiveDate(Instant date, std::string& text) {
     std::int32_t offset = 0;
     try {
         offset = GetLocalUTCOffset();
@@ -21,8 +20,7 @@ bool FormatEffectiveDate(Instant date, std::string& text)
     }
 }
 
-bool ParseEffectiveDate(ConstData text, Instant& date)
-{
+bool ParseEffectiveDate(ConstData text, Instant& date) {
     try {
         date = Instant::FromZonedTime(ParseZonedTime(text));
         return true;

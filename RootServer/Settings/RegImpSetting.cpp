@@ -1,14 +1,11 @@
 #include "RootServer/Settings/RegImpSetting.h"
 
 RegImpSetting::RegImpSetting(HKEY root, const std::string& sectionPath, std::string name)
-    : root_(root), keyPath_(sectionPath + "\\" + name), name_(std::move(name))
-{
-}
+    : root_(root), keyPath_(sectionPath + "\\" + name), name_(std::move(name)) {}
 
 RegImpSetting::~RegImpSetting() = default;
 
-void RegImpSetting::ForgetState()
-{
+void RegImpSetting::ForgetState() {
     keyState_ = KeyState::Unknown;
     deletedState_ = DeletedState::Unknown;
     valueState_ = PartState::Unknown;
@@ -17,30 +14,26 @@ void RegImpSetting::ForgetState()
     date_ = kNoDate;
 }
 
-bool RegImpSetting::Exists()
-{
+bool RegImpSetting::Exists() {
     // A key that holds neither value is no setting, whichever question
     // loaded the key first.
     if (keyState_ != KeyState::Absent) {
         Load();
-        if (valueState_ == PartState::Absent && dateState_ == PartState::Absent)
-            keyState_ = KeyState::Absent;
+        if (valueState_ == PartState::Absent && dateState_ == PartState::Absent) keyState_ = KeyState::Absent;
     }
     return keyState_ == KeyState::Exists;
 }
 
-bool RegImpSetting::IsDeleted()
-{
+bool RegImpSetting::IsDeleted() {
     if (deletedState_ == DeletedState::Unknown) {
         Load();
         deletedState_ = valueState_ == PartState::Absent && dateState_ == PartState::Loaded ? DeletedState::Deleted
-                                                                                             : DeletedState::NotDeleted;
+                                                                                            : DeletedState::NotDeleted;
     }
     return deletedState_ == DeletedState::Deleted;
 }
 
-const std::string& RegImpSetting::GetValue()
-{
+const std::string& RegImpSetting::GetValue() {
     if (valueState_ == PartState::Unknown) {
         if (LoadValue()) {
             valueState_ = PartState::Loaded;
@@ -52,8 +45,7 @@ const std::string& RegImpSetting::GetValue()
     return value_;
 }
 
-Instant RegImpSetting::GetEffectiveDate()
-{
+Instant RegImpSetting::GetEffectiveDate() {
     if (dateState_ == PartState::Unknown) {
         if (LoadEffectiveDate()) {
             dateState_ = PartState::Loaded;

@@ -39,8 +39,7 @@ public:
     virtual bool DeleteSettings(ConstData section) const = 0;
 
     // The one setting, as an iterator of its own.
-    Iterator FindSetting(ConstData section, ConstData name) const
-    {
+    Iterator FindSetting(ConstData section, ConstData name) const {
         const Iterator opened = OpenSetting(section, name);
         return Iterator(opened);
     }

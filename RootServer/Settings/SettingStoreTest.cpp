@@ -20,8 +20,7 @@ protected:
 };
 
 // What one setting key holds, as the store sees it.
-TEST_F(SettingStoreTest, SettingStatesByWhatTheKeyHolds)
-{
+TEST_F(SettingStoreTest, SettingStatesByWhatTheKeyHolds) {
     const Instant date = Day(5);
     const std::string dateText = DateText(date);
     const std::string none = "<none>";
@@ -30,7 +29,7 @@ TEST_F(SettingStoreTest, SettingStatesByWhatTheKeyHolds)
         bool hasKey;
         std::string value;  // none: no "value"
         std::uint32_t valueType;
-        std::string date;   // none: no "effective date"
+        std::string date;  // none: no "effective date"
         bool exists;
         bool deleted;
         std::string expectedValue;
@@ -51,12 +50,9 @@ TEST_F(SettingStoreTest, SettingStatesByWhatTheKeyHolds)
     };
     for (const auto& c : cases) {
         const std::string path = SettingPath(c.name);
-        if (c.hasKey)
-            MakeKey(path);
-        if (c.value != none)
-            Put(path, "value", c.valueType, c.value);
-        if (c.date != none)
-            Put(path, "effective date", REG_SZ, c.date);
+        if (c.hasKey) MakeKey(path);
+        if (c.value != none) Put(path, "value", c.valueType, c.value);
+        if (c.date != none) Put(path, "effective date", REG_SZ, c.date);
 
         WindowsSettingIterator setting = store_.FindSetting("Client", c.name);
         EXPECT_EQ(!setting.AtEnd(), c.exists) << c.name;
@@ -69,8 +65,7 @@ TEST_F(SettingStoreTest, SettingStatesByWhatTheKeyHolds)
     }
 }
 
-TEST_F(SettingStoreTest, DatedWritesYieldToALaterStoredDate)
-{
+TEST_F(SettingStoreTest, DatedWritesYieldToALaterStoredDate) {
     bool newer = true;
     ASSERT_TRUE(store_.SetValue("Client", "_VNTGather_Log_FileSizeLimit", "100", Day(10), &newer));
     EXPECT_FALSE(newer);
@@ -87,15 +82,14 @@ TEST_F(SettingStoreTest, DatedWritesYieldToALaterStoredDate)
         bool written;
         const char* expected;
     } writes[] = {
-        {9, "older", false, "100"},   // an earlier date is refused
-        {10, "same", true, "same"},   // an equal one is not
+        {9, "older", false, "100"},  // an earlier date is refused
+        {10, "same", true, "same"},  // an equal one is not
         {20, "newer", true, "newer"},
         {15, "between", false, "newer"},
     };
     for (const auto& w : writes) {
         newer = !w.written;
-        EXPECT_EQ(store_.SetValue("Client", "_VNTGather_Log_FileSizeLimit", w.value, Day(w.seconds), &newer),
-                  w.written)
+        EXPECT_EQ(store_.SetValue("Client", "_VNTGather_Log_FileSizeLimit", w.value, Day(w.seconds), &newer), w.written)
             << w.value;
         EXPECT_EQ(newer, !w.written) << w.value;
         EXPECT_EQ(Get(path, "value").data, w.expected) << w.value;
@@ -117,8 +111,7 @@ TEST_F(SettingStoreTest, DatedWritesYieldToALaterStoredDate)
     EXPECT_EQ(store_.FindSetting("Client", "Fresh")->GetValue().ToString(), "v");
 }
 
-TEST_F(SettingStoreTest, DeletionsLeaveDatedTombstones)
-{
+TEST_F(SettingStoreTest, DeletionsLeaveDatedTombstones) {
     // A setting that never existed gets a key holding only the date.
     bool newer = true;
     ASSERT_TRUE(store_.DeleteSetting("Client", "Never", Day(7), &newer, false));
@@ -153,8 +146,7 @@ TEST_F(SettingStoreTest, DeletionsLeaveDatedTombstones)
     EXPECT_TRUE(store_.SetValue("Client", "Kept", "again", Day(1), nullptr));
 }
 
-TEST_F(SettingStoreTest, SectionWalkVisitsEverySettingKeyTombstonesIncluded)
-{
+TEST_F(SettingStoreTest, SectionWalkVisitsEverySettingKeyTombstonesIncluded) {
     store_.SetValue("Client", "_A", "1", Day(1), nullptr);
     store_.SetValue("Client", "_B", "2", Day(2), nullptr);
     store_.DeleteSetting("Client", "_C", Day(3), nullptr, false);
@@ -193,8 +185,7 @@ TEST_F(SettingStoreTest, SectionWalkVisitsEverySettingKeyTombstonesIncluded)
     EXPECT_EQ(std::string(walk->GetSectionPath()), std::string(kStorePath) + "\\Client");
 }
 
-TEST_F(SettingStoreTest, ClearingDatesAndDeletingEverySetting)
-{
+TEST_F(SettingStoreTest, ClearingDatesAndDeletingEverySetting) {
     store_.SetValue("Client", "_A", "1", Day(1), nullptr);
     store_.DeleteSetting("Client", "_B", Day(2), nullptr, false);
     store_.SetValue("Other", "_C", "3", Day(3), nullptr);
@@ -222,8 +213,7 @@ TEST_F(SettingStoreTest, ClearingDatesAndDeletingEverySetting)
     EXPECT_TRUE(elsewhere.ClearEffectiveDates("Client"));
 }
 
-TEST_F(SettingStoreTest, FlushesNeedTheKey)
-{
+TEST_F(SettingStoreTest, FlushesNeedTheKey) {
     EXPECT_FALSE(store_.Flush());
     EXPECT_FALSE(store_.FlushSection("Client"));
     store_.SetValue("Client", "_A", "1", Day(1), nullptr);
@@ -233,8 +223,7 @@ TEST_F(SettingStoreTest, FlushesNeedTheKey)
     EXPECT_FALSE(store_.FlushSetting("Client", "_Missing"));
 }
 
-TEST_F(SettingStoreTest, DatesAreWrittenAtTheLocalOffsetAndReadAtAnyOffset)
-{
+TEST_F(SettingStoreTest, DatesAreWrittenAtTheLocalOffsetAndReadAtAnyOffset) {
     store_.SetValue("Client", "_A", "1", Day(30), nullptr);
     const std::string text = Get(SettingPath("_A"), "effective date").data;
     EXPECT_NE(text.find(" 2026 "), std::string::npos) << text;

@@ -15,17 +15,14 @@ namespace {
 // Points the installation at a temporary folder for the whole run.
 class BenchmarkInstallation {
 public:
-    BenchmarkInstallation()
-    {
+    BenchmarkInstallation() {
         std::string pattern = std::filesystem::temp_directory_path().string() + "/vnt-settings-bench-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
+        if (mkdtemp(pattern.data())) path_ = pattern;
         setenv(kInstallationRootVariable, path_.c_str(), 1);
         ClientSubsectionSettings().SetString("_VNTGather_Download_Limit", "4096");
         GatherServiceSettings().SetNumber("Interval", 60);
     }
-    ~BenchmarkInstallation()
-    {
+    ~BenchmarkInstallation() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -34,14 +31,12 @@ private:
     std::string path_;
 };
 
-const BenchmarkInstallation& Installation()
-{
+const BenchmarkInstallation& Installation() {
     static const BenchmarkInstallation installation;
     return installation;
 }
 
-void ReadClientNumber(benchmark::State& state)
-{
+void ReadClientNumber(benchmark::State& state) {
     Installation();
     std::uint32_t value = 0;
     for (auto _ : state) {
@@ -51,16 +46,13 @@ void ReadClientNumber(benchmark::State& state)
 }
 BENCHMARK(ReadClientNumber);
 
-void ReadServerNumber(benchmark::State& state)
-{
+void ReadServerNumber(benchmark::State& state) {
     Installation();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(GatherServiceSettings().GetNumberOr("Interval", 0));
+    for (auto _ : state) benchmark::DoNotOptimize(GatherServiceSettings().GetNumberOr("Interval", 0));
 }
 BENCHMARK(ReadServerNumber);
 
-void WriteDatedClientText(benchmark::State& state)
-{
+void WriteDatedClientText(benchmark::State& state) {
     Installation();
     for (auto _ : state)
         benchmark::DoNotOptimize(ClientSubsectionSettings().SetString("_VNTGather_Bench_Text", "value"));

@@ -20,8 +20,7 @@ protected:
 
 // ---- The agent-style section "Client" ----
 
-TEST_F(SubsectionStoreTest, ClientSectionReadsByStoredText)
-{
+TEST_F(SubsectionStoreTest, ClientSectionReadsByStoredText) {
     const Instant date = Day();
     PutClientSetting("_T_Number", "42");
     PutClientSetting("_T_Big", "4294967296");
@@ -52,9 +51,9 @@ TEST_F(SubsectionStoreTest, ClientSectionReadsByStoredText)
         std::uint32_t number;
         const char* error;  // "NotANumeral", "NumeralTooLarge" or null
     } numbers[] = {
-        {"_T_Number", true, 42, nullptr},     {"_T_Zero", true, 0, nullptr},
-        {"_T_Absent", false, 0, nullptr},     {"_T_Gone", false, 0, nullptr},
-        {"_T_Empty", true, 0, "NotANumeral"}, {"_T_Word", true, 0, "NotANumeral"},
+        {"_T_Number", true, 42, nullptr},      {"_T_Zero", true, 0, nullptr},
+        {"_T_Absent", false, 0, nullptr},      {"_T_Gone", false, 0, nullptr},
+        {"_T_Empty", true, 0, "NotANumeral"},  {"_T_Word", true, 0, "NotANumeral"},
         {"_T_Spaced", true, 0, "NotANumeral"}, {"_T_Big", true, 0, "NumeralTooLarge"},
     };
     for (const auto& n : numbers) {
@@ -79,7 +78,8 @@ TEST_F(SubsectionStoreTest, ClientSectionReadsByStoredText)
         const char* name;
         bool value;
         bool found;
-    } flags[] = {{"_T_One", true, true}, {"_T_Zero", false, true}, {"_T_Two", false, false}, {"_T_Absent", false, false}};
+    } flags[] = {
+        {"_T_One", true, true}, {"_T_Zero", false, true}, {"_T_Two", false, false}, {"_T_Absent", false, false}};
     for (const auto& f : flags) {
         EXPECT_EQ(client.GetBool(f.name, found), f.value) << f.name;
         EXPECT_EQ(found, f.found) << f.name;
@@ -92,8 +92,7 @@ TEST_F(SubsectionStoreTest, ClientSectionReadsByStoredText)
     EXPECT_FALSE(found);
 }
 
-TEST_F(SubsectionStoreTest, ClientSectionWritesAreDatedNowUnlessUndated)
-{
+TEST_F(SubsectionStoreTest, ClientSectionWritesAreDatedNowUnlessUndated) {
     const SubsectionStore& client = ClientSubsectionSettings();
     const Instant before = GetCurrentInstant() - TimeInterval::Seconds(1);
     ASSERT_TRUE(client.SetNumber("_T_N", 123));
@@ -107,8 +106,8 @@ TEST_F(SubsectionStoreTest, ClientSectionWritesAreDatedNowUnlessUndated)
     const struct {
         const char* name;
         const char* stored;
-    } written[] = {{"_T_N", "123"},  {"_T_N64", "18446744073709551615"}, {"_T_B", "1"},
-                   {"_T_F", "0"},    {"_T_L", "/var/lib/vnt"},           {"_T_S", "text"}};
+    } written[] = {{"_T_N", "123"}, {"_T_N64", "18446744073709551615"}, {"_T_B", "1"},
+                   {"_T_F", "0"},   {"_T_L", "/var/lib/vnt"},           {"_T_S", "text"}};
     for (const auto& w : written) {
         EXPECT_EQ(Get(SettingPath(w.name), "value").data, w.stored) << w.name;
         Instant date;
@@ -140,8 +139,7 @@ TEST_F(SubsectionStoreTest, ClientSectionWritesAreDatedNowUnlessUndated)
 
 // ---- Server subsections ----
 
-TEST_F(SubsectionStoreTest, ServerSubsectionReadsNativeTypes)
-{
+TEST_F(SubsectionStoreTest, ServerSubsectionReadsNativeTypes) {
     Put(kGatherPath, "Text", REG_SZ, "hello");
     Put(kGatherPath, "TextWithNul", REG_SZ, "hello\0"s);
     Put(kGatherPath, "Longest", REG_SZ, std::string(16383, 'x'));
@@ -159,9 +157,9 @@ TEST_F(SubsectionStoreTest, ServerSubsectionReadsNativeTypes)
         std::string text;
         bool numberFound;
         std::uint32_t number;
-        bool number64Found;       // without a 32-bit fallback
-        bool number64FoundWith32; // with it
-        std::uint64_t number64;   // as read with the fallback
+        bool number64Found;        // without a 32-bit fallback
+        bool number64FoundWith32;  // with it
+        std::uint64_t number64;    // as read with the fallback
     } cases[] = {
         {"Text", true, "hello", false, 0, false, false, 0},
         {"TextWithNul", true, "hello", false, 0, false, false, 0},
@@ -193,8 +191,7 @@ TEST_F(SubsectionStoreTest, ServerSubsectionReadsNativeTypes)
     EXPECT_TRUE(gather.ClearEffectiveDates());
 }
 
-TEST_F(SubsectionStoreTest, ServerSubsectionWritesCreateTheKey)
-{
+TEST_F(SubsectionStoreTest, ServerSubsectionWritesCreateTheKey) {
     const SubsectionStore& prop = PropServerSettings();
     const std::string path = "Software\\Vantrel\\Veroridira Dezovu\\PropServer";
     EXPECT_FALSE(prop.Flush());  // no key yet

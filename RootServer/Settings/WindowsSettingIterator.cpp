@@ -10,21 +10,18 @@ namespace WindowsPlatform {
 WSIInterface::~WSIInterface() = default;
 
 WSIInternal::WSIInternal(HKEY root, std::string sectionPath)
-    : root_(root), sectionPath_(std::move(sectionPath)), setting_(root, sectionPath_, std::string())
-{
+    : root_(root), sectionPath_(std::move(sectionPath)), setting_(root, sectionPath_, std::string()) {
     Next();
 }
 
 WSIInternal::WSIInternal(HKEY root, std::string sectionPath, const std::string& name)
-    : root_(root), sectionPath_(std::move(sectionPath)), single_(true), setting_(root, sectionPath_, name)
-{
+    : root_(root), sectionPath_(std::move(sectionPath)), single_(true), setting_(root, sectionPath_, name) {
     atEnd_ = !setting_.Exists();
 }
 
 WSIInternal::~WSIInternal() = default;
 
-WSIInterface& WSIInternal::Next()
-{
+WSIInterface& WSIInternal::Next() {
     if (single_) {
         atEnd_ = true;
         return *this;
@@ -47,36 +44,22 @@ WSIInterface& WSIInternal::Next()
     return *this;
 }
 
-ConstData WSIInternal::GetName()
-{
-    return ConstData(setting_.GetName());
-}
+ConstData WSIInternal::GetName() { return ConstData(setting_.GetName()); }
 
-ConstData WSIInternal::GetValue()
-{
-    return ConstData(setting_.GetValue());
-}
+ConstData WSIInternal::GetValue() { return ConstData(setting_.GetValue()); }
 
-bool WSIInternal::Delete()
-{
-    return setting_.Delete(RegImpSetting::kNoDate, nullptr, true);
-}
+bool WSIInternal::Delete() { return setting_.Delete(RegImpSetting::kNoDate, nullptr, true); }
 
 WindowsSettingIterator::WindowsSettingIterator(const WindowsSettingIterator& other)
-    : iterator_(other.iterator_ ? other.iterator_->Clone() : nullptr)
-{
-}
+    : iterator_(other.iterator_ ? other.iterator_->Clone() : nullptr) {}
 
-WindowsSettingIterator& WindowsSettingIterator::operator=(WindowsSettingIterator other) noexcept
-{
+WindowsSettingIterator& WindowsSettingIterator::operator=(WindowsSettingIterator other) noexcept {
     std::swap(iterator_, other.iterator_);
     return *this;
 }
 
-WindowsSettingIterator::~WindowsSettingIterator()
-{
-    if (iterator_)
-        iterator_->Release();
+WindowsSettingIterator::~WindowsSettingIterator() {
+    if (iterator_) iterator_->Release();
 }
 
 }  // namespace WindowsPlatform

@@ -88,8 +88,7 @@ public:
     // Takes ownership of the iterator.
     explicit WindowsSettingIterator(WSIInterface* iterator) : iterator_(iterator) {}
     WindowsSettingIterator(const WindowsSettingIterator& other);
-    WindowsSettingIterator(WindowsSettingIterator&& other) noexcept : iterator_(other.iterator_)
-    {
+    WindowsSettingIterator(WindowsSettingIterator&& other) noexcept : iterator_(other.iterator_) {
         other.iterator_ = nullptr;
     }
     WindowsSettingIterator& operator=(WindowsSettingIterator other) noexcept;

@@ -19,8 +19,7 @@ public:
     bool SetValue(ConstData section, ConstData name, ConstData value, Instant date, bool* newerExists) const override;
     bool SetValueOnly(ConstData section, ConstData name, ConstData value) const override;
     bool SetEffectiveDate(ConstData section, ConstData name, Instant date) const override;
-    bool DeleteSetting(ConstData section, ConstData name, Instant date, bool* newerExists,
-                       bool force) const override;
+    bool DeleteSetting(ConstData section, ConstData name, Instant date, bool* newerExists, bool force) const override;
     bool Flush() const override;
     bool FlushSection(ConstData section) const override;
     bool FlushSetting(ConstData section, ConstData name) const override;

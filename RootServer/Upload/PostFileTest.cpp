@@ -149,7 +149,8 @@ TEST_F(RootServerPostFileTest, MalformedRequestsAreRefusedBeforeAnyFileIsTouched
         {URL(sha1, "0"), "POST", "\r\nError: invalid range specification (first comma not found)\r\n"},
         {URL(sha1, "0,9"), "POST", "\r\nError: invalid range specification (second comma not found)\r\n"},
         {kPostFileURL + "?range=0,2,3", "POST", "\r\nError: no hash value specified\r\n"},
-        {URL(sha1, "0,2,3", "..%2f..%2fetc"), "POST", "\r\nError: the filename contained '..' which is not allowed.\r\n"},
+        {URL(sha1, "0,2,3", "..%2f..%2fetc"), "POST",
+         "\r\nError: the filename contained '..' which is not allowed.\r\n"},
         {URL(sha1, "0,2,3", "a%2fb"), "POST",
          "\r\nError: the filename contained the '/' character which is not allowed.\r\n"},
         {URL(sha1, "0,2,3", "a%5cb"), "POST",
@@ -227,8 +228,7 @@ TEST_F(RootServerPostFileTest, PublicationNeverReplacesWhatALinkPointsTo) {
     fs::create_symlink(root_ / "server.conf", uploads_ / sha1 / "page.txt");
     const StringClient reply = Post(URL(sha1, "0,15,16", "page.txt"), data);
     EXPECT_EQ(reply.ResultHeader(), "");
-    EXPECT_EQ(reply.ReplyBody(),
-              "\r\nError: the published file would replace a file outside the upload folder.\r\n");
+    EXPECT_EQ(reply.ReplyBody(), "\r\nError: the published file would replace a file outside the upload folder.\r\n");
     EXPECT_EQ(Read(root_ / "server.conf"), "keep");
 
     // A linked hash folder is refused too.
@@ -248,8 +248,8 @@ protected:
         const fs::path source = root_ / "source";
         fs::create_directories(source);
         std::string index =
-            "MIME-Version: 1.0\r\nContent-Type: multipart/x-directory2; boundary = \"bnd\"\r\nUnique-ID: " +
-            uniqueID + "\r\n\r\n\r\n";
+            "MIME-Version: 1.0\r\nContent-Type: multipart/x-directory2; boundary = \"bnd\"\r\nUnique-ID: " + uniqueID +
+            "\r\n\r\n\r\n";
         for (const std::string& name : listed) {
             index += "--bnd\r\n\r\nName: " + name + "\r\nType: FILE\r\n\r\n\r\n";
         }

@@ -59,7 +59,6 @@ std::uint64_t FirstDecimalNumber(std::string_view text) {
     return ParseUInt64NumeralWithDefault(ConstData(text.substr(first, last - first)), 0);
 }
 
-
 // Deletes the staged chunk when the chunk's work is done, however it ends.
 class ChunkFileCleanup {
 public:
@@ -67,8 +66,7 @@ public:
     ~ChunkFileCleanup() {
         try {
             DeleteFileOrDirectoryIfPresent(location_);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ChunkFileCleanup(const ChunkFileCleanup&) = delete;
     ChunkFileCleanup& operator=(const ChunkFileCleanup&) = delete;
@@ -189,8 +187,7 @@ std::uint32_t UploadManager::RescanUploadDirectory() {
             }
             try {
                 DeleteExistingFile(location);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         std::stable_sort(files_.begin(), files_.end(), [](const FileItem& a, const FileItem& b) {
             return a.GetLastWriteTime() < b.GetLastWriteTime();
@@ -284,8 +281,8 @@ std::uint32_t UploadManager::UploadNextChunk() {
         if (effectiveRate != 0) {
             const std::int64_t due = static_cast<std::int64_t>(bytesSent_ * 1000 / effectiveRate * 1000);
             const std::int64_t elapsed = fileStopwatch_.GetElapsed().GetMicroseconds();
-            wait = due > elapsed ? static_cast<std::uint32_t>(std::min<std::int64_t>((due - elapsed) / 1000, 100000))
-                                 : 0;
+            wait =
+                due > elapsed ? static_cast<std::uint32_t>(std::min<std::int64_t>((due - elapsed) / 1000, 100000)) : 0;
         }
         if (parentOffset_ != kProbeChunk) {
             backOff_ = 0;

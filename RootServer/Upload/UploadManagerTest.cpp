@@ -32,8 +32,7 @@ public:
                 HTTPClientWriter writer(request);
                 RecordingLog log;
                 HandlePostFile(writer, request.GetMethod(), request.GetURL(), log);
-            } catch (...) {
-            }
+            } catch (...) {}
             request.Finish();
         });
     }
@@ -48,8 +47,7 @@ public:
             try {
                 HTTPClientWriter writer(request);
                 WritePlainTextResponse(writer, ConstData("fine"), 200);
-            } catch (...) {
-            }
+            } catch (...) {}
             request.Finish();
         });
     }

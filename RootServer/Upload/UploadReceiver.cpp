@@ -138,8 +138,7 @@ void UnpackIntoComputerFolder(const FileLocation& complete, const FileLocation& 
     }
     try {
         DeleteDirectoryTree(unpacking);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // A complete upload with a web name: published below the upload folder and
@@ -265,6 +264,5 @@ void SyncComputerFolder(const FileLocation& unpackingFolder, const FileLocation&
         for (const std::string& name : unlisted) {
             DeleteExistingFile(FileLocation::FileLocationJoin(folder, name.c_str()));
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -26,7 +26,9 @@ std::uint32_t GetUploadThrottleKBPS() { return ReadNumber("PostFile", "ThrottleK
 
 std::uint32_t GetUploadChunkSize() { return ReadNumber("PostFile", "ChunkSize", 0); }
 
-std::uint32_t GetComputerFolderCount() { return std::max<std::uint32_t>(1, ReadNumber("PostFile", "ComputerFolderCount", 100)); }
+std::uint32_t GetComputerFolderCount() {
+    return std::max<std::uint32_t>(1, ReadNumber("PostFile", "ComputerFolderCount", 100));
+}
 
 FileLocation GetUploadBufferDirectory() {
     return ReadLocation("UploadManager", "BufferDirectory", InstallationPath("VNT Server/UploadManagerData/BufferDir"));

@@ -10,16 +10,16 @@
 inline constexpr const char* kUploadSettingsSection = "VNTRelay";
 
 // PostFile subsection.
-std::uint32_t GetUploadThrottleKBPS();     // ThrottleKBPS, 0
-std::uint32_t GetUploadChunkSize();        // ChunkSize, 0
+std::uint32_t GetUploadThrottleKBPS();  // ThrottleKBPS, 0
+std::uint32_t GetUploadChunkSize();     // ChunkSize, 0
 // ComputerFolderCount, 100; a value of 0 counts as 1 (there is always one bucket).
 std::uint32_t GetComputerFolderCount();
 
 // UploadManager subsection.
-FileLocation GetUploadBufferDirectory();     // BufferDirectory, <root>/VNT Server/UploadManagerData/BufferDir
-std::uint32_t GetUploadBufferMaxSize();      // BufferDirectoryMaxSize, 20971520
-std::uint32_t GetUploadBufferMaxCount();     // BufferDirectoryMaxCount, 10000
-std::uint32_t GetCompressedFileMaxSize();    // CompressedFileMaxSize, 20971520; 0: no limit
+FileLocation GetUploadBufferDirectory();   // BufferDirectory, <root>/VNT Server/UploadManagerData/BufferDir
+std::uint32_t GetUploadBufferMaxSize();    // BufferDirectoryMaxSize, 20971520
+std::uint32_t GetUploadBufferMaxCount();   // BufferDirectoryMaxCount, 10000
+std::uint32_t GetCompressedFileMaxSize();  // CompressedFileMaxSize, 20971520; 0: no limit
 
 // HTTPServer subsection: ServerRootPath, <root>/wwwroot.
 FileLocation GetUploadServerRoot();

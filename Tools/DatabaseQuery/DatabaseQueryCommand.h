@@ -28,5 +28,4 @@
 #include <string>
 #include <vector>
 
-int RunDatabaseQuery(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                     std::ostream& err);
+int RunDatabaseQuery(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);

@@ -88,27 +88,28 @@ protected:
 
 TEST_F(DatabaseQueryToolTest, PrintsRows) {
     Execute("CREATE TABLE sample (id integer, name text, data bytea)");
-    Execute("INSERT INTO sample VALUES (1, 'plain', '\\x00ff'), (2, NULL, NULL), "
-            "(3, 'Gr\xC3\xBC\xC3\x9F" "e\there\nnext\\', '\\x')");
-    const Outcome outcome =
-        Run({"--dsn", EnsurePrivateDatabase().dsn, "--database", role_->GetDatabase(),
-             "SELECT id, name, data FROM sample ORDER BY id"});
+    Execute(
+        "INSERT INTO sample VALUES (1, 'plain', '\\x00ff'), (2, NULL, NULL), "
+        "(3, 'Gr\xC3\xBC\xC3\x9F"
+        "e\there\nnext\\', '\\x')");
+    const Outcome outcome = Run({"--dsn", EnsurePrivateDatabase().dsn, "--database", role_->GetDatabase(),
+                                 "SELECT id, name, data FROM sample ORDER BY id"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
               "id\tname\tdata\n"
               "1\tplain\t0x00ff\n"
               "2\tNULL\tNULL\n"
-              "3\tGr\xC3\xBC\xC3\x9F" "e\\there\\nnext\\\\\t0x\n");
+              "3\tGr\xC3\xBC\xC3\x9F"
+              "e\\there\\nnext\\\\\t0x\n");
     EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(DatabaseQueryToolTest, ReadsStandardInputAndReportsEveryResult) {
     const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
-    const Outcome outcome =
-        Run({"--driver", instance.driver, "--server", instance.host + "," + instance.port, "--database",
-             role_->GetDatabase(), "--no-header", "--separator", "|"},
-            "CREATE TABLE t (a integer, b integer);\nINSERT INTO t VALUES (1, 2), (3, 4);\n"
-            "SELECT a, b FROM t ORDER BY a;");
+    const Outcome outcome = Run({"--driver", instance.driver, "--server", instance.host + "," + instance.port,
+                                 "--database", role_->GetDatabase(), "--no-header", "--separator", "|"},
+                                "CREATE TABLE t (a integer, b integer);\nINSERT INTO t VALUES (1, 2), (3, 4);\n"
+                                "SELECT a, b FROM t ORDER BY a;");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "0 rows affected\n2 rows affected\n1|2\n3|4\n");
 }
@@ -139,8 +140,11 @@ TEST_F(DatabaseQueryToolTest, RefusedLogin) {
 
 TEST_F(DatabaseQueryToolTest, UsageErrors) {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--dsn"}, {"--driver", "x", "SELECT 1"}, {"--bogus", "SELECT 1"},
-                                               {"--timeout", "soon", "SELECT 1"}, {"--dsn", "a", "--driver", "b"}}) {
+         std::vector<std::vector<std::string>>{{"--dsn"},
+                                               {"--driver", "x", "SELECT 1"},
+                                               {"--bogus", "SELECT 1"},
+                                               {"--timeout", "soon", "SELECT 1"},
+                                               {"--dsn", "a", "--driver", "b"}}) {
         const Outcome outcome = Run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments[0];
         EXPECT_NE(outcome.err.find("usage: vntdb"), std::string::npos);
@@ -149,8 +153,8 @@ TEST_F(DatabaseQueryToolTest, UsageErrors) {
 }
 
 TEST_F(DatabaseQueryToolTest, StatementTimeout) {
-    const Outcome outcome = Run({"--dsn", EnsurePrivateDatabase().dsn, "--database", role_->GetDatabase(),
-                                 "--timeout", "1", "SELECT pg_sleep(60)"});
+    const Outcome outcome = Run({"--dsn", EnsurePrivateDatabase().dsn, "--database", role_->GetDatabase(), "--timeout",
+                                 "1", "SELECT pg_sleep(60)"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("(57014:"), std::string::npos) << outcome.err;
 }

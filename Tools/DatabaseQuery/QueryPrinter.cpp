@@ -19,11 +19,11 @@ std::string Escaped(const std::string& value) {
     std::string text;
     for (char c : value) {
         switch (c) {
-        case '\\': text += "\\\\"; break;
-        case '\t': text += "\\t"; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        default: text += c;
+            case '\\': text += "\\\\"; break;
+            case '\t': text += "\\t"; break;
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            default: text += c;
         }
     }
     return text;

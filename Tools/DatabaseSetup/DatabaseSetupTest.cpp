@@ -48,8 +48,14 @@ protected:
     }
 
     Outcome Run(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> all{VNT_DATABASE_SETUP_PATH, "--dsn", EnsurePrivateDatabase().dsn, "--database",
-                                     role_->GetDatabase(), "--user", role_->GetName(), "--password-file",
+        std::vector<std::string> all{VNT_DATABASE_SETUP_PATH,
+                                     "--dsn",
+                                     EnsurePrivateDatabase().dsn,
+                                     "--database",
+                                     role_->GetDatabase(),
+                                     "--user",
+                                     role_->GetName(),
+                                     "--password-file",
                                      folder_ + "/password"};
         all.insert(all.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
@@ -117,7 +123,8 @@ TEST_F(DatabaseSetupToolTest, RefusesOtherVersionsAndLeavesThemUntouched) {
         Outcome outcome = Run();
         EXPECT_EQ(outcome.status, 3) << version;
         EXPECT_EQ(outcome.err, std::string("Unable to upgrade to database version 'Viravoziri 1.97' from database "
-                                           "version '") + version + "'.\n");
+                                           "version '") +
+                                   version + "'.\n");
         EXPECT_EQ(QueryText("select count(*) from information_schema.tables where table_schema = current_schema()"),
                   "1");
         Outcome quiet = Run({"--quiet"});

@@ -98,8 +98,7 @@ std::string DescribeFailure() {
     }
 }
 
-int PackFile(const std::string& input, const std::string& output, PackMode mode, std::ostream& out,
-             std::ostream& err) {
+int PackFile(const std::string& input, const std::string& output, PackMode mode, std::ostream& out, std::ostream& err) {
     if (SameFile(input, output)) {
         err << "vntfile: " << input << " and " << output << " are the same file\n";
         return 1;
@@ -113,14 +112,14 @@ int PackFile(const std::string& input, const std::string& output, PackMode mode,
     }
     try {
         FileWritingPath target{FileLocation(output)};
-        CompressedFileWriter writer(target, 0,
-                                    mode == PackMode::Stored ? CompressedFileWriter::Mode::Stored
-                                                             : CompressedFileWriter::Mode::Deflated);
+        CompressedFileWriter writer(
+            target, 0,
+            mode == PackMode::Stored ? CompressedFileWriter::Mode::Stored : CompressedFileWriter::Mode::Deflated);
         FileContentMaker(file).Send(writer);
         target.Close();
         out << output << ": " << (mode == PackMode::Stored ? "##SN001 (stored)" : "##SC001 (deflated)") << ", "
-            << writer.GetBytesReceived() << " payload bytes in " << writer.GetBytesWritten()
-            << " bytes, checksum " << Hex32(writer.GetChecksum()) << "\n";
+            << writer.GetBytesReceived() << " payload bytes in " << writer.GetBytesWritten() << " bytes, checksum "
+            << Hex32(writer.GetChecksum()) << "\n";
         return 0;
     } catch (...) {
         err << "vntfile: cannot pack " << input << " into " << output << ": " << DescribeFailure() << "\n";
@@ -152,8 +151,8 @@ int UnpackFile(const std::string& input, const std::string& output, std::ostream
         const std::string failure = CopyPayload(*reader, writer);
         target.Close();
         if (failure.empty()) {
-            out << output << ": " << reader->GetBytesRead() << " bytes, checksum "
-                << Hex32(reader->GetStoredChecksum()) << " verified\n";
+            out << output << ": " << reader->GetBytesRead() << " bytes, checksum " << Hex32(reader->GetStoredChecksum())
+                << " verified\n";
             return 0;
         }
         err << "vntfile: " << input << ": " << failure << "\n";
@@ -210,7 +209,8 @@ int ShowCompressedFileInfo(const std::string& path, std::ostream& out, std::ostr
     if (deflated && payload != 0) {
         const std::uint64_t stream = size - CompressedFileFormat::kHeaderSize;
         char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * static_cast<double>(stream) / static_cast<double>(payload));
+        std::snprintf(ratio, sizeof ratio, "%.1f%%",
+                      100.0 * static_cast<double>(stream) / static_cast<double>(payload));
         out << "Deflated stream:   " << stream << " bytes (" << ratio << " of the payload)\n";
     }
     return matches ? 0 : 1;

@@ -9,8 +9,7 @@
 
 enum class PackMode { Deflated, Stored };
 
-int PackFile(const std::string& input, const std::string& output, PackMode mode, std::ostream& out,
-             std::ostream& err);
+int PackFile(const std::string& input, const std::string& output, PackMode mode, std::ostream& out, std::ostream& err);
 int UnpackFile(const std::string& input, const std::string& output, std::ostream& out, std::ostream& err);
 int ShowCompressedFileInfo(const std::string& path, std::ostream& out, std::ostream& err);
 

@@ -153,8 +153,7 @@ int ShowMIMEStructure(const std::string& path, std::ostream& out, std::ostream& 
         file.Open(FileLocation(path));
         try {
             reader = std::make_unique<CompressedFileReader>(file);
-        } catch (const FileStartingBytesNotRecognized&) {
-        }
+        } catch (const FileStartingBytesNotRecognized&) {}
     } catch (...) {
         err << "vntfile: cannot read " << path << ": " << DescribeFailure() << "\n";
         return 1;
@@ -171,7 +170,8 @@ int ShowMIMEStructure(const std::string& path, std::ostream& out, std::ostream& 
         return 0;
     }
 
-    out << "Compressed file, " << CompressedFileFormat::NameOf(reader->GetKind()) << "; the structure of its payload:\n";
+    out << "Compressed file, " << CompressedFileFormat::NameOf(reader->GetKind())
+        << "; the structure of its payload:\n";
     std::string failure;
     lines.Begin();
     try {
@@ -191,8 +191,7 @@ int ShowMIMEStructure(const std::string& path, std::ostream& out, std::ostream& 
     lines.End();
     if (failure.empty() && !reader->ChecksumMatches()) failure = "the payload does not match its checksum";
     if (!failure.empty()) {
-        err << "vntfile: " << path << ": " << failure << " (after " << reader->GetBytesRead()
-            << " payload bytes)\n";
+        err << "vntfile: " << path << ": " << failure << " (after " << reader->GetBytesRead() << " payload bytes)\n";
         return 1;
     }
     return 0;

@@ -26,10 +26,7 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int)
-{
-    stopRequested = 1;
-}
+void RequestStop(int) { stopRequested = 1; }
 
 class ConsoleStatusUpdater : public StatusUpdater {
 public:
@@ -42,8 +39,7 @@ public:
     bool IsAbortRequested() override { return stopRequested != 0; }
 };
 
-int Usage()
-{
+int Usage() {
     std::cerr << "usage: vnthttpdemo --root FOLDER [--port N] [--host ADDRESS] [--log FOLDER] [--log-days N]"
                  " [--max-connections N]\n";
     return 2;
@@ -51,14 +47,12 @@ int Usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string root, host = "127.0.0.1", logFolder;
     unsigned long port = 8080, logDays = 3, maxConnections = 1023;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc)
-            return Usage();
+        if (i + 1 >= argc) return Usage();
         const char* value = argv[++i];
         if (option == "--root")
             root = value;
@@ -75,8 +69,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (root.empty() || port > 65535)
-        return Usage();
+    if (root.empty() || port > 65535) return Usage();
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);

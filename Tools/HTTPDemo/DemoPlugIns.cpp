@@ -12,39 +12,33 @@
 
 namespace {
 
-void FinishQuietly(HTTPPlugInInterface& request)
-{
+void FinishQuietly(HTTPPlugInInterface& request) {
     try {
         request.Finish();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
 
 DemoEchoPlugIn::DemoEchoPlugIn() : HTTPPlugIn("cgi-bin\\demo\\echo") {}
 
-void DemoEchoPlugIn::Launch(HTTPPlugInInterface& request)
-{
+void DemoEchoPlugIn::Launch(HTTPPlugInInterface& request) {
     StartDetachedThread([&request] {
         try {
             HTTPClientWriter writer(request);
             std::string text = std::string(request.GetMethod()) + " " + request.GetURL().ToString() + "\n";
             char buffer[16384];
             std::size_t got = 0;
-            while (writer.Read(buffer, sizeof buffer, got) && got > 0)
-                text.append(buffer, got);
+            while (writer.Read(buffer, sizeof buffer, got) && got > 0) text.append(buffer, got);
             WritePlainTextResponse(writer, text, 200);
-        } catch (...) {
-        }
+        } catch (...) {}
         FinishQuietly(request);
     });
 }
 
 DemoSlowPlugIn::DemoSlowPlugIn() : HTTPPlugIn("cgi-bin\\demo\\slow") {}
 
-void DemoSlowPlugIn::Launch(HTTPPlugInInterface& request)
-{
+void DemoSlowPlugIn::Launch(HTTPPlugInInterface& request) {
     ++running_;
     StartDetachedThread([this, &request] {
         try {
@@ -58,8 +52,7 @@ void DemoSlowPlugIn::Launch(HTTPPlugInInterface& request)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             HTTPClientWriter writer(request);
             WritePlainTextResponse(writer, "slept " + std::to_string(ms) + " ms\n", 200);
-        } catch (...) {
-        }
+        } catch (...) {}
         FinishQuietly(request);
         --running_;
     });

@@ -10,6 +10,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
@@ -18,7 +19,6 @@
 #include "Sharewell/OpenSSL/Revocation.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
 #include "Sharewell/OpenSSL/SignedMessageMaker.h"
-#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/STDFileList.h"
@@ -97,7 +97,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const std::vecto
 bool IsCertificateFile(const std::string& name) {
     for (const char* suffix : {".pem", ".crt", ".cer"}) {
         const std::string_view end(suffix);
-        if (name.size() > end.size() && EqualsIgnoringCase(std::string_view(name).substr(name.size() - end.size()), end)) {
+        if (name.size() > end.size() &&
+            EqualsIgnoringCase(std::string_view(name).substr(name.size() - end.size()), end)) {
             return true;
         }
     }
@@ -116,8 +117,7 @@ AutoX509Stack ReadTrustedCertificates(const std::string& path) {
         if (!IsCertificateFile(name)) continue;
         try {
             certificates.Append(ReadX509FileCertificates(path + "/" + name));
-        } catch (const ReadX509FileFailed&) {
-        }
+        } catch (const ReadX509FileFailed&) {}
     }
     return certificates;
 }
@@ -128,12 +128,12 @@ void LoadRevocationLists(const Options& options, CRLStore& store) {
 
 const char* DescribeRefusal(SignerRefusal refusal) {
     switch (refusal) {
-    case SignerRefusal::None: return "not checked";
-    case SignerRefusal::NotTrusted: return "the chain does not lead to a trusted certificate";
-    case SignerRefusal::Revoked: return "a certificate of the chain is revoked";
-    case SignerRefusal::NotAuthorized: return "the chain is trusted but the policy does not authorize it";
-    case SignerRefusal::NotIntendedForSite: return "the certificate is not meant for this site";
-    default: return "the policy refused it";
+        case SignerRefusal::None: return "not checked";
+        case SignerRefusal::NotTrusted: return "the chain does not lead to a trusted certificate";
+        case SignerRefusal::Revoked: return "a certificate of the chain is revoked";
+        case SignerRefusal::NotAuthorized: return "the chain is trusted but the policy does not authorize it";
+        case SignerRefusal::NotIntendedForSite: return "the certificate is not meant for this site";
+        default: return "the policy refused it";
     }
 }
 
@@ -216,8 +216,7 @@ int CheckCertificate(const std::vector<std::string>& arguments, std::ostream& ou
 }
 
 int CheckSigned(const std::vector<std::string>& arguments, std::ostream& out) {
-    const Options options =
-        ParseOptions(arguments, {"--trust", "--supporting", "--crl"}, {"--content"});
+    const Options options = ParseOptions(arguments, {"--trust", "--supporting", "--crl"}, {"--content"});
     const AutoX509Stack trusted = ReadTrustedCertificates(options.Require("--trust"));
     PKCS7SignaturePolicy policy;
     policy.AddTrustedCertificates(trusted);
@@ -247,8 +246,8 @@ MastheadItem LoadMasthead(const std::string& path, unsigned optionBits, const st
     MastheadTrustAnchors anchors;
     const std::size_t count = anchors.LoadFolder(anchorFolder);
     out << "masthead anchors: " << count << " certificates";
-    for (unsigned kind : {MastheadKindConsumer, MastheadKindEnterprise, MastheadKindActionSite,
-                          MastheadKindActionSiteEvaluation}) {
+    for (unsigned kind :
+         {MastheadKindConsumer, MastheadKindEnterprise, MastheadKindActionSite, MastheadKindActionSiteEvaluation}) {
         out << ", " << GetMastheadKindFolderName(kind) << " " << anchors.GetAnchors(kind).Size();
     }
     out << "\n";
@@ -283,9 +282,8 @@ int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) 
     CRLStore lists;
     LoadRevocationLists(options, lists);
     try {
-        const MastheadItem masthead =
-            LoadMasthead(options.file, options.Number("--options", MastheadKindAll), options.Require("--anchors"),
-                         lists, out);
+        const MastheadItem masthead = LoadMasthead(options.file, options.Number("--options", MastheadKindAll),
+                                                   options.Require("--anchors"), lists, out);
         PrintMasthead(out, masthead);
     } catch (const NoVerifiedSignature&) {
         out << "verdict: refused, no signature verifies over the content (NoVerifiedSignature)\n";

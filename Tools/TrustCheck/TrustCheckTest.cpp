@@ -77,9 +77,9 @@ TEST_F(TrustCheckTool, SignedFiles) {
     EXPECT_NE(out_.find("content:\nhello\n"), std::string::npos) << out_;
     EXPECT_NE(out_.find("verdict: trusted"), std::string::npos) << out_;
 
-    EXPECT_EQ(Run({"signed", folder_.Path("note"), "--trust", folder_.Path("trust"), "--crl",
-                   folder_.Path("revoked.crl")}),
-              1);
+    EXPECT_EQ(
+        Run({"signed", folder_.Path("note"), "--trust", folder_.Path("trust"), "--crl", folder_.Path("revoked.crl")}),
+        1);
     EXPECT_NE(out_.find("a certificate of the chain is revoked"), std::string::npos) << out_;
     EXPECT_NE(out_.find("SignerCertificateRevoked"), std::string::npos) << out_;
 
@@ -100,8 +100,9 @@ TEST_F(TrustCheckTool, MastheadsAndFileLists) {
               1);
     EXPECT_NE(out_.find("SignerChainNotTrusted"), std::string::npos) << out_;
 
-    const std::vector<std::string> list{"filelist", folder_.Path("list"), "--masthead", folder_.Path("masthead.afxm"),
-                                        "--anchors", folder_.Path("anchors"), "--entries"};
+    const std::vector<std::string> list{
+        "filelist",  folder_.Path("list"),    "--masthead", folder_.Path("masthead.afxm"),
+        "--anchors", folder_.Path("anchors"), "--entries"};
     std::vector<std::string> withOperator = list;
     withOperator.insert(withOperator.end(), {"--operator", "7"});
     EXPECT_EQ(Run(withOperator), 0) << out_;

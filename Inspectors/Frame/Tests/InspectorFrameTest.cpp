@@ -149,29 +149,36 @@ struct FrameVocabulary {
     TypeRegistration countedType{"frame counted", sizeof(Counted), &DestroyValue<Counted>};
     PropertyRegistration<Counted, inspector_string> counted{"frame counted", "frame counteds", "string", "",
                                                             "frame counted", &MakeCounted};
-    PropertyRegistration<inspector_string, NoValue, Counted> text{"frame text", "frame texts", "", "frame counted",
-                                                                  "string", &TextOfCounted};
+    PropertyRegistration<inspector_string, NoValue, Counted> text{"frame text",    "frame texts", "",
+                                                                  "frame counted", "string",      &TextOfCounted};
     CastRegistration<inspector_string, Counted> asString{"string", "frame counted", "string", &CountedAsString};
-    UnaryOperatorRegistration<Counted, Counted> reverse{kUnaryMinus, "frame counted", "frame counted",
-                                                        &ReverseCounted};
-    BinaryOperatorRegistration<bool, Counted, Counted> equal{kBinaryEqual, "frame counted", "frame counted",
-                                                             "boolean", &CountedEqual};
+    UnaryOperatorRegistration<Counted, Counted> reverse{kUnaryMinus, "frame counted", "frame counted", &ReverseCounted};
+    BinaryOperatorRegistration<bool, Counted, Counted> equal{kBinaryEqual, "frame counted", "frame counted", "boolean",
+                                                             &CountedEqual};
     PropertyRegistration<integer> answer{"frame answer", "frame answers", "", "", "integer", &Answer};
-    PropertyRegistration<integer, integer, integer> scaled{"frame scaled", "frame scaleds", "integer", "integer",
-                                                           "integer", &Scaled};
-    PropertyRegistration<integer, InspectorTupleCell> sum{"frame sum", "frame sums",
-                                                          TupleTypeName({"integer", "integer"}), "", "integer",
-                                                          &TupleSum};
+    PropertyRegistration<integer, integer, integer> scaled{"frame scaled", "frame scaleds", "integer",
+                                                           "integer",      "integer",       &Scaled};
+    PropertyRegistration<integer, InspectorTupleCell> sum{
+        "frame sum", "frame sums", TupleTypeName({"integer", "integer"}), "", "integer", &TupleSum};
     PropertyRegistration<integer> missing{"frame missing", "frame missings", "", "", "integer", &Missing};
     PropertyRegistration<inspector_string> host{"frame host", "frame hosts", "", "", "string", &HostName};
     IteratedPropertyRegistration<LetterState, inspector_string, NoValue, inspector_string> letters{
         "frame letter", "frame letters", "", "string", "string", &LetterState::Start, &LetterState::Next};
     AggregatePropertyRegistration<JoinState, inspector_string, inspector_string, inspector_string> joined{
-        "frame joined", "frame joineds", "string", "string", "string",
-        &JoinState::Start, nullptr, &JoinState::Add, nullptr, &JoinState::Result, nullptr};
+        "frame joined", "frame joineds", "string", "string",           "string", &JoinState::Start,
+        nullptr,        &JoinState::Add, nullptr,  &JoinState::Result, nullptr};
     AggregatePropertyRegistration<JoinState, inspector_string, inspector_string, inspector_string> noResult{
-        "frame unfinished", "frame unfinisheds", "string", "string", "string",
-        &JoinState::Start, nullptr, &JoinState::Add, nullptr, nullptr, nullptr};
+        "frame unfinished",
+        "frame unfinisheds",
+        "string",
+        "string",
+        "string",
+        &JoinState::Start,
+        nullptr,
+        &JoinState::Add,
+        nullptr,
+        nullptr,
+        nullptr};
 };
 constexpr std::size_t kFrameVocabularySize = 14;
 
@@ -262,9 +269,9 @@ TEST(InspectorFrame, AdapterWithoutStorageCallsNothing) {
         called = true;
         return result;
     };
-    EXPECT_EQ((InspectorAdapters::PropertyAdapter<integer, NoValue, NoValue>(nullptr, nullptr, nullptr, nullptr,
-                                                                             &record)),
-              nullptr);
+    EXPECT_EQ(
+        (InspectorAdapters::PropertyAdapter<integer, NoValue, NoValue>(nullptr, nullptr, nullptr, nullptr, &record)),
+        nullptr);
     EXPECT_FALSE(called);
 }
 

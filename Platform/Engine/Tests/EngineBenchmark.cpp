@@ -27,7 +27,8 @@ InspectorExpressionHandle* Parse(const char* text) {
 void ParseOnly(benchmark::State& state) {
     Inspector();
     for (auto _ : state) {
-        InspectorExpressionHandle* handle = Parse("names of objects whose (id of it mod 7 = 0 and parity of it = \"odd\")");
+        InspectorExpressionHandle* handle =
+            Parse("names of objects whose (id of it mod 7 = 0 and parity of it = \"odd\")");
         Delete_Inspector_Expression(handle);
     }
 }

@@ -79,9 +79,9 @@ TEST(EngineRegistration, ReleaseRunsOnceAndRecordsAreChecked) {
     Register_Property(record, kRecordSize, "seven", "sevens", "", "", "integer", ConstantSeven, &gReleases,
                       CountRelease);
     EXPECT_EQ(EvaluateExpression("seven * 2").values, Values{"14"});
-    EXPECT_THROW(Register_Property(record, kRecordSize, "seven", "sevens", "", "", "integer", ConstantSeven, nullptr,
-                                   nullptr),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        Register_Property(record, kRecordSize, "seven", "sevens", "", "", "integer", ConstantSeven, nullptr, nullptr),
+        std::invalid_argument);
     Unregister_Property(record);
     Unregister_Property(record);
     EXPECT_EQ(gReleases, 1);
@@ -99,12 +99,13 @@ TEST(EngineRegistration, LongestRegisteredPhraseWins) {
     alignas(16) unsigned char shortRecord[kRecordSize] = {};
     alignas(16) unsigned char longRecord[kRecordSize] = {};
     Register_Property(shortRecord, kRecordSize, "first", "firsts", "", "", "integer", ConstantSeven, nullptr, nullptr);
-    Register_Property(longRecord, kRecordSize, "first active thing", "first active things", "", "", "string",
-                      [](void* result, const void*, const void*, void*, void*) -> void* {
-                          *static_cast<inspector_string*>(result) = inspector_string{"long", 4};
-                          return result;
-                      },
-                      nullptr, nullptr);
+    Register_Property(
+        longRecord, kRecordSize, "first active thing", "first active things", "", "", "string",
+        [](void* result, const void*, const void*, void*, void*) -> void* {
+            *static_cast<inspector_string*>(result) = inspector_string{"long", 4};
+            return result;
+        },
+        nullptr, nullptr);
     EXPECT_EQ(EvaluateExpression("first active thing").values, Values{"long"});
     EXPECT_EQ(EvaluateExpression("first + 1").values, Values{"8"});
     EXPECT_EQ(EvaluateExpression("first 2 of \"abc\"").error, "This expression could not be parsed.");
@@ -163,8 +164,7 @@ TEST_F(EngineValues, DestroyedOnceAfterAFailure) {
 }
 
 TEST_F(EngineValues, SingularUseOfPluralOrEmptyResults) {
-    EXPECT_EQ(EvaluateExpression("text of owned of object").error,
-              "Singular expression refers to non-unique object.");
+    EXPECT_EQ(EvaluateExpression("text of owned of object").error, "Singular expression refers to non-unique object.");
     EXPECT_EQ(EvaluateExpression("text of owned of object whose (id of it = 12)").error,
               "Singular expression refers to nonexistent object.");
     EXPECT_EQ(EvaluateExpression("text of owned of object whose (id of it = 2)").values, Values{"owned 2"});
@@ -188,12 +188,13 @@ TEST(EngineCoercion, ConversionOfTheWrongType) {
     alignas(16) unsigned char typeRecord[kTypeRecordSize] = {};
     alignas(16) unsigned char castRecord[kRecordSize] = {};
     Register_Type(typeRecord, kTypeRecordSize, "wrapped", sizeof(inspector_string), nullptr, nullptr, nullptr);
-    Register_Cast(castRecord, kRecordSize, "wrapped", "string", "html",
-                  [](void* result, const void* operand, void*) -> void* {
-                      *static_cast<inspector_string*>(result) = *static_cast<const inspector_string*>(operand);
-                      return result;
-                  },
-                  nullptr, nullptr);
+    Register_Cast(
+        castRecord, kRecordSize, "wrapped", "string", "html",
+        [](void* result, const void* operand, void*) -> void* {
+            *static_cast<inspector_string*>(result) = *static_cast<const inspector_string*>(operand);
+            return result;
+        },
+        nullptr, nullptr);
     EXPECT_EQ(EvaluateExpression("\"x\"", "wrapped").error,
               "The conversion \"as wrapped\" does not produce the required type.");
     Unregister_Cast(castRecord);
@@ -207,11 +208,11 @@ TEST(EngineExpression, TypeNamePluralityAndPieces) {
         const char* type;
         bool plural;
     };
-    for (const Expectation& e : {Expectation{"object 1", "test object", false}, Expectation{"objects", "test object", true},
-                                 Expectation{"(1, \"a\")", "( integer, string )", false},
-                                 Expectation{"(1; 2) whose (it > 5)", "integer", true},
-                                 Expectation{"names of object 1", "string", true},
-                                 Expectation{"number of objects", "integer", false}}) {
+    for (const Expectation& e :
+         {Expectation{"object 1", "test object", false}, Expectation{"objects", "test object", true},
+          Expectation{"(1, \"a\")", "( integer, string )", false},
+          Expectation{"(1; 2) whose (it > 5)", "integer", true}, Expectation{"names of object 1", "string", true},
+          Expectation{"number of objects", "integer", false}}) {
         Expression expression(e.text);
         InspectorTextRange name;
         Precoercion_Type_Name_Of_Inspector_Expression(expression.handle, &name);

@@ -20,7 +20,8 @@ const char* const kCorpus[] = {
     "(0 = number of trues whose (if (0 < first active count of action 123) then (not exists active line number of "
     "action 123 or active line number of action 123 <= 7) else (exists site \"Updates for Servers\")))",
     "(active count of action 123 > 0) OR (first active count of action 123 < 4)",
-    "((exists site \"Updates\") AND (true)) OR (exists last time of analysis) OR (first active count of action 123 > 0)",
+    "((exists site \"Updates\") AND (true)) OR (exists last time of analysis) OR (first active count of action 123 > "
+    "0)",
     // Status analysis body (without and with preceding actions).
     "(action 123) as string & \"notexpired=\" & (1 = number of trues whose (true)) as string & \":relevant=\" & "
     "(exists true whose (if true then (exists current user) else false)) as string & \":\"",

@@ -286,14 +286,14 @@ TestInspector::TestInspector(long objectCount) : objectCount_(objectCount) {
                                 JoinedAdd, NoResult, JoinedResult, NoResult, nullptr, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "context name", "context names", "", "", "string",
                       ContextName, nullptr, nullptr);
-    Register_Property(Add(r, Kind::Property).record, kRecordSize, "custom failure", "custom failures", "", "", "integer",
-                      CustomFailure, nullptr, nullptr);
+    Register_Property(Add(r, Kind::Property).record, kRecordSize, "custom failure", "custom failures", "", "",
+                      "integer", CustomFailure, nullptr, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "interruption", "interruptions", "", "", "integer",
                       Interruption, nullptr, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "missing", "missings", "", "", "integer", Missing,
                       nullptr, nullptr);
-    Register_Property(Add(r, Kind::Property).record, kRecordSize, "label", "labels", "( integer, string )", "", "string",
-                      Label, nullptr, nullptr);
+    Register_Property(Add(r, Kind::Property).record, kRecordSize, "label", "labels", "( integer, string )", "",
+                      "string", Label, nullptr, nullptr);
     Register_Binary_Operator(Add(r, Kind::Binary).record, kRecordSize, kBinaryEqual, "test object", "test object",
                              "boolean", ObjectEqual, nullptr, nullptr);
     Register_Binary_Operator(Add(r, Kind::Binary).record, kRecordSize, kBinaryLess, "test object", "test object",
@@ -331,11 +331,16 @@ struct CorpusValue {
 void* CorpusAdapter(void* result, const void*, const void*, void*, void* userData) {
     const auto& value = *static_cast<const CorpusValue*>(userData);
     std::string type = value.resultType;
-    if (type == "integer") *static_cast<integer*>(result) = value.number;
-    else if (type == "boolean") *static_cast<bool*>(result) = value.number != 0;
-    else if (type == "string") *static_cast<inspector_string*>(result) = inspector_string{"", 0};
-    else if (type == "time") static_cast<moment*>(result)->microseconds = 1700000000LL * 1000000 + value.number;
-    else if (type == "time interval") static_cast<time_interval*>(result)->microseconds = value.number;
+    if (type == "integer")
+        *static_cast<integer*>(result) = value.number;
+    else if (type == "boolean")
+        *static_cast<bool*>(result) = value.number != 0;
+    else if (type == "string")
+        *static_cast<inspector_string*>(result) = inspector_string{"", 0};
+    else if (type == "time")
+        static_cast<moment*>(result)->microseconds = 1700000000LL * 1000000 + value.number;
+    else if (type == "time interval")
+        static_cast<time_interval*>(result)->microseconds = value.number;
     // The corpus object types are 8 zero bytes, as the engine hands them over.
     return result;
 }
@@ -403,8 +408,8 @@ const CorpusProperty kCorpusProperties[] = {
     {"effective date", "effective dates", "", "setting", {"time", 0}},
 };
 
-const char* const kCorpusTypes[] = {"action", "analysis", "operating system", "site", "user", "action lock state",
-                                    "client", "version", "folder", "file", "setting"};
+const char* const kCorpusTypes[] = {"action", "analysis", "operating system", "site", "user",   "action lock state",
+                                    "client", "version",  "folder",           "file", "setting"};
 
 }  // namespace
 

@@ -56,14 +56,12 @@ struct KeyName {
     std::string text;  // as given, for messages
 };
 
-KeyName ParseKey(const std::string& text)
-{
+KeyName ParseKey(const std::string& text) {
     KeyName key;
     key.text = text;
     std::string normal = text;
     for (char& c : normal)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     const std::size_t slash = normal.find('\\');
     if (!ParseSettingsHiveName(normal.substr(0, slash), key.hive))
         throw UsageError("KEY must start with HKLM or HKCU: \"" + text + "\"");
@@ -71,8 +69,7 @@ KeyName ParseKey(const std::string& text)
     return key;
 }
 
-int Fail(const std::string& what, std::uint32_t code)
-{
+int Fail(const std::string& what, std::uint32_t code) {
     const char* meaning = code == SettingsResult::NotFound       ? "not found"
                           : code == SettingsResult::AccessDenied ? "access denied"
                           : code == SettingsResult::KeyDeleted   ? "key deleted"
@@ -82,36 +79,29 @@ int Fail(const std::string& what, std::uint32_t code)
     return kFailed;
 }
 
-std::uint64_t ParseNumber(const std::string& text, std::uint64_t maximum)
-{
+std::uint64_t ParseNumber(const std::string& text, std::uint64_t maximum) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
         throw UsageError("not a number: \"" + text + "\"");
     errno = 0;
     char* end = nullptr;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || value > maximum)
-        throw UsageError("not a number in range: \"" + text + "\"");
+    if (errno != 0 || *end != '\0' || value > maximum) throw UsageError("not a number in range: \"" + text + "\"");
     return value;
 }
 
-std::string LittleEndian(std::uint64_t value, int count)
-{
+std::string LittleEndian(std::uint64_t value, int count) {
     std::string bytes;
-    for (int i = 0; i < count; ++i, value >>= 8)
-        bytes += static_cast<char>(value & 0xFF);
+    for (int i = 0; i < count; ++i, value >>= 8) bytes += static_cast<char>(value & 0xFF);
     return bytes;
 }
 
-std::string ParseHexArguments(const std::vector<std::string>& arguments)
-{
+std::string ParseHexArguments(const std::vector<std::string>& arguments) {
     std::string digits;
     for (const std::string& argument : arguments)
         for (char c : argument)
-            if (c != ',' && c != ' ')
-                digits += c;
-    if (digits.size() % 2 != 0)
-        throw UsageError("REG_BINARY data needs two hexadecimal digits per byte");
+            if (c != ',' && c != ' ') digits += c;
+    if (digits.size() % 2 != 0) throw UsageError("REG_BINARY data needs two hexadecimal digits per byte");
     std::string bytes;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
         const std::string pair = digits.substr(i, 2);
@@ -125,16 +115,12 @@ std::string ParseHexArguments(const std::vector<std::string>& arguments)
 }
 
 void ParseTypedData(const std::string& typeText, const std::vector<std::string>& data, std::uint32_t& type,
-                    std::string& bytes)
-{
+                    std::string& bytes) {
     std::string name = typeText;
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name.rfind("REG_", 0) != 0)
-        name = "REG_" + name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("REG_", 0) != 0) name = "REG_" + name;
     const auto one = [&]() -> const std::string& {
-        if (data.size() != 1)
-            throw UsageError(name + " takes exactly one DATA argument");
+        if (data.size() != 1) throw UsageError(name + " takes exactly one DATA argument");
         return data[0];
     };
     if (name == "REG_SZ" || name == "REG_EXPAND_SZ") {
@@ -153,8 +139,7 @@ void ParseTypedData(const std::string& typeText, const std::vector<std::string>&
         type = SettingsType::MultiString;
         bytes.clear();
         for (const std::string& text : data) {
-            if (text.empty())
-                throw UsageError("REG_MULTI_SZ texts cannot be empty");
+            if (text.empty()) throw UsageError("REG_MULTI_SZ texts cannot be empty");
             bytes += text;
             bytes += '\0';
         }
@@ -164,156 +149,122 @@ void ParseTypedData(const std::string& typeText, const std::vector<std::string>&
     }
 }
 
-std::uint64_t LittleEndianValue(const std::string& data)
-{
+std::uint64_t LittleEndianValue(const std::string& data) {
     std::uint64_t value = 0;
-    for (std::size_t i = data.size(); i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(data[i]);
+    for (std::size_t i = data.size(); i-- > 0;) value = (value << 8) | static_cast<unsigned char>(data[i]);
     return value;
 }
 
 // A value's data as "get" prints it.
-std::string PlainData(const SettingsValue& value)
-{
+std::string PlainData(const SettingsValue& value) {
     switch (value.type) {
-    case SettingsType::String:
-    case SettingsType::ExpandString: {
-        std::string text = value.data;
-        if (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        return text + "\n";
-    }
-    case SettingsType::Number:
-    case SettingsType::Number64:
-        if (value.data.size() == (value.type == SettingsType::Number ? 4u : 8u))
-            return std::to_string(LittleEndianValue(value.data)) + "\n";
-        break;
-    case SettingsType::MultiString: {
-        std::string lines;
-        std::size_t start = 0;
-        while (start < value.data.size()) {
-            const std::size_t end = value.data.find('\0', start);
-            const std::string text = value.data.substr(start, end == std::string::npos ? end : end - start);
-            if (text.empty())
-                break;
-            lines += text + "\n";
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
+        case SettingsType::String:
+        case SettingsType::ExpandString: {
+            std::string text = value.data;
+            if (!text.empty() && text.back() == '\0') text.pop_back();
+            return text + "\n";
         }
-        return lines;
-    }
-    default:
-        break;
+        case SettingsType::Number:
+        case SettingsType::Number64:
+            if (value.data.size() == (value.type == SettingsType::Number ? 4u : 8u))
+                return std::to_string(LittleEndianValue(value.data)) + "\n";
+            break;
+        case SettingsType::MultiString: {
+            std::string lines;
+            std::size_t start = 0;
+            while (start < value.data.size()) {
+                const std::size_t end = value.data.find('\0', start);
+                const std::string text = value.data.substr(start, end == std::string::npos ? end : end - start);
+                if (text.empty()) break;
+                lines += text + "\n";
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            return lines;
+        }
+        default: break;
     }
     std::string text = FormatSettingsValueData(value.type, value.data);
     return text.substr(text.find(':') + 1) + "\n";
 }
 
-const char* TypeName(std::uint32_t type)
-{
+const char* TypeName(std::uint32_t type) {
     switch (type) {
-    case SettingsType::String:
-        return "REG_SZ";
-    case SettingsType::ExpandString:
-        return "REG_EXPAND_SZ";
-    case SettingsType::Binary:
-        return "REG_BINARY";
-    case SettingsType::Number:
-        return "REG_DWORD";
-    case SettingsType::MultiString:
-        return "REG_MULTI_SZ";
-    case SettingsType::Number64:
-        return "REG_QWORD";
-    default:
-        return "REG_NONE";
+        case SettingsType::String: return "REG_SZ";
+        case SettingsType::ExpandString: return "REG_EXPAND_SZ";
+        case SettingsType::Binary: return "REG_BINARY";
+        case SettingsType::Number: return "REG_DWORD";
+        case SettingsType::MultiString: return "REG_MULTI_SZ";
+        case SettingsType::Number64: return "REG_QWORD";
+        default: return "REG_NONE";
     }
 }
 
-int Get(const std::vector<std::string>& arguments)
-{
-    if (arguments.size() != 2)
-        throw UsageError("get takes KEY and NAME");
+int Get(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) throw UsageError("get takes KEY and NAME");
     const KeyName name = ParseKey(arguments[0]);
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(name.hive).Open(name.path, SettingsAccess::Read, key);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     SettingsValue value;
     result = key->QueryValue(arguments[1], value);
-    if (result != SettingsResult::Success)
-        return Fail(name.text + " value \"" + arguments[1] + "\"", result);
+    if (result != SettingsResult::Success) return Fail(name.text + " value \"" + arguments[1] + "\"", result);
     std::cout << PlainData(value);
     return 0;
 }
 
-int Set(const std::vector<std::string>& arguments)
-{
-    if (arguments.size() < 3)
-        throw UsageError("set takes KEY, NAME, TYPE and DATA");
+int Set(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 3) throw UsageError("set takes KEY, NAME, TYPE and DATA");
     const KeyName name = ParseKey(arguments[0]);
     std::uint32_t type = SettingsType::None;
     std::string bytes;
     ParseTypedData(arguments[2], std::vector<std::string>(arguments.begin() + 3, arguments.end()), type, bytes);
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(name.hive).Create(name.path, SettingsAccess::All, key);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     result = key->SetValue(arguments[1], type, bytes);
-    if (result != SettingsResult::Success)
-        return Fail(name.text + " value \"" + arguments[1] + "\"", result);
+    if (result != SettingsResult::Success) return Fail(name.text + " value \"" + arguments[1] + "\"", result);
     return 0;
 }
 
-int Delete(const std::vector<std::string>& arguments)
-{
-    if (arguments.empty() || arguments.size() > 2)
-        throw UsageError("delete takes KEY and an optional NAME");
+int Delete(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) throw UsageError("delete takes KEY and an optional NAME");
     const KeyName name = ParseKey(arguments[0]);
     if (arguments.size() == 1) {
-        if (name.path.empty())
-            throw UsageError("a whole hive cannot be deleted");
+        if (name.path.empty()) throw UsageError("a whole hive cannot be deleted");
         const std::uint32_t result = SettingsKey::Root(name.hive).DeleteTree(name.path);
         return result == SettingsResult::Success ? 0 : Fail(name.text, result);
     }
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(name.hive).Open(name.path, SettingsAccess::All, key);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     result = key->DeleteValue(arguments[1]);
     return result == SettingsResult::Success ? 0 : Fail(name.text + " value \"" + arguments[1] + "\"", result);
 }
 
-int List(const std::vector<std::string>& arguments)
-{
-    if (arguments.size() != 1)
-        throw UsageError("list takes KEY");
+int List(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) throw UsageError("list takes KEY");
     const KeyName name = ParseKey(arguments[0]);
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(name.hive).Open(name.path, SettingsAccess::Read, key);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     std::ostringstream out;
     SettingsSubKey entry;
     for (std::uint32_t index = 0; (result = key->EnumerateSubKey(index, entry)) == SettingsResult::Success; ++index)
         out << entry.name << "\\\n";
-    if (result != SettingsResult::NoMoreItems)
-        return Fail(name.text, result);
+    if (result != SettingsResult::NoMoreItems) return Fail(name.text, result);
     SettingsValue value;
     for (std::uint32_t index = 0; (result = key->EnumerateValue(index, value)) == SettingsResult::Success; ++index) {
-        out << (value.name.empty() ? std::string("@") : QuoteSettingsText(value.name)) << ' '
-            << TypeName(value.type) << ' ' << FormatSettingsValueData(value.type, value.data) << '\n';
+        out << (value.name.empty() ? std::string("@") : QuoteSettingsText(value.name)) << ' ' << TypeName(value.type)
+            << ' ' << FormatSettingsValueData(value.type, value.data) << '\n';
     }
-    if (result != SettingsResult::NoMoreItems)
-        return Fail(name.text, result);
+    if (result != SettingsResult::NoMoreItems) return Fail(name.text, result);
     std::cout << out.str();
     return 0;
 }
 
-int Import(const std::vector<std::string>& arguments)
-{
-    if (arguments.size() != 1)
-        throw UsageError("import takes FILE or -");
+int Import(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) throw UsageError("import takes FILE or -");
     std::ifstream file;
     std::istream* in = &std::cin;
     if (arguments[0] != "-") {
@@ -327,26 +278,22 @@ int Import(const std::vector<std::string>& arguments)
     std::string error;
     const std::uint32_t result = ImportSettings(*in, error);
     if (result != SettingsResult::Success) {
-        std::cerr << "vntreg: " << (arguments[0] == "-" ? std::string("standard input") : arguments[0]) << ": "
-                  << error << '\n';
+        std::cerr << "vntreg: " << (arguments[0] == "-" ? std::string("standard input") : arguments[0]) << ": " << error
+                  << '\n';
         return kFailed;
     }
     return 0;
 }
 
-int Export(const std::vector<std::string>& arguments)
-{
-    if (arguments.empty() || arguments.size() > 2)
-        throw UsageError("export takes KEY and an optional FILE or -");
+int Export(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.size() > 2) throw UsageError("export takes KEY and an optional FILE or -");
     const KeyName name = ParseKey(arguments[0]);
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(name.hive).Open(name.path, SettingsAccess::Read, key);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     std::ostringstream text;
     result = ExportSettings(*key, text);
-    if (result != SettingsResult::Success)
-        return Fail(name.text, result);
+    if (result != SettingsResult::Success) return Fail(name.text, result);
     if (arguments.size() == 1 || arguments[1] == "-") {
         std::cout << text.str();
         return 0;
@@ -363,8 +310,7 @@ int Export(const std::vector<std::string>& arguments)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty() || arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "help") {
         (arguments.empty() ? std::cerr : std::cout) << kUsage;
@@ -373,18 +319,12 @@ int main(int argc, char** argv)
     const std::string command = arguments[0];
     arguments.erase(arguments.begin());
     try {
-        if (command == "get")
-            return Get(arguments);
-        if (command == "set")
-            return Set(arguments);
-        if (command == "delete")
-            return Delete(arguments);
-        if (command == "list")
-            return List(arguments);
-        if (command == "import")
-            return Import(arguments);
-        if (command == "export")
-            return Export(arguments);
+        if (command == "get") return Get(arguments);
+        if (command == "set") return Set(arguments);
+        if (command == "delete") return Delete(arguments);
+        if (command == "list") return List(arguments);
+        if (command == "import") return Import(arguments);
+        if (command == "export") return Export(arguments);
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& error) {
         std::cerr << "vntreg: " << error.message << '\n' << kUsage;

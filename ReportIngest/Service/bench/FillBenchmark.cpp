@@ -155,11 +155,12 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["rows_per_s"] = static_cast<double>(rows) / fillSeconds;
         state.counters["copy_rows_per_s"] = static_cast<double>(rows) / copySeconds;
-        std::printf("fill: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, %.0f rows/s\n"
-                    "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
-                    static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6, passes, rows,
-                    fillSeconds, static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds,
-                    copySeconds, static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
+        std::printf(
+            "fill: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, %.0f rows/s\n"
+            "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
+            static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6, passes, rows,
+            fillSeconds, static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds,
+            copySeconds, static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
         state.ResumeTiming();
     }
 }

@@ -36,22 +36,19 @@ namespace {
 // Deletes every finished file of a directory until stopped.
 class Drain {
 public:
-    explicit Drain(std::string directory) : directory_(std::move(directory))
-    {
+    explicit Drain(std::string directory) : directory_(std::move(directory)) {
         thread_ = std::thread([this] {
             while (!stop_) {
                 std::error_code ignored;
                 for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
                     const std::string name = entry.path().filename().string();
-                    if (!name.empty() && name[0] != '_')
-                        std::filesystem::remove(entry.path(), ignored);
+                    if (!name.empty() && name[0] != '_') std::filesystem::remove(entry.path(), ignored);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     }
-    ~Drain()
-    {
+    ~Drain() {
         stop_ = true;
         thread_.join();
     }
@@ -63,13 +60,11 @@ private:
 };
 
 // One installation root for the whole run, below $TMPDIR (or /tmp).
-std::string Root()
-{
+std::string Root() {
     static const std::string root = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt_results_bench_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
+        if (!mkdtemp(pattern.data())) std::abort();
         setenv("VNT_INSTALL_ROOT", pattern.c_str(), 1);
         std::atexit([] {
             std::error_code ignored;
@@ -83,8 +78,7 @@ std::string Root()
 // The PostResults server, built once.
 class Server {
 public:
-    static Server& Instance()
-    {
+    static Server& Instance() {
         static Server server;
         return server;
     }
@@ -94,9 +88,11 @@ public:
     CriticalSection& Lock() { return plugIn_.GetCriticalSection(); }
 
 private:
-    Server() : directory_(Prepare()), buffer_(settings_, counter_), plugIn_(buffer_, settings_, kPostResultsPlugInPath),
-               server_(status_)
-    {
+    Server()
+        : directory_(Prepare()),
+          buffer_(settings_, counter_),
+          plugIn_(buffer_, settings_, kPostResultsPlugInPath),
+          server_(status_) {
         plugIn_.Start();
         HTTPProtocol& protocol = server_.Protocol();
         protocol.SetPort(0);
@@ -106,8 +102,7 @@ private:
         port_ = protocol.GetPort();
         thread_ = std::make_unique<http_test::ServerThread>(server_, status_);
     }
-    static std::string Prepare()
-    {
+    static std::string Prepare() {
         const std::string directory = Root() + "/buffer";
         WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir", ConstData(directory));
         WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "BufferDirectoryMaxSize", 0xFFFFFFFFu);
@@ -129,38 +124,33 @@ private:
 std::mutex drainLock;
 std::unique_ptr<Drain> drain;
 
-void StartDrain(benchmark::State& state, const std::string& directory)
-{
-    if (state.thread_index() != 0)
-        return;
+void StartDrain(benchmark::State& state, const std::string& directory) {
+    if (state.thread_index() != 0) return;
     std::lock_guard<std::mutex> hold(drainLock);
     std::filesystem::create_directories(directory);
     drain = std::make_unique<Drain>(directory);
 }
 
-void StopDrain(benchmark::State& state)
-{
-    if (state.thread_index() != 0)
-        return;
+void StopDrain(benchmark::State& state) {
+    if (state.thread_index() != 0) return;
     std::lock_guard<std::mutex> hold(drainLock);
     drain.reset();
 }
 
-void PostReport(benchmark::State& state)
-{
+void PostReport(benchmark::State& state) {
     Server& server = Server::Instance();
     StartDrain(state, server.Directory());
     const std::string body(static_cast<std::size_t>(state.range(0)), 'r');
-    const std::string request = "POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                body;
+    const std::string request =
+        "POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     std::int64_t failures = 0;
     for (auto _ : state) {
         http_test::TestClient client(server.Port());
         client.Send(request);
         const auto response = client.ReceiveResponse();
-        if (response.Header("x-vantrel-zazadivi-status") != "1")
-            ++failures;
+        if (response.Header("x-vantrel-zazadivi-status") != "1") ++failures;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -169,8 +159,7 @@ void PostReport(benchmark::State& state)
 }
 
 template <bool kSync>
-void CreateAndRename(benchmark::State& state)
-{
+void CreateAndRename(benchmark::State& state) {
     const std::string directory = Root() + "/physical";
     StartDrain(state, directory);
     const std::string body(static_cast<std::size_t>(state.range(0)), 'r');
@@ -181,12 +170,10 @@ void CreateAndRename(benchmark::State& state)
         const int file = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         for (std::size_t written = 0; written < body.size();) {
             const ssize_t count = ::write(file, body.data() + written, body.size() - written);
-            if (count <= 0)
-                break;
+            if (count <= 0) break;
             written += static_cast<std::size_t>(count);
         }
-        if (kSync)
-            ::fsync(file);
+        if (kSync) ::fsync(file);
         ::close(file);
         ::rename(temporary.c_str(), (directory + "/" + name).c_str());
         if (kSync) {
@@ -200,8 +187,7 @@ void CreateAndRename(benchmark::State& state)
     StopDrain(state);
 }
 
-void Sizes(benchmark::internal::Benchmark* benchmark)
-{
+void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(1024)->Arg(100 * 1024)->Threads(1)->Threads(8)->Threads(32)->UseRealTime()->MinTime(2.0);
 }
 
@@ -214,8 +200,7 @@ BENCHMARK(CreateAndRename<false>)->Name("CreateAndRenameNoSync")->Apply(Sizes);
 namespace {
 // The settings a post reads on its way: the carbon-copy path and the two
 // buffer-directory limits.
-void PerPostSettingReads(benchmark::State& state)
-{
+void PerPostSettingReads(benchmark::State& state) {
     Server::Instance();
     PostResultsSettings settings;
     for (auto _ : state) {
@@ -233,8 +218,7 @@ class BodyClient : public ClientWriter {
 public:
     explicit BodyClient(const std::string& body) : body_(body) {}
     bool Write(const void*, std::size_t) override { return true; }
-    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override
-    {
+    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override {
         bytesRead = std::min(length, body_.size() - offset_);
         std::memcpy(buffer, body_.data() + offset_, bytesRead);
         offset_ += bytesRead;
@@ -247,8 +231,7 @@ private:
 };
 
 // The handler alone, without HTTP: what the file path costs.
-void HandlerOnly(benchmark::State& state)
-{
+void HandlerOnly(benchmark::State& state) {
     Server& server = Server::Instance();
     StartDrain(state, server.Directory());
     const std::string body(static_cast<std::size_t>(state.range(0)), 'r');
@@ -265,14 +248,14 @@ BENCHMARK(HandlerOnly)->Apply(Sizes);
 namespace {
 // The same post to a plug-in that stores nothing (it reads the body and
 // answers with its size): what the HTTP stack costs by itself.
-void EchoPost(benchmark::State& state)
-{
+void EchoPost(benchmark::State& state) {
     static http_test::EchoPlugIn echo;
     Server& server = Server::Instance();
     const std::string body(static_cast<std::size_t>(state.range(0)), 'r');
-    const std::string request = "POST /cgi-bin/test/echo.exe/size HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                body;
+    const std::string request =
+        "POST /cgi-bin/test/echo.exe/size HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     for (auto _ : state) {
         http_test::TestClient client(server.Port());
         client.Send(request);

@@ -55,16 +55,19 @@ class BenchmarkDatabase {
 public:
     BenchmarkDatabase() : role_(TestDatabaseRole::OwnDatabase), connection_(role_.Connect()) {
         InstallRowVersionScheme(Handle());
-        Execute("CREATE TABLE results ( ComputerID integer NOT NULL, ActionID integer NOT NULL, "
-                "State integer NOT NULL, Text text NOT NULL, Sequence bigint NOT NULL )");
+        Execute(
+            "CREATE TABLE results ( ComputerID integer NOT NULL, ActionID integer NOT NULL, "
+            "State integer NOT NULL, Text text NOT NULL, Sequence bigint NOT NULL )");
         Execute("SELECT rowversion_attach('results')");
-        Execute("CREATE TABLE unstamped ( ComputerID integer NOT NULL, ActionID integer NOT NULL, "
-                "State integer NOT NULL, Text text NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )");
-        Execute("CREATE FUNCTION insert_results(computers integer[], actions integer[], states integer[], "
-                "texts text[]) RETURNS integer LANGUAGE sql AS $$ "
-                "INSERT INTO results (ComputerID, ActionID, State, Text) "
-                "SELECT * FROM unnest(computers, actions, states, texts); "
-                "SELECT cardinality(computers) $$");
+        Execute(
+            "CREATE TABLE unstamped ( ComputerID integer NOT NULL, ActionID integer NOT NULL, "
+            "State integer NOT NULL, Text text NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )");
+        Execute(
+            "CREATE FUNCTION insert_results(computers integer[], actions integer[], states integer[], "
+            "texts text[]) RETURNS integer LANGUAGE sql AS $$ "
+            "INSERT INTO results (ComputerID, ActionID, State, Text) "
+            "SELECT * FROM unnest(computers, actions, states, texts); "
+            "SELECT cardinality(computers) $$");
     }
     ~BenchmarkDatabase() {
         if (libpq_) PQfinish(libpq_);
@@ -86,7 +89,7 @@ public:
         if (libpq_) return libpq_;
         const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
         const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {instance.host.c_str(), instance.port.c_str(), role_.GetDatabase().c_str(),
+        const char* values[] = {instance.host.c_str(),   instance.port.c_str(),       role_.GetDatabase().c_str(),
                                 role_.GetName().c_str(), role_.GetPassword().c_str(), nullptr};
         libpq_ = PQconnectdbParams(keywords, values, 0);
         if (PQstatus(libpq_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(libpq_));
@@ -249,8 +252,9 @@ void ArrayFunction(benchmark::State& state) {
         SQLINTEGER inserted = 0;
         ODBCTransaction transaction(database.Handle());
         ODBCStatement statement(database.Handle());
-        statement.Prepare("SELECT insert_results( CAST( ? AS integer[] ), CAST( ? AS integer[] ), "
-                          "CAST( ? AS integer[] ), CAST( ? AS text[] ) )");
+        statement.Prepare(
+            "SELECT insert_results( CAST( ? AS integer[] ), CAST( ? AS integer[] ), "
+            "CAST( ? AS integer[] ), CAST( ? AS text[] ) )");
         statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &inserted, sizeof inserted, nullptr));
         const std::vector<Row>& rows = Rows();
         for (std::size_t first = 0; first < rows.size(); first += batch) {
@@ -269,10 +273,9 @@ void ArrayFunction(benchmark::State& state) {
             for (SQLUSMALLINT p = 0; p < 4; ++p) {
                 arrays[p] += '}';
                 lengths[p] = static_cast<SQLLEN>(arrays[p].size());
-                statement.CheckReturnCode(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(p + 1),
-                                                           SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
-                                                           arrays[p].size(), 0, arrays[p].data(),
-                                                           static_cast<SQLLEN>(arrays[p].size() + 1), &lengths[p]));
+                statement.CheckReturnCode(SQLBindParameter(
+                    statement, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
+                    arrays[p].size(), 0, arrays[p].data(), static_cast<SQLLEN>(arrays[p].size() + 1), &lengths[p]));
             }
             statement.Execute();
             if (!statement.Fetch() || inserted != static_cast<SQLINTEGER>(count)) {

@@ -25,10 +25,8 @@ std::string LibpqQuoted(std::string_view value) {
 
 }  // namespace
 
-DatabaseConnectionSettings DatabaseConnectionSettings::ForDriver(const std::string& server,
-                                                                 const std::string& driver,
-                                                                 const std::string& user,
-                                                                 const std::string& password) {
+DatabaseConnectionSettings DatabaseConnectionSettings::ForDriver(const std::string& server, const std::string& driver,
+                                                                 const std::string& user, const std::string& password) {
     DatabaseConnectionSettings settings;
     settings.Server = server;
     settings.Driver = driver;

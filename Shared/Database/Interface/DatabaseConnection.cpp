@@ -37,9 +37,7 @@ void DatabaseConnection::SetConnectionTimeout(TimeInterval interval) {
     connectionTimeout_ = interval;
 }
 
-SQLHDBC DatabaseConnection::GetODBCHandle() const {
-    return connection_ ? connection_->GetHandle() : SQL_NULL_HDBC;
-}
+SQLHDBC DatabaseConnection::GetODBCHandle() const { return connection_ ? connection_->GetHandle() : SQL_NULL_HDBC; }
 
 ODBCConnection& DatabaseConnection::GetODBCConnection() {
     if (!connection_) throw ODBCException("Not connected to the database.");

@@ -93,8 +93,8 @@ const PrivateDatabaseInstance& EnsurePrivateDatabase() {
 
 DatabaseConnectionSettings AdministratorSettings() {
     // Read from the environment: EnsurePrivateDatabase may be filling it in.
-    DatabaseConnectionSettings settings =
-        DatabaseConnectionSettings::ForDSN(Variable("VNT_DB_DSN"), Variable("VNT_DB_USER"), Variable("VNT_DB_PASSWORD"));
+    DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN(
+        Variable("VNT_DB_DSN"), Variable("VNT_DB_USER"), Variable("VNT_DB_PASSWORD"));
     settings.Database = Variable("VNT_DB_NAME");
     return settings;
 }
@@ -139,8 +139,8 @@ DatabaseConnectionSettings TestDatabaseRole::Settings() const {
 
 DatabaseConnectionSettings TestDatabaseRole::DriverFormSettings() const {
     const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
-    DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDriver(
-        instance.host + "," + instance.port, instance.driver, name_, password_);
+    DatabaseConnectionSettings settings =
+        DatabaseConnectionSettings::ForDriver(instance.host + "," + instance.port, instance.driver, name_, password_);
     settings.Database = database_;
     return settings;
 }

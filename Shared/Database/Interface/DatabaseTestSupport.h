@@ -23,11 +23,11 @@
 struct PrivateDatabaseInstance {
     std::string host;
     std::string port;
-    std::string database;   // the instance's general database
+    std::string database;  // the instance's general database
     std::string superuser;
-    std::string password;   // the superuser's
-    std::string dsn;        // data source of the private ODBC configuration
-    std::string driver;     // driver name of the private ODBC configuration
+    std::string password;  // the superuser's
+    std::string dsn;       // data source of the private ODBC configuration
+    std::string driver;    // driver name of the private ODBC configuration
 };
 
 // Once per process: the environment and a running instance; throws
@@ -70,7 +70,7 @@ private:
     std::string password_;
     std::string database_;
     Place place_;
-    std::unique_ptr<DatabaseConnection> administrator_;  // in the instance's general database
+    std::unique_ptr<DatabaseConnection> administrator_;              // in the instance's general database
     std::unique_ptr<DatabaseConnection> roleDatabaseAdministrator_;  // in the role's own database
 };
 

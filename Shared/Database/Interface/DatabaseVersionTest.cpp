@@ -56,9 +56,9 @@ TEST_F(DatabaseVersionTest, CheckDatabaseVersion) {
                 CheckDatabaseVersion(Handle());
                 ADD_FAILURE() << c.name;
             } catch (const BadDatabaseVersion& failure) {
-                EXPECT_EQ(failure.what(), "Database Error: The database being connected to has a database version of '" +
-                                              c.found +
-                                              "', and this application requires a database version of 'Viravoziri 1.97'.")
+                EXPECT_EQ(failure.what(),
+                          "Database Error: The database being connected to has a database version of '" + c.found +
+                              "', and this application requires a database version of 'Viravoziri 1.97'.")
                     << c.name;
                 EXPECT_EQ(failure.GetFoundVersion(), c.found);
                 EXPECT_EQ(failure.GetRequiredVersion(), "Viravoziri 1.97");
@@ -87,8 +87,9 @@ TEST_F(DatabaseVersionTest, GetDatabaseVersionRowCounts) {
 TEST_F(DatabaseVersionTest, DatabaseTimestamp) {
     // A stand-in for the row-version schema's function.
     Execute("CREATE TABLE marks (n bigint)");
-    Execute("CREATE FUNCTION database_timestamp() RETURNS SETOF bigint LANGUAGE sql AS "
-            "'SELECT n FROM marks ORDER BY n'");
+    Execute(
+        "CREATE FUNCTION database_timestamp() RETURNS SETOF bigint LANGUAGE sql AS "
+        "'SELECT n FROM marks ORDER BY n'");
     try {
         GetDatabaseTimestamp(Handle());
         ADD_FAILURE();

@@ -37,8 +37,9 @@ bool MeansConnectionLost(const ODBCDiagnostic& diagnostic) {
 // and then reports its general state with its own text, not an 08 state.
 bool ReportsDeadDriverConnection(const ODBCDiagnostic& diagnostic) {
     if (!IsOneOf(diagnostic.sqlState, {"S1000", "HY000"})) return false;
-    for (std::string_view text : {"The connection has been lost", "no connection to the server",
-                                  "Could not send Query(connection dead)", "server closed the connection unexpectedly"}) {
+    for (std::string_view text :
+         {"The connection has been lost", "no connection to the server", "Could not send Query(connection dead)",
+          "server closed the connection unexpectedly"}) {
         if (diagnostic.message.find(text) != std::string::npos) return true;
     }
     return false;
@@ -88,24 +89,16 @@ void ReportODBCDiagnostics(SQLRETURN code, SQLHANDLE handle, SQLSMALLINT handleT
 
 void CheckODBCReturn(SQLRETURN code, SQLHANDLE handle, SQLSMALLINT handleType) {
     switch (code) {
-    case SQL_SUCCESS:
-        return;
-    case SQL_SUCCESS_WITH_INFO:
-        ReportODBCDiagnostics(code, handle, handleType);
-        return;
-    case SQL_ERROR:
-        ReportODBCDiagnostics(code, handle, handleType);
-        // A diagnostic always throws; reaching here would mean it did not.
-        throw ODBCException("Unknown ODBC Error");
-    case SQL_STILL_EXECUTING:
-        throw ODBCException("Still Executing");
-    case SQL_NEED_DATA:
-        throw ODBCException("Need Data");
-    case SQL_NO_DATA:
-        throw ODBCException("No Data");
-    case SQL_INVALID_HANDLE:
-        throw ODBCException("Invalid Handle");
-    default:
-        throw ODBCException("Unknown ODBC Error");
+        case SQL_SUCCESS: return;
+        case SQL_SUCCESS_WITH_INFO: ReportODBCDiagnostics(code, handle, handleType); return;
+        case SQL_ERROR:
+            ReportODBCDiagnostics(code, handle, handleType);
+            // A diagnostic always throws; reaching here would mean it did not.
+            throw ODBCException("Unknown ODBC Error");
+        case SQL_STILL_EXECUTING: throw ODBCException("Still Executing");
+        case SQL_NEED_DATA: throw ODBCException("Need Data");
+        case SQL_NO_DATA: throw ODBCException("No Data");
+        case SQL_INVALID_HANDLE: throw ODBCException("Invalid Handle");
+        default: throw ODBCException("Unknown ODBC Error");
     }
 }

@@ -24,11 +24,11 @@ enum class Kind { Connection, Restoring, Deadlock, InvalidObject, Plain };
 
 const char* KindName(Kind kind) {
     switch (kind) {
-    case Kind::Connection: return "DatabaseConnectionError";
-    case Kind::Restoring: return "DatabaseRestoringError";
-    case Kind::Deadlock: return "DatabaseDeadlockException";
-    case Kind::InvalidObject: return "InvalidObjectError";
-    case Kind::Plain: return "ODBCException";
+        case Kind::Connection: return "DatabaseConnectionError";
+        case Kind::Restoring: return "DatabaseRestoringError";
+        case Kind::Deadlock: return "DatabaseDeadlockException";
+        case Kind::InvalidObject: return "InvalidObjectError";
+        case Kind::Plain: return "ODBCException";
     }
     return "?";
 }
@@ -70,7 +70,8 @@ struct DiagnosticCase {
 };
 
 TEST(DatabaseODBCDiagnostics, MapsDiagnosticsInOrder) {
-    const std::string deadlock = "Database Error: A database transaction encountered a deadlock and has been terminated.";
+    const std::string deadlock =
+        "Database Error: A database transaction encountered a deadlock and has been terminated.";
     const std::vector<DiagnosticCase> cases = {
         {"connect failed", {"08001", 101, "could not connect"}, Kind::Connection, "Database Error: could not connect"},
         {"link failure", {"08S01", 35, "connection lost"}, Kind::Connection, "Database Error: connection lost"},
@@ -79,23 +80,39 @@ TEST(DatabaseODBCDiagnostics, MapsDiagnosticsInOrder) {
         {"37000 other native", {"37000", 102, "syntax"}, Kind::Plain, "Database Error: syntax (37000:102)"},
         {"connection reset", {"01000", 10054, "reset"}, Kind::Connection, "Database Error: reset"},
         {"01000 other native", {"01000", 5, "note"}, Kind::Plain, "Database Error: note (01000:5)"},
-        {"administrator ended the session", {"57P01", 35, "terminating"}, Kind::Connection, "Database Error: terminating"},
+        {"administrator ended the session",
+         {"57P01", 35, "terminating"},
+         Kind::Connection,
+         "Database Error: terminating"},
         {"database missing", {"3D000", 1, "no db"}, Kind::Connection, "Database Error: no db"},
         {"serialization", {"40001", 1, "could not serialize"}, Kind::Deadlock, deadlock},
         {"deadlock", {"40P01", 1, "deadlock detected"}, Kind::Deadlock, deadlock},
-        {"starting up", {"57P03", 1, "the database system is starting up"}, Kind::Restoring,
+        {"starting up",
+         {"57P03", 1, "the database system is starting up"},
+         Kind::Restoring,
          "Database Error: the database system is starting up"},
-        {"missing table", {"42P01", 1, "relation does not exist"}, Kind::InvalidObject,
+        {"missing table",
+         {"42P01", 1, "relation does not exist"},
+         Kind::InvalidObject,
          "Database Error: relation does not exist"},
-        {"general network error text", {"HY000", 1, "x General network error. Check your network documentation. y"},
-         Kind::Connection, "Database Error: x General network error. Check your network documentation. y"},
-        {"driver found the connection lost", {"S1000", 1, "The connection has been lost;\nError while preparing parameters"},
-         Kind::Connection, "Database Error: The connection has been lost;\nError while preparing parameters"},
-        {"server closed it", {"HY000", 1, "server closed the connection unexpectedly"}, Kind::Connection,
+        {"general network error text",
+         {"HY000", 1, "x General network error. Check your network documentation. y"},
+         Kind::Connection,
+         "Database Error: x General network error. Check your network documentation. y"},
+        {"driver found the connection lost",
+         {"S1000", 1, "The connection has been lost;\nError while preparing parameters"},
+         Kind::Connection,
+         "Database Error: The connection has been lost;\nError while preparing parameters"},
+        {"server closed it",
+         {"HY000", 1, "server closed the connection unexpectedly"},
+         Kind::Connection,
          "Database Error: server closed the connection unexpectedly"},
         {"other general error", {"HY000", 1, "out of memory"}, Kind::Plain, "Database Error: out of memory (HY000:1)"},
         {"states are case-sensitive", {"40p01", 1, "lower"}, Kind::Plain, "Database Error: lower (40p01:1)"},
-        {"native error in unsigned decimal", {"01004", -2, "cut"}, Kind::Plain, "Database Error: cut (01004:4294967294)"},
+        {"native error in unsigned decimal",
+         {"01004", -2, "cut"},
+         Kind::Plain,
+         "Database Error: cut (01004:4294967294)"},
         {"no diagnostic", {"", 0, ""}, Kind::Plain, "Database Error:  (:0)"},
     };
     for (const DiagnosticCase& c : cases) {
@@ -238,8 +255,8 @@ TEST_F(DatabaseODBCErrorTest, DeadlockVictim) {
         firstCaught = CatchODBC(
             [&] { ExecuteSQLStatement(first->GetODBCHandle(), "SELECT * FROM pair WHERE id = 2 FOR UPDATE"); });
     });
-    const Caught secondCaught = CatchODBC(
-        [&] { ExecuteSQLStatement(second->GetODBCHandle(), "SELECT * FROM pair WHERE id = 1 FOR UPDATE"); });
+    const Caught secondCaught =
+        CatchODBC([&] { ExecuteSQLStatement(second->GetODBCHandle(), "SELECT * FROM pair WHERE id = 1 FOR UPDATE"); });
     // The survivor holds both rows until its transaction ends.
     if (!secondCaught.thrown) ExecuteSQLStatement(second->GetODBCHandle(), "ROLLBACK");
     waiter.join();

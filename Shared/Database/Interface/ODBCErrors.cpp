@@ -44,7 +44,8 @@ InvalidObjectError::InvalidObjectError(const ODBCDiagnostic& diagnostic)
 InvalidObjectError::~InvalidObjectError() = default;
 
 ODBCTransactionRolledBack::ODBCTransactionRolledBack()
-    : ODBCException("The database rolled the transaction back after a failed statement; nothing of it was committed.") {}
+    : ODBCException("The database rolled the transaction back after a failed statement; nothing of it was committed.") {
+}
 
 ODBCTransactionRolledBack::~ODBCTransactionRolledBack() = default;
 

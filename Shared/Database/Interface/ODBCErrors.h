@@ -10,7 +10,7 @@
 
 // What the driver said about a failed call: the first diagnostic record.
 struct ODBCDiagnostic {
-    std::string sqlState;        // five characters; empty when there was no record
+    std::string sqlState;  // five characters; empty when there was no record
     std::int32_t nativeError = 0;
     std::string message;
 };

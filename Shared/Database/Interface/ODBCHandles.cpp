@@ -24,9 +24,9 @@ ODBCEnvironment::ODBCEnvironment(long odbcVersion) {
     // Held before the check, so that a handle allocated with information is freed.
     handle_ = std::make_shared<AutoODBCEnvironmentHandle>(handle);
     CheckODBCReturn(allocated, SQL_NULL_HANDLE, SQL_HANDLE_ENV);
-    CheckODBCReturn(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
-                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(odbcVersion)), 0),
-                    handle, SQL_HANDLE_ENV);
+    CheckODBCReturn(
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(odbcVersion)), 0),
+        handle, SQL_HANDLE_ENV);
 }
 
 ODBCConnection ODBCEnvironment::Connect(const std::string& connectionString, TimeInterval loginTimeout) const {
@@ -52,17 +52,17 @@ void ODBCConnection::Open(SQLHENV environment, const std::string& connectionStri
     CheckODBCReturn(allocated, environment, SQL_HANDLE_ENV);
 
     const SQLULEN seconds = static_cast<SQLULEN>(loginTimeout.GetMicroseconds() / 1000000);
-    CheckODBCReturn(SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds),
-                                      SQL_IS_UINTEGER),
-                    handle, SQL_HANDLE_DBC);
+    CheckODBCReturn(
+        SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(seconds), SQL_IS_UINTEGER),
+        handle, SQL_HANDLE_DBC);
 
     std::string text = WithRequiredDriverSettings(connectionString);
     std::array<SQLCHAR, 4096> completed{};
     SQLSMALLINT completedLength = 0;
-    CheckODBCReturn(SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                                     completed.data(), static_cast<SQLSMALLINT>(completed.size()),
-                                     &completedLength, SQL_DRIVER_NOPROMPT),
-                    handle, SQL_HANDLE_DBC);
+    CheckODBCReturn(
+        SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, completed.data(),
+                         static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT),
+        handle, SQL_HANDLE_DBC);
 }
 
 ODBCConnection& ODBCConnection::operator=(ODBCConnection other) noexcept {
@@ -79,7 +79,7 @@ ODBCConnection::~ODBCConnection() {
 ODBCStatement ODBCConnection::CreateStatement() const { return ODBCStatement(GetHandle()); }
 
 void ODBCConnection::SetAttribute(SQLINTEGER attribute, SQLINTEGER value) {
-    CheckODBCReturn(SQLSetConnectAttr(GetHandle(), attribute,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(value)), SQL_IS_INTEGER),
+    CheckODBCReturn(SQLSetConnectAttr(GetHandle(), attribute, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(value)),
+                                      SQL_IS_INTEGER),
                     GetHandle(), SQL_HANDLE_DBC);
 }

@@ -73,8 +73,7 @@ public:
     // throws the mapped exception and frees what was allocated.
     ODBCConnection(SQLHENV environment, const std::string& connectionString, TimeInterval loginTimeout);
     // The same, keeping the environment alive as long as the connection.
-    ODBCConnection(const ODBCEnvironment& environment, const std::string& connectionString,
-                   TimeInterval loginTimeout);
+    ODBCConnection(const ODBCEnvironment& environment, const std::string& connectionString, TimeInterval loginTimeout);
 
     ODBCConnection(const ODBCConnection& other) = default;
     ODBCConnection(ODBCConnection&& other) noexcept = default;

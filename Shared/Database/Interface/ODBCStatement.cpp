@@ -99,8 +99,8 @@ void ODBCDataAtExecution::TakeCode(SQLRETURN code) {
 }
 
 void ODBCDataAtExecution::PutData(ConstData data) {
-    CheckODBCReturn(SQLPutData(statement_, const_cast<char*>(data.begin), static_cast<SQLLEN>(data.size())),
-                    statement_, SQL_HANDLE_STMT);
+    CheckODBCReturn(SQLPutData(statement_, const_cast<char*>(data.begin), static_cast<SQLLEN>(data.size())), statement_,
+                    SQL_HANDLE_STMT);
 }
 
 void ODBCDataAtExecution::NextParameter() { TakeCode(SQLParamData(statement_, &token_)); }

@@ -32,7 +32,9 @@ std::string AsciiText(std::size_t size) {
 // UTF-8 text of at least the size, with two- three- and four-byte characters
 // and line ends of both kinds.
 std::string UnicodeText(std::size_t atLeast) {
-    const std::string sample = "Gr\xC3\xBC\xC3\x9F" "e, \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xF0\x9F\x98\x80\r\nnext\n";
+    const std::string sample =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e, \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xF0\x9F\x98\x80\r\nnext\n";
     std::string text;
     while (text.size() < atLeast) text += sample;
     return text;
@@ -66,8 +68,8 @@ protected:
         SQLLEN length = static_cast<SQLLEN>(bytes.size());
         statement.CheckReturnCode(
             SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
-        statement.CheckReturnCode(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0,
-                                                   0, const_cast<char*>(bytes.data()), 0, &length));
+        statement.CheckReturnCode(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0,
+                                                   const_cast<char*>(bytes.data()), 0, &length));
         statement.Execute();
     }
 
@@ -130,7 +132,9 @@ TEST_F(DatabaseODBCStatementTest, LongBinariesRoundTripExactly) {
 }
 
 TEST_F(DatabaseODBCStatementTest, NonASCIITextThroughTheUnicodeDriver) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xF0\x9F\x98\x80";
+    const std::string text =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xF0\x9F\x98\x80";
     // In the statement text, and as a parameter; the server compares with the
     // characters it builds itself.
     Execute("INSERT INTO items (id, t) VALUES (1, '" + text + "')");
@@ -177,8 +181,8 @@ TEST_F(DatabaseODBCStatementTest, PreparedStatementBoundAgain) {
         SQLLEN length = static_cast<SQLLEN>(text.size());
         SQLINTEGER key = id;
         statement.ResetParameters();
-        statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0,
-                                                   text.data(), 0, &length));
+        statement.CheckReturnCode(
+            SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, text.data(), 0, &length));
         statement.CheckReturnCode(
             SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
         statement.Execute();  // id 3 touches no row
@@ -193,8 +197,8 @@ TEST_F(DatabaseODBCStatementTest, DataAtExecutionInPieces) {
     statement.Prepare("INSERT INTO items (id, b) VALUES (1, ?)");
     SQLLEN length = SQL_LEN_DATA_AT_EXEC(0);
     int token = 42;
-    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0,
-                                               &token, 0, &length));
+    statement.CheckReturnCode(
+        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0, &token, 0, &length));
     ODBCDataAtExecution data = statement.ExecuteWithDataAtExecution();
     ASSERT_TRUE(data.NeedsData());
     EXPECT_EQ(data.GetParameterToken(), &token);
@@ -253,8 +257,8 @@ TEST_F(DatabaseODBCStatementTest, TimeStampsRoundTrip) {
     TIMESTAMP_STRUCT stamp = ConvertToSQLTimeStamp(time);
     ODBCStatement writer(Handle());
     writer.Prepare("INSERT INTO items (id, ts) VALUES (1, ?)");
-    writer.CheckReturnCode(SQLBindParameter(writer, 1, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 19, 0,
-                                            &stamp, 0, nullptr));
+    writer.CheckReturnCode(
+        SQLBindParameter(writer, 1, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 19, 0, &stamp, 0, nullptr));
     writer.Execute();
     Execute("INSERT INTO items (id, ts) VALUES (2, '1815-01-01 00:00:00.75')");
     EXPECT_EQ(QueryText("SELECT ts FROM items WHERE id = 1"), "2024-02-29 23:59:58");

@@ -17,8 +17,8 @@ bool MeansBrowsingUnsupported(SQLHDBC connection) {
 bool Browse(SQLHDBC connection, std::string& input, std::string* output, SQLSMALLINT& length) {
     SQLCHAR* outputBuffer = output ? reinterpret_cast<SQLCHAR*>(output->data()) : nullptr;
     const SQLSMALLINT outputSize = output ? static_cast<SQLSMALLINT>(output->size()) : 0;
-    const SQLRETURN code = SQLBrowseConnect(connection, reinterpret_cast<SQLCHAR*>(input.data()), SQL_NTS,
-                                            outputBuffer, outputSize, &length);
+    const SQLRETURN code = SQLBrowseConnect(connection, reinterpret_cast<SQLCHAR*>(input.data()), SQL_NTS, outputBuffer,
+                                            outputSize, &length);
     if (code == SQL_NEED_DATA) return true;
     if (code == SQL_ERROR && MeansBrowsingUnsupported(connection)) return false;
     CheckODBCReturn(code, connection, SQL_HANDLE_DBC);

@@ -12,16 +12,16 @@ ApplicationLockCall::ApplicationLockCall(SQLHDBC connection) : statement_(connec
 void ApplicationLockCall::AddText(const std::string& text, SQLULEN columnSize) {
     std::string& buffer = texts_.emplace_back(text);
     SQLLEN& indicator = indicators_.emplace_back(SQL_NTS);
-    statement_.CheckReturnCode(SQLBindParameter(statement_, NextParameter(), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                                SQL_VARCHAR, columnSize, 0, buffer.data(),
-                                                static_cast<SQLLEN>(buffer.size() + 1), &indicator));
+    statement_.CheckReturnCode(SQLBindParameter(statement_, NextParameter(), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                                columnSize, 0, buffer.data(), static_cast<SQLLEN>(buffer.size() + 1),
+                                                &indicator));
 }
 
 void ApplicationLockCall::AddInteger(std::optional<int> value) {
     SQLINTEGER& buffer = integers_.emplace_back(value.value_or(0));
     SQLLEN& indicator = indicators_.emplace_back(value ? 0 : SQL_NULL_DATA);
-    statement_.CheckReturnCode(SQLBindParameter(statement_, NextParameter(), SQL_PARAM_INPUT, SQL_C_SLONG,
-                                                SQL_INTEGER, 0, 0, &buffer, sizeof buffer, &indicator));
+    statement_.CheckReturnCode(SQLBindParameter(statement_, NextParameter(), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
+                                                0, 0, &buffer, sizeof buffer, &indicator));
 }
 
 int ApplicationLockCall::Execute(const std::string& call) {

@@ -196,8 +196,8 @@ TEST_F(DatabaseLocksApplicationLocks, InvalidRequestsGiveMinus999) {
         const auto text = [](const std::optional<std::string>& value) {
             return value ? "'" + *value + "'" : std::string("NULL");
         };
-        const std::string call = "SELECT sp_getapplock(" + text(c.name) + ", " + text(c.mode) + ", " +
-                                 text(c.owner) + ", " + (c.timeout ? std::to_string(*c.timeout) : "NULL") + ")";
+        const std::string call = "SELECT sp_getapplock(" + text(c.name) + ", " + text(c.mode) + ", " + text(c.owner) +
+                                 ", " + (c.timeout ? std::to_string(*c.timeout) : "NULL") + ")";
         EXPECT_EQ(QueryText(*first_, call), "-999") << call;
     }
     EXPECT_EQ(Release(*first_, std::string(256, 'n')), kApplicationLockInvalidRequest);

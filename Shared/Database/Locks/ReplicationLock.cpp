@@ -16,18 +16,16 @@ void AcquireReplicationLock(const std::string& mode, const std::string& name, SQ
     call.AddText(mode, 32);
     const std::string subject = name + " (" + mode + ")";
     switch (call.Execute("{? = CALL sp_getapplock( ?, ?, 'Session', 0 )}")) {
-    case kApplicationLockGranted:
-    case kApplicationLockGrantedAfterWait:
-        return;
-    case kApplicationLockTimedOut:
-        throw NonDumpableExceptionPL("A replication lock request for " + subject + " timed out.");
-    case kApplicationLockCancelled:
-        throw ExceptionPL("A replication lock request for " + subject + " was canceled.");
-    case kApplicationLockDeadlock:
-        throw DatabaseDeadlockException();
-    default:
-        throw ExceptionPL("An unknown error occurred while attempting to obtain a replication lock for " + subject +
-                          ".");
+        case kApplicationLockGranted:
+        case kApplicationLockGrantedAfterWait: return;
+        case kApplicationLockTimedOut:
+            throw NonDumpableExceptionPL("A replication lock request for " + subject + " timed out.");
+        case kApplicationLockCancelled:
+            throw ExceptionPL("A replication lock request for " + subject + " was canceled.");
+        case kApplicationLockDeadlock: throw DatabaseDeadlockException();
+        default:
+            throw ExceptionPL("An unknown error occurred while attempting to obtain a replication lock for " + subject +
+                              ".");
     }
 }
 

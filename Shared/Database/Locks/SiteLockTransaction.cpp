@@ -26,17 +26,12 @@ void TakeSiteLock(SQLHDBC connection, const std::string& siteName, const std::st
     call.AddText(kSiteLockPrefix + siteName, 255);
     call.AddText(lockMode, 32);
     switch (call.Execute("{? = CALL sp_getapplock( ?, ? )}")) {
-    case kApplicationLockGranted:
-    case kApplicationLockGrantedAfterWait:
-        return;
-    case kApplicationLockTimedOut:
-        throw ODBCException("A site lock request timed out.");
-    case kApplicationLockCancelled:
-        throw ODBCException("A site lock request was cancelled.");
-    case kApplicationLockDeadlock:
-        throw DatabaseDeadlockException();
-    default:
-        throw ODBCException("An unknown error occurred while attempting to obtain a site lock.");
+        case kApplicationLockGranted:
+        case kApplicationLockGrantedAfterWait: return;
+        case kApplicationLockTimedOut: throw ODBCException("A site lock request timed out.");
+        case kApplicationLockCancelled: throw ODBCException("A site lock request was cancelled.");
+        case kApplicationLockDeadlock: throw DatabaseDeadlockException();
+        default: throw ODBCException("An unknown error occurred while attempting to obtain a site lock.");
     }
 }
 

@@ -100,8 +100,7 @@ TEST(DatabaseRowVersionColumns, EncodeRefusesMoreComponentsThanTheColumnHolds) {
     const std::vector<std::uint32_t> tooMany(kManyVersionColumnComponents + 1, 1);
     unsigned char buffer[kManyVersionColumnBytes];
     SQLLEN count = 77;
-    EXPECT_THROW(EncodeManyVersionColumn(tooMany.data(), tooMany.data() + tooMany.size(), buffer, count),
-                 DataOverflow);
+    EXPECT_THROW(EncodeManyVersionColumn(tooMany.data(), tooMany.data() + tooMany.size(), buffer, count), DataOverflow);
     EXPECT_EQ(count, 0);
 }
 

@@ -105,8 +105,10 @@ protected:
     // Registrations of row-version writers that a session holds.
     std::int64_t RegistrationsOf(DatabaseConnection& writer) {
         const std::string pid = QueryText(writer, "SELECT pg_backend_pid()");
-        return QueryNumber(*reader_, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
-                                     "AND classid::bigint < 2147483648 AND pid = " + pid);
+        return QueryNumber(*reader_,
+                           "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
+                           "AND classid::bigint < 2147483648 AND pid = " +
+                               pid);
     }
 
     std::unique_ptr<TestDatabaseRole> role_;

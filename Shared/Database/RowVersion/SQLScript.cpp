@@ -185,8 +185,8 @@ void RunSQLScript(SQLHDBC connection, std::string_view script, const std::string
     const std::string quotedSchema = QuoteIdentifier(schema);
     for (const std::string& statementText : SplitSQLScript(script)) {
         ODBCStatement statement(connection);
-        statement.CheckReturnCode(SQLSetStmtAttr(statement, SQL_ATTR_NOSCAN,
-                                                 reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), SQL_IS_UINTEGER));
+        statement.CheckReturnCode(
+            SQLSetStmtAttr(statement, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), SQL_IS_UINTEGER));
         statement.ExecuteDirect(ReplaceSchema(statementText, quotedSchema));
     }
 }

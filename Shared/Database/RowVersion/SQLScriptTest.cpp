@@ -31,7 +31,7 @@ TEST(DatabaseRowVersionSQLScript, SplitsAtSemicolonsOutsideQuotesBodiesAndCommen
         {"DO $body$ BEGIN PERFORM '$$;'; END $body$; SELECT 2",
          {"DO $body$ BEGIN PERFORM '$$;'; END $body$", "SELECT 2"}},
         {"PREPARE p AS SELECT $1; SELECT 2", {"PREPARE p AS SELECT $1", "SELECT 2"}},  // a parameter, no quote
-        {"SELECT a$b$ FROM t; SELECT 2", {"SELECT a$b$ FROM t", "SELECT 2"}},           // "$" inside a name
+        {"SELECT a$b$ FROM t; SELECT 2", {"SELECT a$b$ FROM t", "SELECT 2"}},          // "$" inside a name
         {"-- a comment; not a statement\nSELECT 1; -- trailing;\n", {"-- a comment; not a statement\nSELECT 1"}},
         {"/* outer /* inner; */ still; */ SELECT 1;", {"/* outer /* inner; */ still; */ SELECT 1"}},
         {";; \n ;", {}},
@@ -52,8 +52,9 @@ TEST(DatabaseRowVersionSQLScript, InstallsIntoTheSchemaGiven) {
                  "RETURN '{fn ucase(x)} ?' || current_schema();",
                  "Odd \"Name\"");
     ODBCStatement statement(handle);
-    statement.ExecuteDirect("SELECT \"Odd \"\"Name\"\"\".probe(), n.nspname FROM pg_proc p "
-                            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE p.proname = 'probe'");
+    statement.ExecuteDirect(
+        "SELECT \"Odd \"\"Name\"\"\".probe(), n.nspname FROM pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE p.proname = 'probe'");
     ASSERT_TRUE(statement.Fetch());
     std::string text;
     std::string schema;
@@ -68,13 +69,15 @@ TEST(DatabaseRowVersionSQLScript, StopsAtTheFirstFailingStatement) {
     TestDatabaseRole role(TestDatabaseRole::OwnDatabase);
     auto connection = role.Connect();
     const SQLHDBC handle = connection->GetODBCHandle();
-    EXPECT_THROW(RunSQLScript(handle, "CREATE TABLE @SCHEMA@.first (a int); SELECT * FROM missing; "
-                                      "CREATE TABLE @SCHEMA@.third (a int);",
+    EXPECT_THROW(RunSQLScript(handle,
+                              "CREATE TABLE @SCHEMA@.first (a int); SELECT * FROM missing; "
+                              "CREATE TABLE @SCHEMA@.third (a int);",
                               "public"),
                  InvalidObjectError);
     ODBCStatement statement(handle);
-    statement.ExecuteDirect("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class "
-                            "WHERE relname IN ('first', 'third')");
+    statement.ExecuteDirect(
+        "SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class "
+        "WHERE relname IN ('first', 'third')");
     ASSERT_TRUE(statement.Fetch());
     std::string tables;
     statement.GetStringData(1, tables);

@@ -43,7 +43,10 @@ protected:
 
 TEST_F(DatabaseSQLiteTest, WritesInATransactionAndReadsBack) {
     SQLite::StatementHolder insert = SQLite::Prepare(database_.get(), "insert into results values (?, ?, ?)");
-    const std::vector<std::string> texts = {"plain", "Gr\xC3\xBC\xC3\x9F" "e", std::string(100000, 'x')};
+    const std::vector<std::string> texts = {"plain",
+                                            "Gr\xC3\xBC\xC3\x9F"
+                                            "e",
+                                            std::string(100000, 'x')};
     {
         SQLite::Transaction transaction(database_.get());
         SQLite::Cursor cursor(insert.get());
@@ -78,7 +81,8 @@ TEST_F(DatabaseSQLiteTest, WritesInATransactionAndReadsBack) {
 }
 
 TEST_F(DatabaseSQLiteTest, ExecuteCallsBackForEachRow) {
-    SQLite::Execute(database_.get(), "insert into results values (1, 10, 'a'); insert into results values (2, 20, 'b')");
+    SQLite::Execute(database_.get(),
+                    "insert into results values (1, 10, 'a'); insert into results values (2, 20, 'b')");
     std::vector<std::string> seen;
     SQLite::Execute(
         database_.get(), "select text from results order by id",
@@ -148,8 +152,8 @@ TEST_F(DatabaseSQLiteTest, BusyDatabaseAndBusyTimeout) {
 }
 
 TEST_F(DatabaseSQLiteTest, PrepareTakesTheFirstStatementOnly) {
-    SQLite::StatementHolder statement =
-        SQLite::Prepare(database_.get(), "insert into results values (1, 1, 'x'); insert into results values (2, 2, 'y')");
+    SQLite::StatementHolder statement = SQLite::Prepare(
+        database_.get(), "insert into results values (1, 1, 'x'); insert into results values (2, 2, 'y')");
     SQLite::Cursor(statement.get()).Step();
     EXPECT_EQ(Count(), 1);
     const std::string text = "select 7; garbage";

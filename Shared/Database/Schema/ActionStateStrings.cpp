@@ -67,15 +67,14 @@ void InitializeActionStateStrings(DatabaseConnection& connection) {
         Run(connection, "INSERT INTO ActionStateStrings(ActionState, ActionStateString) VALUES(" +
                             std::to_string(state) + ", '<error>'); ");
     }
-    Run(connection,
-        std::string("DO $$ BEGIN\n"
-                    "IF (SELECT ServerID FROM DBINFO) = 0 AND NOT EXISTS (SELECT 1 FROM ACTIONPRESETS\n"
-                    "    WHERE PresetName = 'Policy' AND IsPrivate = 0 AND Username = 'vantrel') THEN\n"
-                    "  PERFORM insert_actionpreset('vantrel', 0::smallint, 'Policy', convert_to($text$") +
-            kPolicyPresetText +
-            "$text$, 'UTF8'));\n"
-            "END IF;\n"
-            "END $$");
+    Run(connection, std::string("DO $$ BEGIN\n"
+                                "IF (SELECT ServerID FROM DBINFO) = 0 AND NOT EXISTS (SELECT 1 FROM ACTIONPRESETS\n"
+                                "    WHERE PresetName = 'Policy' AND IsPrivate = 0 AND Username = 'vantrel') THEN\n"
+                                "  PERFORM insert_actionpreset('vantrel', 0::smallint, 'Policy', convert_to($text$") +
+                        kPolicyPresetText +
+                        "$text$, 'UTF8'));\n"
+                        "END IF;\n"
+                        "END $$");
     Run(connection,
         "DO $$ DECLARE updateSources smallint := 0; BEGIN\n"
         "IF (SELECT ServerID FROM DBINFO) = 0 AND NOT EXISTS (SELECT 1 FROM UNMANAGEDASSET_FIELDS_TYPES "

@@ -9,12 +9,12 @@
 
 unsigned CodePageOfEncoding(const std::string& encodingName) {
     static const std::map<std::string, unsigned> codePages = {
-        {"UTF8", 65001},    {"WIN1250", 1250},  {"WIN1251", 1251},  {"WIN1252", 1252},  {"WIN1253", 1253},
-        {"WIN1254", 1254},  {"WIN1255", 1255},  {"WIN1256", 1256},  {"WIN1257", 1257},  {"WIN1258", 1258},
-        {"WIN866", 866},    {"WIN874", 874},    {"LATIN1", 28591},  {"LATIN2", 28592},  {"LATIN3", 28593},
-        {"LATIN4", 28594},  {"ISO_8859_5", 28595}, {"ISO_8859_6", 28596}, {"ISO_8859_7", 28597},
-        {"ISO_8859_8", 28598}, {"LATIN5", 28599}, {"LATIN9", 28605}, {"KOI8R", 20866}, {"KOI8U", 21866},
-        {"SJIS", 932},      {"GBK", 936},       {"UHC", 949},       {"BIG5", 950},      {"EUC_JP", 20932},
+        {"UTF8", 65001},   {"WIN1250", 1250},     {"WIN1251", 1251},     {"WIN1252", 1252},     {"WIN1253", 1253},
+        {"WIN1254", 1254}, {"WIN1255", 1255},     {"WIN1256", 1256},     {"WIN1257", 1257},     {"WIN1258", 1258},
+        {"WIN866", 866},   {"WIN874", 874},       {"LATIN1", 28591},     {"LATIN2", 28592},     {"LATIN3", 28593},
+        {"LATIN4", 28594}, {"ISO_8859_5", 28595}, {"ISO_8859_6", 28596}, {"ISO_8859_7", 28597}, {"ISO_8859_8", 28598},
+        {"LATIN5", 28599}, {"LATIN9", 28605},     {"KOI8R", 20866},      {"KOI8U", 21866},      {"SJIS", 932},
+        {"GBK", 936},      {"UHC", 949},          {"BIG5", 950},         {"EUC_JP", 20932},
     };
     const auto found = codePages.find(encodingName);
     return found == codePages.end() ? 0 : found->second;
@@ -22,8 +22,7 @@ unsigned CodePageOfEncoding(const std::string& encodingName) {
 
 unsigned GetDatabaseCodePage(DatabaseConnection& connection) {
     ODBCStatement statement(connection.GetODBCHandle());
-    statement.ExecuteDirect(
-        "select pg_encoding_to_char(encoding) from pg_database where datname = current_database()");
+    statement.ExecuteDirect("select pg_encoding_to_char(encoding) from pg_database where datname = current_database()");
     if (!statement.Fetch()) {
         return 0;
     }

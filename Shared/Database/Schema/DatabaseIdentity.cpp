@@ -47,8 +47,9 @@ void SetDatabaseVersionAndServerID(DatabaseConnection& connection, const std::st
         ODBCInputParameters parameters(statement);
         parameters.BindText(1, version, 64);
         parameters.BindSmallInteger(2, serverID);
-        statement.ExecuteDirect("update DBINFO set Version  = ?,  \n\t\t\t\t\tServerID = ?,  \n\t\t\t\t\t"
-                                "DatabaseEpoch = localtimestamp \n");
+        statement.ExecuteDirect(
+            "update DBINFO set Version  = ?,  \n\t\t\t\t\tServerID = ?,  \n\t\t\t\t\t"
+            "DatabaseEpoch = localtimestamp \n");
         if (statement.GetRowCount() != 0) {
             return;
         }
@@ -57,8 +58,9 @@ void SetDatabaseVersionAndServerID(DatabaseConnection& connection, const std::st
     ODBCInputParameters parameters(statement);
     parameters.BindText(1, version, 64);
     parameters.BindSmallInteger(2, serverID);
-    statement.ExecuteDirect("insert into DBINFO ( Version, ServerID, DatabaseEpoch ) \n"
-                            "values             ( ? \t , ?,\t\t localtimestamp\t   )   ");
+    statement.ExecuteDirect(
+        "insert into DBINFO ( Version, ServerID, DatabaseEpoch ) \n"
+        "values             ( ? \t , ?,\t\t localtimestamp\t   )   ");
 }
 
 void ResetDatabaseEpoch(DatabaseConnection& connection) {

@@ -32,12 +32,30 @@ void CreateDatabase(DatabaseConnection& connection, const std::string& databaseN
 
 void DeleteAllTables(DatabaseConnection& connection) {
     connection.SetConnectionTimeout(TimeInterval());
-    for (const char* table :
-         {"BLOBFIELDS", "ACTION_DEFS", "LOCAL_OBJECT_DEFS", "EXTERNAL_OBJECT_DEFS", "VERSIONS", "PATCHELRESULTS",
-          "QUESTIONRESULTS", "LONGQUESTIONRESULTS", "ACTIONRESULTS", "COMPUTERS", "SITENAMEMAP", "ACTION_FLAGS",
-          "PATCHEL_COMMENTS", "ACTION_COMMENTS", "COMPUTER_COMMENTS", "PATCHEL_VISIBILITY", "USER_PATCHEL_VISIBILITY",
-          "COMPUTER_ADMINISTRATORS", "CUSTOM_SITE_READERS", "CUSTOM_SITE_WRITERS", "CUSTOM_SITES", "STATISTICAL_BINS",
-          "STATISTICAL_SAMPLES", "REPLICATION_SEQUENCES"}) {
+    for (const char* table : {"BLOBFIELDS",
+                              "ACTION_DEFS",
+                              "LOCAL_OBJECT_DEFS",
+                              "EXTERNAL_OBJECT_DEFS",
+                              "VERSIONS",
+                              "PATCHELRESULTS",
+                              "QUESTIONRESULTS",
+                              "LONGQUESTIONRESULTS",
+                              "ACTIONRESULTS",
+                              "COMPUTERS",
+                              "SITENAMEMAP",
+                              "ACTION_FLAGS",
+                              "PATCHEL_COMMENTS",
+                              "ACTION_COMMENTS",
+                              "COMPUTER_COMMENTS",
+                              "PATCHEL_VISIBILITY",
+                              "USER_PATCHEL_VISIBILITY",
+                              "COMPUTER_ADMINISTRATORS",
+                              "CUSTOM_SITE_READERS",
+                              "CUSTOM_SITE_WRITERS",
+                              "CUSTOM_SITES",
+                              "STATISTICAL_BINS",
+                              "STATISTICAL_SAMPLES",
+                              "REPLICATION_SEQUENCES"}) {
         Run(connection, std::string("delete from ") + table);
     }
 }
@@ -63,9 +81,7 @@ void CreateReindexJobs(DatabaseConnection& connection, const std::string& /*data
     Run(connection, "REVOKE ALL ON FUNCTION ReindexResultsTables() FROM PUBLIC");
 }
 
-void RunResultsTableMaintenance(DatabaseConnection& connection) {
-    Run(connection, "select ReindexResultsTables()");
-}
+void RunResultsTableMaintenance(DatabaseConnection& connection) { Run(connection, "select ReindexResultsTables()"); }
 
 std::map<std::string, std::string> GetAdvancedOptions(DatabaseConnection& connection) {
     std::map<std::string, std::string> options;

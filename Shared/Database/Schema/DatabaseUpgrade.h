@@ -18,7 +18,7 @@ struct UpgradeSettings {
     bool quiet = false;            // no message box for a refusal
     bool joinReplication = false;  // a new database takes joinServerID instead of 0
     std::uint8_t joinServerID = 0;
-    std::string databaseName;      // for the maintenance routine's registration
+    std::string databaseName;  // for the maintenance routine's registration
 };
 
 // What one run did.
@@ -26,8 +26,8 @@ enum class UpgradeOutcome { Created, Refreshed, Refused };
 
 struct UpgradeResult {
     UpgradeOutcome outcome = UpgradeOutcome::Refused;
-    std::string foundVersion;     // "" for a new database
-    std::string refusalMessage;   // set when refused
+    std::string foundVersion;    // "" for a new database
+    std::string refusalMessage;  // set when refused
 };
 
 // A database counts as new only when it has no DBINFO table or an empty one.

@@ -55,8 +55,7 @@ TEST_F(DatabaseSchemaFieldFunctionsTest, ExtractsFieldsAsStored) {
         {"long cdata is not cut", "T", 0, Entry("T", 0, "<![CDATA[" + longValue + "]]>"), longValue},
         {"long text is not cut", "T", 0, Entry("T", 0, longValue), longValue},
         {"name tag inside another field's cdata is no markup", "B", 0,
-         Entry("A", 0, "<![CDATA[<Name>B</Name><Number>0</Number><Contents>fake</Contents>]]>") +
-             Entry("B", 0, "real"),
+         Entry("A", 0, "<![CDATA[<Name>B</Name><Number>0</Number><Contents>fake</Contents>]]>") + Entry("B", 0, "real"),
          "real"},
         {"number tag too far from the name", "T", 0,
          "<Field><Name>T</Name>" + std::string(32, ' ') + "<Number>0</Number><Contents>far</Contents></Field>" +
@@ -69,8 +68,7 @@ TEST_F(DatabaseSchemaFieldFunctionsTest, ExtractsFieldsAsStored) {
     for (const auto& c : cases) {
         EXPECT_EQ(Extract(c.name, c.number, c.xml), c.expected) << c.what;
     }
-    EXPECT_EQ(QueryText("select fn_ExtractSingularField('T', convert_to(" + Literal(Entry("T", 0, "s")) +
-                        ", 'UTF8'))"),
+    EXPECT_EQ(QueryText("select fn_ExtractSingularField('T', convert_to(" + Literal(Entry("T", 0, "s")) + ", 'UTF8'))"),
               "s");
     // Bytes outside ASCII are read as Windows-1252.
     EXPECT_EQ(QueryText("select fn_ExtractSingularField('T', '\\x" +
@@ -82,29 +80,31 @@ TEST_F(DatabaseSchemaFieldFunctionsTest, ExtractsFieldsAsStored) {
 
 TEST_F(DatabaseSchemaFieldFunctionsTest, TimesExpiryAndTypes) {
     const std::string endNoon = Entry("EndTime", 0, "1262347200");  // 2010-01-01 12:00:00
-    EXPECT_EQ(QueryText("select fn_ExtractSingularUnixTimeField('EndTime', convert_to(" + Literal(endNoon) +
-                        ", 'UTF8'))"),
-              "2010-01-01 12:00:00");
-    EXPECT_EQ(QueryText("select fn_IsActionExpired(convert_to(" + Literal(endNoon) +
-                        ", 'UTF8'), '2010-01-01 23:59:00')"),
-              "0");
-    EXPECT_EQ(QueryText("select fn_IsActionExpired(convert_to(" + Literal(endNoon) +
-                        ", 'UTF8'), '2010-01-02 00:00:01')"),
-              "1");
+    EXPECT_EQ(
+        QueryText("select fn_ExtractSingularUnixTimeField('EndTime', convert_to(" + Literal(endNoon) + ", 'UTF8'))"),
+        "2010-01-01 12:00:00");
+    EXPECT_EQ(
+        QueryText("select fn_IsActionExpired(convert_to(" + Literal(endNoon) + ", 'UTF8'), '2010-01-01 23:59:00')"),
+        "0");
+    EXPECT_EQ(
+        QueryText("select fn_IsActionExpired(convert_to(" + Literal(endNoon) + ", 'UTF8'), '2010-01-02 00:00:01')"),
+        "1");
     const std::string expiring = Entry("ExpirationTime", 0, "1262347200");
-    EXPECT_EQ(QueryText("select fn_IsActionExpired(convert_to(" + Literal(expiring) + ", 'UTF8'), '2010-01-01 12:00:01')"),
-              "1");
-    EXPECT_EQ(QueryText("select fn_IsActionExpired(convert_to(" + Literal(expiring) + ", 'UTF8'), '2010-01-01 12:00:00')"),
-              "0");
+    EXPECT_EQ(
+        QueryText("select fn_IsActionExpired(convert_to(" + Literal(expiring) + ", 'UTF8'), '2010-01-01 12:00:01')"),
+        "1");
+    EXPECT_EQ(
+        QueryText("select fn_IsActionExpired(convert_to(" + Literal(expiring) + ", 'UTF8'), '2010-01-01 12:00:00')"),
+        "0");
     EXPECT_EQ(QueryText("select fn_IsActionExpired(convert_to('', 'UTF8'), now()::timestamp)"), "0");
 
     EXPECT_EQ(QueryText("select fn_CheckIsPatchel(convert_to('', 'UTF8'))"), "1");
-    EXPECT_EQ(QueryText("select fn_CheckIsPatchel(convert_to(" + Literal(Entry("Patchel Type", 0, "Task")) +
-                        ", 'UTF8'))"),
-              "0");
-    EXPECT_EQ(QueryText("select fn_CheckIsPatchel(convert_to(" + Literal(Entry("Patchel Type", 0, "Patchel")) +
-                        ", 'UTF8'))"),
-              "1");
+    EXPECT_EQ(
+        QueryText("select fn_CheckIsPatchel(convert_to(" + Literal(Entry("Patchel Type", 0, "Task")) + ", 'UTF8'))"),
+        "0");
+    EXPECT_EQ(
+        QueryText("select fn_CheckIsPatchel(convert_to(" + Literal(Entry("Patchel Type", 0, "Patchel")) + ", 'UTF8'))"),
+        "1");
 }
 
 TEST_F(DatabaseSchemaFieldFunctionsTest, UtilityFunctions) {

@@ -21,8 +21,9 @@ TEST_F(DatabaseSchemaMaintenanceTest, StateStringsAndDefaultsAreWrittenOnceOnThe
     SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
     Execute("insert into UNMANAGEDASSET_SOURCES (SourceID, SourceName) values (5, 'scan')");
     // Presets named Policy that are private or another user's do not count.
-    Execute("insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
-            "(100, 'vantrel', 1, 'Policy', '\\x00'), (101, 'other', 0, 'Policy', '\\x00')");
+    Execute(
+        "insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
+        "(100, 'vantrel', 1, 'Policy', '\\x00'), (101, 'other', 0, 'Policy', '\\x00')");
     InitializeActionStateStrings(*connection_);
     InitializeActionStateStrings(*connection_);
 
@@ -38,8 +39,9 @@ TEST_F(DatabaseSchemaMaintenanceTest, StateStringsAndDefaultsAreWrittenOnceOnThe
     EXPECT_EQ(QueryText("select count(*) from ACTIONPRESETS where PresetName = 'Policy' and IsPrivate = 0 and "
                         "UserName = 'vantrel'"),
               "1");
-    const std::string preset = QueryText("select convert_from(PresetData, 'UTF8') from ACTIONPRESETS where "
-                                         "UserName = 'vantrel' and IsPrivate = 0");
+    const std::string preset = QueryText(
+        "select convert_from(PresetData, 'UTF8') from ACTIONPRESETS where "
+        "UserName = 'vantrel' and IsPrivate = 0");
     EXPECT_EQ(preset.rfind("<?xml version=\"1.0\"?>", 0), 0u);
     EXPECT_NE(preset.find("<HasEndTime>false</HasEndTime>"), std::string::npos);
     EXPECT_LT(preset.find("<Reapply>true</Reapply>"), preset.find("<HasReapplyInterval>false</HasReapplyInterval>"));
@@ -60,8 +62,9 @@ TEST_F(DatabaseSchemaMaintenanceTest, AReplicaGetsOnlyTheStateStrings) {
 TEST_F(DatabaseSchemaMaintenanceTest, EmptyingKeepsOperatorsSettingsAndTopology) {
     SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
     Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values (1, now(), 1), (2, now(), 1)");
-    Execute("insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, ReportNumber) "
-            "values (1, 5, 0, 0, 0, 3, 1)");
+    Execute(
+        "insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, ReportNumber) "
+        "values (1, 5, 0, 0, 0, 3, 1)");
     SetAdminField(*connection_, "Z:a", "1");
     SetAdminField(*connection_, "Masthead", "m");
 
@@ -106,8 +109,9 @@ TEST(DatabaseSchemaCodePage, CollationNamesAndEncodings) {
         CheckCodePages(1252, 1251);
         ADD_FAILURE() << "no mismatch reported";
     } catch (const ODBCException& error) {
-        EXPECT_STREQ(error.GetMessage(), "Database Error: The code page of this application (1252) does not match "
-                                         "the code page of the database (1251).");
+        EXPECT_STREQ(error.GetMessage(),
+                     "Database Error: The code page of this application (1252) does not match "
+                     "the code page of the database (1251).");
     }
 }
 

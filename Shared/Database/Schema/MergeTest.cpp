@@ -30,11 +30,13 @@ TEST_F(DatabaseSchemaMergeTest, ResultsMergeByReportNumber) {
         {"older report ignored", 6, 4, "0", "3/7/2"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(QueryText("select replicate_actionresults(100, 9, NULL, NULL, 0::smallint, 0::smallint, 0::smallint, " +
-                            std::to_string(c.state) + "::smallint, " + std::to_string(c.report) + ", 2::smallint, 44)"),
-                  c.returned)
+        EXPECT_EQ(
+            QueryText("select replicate_actionresults(100, 9, NULL, NULL, 0::smallint, 0::smallint, 0::smallint, " +
+                      std::to_string(c.state) + "::smallint, " + std::to_string(c.report) + ", 2::smallint, 44)"),
+            c.returned)
             << c.what;
-        EXPECT_EQ(QueryText("select State || '/' || ReportNumber || '/' || OriginServerID from ACTIONRESULTS"), c.stored)
+        EXPECT_EQ(QueryText("select State || '/' || ReportNumber || '/' || OriginServerID from ACTIONRESULTS"),
+                  c.stored)
             << c.what;
     }
     // A local report after the merge marks the row as made here again.
@@ -43,9 +45,12 @@ TEST_F(DatabaseSchemaMergeTest, ResultsMergeByReportNumber) {
 }
 
 TEST_F(DatabaseSchemaMergeTest, ADeletionWinsATieOfComputers) {
-    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 2::smallint, 1)"), "1");
-    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"), "0");
-    EXPECT_EQ(QueryText("select replicate_computers(1, 1::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"), "1");
+    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 2::smallint, 1)"),
+              "1");
+    EXPECT_EQ(QueryText("select replicate_computers(1, 0::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"),
+              "0");
+    EXPECT_EQ(QueryText("select replicate_computers(1, 1::smallint, '2020-01-01', 0::smallint, 5, 3::smallint, 1)"),
+              "1");
     EXPECT_EQ(QueryText("select IsDeleted || '/' || OriginServerID from COMPUTERS"), "1/3");
 }
 
@@ -57,8 +62,9 @@ TEST_F(DatabaseSchemaMergeTest, VersionedRowsConvergeOnTheGreaterVector) {
     EXPECT_EQ(QueryText(call + "00000002', '\\x04', 2::smallint, 1)"), "1");
     EXPECT_EQ(QueryText("select encode(PresetData, 'hex') || '/' || OriginServerID from ACTIONPRESETS"), "04/2");
     // Operators: equal vectors are applied too.
-    const std::string user = "select replicate_userinfo('op', 0::smallint, now()::timestamp, now()::timestamp, 5, "
-                             "0::smallint, 0::smallint, '\\x00000001', NULL, ";
+    const std::string user =
+        "select replicate_userinfo('op', 0::smallint, now()::timestamp, now()::timestamp, 5, "
+        "0::smallint, 0::smallint, '\\x00000001', NULL, ";
     EXPECT_EQ(QueryText(user + "'a', 1::smallint, 1)"), "1");
     EXPECT_EQ(QueryText(user + "'b', 1::smallint, 2)"), "1");
     EXPECT_EQ(QueryText("select SignedEncryptedPassword from USERINFO"), "b");
@@ -118,8 +124,7 @@ TEST_F(DatabaseSchemaMergeTest, TheReturnValueComesBackThroughTheCallEscape) {
     statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                                &returned, 0, &returnedLength));
     statement.ExecuteDirect("{? = call replicate_databaseEpoch( '2100-01-01' )}");
-    while (SQLMoreResults(statement) == SQL_SUCCESS) {
-    }
+    while (SQLMoreResults(statement) == SQL_SUCCESS) {}
     EXPECT_EQ(returned, 1);
 }
 

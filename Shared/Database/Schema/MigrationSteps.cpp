@@ -31,9 +31,10 @@ void DropAllConstraints(DatabaseConnection& connection, const std::string& table
     {
         ODBCStatement statement(connection.GetODBCHandle());
         // The table name is read by the server as a name of this schema, never pasted as SQL.
-        statement.ExecuteDirect("select quote_ident(conname) from pg_catalog.pg_constraint where conrelid = "
-                                "to_regclass(quote_ident(current_schema()) || '.' || quote_ident(lower(" +
-                                QuoteLiteral(table) + "))) order by contype = 'p', conname");
+        statement.ExecuteDirect(
+            "select quote_ident(conname) from pg_catalog.pg_constraint where conrelid = "
+            "to_regclass(quote_ident(current_schema()) || '.' || quote_ident(lower(" +
+            QuoteLiteral(table) + "))) order by contype = 'p', conname");
         while (statement.Fetch()) {
             std::string name;
             statement.GetStringData(1, name);

@@ -17,13 +17,9 @@ void ODBCInputParameters::BindNullText(SQLUSMALLINT number) {
                                                 slot.text.data(), 0, &slot.indicator));
 }
 
-void ODBCInputParameters::BindInteger(SQLUSMALLINT number, std::int32_t value) {
-    BindBigInteger(number, value);
-}
+void ODBCInputParameters::BindInteger(SQLUSMALLINT number, std::int32_t value) { BindBigInteger(number, value); }
 
-void ODBCInputParameters::BindSmallInteger(SQLUSMALLINT number, std::int16_t value) {
-    BindBigInteger(number, value);
-}
+void ODBCInputParameters::BindSmallInteger(SQLUSMALLINT number, std::int16_t value) { BindBigInteger(number, value); }
 
 void ODBCInputParameters::BindBigInteger(SQLUSMALLINT number, std::int64_t value) {
     Slot& slot = NewSlot();

@@ -62,8 +62,9 @@ TEST_F(DatabaseSchemaProceduresTest, ComputersActionsAndQuestions) {
 
     Execute("select update_nonRelevantActionResults(100, 7, NULL, NULL, 0::smallint, 0::smallint, 0::smallint, 1)");
     EXPECT_EQ(QueryText("select count(*) from ACTIONRESULTS"), "0");
-    Execute("select update_actionResults(100, 7, '2020-01-01', NULL, 1::smallint, 2::smallint, 3::smallint, "
-            "4::smallint, 1)");
+    Execute(
+        "select update_actionResults(100, 7, '2020-01-01', NULL, 1::smallint, 2::smallint, 3::smallint, "
+        "4::smallint, 1)");
     Execute("select update_nonRelevantActionResults(100, 7, NULL, NULL, 0::smallint, 0::smallint, 9::smallint, 2)");
     EXPECT_EQ(QueryText("select State || '/' || LineNumber || '/' || ReportNumber from ACTIONRESULTS"), "0/9/2");
 
@@ -94,10 +95,11 @@ TEST_F(DatabaseSchemaProceduresTest, AFullRefreshRetiresOnlyResultsUpToTheCutOff
 }
 
 TEST_F(DatabaseSchemaProceduresTest, FetchesReturnExactlyTheRowsChangedInTheRange) {
-    Execute("insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
-            "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
-            "(1, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x'),"
-            "(3, 'http://c', 'Gone__2', 'Gone', '', '', '', now(), 1, '\\x')");
+    Execute(
+        "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
+        "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
+        "(1, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x'),"
+        "(3, 'http://c', 'Gone__2', 'Gone', '', '', '', now(), 1, '\\x')");
     Execute("select update_computers(100, '2020-01-01', 1)");
     Execute("select update_computers(101, '2020-01-01', 1)");
     Execute("select delete_computer(101)");
@@ -108,8 +110,9 @@ TEST_F(DatabaseSchemaProceduresTest, FetchesReturnExactlyTheRowsChangedInTheRang
 
     // A full load leaves out deleted computers, not-relevant results and
     // unsubscribed sites.
-    EXPECT_EQ(Rows("select ComputerID || '/' || IsDeleted from fetch_computersMaster(0, " + std::to_string(first) + ")"),
-              "100/0");
+    EXPECT_EQ(
+        Rows("select ComputerID || '/' || IsDeleted from fetch_computersMaster(0, " + std::to_string(first) + ")"),
+        "100/0");
     EXPECT_EQ(Rows("select ID || '/' || IsRelevant from fetch_patchelresultsMaster(0, " + std::to_string(first) + ")"),
               "10/1");
     EXPECT_EQ(Rows("select ID || '/' || IsRelevant from fetch_patchelresultsWebReports(0, " + std::to_string(first) +
@@ -161,9 +164,10 @@ TEST_F(DatabaseSchemaProceduresTest, AWriterHeldOpenDuringTheReadIsNotSkipped) {
     const std::string seen = Rows("select string_agg(ComputerID::text, ',') from fetch_computersMaster(" +
                                   std::to_string(start + 1) + ", " + std::to_string(during) + ")");
     ExecuteSQLStatement(writer->GetODBCHandle(), "commit");
-    const std::string after = Rows("select string_agg(ComputerID::text, ',' order by ComputerID) from "
-                                   "fetch_computersMaster(" + std::to_string(during + 1) + ", " +
-                                   std::to_string(Mark()) + ")");
+    const std::string after = Rows(
+        "select string_agg(ComputerID::text, ',' order by ComputerID) from "
+        "fetch_computersMaster(" +
+        std::to_string(during + 1) + ", " + std::to_string(Mark()) + ")");
     // Every change is read exactly once, in one range or the next.
     EXPECT_TRUE((seen == "" && after == "100,101") || (seen == "101" && after == "100")) << seen << " | " << after;
 }
@@ -181,8 +185,9 @@ TEST_F(DatabaseSchemaProceduresTest, PropertyResultsFollowExclusionsAndSessionTa
     // An operator without rights on the computer sees nothing.
     EXPECT_EQ(Rows("select count(*) from fetch_propertyResultsOfProperty(1, 2, 4, 9)"), "0");
 
-    Execute("create temp table PROPERTY_RESULTS_PROPERTIES (SiteID int, AnalysisID int, PropertyID int, "
-            "primary key (SiteID, AnalysisID, PropertyID))");
+    Execute(
+        "create temp table PROPERTY_RESULTS_PROPERTIES (SiteID int, AnalysisID int, PropertyID int, "
+        "primary key (SiteID, AnalysisID, PropertyID))");
     Execute("create temp table PROPERTY_RESULTS_COMPUTERS (ComputerID int primary key)");
     Execute("select addSessionPropertyResultsProperty(1, 2, 3)");
     const long long mark = Mark();
@@ -231,7 +236,8 @@ TEST_F(DatabaseSchemaProceduresTest, ConsoleDataUpserts) {
     Execute("select update_custom_sites('MINE', NULL, '2021-01-01', NULL, NULL, 1::smallint)");
     EXPECT_EQ(QueryText("select CreatorUserID || '/' || CreationDate::date || '/' || IsGloballyReadable || '/' || "
                         "SiteDescription || '/' || IsDeleted || '/' || encode(ManyVersion, 'hex') from CUSTOM_SITES"),
-              "5/2021-01-01/1/desc/1/000000000000000000000000" "00000002");
+              "5/2021-01-01/1/desc/1/000000000000000000000000"
+              "00000002");
     Execute("select update_custom_site_readers('Mine', 7, 1::smallint)");
     EXPECT_EQ(QueryText("select IsDeleted from CUSTOM_SITE_READERS"), "0");  // a new reader takes the default
     Execute("select update_custom_site_readers('mine', 7, 1::smallint)");
@@ -273,7 +279,8 @@ TEST_F(DatabaseSchemaProceduresTest, ConsoleDataUpserts) {
     EXPECT_EQ(QueryText("select FieldContents || '/' || IsDeleted from UNMANAGEDASSET_FIELDS"), "alice/1");
     Execute("select update_unmanagedassetFieldsTypes(" + field + ", 'Holder', 0::smallint, 1::smallint)");
     EXPECT_EQ(QueryText("select FieldName || IsFilterable || IsEditable from UNMANAGEDASSET_FIELDS_TYPES"), "Holder01");
-    EXPECT_EQ(QueryText("select insert_namedfilter('op', 1::smallint, 'f', '\\x00')"), std::to_string(3 * 16777216 + 1));
+    EXPECT_EQ(QueryText("select insert_namedfilter('op', 1::smallint, 'f', '\\x00')"),
+              std::to_string(3 * 16777216 + 1));
     EXPECT_EQ(QueryText("select insert_visualizationpreset('op', 1::smallint, 'v', '\\x00')"),
               std::to_string(3 * 16777216 + 1));
     Execute("select insert_dashboarddata('d', 'op', 1::smallint, 'n', '\\x00')");
@@ -282,13 +289,15 @@ TEST_F(DatabaseSchemaProceduresTest, ConsoleDataUpserts) {
 }
 
 TEST_F(DatabaseSchemaProceduresTest, ActionAndObjectFetchesReturnCurrentVersions) {
-    Execute("insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
-            "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
-            "(-7, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x')");
+    Execute(
+        "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
+        "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
+        "(-7, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x')");
     for (int id : {1, 2, 3}) {
         for (const char* version : {"01", "02"}) {
-            Execute("insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name) values (" +
-                    std::to_string(id) + ", '\\x" + version + "', 0, now(), 'op', 7, 'a" + version + "')");
+            Execute(
+                "insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name) values (" +
+                std::to_string(id) + ", '\\x" + version + "', 0, now(), 'op', 7, 'a" + version + "')");
         }
         Execute("insert into VERSIONS values ('ActionSite', " + std::to_string(id) + ", 0, '\\x02', '\\x01')");
     }
@@ -296,8 +305,10 @@ TEST_F(DatabaseSchemaProceduresTest, ActionAndObjectFetchesReturnCurrentVersions
     Execute("select action_create(2)");
     Execute("select action_delete(2)");  // 3 has no flag row at all
     for (const auto& [id, type] : std::vector<std::pair<int, int>>{{10, 0}, {11, 5}, {12, 7}, {13, 6}}) {
-        Execute("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
-                "Name) values (" + std::to_string(id) + ", 1, '\\x01', 0, now(), 'op', " + std::to_string(type) + ", 'o')");
+        Execute(
+            "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+            "Name) values (" +
+            std::to_string(id) + ", 1, '\\x01', 0, now(), 'op', " + std::to_string(type) + ", 'o')");
         Execute("insert into VERSIONS values ('ActionSite', " + std::to_string(id) + ", 1, '\\x01', '\\x01')");
     }
     const std::string all = "0, " + std::to_string(Mark());

@@ -19,9 +19,12 @@ protected:
         return all;
     }
     std::string ComputerRows(int destination) {
-        return Rows("select OriginServerID || '/' || ComputerID from replicate_getRows('COMPUTERS', "
-                    "'ComputerID, ReportNumber', " + std::to_string(destination) + "::smallint) AS (OriginServerID "
-                    "smallint, OriginSequence bigint, ComputerID integer, ReportNumber bigint) order by ComputerID");
+        return Rows(
+            "select OriginServerID || '/' || ComputerID from replicate_getRows('COMPUTERS', "
+            "'ComputerID, ReportNumber', " +
+            std::to_string(destination) +
+            "::smallint) AS (OriginServerID "
+            "smallint, OriginSequence bigint, ComputerID integer, ReportNumber bigint) order by ComputerID");
     }
 };
 
@@ -41,8 +44,10 @@ TEST_F(DatabaseSchemaReplicationTest, TopologyUpsertsAndSoftDeletion) {
     Execute("select update_replication_edge_connectivity(1::smallint, 2::smallint, 1::smallint, NULL, '')");
     Execute("select update_replication_graph_view_nodes('\\x01', '1')");
     Execute("select update_replication_graph_view_nodes('\\x02', '1')");
-    EXPECT_EQ(QueryText("select count(*) || '/' || string_agg(encode(NodeData, 'hex'), ',') from REPLICATION_GRAPH_VIEW_NODES"),
-              "1/02");
+    EXPECT_EQ(
+        QueryText(
+            "select count(*) || '/' || string_agg(encode(NodeData, 'hex'), ',') from REPLICATION_GRAPH_VIEW_NODES"),
+        "1/02");
     Execute("select update_replicationSequence('COMPUTERS', 2::smallint, 3::smallint, 10)");
     Execute("select update_replicationSequence('computers', 2::smallint, 3::smallint, 11)");
     EXPECT_EQ(QueryText("select count(*) || '/' || max(Sequence) from REPLICATION_SEQUENCES"), "1/11");
@@ -50,8 +55,9 @@ TEST_F(DatabaseSchemaReplicationTest, TopologyUpsertsAndSoftDeletion) {
 
 TEST_F(DatabaseSchemaReplicationTest, RowExportSkipsWhatTheDestinationHas) {
     Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values (1, now(), 1)");
-    Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber, OriginServerID, OriginSequence) values "
-            "(2, now(), 1, 2, 50), (3, now(), 1, 2, 70), (4, now(), 1, 3, 5)");
+    Execute(
+        "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber, OriginServerID, OriginSequence) values "
+        "(2, now(), 1, 2, 50), (3, now(), 1, 2, 70), (4, now(), 1, 3, 5)");
     // A destination that never replicated gets everything not made by itself.
     EXPECT_EQ(ComputerRows(3), "1/1;2/2;2/3");
     EXPECT_EQ(ComputerRows(2), "1/1;3/4");
@@ -80,15 +86,17 @@ TEST_F(DatabaseSchemaReplicationTest, RowExportRefusesNamesOutsideTheSchema) {
 }
 
 TEST_F(DatabaseSchemaReplicationTest, ObjectDefinitionsComeWithTheirFirstVersion) {
-    Execute("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
-            "Name, Fields) values (16777217, 1, '\\x0000000000000001', 0, now(), 'op', 0, 'n', NULL)");
+    Execute(
+        "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+        "Name, Fields) values (16777217, 1, '\\x0000000000000001', 0, now(), 'op', 0, 'n', NULL)");
     Execute("insert into VERSIONS values ('ActionSite', 16777217, 1, '\\x0000000000000001', '\\x0000000000000001')");
-    EXPECT_EQ(QueryText("select OriginServerID || '/' || ID || '/' || encode(FirstVersion, 'hex') from "
-                        "replicate_getRows('LOCAL_OBJECT_DEFS', '', 2::smallint) AS (OriginServerID smallint, "
-                        "OriginSequence bigint, ID integer, IsPatchel smallint, FirstVersion bytea, Version bytea, "
-                        "ParentID integer, CreationTime timestamp, UserName citext, ContentType smallint, Name varchar, "
-                        "Fields bytea)"),
-              "1/16777217/0000000000000001");
+    EXPECT_EQ(
+        QueryText("select OriginServerID || '/' || ID || '/' || encode(FirstVersion, 'hex') from "
+                  "replicate_getRows('LOCAL_OBJECT_DEFS', '', 2::smallint) AS (OriginServerID smallint, "
+                  "OriginSequence bigint, ID integer, IsPatchel smallint, FirstVersion bytea, Version bytea, "
+                  "ParentID integer, CreationTime timestamp, UserName citext, ContentType smallint, Name varchar, "
+                  "Fields bytea)"),
+        "1/16777217/0000000000000001");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 enum class SchemaObjectKind { Table, Procedure, Function, View };
 
 struct SchemaObjectEntry {
-    const char* name;     // as the callers write it; PostgreSQL folds it to lower case
+    const char* name;  // as the callers write it; PostgreSQL folds it to lower case
     SchemaObjectKind kind;
-    bool separateGrant;   // a GRANT to vnt_console_user runs after the create or redefine
+    bool separateGrant;  // a GRANT to vnt_console_user runs after the create or redefine
 };
 
 const std::vector<SchemaObjectEntry>& GetSchemaObjectList();

@@ -6,9 +6,10 @@
 
 TEST(DatabaseSchemaScripts, ParsesSectionsByNameInLowerCase) {
     std::map<std::string, std::string> definitions;
-    ParseSchemaScript("-- file comment\n-- object: First_Table\nCREATE TABLE a (x int)\n---\nGRANT x\n\n"
-                      "-- object: fn_Two\n{verb} FUNCTION b() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql\n",
-                      definitions);
+    ParseSchemaScript(
+        "-- file comment\n-- object: First_Table\nCREATE TABLE a (x int)\n---\nGRANT x\n\n"
+        "-- object: fn_Two\n{verb} FUNCTION b() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql\n",
+        definitions);
     ASSERT_EQ(definitions.size(), 2u);
     EXPECT_EQ(definitions.at("first_table"), "CREATE TABLE a (x int)\n---\nGRANT x");
     EXPECT_EQ(definitions.at("fn_two"), "{verb} FUNCTION b() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql");

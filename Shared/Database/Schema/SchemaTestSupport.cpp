@@ -24,13 +24,9 @@ void SchemaDatabaseTest::TearDown() {
     role_.reset();
 }
 
-void SchemaDatabaseTest::WriteFreshSchema() {
-    WriteSchema(*connection_, status_);
-}
+void SchemaDatabaseTest::WriteFreshSchema() { WriteSchema(*connection_, status_); }
 
-void SchemaDatabaseTest::Execute(const std::string& sql) {
-    ExecuteSQLStatement(connection_->GetODBCHandle(), sql);
-}
+void SchemaDatabaseTest::Execute(const std::string& sql) { ExecuteSQLStatement(connection_->GetODBCHandle(), sql); }
 
 std::string SchemaDatabaseTest::QueryText(const std::string& sql) {
     ODBCStatement statement(connection_->GetODBCHandle());

@@ -91,29 +91,31 @@ std::vector<DBTableSpecification> BuildSchemaSpecifications() {
         specification.name = entry.name;
         specification.createText = ReplaceVerb(found->second, "CREATE");
         switch (entry.kind) {
-        case SchemaObjectKind::Table:
-            if (entry.separateGrant) {
+            case SchemaObjectKind::Table:
+                if (entry.separateGrant) {
+                    specification.grantText = std::string("GRANT SELECT ON ") + entry.name + " TO " + kConsoleRoleName;
+                }
+                break;
+            case SchemaObjectKind::View:
+                specification.isView = true;
+                specification.alterText = ReplaceVerb(found->second, "CREATE OR REPLACE");
                 specification.grantText = std::string("GRANT SELECT ON ") + entry.name + " TO " + kConsoleRoleName;
+                break;
+            case SchemaObjectKind::Procedure:
+            case SchemaObjectKind::Function: {
+                (entry.kind == SchemaObjectKind::Procedure ? specification.isProcedure : specification.isFunction) =
+                    true;
+                // PostgreSQL lets everybody execute a new routine; only the
+                // grants listed with each routine may apply.
+                const std::string revoke = std::string("\n---\nREVOKE ALL ON ROUTINE ") + entry.name + " FROM PUBLIC";
+                specification.createText += revoke;
+                specification.alterText = ReplaceVerb(found->second, "CREATE OR REPLACE") + revoke;
+                if (entry.separateGrant) {
+                    specification.grantText =
+                        std::string("GRANT EXECUTE ON ROUTINE ") + entry.name + " TO " + kConsoleRoleName;
+                }
+                break;
             }
-            break;
-        case SchemaObjectKind::View:
-            specification.isView = true;
-            specification.alterText = ReplaceVerb(found->second, "CREATE OR REPLACE");
-            specification.grantText = std::string("GRANT SELECT ON ") + entry.name + " TO " + kConsoleRoleName;
-            break;
-        case SchemaObjectKind::Procedure:
-        case SchemaObjectKind::Function: {
-            (entry.kind == SchemaObjectKind::Procedure ? specification.isProcedure : specification.isFunction) = true;
-            // PostgreSQL lets everybody execute a new routine; only the
-            // grants listed with each routine may apply.
-            const std::string revoke = std::string("\n---\nREVOKE ALL ON ROUTINE ") + entry.name + " FROM PUBLIC";
-            specification.createText += revoke;
-            specification.alterText = ReplaceVerb(found->second, "CREATE OR REPLACE") + revoke;
-            if (entry.separateGrant) {
-                specification.grantText = std::string("GRANT EXECUTE ON ROUTINE ") + entry.name + " TO " + kConsoleRoleName;
-            }
-            break;
-        }
         }
         specifications.push_back(std::move(specification));
     }
@@ -151,7 +153,8 @@ bool TableExists(DatabaseConnection& connection, const std::string& pattern) {
     ODBCStatement statement(connection.GetODBCHandle());
     statement.ExecuteDirect(
         "select relname from pg_catalog.pg_class where relnamespace = current_schema()::regnamespace "
-        "and relkind in ('r', 'p', 'v', 'm', 'f') AND lower(relname) like lower(" + QuoteLiteral(pattern) + ")");
+        "and relkind in ('r', 'p', 'v', 'm', 'f') AND lower(relname) like lower(" +
+        QuoteLiteral(pattern) + ")");
     return statement.Fetch();
 }
 
@@ -161,10 +164,10 @@ void RunRestoreCheck(DatabaseConnection& connection) {
 
 void CreateConsoleRole(DatabaseConnection& connection) {
     try {
-        ExecuteSQLStatement(connection.GetODBCHandle(),
-                            std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = '") +
-                                kConsoleRoleName + "') THEN CREATE ROLE " + kConsoleRoleName +
-                                " NOLOGIN; END IF; END $$");
+        ExecuteSQLStatement(
+            connection.GetODBCHandle(),
+            std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = '") +
+                kConsoleRoleName + "') THEN CREATE ROLE " + kConsoleRoleName + " NOLOGIN; END IF; END $$");
     } catch (const ODBCException&) {
         // The role may exist already, or be made by an administrator.
     }
@@ -181,8 +184,8 @@ int WriteSchema(DatabaseConnection& connection, StatusUpdater& status) {
     CreateConsoleRole(connection);
     // Operators may update some columns themselves (LastLoginTime, ...): the
     // row-version trigger then draws from the counter with their rights.
-    ExecuteSQLStatement(connection.GetODBCHandle(), std::string("GRANT USAGE ON SEQUENCE rowversion_counter TO ") +
-                                                        kConsoleRoleName);
+    ExecuteSQLStatement(connection.GetODBCHandle(),
+                        std::string("GRANT USAGE ON SEQUENCE rowversion_counter TO ") + kConsoleRoleName);
     status.SetStatus("Updating all database tables...\n");
 
     const auto specifications = BuildSchemaSpecifications();
@@ -211,9 +214,9 @@ int WriteSchema(DatabaseConnection& connection, StatusUpdater& status) {
         }
         ExecuteStatements(connection, specification.grantText);
         if (specification.isProcedure || specification.isFunction) {
-            ExecuteSQLStatement(connection.GetODBCHandle(), "ALTER ROUTINE " + specification.name +
-                                                                " SECURITY DEFINER SET search_path = " + schema +
-                                                                ", pg_temp");
+            ExecuteSQLStatement(
+                connection.GetODBCHandle(),
+                "ALTER ROUTINE " + specification.name + " SECURITY DEFINER SET search_path = " + schema + ", pg_temp");
         }
     };
 

@@ -61,7 +61,8 @@ const std::map<std::string, std::set<std::string>>& ExpectedTables() {
         {"UNMANAGEDASSET_SOURCES", {"pk_unmanagedasset_sources"}},
         {"UNMANAGEDASSET_ASSETS", {"pk_unmanagedasset_assets"}},
         // The UNIQUE of FieldName has no name of its own.
-        {"UNMANAGEDASSET_FIELDS_TYPES", {"pk_unmanagedasset_fields_types", "unmanagedasset_fields_types_fieldname_key"}},
+        {"UNMANAGEDASSET_FIELDS_TYPES",
+         {"pk_unmanagedasset_fields_types", "unmanagedasset_fields_types_fieldname_key"}},
         {"UNMANAGEDASSET_FIELDS", {"pk_unmanagedasset_fields"}},
         {"STATISTICAL_SAMPLES", {"PK_STATISTICAL_SAMPLES", "INDEX_STATISTICAL_SAMPLES_ROWVERSION"}},
         {"STATISTICAL_BINS", {"PK_STATISTICAL_BINS", "INDEX_STATISTICAL_BINS_ROWVERSION"}},
@@ -179,8 +180,9 @@ TEST_F(DatabaseSchemaWriterTest, ASecondRunChangesNothingAndSkipsTables) {
     for (size_t i = 0; i < specifications.size(); ++i) {
         const auto& s = specifications[i];
         const std::string expected = s.isView ? "Updating view " + s.name + ".\n"
-                                     : (s.isFunction || s.isProcedure) ? "Updating procedure " + s.name + ".\n"
-                                                                       : "Table " + s.name + " already exists, skipping.\n";
+                                     : (s.isFunction || s.isProcedure)
+                                         ? "Updating procedure " + s.name + ".\n"
+                                         : "Table " + s.name + " already exists, skipping.\n";
         EXPECT_EQ(second.lines[i], expected);
     }
 }
@@ -228,7 +230,8 @@ TEST_F(DatabaseSchemaWriterTest, ConsoleRoleGetsOnlyTheListedRights) {
         std::set<std::string> found;
         for (const auto& p : QueryColumn("select privilege_type from information_schema.table_privileges "
                                          "where grantee = 'vnt_console_user' and table_schema = current_schema() "
-                                         "and table_name = '" + Lower(table) + "'")) {
+                                         "and table_name = '" +
+                                         Lower(table) + "'")) {
             found.insert(p);
         }
         return found;
@@ -265,7 +268,8 @@ TEST_F(DatabaseSchemaWriterTest, ReplicatedTablesGetRowVersionsFromOneCounter) {
     EXPECT_LT(std::stoll(computer), std::stoll(flag));
     Execute("update COMPUTERS set IsDeleted = 1");
     EXPECT_GT(std::stoll(QueryText("select Sequence from COMPUTERS")), std::stoll(flag));
-    EXPECT_GE(std::stoll(QueryText("select database_timestamp()")), std::stoll(QueryText("select Sequence from COMPUTERS")));
+    EXPECT_GE(std::stoll(QueryText("select database_timestamp()")),
+              std::stoll(QueryText("select Sequence from COMPUTERS")));
     // A stored sequence of replication is no row version.
     Execute("insert into REPLICATION_SEQUENCES values ('COMPUTERS', 1, 2, 42)");
     EXPECT_EQ(QueryText("select Sequence from REPLICATION_SEQUENCES"), "42");
@@ -284,16 +288,18 @@ TEST_F(DatabaseSchemaWriterTest, ARoutineDroppedByHandIsMadeAndGrantedAgain) {
     for (const char* line : {"Creating fetch_actions table.\n", "Creating VNT_TASKS table.\n"}) {
         EXPECT_NE(std::find(second.lines.begin(), second.lines.end(), line), second.lines.end()) << line;
     }
-    EXPECT_EQ(QueryText("select has_function_privilege('vnt_console_user', 'fetch_actions(bigint, bigint)', "
-                        "'EXECUTE')::int::text || has_table_privilege('vnt_console_user', 'vnt_tasks', 'SELECT')::int::text"),
-              "11");
+    EXPECT_EQ(
+        QueryText("select has_function_privilege('vnt_console_user', 'fetch_actions(bigint, bigint)', "
+                  "'EXECUTE')::int::text || has_table_privilege('vnt_console_user', 'vnt_tasks', 'SELECT')::int::text"),
+        "11");
 }
 
 TEST_F(DatabaseSchemaWriterTest, ARoutineOfAnOlderResultTypeIsMadeAgain) {
     WriteFreshSchema();
     Execute("DROP FUNCTION update_stalePatchelResultsOnFullRefresh(integer, bigint)");
-    Execute("CREATE FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) "
-            "RETURNS void LANGUAGE sql AS 'SELECT 1'");
+    Execute(
+        "CREATE FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) "
+        "RETURNS void LANGUAGE sql AS 'SELECT 1'");
     RecordingStatusUpdater second;
     WriteSchema(*connection_, second);
     EXPECT_NE(std::find(second.lines.begin(), second.lines.end(),

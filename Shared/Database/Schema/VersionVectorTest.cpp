@@ -17,7 +17,9 @@ protected:
         SchemaDatabaseTest::SetUp();
         WriteFreshSchema();
     }
-    void Install(int serverID) { SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", static_cast<std::uint8_t>(serverID)); }
+    void Install(int serverID) {
+        SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", static_cast<std::uint8_t>(serverID));
+    }
     std::string Hex(const std::string& expression, const std::string& from = "") {
         return QueryText("select encode(" + expression + ", 'hex') " + from);
     }
@@ -31,7 +33,9 @@ TEST_F(DatabaseSchemaIdentityTest, IncrementCountsThisServersComponent) {
     EXPECT_EQ(Hex("fn_IncrementManyVersion('\\x000000050000000700000009')"), "000000060000000700000009");
     Execute("update DBINFO set ServerID = 2");
     EXPECT_EQ(Hex("fn_IncrementManyVersion('\\x00000000')"), "000000000000000000000001");
-    EXPECT_EQ(Hex("fn_IncrementManyVersion('\\x0000000100000002000000ff00000004')"), "000000010000000200000100" "00000004");
+    EXPECT_EQ(Hex("fn_IncrementManyVersion('\\x0000000100000002000000ff00000004')"),
+              "000000010000000200000100"
+              "00000004");
 }
 
 struct ComparisonCase {
@@ -77,11 +81,13 @@ TEST_F(DatabaseSchemaIdentityTest, GetNewIDCountsOnlyThisServersIdentifiers) {
     EXPECT_EQ(QueryText("select GetNewID('ACTIONPRESETS', 'PresetID')"), std::to_string(3 * 16777216 + 1));
     // Rows of other servers do not count; the identifier handed out does,
     // even before a row holds it.
-    Execute("insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
-            "(4 * 16777216 + 77, 'a', 0, 'p', '\\x00')");
+    Execute(
+        "insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
+        "(4 * 16777216 + 77, 'a', 0, 'p', '\\x00')");
     EXPECT_EQ(QueryText("select GetNewID('actionpresets', 'presetid')"), std::to_string(3 * 16777216 + 2));
-    Execute("insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
-            "(3 * 16777216 + 40, 'a', 0, 'q', '\\x00')");
+    Execute(
+        "insert into ACTIONPRESETS (PresetID, UserName, IsPrivate, PresetName, PresetData) values "
+        "(3 * 16777216 + 40, 'a', 0, 'q', '\\x00')");
     EXPECT_EQ(QueryText("select GetNewID('ACTIONPRESETS', 'PresetID')"), std::to_string(3 * 16777216 + 41));
 }
 
@@ -152,8 +158,9 @@ TEST_F(DatabaseSchemaIdentityTest, IdentityRowReadsAndWrites) {
     EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
 
     EXPECT_THROW(GetMaxReplicationServerID(*connection_), NothingReturnedFromQuery);
-    Execute("insert into REPLICATION_SERVERS (ServerID, DNS, URL, IntervalSeconds, IsDeleted) values "
-            "(4, 'a', 'http://a', 60, 0), (9, 'b', 'http://b', 60, 0)");
+    Execute(
+        "insert into REPLICATION_SERVERS (ServerID, DNS, URL, IntervalSeconds, IsDeleted) values "
+        "(4, 'a', 'http://a', 60, 0), (9, 'b', 'http://b', 60, 0)");
     EXPECT_EQ(GetMaxReplicationServerID(*connection_), 9);
 
     try {
@@ -166,7 +173,8 @@ TEST_F(DatabaseSchemaIdentityTest, IdentityRowReadsAndWrites) {
     EXPECT_EQ(GetMasterDatabaseServerID(*connection_), 0);
     SetAdminField(*connection_, "z:MASTERDatabaseServerID", "3");
     EXPECT_EQ(GetMasterDatabaseServerID(*connection_), 3);
-    EXPECT_EQ(Hex("ManyVersion", "from ADMINFIELDS"), "0000000000000000000000000000000000000000000000000000000000000002");
+    EXPECT_EQ(Hex("ManyVersion", "from ADMINFIELDS"),
+              "0000000000000000000000000000000000000000000000000000000000000002");
 }
 
 TEST_F(DatabaseSchemaIdentityTest, OutputParametersComeBackThroughTheCallEscape) {
@@ -177,19 +185,20 @@ TEST_F(DatabaseSchemaIdentityTest, OutputParametersComeBackThroughTheCallEscape)
     statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT_OUTPUT, SQL_C_BINARY, SQL_VARBINARY,
                                                sizeof buffer, 0, buffer, sizeof buffer, &length));
     statement.ExecuteDirect("{call create_newManyVersion( ? )}");
-    while (SQLMoreResults(statement) == SQL_SUCCESS) {
-    }
+    while (SQLMoreResults(statement) == SQL_SUCCESS) {}
     ASSERT_EQ(length, 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 4), std::string("\0\0\0\1", 4));
 }
 
 TEST_F(DatabaseSchemaIdentityTest, RestoredDatabasesMoveTheirCountersOn) {
     Install(1);
-    Execute("update DBINFO set MaxObjectID = 16777216 + 50, MaxManyVersion = '\\x0000000000000007', "
-            "DatabaseEpoch = '2001-01-01'");
+    Execute(
+        "update DBINFO set MaxObjectID = 16777216 + 50, MaxManyVersion = '\\x0000000000000007', "
+        "DatabaseEpoch = '2001-01-01'");
     const auto snapshot = [&] {
-        return QueryText("select MaxObjectID || '/' || encode(MaxManyVersion, 'hex') || '/' || "
-                         "(DatabaseEpoch > '2020-01-01')::int from DBINFO");
+        return QueryText(
+            "select MaxObjectID || '/' || encode(MaxManyVersion, 'hex') || '/' || "
+            "(DatabaseEpoch > '2020-01-01')::int from DBINFO");
     };
     // The first check records the database; a database never restored is left alone.
     RunRestoreCheck(*connection_);

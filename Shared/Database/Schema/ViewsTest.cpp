@@ -22,42 +22,55 @@ protected:
         SchemaDatabaseTest::SetUp();
         WriteFreshSchema();
         SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
-        Execute("insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
-                "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
-                "(1, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x'),"
-                "(2, 'http://b', 'Shop__4', 'Shop', '', '', '', now(), 0, '\\x'),"
-                "(3, 'http://c', 'Gone__2', 'Gone', '', '', '', now(), 1, '\\x')");
+        Execute(
+            "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
+            "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values "
+            "(1, 'http://a', 'ActionSite', 'ActionSite', '', '', '', now(), 0, '\\x'),"
+            "(2, 'http://b', 'Shop__4', 'Shop', '', '', '', now(), 0, '\\x'),"
+            "(3, 'http://c', 'Gone__2', 'Gone', '', '', '', now(), 1, '\\x')");
         LocalObject(10, 1, 0, 0, Fields({{"Category", "Security"}, {"Source", "Vendor"}}), "Local Patchel");
         LocalObject(11, 1, 1, 0, Fields({}), "Trashed Patchel");
         LocalObject(12, 1, 0, 0, Fields({{"Patchel Type", "Task"}}), "Local Task");
         LocalObject(13, 0, 0, 5, Fields({{"Patchel Type", "Analysis"}}), "Disk Space");
         ExternalObject("Shop__4", 20, Fields({{"Source Severity", "High"}}), "Shop Patchel");
         ExternalObject("Gone__2", 30, Fields({}), "Gone Patchel");
-        Execute("insert into COMPUTERS (ComputerID, IsDeleted, LastReportTime, ReportNumber) values (100, 0, now(), 1), "
-                "(101, 1, now(), 1)");
-        for (const char* result : {"(1, 10, 100, 1, 1)", "(1, 10, 101, 1, 1)", "(1, 11, 100, 1, 1)", "(1, 12, 100, 1, 1)",
-                                   "(2, 20, 100, 1, 1)", "(3, 30, 100, 1, 1)", "(2, 20, 101, 0, 1)"}) {
-            Execute(std::string("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values ") +
-                    result);
+        Execute(
+            "insert into COMPUTERS (ComputerID, IsDeleted, LastReportTime, ReportNumber) values (100, 0, now(), 1), "
+            "(101, 1, now(), 1)");
+        for (const char* result :
+             {"(1, 10, 100, 1, 1)", "(1, 10, 101, 1, 1)", "(1, 11, 100, 1, 1)", "(1, 12, 100, 1, 1)",
+              "(2, 20, 100, 1, 1)", "(3, 30, 100, 1, 1)", "(2, 20, 101, 0, 1)"}) {
+            Execute(
+                std::string("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values ") +
+                result);
         }
     }
     void LocalObject(int id, int isPatchel, int parent, int contentType, const std::string& fields,
                      const std::string& name) {
-        Execute("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
-                "Name, Fields) values (" + std::to_string(id) + ", " + std::to_string(isPatchel) + ", '\\x01', " +
-                std::to_string(parent) + ", now(), 'op', " + std::to_string(contentType) + ", '" + name + "', " +
-                fields + ")");
+        Execute(
+            "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+            "Name, Fields) values (" +
+            std::to_string(id) + ", " + std::to_string(isPatchel) + ", '\\x01', " + std::to_string(parent) +
+            ", now(), 'op', " + std::to_string(contentType) + ", '" + name + "', " + fields + ")");
         // An older version that must not show.
-        Execute("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
-                "Name, Fields) values (" + std::to_string(id) + ", " + std::to_string(isPatchel) + ", '\\x00', 0, "
-                "now(), 'op', " + std::to_string(contentType) + ", 'old', " + fields + ")");
+        Execute(
+            "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+            "Name, Fields) values (" +
+            std::to_string(id) + ", " + std::to_string(isPatchel) +
+            ", '\\x00', 0, "
+            "now(), 'op', " +
+            std::to_string(contentType) + ", 'old', " + fields + ")");
         Execute("insert into VERSIONS values ('ActionSite', " + std::to_string(id) + ", " + std::to_string(isPatchel) +
                 ", '\\x01', '\\x00')");
     }
     void ExternalObject(const std::string& site, int id, const std::string& fields, const std::string& name) {
-        Execute("insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
-                "ContentType, Name, Fields) values ('" + site + "', " + std::to_string(id) + ", 1, '\\x01', 0, now(), "
-                "'op', 0, '" + name + "', " + fields + ")");
+        Execute(
+            "insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
+            "ContentType, Name, Fields) values ('" +
+            site + "', " + std::to_string(id) +
+            ", 1, '\\x01', 0, now(), "
+            "'op', 0, '" +
+            name + "', " + fields + ")");
         Execute("insert into VERSIONS values ('" + site + "', " + std::to_string(id) + ", 1, '\\x01', '\\x01')");
     }
     std::string Rows(const std::string& sql) {
@@ -110,9 +123,10 @@ TEST_F(DatabaseSchemaViewsTest, HistoricalCountsSampleRelevantPatchelsBySeverity
 }
 
 TEST_F(DatabaseSchemaViewsTest, ColumnHeadingsAndActions) {
-    Execute("insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
-            "ResultsCount, ResultsText, ReportNumber) values (1, 13, 1, 100, 0, 0, 1, NULL, 1), "
-            "(1, 13, 1, 101, 0, 0, 1, 'gone', 1), (1, 13, 2, 100, 0, 0, 1, 'other property', 1)");
+    Execute(
+        "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
+        "ResultsCount, ResultsText, ReportNumber) values (1, 13, 1, 100, 0, 0, 1, NULL, 1), "
+        "(1, 13, 1, 101, 0, 0, 1, 'gone', 1), (1, 13, 2, 100, 0, 0, 1, 'other property', 1)");
     Execute("insert into LONGQUESTIONRESULTS values (1, 13, 1, 100, repeat('x', 9000))");
     EXPECT_EQ(Rows("select ComputerID || '/' || Name || '/' || length(Value) || '/' || IsFailure from "
                    "VNT_COLUMN_HEADINGS"),
@@ -122,13 +136,16 @@ TEST_F(DatabaseSchemaViewsTest, ColumnHeadingsAndActions) {
              {50, Fields({{"SourcePatchelId", "10"}, {"SourceSiteName", "ActionSite"}})},
              {51, Fields({{"SourceSiteName", "ActionSite"}})},
              {52, Fields({{"SourcePatchelId", "10"}, {"SourceSiteName", "ActionSite"}})}}) {
-        Execute("insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
-                "values (" + std::to_string(id) + ", '\\x01', 0, '2010-01-01', 'op', 7, 'Fix', " + fields + ")");
+        Execute(
+            "insert into ACTION_DEFS (ID, Version, ParentID, CreationTime, UserName, ContentType, Name, Fields) "
+            "values (" +
+            std::to_string(id) + ", '\\x01', 0, '2010-01-01', 'op', 7, 'Fix', " + fields + ")");
         Execute("insert into VERSIONS values ('ActionSite', " + std::to_string(id) + ", 0, '\\x01', '\\x01')");
         Execute("select action_create(" + std::to_string(id) + ")");
-        Execute("insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, "
-                "ReportNumber) values (100, " + std::to_string(id) + ", 0, 0, 0, 3, 1), (101, " + std::to_string(id) +
-                ", 0, 0, 0, 3, 1)");
+        Execute(
+            "insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, "
+            "ReportNumber) values (100, " +
+            std::to_string(id) + ", 0, 0, 0, 3, 1), (101, " + std::to_string(id) + ", 0, 0, 0, 3, 1)");
     }
     Execute("select action_delete(52)");
     Execute("insert into ACTIONSTATESTRINGS values (3, 'Fixed')");

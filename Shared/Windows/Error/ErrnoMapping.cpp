@@ -13,39 +13,39 @@ namespace WindowsPlatform {
 std::uint32_t Win32CodeFromErrno(int errnoValue) noexcept {
     using namespace Win32Code;
     switch (errnoValue) {
-    case 0: return Success;
-    case EPERM: return AccessDenied;
-    case ENOENT: return FileNotFound;
-    case EIO: return IoDevice;
-    case EBADF: return InvalidHandle;
-    case ENOMEM: return NotEnoughMemory;
-    case EACCES: return AccessDenied;
-    case EFAULT: return InvalidMemoryAccess;
-    case EBUSY: return SharingViolation;
-    case EEXIST: return FileExists;
-    case EXDEV: return NotSameDevice;
-    case ENOTDIR: return PathNotFound;
-    case EISDIR: return AccessDenied;
-    case EINVAL: return InvalidParameter;
-    case ENFILE: return TooManyOpenFiles;
-    case EMFILE: return TooManyOpenFiles;
-    case ETXTBSY: return SharingViolation;
-    case EFBIG: return FileTooLarge;
-    case ENOSPC: return DiskFull;
-    case ESPIPE: return Seek;
-    case EROFS: return WriteProtect;
-    case EMLINK: return TooManyLinks;
-    case EPIPE: return BrokenPipe;
-    case ENAMETOOLONG: return FileNameTooLong;
-    case ENOSYS: return CallNotImplemented;
-    case ENOTEMPTY: return DirectoryNotEmpty;
-    case ELOOP: return CannotResolveFileName;
-    case EOPNOTSUPP: return NotSupported;
-    case ETIMEDOUT: return Timeout;
-    case EDQUOT: return DiskQuotaExceeded;
-    case ECANCELED: return OperationAborted;
-    case EILSEQ: return NoUnicodeTranslation;
-    default: return ErrnoCodeBit | static_cast<std::uint32_t>(errnoValue);
+        case 0: return Success;
+        case EPERM: return AccessDenied;
+        case ENOENT: return FileNotFound;
+        case EIO: return IoDevice;
+        case EBADF: return InvalidHandle;
+        case ENOMEM: return NotEnoughMemory;
+        case EACCES: return AccessDenied;
+        case EFAULT: return InvalidMemoryAccess;
+        case EBUSY: return SharingViolation;
+        case EEXIST: return FileExists;
+        case EXDEV: return NotSameDevice;
+        case ENOTDIR: return PathNotFound;
+        case EISDIR: return AccessDenied;
+        case EINVAL: return InvalidParameter;
+        case ENFILE: return TooManyOpenFiles;
+        case EMFILE: return TooManyOpenFiles;
+        case ETXTBSY: return SharingViolation;
+        case EFBIG: return FileTooLarge;
+        case ENOSPC: return DiskFull;
+        case ESPIPE: return Seek;
+        case EROFS: return WriteProtect;
+        case EMLINK: return TooManyLinks;
+        case EPIPE: return BrokenPipe;
+        case ENAMETOOLONG: return FileNameTooLong;
+        case ENOSYS: return CallNotImplemented;
+        case ENOTEMPTY: return DirectoryNotEmpty;
+        case ELOOP: return CannotResolveFileName;
+        case EOPNOTSUPP: return NotSupported;
+        case ETIMEDOUT: return Timeout;
+        case EDQUOT: return DiskQuotaExceeded;
+        case ECANCELED: return OperationAborted;
+        case EILSEQ: return NoUnicodeTranslation;
+        default: return ErrnoCodeBit | static_cast<std::uint32_t>(errnoValue);
     }
 }
 
@@ -81,8 +81,7 @@ std::uint32_t Win32CodeFromErrnoAtPath(int errnoValue, const char* systemPath) n
     }
     try {
         if (errnoValue == ENOENT) {
-            return IsDirectoryAt(HoldingFolder(systemPath).c_str()) ? Win32Code::FileNotFound
-                                                                     : Win32Code::PathNotFound;
+            return IsDirectoryAt(HoldingFolder(systemPath).c_str()) ? Win32Code::FileNotFound : Win32Code::PathNotFound;
         }
         if (errnoValue == EEXIST) {
             return IsDirectoryAt(systemPath) ? Win32Code::AlreadyExists : Win32Code::FileExists;

@@ -37,8 +37,7 @@ Error::Error(std::uint32_t code) : text_(std::make_shared<SharedText>()), code_(
 
 Error::Error(std::uint32_t code, std::string text) : Error(code) { text_->text = std::move(text); }
 
-Error::Error(const Error& other) noexcept
-    : DebuggableException(other), text_(other.text_), code_(other.code_) {}
+Error::Error(const Error& other) noexcept : DebuggableException(other), text_(other.text_), code_(other.code_) {}
 
 Error& Error::operator=(const Error& other) noexcept {
     DebuggableException::operator=(other);

@@ -65,11 +65,13 @@ constexpr MessageRow kMessages[] = {
     {1011, "The configuration registry key could not be opened."},
     {1012, "The configuration registry key could not be read."},
     {1013, "The configuration registry key could not be written."},
-    {1015, "The registry is corrupted. The structure of one of the files containing registry data is "
-           "corrupted, or the system's memory image of the file is corrupted, or the file could not be "
-           "recovered because the alternate copy or log was absent or corrupted."},
-    {1016, "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
-           "in, or write out, or flush, one of the files that contain the system's image of the registry."},
+    {1015,
+     "The registry is corrupted. The structure of one of the files containing registry data is "
+     "corrupted, or the system's memory image of the file is corrupted, or the file could not be "
+     "recovered because the alternate copy or log was absent or corrupted."},
+    {1016,
+     "An I/O operation initiated by the registry failed unrecoverably. The registry could not read "
+     "in, or write out, or flush, one of the files that contain the system's image of the registry."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1053, "The service did not respond to the start or control request in a timely fashion."},
     {1056, "An instance of the service is already running."},

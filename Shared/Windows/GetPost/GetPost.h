@@ -23,10 +23,9 @@ inline constexpr int kGetPostDefaultTimeoutSeconds = 60;
 
 // The lower entry points, with the engine's callbacks. headerHandler may be
 // null (no extra request headers). timeoutSeconds below 1: no time-outs.
-int HTTPGet(const char* url, GetPostConnectionSettings& settings, const char* outputFile,
-            HeaderHandler* headerHandler, int* statusOut, int timeoutSeconds,
-            const GetPostProgressCallback& progressCallback, const GetPostStatusCallback& statusCallback,
-            GetStopFunctor& stop);
+int HTTPGet(const char* url, GetPostConnectionSettings& settings, const char* outputFile, HeaderHandler* headerHandler,
+            int* statusOut, int timeoutSeconds, const GetPostProgressCallback& progressCallback,
+            const GetPostStatusCallback& statusCallback, GetStopFunctor& stop);
 int HTTPPost(const char* url, GetPostConnectionSettings& settings, const char* fileToSend, const char* outputFile,
              HeaderHandler* headerHandler, int* statusOut, int timeoutSeconds,
              const GetPostProgressCallback& progressCallback, const GetPostStatusCallback& statusCallback,
@@ -34,9 +33,8 @@ int HTTPPost(const char* url, GetPostConnectionSettings& settings, const char* f
 
 // The authentication loop around the engine, for a URL already split.
 int HTTPGetWithAuthentication(const char* host, std::uint16_t port, const char* path,
-                              GetPostConnectionSettings& settings, const char* outputFile,
-                              HeaderHandler* headerHandler, int* statusOut, int timeoutSeconds,
-                              const GetPostProgressCallback& progressCallback,
+                              GetPostConnectionSettings& settings, const char* outputFile, HeaderHandler* headerHandler,
+                              int* statusOut, int timeoutSeconds, const GetPostProgressCallback& progressCallback,
                               const GetPostStatusCallback& statusCallback, GetStopFunctor& stop);
 int HTTPPostWithAuthentication(const char* host, std::uint16_t port, const char* path,
                                GetPostConnectionSettings& settings, const char* fileToSend, const char* outputFile,
@@ -50,10 +48,9 @@ int HTTPPostWithAuthentication(const char* host, std::uint16_t port, const char*
 int HTTPGetCapturingHeader(const char* url, const char* outputFile, const char* captureName, char* captureBuffer,
                            int captureBufferSize, int* statusOut, const char* requestHeaders, int timeoutSeconds,
                            GetStopFunctor& stop, GetPostConnectionSettings& settings);
-int HTTPPostCapturingHeader(const char* url, const char* fileToSend, const char* outputFile,
-                            const char* captureName, char* captureBuffer, int captureBufferSize, int* statusOut,
-                            const char* requestHeaders, int timeoutSeconds, GetStopFunctor& stop,
-                            GetPostConnectionSettings& settings);
+int HTTPPostCapturingHeader(const char* url, const char* fileToSend, const char* outputFile, const char* captureName,
+                            char* captureBuffer, int captureBufferSize, int* statusOut, const char* requestHeaders,
+                            int timeoutSeconds, GetStopFunctor& stop, GetPostConnectionSettings& settings);
 
 // 60-second time-out; the stop function (true: stop now) runs on the calling
 // thread while it waits.

@@ -14,8 +14,7 @@ namespace {
 
 class LoopbackSite {
 public:
-    LoopbackSite()
-    {
+    LoopbackSite() {
         folder_.Write("www/small.txt", "hello");
         folder_.Write("www/large.bin", std::string(4u << 20, 'x'));
         server_ = std::make_unique<HTTPServer>(status_);
@@ -38,8 +37,7 @@ private:
     std::string base_;
 };
 
-void GetRepeatedly(benchmark::State& state, const char* path, std::int64_t bytes)
-{
+void GetRepeatedly(benchmark::State& state, const char* path, std::int64_t bytes) {
     LoopbackSite site;
     GetPostConnectionSettings settings;
     GetStopAdapter stop;
@@ -56,16 +54,10 @@ void GetRepeatedly(benchmark::State& state, const char* path, std::int64_t bytes
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void BM_GetPostSmallGet(benchmark::State& state)
-{
-    GetRepeatedly(state, "/small.txt", 5);
-}
+void BM_GetPostSmallGet(benchmark::State& state) { GetRepeatedly(state, "/small.txt", 5); }
 BENCHMARK(BM_GetPostSmallGet)->UseRealTime();
 
-void BM_GetPostLargeGet(benchmark::State& state)
-{
-    GetRepeatedly(state, "/large.bin", 4 << 20);
-}
+void BM_GetPostLargeGet(benchmark::State& state) { GetRepeatedly(state, "/large.bin", 4 << 20); }
 BENCHMARK(BM_GetPostLargeGet)->UseRealTime();
 
 }  // namespace

@@ -65,17 +65,14 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() { Close(); }
-    bool Open(const std::string& name, const char* mode)
-    {
+    bool Open(const std::string& name, const char* mode) {
         file_ = std::fopen(name.c_str(), mode);
         return file_ != nullptr;
     }
     // False when buffered bytes could not be written out.
-    bool Close()
-    {
+    bool Close() {
         bool good = true;
-        if (file_)
-            good = std::fclose(file_) == 0;
+        if (file_) good = std::fclose(file_) == 0;
         file_ = nullptr;
         return good;
     }
@@ -86,39 +83,26 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-std::string TextOrEmpty(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
+std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
-int Saturate(std::int64_t value)
-{
-    return value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
-}
+int Saturate(std::int64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int>(value); }
 
 // True when the socket is ready for the events; false on a time-out, a poll
 // failure, or when the waiting thread closed the socket for a stop.
-bool WaitForSocket(GetPostTransferState& state, int socket, short events, int timeoutMilliseconds)
-{
+bool WaitForSocket(GetPostTransferState& state, int socket, short events, int timeoutMilliseconds) {
     pollfd watched[2] = {{socket, events, 0}, {state.GetWakeDescriptor(), POLLIN, 0}};
     for (;;) {
         const int ready = ::poll(watched, 2, timeoutMilliseconds);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || watched[1].revents != 0)
-            return false;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || watched[1].revents != 0) return false;
         return true;
     }
 }
 
-bool ConnectSocket(GetPostTransferState& state, int socket, const sockaddr_in& address, int timeoutMilliseconds)
-{
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return true;
-    if (errno != EINPROGRESS && errno != EINTR)
-        return false;
-    if (!WaitForSocket(state, socket, POLLOUT, timeoutMilliseconds))
-        return false;
+bool ConnectSocket(GetPostTransferState& state, int socket, const sockaddr_in& address, int timeoutMilliseconds) {
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (!WaitForSocket(state, socket, POLLOUT, timeoutMilliseconds)) return false;
     int error = 0;
     socklen_t length = sizeof error;
     return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -126,8 +110,7 @@ bool ConnectSocket(GetPostTransferState& state, int socket, const sockaddr_in& a
 
 // Sends everything, waiting up to the time-out whenever the socket is full,
 // as a blocking send with a send time-out does.
-bool SendAll(GetPostTransferState& state, int socket, const char* data, std::size_t size, int timeoutMilliseconds)
-{
+bool SendAll(GetPostTransferState& state, int socket, const char* data, std::size_t size, int timeoutMilliseconds) {
     while (size > 0) {
         const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
         if (sent > 0) {
@@ -135,8 +118,7 @@ bool SendAll(GetPostTransferState& state, int socket, const char* data, std::siz
             size -= static_cast<std::size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR)
-            continue;
+        if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
             WaitForSocket(state, socket, POLLOUT, timeoutMilliseconds))
             continue;
@@ -146,15 +128,12 @@ bool SendAll(GetPostTransferState& state, int socket, const char* data, std::siz
 }
 
 // One receive: -1 on an error or time-out, 0 when the server closed.
-ssize_t ReceiveSome(GetPostTransferState& state, int socket, char* buffer, std::size_t size,
-                    int timeoutMilliseconds, ArrivalTimeBackChannel* channel, bool sendRecords)
-{
+ssize_t ReceiveSome(GetPostTransferState& state, int socket, char* buffer, std::size_t size, int timeoutMilliseconds,
+                    ArrivalTimeBackChannel* channel, bool sendRecords) {
     for (;;) {
-        if (!WaitForSocket(state, socket, POLLIN, timeoutMilliseconds))
-            return -1;
+        if (!WaitForSocket(state, socket, POLLIN, timeoutMilliseconds)) return -1;
         const ssize_t received = SocketReadSome(socket, buffer, size, channel, sendRecords);
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         return received;
     }
 }
@@ -163,10 +142,8 @@ class Worker {
 public:
     Worker(GetPostRequest& request, GetPostTransferState& state) : r_(request), state_(state) {}
 
-    void Run()
-    {
-        if (r_.isPost && !OpenFileToSend())
-            return;
+    void Run() {
+        if (r_.isPost && !OpenFileToSend()) return;
         const bool viaProxy = ShouldUseProxy(r_.proxyHost, r_.host);
         const std::string& name = viaProxy ? r_.proxyHost : r_.host;
         const std::uint16_t port = viaProxy ? r_.proxyPort : r_.port;
@@ -179,40 +156,31 @@ public:
         const bool found = ResolveIPv4(name, address);
         state_.SetLookupFinished();
         while (!state_.MayConnect()) {
-            if (state_.IsAbortRequested())
-                return;  // the caller has gone: touch nothing of it
+            if (state_.IsAbortRequested()) return;  // the caller has gone: touch nothing of it
             state_.WaitForMayConnect(std::chrono::milliseconds(1));
         }
-        if (!found)
-            return Fail(kGetPostBadServerName);
-        if (!Status("Connecting to server"))
-            return;
+        if (!found) return Fail(kGetPostBadServerName);
+        if (!Status("Connecting to server")) return;
         socket_ = state_.GetSocket();
         sockaddr_in target{};
         target.sin_family = AF_INET;
         target.sin_port = htons(port);
         target.sin_addr = address;
-        if (!ConnectSocket(state_, socket_, target, r_.timeoutMilliseconds))
-            return Fail(kGetPostConnect);
+        if (!ConnectSocket(state_, socket_, target, r_.timeoutMilliseconds)) return Fail(kGetPostConnect);
         if (r_.host.size() + r_.path.size() + 100 >= kMaximumRequestLine) {
             r_.result = kGetPostBadURL;
             return;
         }
         std::string request = ComposeRequestHead(r_.isPost ? "POST" : "GET", viaProxy, r_.host, r_.port, r_.path,
-                                                  r_.isPost ? fileSize_ : -1, r_.authorization,
-                                                  r_.proxyAuthorization);
-        if (r_.headerHandler)
-            r_.headerHandler->WriteRequestHeaders(request);
+                                                 r_.isPost ? fileSize_ : -1, r_.authorization, r_.proxyAuthorization);
+        if (r_.headerHandler) r_.headerHandler->WriteRequestHeaders(request);
         request += "\r\n";
-        if (!Status("Sending request"))
-            return;
+        if (!Status("Sending request")) return;
         if (!SendAll(state_, socket_, request.data(), request.size(), r_.timeoutMilliseconds))
             return Fail(kGetPostSend);
         if (r_.isPost) {
-            if (!SendFile() || !Status("Waiting for response"))
-                return;
-            if (!r_.outputFile.empty())
-                output_.Open(r_.outputFile, "wb");  // the reply is optional: go on without
+            if (!SendFile() || !Status("Waiting for response")) return;
+            if (!r_.outputFile.empty()) output_.Open(r_.outputFile, "wb");  // the reply is optional: go on without
         } else if (!r_.outputFile.empty() && !output_.Open(r_.outputFile, "wb")) {
             return Fail(kGetPostFileOpen);
         }
@@ -220,11 +188,9 @@ public:
     }
 
     // Closes the files; a failed flush of the output file counts as a write failure.
-    void Finish()
-    {
+    void Finish() {
         input_.Close();
-        if (!output_.Close() && r_.result == kGetPostOK)
-            Fail(kGetPostFileOpen);
+        if (!output_.Close() && r_.result == kGetPostOK) Fail(kGetPostFileOpen);
         r_.serverChallenge = parser_.GetServerChallenge();
         r_.proxyChallenge = parser_.GetProxyChallenge();
     }
@@ -232,8 +198,7 @@ public:
 private:
     void Fail(int code) { r_.result = r_.stop->IsStopRequested() ? kGetPostStopped : code; }
 
-    bool Status(const char* text)
-    {
+    bool Status(const char* text) {
         if (r_.statusCallback && !r_.statusCallback(text)) {
             r_.result = kGetPostStopped;
             return false;
@@ -241,8 +206,7 @@ private:
         return true;
     }
 
-    bool Progress(std::int64_t count)
-    {
+    bool Progress(std::int64_t count) {
         if (r_.progressCallback && !r_.progressCallback(Saturate(count))) {
             r_.result = kGetPostStopped;
             return false;
@@ -250,8 +214,7 @@ private:
         return true;
     }
 
-    bool OpenFileToSend()
-    {
+    bool OpenFileToSend() {
         struct stat status {};
         if (::stat(r_.fileToSend.c_str(), &status) != 0) {
             r_.result = kGetPostFileNotFound;
@@ -266,8 +229,7 @@ private:
         return true;
     }
 
-    bool SendFile()
-    {
+    bool SendFile() {
         char chunk[kChunkBytes];
         std::int64_t sent = 0;
         for (;;) {
@@ -281,8 +243,7 @@ private:
                 break;
             }
             sent += static_cast<std::int64_t>(read);
-            if (!Status("Sending data") || !Progress(sent))
-                return false;
+            if (!Status("Sending data") || !Progress(sent)) return false;
             if (!SendAll(state_, socket_, chunk, read, r_.timeoutMilliseconds)) {
                 Fail(kGetPostSend);
                 return false;
@@ -291,8 +252,7 @@ private:
         return true;
     }
 
-    void ReceiveResponse()
-    {
+    void ReceiveResponse() {
         char buffer[kChunkBytes];
         // A POST reads one byte less per receive, as it always has.
         const std::size_t chunkSize = r_.isPost ? kChunkBytes - 1 : kChunkBytes;
@@ -305,18 +265,15 @@ private:
         for (;;) {
             const ssize_t received = ReceiveSome(state_, socket_, buffer, chunkSize, r_.timeoutMilliseconds,
                                                  r_.isPost ? nullptr : &channel_, sendRecords);
-            if (received < 0)
-                return Fail(kGetPostReceive);
-            if (received == 0)
-                return;  // the server closed the connection
+            if (received < 0) return Fail(kGetPostReceive);
+            if (received == 0) return;  // the server closed the connection
             const char* body = buffer;
             std::size_t count = static_cast<std::size_t>(received);
             bool checkEnd = headersComplete;
             if (!headersComplete) {
                 const std::size_t taken = parser_.Feed(buffer, count);
                 r_.httpStatus = parser_.GetStatus();
-                if (!parser_.IsComplete())
-                    continue;
+                if (!parser_.IsComplete()) continue;
                 headersComplete = true;
                 if (r_.headerHandler) {
                     r_.headerHandler->HandleResponseHeaders(parser_.GetHead().c_str());
@@ -337,23 +294,18 @@ private:
                 skipLineFeed = false;
             }
             if (lengthGiven)  // bytes past the announced length are not part of this body
-                count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count),
-                                                                        std::max<std::int64_t>(expected, 0)));
+                count = static_cast<std::size_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(count), std::max<std::int64_t>(expected, 0)));
             if (count > 0) {
-                if (output_ && !WriteBody(body, count, lengthGiven ? bodyLength - expected : 0))
-                    return;
-                if (lengthGiven)
-                    expected -= static_cast<std::int64_t>(count);
+                if (output_ && !WriteBody(body, count, lengthGiven ? bodyLength - expected : 0)) return;
+                if (lengthGiven) expected -= static_cast<std::int64_t>(count);
             }
-            if (checkEnd && lengthGiven && expected <= 0)
-                return;
+            if (checkEnd && lengthGiven && expected <= 0) return;
         }
     }
 
-    bool WriteBody(const char* body, std::size_t count, std::int64_t receivedBefore)
-    {
-        if (!r_.isPost && (!Status("Receiving data") || !Progress(receivedBefore)))
-            return false;
+    bool WriteBody(const char* body, std::size_t count, std::int64_t receivedBefore) {
+        if (!r_.isPost && (!Status("Receiving data") || !Progress(receivedBefore))) return false;
         if (std::fwrite(body, 1, count, output_.Get()) != count) {
             Fail(kGetPostFileOpen);
             return false;
@@ -373,8 +325,7 @@ private:
 
 // The body of both workers (GET and POST differ only in the request); the
 // thread's exit value is always null.
-void* HTTPThreadMain(void* argument)
-{
+void* HTTPThreadMain(void* argument) {
     std::unique_ptr<WorkerArgument> owned(static_cast<WorkerArgument*>(argument));
     std::shared_ptr<GetPostTransferState> state = std::move(owned->state);
     GetPostRequest& request = *owned->request;
@@ -383,13 +334,11 @@ void* HTTPThreadMain(void* argument)
         try {
             worker.Run();
         } catch (...) {
-            if (request.result == kGetPostOK)
-                request.result = kGetPostException;
+            if (request.result == kGetPostOK) request.result = kGetPostException;
         }
         worker.Finish();
     } catch (...) {
-        if (request.result == kGetPostOK)
-            request.result = kGetPostException;
+        if (request.result == kGetPostOK) request.result = kGetPostException;
     }
     try {
         state->RecordResult(request.result, request.httpStatus, request.serverChallenge, request.proxyChallenge);
@@ -402,8 +351,7 @@ void* HTTPThreadMain(void* argument)
 }
 
 // ShouldStop of the caller's object; one that throws counts as a stop.
-bool AskShouldStop(GetStopFunctor& stop, bool& threw)
-{
+bool AskShouldStop(GetStopFunctor& stop, bool& threw) {
     try {
         return stop.ShouldStop();
     } catch (...) {
@@ -416,36 +364,29 @@ bool AskShouldStop(GetStopFunctor& stop, bool& threw)
 // when it asks for that; otherwise the wait is 10 ms, cut short when the
 // awaited change comes, so a finished request returns at once.
 template <class WaitForChange>
-void WaitBetweenPolls(GetStopFunctor& stop, WaitForChange waitForChange)
-{
+void WaitBetweenPolls(GetStopFunctor& stop, WaitForChange waitForChange) {
     bool pump = false;
     try {
         pump = stop.ShouldPumpMessages();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (pump)
         PumpWindowMessages();
     else
         waitForChange(std::chrono::milliseconds(10));
 }
 
-void CopyChallenge(char* buffer, int size, const std::string& text)
-{
-    if (buffer && size > 0)
-        CopyTextCut(buffer, size, text.c_str());
+void CopyChallenge(char* buffer, int size, const std::string& text) {
+    if (buffer && size > 0) CopyTextCut(buffer, size, text.c_str());
 }
 
-int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStopFunctor& stop,
-                char* serverChallenge, int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize,
-                int timeoutSeconds)
-{
+int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStopFunctor& stop, char* serverChallenge,
+                int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize, int timeoutSeconds) {
     bool threw = false;
     std::shared_ptr<GetPostTransferState> state;
     try {
         request->stop = &stop;
         request->timeoutMilliseconds = timeoutSeconds >= 1 ? timeoutSeconds * 1000 : -1;
-        if (request->statusCallback && !request->statusCallback("Looking up server"))
-            return kGetPostStopped;
+        if (request->statusCallback && !request->statusCallback("Looking up server")) return kGetPostStopped;
         state = std::make_shared<GetPostTransferState>();
     } catch (...) {
         return kGetPostException;
@@ -454,13 +395,11 @@ int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStop
     // socket's send and receive time-outs would give, and wakes at once when
     // the socket is closed for a stop.
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (socket < 0)
-        return AskShouldStop(stop, threw) ? kGetPostStopped : kGetPostSocketCreate;
+    if (socket < 0) return AskShouldStop(stop, threw) ? kGetPostStopped : kGetPostSocketCreate;
     state->SetSocket(socket);
 
     auto* argument = new (std::nothrow) WorkerArgument{std::move(request), state};
-    if (!argument)
-        return kGetPostException;
+    if (!argument) return kGetPostException;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
@@ -502,10 +441,8 @@ int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStop
         WaitBetweenPolls(stop, [&](std::chrono::milliseconds limit) { state->WaitForWorkerEnded(limit); });
     }
     ::pthread_join(worker, nullptr);
-    if (closedForStop)
-        return threw ? kGetPostException : kGetPostStopped;
-    if (statusOut)
-        *statusOut = state->GetHttpStatus();
+    if (closedForStop) return threw ? kGetPostException : kGetPostStopped;
+    if (statusOut) *statusOut = state->GetHttpStatus();
     CopyChallenge(serverChallenge, serverChallengeSize, state->GetServerChallenge());
     CopyChallenge(proxyChallenge, proxyChallengeSize, state->GetProxyChallenge());
     return state->GetResult();
@@ -516,8 +453,7 @@ std::unique_ptr<GetPostRequest> MakeRequest(const char* host, std::uint16_t port
                                             const GetPostProgressCallback& progressCallback,
                                             const GetPostStatusCallback& statusCallback, const char* authorization,
                                             const char* proxyAuthorization, int serverChallengeSize,
-                                            int proxyChallengeSize, const char* proxyHost, std::uint16_t proxyPort)
-{
+                                            int proxyChallengeSize, const char* proxyHost, std::uint16_t proxyPort) {
     auto request = std::make_unique<GetPostRequest>();
     request->host = TextOrEmpty(host);
     request->port = port;
@@ -542,13 +478,12 @@ int RunHTTPGetThread(const char* host, std::uint16_t port, const char* path, con
                      const GetPostStatusCallback& statusCallback, GetStopFunctor& stop, const char* authorization,
                      const char* proxyAuthorization, char* serverChallenge, int serverChallengeSize,
                      char* proxyChallenge, int proxyChallengeSize, const char* proxyHost, std::uint16_t proxyPort,
-                     int timeoutSeconds)
-{
+                     int timeoutSeconds) {
     std::unique_ptr<GetPostRequest> request;
     try {
-        request = MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback,
-                              authorization, proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost,
-                              proxyPort);
+        request =
+            MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback, authorization,
+                        proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost, proxyPort);
     } catch (...) {
         return kGetPostException;
     }
@@ -561,13 +496,12 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
                       const GetPostProgressCallback& progressCallback, const GetPostStatusCallback& statusCallback,
                       GetStopFunctor& stop, const char* authorization, const char* proxyAuthorization,
                       char* serverChallenge, int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize,
-                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds)
-{
+                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds) {
     std::unique_ptr<GetPostRequest> request;
     try {
-        request = MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback,
-                              authorization, proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost,
-                              proxyPort);
+        request =
+            MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback, authorization,
+                        proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost, proxyPort);
         request->isPost = true;
         request->fileToSend = TextOrEmpty(fileToSend);
     } catch (...) {
@@ -577,7 +511,4 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
                        proxyChallengeSize, timeoutSeconds);
 }
 
-void PumpWindowMessages()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
+void PumpWindowMessages() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }

@@ -33,13 +33,11 @@ class GetPostLoopbackTest : public ::testing::Test {
 protected:
     // A GET through the lower entry point with recorded status texts.
     int Get(const std::string& url, const std::string& output, int timeoutSeconds = 20,
-            HeaderHandler* handler = nullptr)
-    {
+            HeaderHandler* handler = nullptr) {
         return HTTPGet(url.c_str(), settings_, output.empty() ? nullptr : output.c_str(), handler, &status_,
                        timeoutSeconds, {}, RecordStatus(), stop_);
     }
-    GetPostStatusCallback RecordStatus()
-    {
+    GetPostStatusCallback RecordStatus() {
         return [this](const char* text) {
             texts_.push_back(text);
             return true;
@@ -53,8 +51,7 @@ protected:
     std::vector<std::string> texts_;
 };
 
-TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest)
-{
+TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest) {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
     const std::string output = folder_.Path("out.bin");
     EXPECT_EQ(Get(server.URL("/dir/file.txt?a=1&b=/x"), output), 0);
@@ -66,8 +63,8 @@ TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest)
     // Without caller headers the default user agent is sent.
     ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     char length[16] = "";
-    EXPECT_EQ(HTTPGetDefaultHeaders(plain.URL("/").c_str(), nullptr, "content-length:", length, sizeof length,
-                                    &status_, settings_),
+    EXPECT_EQ(HTTPGetDefaultHeaders(plain.URL("/").c_str(), nullptr, "content-length:", length, sizeof length, &status_,
+                                    settings_),
               0);
     EXPECT_STREQ(length, "2");
     EXPECT_EQ(plain.Request(0),
@@ -81,8 +78,7 @@ TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest)
                                      "x-vnt-download-bytespersecond:100\r\nUser-Agent: (Word 7.0.9.110)\r\n\r\n");
 }
 
-TEST_F(GetPostLoopbackTest, HeadsInPiecesAndBodiesWithAndWithoutLength)
-{
+TEST_F(GetPostLoopbackTest, HeadsInPiecesAndBodiesWithAndWithoutLength) {
     const struct {
         const char* name;
         std::vector<std::string> pieces;
@@ -93,8 +89,11 @@ TEST_F(GetPostLoopbackTest, HeadsInPiecesAndBodiesWithAndWithoutLength)
         // The LF of the final CR LF arrives with the next piece and is not body.
         {"lf_in_next_piece", {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r", "\nbody"}, true, "body", 200},
         {"lf_only", {"HTTP/1.0 404 Not Found\nContent-Length:4\n\nbody"}, true, "body", 404},
-        {"split_everywhere", {"HTT", "P/1.0 2", "01 Created\r", "\nContent-Len", "gth: 3\r\n", "\r\nabc"}, true,
-         "abc", 201},
+        {"split_everywhere",
+         {"HTT", "P/1.0 2", "01 Created\r", "\nContent-Len", "gth: 3\r\n", "\r\nabc"},
+         true,
+         "abc",
+         201},
         // No length: read until the server closes.
         {"until_close", {"HTTP/1.0 200 OK\r\n\r\nfirst ", "second"}, true, "first second", 200},
         // With a length the client stops by itself while the server keeps the connection.
@@ -120,20 +119,20 @@ TEST_F(GetPostLoopbackTest, HeadsInPiecesAndBodiesWithAndWithoutLength)
     }
 }
 
-TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk)
-{
+TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk) {
     ScriptedReply reply;
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc", "def"};
     reply.pause = 150ms;
     ScriptedServer server({reply});
     std::vector<int> progress;
     const std::string output = folder_.Path("out");
-    EXPECT_EQ(HTTPGet(server.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20,
-                      [&](int count) {
-                          progress.push_back(count);
-                          return true;
-                      },
-                      {}, stop_),
+    EXPECT_EQ(HTTPGet(
+                  server.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20,
+                  [&](int count) {
+                      progress.push_back(count);
+                      return true;
+                  },
+                  {}, stop_),
               0);
     // Two receives unless a loaded machine joined the pieces.
     ASSERT_FALSE(progress.empty());
@@ -143,21 +142,22 @@ TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk)
     }
     // A callback that says no stops the transfer.
     ScriptedServer second({reply});
-    EXPECT_EQ(HTTPGet(second.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20,
-                      [](int) { return false; }, {}, stop_),
+    EXPECT_EQ(HTTPGet(
+                  second.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20, [](int) { return false; },
+                  {}, stop_),
               kGetPostStopped);
 }
 
-TEST_F(GetPostLoopbackTest, ProxyRequestLinesAndTheLoopbackException)
-{
+TEST_F(GetPostLoopbackTest, ProxyRequestLinesAndTheLoopbackException) {
     ScriptedServer proxy({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = proxy.Port();
     const std::string output = folder_.Path("out");
     EXPECT_EQ(Get("http://far.example:8080/a?b", output), 0);
     EXPECT_EQ(Get("http://far.example/c", output), 0);
-    EXPECT_EQ(proxy.Request(0), "GET http://far.example:8080/a?b HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\n"
-                                "Host: far.example\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(proxy.Request(0),
+              "GET http://far.example:8080/a?b HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\n"
+              "Host: far.example\r\nAccept: */*\r\n\r\n");
     EXPECT_EQ(proxy.Request(1).substr(0, 38), "GET http://far.example/c HTTP/1.0\r\nPro");
 
     // 127.0.0.1 is reached directly although the proxy is set (here to a dead port).
@@ -168,8 +168,7 @@ TEST_F(GetPostLoopbackTest, ProxyRequestLinesAndTheLoopbackException)
     EXPECT_EQ(direct.Request(0).substr(0, 22), "GET /d HTTP/1.0\r\nConne");
 }
 
-TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce)
-{
+TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce) {
     const std::string challenge = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"vnt\"\r\n\r\n";
     settings_.user = "admin";
     settings_.password = "secret";
@@ -199,12 +198,10 @@ TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce)
     }
 }
 
-TEST_F(GetPostLoopbackTest, ProxyAuthorizationIsRememberedAfterSuccess)
-{
+TEST_F(GetPostLoopbackTest, ProxyAuthorizationIsRememberedAfterSuccess) {
     const std::string challenge = "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n";
     const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
-    ScriptedServer proxy({Reply(challenge), Reply(ok), Reply(ok), Reply("HTTP/1.0 404 Not Found\r\n\r\n"),
-                          Reply(ok)});
+    ScriptedServer proxy({Reply(challenge), Reply(ok), Reply(ok), Reply("HTTP/1.0 404 Not Found\r\n\r\n"), Reply(ok)});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = proxy.Port();
     settings_.proxyUser = "pu";
@@ -223,30 +220,29 @@ TEST_F(GetPostLoopbackTest, ProxyAuthorizationIsRememberedAfterSuccess)
     EXPECT_EQ(proxy.Request(4).find("Proxy-Authorization"), std::string::npos);
 }
 
-TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply)
-{
+TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply) {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nx-vnt-Id: ABC\r\nContent-Length: 4\r\n\r\ndone")});
     const std::string body(10000, 'q');
     folder_.Write("send.bin", body);
     const std::string input = folder_.Path("send.bin");
     const std::string output = folder_.Path("reply.bin");
     std::vector<int> progress;
-    EXPECT_EQ(HTTPPost(server.URL("/cgi-bin/post").c_str(), settings_, input.c_str(), output.c_str(), nullptr,
-                       &status_, 20,
-                       [&](int count) {
-                           progress.push_back(count);
-                           return true;
-                       },
-                       RecordStatus(), stop_),
+    EXPECT_EQ(HTTPPost(
+                  server.URL("/cgi-bin/post").c_str(), settings_, input.c_str(), output.c_str(), nullptr, &status_, 20,
+                  [&](int count) {
+                      progress.push_back(count);
+                      return true;
+                  },
+                  RecordStatus(), stop_),
               0);
     EXPECT_EQ(status_, 200);
     EXPECT_EQ(ReadWholeFile(output), "done");
     EXPECT_EQ(server.Request(0), std::string("POST /cgi-bin/post HTTP/1.0\r\nConnection: Keep-Alive\r\n") +
                                      "Content-Length: 10000\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n" + body);
     EXPECT_EQ(progress, (std::vector<int>{4096, 8192, 10000}));
-    EXPECT_EQ(texts_, (std::vector<std::string>{"Looking up server", "Connecting to server", "Sending request",
-                                                "Sending data", "Sending data", "Sending data",
-                                                "Waiting for response"}));
+    EXPECT_EQ(texts_,
+              (std::vector<std::string>{"Looking up server", "Connecting to server", "Sending request", "Sending data",
+                                        "Sending data", "Sending data", "Waiting for response"}));
 
     // The capturing entry point with the caller's headers.
     ScriptedServer second({Reply("HTTP/1.0 200 OK\r\nX-VNT-Id: ABC def\r\n\r\n")});
@@ -259,17 +255,16 @@ TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply)
     EXPECT_EQ(second.Request(0).find("User-Agent"), std::string::npos);
 }
 
-TEST_F(GetPostLoopbackTest, FileFailures)
-{
+TEST_F(GetPostLoopbackTest, FileFailures) {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\nx")});
     // A missing file to post: nothing is sent.
-    EXPECT_EQ(HTTPPost(server.URL("/p").c_str(), settings_, folder_.Path("missing").c_str(), nullptr, nullptr,
-                       &status_, 20, {}, {}, stop_),
+    EXPECT_EQ(HTTPPost(server.URL("/p").c_str(), settings_, folder_.Path("missing").c_str(), nullptr, nullptr, &status_,
+                       20, {}, {}, stop_),
               kGetPostFileNotFound);
     EXPECT_EQ(server.ConnectionCount(), 0);
     // A folder is no file to post.
-    EXPECT_EQ(HTTPPost(server.URL("/p").c_str(), settings_, folder_.Path().c_str(), nullptr, nullptr, &status_, 20,
-                       {}, {}, stop_),
+    EXPECT_EQ(HTTPPost(server.URL("/p").c_str(), settings_, folder_.Path().c_str(), nullptr, nullptr, &status_, 20, {},
+                       {}, stop_),
               kGetPostFileOpen);
     EXPECT_EQ(server.ConnectionCount(), 0);
     // An output file that cannot be made: the request was sent first.
@@ -278,8 +273,7 @@ TEST_F(GetPostLoopbackTest, FileFailures)
     EXPECT_EQ(server.Request(0).substr(0, 16), "GET /g HTTP/1.0\r");
 }
 
-TEST_F(GetPostLoopbackTest, URLAndNetworkFailures)
-{
+TEST_F(GetPostLoopbackTest, URLAndNetworkFailures) {
     const std::uint16_t deadPort = UnusedPort();
     const struct {
         const char* url;
@@ -291,8 +285,7 @@ TEST_F(GetPostLoopbackTest, URLAndNetworkFailures)
         {"http://127.0.0.1", kGetPostBadServerName},
         {"http:///path", kGetPostBadServerName},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Get(c.url, ""), c.code) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(Get(c.url, ""), c.code) << c.url;
     EXPECT_EQ(HTTPGet(nullptr, settings_, nullptr, nullptr, &status_, 20, {}, {}, stop_), kGetPostBadURL);
     EXPECT_EQ(Get("http://127.0.0.1:" + std::to_string(deadPort) + "/", ""), kGetPostConnect);
     // A stop object that counts every failure as a stop turns the failure into -100.
@@ -305,9 +298,10 @@ TEST_F(GetPostLoopbackTest, URLAndNetworkFailures)
     EXPECT_EQ(HTTPGet(dead.c_str(), settings_, nullptr, nullptr, &status_, 20, {}, {}, failuresAreStops),
               kGetPostStopped);
     // A status callback that says no before the lookup.
-    EXPECT_EQ(HTTPGet(dead.c_str(), settings_, nullptr, nullptr, &status_, 20, {},
-                      [](const char*) { return false; }, stop_),
-              kGetPostStopped);
+    EXPECT_EQ(
+        HTTPGet(
+            dead.c_str(), settings_, nullptr, nullptr, &status_, 20, {}, [](const char*) { return false; }, stop_),
+        kGetPostStopped);
 
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     // host (9 characters) + path + 100 must stay below 4096.
@@ -315,8 +309,7 @@ TEST_F(GetPostLoopbackTest, URLAndNetworkFailures)
     EXPECT_EQ(Get(server.URL("/" + std::string(4096 - 100 - 9 - 2, 'p')), ""), 0);
 }
 
-TEST_F(GetPostLoopbackTest, ReceiveTimeOut)
-{
+TEST_F(GetPostLoopbackTest, ReceiveTimeOut) {
     ScriptedReply silent;
     silent.closeAfter = false;
     ScriptedServer server({silent});
@@ -325,8 +318,7 @@ TEST_F(GetPostLoopbackTest, ReceiveTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
-TEST_F(GetPostLoopbackTest, StopDuringTheTransferClosesTheSocket)
-{
+TEST_F(GetPostLoopbackTest, StopDuringTheTransferClosesTheSocket) {
     ScriptedReply stalled;
     stalled.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\npartial"};
     stalled.closeAfter = false;
@@ -337,12 +329,13 @@ TEST_F(GetPostLoopbackTest, StopDuringTheTransferClosesTheSocket)
     std::atomic<bool> receiving{false};
     GetStopAdapter stop([&] { return receiving.load(); });
     const auto start = std::chrono::steady_clock::now();
-    const int code = HTTPGet(server.URL("/big").c_str(), settings_, output.c_str(), nullptr, &status_, 60, {},
-                             [&](const char* text) {
-                                 receiving = receiving || std::string(text) == "Receiving data";
-                                 return true;
-                             },
-                             stop);
+    const int code = HTTPGet(
+        server.URL("/big").c_str(), settings_, output.c_str(), nullptr, &status_, 60, {},
+        [&](const char* text) {
+            receiving = receiving || std::string(text) == "Receiving data";
+            return true;
+        },
+        stop);
     EXPECT_EQ(code, kGetPostStopped);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(ReadWholeFile(output), "partial");  // what arrived stays
@@ -350,15 +343,13 @@ TEST_F(GetPostLoopbackTest, StopDuringTheTransferClosesTheSocket)
 }
 
 // A lookup that takes a second and then finds the loopback address.
-bool SlowLookup(const std::string&, in_addr& address)
-{
+bool SlowLookup(const std::string&, in_addr& address) {
     std::this_thread::sleep_for(1s);
     address.s_addr = htonl(INADDR_LOOPBACK);
     return true;
 }
 
-TEST_F(GetPostLoopbackTest, StopDuringTheLookupReturnsAtOnceAndNeverConnects)
-{
+TEST_F(GetPostLoopbackTest, StopDuringTheLookupReturnsAtOnceAndNeverConnects) {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     SetHostResolverForTesting(SlowLookup);
     const std::string url = "http://slow.example:" + std::to_string(server.Port()) + "/";
@@ -366,12 +357,13 @@ TEST_F(GetPostLoopbackTest, StopDuringTheLookupReturnsAtOnceAndNeverConnects)
         std::atomic<int> statusCalls{0};
         GetStopAdapter stop([] { return true; });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(HTTPGet(url.c_str(), settings_, folder_.Path("never").c_str(), nullptr, &status_, 20, {},
-                          [&](const char*) {
-                              ++statusCalls;
-                              return true;
-                          },
-                          stop),
+        EXPECT_EQ(HTTPGet(
+                      url.c_str(), settings_, folder_.Path("never").c_str(), nullptr, &status_, 20, {},
+                      [&](const char*) {
+                          ++statusCalls;
+                          return true;
+                      },
+                      stop),
                   kGetPostStopped);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 800ms);
         EXPECT_EQ(statusCalls, 1);  // "Looking up server" only
@@ -386,8 +378,7 @@ TEST_F(GetPostLoopbackTest, StopDuringTheLookupReturnsAtOnceAndNeverConnects)
     SetHostResolverForTesting(nullptr);
 }
 
-TEST_F(GetPostLoopbackTest, BackChannelStartsAfterTheHead)
-{
+TEST_F(GetPostLoopbackTest, BackChannelStartsAfterTheHead) {
     const std::string head = "HTTP/1.0 200 OK\r\nx-vnt-sendbackchannel: 1\r\nContent-Length: 6\r\n\r\n";
     ScriptedReply reply;
     reply.pieces = {head, "abc", "def"};
@@ -427,11 +418,9 @@ class GetPostOwnServerTest : public GetPostLoopbackTest {
 protected:
     static constexpr std::size_t kFileSize = 150000;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         content_.resize(kFileSize);
-        for (std::size_t i = 0; i < kFileSize; ++i)
-            content_[i] = static_cast<char>(i * 7 % 251);
+        for (std::size_t i = 0; i < kFileSize; ++i) content_[i] = static_cast<char>(i * 7 % 251);
         folder_.Write("www/big.bin", content_);
         server_ = std::make_unique<HTTPServer>(serverStatus_);
         HTTPProtocol& protocol = server_->GetProtocol();
@@ -443,8 +432,7 @@ protected:
         thread_ = std::make_unique<http_test::ServerThread>(*server_, serverStatus_);
         base_ = "http://127.0.0.1:" + std::to_string(protocol.GetPort());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         thread_->Stop();
         EXPECT_EQ(thread_->Failure(), "");
     }
@@ -457,8 +445,7 @@ protected:
     std::string base_;
 };
 
-TEST_F(GetPostOwnServerTest, GetAFileAndPostToAPlugIn)
-{
+TEST_F(GetPostOwnServerTest, GetAFileAndPostToAPlugIn) {
     const std::string output = folder_.Path("big.out");
     EXPECT_EQ(Get(base_ + "/big.bin", output), 0);
     EXPECT_EQ(status_, 200);
@@ -470,8 +457,7 @@ TEST_F(GetPostOwnServerTest, GetAFileAndPostToAPlugIn)
     const std::string reply = folder_.Path("reply.txt");
     char type[64] = "";
     EXPECT_EQ(HTTPPostDefaultHeaders((base_ + "/cgi-bin/test/echo.exe").c_str(), folder_.Path("post.bin").c_str(),
-                                     reply.c_str(), "content-type:", type, sizeof type, &status_, 20, stop_,
-                                     settings_),
+                                     reply.c_str(), "content-type:", type, sizeof type, &status_, 20, stop_, settings_),
               0);
     EXPECT_EQ(status_, 200);
     EXPECT_EQ(ReadWholeFile(reply).substr(0, 30), "POST /cgi-bin/test/echo.exe 21");
@@ -479,8 +465,7 @@ TEST_F(GetPostOwnServerTest, GetAFileAndPostToAPlugIn)
     EXPECT_STRNE(type, "");
 }
 
-TEST_F(GetPostOwnServerTest, DynamicThrottlingIsFedByTheBackChannel)
-{
+TEST_F(GetPostOwnServerTest, DynamicThrottlingIsFedByTheBackChannel) {
     HeaderHandler handler;
     handler.dynamicEnabled = true;
     handler.dynamicMaxBytesPerSecond = 200000;

@@ -32,15 +32,13 @@ struct ParsedHead {
 };
 
 // Feeds the input in pieces cut at the given offsets.
-ParsedHead Parse(const std::string& input, std::vector<std::size_t> cuts = {})
-{
+ParsedHead Parse(const std::string& input, std::vector<std::size_t> cuts = {}) {
     ResponseHeaderParser parser;
     ParsedHead result;
     cuts.push_back(input.size());
     std::size_t at = 0;
     for (const std::size_t cut : cuts) {
-        if (parser.IsComplete())
-            break;
+        if (parser.IsComplete()) break;
         const std::size_t taken = parser.Feed(input.data() + at, cut - at);
         at += taken;
         if (parser.IsComplete())
@@ -59,16 +57,15 @@ ParsedHead Parse(const std::string& input, std::vector<std::size_t> cuts = {})
     return result;
 }
 
-TEST(GetPostResponseHeaderParser, LineEndsAndWhereTheBodyStarts)
-{
+TEST(GetPostResponseHeaderParser, LineEndsAndWhereTheBodyStarts) {
     const struct {
         std::string input;
         std::size_t bodyOffset;
         bool endedWithCR;
     } cases[] = {
         {"HTTP/1.0 200 OK\n\nbody", 17, false},
-        {"HTTP/1.0 200 OK\r\n\r\nbody", 18, true},     // the LF after the last CR is left to the caller
-        {"HTTP/1.0 200 OK\r\n\nbody", 18, false},      // LF right after a CR LF
+        {"HTTP/1.0 200 OK\r\n\r\nbody", 18, true},  // the LF after the last CR is left to the caller
+        {"HTTP/1.0 200 OK\r\n\nbody", 18, false},   // LF right after a CR LF
         {"HTTP/1.0 200 OK\r\rbody", 17, true},
         {"HTTP/1.0 200 OK\r\nA: b\r\n\r\nbody", 24, true},
     };
@@ -83,8 +80,7 @@ TEST(GetPostResponseHeaderParser, LineEndsAndWhereTheBodyStarts)
     EXPECT_FALSE(Parse("HTTP/1.0 200 OK\r\nA: b\r\n").complete);
 }
 
-TEST(GetPostResponseHeaderParser, EveryCutGivesTheSameResult)
-{
+TEST(GetPostResponseHeaderParser, EveryCutGivesTheSameResult) {
     const std::string input =
         "HTTP/1.1 401 Unauthorized\r\nContent-Length:17\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
         "Proxy-Authenticate:\tBasic realm=p\r\nX-Other: www-authenticate: no\r\n\r\nbody";
@@ -108,8 +104,7 @@ TEST(GetPostResponseHeaderParser, EveryCutGivesTheSameResult)
     }
 }
 
-TEST(GetPostResponseHeaderParser, StatusOnlyFromTheFirstLineAndChallengesCut)
-{
+TEST(GetPostResponseHeaderParser, StatusOnlyFromTheFirstLineAndChallengesCut) {
     EXPECT_EQ(Parse("X: y\r\nHTTP/1.0 200 OK\r\n\r\n").status, 0);
     EXPECT_FALSE(Parse("HTTP/1.0 200 OK\r\n\r\n").lengthGiven);
     ResponseHeaderParser parser(6, 1024);
@@ -120,8 +115,7 @@ TEST(GetPostResponseHeaderParser, StatusOnlyFromTheFirstLineAndChallengesCut)
 
 // ---- Basic credentials and challenges ----
 
-TEST(GetPostCredentials, BasicCredentialsAreUnpaddedBase64)
-{
+TEST(GetPostCredentials, BasicCredentialsAreUnpaddedBase64) {
     const struct {
         std::string user;
         std::string password;
@@ -134,8 +128,8 @@ TEST(GetPostCredentials, BasicCredentialsAreUnpaddedBase64)
     };
     for (const auto& c : cases) {
         char out[256];
-        ASSERT_TRUE(GetPostConnectionSettings::MakeBasicCredentials(out, sizeof out, c.user.c_str(),
-                                                                    c.password.c_str()));
+        ASSERT_TRUE(
+            GetPostConnectionSettings::MakeBasicCredentials(out, sizeof out, c.user.c_str(), c.password.c_str()));
         EXPECT_EQ(std::string(out), c.expected);
     }
     char out[2048];
@@ -148,8 +142,7 @@ TEST(GetPostCredentials, BasicCredentialsAreUnpaddedBase64)
     EXPECT_TRUE(GetPostConnectionSettings::MakeBasicCredentials(out, 11, "a", "b"));
 }
 
-TEST(GetPostCredentials, AnswerChallengePicksTheCredentialsOfTheStatus)
-{
+TEST(GetPostCredentials, AnswerChallengePicksTheCredentialsOfTheStatus) {
     GetPostConnectionSettings settings("puser", "ppass", "user", "pass", nullptr, 0);
     char authorization[1024] = "";
     char realm[1024] = "";
@@ -178,14 +171,12 @@ TEST(GetPostCredentials, AnswerChallengePicksTheCredentialsOfTheStatus)
 
 class GetPostHeaderHandlerTest : public ::testing::Test {
 protected:
-    void SetUserAgent(const char* agent)
-    {
+    void SetUserAgent(const char* agent) {
         ASSERT_TRUE(CreateRegistryKey(HKEY_CURRENT_USER, kInternetSettingsKey));
         RegistryKey key = OpenRegistryKey(HKEY_CURRENT_USER, kInternetSettingsKey, KEY_ALL_ACCESS);
         ASSERT_EQ(key->SetValue("User Agent", REG_SZ, agent), 0u);
     }
-    static std::string Written(HeaderHandler& handler)
-    {
+    static std::string Written(HeaderHandler& handler) {
         std::string request;
         handler.WriteRequestHeaders(request);
         return request;
@@ -194,8 +185,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(GetPostHeaderHandlerTest, UserAgentJoinsTheBrowserAgent)
-{
+TEST_F(GetPostHeaderHandlerTest, UserAgentJoinsTheBrowserAgent) {
     HeaderHandler handler({}, "Vantrel Word");
     EXPECT_EQ(Written(handler), "User-Agent: (Vantrel Word 7.0.9.110)\r\n");
     SetUserAgent("Mozilla/4.0 (compatible; MSIE 7.0)");
@@ -207,8 +197,7 @@ TEST_F(GetPostHeaderHandlerTest, UserAgentJoinsTheBrowserAgent)
     EXPECT_EQ(Written(handler), "User-Agent: (Vantrel Word 7.0.9.110)\r\n");
 }
 
-TEST_F(GetPostHeaderHandlerTest, ThrottlingHeadersComeFirst)
-{
+TEST_F(GetPostHeaderHandlerTest, ThrottlingHeadersComeFirst) {
     HeaderHandler handler;
     handler.downloadBytesPerSecond = 5000;
     handler.throttleGroup = "site";
@@ -226,8 +215,7 @@ TEST_F(GetPostHeaderHandlerTest, ThrottlingHeadersComeFirst)
     EXPECT_EQ(Written(groupOnly), "User-Agent: ( 7.0.9.110)\r\n");
 }
 
-TEST_F(GetPostHeaderHandlerTest, ResponseHeadersGiveLengthStatusAndBackChannel)
-{
+TEST_F(GetPostHeaderHandlerTest, ResponseHeadersGiveLengthStatusAndBackChannel) {
     int reported = 0;
     HeaderHandler handler([&](int length) { reported = length; });
     handler.HandleResponseHeaders("http/1.0 206 partial\rcontent-length:   42\rx-vnt-sendbackchannel: 1\r");
@@ -242,8 +230,7 @@ TEST_F(GetPostHeaderHandlerTest, ResponseHeadersGiveLengthStatusAndBackChannel)
     EXPECT_FALSE(handler.WantsBackChannel());
 }
 
-TEST_F(GetPostHeaderHandlerTest, ReplaceHandlerCapturesOnlyAtLineStarts)
-{
+TEST_F(GetPostHeaderHandlerTest, ReplaceHandlerCapturesOnlyAtLineStarts) {
     const struct {
         const char* head;
         const char* captured;
@@ -267,8 +254,7 @@ TEST_F(GetPostHeaderHandlerTest, ReplaceHandlerCapturesOnlyAtLineStarts)
 
 // ---- URLs, request heads, texts ----
 
-TEST(GetPostURL, SplitHostPortAndPath)
-{
+TEST(GetPostURL, SplitHostPortAndPath) {
     const struct {
         const char* rest;
         const char* host;
@@ -299,8 +285,7 @@ TEST(GetPostURL, SplitHostPortAndPath)
     EXPECT_FALSE(ShouldUseProxy("", "example.com"));
 }
 
-TEST(GetPostURL, RequestHeadsDirectAndThroughAProxy)
-{
+TEST(GetPostURL, RequestHeadsDirectAndThroughAProxy) {
     EXPECT_EQ(ComposeRequestHead("GET", false, "h", 8080, "/p?q", -1, "", ""),
               "GET /p?q HTTP/1.0\r\nConnection: Keep-Alive\r\nHost: h\r\nAccept: */*\r\n");
     EXPECT_EQ(ComposeRequestHead("GET", true, "h", 80, "/p", -1, "", ""),
@@ -310,8 +295,7 @@ TEST(GetPostURL, RequestHeadsDirectAndThroughAProxy)
               "Accept: */*\r\nAuthorization: Basic a\r\nProxy-Authorization: Basic b\r\n");
 }
 
-TEST(GetPostResultText, PostFailuresHaveTheirTexts)
-{
+TEST(GetPostResultText, PostFailuresHaveTheirTexts) {
     EXPECT_STREQ(GetPostErrorText(kGetPostFileNotFound), "File not found during POST operation.");
     EXPECT_STREQ(GetPostErrorText(kGetPostFileOpen), "Sharing violation during POST opeartion.");
     EXPECT_STREQ(GetPostErrorText(kGetPostSSL2), "SSL error during Post operation. (#2)");

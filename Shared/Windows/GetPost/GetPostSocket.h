@@ -52,8 +52,8 @@ void SetHostResolverForTesting(HostResolverForTesting resolver);
 // contentLength is not negative, "Host: " (never the port), "Accept: */*",
 // and the two authorization lines when their values are not empty.
 std::string ComposeRequestHead(const char* method, bool viaProxy, const std::string& host, std::uint16_t port,
-                               const std::string& path, std::int64_t contentLength,
-                               const std::string& authorization, const std::string& proxyAuthorization);
+                               const std::string& path, std::int64_t contentLength, const std::string& authorization,
+                               const std::string& proxyAuthorization);
 
 // Writes all bytes; false on an error or a short write.
 bool SocketWriteAll(int socket, const char* data, std::size_t size);
@@ -61,5 +61,4 @@ bool SocketWriteAll(int socket, const char* data, std::size_t size);
 // One recv of at most size bytes: -1 on an error, 0 when the peer closed.
 // With a back channel, the bytes are counted and, when sendRecords, answered
 // with an arrival record.
-ssize_t SocketReadSome(int socket, char* buffer, std::size_t size, ArrivalTimeBackChannel* channel,
-                       bool sendRecords);
+ssize_t SocketReadSome(int socket, char* buffer, std::size_t size, ArrivalTimeBackChannel* channel, bool sendRecords);

@@ -8,52 +8,41 @@
 #include <cstdint>
 #include <system_error>
 
-GetPostTransferState::GetPostTransferState()
-{
+GetPostTransferState::GetPostTransferState() {
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
+    if (wake_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-GetPostTransferState::~GetPostTransferState()
-{
-    if (socket_ >= 0)
-        ::close(socket_);
+GetPostTransferState::~GetPostTransferState() {
+    if (socket_ >= 0) ::close(socket_);
     ::close(wake_);
 }
 
-void GetPostTransferState::SetSocket(int socket)
-{
+void GetPostTransferState::SetSocket(int socket) {
     std::lock_guard<std::mutex> lock(mutex_);
     socket_ = socket;
 }
 
-int GetPostTransferState::GetSocket()
-{
+int GetPostTransferState::GetSocket() {
     std::lock_guard<std::mutex> lock(mutex_);
     return socket_;
 }
 
-void GetPostTransferState::CloseSocketForStop()
-{
+void GetPostTransferState::CloseSocketForStop() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closedForStop_)
-        return;
+    if (closedForStop_) return;
     closedForStop_ = true;
-    if (socket_ >= 0)
-        ::shutdown(socket_, SHUT_RDWR);
+    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
 }
 
-bool GetPostTransferState::IsClosedForStop()
-{
+bool GetPostTransferState::IsClosedForStop() {
     std::lock_guard<std::mutex> lock(mutex_);
     return closedForStop_;
 }
 
-void GetPostTransferState::SetAbortRequested()
-{
+void GetPostTransferState::SetAbortRequested() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         abortRequested_ = true;
@@ -61,14 +50,12 @@ void GetPostTransferState::SetAbortRequested()
     changed_.notify_all();
 }
 
-bool GetPostTransferState::IsAbortRequested()
-{
+bool GetPostTransferState::IsAbortRequested() {
     std::lock_guard<std::mutex> lock(mutex_);
     return abortRequested_;
 }
 
-void GetPostTransferState::SetMayConnect()
-{
+void GetPostTransferState::SetMayConnect() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         mayConnect_ = true;
@@ -76,14 +63,12 @@ void GetPostTransferState::SetMayConnect()
     changed_.notify_all();
 }
 
-bool GetPostTransferState::MayConnect()
-{
+bool GetPostTransferState::MayConnect() {
     std::lock_guard<std::mutex> lock(mutex_);
     return mayConnect_;
 }
 
-void GetPostTransferState::SetLookupStarted()
-{
+void GetPostTransferState::SetLookupStarted() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lookupStarted_ = true;
@@ -91,14 +76,12 @@ void GetPostTransferState::SetLookupStarted()
     changed_.notify_all();
 }
 
-bool GetPostTransferState::IsLookupStarted()
-{
+bool GetPostTransferState::IsLookupStarted() {
     std::lock_guard<std::mutex> lock(mutex_);
     return lookupStarted_;
 }
 
-void GetPostTransferState::SetLookupFinished()
-{
+void GetPostTransferState::SetLookupFinished() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lookupFinished_ = true;
@@ -106,15 +89,13 @@ void GetPostTransferState::SetLookupFinished()
     changed_.notify_all();
 }
 
-bool GetPostTransferState::IsLookupFinished()
-{
+bool GetPostTransferState::IsLookupFinished() {
     std::lock_guard<std::mutex> lock(mutex_);
     return lookupFinished_;
 }
 
 void GetPostTransferState::RecordResult(int result, int httpStatus, const std::string& serverChallenge,
-                                        const std::string& proxyChallenge)
-{
+                                        const std::string& proxyChallenge) {
     std::lock_guard<std::mutex> lock(mutex_);
     result_ = result;
     httpStatus_ = httpStatus;
@@ -123,38 +104,32 @@ void GetPostTransferState::RecordResult(int result, int httpStatus, const std::s
     done_ = true;
 }
 
-bool GetPostTransferState::IsDone()
-{
+bool GetPostTransferState::IsDone() {
     std::lock_guard<std::mutex> lock(mutex_);
     return done_;
 }
 
-int GetPostTransferState::GetResult()
-{
+int GetPostTransferState::GetResult() {
     std::lock_guard<std::mutex> lock(mutex_);
     return result_;
 }
 
-int GetPostTransferState::GetHttpStatus()
-{
+int GetPostTransferState::GetHttpStatus() {
     std::lock_guard<std::mutex> lock(mutex_);
     return httpStatus_;
 }
 
-std::string GetPostTransferState::GetServerChallenge()
-{
+std::string GetPostTransferState::GetServerChallenge() {
     std::lock_guard<std::mutex> lock(mutex_);
     return serverChallenge_;
 }
 
-std::string GetPostTransferState::GetProxyChallenge()
-{
+std::string GetPostTransferState::GetProxyChallenge() {
     std::lock_guard<std::mutex> lock(mutex_);
     return proxyChallenge_;
 }
 
-void GetPostTransferState::SetWorkerEnded()
-{
+void GetPostTransferState::SetWorkerEnded() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         workerEnded_ = true;
@@ -162,32 +137,27 @@ void GetPostTransferState::SetWorkerEnded()
     changed_.notify_all();
 }
 
-bool GetPostTransferState::HasWorkerEnded()
-{
+bool GetPostTransferState::HasWorkerEnded() {
     std::lock_guard<std::mutex> lock(mutex_);
     return workerEnded_;
 }
 
-bool GetPostTransferState::WaitForLookupFinished(std::chrono::milliseconds limit)
-{
+bool GetPostTransferState::WaitForLookupFinished(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return lookupFinished_ || workerEnded_; });
 }
 
-bool GetPostTransferState::WaitForWorkerEnded(std::chrono::milliseconds limit)
-{
+bool GetPostTransferState::WaitForWorkerEnded(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return workerEnded_; });
 }
 
-bool GetPostTransferState::WaitForLookupStarted(std::chrono::milliseconds limit)
-{
+bool GetPostTransferState::WaitForLookupStarted(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return lookupStarted_ || workerEnded_; });
 }
 
-bool GetPostTransferState::WaitForMayConnect(std::chrono::milliseconds limit)
-{
+bool GetPostTransferState::WaitForMayConnect(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return mayConnect_ || abortRequested_; });
 }

@@ -47,8 +47,8 @@ private:
     std::size_t proxyCapacity_;
     std::string head_;
     std::size_t lineStart_ = 0;
-    char lastSeen_ = 0;      // the last byte kept (a swallowed LF is not kept)
-    char previous_ = 0;      // the byte before this one, swallowed or not
+    char lastSeen_ = 0;  // the last byte kept (a swallowed LF is not kept)
+    char previous_ = 0;  // the byte before this one, swallowed or not
     bool complete_ = false;
     int status_ = 0;
     bool lengthGiven_ = false;

@@ -42,7 +42,7 @@ void LogMemoryUsage() {
         privatePeak = peaks.privateBytes;
         virtualPeak = peaks.virtualBytes;
     }
-    line << "Memory usage: resident " << KB(now->residentBytes) << " KB (peak " << KB(residentPeak)
-         << " KB), private " << KB(now->privateDataBytes) << " KB (peak " << KB(privatePeak)
-         << " KB), virtual " << KB(now->virtualBytes) << " KB (peak " << KB(virtualPeak) << " KB)";
+    line << "Memory usage: resident " << KB(now->residentBytes) << " KB (peak " << KB(residentPeak) << " KB), private "
+         << KB(now->privateDataBytes) << " KB (peak " << KB(privatePeak) << " KB), virtual " << KB(now->virtualBytes)
+         << " KB (peak " << KB(virtualPeak) << " KB)";
 }

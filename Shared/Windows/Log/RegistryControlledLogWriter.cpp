@@ -24,9 +24,11 @@ std::set<std::string, std::less<>> SplitLogList(std::string_view list) {
 
 }  // namespace
 
-RegistryControlledLogWriter::RegistryControlledLogWriter(
-    HKEY root, std::string_view keyPath, std::string_view logFilePathValueName, std::string_view switchValueName,
-    std::string_view enabledLogsValueName, bool threadIdInLines, std::vector<std::string> defaultEnabledLogs)
+RegistryControlledLogWriter::RegistryControlledLogWriter(HKEY root, std::string_view keyPath,
+                                                         std::string_view logFilePathValueName,
+                                                         std::string_view switchValueName,
+                                                         std::string_view enabledLogsValueName, bool threadIdInLines,
+                                                         std::vector<std::string> defaultEnabledLogs)
     : root_(root),
       keyPath_(keyPath),
       logFilePathValueName_(logFilePathValueName),

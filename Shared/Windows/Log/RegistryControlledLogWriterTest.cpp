@@ -27,25 +27,28 @@ protected:
     const std::string logPath_ = directory_.Path("service.log");
 
     std::unique_ptr<RegistryControlledLogWriter> MakeWriter(bool threadIds) {
-        auto writer = std::make_unique<RegistryControlledLogWriter>(
-            HKEY_LOCAL_MACHINE, kKey, "LogPath", "LogOn", "EnabledLogs", threadIds,
-            std::vector<std::string>{"critical", "memory"});
+        auto writer =
+            std::make_unique<RegistryControlledLogWriter>(HKEY_LOCAL_MACHINE, kKey, "LogPath", "LogOn", "EnabledLogs",
+                                                          threadIds, std::vector<std::string>{"critical", "memory"});
         writer->SetTimeSource([] { return FormatInstant(Instant(1767618245000000), 3600); });
         return writer;
     }
 
     // Sets the three values; nullopt deletes one.
-    void Configure(std::optional<std::string> path, std::optional<std::uint32_t> on,
-                   std::optional<std::string> list) {
+    void Configure(std::optional<std::string> path, std::optional<std::uint32_t> on, std::optional<std::string> list) {
         ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kKey));
         auto setText = [](const char* name, const std::optional<std::string>& text) {
-            if (text) ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, name, StringPL(*text)));
-            else DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, name);
+            if (text)
+                ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, name, StringPL(*text)));
+            else
+                DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, name);
         };
         setText("LogPath", path);
         setText("EnabledLogs", list);
-        if (on) ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kKey, "LogOn", *on));
-        else DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "LogOn");
+        if (on)
+            ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kKey, "LogOn", *on));
+        else
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "LogOn");
     }
 };
 
@@ -74,8 +77,7 @@ TEST_F(WindowsLogRegistryWriterTest, LinesAreTimeThreadIdAndTextEndedByCRLF) {
         LogWriterRegistration registration(MakeWriter(false));
         LogStream("memory") << "no thread id";
     }
-    EXPECT_EQ(ReadWholeFile(logPath_), kTime + " -- " + threadId + " -- boom 7\r\n" +
-                                           kTime + " -- no thread id\r\n");
+    EXPECT_EQ(ReadWholeFile(logPath_), kTime + " -- " + threadId + " -- boom 7\r\n" + kTime + " -- no thread id\r\n");
 }
 
 TEST_F(WindowsLogRegistryWriterTest, PathSwitchAndListDecideWhichLogsAreWritten) {

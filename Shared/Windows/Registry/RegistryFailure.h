@@ -6,8 +6,7 @@
 
 #include "Windows/Error/LastError.h"
 
-inline bool RegistryFailed(std::uint32_t code)
-{
+inline bool RegistryFailed(std::uint32_t code) {
     WindowsPlatform::SetLastError(code);
     return false;
 }

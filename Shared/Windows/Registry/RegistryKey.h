@@ -51,16 +51,13 @@ bool DeleteRegistrySubKey(HKEY root, std::string_view parentPath, std::string_vi
 void EnumerateRegistrySubKeys(std::string_view path, ListPL<StringPL>& names);
 
 // The spellings some callers use.
-inline bool CreateRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName)
-{
+inline bool CreateRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
     return CreateRegistrySubKey(root, parentPath, subKeyName);
 }
-inline bool DeleteRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName)
-{
+inline bool DeleteRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
     return DeleteRegistrySubKey(root, parentPath, subKeyName);
 }
-inline void EnumerateRegistrySubkeys(std::string_view path, ListPL<StringPL>& names)
-{
+inline void EnumerateRegistrySubkeys(std::string_view path, ListPL<StringPL>& names) {
     EnumerateRegistrySubKeys(path, names);
 }
 

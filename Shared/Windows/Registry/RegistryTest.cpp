@@ -18,14 +18,12 @@ class WindowsRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kKey)); }
 
-    void Put(const std::string& name, std::uint32_t type, const std::string& data, const char* path = kKey)
-    {
+    void Put(const std::string& name, std::uint32_t type, const std::string& data, const char* path = kKey) {
         RegistryKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS);
         ASSERT_EQ(key->SetValue(name, type, data), 0u);
     }
 
-    SettingsValue Get(const std::string& name, const char* path = kKey)
-    {
+    SettingsValue Get(const std::string& name, const char* path = kKey) {
         SettingsValue value;
         RegistryKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, path, KEY_READ);
         EXPECT_EQ(key->QueryValue(name, value), 0u) << name;
@@ -35,8 +33,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(WindowsRegistryTest, ReadRegistryStringFollowsItsBufferRules)
-{
+TEST_F(WindowsRegistryTest, ReadRegistryStringFollowsItsBufferRules) {
     const struct {
         std::string data;
         std::uint32_t bufferSize;
@@ -49,7 +46,7 @@ TEST_F(WindowsRegistryTest, ReadRegistryStringFollowsItsBufferRules)
         {"", 1024, true, 0, ""},
         {std::string(1023, 'x'), 1024, true, 1023, std::string(1023, 'x')},
         {std::string(1022, 'x') + '\0', 1024, true, 1023, std::string(1022, 'x')},
-        {std::string(1024, 'x'), 1024, false, 0, ""},             // does not fit: false, not truncated
+        {std::string(1024, 'x'), 1024, false, 0, ""},  // does not fit: false, not truncated
         {std::string(1023, 'x') + '\0', 1024, false, 0, ""},
         {"abcd", 5, true, 4, "abcd"},
         {"abcde", 5, false, 0, ""},
@@ -85,8 +82,7 @@ TEST_F(WindowsRegistryTest, ReadRegistryStringFollowsItsBufferRules)
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, kKey, "text", buffer, size));
 }
 
-TEST_F(WindowsRegistryTest, NumbersAreFourByteDwords)
-{
+TEST_F(WindowsRegistryTest, NumbersAreFourByteDwords) {
     Put("n", REG_DWORD, "\x78\x56\x34\x12"s);
     Put("short", REG_DWORD, "\x01\x02"s);
     Put("binary", REG_BINARY, "\x01\x02\x03\x04"s);
@@ -109,8 +105,7 @@ TEST_F(WindowsRegistryTest, NumbersAreFourByteDwords)
     EXPECT_FALSE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, "Software\\Absent", "n", 1));
 }
 
-TEST_F(WindowsRegistryTest, ReadRegistryTextRaisesByCase)
-{
+TEST_F(WindowsRegistryTest, ReadRegistryTextRaisesByCase) {
     Put("plain", REG_SZ, "abc");
     Put("terminated", REG_SZ, "abc\0"s);
     Put("twice", REG_SZ, "abc\0\0"s);
@@ -135,7 +130,7 @@ TEST_F(WindowsRegistryTest, ReadRegistryTextRaisesByCase)
         const char* name;
         std::string expected;
     } orCases[] = {
-        {"plain", "abc"}, {"terminated", "abc"}, {"only nul", ""},
+        {"plain", "abc"},     {"terminated", "abc"}, {"only nul", ""},
         {"empty", "default"}, {"number", "default"}, {"absent", "default"},
     };
     for (const auto& c : orCases)
@@ -152,8 +147,7 @@ TEST_F(WindowsRegistryTest, ReadRegistryTextRaisesByCase)
     }
 }
 
-TEST_F(WindowsRegistryTest, WriteRegistryStringStoresNoNulAndNeverCreatesTheKey)
-{
+TEST_F(WindowsRegistryTest, WriteRegistryStringStoresNoNulAndNeverCreatesTheKey) {
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, "text", "hello"));
     const SettingsValue value = Get("text");
     EXPECT_EQ(value.type, REG_SZ);
@@ -168,8 +162,7 @@ TEST_F(WindowsRegistryTest, WriteRegistryStringStoresNoNulAndNeverCreatesTheKey)
     EXPECT_FALSE(missing);
 }
 
-TEST_F(WindowsRegistryTest, KeysAreCreatedEnumeratedAndDeleted)
-{
+TEST_F(WindowsRegistryTest, KeysAreCreatedEnumeratedAndDeleted) {
     const char* databases = "Software\\Vantrel\\RegistryTest\\RemoteDatabases";
     EXPECT_FALSE(CreateRegistrySubKey(HKEY_LOCAL_MACHINE, databases, "First"));  // parent missing
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, databases));
@@ -208,15 +201,15 @@ TEST_F(WindowsRegistryTest, KeysAreCreatedEnumeratedAndDeleted)
     EXPECT_FALSE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, databases, "v"));  // absent
     EXPECT_FALSE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Absent", "v"));
 
-    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\RegistryTest\\RemoteDatabases\\First\\Inner"));
+    ASSERT_TRUE(
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\RegistryTest\\RemoteDatabases\\First\\Inner"));
     EXPECT_FALSE(DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, databases, "First"));  // has a subkey
     EXPECT_TRUE(DeleteRegistrySubkey(HKEY_LOCAL_MACHINE, databases, "Second"));
     EXPECT_FALSE(DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, databases, "Second"));
     EXPECT_FALSE(DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, databases, ""));
 }
 
-TEST_F(WindowsRegistryTest, OpenRegistryKeyRaisesTheRegistryCode)
-{
+TEST_F(WindowsRegistryTest, OpenRegistryKeyRaisesTheRegistryCode) {
     try {
         OpenRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Absent", KEY_READ);
         ADD_FAILURE() << "no exception";
@@ -242,8 +235,7 @@ TEST_F(WindowsRegistryTest, OpenRegistryKeyRaisesTheRegistryCode)
     EXPECT_FALSE(created);
 }
 
-TEST_F(WindowsRegistryTest, EnumerateRegistryStringsTakesTextValuesInNameOrder)
-{
+TEST_F(WindowsRegistryTest, EnumerateRegistryStringsTakesTextValuesInNameOrder) {
     const char* path = "Software\\Vantrel\\RegistryTest\\Strings";
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, path));
     Put("Server", REG_SZ, "db1\0"s, path);
@@ -266,8 +258,7 @@ TEST_F(WindowsRegistryTest, EnumerateRegistryStringsTakesTextValuesInNameOrder)
     EXPECT_FALSE(EnumerateRegistryStrings(HKEY_LOCAL_MACHINE, "Software\\Absent", values));
 }
 
-TEST_F(WindowsRegistryTest, RegistryKeyReaderRaisesForMissingEmptyAndMistypedValues)
-{
+TEST_F(WindowsRegistryTest, RegistryKeyReaderRaisesForMissingEmptyAndMistypedValues) {
     EXPECT_THROW(RegistryKeyReader(HKEY_LOCAL_MACHINE, "Software\\Absent"), Windows::Error);
     Put("text", REG_SZ, "abc\0"s);
     Put("empty", REG_SZ, "");
@@ -287,8 +278,7 @@ TEST_F(WindowsRegistryTest, RegistryKeyReaderRaisesForMissingEmptyAndMistypedVal
     EXPECT_EQ(reader.ReadNumberOr("number", 42), 5u);
 }
 
-TEST_F(WindowsRegistryTest, ChangeWatchFollowsTheKeyThroughCreationChangeAndDeletion)
-{
+TEST_F(WindowsRegistryTest, ChangeWatchFollowsTheKeyThroughCreationChangeAndDeletion) {
     const char* path = "Software\\Vantrel\\RegistryTest\\Log\\Writer";
     RegistryChangeWatch watch(HKEY_LOCAL_MACHINE, path, false);
     EXPECT_FALSE(watch.Changed());

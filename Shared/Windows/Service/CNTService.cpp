@@ -61,15 +61,15 @@ int CNTService::ProcessCommandLine(int argc, char** argv) {
     }
     try {
         switch (line.action) {
-        case ServiceAction::Install: return Install(line.account);
-        case ServiceAction::Remove: return Remove();
-        case ServiceAction::Start: return Start();
-        case ServiceAction::End: return End();
-        case ServiceAction::RunInConsole: return RunInConsole();
-        case ServiceAction::ShowUsage:
-            std::cout << ServiceUsageText(ProgramName(argc, argv), displayName_);
-            return 0;
-        case ServiceAction::RunService: break;
+            case ServiceAction::Install: return Install(line.account);
+            case ServiceAction::Remove: return Remove();
+            case ServiceAction::Start: return Start();
+            case ServiceAction::End: return End();
+            case ServiceAction::RunInConsole: return RunInConsole();
+            case ServiceAction::ShowUsage:
+                std::cout << ServiceUsageText(ProgramName(argc, argv), displayName_);
+                return 0;
+            case ServiceAction::RunService: break;
         }
         return RunDispatcher();
     } catch (const ServiceControlError& error) {

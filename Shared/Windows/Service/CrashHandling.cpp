@@ -21,8 +21,7 @@ bool WriteCrashDumpIfEnabled() noexcept {
             throw;
         } catch (const NonDumpableException&) {
             return false;
-        } catch (...) {
-        }
+        } catch (...) {}
         if (IsDebuggerAttached() || CrashDumpType() == 0) return false;
         const std::string path = WriteCrashReport(DescribeCurrentExceptionForReport(), CrashReportFolder());
         std::fprintf(stderr, "Crash report written to %s\n", path.c_str());

@@ -50,14 +50,13 @@ ServiceCommandLine ParseServiceCommandLine(int argc, char** argv) {
         }
     }
     line.action = action.value_or(ServiceAction::RunService);
-    if (accountGiven && line.action != ServiceAction::Install)
-        throw ServiceCommandLineError("-l is used only with -i");
+    if (accountGiven && line.action != ServiceAction::Install) throw ServiceCommandLineError("-l is used only with -i");
     return line;
 }
 
 std::string ServiceUsageText(const std::string& programName, const std::string& displayName) {
-    return "Usage: " + programName + " [-i [-l ACCOUNT] | -u | -s | -e | -d]\n" +
-           "  " + displayName + "\n"
+    return "Usage: " + programName + " [-i [-l ACCOUNT] | -u | -s | -e | -d]\n" + "  " + displayName +
+           "\n"
            "  -i          install the service (a systemd unit)\n"
            "  -l ACCOUNT  with -i: run the service as this account\n"
            "  -u          remove the service\n"

@@ -24,7 +24,7 @@ enum class ServiceAction { RunService, Install, Remove, Start, End, RunInConsole
 
 struct ServiceCommandLine {
     ServiceAction action = ServiceAction::RunService;
-    std::string account;        // -l
+    std::string account;         // -l
     bool passwordGiven = false;  // -p was present; the password itself is never kept
 };
 

@@ -51,9 +51,19 @@ TEST(ServiceCommandLine, Actions) {
 
 TEST(ServiceCommandLine, Refusals) {
     const std::vector<std::vector<std::string>> cases = {
-        {"-x"},        {"-I"},          {"/i"},           {"install"},    {"-i", "extra"},
-        {"-i", "-u"},  {"-d", "-d"},    {"-i", "-l"},     {"-i", "-l", ""}, {"-l", "vantrel"},
-        {"-d", "-l", "vantrel"},        {"-i", "-l", "a", "-l", "b"},     {"-i", "-p"},
+        {"-x"},
+        {"-I"},
+        {"/i"},
+        {"install"},
+        {"-i", "extra"},
+        {"-i", "-u"},
+        {"-d", "-d"},
+        {"-i", "-l"},
+        {"-i", "-l", ""},
+        {"-l", "vantrel"},
+        {"-d", "-l", "vantrel"},
+        {"-i", "-l", "a", "-l", "b"},
+        {"-i", "-p"},
     };
     for (const auto& words : cases) {
         Arguments arguments(words);

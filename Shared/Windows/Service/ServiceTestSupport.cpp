@@ -119,14 +119,12 @@ void ChildProcess::Signal(int signalNumber) { ::kill(pid_, signalNumber); }
 
 int ChildProcess::Finish() {
     CloseInput();
-    while (ReadLine() != "<end>") {
-    }
+    while (ReadLine() != "<end>") {}
     if (output_fd_ >= 0) ::close(output_fd_);
     output_fd_ = -1;
     int status = 0;
     if (pid_ > 0) {
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     pid_ = -1;
     return status;

@@ -11,8 +11,8 @@ struct FileKindRow {
 
 // In this order: a lookup takes the first row that matches.
 constexpr FileKindRow kFileKinds[] = {
-    {".pxm", 0}, {".pxg", 1}, {".pxf", 2}, {".htm", 3}, {".html", 3}, {".txt", 4}, {".log", 5},
-    {".bkg", 12}, {".dll", 6}, {".dat", 7}, {"", 8}, {"", 10}, {"", 9},
+    {".pxm", 0},  {".pxg", 1}, {".pxf", 2}, {".htm", 3}, {".html", 3}, {".txt", 4}, {".log", 5},
+    {".bkg", 12}, {".dll", 6}, {".dat", 7}, {"", 8},     {"", 10},     {"", 9},
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -27,7 +27,8 @@ int DayOfWeek(int year, int month, int day) {
 
 void AppendNumber(std::string& out, int value, int minimumDigits) {
     std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < minimumDigits) out.append(static_cast<std::size_t>(minimumDigits) - digits.size(), '0');
+    if (static_cast<int>(digits.size()) < minimumDigits)
+        out.append(static_cast<std::size_t>(minimumDigits) - digits.size(), '0');
     out += digits;
 }
 
@@ -36,8 +37,8 @@ void AppendNumber(std::string& out, int value, int minimumDigits) {
 const LocaleSettings& EnglishUnitedStatesLocale() {
     static const LocaleSettings locale{
         "M/d/yyyy",
-        {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-         "November", "December"},
+        {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+         "December"},
         {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
         {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
         {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
@@ -89,29 +90,36 @@ StringPL FormatDateWithPicture(const LocaleSettings& locale, std::string_view pi
         std::size_t run = 1;
         while (at + run < picture.size() && picture[at + run] == c) ++run;
         switch (c) {
-        case 'd':
-            if (run == 1) AppendNumber(out, day, 1);
-            else if (run == 2) AppendNumber(out, day, 2);
-            else if (run == 3) out += locale.abbreviatedDayNames[DayOfWeek(year, month, day)];
-            else out += locale.dayNames[DayOfWeek(year, month, day)];
-            break;
-        case 'M':
-            if (run == 1) AppendNumber(out, month, 1);
-            else if (run == 2) AppendNumber(out, month, 2);
-            else if (run == 3) out += locale.abbreviatedMonthNames[month - 1];
-            else out += locale.monthNames[month - 1];
-            break;
-        case 'y':
-            if (run == 1) AppendNumber(out, year % 100, 1);
-            else if (run == 2) AppendNumber(out, year % 100, 2);
-            else AppendNumber(out, year, 4);
-            break;
-        case 'g':
-            out += locale.eraName;
-            break;
-        default:
-            out.append(run, c);
-            break;
+            case 'd':
+                if (run == 1)
+                    AppendNumber(out, day, 1);
+                else if (run == 2)
+                    AppendNumber(out, day, 2);
+                else if (run == 3)
+                    out += locale.abbreviatedDayNames[DayOfWeek(year, month, day)];
+                else
+                    out += locale.dayNames[DayOfWeek(year, month, day)];
+                break;
+            case 'M':
+                if (run == 1)
+                    AppendNumber(out, month, 1);
+                else if (run == 2)
+                    AppendNumber(out, month, 2);
+                else if (run == 3)
+                    out += locale.abbreviatedMonthNames[month - 1];
+                else
+                    out += locale.monthNames[month - 1];
+                break;
+            case 'y':
+                if (run == 1)
+                    AppendNumber(out, year % 100, 1);
+                else if (run == 2)
+                    AppendNumber(out, year % 100, 2);
+                else
+                    AppendNumber(out, year, 4);
+                break;
+            case 'g': out += locale.eraName; break;
+            default: out.append(run, c); break;
         }
         at += run;
     }

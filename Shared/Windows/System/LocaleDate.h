@@ -15,9 +15,9 @@ struct LocaleSettings {
     // full), g gg (era); text in single quotes is copied ('' is one quote);
     // every other character is copied as it stands.
     std::string shortDatePicture;
-    std::array<std::string, 12> monthNames;        // January first
+    std::array<std::string, 12> monthNames;  // January first
     std::array<std::string, 12> abbreviatedMonthNames;
-    std::array<std::string, 7> dayNames;           // Sunday first
+    std::array<std::string, 7> dayNames;  // Sunday first
     std::array<std::string, 7> abbreviatedDayNames;
     std::string eraName;
 };

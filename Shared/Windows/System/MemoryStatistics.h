@@ -19,11 +19,11 @@ AddressSpaceStatistics GetAddressSpaceStatistics();
 
 // The process's current and peak memory, in bytes.
 struct ProcessMemoryFigures {
-    std::uint64_t virtualBytes = 0;       // address space in use
+    std::uint64_t virtualBytes = 0;  // address space in use
     std::uint64_t peakVirtualBytes = 0;
-    std::uint64_t residentBytes = 0;      // in physical memory (the working set)
+    std::uint64_t residentBytes = 0;  // in physical memory (the working set)
     std::uint64_t peakResidentBytes = 0;
-    std::uint64_t privateDataBytes = 0;   // data and heap: private, committed memory
+    std::uint64_t privateDataBytes = 0;  // data and heap: private, committed memory
     std::uint64_t swappedBytes = 0;
 };
 

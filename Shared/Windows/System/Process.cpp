@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "Sharewell/Threads/ThreadStarter.h"
-#include "Windows/Error/Error.h"
 #include "Windows/Error/ErrnoMapping.h"
+#include "Windows/Error/Error.h"
 #include "Windows/Error/LastError.h"
 #include "Windows/Error/Win32Codes.h"
 #include "Windows/System/CommandLine.h"
@@ -171,9 +171,7 @@ void ProcessHolder::Close() {
     // does not stay behind as a zombie.
     auto reap = [descriptor] {
         siginfo_t info{};
-        while (waitid(P_PIDFD, static_cast<id_t>(descriptor), &info, WEXITED) != 0 &&
-               errno == EINTR) {
-        }
+        while (waitid(P_PIDFD, static_cast<id_t>(descriptor), &info, WEXITED) != 0 && errno == EINTR) {}
         close(descriptor);
     };
     try {

@@ -195,8 +195,9 @@ TEST_F(WindowsSystemProcess, WaitForObjectWaitsForEventsToo) {
 }
 
 TEST_F(WindowsSystemProcess, LogOnIsRefusedWithLogonFailure) {
-    EXPECT_EQ(ErrorCodeOf([] { LogOnUser("someone", "DOMAIN", "secret", LOGON32_LOGON_INTERACTIVE,
-                                         LOGON32_PROVIDER_DEFAULT); }),
+    EXPECT_EQ(ErrorCodeOf([] {
+                  LogOnUser("someone", "DOMAIN", "secret", LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT);
+              }),
               1326u);
     EXPECT_EQ(GetLastError(), 1326u);
 }

@@ -100,8 +100,7 @@ ProcessHolder StartProcessAsUser(const UserToken& token, const char* application
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof childError)) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         ProcessLaunch::RaiseErrno(childError, plan.searchPath ? std::string() : plan.program);
     }
     return ProcessLaunch::Adopt(child);

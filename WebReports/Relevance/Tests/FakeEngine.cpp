@@ -10,19 +10,21 @@
 VNT_MODULE_VERSION_NOTE(FAKE_FILE_VERSION, FAKE_MODULE_NAME);
 #else
 // The same note with FileVersion alone.
-__asm__(".pushsection .note.vnt.version,\"a\",@note\n"
-        ".balign 4\n"
-        ".long 4\n"
-        ".long 8472f - 8471f\n"
-        ".long 1\n"
-        ".asciz \"VNT\"\n"
-        ".balign 4\n"
-        "8471:\n"
-        ".asciz \"FileVersion\"\n"
-        ".asciz \"" FAKE_FILE_VERSION "\"\n"
-        "8472:\n"
-        ".balign 4\n"
-        ".popsection\n");
+__asm__(
+    ".pushsection .note.vnt.version,\"a\",@note\n"
+    ".balign 4\n"
+    ".long 4\n"
+    ".long 8472f - 8471f\n"
+    ".long 1\n"
+    ".asciz \"VNT\"\n"
+    ".balign 4\n"
+    "8471:\n"
+    ".asciz \"FileVersion\"\n"
+    ".asciz \"" FAKE_FILE_VERSION
+    "\"\n"
+    "8472:\n"
+    ".balign 4\n"
+    ".popsection\n");
 #endif
 
 InspectorExpressionHandle* Create_New_Inspector_Expression(InspectorContext*) { return nullptr; }

@@ -80,8 +80,8 @@ public:
 
 private:
     void Bind(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLPOINTER value) {
-        statement_.CheckReturnCode(SQLBindParameter(statement_, ++next_, SQL_PARAM_INPUT, cType, sqlType, 0, 0,
-                                                    value, 0, nullptr));
+        statement_.CheckReturnCode(
+            SQLBindParameter(statement_, ++next_, SQL_PARAM_INPUT, cType, sqlType, 0, 0, value, 0, nullptr));
     }
 
     ODBCStatement& statement_;

@@ -18,8 +18,7 @@ template <typename T>
 class BlockStack {
 public:
     // firstBlockSize: how many elements the first block holds (at least 1).
-    explicit BlockStack(std::size_t firstBlockSize = 16)
-        : firstBlockSize_(firstBlockSize ? firstBlockSize : 1) {}
+    explicit BlockStack(std::size_t firstBlockSize = 16) : firstBlockSize_(firstBlockSize ? firstBlockSize : 1) {}
     BlockStack(const BlockStack&) = delete;
     BlockStack& operator=(const BlockStack&) = delete;
     ~BlockStack() {
@@ -52,13 +51,13 @@ public:
 private:
     struct Block {
         explicit Block(std::size_t size)
-            : storage(static_cast<T*>(::operator new(size * sizeof(T), std::align_val_t{alignof(T)}))) {}
+            : storage(static_cast<T*>(::operator new (size * sizeof(T), std::align_val_t{alignof(T)}))) {}
         Block(Block&& other) noexcept : storage(std::exchange(other.storage, nullptr)) {}
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         Block& operator=(Block&&) = delete;
         ~Block() {
-            if (storage) ::operator delete(storage, std::align_val_t{alignof(T)});
+            if (storage) ::operator delete (storage, std::align_val_t{alignof(T)});
         }
         T* storage;
     };

@@ -20,6 +20,4 @@ BufferWriter& BufferWriter::WriteText(ConstData text) {
     return *this;
 }
 
-BufferWriter& BufferWriter::WriteUnsigned(std::uint64_t value) {
-    return WriteText(NumeralFormatter(value).GetData());
-}
+BufferWriter& BufferWriter::WriteUnsigned(std::uint64_t value) { return WriteText(NumeralFormatter(value).GetData()); }

@@ -11,9 +11,7 @@ public:
     // The set of the bytes of a text.
     constexpr explicit CharacterSet(std::string_view members) { Add(members); }
 
-    constexpr bool Contains(unsigned char byte) const {
-        return (bits_[byte >> 5] >> (byte & 31u)) & 1u;
-    }
+    constexpr bool Contains(unsigned char byte) const { return (bits_[byte >> 5] >> (byte & 31u)) & 1u; }
     constexpr bool Contains(char byte) const { return Contains(static_cast<unsigned char>(byte)); }
 
     constexpr CharacterSet& Add(unsigned char byte) {

@@ -39,9 +39,15 @@ TEST(CompressedCString, EmptyHolders) {
 
 TEST(CompressedCString, GetTextConvertsUTF8ToTheAnsiPage) {
     // "café €5 中": é and € exist in Windows-1252, the CJK character does not.
-    CompressedCString holder = CompressedCString::CompressedCStringFromText("caf\xC3\xA9 \xE2\x82\xAC" "5 \xE4\xB8\xAD");
-    EXPECT_EQ(holder.GetText(), "caf\xE9 \x80" "5 ?");
-    EXPECT_EQ(holder.GetRawText(), "caf\xC3\xA9 \xE2\x82\xAC" "5 \xE4\xB8\xAD");
+    CompressedCString holder = CompressedCString::CompressedCStringFromText(
+        "caf\xC3\xA9 \xE2\x82\xAC"
+        "5 \xE4\xB8\xAD");
+    EXPECT_EQ(holder.GetText(),
+              "caf\xE9 \x80"
+              "5 ?");
+    EXPECT_EQ(holder.GetRawText(),
+              "caf\xC3\xA9 \xE2\x82\xAC"
+              "5 \xE4\xB8\xAD");
 }
 
 TEST(CompressedCString, GetTextEndsAtTheFirstNul) {

@@ -17,8 +17,8 @@ struct ConstData {
     ConstData(const unsigned char* first, std::size_t size)
         : begin(reinterpret_cast<const char*>(first)), end(begin + size) {}
     // A NUL-terminated text without its terminator; null gives the empty range.
-    ConstData(const char* text) : begin(text), end(text ? text + std::strlen(text) : text) {}  // NOLINT
-    ConstData(const std::string& text) : begin(text.data()), end(text.data() + text.size()) {}  // NOLINT
+    ConstData(const char* text) : begin(text), end(text ? text + std::strlen(text) : text) {}           // NOLINT
+    ConstData(const std::string& text) : begin(text.data()), end(text.data() + text.size()) {}          // NOLINT
     constexpr ConstData(std::string_view text) : begin(text.data()), end(text.data() + text.size()) {}  // NOLINT
 
     constexpr std::size_t size() const { return static_cast<std::size_t>(end - begin); }
@@ -36,8 +36,7 @@ struct MutableData {
     constexpr MutableData() = default;
     constexpr MutableData(char* first, char* last) : begin(first), end(last) {}
     constexpr MutableData(char* first, std::size_t size) : begin(first), end(first + size) {}
-    MutableData(unsigned char* first, std::size_t size)
-        : begin(reinterpret_cast<char*>(first)), end(begin + size) {}
+    MutableData(unsigned char* first, std::size_t size) : begin(reinterpret_cast<char*>(first)), end(begin + size) {}
 
     constexpr std::size_t size() const { return static_cast<std::size_t>(end - begin); }
     constexpr bool empty() const { return begin == end; }

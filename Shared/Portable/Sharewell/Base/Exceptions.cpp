@@ -27,11 +27,9 @@ const char* DescribeClassName(const std::type_info& type) noexcept {
 
 const char* DebuggableException::what() const noexcept { return DescribeClassName(typeid(*this)); }
 
-ExceptionPL::ExceptionPL(const char* message)
-    : message_(std::make_shared<const std::string>(message ? message : "")) {}
+ExceptionPL::ExceptionPL(const char* message) : message_(std::make_shared<const std::string>(message ? message : "")) {}
 
-ExceptionPL::ExceptionPL(const std::string& message)
-    : message_(std::make_shared<const std::string>(message)) {}
+ExceptionPL::ExceptionPL(const std::string& message) : message_(std::make_shared<const std::string>(message)) {}
 
 ExceptionPL::~ExceptionPL() = default;
 
@@ -41,11 +39,9 @@ const char* ExceptionPL::GetMessage() const noexcept { return message_->c_str();
 
 NonDumpableException::~NonDumpableException() = default;
 
-NoMoreItemsException::NoMoreItemsException()
-    : ExceptionPL("A ListPL iterator walked off the end of the list.") {}
+NoMoreItemsException::NoMoreItemsException() : ExceptionPL("A ListPL iterator walked off the end of the list.") {}
 
 EmptyStackPLException::EmptyStackPLException()
     : ExceptionPL("An attempt was made to access the top member of an empty StackPL.") {}
 
-TimeUtilityException::TimeUtilityException()
-    : ExceptionPL("The TimeUtilitiesPL library encountered an error.") {}
+TimeUtilityException::TimeUtilityException() : ExceptionPL("The TimeUtilitiesPL library encountered an error.") {}

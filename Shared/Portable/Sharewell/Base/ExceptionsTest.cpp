@@ -34,8 +34,7 @@ TEST(Exceptions, ExceptionPLOwnsItsMessage) {
 
 TEST(Exceptions, FixedTexts) {
     EXPECT_STREQ(NoMoreItemsException().what(), "A ListPL iterator walked off the end of the list.");
-    EXPECT_STREQ(EmptyStackPLException().what(),
-                 "An attempt was made to access the top member of an empty StackPL.");
+    EXPECT_STREQ(EmptyStackPLException().what(), "An attempt was made to access the top member of an empty StackPL.");
     EXPECT_STREQ(TimeUtilityException().what(), "The TimeUtilitiesPL library encountered an error.");
 }
 

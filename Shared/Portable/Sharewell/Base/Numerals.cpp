@@ -63,8 +63,7 @@ std::uint32_t ParseUInt32NumeralWithDefault(ConstData digits, std::uint32_t fall
     try {
         return ParseUInt32Numeral(digits);
     } catch (const NotANumeral&) {
-    } catch (const NumeralTooLarge&) {
-    }
+    } catch (const NumeralTooLarge&) {}
     return fallback;
 }
 
@@ -72,8 +71,7 @@ std::uint64_t ParseUInt64NumeralWithDefault(ConstData digits, std::uint64_t fall
     try {
         return ParseUInt64Numeral(digits);
     } catch (const NotANumeral&) {
-    } catch (const NumeralTooLarge&) {
-    }
+    } catch (const NumeralTooLarge&) {}
     return fallback;
 }
 
@@ -81,8 +79,7 @@ std::int64_t ParseInt64NumeralWithDefault(ConstData text, std::int64_t fallback)
     try {
         return ParseInt64Numeral(text);
     } catch (const NotANumeral&) {
-    } catch (const NumeralTooLarge&) {
-    }
+    } catch (const NumeralTooLarge&) {}
     return fallback;
 }
 
@@ -112,10 +109,14 @@ std::int64_t ParseByteSizeText(ConstData text) {
     double bytes = std::atof(copy.c_str());
     if (copy.size() > 2) {
         const std::string_view unit = std::string_view(copy).substr(copy.size() - 2);
-        if (unit == "KB") bytes *= 1024.0;
-        else if (unit == "MB") bytes *= 1024.0 * 1024.0;
-        else if (unit == "GB") bytes *= 1024.0 * 1024.0 * 1024.0;
-        else if (unit == "TB") bytes *= 1024.0 * 1024.0 * 1024.0 * 1024.0;
+        if (unit == "KB")
+            bytes *= 1024.0;
+        else if (unit == "MB")
+            bytes *= 1024.0 * 1024.0;
+        else if (unit == "GB")
+            bytes *= 1024.0 * 1024.0 * 1024.0;
+        else if (unit == "TB")
+            bytes *= 1024.0 * 1024.0 * 1024.0 * 1024.0;
     }
     // Converting a double outside the target range is undefined; clamp instead.
     constexpr double kLimit = 9223372036854775808.0;  // 2^63
@@ -277,8 +278,7 @@ std::string StandardText(const RoundedDecimal& rounded, bool negative) {
         text += rounded.DigitAt(position);
     if (rounded.precision < 0) {
         text += '.';
-        for (int position = -1; position >= rounded.precision; --position)
-            text += rounded.DigitAt(position);
+        for (int position = -1; position >= rounded.precision; --position) text += rounded.DigitAt(position);
     }
     return text;
 }
@@ -291,8 +291,7 @@ std::string ScientificText(const RoundedDecimal& rounded, bool negative) {
     text += rounded.DigitAt(first);
     if (rounded.precision < first) {
         text += '.';
-        for (int position = first - 1; position >= rounded.precision; --position)
-            text += rounded.DigitAt(position);
+        for (int position = first - 1; position >= rounded.precision; --position) text += rounded.DigitAt(position);
     }
     text += first < 0 ? "e-" : "e+";
     AppendUnsignedDecimal(text, static_cast<std::uint64_t>(first < 0 ? -first : first), 2);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -107,8 +107,13 @@ TEST(BaseNumerals, WithDefaultFormsGiveTheDefaultOnEveryFailure) {
 
 TEST(BaseNumerals, LeadingNumeralTakesTheFirstRunOfDigits) {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"", 0},         {"none", 0},          {"abc123def456", 123}, {"007", 7},
-        {"x4294967295", 4294967295u},          {"4294967296x", 0},    {"id-12-3", 12},
+        {"", 0},
+        {"none", 0},
+        {"abc123def456", 123},
+        {"007", 7},
+        {"x4294967295", 4294967295u},
+        {"4294967296x", 0},
+        {"id-12-3", 12},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(ParseLeadingNumeral(text), value) << text;
@@ -119,9 +124,16 @@ TEST(BaseNumerals, LeadingNumeralTakesTheFirstRunOfDigits) {
 
 TEST(BaseNumerals, UnsignedDecimalIgnoresBlanksAndGivesZeroOtherwise) {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"", 0},           {"12 34", 1234},  {" 7 ", 7},         {"12a", 0},
-        {"-1", 0},         {"\t1", 0},       {"4294967295", 4294967295u},
-        {"4294967296", 0}, {"4 294 967 295", 4294967295u}, {"99999999999999999999", 0},
+        {"", 0},
+        {"12 34", 1234},
+        {" 7 ", 7},
+        {"12a", 0},
+        {"-1", 0},
+        {"\t1", 0},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"4 294 967 295", 4294967295u},
+        {"99999999999999999999", 0},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(ParseUnsignedDecimal(text), value) << text;
 }
@@ -146,8 +158,8 @@ TEST(BaseNumerals, ByteSizeTexts) {
         {"1TB", 1099511627776},
         {"1e3KB", 1024000},
         {"KB", 0},
-        {"1kb", 1},    // units are case-sensitive
-        {"1KBs", 1},   // the unit must end the text
+        {"1kb", 1},   // units are case-sensitive
+        {"1KBs", 1},  // the unit must end the text
         {"8EB", 8},
         {"1e30TB", kMax},  // clamped instead of an undefined conversion
         {"-1e30", kMin},
@@ -189,8 +201,11 @@ TEST(BaseNumerals, NumeralFormatterSignsOnlyNegatives) {
 
 TEST(BaseNumerals, CountWithCommas) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0"},           {999, "999"},       {1000, "1,000"},
-        {100000, "100,000"}, {1234567, "1,234,567"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
         {UINT64_MAX, "18,446,744,073,709,551,615"},
     };
     for (const auto& [count, text] : cases) EXPECT_EQ(FormatCountWithCommas(count), text) << count;
@@ -237,10 +252,10 @@ TEST(BaseNumerals, ByteCountTexts) {
 TEST(BaseNumerals, NonFiniteReals) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
-    for (const auto& format : {std::function<std::string(double)>(FormatNonFiniteReal),
-                               std::function<std::string(double)>([](double v) { return FormatRealNumeral(v, 1); }),
-                               std::function<std::string(double)>(
-                                   [](double v) { return FormatRealStandardNotation(v, 1); })}) {
+    for (const auto& format :
+         {std::function<std::string(double)>(FormatNonFiniteReal),
+          std::function<std::string(double)>([](double v) { return FormatRealNumeral(v, 1); }),
+          std::function<std::string(double)>([](double v) { return FormatRealStandardNotation(v, 1); })}) {
         EXPECT_EQ(format(nan), "NaN");
         EXPECT_EQ(format(infinity), "+infinity");
         EXPECT_EQ(format(-infinity), "-infinity");
@@ -278,12 +293,11 @@ TEST(BaseNumerals, RealNumeralsStopAtTheDigitTheErrorAllows) {
 }
 
 TEST(BaseNumerals, RealNumeralsReadBackWithinTheirError) {
-    const double values[] = {1.0,      -1.0,      0.1,        2.0 / 3,   -123.456, 9.999999,
-                             0.000999, 1234567.0, 6.02214e23, -1.6e-19,  1e60,     9.5e-50,
-                             1e100,    -7.7e-200, 4.9e-324,   1.797e308};
+    const double values[] = {1.0,        -1.0,     0.1,  2.0 / 3, -123.456, 9.999999,  0.000999, 1234567.0,
+                             6.02214e23, -1.6e-19, 1e60, 9.5e-50, 1e100,    -7.7e-200, 4.9e-324, 1.797e308};
     for (double value : values) {
-        const double errors[] = {0, std::fabs(value) * std::ldexp(1.0, -53), std::fabs(value) * 1e-3,
-                                 std::fabs(value) * 0.4, 1e-3, 0.5};
+        const double errors[] = {
+            0, std::fabs(value) * std::ldexp(1.0, -53), std::fabs(value) * 1e-3, std::fabs(value) * 0.4, 1e-3, 0.5};
         for (double error : errors) {
             const std::string text = FormatRealNumeral(value, error);
             // Either the text reads back as the very same double (all that an error

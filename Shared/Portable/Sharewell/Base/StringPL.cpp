@@ -9,9 +9,7 @@
 
 namespace {
 
-long IndexOrNone(std::size_t position) {
-    return position == std::string::npos ? -1 : static_cast<long>(position);
-}
+long IndexOrNone(std::size_t position) { return position == std::string::npos ? -1 : static_cast<long>(position); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@ public:
     StringPL(const char* text) : text_(text ? text : "") {}  // NOLINT: texts convert freely
     StringPL(const char* text, std::size_t length) : text_(text, length) {}
     StringPL(ConstData data) : text_(data.begin, data.size()) {}  // NOLINT
-    StringPL(std::string text) : text_(std::move(text)) {}  // NOLINT
+    StringPL(std::string text) : text_(std::move(text)) {}        // NOLINT
 
     const char* GetText() const { return text_.c_str(); }
     const char* c_str() const { return text_.c_str(); }
@@ -24,7 +24,7 @@ public:
     const std::string& str() const { return text_; }
     std::string_view view() const { return text_; }
     operator std::string_view() const { return text_; }  // NOLINT
-    operator ConstData() const { return GetData(); }      // NOLINT
+    operator ConstData() const { return GetData(); }     // NOLINT
 
     // The character at a position; StringPLOutOfBoundsException beyond the end.
     char At(std::size_t position) const;
@@ -32,7 +32,10 @@ public:
     StringPL& AppendText(const char* text);
     StringPL& AppendData(ConstData data);
     StringPL& AppendCharacter(char c);
-    StringPL& operator+=(const StringPL& other) { text_ += other.text_; return *this; }
+    StringPL& operator+=(const StringPL& other) {
+        text_ += other.text_;
+        return *this;
+    }
     StringPL& operator+=(const char* text) { return AppendText(text); }
     StringPL& operator+=(char c) { return AppendCharacter(c); }
 
@@ -79,7 +82,5 @@ private:
 
 template <>
 struct std::hash<StringPL> {
-    std::size_t operator()(const StringPL& text) const noexcept {
-        return std::hash<std::string_view>()(text.view());
-    }
+    std::size_t operator()(const StringPL& text) const noexcept { return std::hash<std::string_view>()(text.view()); }
 };

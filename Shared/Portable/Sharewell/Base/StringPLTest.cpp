@@ -70,9 +70,9 @@ TEST(BaseStringPL, ReverseFindCountsItsOffsetFromTheEnd) {
         long index;
     };
     const Case cases[] = {
-        {'_', 0, 6}, {'_', 2, 6}, {'_', 3, 4}, {'_', 5, -1}, {'s', 8, 0},
-        {'s', 9, -1},  // the start lies before the text
-        {'z', 0, -1},  {'b', 0, 8},
+        {'_', 0, 6},  {'_', 2, 6}, {'_', 3, 4},
+        {'_', 5, -1}, {'s', 8, 0}, {'s', 9, -1},  // the start lies before the text
+        {'z', 0, -1}, {'b', 0, 8},
     };
     for (const Case& c : cases) EXPECT_EQ(text.ReverseFind(c.c, c.offset), c.index) << c.c << c.offset;
     EXPECT_THROW(text.ReverseFind('_', -1), StringPLOutOfBoundsException);
@@ -111,13 +111,10 @@ TEST(BaseStringPL, ReplaceAllScansLeftToRightWithoutOverlaps) {
         const char* result;
     };
     const Case cases[] = {
-        {"aaa", "aa", "b", "ba"},
-        {"line1\nline2\r\n", "\n", "\\n", "line1\\nline2\r\\n"},
-        {"a\rb\r", "\r", "", "ab"},
-        {"a\rb", "\r", nullptr, "ab"},
-        {"abc", "", "x", "abc"},  // an empty find text changes nothing
-        {"abc", "zz", "x", "abc"},
-        {"abab", "ab", "abab", "abababab"},  // replacements are not scanned again
+        {"aaa", "aa", "b", "ba"},   {"line1\nline2\r\n", "\n", "\\n", "line1\\nline2\r\\n"},
+        {"a\rb\r", "\r", "", "ab"}, {"a\rb", "\r", nullptr, "ab"},
+        {"abc", "", "x", "abc"},                                         // an empty find text changes nothing
+        {"abc", "zz", "x", "abc"},  {"abab", "ab", "abab", "abababab"},  // replacements are not scanned again
     };
     for (const Case& c : cases) {
         StringPL text(c.text);

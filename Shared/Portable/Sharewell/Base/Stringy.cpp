@@ -16,8 +16,7 @@ Stringy::Stringy(ConstData data) { AssignBytes(data.begin, data.size()); }
 
 Stringy::Stringy(const Stringy& other) { AssignBytes(other.GetText(), other.Length()); }
 
-Stringy::Stringy(Stringy&& other) noexcept
-    : text_(std::move(other.text_)), size_(std::exchange(other.size_, 0)) {}
+Stringy::Stringy(Stringy&& other) noexcept : text_(std::move(other.text_)), size_(std::exchange(other.size_, 0)) {}
 
 Stringy& Stringy::operator=(const Stringy& other) {
     if (this != &other) AssignBytes(other.GetText(), other.Length());
@@ -42,9 +41,7 @@ Stringy Stringy::StringyFromInt64(std::int64_t value) {
     return Stringy(NumeralFormatter::NumeralFormatterInt64(value).GetText());
 }
 
-Stringy Stringy::StringyFromUInt64(std::uint64_t value) {
-    return Stringy(NumeralFormatter(value).GetText());
-}
+Stringy Stringy::StringyFromUInt64(std::uint64_t value) { return Stringy(NumeralFormatter(value).GetText()); }
 
 void Stringy::AssignBytes(const char* bytes, std::size_t count) {
     if (count == 0) {
@@ -81,31 +78,23 @@ int Stringy::Compare(const Stringy& other) const {
     return Length() < other.Length() ? -1 : 1;
 }
 
-int Stringy::CompareIgnoringCase(ConstData other) const {
-    return ::CompareIgnoringCase(GetData(), other);
-}
+int Stringy::CompareIgnoringCase(ConstData other) const { return ::CompareIgnoringCase(GetData(), other); }
 
-bool Stringy::EqualsIgnoringCase(ConstData other) const {
-    return ::EqualsIgnoringCase(GetData(), other);
-}
+bool Stringy::EqualsIgnoringCase(ConstData other) const { return ::EqualsIgnoringCase(GetData(), other); }
 
 char Stringy::At(std::size_t position) const {
     if (position >= Length()) throw StringPLOutOfBoundsException();
     return text_[position];
 }
 
-bool Stringy::Contains(const char* text) const {
-    return view().find(text ? text : "") != std::string_view::npos;
-}
+bool Stringy::Contains(const char* text) const { return view().find(text ? text : "") != std::string_view::npos; }
 
 Stringy& Stringy::ReplaceCharacter(char from, char to) {
     std::replace(text_.get(), text_.get() + Length(), from, to);
     return *this;
 }
 
-Stringy Stringy::Left(std::size_t count) const {
-    return Stringy(GetText(), std::min(count, Length()));
-}
+Stringy Stringy::Left(std::size_t count) const { return Stringy(GetText(), std::min(count, Length())); }
 
 Stringy Stringy::Mid(std::size_t position) const {
     if (position >= Length()) return Stringy();

@@ -19,7 +19,7 @@ public:
     Stringy(const char* text);  // NOLINT: texts convert freely
     // n bytes (which may hold NULs); 0 bytes give the empty text.
     Stringy(const char* bytes, std::size_t count);
-    Stringy(ConstData data);  // NOLINT
+    Stringy(ConstData data);                                        // NOLINT
     Stringy(const std::string& text) : Stringy(ConstData(text)) {}  // NOLINT
 
     Stringy(const Stringy& other);
@@ -44,8 +44,8 @@ public:
     ConstData GetData() const { return ConstData(GetText(), Length()); }
     std::string_view view() const { return std::string_view(GetText(), Length()); }
     std::string ToString() const { return std::string(view()); }
-    operator ConstData() const { return GetData(); }         // NOLINT
-    operator std::string_view() const { return view(); }     // NOLINT
+    operator ConstData() const { return GetData(); }      // NOLINT
+    operator std::string_view() const { return view(); }  // NOLINT
 
     Stringy& Append(const char* text);
     Stringy& Append(ConstData data);
@@ -71,9 +71,7 @@ public:
     Stringy Mid(std::size_t position) const;
 
     friend bool operator==(const Stringy& a, const Stringy& b) { return a.Compare(b) == 0; }
-    friend std::strong_ordering operator<=>(const Stringy& a, const Stringy& b) {
-        return a.Compare(b) <=> 0;
-    }
+    friend std::strong_ordering operator<=>(const Stringy& a, const Stringy& b) { return a.Compare(b) <=> 0; }
     friend Stringy operator+(const Stringy& a, const Stringy& b) {
         Stringy joined(a);
         joined.Append(b);

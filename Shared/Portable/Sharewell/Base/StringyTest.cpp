@@ -8,8 +8,8 @@
 #include "Sharewell/Base/Exceptions.h"
 
 TEST(BaseStringy, EmptyTextHoldsNoStorageAndEqualsNull) {
-    const Stringy empties[] = {Stringy(), Stringy(static_cast<const char*>(nullptr)), Stringy(""),
-                               Stringy("abc", 0), Stringy(ConstData())};
+    const Stringy empties[] = {Stringy(), Stringy(static_cast<const char*>(nullptr)), Stringy(""), Stringy("abc", 0),
+                               Stringy(ConstData())};
     for (const Stringy& empty : empties) {
         EXPECT_EQ(empty.GetPointer(), nullptr);
         EXPECT_EQ(empty.GetSize(), 0u);

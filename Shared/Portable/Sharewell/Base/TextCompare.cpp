@@ -16,9 +16,7 @@ int CompareIgnoringCase(ConstData a, ConstData b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool EqualsIgnoringCase(ConstData a, ConstData b) {
-    return a.size() == b.size() && CompareIgnoringCase(a, b) == 0;
-}
+bool EqualsIgnoringCase(ConstData a, ConstData b) { return a.size() == b.size() && CompareIgnoringCase(a, b) == 0; }
 
 int CompareTextWithRange(const char* text, ConstData range) {
     const std::size_t length = TextLength(text);

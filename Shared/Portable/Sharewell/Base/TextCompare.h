@@ -7,9 +7,7 @@
 #include "Sharewell/Base/ConstData.h"
 
 // The ASCII lower-case form of a byte; other bytes are returned unchanged.
-constexpr char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Length of a NUL-terminated text; 0 for null.
 std::size_t TextLength(const char* text);

@@ -6,9 +6,7 @@
 
 namespace {
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Decodes "%" escapes; form decoding also turns "+" into a blank and drops a
 // "%" that is not followed by two hexadecimal digits.
@@ -60,8 +58,7 @@ ListPL<Pair<StringPL, StringPL>> ParseQueryPairs(ConstData query) {
     std::string value;
     bool inValue = false;
     auto finishPair = [&] {
-        pairs.Append(Pair<StringPL, StringPL>(URLDecodeStringPL(ConstData(name)),
-                                              URLDecodeStringPL(ConstData(value))));
+        pairs.Append(Pair<StringPL, StringPL>(URLDecodeStringPL(ConstData(name)), URLDecodeStringPL(ConstData(value))));
     };
     for (char c : query.view()) {
         if (c == '&' || c == ';') {

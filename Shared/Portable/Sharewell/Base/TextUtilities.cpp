@@ -61,25 +61,21 @@ Pair<StringPL, StringPL> SplitNameEqualsValue(ConstData text) {
     const std::string_view whole = text.view();
     const std::size_t equals = whole.find('=');
     if (equals == std::string_view::npos) throw NotNameEqualsValue();
-    return {StringPL(whole.data(), equals),
-            StringPL(whole.data() + equals + 1, whole.size() - equals - 1)};
+    return {StringPL(whole.data(), equals), StringPL(whole.data() + equals + 1, whole.size() - equals - 1)};
 }
 
 ConstData FindHeaderField(ConstData text, ConstData name) {
     constexpr std::string_view kTrimmed = " \t\r\n";
     std::string_view trimmed = name.view();
-    while (!trimmed.empty() && kTrimmed.find(trimmed.front()) != std::string_view::npos)
-        trimmed.remove_prefix(1);
-    while (!trimmed.empty() && kTrimmed.find(trimmed.back()) != std::string_view::npos)
-        trimmed.remove_suffix(1);
+    while (!trimmed.empty() && kTrimmed.find(trimmed.front()) != std::string_view::npos) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && kTrimmed.find(trimmed.back()) != std::string_view::npos) trimmed.remove_suffix(1);
     std::string field(trimmed);
     if (field.empty() || field.back() != ':') field += ':';
 
     const std::string_view all = text.view();
     for (std::size_t start = 0; start + field.size() <= all.size(); ++start) {
         if (start != 0 && !IsLineBreak(all[start - 1])) continue;
-        if (!EqualsIgnoringCase(ConstData(all.substr(start, field.size())), ConstData(field)))
-            continue;
+        if (!EqualsIgnoringCase(ConstData(all.substr(start, field.size())), ConstData(field))) continue;
         // Extend over the line and any folded continuation lines.
         std::size_t end = start;
         for (;;) {

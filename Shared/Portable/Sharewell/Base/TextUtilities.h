@@ -21,9 +21,7 @@ StringPL EscapeHTML(ConstData text);
 // The text before the first "=" and the text after it, untrimmed;
 // NotNameEqualsValue when the text holds no "=".
 Pair<StringPL, StringPL> SplitNameEqualsValue(ConstData text);
-inline Pair<StringPL, StringPL> ParseNameEqualsValue(ConstData text) {
-    return SplitNameEqualsValue(text);
-}
+inline Pair<StringPL, StringPL> ParseNameEqualsValue(ConstData text) { return SplitNameEqualsValue(text); }
 
 // The line of a header field inside a header text. The name is trimmed of
 // blanks, tabs, CR and LF and gets a ":" unless it ends with one; it matches

@@ -38,8 +38,8 @@ TEST(BaseTextCompare, CompareIgnoringCaseFoldsOnlyAsciiLetters) {
         {"abc", "ab", 1},
         {"", "", 0},
         {"", "a", -1},
-        {"A", "[", 1},  // letters fold to lower case, which sorts above "["
-        {"\x80", "a", 1},  // bytes compare unsigned
+        {"A", "[", 1},          // letters fold to lower case, which sorts above "["
+        {"\x80", "a", 1},       // bytes compare unsigned
         {"a\xE9", "A\xC9", 1},  // no folding outside ASCII
         {ConstData("a\0b", 3), ConstData("A\0B", 3), 0},
     };
@@ -97,8 +97,7 @@ TEST(BaseTextUtilities, EscapeHTML) {
 
 TEST(BaseTextUtilities, SplitNameEqualsValueAtTheFirstEquals) {
     const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
-        {"a=b", {"a", "b"}},       {"a==b", {"a", "=b"}}, {"=b", {"", "b"}},
-        {"a=", {"a", ""}},         {" a = b ", {" a ", " b "}},
+        {"a=b", {"a", "b"}}, {"a==b", {"a", "=b"}}, {"=b", {"", "b"}}, {"a=", {"a", ""}}, {" a = b ", {" a ", " b "}},
     };
     for (const auto& [text, expected] : cases) {
         const auto pair = SplitNameEqualsValue(text);
@@ -122,16 +121,16 @@ TEST(BaseTextUtilities, FindHeaderField) {
         {head, "Host", "Host: x"},
         {head, "content-length", "Content-Length: 12"},
         {head, " Content-Length:\r\n", "Content-Length: 12"},  // trimmed; its own colon kept
-        {head, "Length", none},    // only at the start of a line
+        {head, "Length", none},                                // only at the start of a line
         {head, "X-Note:", "X-Note: Host: y"},
         {head, "Missing", none},
         {"X: Host: y\r\nHost: z", "host", "Host: z"},
         {"Content-Type2: x\r\nContent-Type: y", "Content-Type", "Content-Type: y"},
         {"Subject: a\r\n b\r\n\tc\r\nNext: 1", "subject", "Subject: a\r\n b\r\n\tc"},
-        {"A: 1\r\nB: 2", "b", "B: 2"},    // last line without a line break
-        {"A: 1\nB: 2\n", "B", "B: 2"},    // bare LF line breaks
-        {"A: 1\rB: 2", "B", "B: 2"},      // bare CR line breaks
-        {"A: 1\r\n ", "A", "A: 1\r\n "},  // a folded line at the very end
+        {"A: 1\r\nB: 2", "b", "B: 2"},       // last line without a line break
+        {"A: 1\nB: 2\n", "B", "B: 2"},       // bare LF line breaks
+        {"A: 1\rB: 2", "B", "B: 2"},         // bare CR line breaks
+        {"A: 1\r\n ", "A", "A: 1\r\n "},     // a folded line at the very end
         {"A: 1\r\n\r\n more", "A", "A: 1"},  // an empty line ends the folding
         {"", "A", none},
         {"A", "A", none},
@@ -155,10 +154,10 @@ TEST(BaseTextURL, ParseQueryPairs) {
         {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
         {"a=1;b=2", {{"a", "1"}, {"b", "2"}}},
         {"a=1=2", {{"a", "1=2"}}},
-        {"flag&a=1", {{"a", "1"}}},       // a name that meets a separator first is dropped
+        {"flag&a=1", {{"a", "1"}}},                // a name that meets a separator first is dropped
         {"a=1&flag", {{"a", "1"}, {"flag", ""}}},  // but kept at the end of the text
         {"a=&b=", {{"a", ""}, {"b", ""}}},
-        {"=&=", {{"", ""}}},              // a separator after "=" always ends a pair
+        {"=&=", {{"", ""}}},  // a separator after "=" always ends a pair
         {"=v", {{"", "v"}}},
         {"&&;", {}},
         {"a=1&", {{"a", "1"}}},
@@ -171,9 +170,8 @@ TEST(BaseTextURL, ParseQueryPairs) {
 
 TEST(BaseTextURL, FormDecoding) {
     const std::pair<const char*, std::string> cases[] = {
-        {"a+b", "a b"},     {"%41%6a%6A", "Ajj"}, {"%2B", "+"},   {"%4", "4"},
-        {"%", ""},          {"%zz", "zz"},        {"%%41", "A"},  {"100%", "100"},
-        {"%4g1", "4g1"},    {"%00", std::string(1, '\0')},
+        {"a+b", "a b"}, {"%41%6a%6A", "Ajj"}, {"%2B", "+"},    {"%4", "4"},     {"%", ""},
+        {"%zz", "zz"},  {"%%41", "A"},        {"100%", "100"}, {"%4g1", "4g1"}, {"%00", std::string(1, '\0')},
     };
     for (const auto& [text, decoded] : cases) EXPECT_EQ(URLDecodeStringPL(text).str(), decoded) << text;
 }

@@ -23,9 +23,9 @@ ConstData TagOf(Kind kind) {
 
 const char* NameOf(Kind kind) {
     switch (kind) {
-    case Kind::Deflated: return kDeflatedTag;
-    case Kind::Stored: return kStoredTag;
-    case Kind::Unknown: break;
+        case Kind::Deflated: return kDeflatedTag;
+        case Kind::Stored: return kStoredTag;
+        case Kind::Unknown: break;
     }
     return "unknown";
 }

@@ -40,8 +40,7 @@ CompressedFileReader::CompressedFileReader() = default;
 
 CompressedFileReader::CompressedFileReader(DataReader& source) { Open(source); }
 
-CompressedFileReader::CompressedFileReader(FileReadingPath& file)
-    : fileReader_(std::make_unique<FileReader>(file, 0)) {
+CompressedFileReader::CompressedFileReader(FileReadingPath& file) : fileReader_(std::make_unique<FileReader>(file, 0)) {
     Open(*fileReader_);
 }
 

@@ -121,7 +121,7 @@ TEST(CompressedFileFormat, TagsAreRecognisedByTheirFirstSevenBytes) {
         {std::string("##SC001\0", 8), Kind::Deflated},
         {std::string("##SN001\0", 8), Kind::Stored},
         {std::string("##SC001\0rest", 12), Kind::Deflated},
-        {"##SC001X", Kind::Deflated},  // the eighth byte is not compared
+        {"##SC001X", Kind::Deflated},                // the eighth byte is not compared
         {std::string("##SC001", 7), Kind::Unknown},  // too short for a tag
         {std::string("##SC002\0", 8), Kind::Unknown},
         {std::string("##sc001\0", 8), Kind::Unknown},
@@ -222,7 +222,8 @@ TEST_F(CompressedFileTest, DeflatedPayloadIsAZlibStreamForASecondImplementation)
     WriteFile("payload", payload);
     const std::string inflate =
         "python3 -c \"import sys, zlib; d = open(sys.argv[1], 'rb').read(); "
-        "sys.stdout.buffer.write(zlib.decompress(d[12:]))\" '" + Path("ours") + "'";
+        "sys.stdout.buffer.write(zlib.decompress(d[12:]))\" '" +
+        Path("ours") + "'";
     std::string inflated;
     FILE* pipe = ::popen(inflate.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -234,18 +235,19 @@ TEST_F(CompressedFileTest, DeflatedPayloadIsAZlibStreamForASecondImplementation)
     // Their stream (at the highest level, so not the bytes we would write)
     // behind our header.
     const std::string deflate =
-        "python3 -c \"import sys, zlib; open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], 'rb').read(), 9))\" '" +
+        "python3 -c \"import sys, zlib; open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], 'rb').read(), "
+        "9))\" '" +
         Path("payload") + "' '" + Path("theirs.z") + "'";
     ASSERT_EQ(std::system(deflate.c_str()), 0);
-    WriteFile("theirs", std::string("##SC001\0", 8) + BigEndian(ChecksumReceiver::Compute(payload)) +
-                            ReadFile("theirs.z"));
+    WriteFile("theirs",
+              std::string("##SC001\0", 8) + BigEndian(ChecksumReceiver::Compute(payload)) + ReadFile("theirs.z"));
     EXPECT_EQ(ReadPayload("theirs", 1 << 20), payload);
 }
 
 TEST_F(CompressedFileTest, TruncatedDeflatedFileRaisesUnexpectedEnd) {
     const std::string whole = WriteCompressed("whole", CompressibleText(100000) + RandomBytes(40000, 4));
-    const std::size_t cuts[] = {12, 13, 14, 100, whole.size() / 2, whole.size() - 5, whole.size() - 4,
-                                whole.size() - 1};
+    const std::size_t cuts[] = {
+        12, 13, 14, 100, whole.size() / 2, whole.size() - 5, whole.size() - 4, whole.size() - 1};
     for (std::size_t cut : cuts) {
         SCOPED_TRACE(cut);
         WriteFile("cut", whole.substr(0, cut));
@@ -292,8 +294,7 @@ TEST_F(CompressedFileTest, TrailingGarbageIsAFormatError) {
             ADD_FAILURE() << "no error for " << garbage.size() << " bytes of garbage";
         } catch (const UnexpectedEndOfCompressedFile&) {
             ADD_FAILURE() << "trailing garbage taken for a short file";
-        } catch (const FormatError&) {
-        }
+        } catch (const FormatError&) {}
     }
     // Garbage that the reader has not taken in yet when the stream ends.
     for (const std::string& garbage : {std::string(), std::string("z")}) {

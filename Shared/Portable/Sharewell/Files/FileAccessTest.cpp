@@ -508,9 +508,8 @@ TEST_F(FilesWhole, FilesIdentical) {
         bool identical;
     };
     const Row rows[] = {
-        {"one", "same", true},       {"one", "differs", false},   {"one", "shorter", false},
-        {"empty1", "empty2", true},  {"absent1", "absent2", true}, {"one", "absent", false},
-        {"absent", "one", false},    {"dir1", "dir2", false},
+        {"one", "same", true},        {"one", "differs", false}, {"one", "shorter", false}, {"empty1", "empty2", true},
+        {"absent1", "absent2", true}, {"one", "absent", false},  {"absent", "one", false},  {"dir1", "dir2", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.first) + " vs " + row.second);

@@ -27,25 +27,25 @@ const ExceptionCatcherRegistration<FormatError> registerFormatError;
 
 [[noreturn]] void ThrowFileErrorForCode(std::uint32_t code) {
     switch (code) {
-    case 2: throw FileNotFoundError(code);
-    case 3:
-    case 267: throw DirectoryNotFoundError(code);
-    case 5:
-    case 19: throw FilePermissionError(code);
-    case 32: throw FileBusyError(code);
-    case 33: throw FileLockError(code);
-    case 38: throw EndOfFileError(code);
-    case 39:
-    case 112:
-    case 1295: throw DiskFullError(code);
-    case 80:
-    case 183: throw FileFoundError(code);
-    case 123:
-    case 161:
-    case 206: throw BadFileNameError(code);
-    case 25:
-    case 131: throw FileSeekError(code);
-    default: throw FileIOError(code);
+        case 2: throw FileNotFoundError(code);
+        case 3:
+        case 267: throw DirectoryNotFoundError(code);
+        case 5:
+        case 19: throw FilePermissionError(code);
+        case 32: throw FileBusyError(code);
+        case 33: throw FileLockError(code);
+        case 38: throw EndOfFileError(code);
+        case 39:
+        case 112:
+        case 1295: throw DiskFullError(code);
+        case 80:
+        case 183: throw FileFoundError(code);
+        case 123:
+        case 161:
+        case 206: throw BadFileNameError(code);
+        case 25:
+        case 131: throw FileSeekError(code);
+        default: throw FileIOError(code);
     }
 }
 

@@ -17,10 +17,10 @@ private:
     std::uint32_t code_;
 };
 
-#define VNT_DECLARE_FILE_ERROR(Name)      \
-    class Name : public FileIOError {     \
-    public:                               \
-        using FileIOError::FileIOError;   \
+#define VNT_DECLARE_FILE_ERROR(Name)    \
+    class Name : public FileIOError {   \
+    public:                             \
+        using FileIOError::FileIOError; \
     }
 
 VNT_DECLARE_FILE_ERROR(BadFileNameError);

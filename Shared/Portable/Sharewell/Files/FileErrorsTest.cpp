@@ -27,13 +27,13 @@ TEST(FilesErrors, ClassOfEachWin32Code) {
         const char* name;
     };
     const Row rows[] = {
-        {2, "FileNotFoundError"},    {3, "DirectoryNotFoundError"}, {267, "DirectoryNotFoundError"},
-        {5, "FilePermissionError"},  {19, "FilePermissionError"},   {32, "FileBusyError"},
-        {33, "FileLockError"},       {38, "EndOfFileError"},        {39, "DiskFullError"},
-        {112, "DiskFullError"},      {1295, "DiskFullError"},       {80, "FileFoundError"},
-        {183, "FileFoundError"},     {123, "BadFileNameError"},     {161, "BadFileNameError"},
-        {206, "BadFileNameError"},   {25, "FileSeekError"},         {131, "FileSeekError"},
-        {0, "FileIOError"},          {87, "FileIOError"},           {145, "FileIOError"},
+        {2, "FileNotFoundError"},   {3, "DirectoryNotFoundError"}, {267, "DirectoryNotFoundError"},
+        {5, "FilePermissionError"}, {19, "FilePermissionError"},   {32, "FileBusyError"},
+        {33, "FileLockError"},      {38, "EndOfFileError"},        {39, "DiskFullError"},
+        {112, "DiskFullError"},     {1295, "DiskFullError"},       {80, "FileFoundError"},
+        {183, "FileFoundError"},    {123, "BadFileNameError"},     {161, "BadFileNameError"},
+        {206, "BadFileNameError"},  {25, "FileSeekError"},         {131, "FileSeekError"},
+        {0, "FileIOError"},         {87, "FileIOError"},           {145, "FileIOError"},
         {17, "FileIOError"},
     };
     for (const auto& row : rows) {

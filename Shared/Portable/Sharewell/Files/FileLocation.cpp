@@ -62,6 +62,7 @@ bool FileLocation::EqualsIgnoringCase(const FileLocation& a, const FileLocation&
 
 std::weak_ordering operator<=>(const FileLocation& a, const FileLocation& b) {
     const int order = CompareIgnoringCase(ConstData(a.text_), ConstData(b.text_));
-    return order < 0 ? std::weak_ordering::less
-                     : order > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+    return order < 0   ? std::weak_ordering::less
+           : order > 0 ? std::weak_ordering::greater
+                       : std::weak_ordering::equivalent;
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileHandle.h"

@@ -87,8 +87,8 @@ std::size_t FileReadingPath::ReadAt(std::uint64_t position, MutableData target) 
     RequireOpen();
     std::size_t total = 0;
     while (total < target.size()) {
-        const ssize_t count = ::pread(handle_, target.begin + total, target.size() - total,
-                                      CheckedOffset(position + total, handle_));
+        const ssize_t count =
+            ::pread(handle_, target.begin + total, target.size() - total, CheckedOffset(position + total, handle_));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -107,9 +107,7 @@ FileWritingPath::FileWritingPath(const FileLocation& location) { Create(location
 
 void FileWritingPath::Create(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT | O_TRUNC); }
 
-void FileWritingPath::CreateNew(const FileLocation& location) {
-    OpenWithFlags(location, O_RDWR | O_CREAT | O_EXCL);
-}
+void FileWritingPath::CreateNew(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT | O_EXCL); }
 
 void FileWritingPath::OpenAlways(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT); }
 
@@ -119,8 +117,8 @@ void FileWritingPath::WriteAt(std::uint64_t position, ConstData data) {
     RequireOpen();
     std::size_t total = 0;
     while (total < data.size()) {
-        const ssize_t count =
-            ::pwrite(GetHandle(), data.begin + total, data.size() - total, CheckedOffset(position + total, GetHandle()));
+        const ssize_t count = ::pwrite(GetHandle(), data.begin + total, data.size() - total,
+                                       CheckedOffset(position + total, GetHandle()));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

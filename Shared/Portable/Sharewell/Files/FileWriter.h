@@ -45,7 +45,8 @@ private:
 // (the default) End flushes the file; with any other value End does nothing.
 class FileDataSink : public DataReceiver {
 public:
-    explicit FileDataSink(FileWritingPath& file, int noFlushAtEnd = 0) : writer_(file, 0), noFlushAtEnd_(noFlushAtEnd) {}
+    explicit FileDataSink(FileWritingPath& file, int noFlushAtEnd = 0)
+        : writer_(file, 0), noFlushAtEnd_(noFlushAtEnd) {}
     FileDataSink(FileWritingPath& file, std::uint64_t position, int noFlushAtEnd)
         : writer_(file, position), noFlushAtEnd_(noFlushAtEnd) {}
 

@@ -66,52 +66,52 @@ private:
         while (p < pattern_.size()) {
             const Element& element = pattern_[p];
             switch (element.token) {
-            case Token::Literal:
-                if (n == name_.size() || AsciiLower(name_[n]) != AsciiLower(element.character)) {
+                case Token::Literal:
+                    if (n == name_.size() || AsciiLower(name_[n]) != AsciiLower(element.character)) {
+                        return false;
+                    }
+                    ++p;
+                    ++n;
+                    break;
+                case Token::AnyRun:
+                    for (std::size_t end = n; end <= name_.size(); ++end) {
+                        if (Match(p + 1, end)) {
+                            return true;
+                        }
+                    }
+                    return false;
+                case Token::RunToLastDot: {
+                    // The run may not swallow the name's last dot.
+                    const std::size_t limit =
+                        (lastDot_ != std::string_view::npos && lastDot_ >= n) ? lastDot_ : name_.size();
+                    for (std::size_t end = n; end <= limit; ++end) {
+                        if (Match(p + 1, end)) {
+                            return true;
+                        }
+                    }
                     return false;
                 }
-                ++p;
-                ++n;
-                break;
-            case Token::AnyRun:
-                for (std::size_t end = n; end <= name_.size(); ++end) {
-                    if (Match(p + 1, end)) {
+                case Token::OneOrNone:
+                    if (n < name_.size() && name_[n] != '.' && Match(p + 1, n + 1)) {
                         return true;
                     }
-                }
-                return false;
-            case Token::RunToLastDot: {
-                // The run may not swallow the name's last dot.
-                const std::size_t limit =
-                    (lastDot_ != std::string_view::npos && lastDot_ >= n) ? lastDot_ : name_.size();
-                for (std::size_t end = n; end <= limit; ++end) {
-                    if (Match(p + 1, end)) {
-                        return true;
+                    // At a dot or the end it may match nothing.
+                    if (n == name_.size() || name_[n] == '.') {
+                        ++p;
+                        break;
                     }
-                }
-                return false;
-            }
-            case Token::OneOrNone:
-                if (n < name_.size() && name_[n] != '.' && Match(p + 1, n + 1)) {
-                    return true;
-                }
-                // At a dot or the end it may match nothing.
-                if (n == name_.size() || name_[n] == '.') {
-                    ++p;
-                    break;
-                }
-                return false;
-            case Token::DotOrEnd:
-                if (n == name_.size()) {
-                    ++p;
-                    break;
-                }
-                if (name_[n] != '.') {
                     return false;
-                }
-                ++p;
-                ++n;
-                break;
+                case Token::DotOrEnd:
+                    if (n == name_.size()) {
+                        ++p;
+                        break;
+                    }
+                    if (name_[n] != '.') {
+                        return false;
+                    }
+                    ++p;
+                    ++n;
+                    break;
             }
         }
         return n == name_.size();

@@ -16,8 +16,7 @@ FormatOverrideText::FormatOverrideText(std::string text) {
         const std::size_t lastTab = line.rfind('\t');
         entries_.push_back({std::string(line.substr(0, firstTab)), std::string(line.substr(lastTab + 1))});
     }
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
 FormatOverrideText::~FormatOverrideText() = default;
@@ -28,5 +27,4 @@ const std::string* FormatOverrideText::Find(std::string_view key) const noexcept
     return (found != entries_.end() && found->key == key) ? &found->translation : nullptr;
 }
 
-FormatOverrideFile::FormatOverrideFile(const FileLocation& location)
-    : FormatOverrideText(ReadFileToString(location)) {}
+FormatOverrideFile::FormatOverrideFile(const FileLocation& location) : FormatOverrideText(ReadFileToString(location)) {}

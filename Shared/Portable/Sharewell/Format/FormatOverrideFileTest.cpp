@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Sharewell/TestSupport/CaseName.h"
 #include <unistd.h>
+#include "Sharewell/TestSupport/CaseName.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,18 +59,30 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"CRLFLines", "One\tEins\r\nTwo\tZwei\r\n", 2, {{"One", "Eins"}, {"Two", "Zwei"}, {"", none}}},
         ParseCase{"MixedLineEnds", "a\t1\r\nb\t2\nc\t3\rd\t4", 4, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
         ParseCase{"LastLineWithoutEnd", "k\tv", 1, {{"k", "v"}}},
-        ParseCase{"KeyBeforeFirstTabValueAfterLast", "Key\tignored\talso ignored\tValue\n", 1,
+        ParseCase{"KeyBeforeFirstTabValueAfterLast",
+                  "Key\tignored\talso ignored\tValue\n",
+                  1,
                   {{"Key", "Value"}, {"Key\tignored", none}}},
         ParseCase{"TwoTabsInARow", "Key\t\tValue", 1, {{"Key", "Value"}}},
         ParseCase{"EmptyTranslation", "Key\t\n", 1, {{"Key", ""}}},
-        ParseCase{"LinesWithoutEntries", "no tab here\n\tleading tab\n\n\r\n", 0,
-                  {{"no tab here", none}, {"", none}}},
-        ParseCase{"BytesKeptAsTheyAre", "{x} days \t{x} d\xc3\xad" "as \nFavorite\tFavori\xc3\xa9", 2,
-                  {{"{x} days ", "{x} d\xc3\xad" "as "}, {"{x} days", none}, {"favorite", none},
+        ParseCase{"LinesWithoutEntries", "no tab here\n\tleading tab\n\n\r\n", 0, {{"no tab here", none}, {"", none}}},
+        ParseCase{"BytesKeptAsTheyAre",
+                  "{x} days \t{x} d\xc3\xad"
+                  "as \nFavorite\tFavori\xc3\xa9",
+                  2,
+                  {{"{x} days ",
+                    "{x} d\xc3\xad"
+                    "as "},
+                   {"{x} days", none},
+                   {"favorite", none},
                    {"Favorite", "Favori\xc3\xa9"}}},
         ParseCase{"FirstLineOfADuplicateWins", "k\tfirst\nj\tother\nk\tsecond\n", 3, {{"k", "first"}, {"j", "other"}}},
-        ParseCase{"NulInsideText", std::string("a\0b\tc\0d\n", 8), 1, {{std::string("a\0b", 3), std::string("c\0d", 3)}}},
-        ParseCase{"ManyKeysSorted", "m\t13\nb\t2\nz\t26\na\t1\n", 4, {{"a", "1"}, {"b", "2"}, {"m", "13"}, {"z", "26"}, {"c", none}}}),
+        ParseCase{
+            "NulInsideText", std::string("a\0b\tc\0d\n", 8), 1, {{std::string("a\0b", 3), std::string("c\0d", 3)}}},
+        ParseCase{"ManyKeysSorted",
+                  "m\t13\nb\t2\nz\t26\na\t1\n",
+                  4,
+                  {{"a", "1"}, {"b", "2"}, {"m", "13"}, {"z", "26"}, {"c", none}}}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.name); });
 
 // A fresh folder per test, removed afterwards.
@@ -97,7 +109,8 @@ protected:
 
 TEST_F(FormatOverrideFileTest, ReadsTheWholeFile) {
     std::string text;
-    for (int i = 0; i < 5000; ++i) text += "Message " + std::to_string(i) + "\tcomment\tNachricht " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "Message " + std::to_string(i) + "\tcomment\tNachricht " + std::to_string(i) + "\r\n";
     const FormatOverrideFile file(FileLocation(Write("WebReportsDEU.xlat", text)));
     EXPECT_EQ(file.GetEntryCount(), 5000u);
     EXPECT_EQ(file.Lookup("Message 0"), "Nachricht 0");
@@ -111,8 +124,10 @@ TEST_F(FormatOverrideFileTest, MissingFileRaisesAFileError) {
 }
 
 TEST_F(FormatOverrideFileTest, RegisteredFileTranslatesFormatStrings) {
-    const FormatOverrideFile file(FileLocation(
-        Write("t.xlat", "{x} then {y}\t{y}, dann {x}\nFavorite\tFavorit\n{count} items{_crlf}\t{count} St\xc3\xbc" "ck{_crlf}")));
+    const FormatOverrideFile file(
+        FileLocation(Write("t.xlat",
+                           "{x} then {y}\t{y}, dann {x}\nFavorite\tFavorit\n{count} items{_crlf}\t{count} St\xc3\xbc"
+                           "ck{_crlf}")));
     const FormatOverrideRegistration registration(file);
     EXPECT_EQ(FormatString("Favorite").Expand(), "Favorit");
     EXPECT_EQ(FormatString("{x} then {y}").BindArgument("3").BindArgument("7").Expand(), "7, dann 3");

@@ -44,8 +44,7 @@ std::string FormatUnsignedNumber(std::uint32_t high, std::uint32_t low) {
 }
 
 std::string FormatUnsignedNumber(std::uint32_t high, std::uint32_t low, const FormatOverrideList& overrides) {
-    static constexpr std::string_view kLayout =
-        "{sign}{j}{i}{h}{g}{f}{e}{d}{c}{b}{a}{9}{8}{7}{6}{5}{4}{3}{2}{1}{0}";
+    static constexpr std::string_view kLayout = "{sign}{j}{i}{h}{g}{f}{e}{d}{c}{b}{a}{9}{8}{7}{6}{5}{4}{3}{2}{1}{0}";
     static constexpr std::string_view kPositionNames = "0123456789abcdefghij";
 
     std::uint64_t value = (std::uint64_t{high} << 32) | low;

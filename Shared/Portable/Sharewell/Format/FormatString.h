@@ -53,8 +53,14 @@ public:
     const std::string& GetTemplate() const { return effective_; }
 
     // Binds the next argument to this format (kept with it, used by Expand).
-    FormatString& BindArgument(ConstData text) { arguments_.Append(text); return *this; }
-    FormatString& BindArgument(std::string text) { arguments_.Append(std::move(text)); return *this; }
+    FormatString& BindArgument(ConstData text) {
+        arguments_.Append(text);
+        return *this;
+    }
+    FormatString& BindArgument(std::string text) {
+        arguments_.Append(std::move(text));
+        return *this;
+    }
     FormatString& BindArgument(const char* text) { return BindArgument(ConstData(text)); }
     const FormatArgumentList& GetArguments() const { return arguments_; }
 

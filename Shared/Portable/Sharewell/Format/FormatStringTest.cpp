@@ -81,18 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"Plain", "Favorite", none, {}, Outcome::Text, "Favorite"},
         ExpandCase{"Empty", "", none, {}, Outcome::Text, ""},
         ExpandCase{"OneField", "{x} days", none, {"12"}, Outcome::Text, "12 days"},
-        ExpandCase{"BuiltIns", "{_obrace}x{_cbrace}{_tab}{_cr}{_lf}{_crlf}|", none, {}, Outcome::Text,
-                   "{x}\t\r\n\r\n|"},
+        ExpandCase{
+            "BuiltIns", "{_obrace}x{_cbrace}{_tab}{_cr}{_lf}{_crlf}|", none, {}, Outcome::Text, "{x}\t\r\n\r\n|"},
         ExpandCase{"BuiltInsTakeNoArgument", "{_crlf}{a}{_tab}", none, {"A"}, Outcome::Text, "\r\nA\t"},
         ExpandCase{"LoneClosingBraceIsText", "a}b{x}}", none, {"X"}, Outcome::Text, "a}bX}"},
         ExpandCase{"TranslationReorders", "{x} then {y}", "{y} vor {x}", {"3", "7"}, Outcome::Text, "7 vor 3"},
-        ExpandCase{"BindsInOrderOfFirstAppearance", "{fieldname} = '{fieldname}' {other}", none, {"F", "O"},
-                   Outcome::Text, "F = 'F' O"},
+        ExpandCase{"BindsInOrderOfFirstAppearance",
+                   "{fieldname} = '{fieldname}' {other}",
+                   none,
+                   {"F", "O"},
+                   Outcome::Text,
+                   "F = 'F' O"},
         ExpandCase{"TranslationRepeats", "{x}", "{x}{x}", {"ab"}, Outcome::Text, "abab"},
         ExpandCase{"TranslationDrops", "{x} and {y}", "nur {y}", {"1", "2"}, Outcome::Text, "nur 2"},
         ExpandCase{"MissingValueIsEmpty", "[{x}]", none, {none}, Outcome::Text, "[]"},
-        ExpandCase{"ValuesAreNotEscaped", "{beginHref}click{endHref}", none, {"<a href=\"x?a&b\">", "</a>"},
-                   Outcome::Text, "<a href=\"x?a&b\">click</a>"},
+        ExpandCase{"ValuesAreNotEscaped",
+                   "{beginHref}click{endHref}",
+                   none,
+                   {"<a href=\"x?a&b\">", "</a>"},
+                   Outcome::Text,
+                   "<a href=\"x?a&b\">click</a>"},
         ExpandCase{"ValuesAreNotExpanded", "{x}", none, {"{y}{_tab}"}, Outcome::Text, "{y}{_tab}"},
         ExpandCase{"UTF8Translation", "Favorite", "Favori \xc3\xa9", {}, Outcome::Text, "Favori \xc3\xa9"},
         ExpandCase{"NamesOfDigitsAndUnderscores", "{a_1}{B2}", none, {"x", "y"}, Outcome::Text, "xy"},
@@ -241,21 +249,22 @@ TEST_P(FormatUnsignedNumberPlain, WritesDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatUnsignedNumberPlain,
                          ::testing::Values(NumberCase{0, 0, "0"}, NumberCase{0, 7, "7"}, NumberCase{0, 10, "10"},
-                                           NumberCase{0, 4294967295u, "4294967295"},
-                                           NumberCase{1, 0, "4294967296"},
+                                           NumberCase{0, 4294967295u, "4294967295"}, NumberCase{1, 0, "4294967296"},
                                            NumberCase{4294967295u, 4294967295u, "18446744073709551615"}));
 
 TEST(FormatUnsignedNumber, DigitsAndLayoutPassThroughTheOverrides) {
-    const MapTable table({{"1", "\xd9\xa1"},
-                          {"{sign}{j}{i}{h}{g}{f}{e}{d}{c}{b}{a}{9}{8}{7}{6}{5}{4}{3}{2}{1}{0}",
-                           "<{sign}{4}{3}.{2}{1}{0}>"}});
+    const MapTable table(
+        {{"1", "\xd9\xa1"},
+         {"{sign}{j}{i}{h}{g}{f}{e}{d}{c}{b}{a}{9}{8}{7}{6}{5}{4}{3}{2}{1}{0}", "<{sign}{4}{3}.{2}{1}{0}>"}});
     FormatOverrideList list;
     list.Add(table);
     EXPECT_EQ(FormatUnsignedNumber(0, 1021, list), "<\xd9\xa1.02\xd9\xa1>");
     EXPECT_EQ(FormatUnsignedNumber(0, 5, list), "<.5>");
     // The global list is the default.
     const FormatOverrideRegistration registration(table);
-    EXPECT_EQ(FormatUnsignedNumber(0, 10), "<.\xd9\xa1" "0>");
+    EXPECT_EQ(FormatUnsignedNumber(0, 10),
+              "<.\xd9\xa1"
+              "0>");
 }
 
 }  // namespace

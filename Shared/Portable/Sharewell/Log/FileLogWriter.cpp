@@ -36,9 +36,7 @@ std::string FileLogWriter::FormatLine(std::string_view, std::string_view text) {
     return line;
 }
 
-void FileLogWriter::WriteLines(const std::vector<std::string>& lines) {
-    AppendLinesToFile(location_, lines);
-}
+void FileLogWriter::WriteLines(const std::vector<std::string>& lines) { AppendLinesToFile(location_, lines); }
 
 void FileLogWriter::SetTimeSource(LogTimeSource source) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -12,9 +12,8 @@
 #include "Sharewell/Time/TimeText.h"
 
 TEST(LogFileWriter, CurrentLocalTimeHasTheTimeTextShape) {
-    EXPECT_TRUE(std::regex_match(CurrentLocalLogTime(),
-                                 std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} "
-                                            "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+    EXPECT_TRUE(std::regex_match(CurrentLocalLogTime(), std::regex("[A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} \\d{4} "
+                                                                   "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
         << CurrentLocalLogTime();
 }
 

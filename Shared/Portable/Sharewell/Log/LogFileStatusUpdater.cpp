@@ -8,9 +8,7 @@ LogFileStatusUpdater::LogFileStatusUpdater(const char* logFilePath, std::int32_t
 LogFileStatusUpdater::LogFileStatusUpdater(std::string_view logFilePath, std::int32_t sizeLimit)
     : path_(logFilePath), sizeLimit_(sizeLimit) {}
 
-LogFileStatusUpdater::~LogFileStatusUpdater() {
-    CloseFileLocked();
-}
+LogFileStatusUpdater::~LogFileStatusUpdater() { CloseFileLocked(); }
 
 void LogFileStatusUpdater::SetLogFilePath(const char* logFilePath) {
     SetLogFilePath(std::string_view(logFilePath ? logFilePath : ""));
@@ -34,9 +32,7 @@ void LogFileStatusUpdater::LogMessage(std::string_view text) {
     WriteLineLocked(text);
 }
 
-void LogFileStatusUpdater::SetStatus(std::string_view text) {
-    LogMessage(text);
-}
+void LogFileStatusUpdater::SetStatus(std::string_view text) { LogMessage(text); }
 
 bool LogFileStatusUpdater::IsAbortRequested() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -34,12 +34,10 @@ TEST_F(LogFileStatusUpdaterTest, LinesAreTimeTextAndCRLFAndAbortAndResetAreLogge
     updater.Reset();
     EXPECT_FALSE(updater.IsAbortRequested());
     updater.LogMessage("after reset");
-    EXPECT_EQ(ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n" +
-                                       stamp + "Plugins stopped.\n\r\n" +
-                                       stamp + "status text\r\n" +
-                                       stamp + "LogFileStatusUpdater: Abort Requested.\r\n" +
-                                       stamp + "LogFileStatusUpdater: Reset.\r\n" +
-                                       stamp + "after reset\r\n");
+    EXPECT_EQ(ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n" + stamp + "Plugins stopped.\n\r\n" +
+                                       stamp + "status text\r\n" + stamp +
+                                       "LogFileStatusUpdater: Abort Requested.\r\n" + stamp +
+                                       "LogFileStatusUpdater: Reset.\r\n" + stamp + "after reset\r\n");
 }
 
 TEST_F(LogFileStatusUpdaterTest, WithoutAFileTextsGoToStandardError) {

@@ -40,8 +40,7 @@ LogManager& LogManager::Instance() {
 LogManager::LogManager() {
     worker_ = new std::thread([this] { WorkerLoop(); });
     std::atexit(&LogManager::ShutDownAtExit);
-    pthread_atfork(&LogManager::BeforeFork, &LogManager::AfterForkInParent,
-                   &LogManager::AfterForkInChild);
+    pthread_atfork(&LogManager::BeforeFork, &LogManager::AfterForkInParent, &LogManager::AfterForkInChild);
 }
 
 bool LogManager::IsLogEnabled(std::string_view logName) {
@@ -83,8 +82,7 @@ void LogManager::WriteLine(std::string_view logName, std::string_view text) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (WriterQueue& queue : writers_) {
             try {
-                if (queue.writer->IsEnabled(logName))
-                    queue.lines.push_back(queue.writer->FormatLine(logName, text));
+                if (queue.writer->IsEnabled(logName)) queue.lines.push_back(queue.writer->FormatLine(logName, text));
             } catch (...) {
                 // A writer that cannot format the line does not get it.
             }

@@ -30,6 +30,4 @@ LogStream& LogStream::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
     return *this;
 }
 
-std::string LogStream::GetText() const {
-    return text_ ? text_->str() : std::string();
-}
+std::string LogStream::GetText() const { return text_ ? text_->str() : std::string(); }

@@ -60,19 +60,14 @@ struct CapturedLines {
 // records what the router hands it and on which thread.
 class CapturingLogWriter : public LogWriter {
 public:
-    CapturingLogWriter(CapturedLines& record, std::initializer_list<std::string> logs)
-        : record_(record), logs_(logs) {}
+    CapturingLogWriter(CapturedLines& record, std::initializer_list<std::string> logs) : record_(record), logs_(logs) {}
     ~CapturingLogWriter() override {
         std::lock_guard<std::mutex> lock(record_.mutex);
         record_.writerDeleted = true;
     }
 
-    bool IsEnabled(std::string_view logName) override {
-        return logs_.count(std::string(logName)) != 0;
-    }
-    std::string FormatLine(std::string_view, std::string_view text) override {
-        return std::string(text);
-    }
+    bool IsEnabled(std::string_view logName) override { return logs_.count(std::string(logName)) != 0; }
+    std::string FormatLine(std::string_view, std::string_view text) override { return std::string(text); }
     void WriteLines(const std::vector<std::string>& lines) override {
         std::lock_guard<std::mutex> lock(record_.mutex);
         if (record_.writerDeleted) record_.linesAfterDeletion = true;

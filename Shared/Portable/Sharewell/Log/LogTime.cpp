@@ -3,6 +3,4 @@
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
 
-std::string CurrentLocalLogTime() {
-    return FormatInstant(GetCurrentInstant(), GetLocalUTCOffset());
-}
+std::string CurrentLocalLogTime() { return FormatInstant(GetCurrentInstant(), GetLocalUTCOffset()); }

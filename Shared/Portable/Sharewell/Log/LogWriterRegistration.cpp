@@ -2,8 +2,7 @@
 
 #include "Sharewell/Log/LogManager.h"
 
-LogWriterRegistration::LogWriterRegistration(std::unique_ptr<LogWriter> writer)
-    : writer_(std::move(writer)) {
+LogWriterRegistration::LogWriterRegistration(std::unique_ptr<LogWriter> writer) : writer_(std::move(writer)) {
     if (writer_) LogManager::Instance().RegisterWriter(*writer_);
 }
 

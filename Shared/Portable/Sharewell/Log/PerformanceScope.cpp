@@ -24,12 +24,10 @@ PerformanceScope::PerformanceScope(std::string_view name)
 PerformanceScope::~PerformanceScope() {
     openScopes = depth_;
     if (!logged_) return;
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start_);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
     try {
         LogStream line(performanceLog);
-        line << std::string(2 * depth_, ' ') << "Exiting " << name_ << " (" << elapsed.count()
-             << " ms)";
+        line << std::string(2 * depth_, ' ') << "Exiting " << name_ << " (" << elapsed.count() << " ms)";
     } catch (...) {
         // Timing a scope never disturbs the code it wraps.
     }

@@ -2,8 +2,7 @@
 
 #include "Sharewell/Base/Exceptions.h"
 
-ProgressCounter::ProgressCounter(StatusUpdater& updater, std::uint64_t total)
-    : updater_(updater), total_(total) {}
+ProgressCounter::ProgressCounter(StatusUpdater& updater, std::uint64_t total) : updater_(updater), total_(total) {}
 
 void ProgressCounter::Restart(std::uint64_t total) {
     total_ = total;

@@ -21,15 +21,13 @@ std::string_view SourceTreeRoot() {
 
 const char* PathInSourceTree(const char* sourcePath) {
     std::string_view root = SourceTreeRoot();
-    if (!root.empty() && std::strncmp(sourcePath, root.data(), root.size()) == 0)
-        return sourcePath + root.size();
+    if (!root.empty() && std::strncmp(sourcePath, root.data(), root.size()) == 0) return sourcePath + root.size();
     return sourcePath;
 }
 
 }  // namespace
 
-void ReportRequirementFailure(const char* condition, const char* sourcePath,
-                              unsigned line) noexcept {
+void ReportRequirementFailure(const char* condition, const char* sourcePath, unsigned line) noexcept {
     try {
         if (!LogManager::IsLogEnabled(criticalLog)) return;
         std::string text = FormatToString("REQUIREMENT FAILURE: %s (%s:%u)", condition ? condition : "",

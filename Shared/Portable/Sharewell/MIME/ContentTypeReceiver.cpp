@@ -82,71 +82,68 @@ void ContentTypeReceiver::AddParameter() {
 void ContentTypeReceiver::ReceiveToken(StructuredToken kind, ConstData text) {
     const bool semicolon = IsSpecial(kind, text, ';');
     switch (state_) {
-    case State::Type:
-        if (kind != StructuredToken::Atom) {
-            state_ = State::Bad;
+        case State::Type:
+            if (kind != StructuredToken::Atom) {
+                state_ = State::Bad;
+                return;
+            }
+            type_ = text.ToString();
+            state_ = State::Slash;
             return;
-        }
-        type_ = text.ToString();
-        state_ = State::Slash;
-        return;
-    case State::Slash:
-        state_ = IsSpecial(kind, text, '/') ? State::Subtype : State::Bad;
-        return;
-    case State::Subtype:
-        if (kind != StructuredToken::Atom) {
-            state_ = State::Bad;
+        case State::Slash: state_ = IsSpecial(kind, text, '/') ? State::Subtype : State::Bad; return;
+        case State::Subtype:
+            if (kind != StructuredToken::Atom) {
+                state_ = State::Bad;
+                return;
+            }
+            subtype_ = text.ToString();
+            state_ = State::AfterSubtype;
             return;
-        }
-        subtype_ = text.ToString();
-        state_ = State::AfterSubtype;
-        return;
-    case State::AfterSubtype:
-    case State::Skip:
-        if (semicolon) state_ = State::Name;
-        return;
-    case State::Name:
-        if (semicolon) return;  // an empty parameter
-        if (kind != StructuredToken::Atom) {
-            state_ = State::Skip;
+        case State::AfterSubtype:
+        case State::Skip:
+            if (semicolon) state_ = State::Name;
             return;
-        }
-        name_.clear();
-        for (const char c : text.view()) name_ += AsciiLower(c);
-        state_ = State::Equals;
-        return;
-    case State::Equals:
-        state_ = IsSpecial(kind, text, '=') ? State::Value : semicolon ? State::Name : State::Skip;
-        return;
-    case State::Value:
-        if (!IsWord(kind)) {
-            state_ = semicolon ? State::Name : State::Skip;
+        case State::Name:
+            if (semicolon) return;  // an empty parameter
+            if (kind != StructuredToken::Atom) {
+                state_ = State::Skip;
+                return;
+            }
+            name_.clear();
+            for (const char c : text.view()) name_ += AsciiLower(c);
+            state_ = State::Equals;
             return;
-        }
-        value_ = text.ToString();
-        state_ = State::AfterValue;
-        return;
-    case State::AfterValue:
-        // An unquoted list ("sha1,md5") stays one value.
-        if (IsSpecial(kind, text, ',')) {
-            state_ = State::MoreValue;
+        case State::Equals:
+            state_ = IsSpecial(kind, text, '=') ? State::Value : semicolon ? State::Name : State::Skip;
             return;
-        }
-        AddParameter();
-        state_ = semicolon ? State::Name : State::Skip;
-        return;
-    case State::MoreValue:
-        if (IsWord(kind)) {
-            value_ += ',';
-            value_.append(text.begin, text.size());
+        case State::Value:
+            if (!IsWord(kind)) {
+                state_ = semicolon ? State::Name : State::Skip;
+                return;
+            }
+            value_ = text.ToString();
             state_ = State::AfterValue;
             return;
-        }
-        AddParameter();
-        state_ = semicolon ? State::Name : State::Skip;
-        return;
-    case State::Bad:
-        return;
+        case State::AfterValue:
+            // An unquoted list ("sha1,md5") stays one value.
+            if (IsSpecial(kind, text, ',')) {
+                state_ = State::MoreValue;
+                return;
+            }
+            AddParameter();
+            state_ = semicolon ? State::Name : State::Skip;
+            return;
+        case State::MoreValue:
+            if (IsWord(kind)) {
+                value_ += ',';
+                value_.append(text.begin, text.size());
+                state_ = State::AfterValue;
+                return;
+            }
+            AddParameter();
+            state_ = semicolon ? State::Name : State::Skip;
+            return;
+        case State::Bad: return;
     }
 }
 

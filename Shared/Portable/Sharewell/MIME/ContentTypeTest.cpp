@@ -31,18 +31,18 @@ const ContentTypeCase kCases[] = {
      ContentTypeMultipartSigned, true, "----3DA16CA30ED7604F34521A79EADE5B75", "iso-8859-1", DigestFlagSHA256},
     {"BlanksAroundEqualsAndCase", "Multipart/X-Directory2; BOUNDARY = \"a b\"", ContentTypeMultipartXDirectory2, true,
      "a b", "iso-8859-1", 0},
-    {"CommentsAndUnquotedCharset", "text/plain (a comment (nested)) ; charset=utf-8 (why)", ContentTypeTextPlain,
-     true, nullptr, "utf-8", 0},
+    {"CommentsAndUnquotedCharset", "text/plain (a comment (nested)) ; charset=utf-8 (why)", ContentTypeTextPlain, true,
+     nullptr, "utf-8", 0},
     {"FoldedValueWithTabs", "text/html;\tcharset=\"UTF-8\"", ContentTypeTextHTML, true, nullptr, "UTF-8", 0},
     {"QuotedPair", "multipart/mixed; boundary=\"a\\\"b\"", ContentTypeMultipartMixed, true, "a\"b", "iso-8859-1", 0},
     {"MicalgQuotedList", "multipart/signed; micalg=\"sha1, MD5\"", ContentTypeMultipartSigned, true, nullptr,
      "iso-8859-1", DigestFlagSHA1 | DigestFlagMD5},
     {"MicalgUnquotedList", "multipart/signed; micalg=sha1,md5; boundary=x", ContentTypeMultipartSigned, true, "x",
      "iso-8859-1", DigestFlagSHA1 | DigestFlagMD5},
-    {"MicalgSha1Spellings", "multipart/signed; micalg=SHA-1", ContentTypeMultipartSigned, true, nullptr,
-     "iso-8859-1", DigestFlagSHA1},
-    {"MicalgUnknownName", "multipart/signed; micalg=\"gost\"", ContentTypeMultipartSigned, true, nullptr,
-     "iso-8859-1", 0},
+    {"MicalgSha1Spellings", "multipart/signed; micalg=SHA-1", ContentTypeMultipartSigned, true, nullptr, "iso-8859-1",
+     DigestFlagSHA1},
+    {"MicalgUnknownName", "multipart/signed; micalg=\"gost\"", ContentTypeMultipartSigned, true, nullptr, "iso-8859-1",
+     0},
     {"FirstOfTwoParametersCounts", "multipart/mixed; boundary=one; boundary=two", ContentTypeMultipartMixed, true,
      "one", "iso-8859-1", 0},
     {"BrokenParameterSkipped", "multipart/mixed; =x; name; boundary=ok", ContentTypeMultipartMixed, true, "ok",
@@ -138,8 +138,8 @@ public:
 
 TEST(MIMEStructuredFieldMaker, TokenizesInAnyChunking) {
     const std::string value = " a/b;(c (d) \\) e)x=\"q \\\" (r)\"\t,\r\n y@z\"open";
-    const std::vector<std::string> expected{"A:a", "S:/", "A:b", "S:;", "A:x", "S:=", "Q:q \" (r)",
-                                            "S:,", "A:y", "S:@", "A:z", "Q:open"};
+    const std::vector<std::string> expected{
+        "A:a", "S:/", "A:b", "S:;", "A:x", "S:=", "Q:q \" (r)", "S:,", "A:y", "S:@", "A:z", "Q:open"};
     for (std::size_t pieceSize = 1; pieceSize <= value.size(); ++pieceSize) {
         TokenRecorder recorder;
         StructuredFieldMaker maker(recorder);

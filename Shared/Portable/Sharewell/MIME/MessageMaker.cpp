@@ -64,47 +64,43 @@ void MessageMaker::HeaderText(ConstData text) {
     const char* cursor = text.begin;
     while (cursor != text.end) {
         switch (lineState_) {
-        case LineState::AtStart:
-            StartHeaderLine(*cursor);
-            break;
-        case LineState::Name: {
-            const char c = *cursor++;
-            if (c == ':') {
-                if (name_.empty()) {
-                    lineState_ = LineState::Drop;
-                } else {
-                    field_ = &receiver_->GetFieldReceiver(lineStart_, ConstData(name_));
-                    field_->Begin();
-                    valueStarted_ = false;
-                    joinPending_ = false;
-                    lineState_ = LineState::SkipBlanks;
+            case LineState::AtStart: StartHeaderLine(*cursor); break;
+            case LineState::Name: {
+                const char c = *cursor++;
+                if (c == ':') {
+                    if (name_.empty()) {
+                        lineState_ = LineState::Drop;
+                    } else {
+                        field_ = &receiver_->GetFieldReceiver(lineStart_, ConstData(name_));
+                        field_->Begin();
+                        valueStarted_ = false;
+                        joinPending_ = false;
+                        lineState_ = LineState::SkipBlanks;
+                    }
+                } else if (IsBlank(c)) {
+                    // Kept only if more name follows; bounded like the name.
+                    if (name_.size() + blanksInName_.size() < kMaximumNameLength) blanksInName_ += c;
+                } else if (name_.size() < kMaximumNameLength) {
+                    name_ += blanksInName_;
+                    blanksInName_.clear();
+                    if (name_.size() < kMaximumNameLength) name_ += AsciiLower(c);
                 }
-            } else if (IsBlank(c)) {
-                // Kept only if more name follows; bounded like the name.
-                if (name_.size() + blanksInName_.size() < kMaximumNameLength) blanksInName_ += c;
-            } else if (name_.size() < kMaximumNameLength) {
-                name_ += blanksInName_;
-                blanksInName_.clear();
-                if (name_.size() < kMaximumNameLength) name_ += AsciiLower(c);
+                break;
             }
-            break;
-        }
-        case LineState::SkipBlanks:
-            while (cursor != text.end && IsBlank(*cursor)) ++cursor;
-            if (cursor != text.end) lineState_ = LineState::Value;
-            break;
-        case LineState::Value:
-            if (joinPending_) {
-                joinPending_ = false;
-                if (valueStarted_) field_->Receive(ConstData(" ", 1));
-            }
-            valueStarted_ = true;
-            field_->Receive(ConstData(cursor, text.end));
-            cursor = text.end;
-            break;
-        case LineState::Drop:
-            cursor = text.end;
-            break;
+            case LineState::SkipBlanks:
+                while (cursor != text.end && IsBlank(*cursor)) ++cursor;
+                if (cursor != text.end) lineState_ = LineState::Value;
+                break;
+            case LineState::Value:
+                if (joinPending_) {
+                    joinPending_ = false;
+                    if (valueStarted_) field_->Receive(ConstData(" ", 1));
+                }
+                valueStarted_ = true;
+                field_->Receive(ConstData(cursor, text.end));
+                cursor = text.end;
+                break;
+            case LineState::Drop: cursor = text.end; break;
         }
     }
 }
@@ -123,17 +119,16 @@ void MessageMaker::EndOfLine(std::uint64_t startOffset, std::uint64_t endOffset)
         return;
     }
     switch (lineState_) {
-    case LineState::AtStart:
-        // The empty line that ends the header.
-        CloseField(startOffset);
-        StartBody(endOffset);
-        return;
-    case LineState::Name:
-        // No colon on the line: it has no name and is dropped.
-        lineState_ = LineState::AtStart;
-        break;
-    default:
-        break;
+        case LineState::AtStart:
+            // The empty line that ends the header.
+            CloseField(startOffset);
+            StartBody(endOffset);
+            return;
+        case LineState::Name:
+            // No colon on the line: it has no name and is dropped.
+            lineState_ = LineState::AtStart;
+            break;
+        default: break;
     }
     lineState_ = LineState::AtStart;
     lineStart_ = endOffset;

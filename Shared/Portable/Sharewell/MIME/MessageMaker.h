@@ -54,10 +54,10 @@ private:
     Part part_ = Part::Header;
     LineState lineState_ = LineState::AtStart;
     std::uint64_t lineStart_ = 0;
-    std::string name_;            // lower-cased, at most kMaximumNameLength bytes
-    std::string blanksInName_;    // blanks not yet known to be inside the name
+    std::string name_;               // lower-cased, at most kMaximumNameLength bytes
+    std::string blanksInName_;       // blanks not yet known to be inside the name
     DataReceiver* field_ = nullptr;  // the open field's receiver, or null
-    bool valueStarted_ = false;   // a value byte has been sent for the open field
-    bool joinPending_ = false;    // a continuation line owes the value one blank
+    bool valueStarted_ = false;      // a value byte has been sent for the open field
+    bool joinPending_ = false;       // a continuation line owes the value one blank
     LineReceiver* body_ = nullptr;
 };

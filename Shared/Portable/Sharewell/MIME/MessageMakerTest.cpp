@@ -29,19 +29,18 @@ std::vector<MessageCase> MessageCases() {
     return {
         {"FieldsAndBody",
          "Subject: Hello\r\nX-A:  b\r\n\r\nline1\r\nline2",
-         {"Message@0", "Field@0 subject", "Value:Hello", "EndOfField@16", "Field@16 x-a", "Value:b",
-          "EndOfField@25", "Body@27", "body B27", "body T:line1", "body E32-34", "body T:line2", "body E39-39",
-          "body End39", "EndMessage@39"}},
+         {"Message@0", "Field@0 subject", "Value:Hello", "EndOfField@16", "Field@16 x-a", "Value:b", "EndOfField@25",
+          "Body@27", "body B27", "body T:line1", "body E32-34", "body T:line2", "body E39-39", "body End39",
+          "EndMessage@39"}},
         {"FoldedLinesJoinWithOneBlank",
          "Subject: a\r\n  b\r\n\tc\r\nTo: x\r\n\r\n",
-         {"Message@0", "Field@0 subject", "Value:a b c", "EndOfField@21", "Field@21 to", "Value:x",
-          "EndOfField@28", "Body@30", "body B30", "body End30", "EndMessage@30"}},
+         {"Message@0", "Field@0 subject", "Value:a b c", "EndOfField@21", "Field@21 to", "Value:x", "EndOfField@28",
+          "Body@30", "body B30", "body End30", "EndMessage@30"}},
         {"NamesLoweredAndCutNamelessLinesDropped",
          "CONTENT-Type: text/plain\n" + kLongName + ":v\nBad line\n continued\n:novalue\nSubject :  s \nEmpty:\n\nbody",
          {"Message@0", "Field@0 content-type", "Value:text/plain", "EndOfField@25", "Field@25 " + kLongNameCut,
-          "Value:v", "EndOfField@88", "Field@117 subject", "Value:s ", "EndOfField@131", "Field@131 empty",
-          "Value:", "EndOfField@138", "Body@139", "body B139", "body T:body", "body E143-143", "body End143",
-          "EndMessage@143"}},
+          "Value:v", "EndOfField@88", "Field@117 subject", "Value:s ", "EndOfField@131", "Field@131 empty", "Value:",
+          "EndOfField@138", "Body@139", "body B139", "body T:body", "body E143-143", "body End143", "EndMessage@143"}},
         {"CarriageReturnLineEnds",
          "A: 1\rB: 2\r\rbody\r",
          {"Message@0", "Field@0 a", "Value:1", "EndOfField@5", "Field@5 b", "Value:2", "EndOfField@10", "Body@11",
@@ -57,8 +56,7 @@ std::vector<MessageCase> MessageCases() {
           "Body@36", "body B36", "body End36", "EndMessage@36"}},
         {"BodyLinesAreNotFields",
          "\r\nA: b\r\n\r\n",
-         {"Message@0", "Body@2", "body B2", "body T:A: b", "body E6-8", "body E8-10", "body End10",
-          "EndMessage@10"}},
+         {"Message@0", "Body@2", "body B2", "body T:A: b", "body E6-8", "body E8-10", "body End10", "EndMessage@10"}},
     };
 }
 
@@ -86,10 +84,10 @@ TEST(MIMEMessageMaker, ReadsOneMessageAfterAnotherAndCanBeAttachedLate) {
     maker.Attach(recorder);
     SendLines(maker, "A: 1\r\n\r\nx", 0);
     SendLines(maker, "B: 2\r\n\r\n", 0);
-    const std::vector<std::string> expected{
-        "Message@0", "Field@0 a", "Value:1", "EndOfField@6", "Body@8", "body B8", "body T:x", "body E9-9",
-        "body End9", "EndMessage@9",
-        "Message@0", "Field@0 b", "Value:2", "EndOfField@6", "Body@8", "body B8", "body End8", "EndMessage@8"};
+    const std::vector<std::string> expected{"Message@0", "Field@0 a", "Value:1",     "EndOfField@6", "Body@8",
+                                            "body B8",   "body T:x",  "body E9-9",   "body End9",    "EndMessage@9",
+                                            "Message@0", "Field@0 b", "Value:2",     "EndOfField@6", "Body@8",
+                                            "body B8",   "body End8", "EndMessage@8"};
     EXPECT_EQ(log.events, expected);
 }
 
@@ -130,8 +128,9 @@ TEST(MIMEFeedHeaderField, SendsTheValueThenEndsTheField) {
     FeedHeaderField(recorder, 3, 9, "Name", "value");
     FeedHeaderFieldPieces(recorder, 10, 20, "Chain", {ConstData("a"), ConstData(""), ConstData("bc")});
     WriteEmptyBody(recorder, 21);
-    const std::vector<std::string> expected{"Field@3 Name", "Value:value", "EndOfField@9", "Field@10 Chain",
-                                            "Value:abc",    "EndOfField@20", "Body@21", "body B21", "body End21"};
+    const std::vector<std::string> expected{"Field@3 Name",   "Value:value", "EndOfField@9",
+                                            "Field@10 Chain", "Value:abc",   "EndOfField@20",
+                                            "Body@21",        "body B21",    "body End21"};
     EXPECT_EQ(log.events, expected);
 }
 

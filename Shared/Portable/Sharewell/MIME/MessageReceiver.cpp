@@ -15,8 +15,8 @@ LineReceiver& MessageReceiver::GetBodyReceiver(std::uint64_t) { return GetNullLi
 
 void MessageReceiver::EndMessage(std::uint64_t) {}
 
-void FeedHeaderField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
-                     ConstData name, ConstData value) {
+void FeedHeaderField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset, ConstData name,
+                     ConstData value) {
     SendDataToReceiver(receiver.GetFieldReceiver(fieldOffset, name), value);
     receiver.EndOfField(endOffset);
 }
@@ -27,8 +27,8 @@ void FeedHeaderFieldPieces(MessageReceiver& receiver, std::uint64_t fieldOffset,
     receiver.EndOfField(endOffset);
 }
 
-void WriteFilteredField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
-                        ConstData name, ConstData value, DataFilter& filter) {
+void WriteFilteredField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset, ConstData name,
+                        ConstData value, DataFilter& filter) {
     FilterDataMaker maker(filter, receiver.GetFieldReceiver(fieldOffset, name));
     SendDataToReceiver(maker, value);
     receiver.EndOfField(endOffset);

@@ -31,8 +31,8 @@ public:
 
 // Writes one header field: gets the field receiver for the name, sends the
 // value through it (Begin, Receive, End) and ends the field.
-void FeedHeaderField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
-                     ConstData name, ConstData value);
+void FeedHeaderField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset, ConstData name,
+                     ConstData value);
 inline void FeedHeaderField(MessageReceiver& receiver, ConstData name, ConstData value) {
     FeedHeaderField(receiver, 0, 0, name, value);
 }
@@ -43,8 +43,8 @@ void FeedHeaderFieldPieces(MessageReceiver& receiver, std::uint64_t fieldOffset,
 
 // The same with the value passed through a filter (a URLEncoder, say) on its
 // way: Begin, the filtered bytes in chunks as the filter makes them, End.
-void WriteFilteredField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
-                        ConstData name, ConstData value, DataFilter& filter);
+void WriteFilteredField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset, ConstData name,
+                        ConstData value, DataFilter& filter);
 inline void FeedHeaderField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
                             ConstData name, ConstData value, DataFilter& filter) {
     WriteFilteredField(receiver, fieldOffset, endOffset, name, value, filter);

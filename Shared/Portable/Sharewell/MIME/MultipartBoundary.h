@@ -58,12 +58,12 @@ private:
     void FlushHeldLineEnd();
     void GiveUpMatch();
 
-    std::string closing_;          // "--" + boundary + "--"; the delimiter is its start
+    std::string closing_;  // "--" + boundary + "--"; the delimiter is its start
     std::size_t delimiterLength_ = 2;
     MultipartBoundaryReceiver* receiver_ = nullptr;
     std::uint64_t lineStart_ = 0;
-    std::size_t matched_ = 0;      // bytes of this line, all equal to the start of closing_
-    bool matching_ = true;         // this line may still be a boundary line
+    std::size_t matched_ = 0;  // bytes of this line, all equal to the start of closing_
+    bool matching_ = true;     // this line may still be a boundary line
     bool lineEndHeld_ = false;
     std::uint64_t heldStart_ = 0;
     std::uint64_t heldEnd_ = 0;

@@ -32,13 +32,9 @@ void MultipartMaker::Events::EndPart(std::uint64_t offset) {
 
 void MultipartMaker::Events::Boundary(std::uint64_t startOffset, std::uint64_t endOffset) {
     switch (place_) {
-    case Place::Epilogue:
-        return;  // after the closing delimiter nothing starts a part
-    case Place::Part:
-        EndPart(startOffset);
-        break;
-    case Place::Preamble:
-        break;
+        case Place::Epilogue: return;  // after the closing delimiter nothing starts a part
+        case Place::Part: EndPart(startOffset); break;
+        case Place::Preamble: break;
     }
     part_ = &receiver->GetPartReceiver(endOffset);
     place_ = Place::Part;

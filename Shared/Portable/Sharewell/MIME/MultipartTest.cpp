@@ -43,8 +43,9 @@ private:
 const std::string kBody = "pre\r\n--b\r\na\r\nb\r\n\r\n--b\r\nc\r\n--b--\r\nepi\r\n";
 
 TEST(MIMEMultipartBoundaryMaker, GivesTheLineEndBeforeABoundaryToTheBoundary) {
-    const std::vector<std::string> expected{"B0",  "T:pre", "Boundary3-10", "T:a",   "E11-13", "T:b",   "E14-16",
-                                            "Boundary16-23", "T:c", "Final24-33", "T:epi", "E36-38", "End38"};
+    const std::vector<std::string> expected{"B0",    "T:pre",  "Boundary3-10",  "T:a", "E11-13",
+                                            "T:b",   "E14-16", "Boundary16-23", "T:c", "Final24-33",
+                                            "T:epi", "E36-38", "End38"};
     for (const std::size_t pieceSize : PieceSizes()) {
         EventLog log;
         BoundaryRecorder recorder(log);
@@ -56,12 +57,12 @@ TEST(MIMEMultipartBoundaryMaker, GivesTheLineEndBeforeABoundaryToTheBoundary) {
 
 TEST(MIMEMultipartBoundaryMaker, LinesThatOnlyResembleABoundaryAreText) {
     const std::string input = "--\r\n--b \r\n--bx\r\n--b--x\r\n---b\r\n-\r\n--b---\r\n--B\r\n--b";
-    const std::vector<std::string> expected{
-        "B0",     "T:--",     "E2-4",   "T:--b ", "E8-10",  "T:--bx", "E14-16", "T:--b--x", "E22-24",
-        "T:---b", "E28-30",   "T:-",    "E31-33", "T:--b---", "E39-41", "T:--B",
-        // The last line is a boundary ended by the end of the data; the line
-        // end before it is its own.
-        "Boundary44-49", "End49"};
+    const std::vector<std::string> expected{"B0", "T:--", "E2-4", "T:--b ", "E8-10", "T:--bx", "E14-16", "T:--b--x",
+                                            "E22-24", "T:---b", "E28-30", "T:-", "E31-33", "T:--b---", "E39-41",
+                                            "T:--B",
+                                            // The last line is a boundary ended by the end of the data; the line
+                                            // end before it is its own.
+                                            "Boundary44-49", "End49"};
     for (const std::size_t pieceSize : PieceSizes()) {
         EventLog log;
         BoundaryRecorder recorder(log);
@@ -88,9 +89,9 @@ TEST(MIMEMultipartBoundaryMaker, FlushPassesOnWhatIsHeldBack) {
 }
 
 TEST(MIMEMultipartMaker, CutsTheBodyIntoPartsWithoutTheirLastLineEnd) {
-    const std::vector<std::string> expected{
-        "Multipart@0", "Part@10",    "part B10", "part T:a", "part E11-13", "part T:b",    "part E14-16",
-        "part End16",  "EndPart@16", "Part@23",  "part T:c", "part End24",  "EndPart@24", "EndMultipart@38"};
+    const std::vector<std::string> expected{"Multipart@0", "Part@10",     "part B10",   "part T:a",       "part E11-13",
+                                            "part T:b",    "part E14-16", "part End16", "EndPart@16",     "Part@23",
+                                            "part T:c",    "part End24",  "EndPart@24", "EndMultipart@38"};
     for (const std::size_t pieceSize : PieceSizes()) {
         EventLog log;
         MultipartRecorder recorder(log);
@@ -111,8 +112,8 @@ TEST(MIMEMultipartMaker, EndsAnUnclosedPartAtTheEndAndIgnoresDelimitersInTheEpil
         MultipartRecorder recorder(log);
         MultipartMaker maker("b", recorder);
         SendLines(maker, "--b\r\nx\r\n", 0);
-        const std::vector<std::string> expected{"Multipart@0", "Part@5", "part B5", "part T:x", "part E6-8",
-                                                "part End8", "EndPart@8", "EndMultipart@8"};
+        const std::vector<std::string> expected{"Multipart@0", "Part@5",    "part B5",   "part T:x",
+                                                "part E6-8",   "part End8", "EndPart@8", "EndMultipart@8"};
         EXPECT_EQ(log.events, expected);
     }
     {
@@ -135,9 +136,9 @@ TEST(MIMEMultipartSplitter, FeedsEachPartAsAnEntityOfItsOwn) {
         MultipartSplitter splitter(parts, "outer");
         SendLines(splitter, body, pieceSize);
         const std::vector<std::string> expected{
-            "Message@9", "Field@9 content-type", "Value:text/plain", "EndOfField@35", "Body@37", "body B37",
-            "body T:hello", "body End42", "EndMessage@42",
-            "Message@53", "Body@55", "body B55", "body T:no headers", "body End65", "EndMessage@65"};
+            "Message@9",         "Field@9 content-type", "Value:text/plain", "EndOfField@35", "Body@37", "body B37",
+            "body T:hello",      "body End42",           "EndMessage@42",    "Message@53",    "Body@55", "body B55",
+            "body T:no headers", "body End65",           "EndMessage@65"};
         EXPECT_EQ(log.events, expected) << "pieces of " << pieceSize;
     }
 }

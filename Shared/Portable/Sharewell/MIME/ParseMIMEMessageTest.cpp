@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(MIMEParseMessageTest, ReadsPlainAndCompressedDataAlike) {
-    for (const std::string& data : {kMessage, Compress(CompressedFileWriter::Mode::Deflated),
-                                    Compress(CompressedFileWriter::Mode::Stored)}) {
+    for (const std::string& data :
+         {kMessage, Compress(CompressedFileWriter::Mode::Deflated), Compress(CompressedFileWriter::Mode::Stored)}) {
         EventLog log;
         MessageRecorder recorder(log);
         ParseMIMEMessageData(data, recorder);

@@ -1,10 +1,10 @@
 // Messages signed by the openssl command line, split by our classes: the
 // bytes the SignatureSplitter digests must be exactly the signed content.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -180,7 +180,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         ASSERT_EQ(RunProgram(folder_, {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
-                                "-out", "cert.pem", "-subj", "/CN=MIME test signer", "-days", "2"}),
+                                       "-out", "cert.pem", "-subj", "/CN=MIME test signer", "-days", "2"}),
                   0)
             << ReadWholeFile(folder_ + "/err.txt");
     }
@@ -208,8 +208,8 @@ TEST_P(MIMESignatureSplitterTest, DigestsExactlyTheSignedContent) {
     const SignedCase& c = GetParam();
     const std::string folder = CaseFolder();
     WriteWholeFile(folder + "/msg.txt", c.content);
-    ASSERT_EQ(RunProgram(folder, {"openssl", "smime", "-sign", "-signer", "cert.pem", "-inkey", "key.pem", "-in", "msg.txt",
-                           "-out", "signed.txt", "-md", c.digest}),
+    ASSERT_EQ(RunProgram(folder, {"openssl", "smime", "-sign", "-signer", "cert.pem", "-inkey", "key.pem", "-in",
+                                  "msg.txt", "-out", "signed.txt", "-md", c.digest}),
               0)
         << ReadWholeFile(folder + "/err.txt");
     const std::string signedText = ReadWholeFile(folder + "/signed.txt");
@@ -238,12 +238,12 @@ TEST_P(MIMESignatureSplitterTest, DigestsExactlyTheSignedContent) {
         EXPECT_EQ(reader.signature.transferEncoding, "base64");
         WriteWholeFile(folder + "/content.bin", reader.digestedBytes);
         EXPECT_EQ(RunProgram(folder, {"openssl", "smime", "-verify", "-noverify", "-binary", "-in", "signed.txt",
-                               "-content", "content.bin", "-out", "verified.bin"}),
+                                      "-content", "content.bin", "-out", "verified.bin"}),
                   0)
             << ReadWholeFile(folder + "/err.txt");
         WriteWholeFile(folder + "/longer.bin", reader.digestedBytes + "\r\n");
         EXPECT_NE(RunProgram(folder, {"openssl", "smime", "-verify", "-noverify", "-binary", "-in", "signed.txt",
-                               "-content", "longer.bin", "-out", "verified.bin"}),
+                                      "-content", "longer.bin", "-out", "verified.bin"}),
                   0);
 
         // The content receiver got the same lines; the digest is their
@@ -278,10 +278,9 @@ TEST(MIMESignatureSplitter, RoutesTheFirstPartToContentAndDigest) {
     MultipartSplitter parts(splitter, "s");
     SendLines(parts, "--s\r\none\rtwo\n\n--s\r\nsig\r\n--s\r\nmore\r\n--s--\r\n", 1);
     EXPECT_EQ(digested, "one\r\ntwo\r\n");
-    const std::vector<std::string> expected{
-        "content B5",    "content T:one", "content E8-9",     "content T:two", "content E12-13", "content End13",
-        "signature B19", "signature T:sig", "signature End22", "signature B29", "signature T:more",
-        "signature End33"};
+    const std::vector<std::string> expected{"content B5",      "content T:one", "content E8-9",     "content T:two",
+                                            "content E12-13",  "content End13", "signature B19",    "signature T:sig",
+                                            "signature End22", "signature B29", "signature T:more", "signature End33"};
     EXPECT_EQ(log.events, expected);
 }
 

@@ -32,55 +32,53 @@ void StructuredFieldMaker::Receive(ConstData data) {
     for (const char* cursor = data.begin; cursor != data.end; ++cursor) {
         const char c = *cursor;
         switch (state_) {
-        case State::Atom:
-            if (!IsWhiteSpace(c) && !IsSpecial(c) && c != '(' && c != '"') {
-                token_ += c;
-                break;
-            }
-            Deliver(StructuredToken::Atom);
-            state_ = State::Between;
-            [[fallthrough]];
-        case State::Between:
-            if (IsWhiteSpace(c)) {
-            } else if (c == '(') {
-                state_ = State::Comment;
-                commentDepth_ = 1;
-            } else if (c == '"') {
-                state_ = State::Quoted;
-            } else if (IsSpecial(c)) {
-                token_.assign(1, c);
-                Deliver(StructuredToken::Special);
-            } else {
-                token_.assign(1, c);
-                state_ = State::Atom;
-            }
-            break;
-        case State::Quoted:
-            if (c == '"') {
-                Deliver(StructuredToken::QuotedString);
+            case State::Atom:
+                if (!IsWhiteSpace(c) && !IsSpecial(c) && c != '(' && c != '"') {
+                    token_ += c;
+                    break;
+                }
+                Deliver(StructuredToken::Atom);
                 state_ = State::Between;
-            } else if (c == '\\') {
-                state_ = State::QuotedPair;
-            } else {
+                [[fallthrough]];
+            case State::Between:
+                if (IsWhiteSpace(c)) {
+                } else if (c == '(') {
+                    state_ = State::Comment;
+                    commentDepth_ = 1;
+                } else if (c == '"') {
+                    state_ = State::Quoted;
+                } else if (IsSpecial(c)) {
+                    token_.assign(1, c);
+                    Deliver(StructuredToken::Special);
+                } else {
+                    token_.assign(1, c);
+                    state_ = State::Atom;
+                }
+                break;
+            case State::Quoted:
+                if (c == '"') {
+                    Deliver(StructuredToken::QuotedString);
+                    state_ = State::Between;
+                } else if (c == '\\') {
+                    state_ = State::QuotedPair;
+                } else {
+                    token_ += c;
+                }
+                break;
+            case State::QuotedPair:
                 token_ += c;
-            }
-            break;
-        case State::QuotedPair:
-            token_ += c;
-            state_ = State::Quoted;
-            break;
-        case State::Comment:
-            if (c == '(') {
-                ++commentDepth_;
-            } else if (c == ')') {
-                if (--commentDepth_ == 0) state_ = State::Between;
-            } else if (c == '\\') {
-                state_ = State::CommentPair;
-            }
-            break;
-        case State::CommentPair:
-            state_ = State::Comment;
-            break;
+                state_ = State::Quoted;
+                break;
+            case State::Comment:
+                if (c == '(') {
+                    ++commentDepth_;
+                } else if (c == ')') {
+                    if (--commentDepth_ == 0) state_ = State::Between;
+                } else if (c == '\\') {
+                    state_ = State::CommentPair;
+                }
+                break;
+            case State::CommentPair: state_ = State::Comment; break;
         }
     }
 }

@@ -53,8 +53,8 @@ bool CRLStore::AddCRL(const AutoX509CRL& list, const AutoX509Stack& supporting) 
     record.list = list;
     record.supporting = supporting;
     record.authorityKeyIdentifier = GetCRLAuthorityKeyIdentifier(list.Get());
-    record.indirectValue = ExtensionOctets(
-        list.Get(), GetPrivateObjectNID(PrivateObject::IndirectRevocationList), record.indirect);
+    record.indirectValue =
+        ExtensionOctets(list.Get(), GetPrivateObjectNID(PrivateObject::IndirectRevocationList), record.indirect);
     records_.push_back(std::move(record));
     return true;
 }

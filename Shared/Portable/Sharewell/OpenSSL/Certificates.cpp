@@ -157,9 +157,7 @@ bool CertificatesSharePublicKey(const X509* a, const X509* b) {
     return same;
 }
 
-bool SameCertificate(const X509* a, const X509* b) {
-    return a != nullptr && b != nullptr && X509_cmp(a, b) == 0;
-}
+bool SameCertificate(const X509* a, const X509* b) { return a != nullptr && b != nullptr && X509_cmp(a, b) == 0; }
 
 std::string CertificateSubjectEntry(const X509* certificate, int nid) {
     if (certificate == nullptr) return std::string();

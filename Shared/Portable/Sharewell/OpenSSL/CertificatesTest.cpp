@@ -65,9 +65,15 @@ TEST(OpenSSLCertificates, SerialNumbersAreKeptOnlyWhenPositiveAndWithin32Bits) {
         const char* hex;
         std::uint32_t expected;
     } cases[] = {
-        {"1", 1},          {"7", 7},   {"7FFFFFFF", 0x7FFFFFFF}, {"80000000", 0x80000000u},
-        {"FFFFFFFF", 0xFFFFFFFFu},     {"100000000", 0},         {"0", 0},
-        {"-5", 0},         {"123456789ABCDEF0", 0},
+        {"1", 1},
+        {"7", 7},
+        {"7FFFFFFF", 0x7FFFFFFF},
+        {"80000000", 0x80000000u},
+        {"FFFFFFFF", 0xFFFFFFFFu},
+        {"100000000", 0},
+        {"0", 0},
+        {"-5", 0},
+        {"123456789ABCDEF0", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -144,17 +150,16 @@ TEST(OpenSSLCertificates, NamesCompareEntryByEntry) {
     const TestIdentity b = MakeWith(fields);
     fields.organization = "Other";
     const TestIdentity c = MakeWith(fields);
-    EXPECT_EQ(CompareCertificateNames(X509_get_subject_name(a.certificate.Get()),
-                                      X509_get_subject_name(b.certificate.Get())),
-              0);
-    EXPECT_NE(CompareCertificateNames(X509_get_subject_name(a.certificate.Get()),
-                                      X509_get_subject_name(c.certificate.Get())),
-              0);
+    EXPECT_EQ(
+        CompareCertificateNames(X509_get_subject_name(a.certificate.Get()), X509_get_subject_name(b.certificate.Get())),
+        0);
+    EXPECT_NE(
+        CompareCertificateNames(X509_get_subject_name(a.certificate.Get()), X509_get_subject_name(c.certificate.Get())),
+        0);
     // Setting the issuer name changes what the certificate names as its issuer.
     AutoX509 copy(X509_dup(a.certificate.Get()));
     SetX509IssuerName(copy.Get(), X509_get_subject_name(c.certificate.Get()));
-    EXPECT_EQ(CompareCertificateNames(X509_get_issuer_name(copy.Get()), X509_get_subject_name(c.certificate.Get())),
-              0);
+    EXPECT_EQ(CompareCertificateNames(X509_get_issuer_name(copy.Get()), X509_get_subject_name(c.certificate.Get())), 0);
     EXPECT_TRUE(CertificatesSharePublicKey(a.certificate.Get(), copy.Get()));
     EXPECT_FALSE(CertificatesSharePublicKey(a.certificate.Get(), b.certificate.Get()));
 }

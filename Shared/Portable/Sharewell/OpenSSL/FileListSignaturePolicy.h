@@ -21,9 +21,8 @@
 // requireIntendedSite is set.
 class FileListSignaturePolicy : public PKCS7SignaturePolicy {
 public:
-    explicit FileListSignaturePolicy(bool checkLeaf = true, std::uint32_t expectedSerial = 0,
-                                     bool expectSerial = false, bool requireIntendedSite = false,
-                                     std::string siteName = std::string());
+    explicit FileListSignaturePolicy(bool checkLeaf = true, std::uint32_t expectedSerial = 0, bool expectSerial = false,
+                                     bool requireIntendedSite = false, std::string siteName = std::string());
 
     bool IsAuthorizedChain(const AutoX509Stack& chain) const override;
     void CheckSignerCertificate(X509* signer) const override;

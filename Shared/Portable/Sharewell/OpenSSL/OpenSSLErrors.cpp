@@ -15,6 +15,4 @@ std::string PeekOpenSSLErrorText() {
 
 ReadX509FileFailed::ReadX509FileFailed() : ExceptionPL("ReadX509File failed") {}
 
-const char* CertificateChainDoesNotVerify::what() const noexcept {
-    return X509_verify_cert_error_string(verifyError_);
-}
+const char* CertificateChainDoesNotVerify::what() const noexcept { return X509_verify_cert_error_string(verifyError_); }

@@ -89,11 +89,11 @@ namespace {
 
 const EVP_MD* DigestOfIndex(std::size_t index) {
     switch (index) {
-    case 0: return EVP_md5();
-    case 1: return EVP_sha1();
-    case 2: return EVP_sha256();
-    case 3: return EVP_sha384();
-    default: return EVP_sha512();
+        case 0: return EVP_md5();
+        case 1: return EVP_sha1();
+        case 2: return EVP_sha256();
+        case 3: return EVP_sha384();
+        default: return EVP_sha512();
     }
 }
 

@@ -122,8 +122,7 @@ AutoX509CRLStack::AutoX509CRLStack(const AutoX509CRLStack& other) : AutoX509CRLS
     for (std::size_t i = 0; i < other.Size(); ++i) Push(other.At(i));
 }
 
-AutoX509CRLStack::AutoX509CRLStack(AutoX509CRLStack&& other) noexcept
-    : stack_(std::exchange(other.stack_, nullptr)) {}
+AutoX509CRLStack::AutoX509CRLStack(AutoX509CRLStack&& other) noexcept : stack_(std::exchange(other.stack_, nullptr)) {}
 
 AutoX509CRLStack::~AutoX509CRLStack() { FreeX509CRLStack(stack_); }
 

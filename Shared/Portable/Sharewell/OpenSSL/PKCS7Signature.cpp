@@ -73,8 +73,7 @@ X509* FindSignerCertificate(const PKCS7_SIGNER_INFO* signer, const AutoX509Stack
     return found;
 }
 
-bool VerifyPKCS7Signer(PKCS7* message, PKCS7_SIGNER_INFO* signer, X509* certificate,
-                       const HashAlgorithmSet& digests) {
+bool VerifyPKCS7Signer(PKCS7* message, PKCS7_SIGNER_INFO* signer, X509* certificate, const HashAlgorithmSet& digests) {
     if (!IsSignedData(message) || signer == nullptr || certificate == nullptr) return false;
     AutoBIO chain = MakeDigestBIOChain(digests);
     if (!chain) return false;

@@ -30,5 +30,4 @@ X509* FindSignerCertificate(const PKCS7_SIGNER_INFO* signer, const AutoX509Stack
 // signer has signed attributes, and the signature must verify with the
 // certificate's key. Failures are answers, not exceptions; the error queue
 // is cleared.
-bool VerifyPKCS7Signer(PKCS7* message, PKCS7_SIGNER_INFO* signer, X509* certificate,
-                       const HashAlgorithmSet& digests);
+bool VerifyPKCS7Signer(PKCS7* message, PKCS7_SIGNER_INFO* signer, X509* certificate, const HashAlgorithmSet& digests);

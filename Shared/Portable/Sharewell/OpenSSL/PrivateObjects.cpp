@@ -24,8 +24,7 @@ constexpr std::array<ObjectDefinition, 4> kObjects{{
     {"2.25.68266050914929177970317064010535747461.1", "vntCustomSiteOwner", "VNT Custom Site Owner"},
     {"2.25.68266050914929177970317064010535747461.2", "vntCustomSiteUser", "VNT Custom Site User"},
     {"2.25.68266050914929177970317064010535747461.3", "vntIntendedSite", "VNT Intended Site"},
-    {"2.25.68266050914929177970317064010535747461.4", "vntIndirectRevocationList",
-     "VNT Indirect Revocation List"},
+    {"2.25.68266050914929177970317064010535747461.4", "vntIndirectRevocationList", "VNT Indirect Revocation List"},
 }};
 
 std::array<int, 4> g_nids{};

@@ -77,7 +77,7 @@ TEST(OpenSSLPrivateObjects, RolesMatchExtensionAndValue) {
     CertificateFields fields;
     fields.commonName = "Owner";
     fields.privateExtensions = {{PrivateObject::CustomSiteOwner, "custom-one"},
-                              {PrivateObject::CustomSiteUser, std::string("bin\0ary", 7)}};
+                                {PrivateObject::CustomSiteUser, std::string("bin\0ary", 7)}};
     const TestIdentity identity = MakeTestIdentity(fields, nullptr);
     X509* certificate = identity.certificate.Get();
     EXPECT_TRUE(CertificateHasRole(certificate, MakeCustomSiteOwnerRole("custom-one")));
@@ -94,10 +94,12 @@ TEST(OpenSSLPrivateObjects, CommandLineCertificatesCarryTheExtensions) {
     const std::string oid = GetPrivateObjectOID(PrivateObject::IntendedSite);
     folder.Write("ext.cnf", "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n" + oid +
                                 "=ASN1:OCTETSTRING:opsite7\nbasicConstraints=CA:FALSE\n");
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
-                                " -subj '/CN=Cli Operator/name=Type:Operator/name=GatherURL:http:\\/\\/h\\/x'"
-                                " -config " + folder.Path("ext.cnf") + " -extensions ext -keyout " +
-                                folder.Path("key.pem") + " -out " + folder.Path("cert.pem") + " 2>/dev/null";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+        " -subj '/CN=Cli Operator/name=Type:Operator/name=GatherURL:http:\\/\\/h\\/x'"
+        " -config " +
+        folder.Path("ext.cnf") + " -extensions ext -keyout " + folder.Path("key.pem") + " -out " +
+        folder.Path("cert.pem") + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const AutoX509Stack read = ReadX509PEMText(folder.Read("cert.pem"));
     ASSERT_EQ(read.Size(), 1u);

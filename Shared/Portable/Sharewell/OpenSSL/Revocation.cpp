@@ -22,8 +22,8 @@ std::string SubjectKeyIdentifier(const X509* certificate) {
 
 std::string GetCRLAuthorityKeyIdentifier(const X509_CRL* list) {
     int critical = 0;
-    auto* identifier = static_cast<AUTHORITY_KEYID*>(
-        X509_CRL_get_ext_d2i(list, NID_authority_key_identifier, &critical, nullptr));
+    auto* identifier =
+        static_cast<AUTHORITY_KEYID*>(X509_CRL_get_ext_d2i(list, NID_authority_key_identifier, &critical, nullptr));
     ClearOpenSSLErrors();
     if (identifier == nullptr) return std::string();
     std::string value;

@@ -147,6 +147,8 @@ TEST_F(OpenSSLRevocation, StoreServesSeveralThreads) {
     EXPECT_EQ(EncodeCRLDER(store.FindNewestCRL(issuer_.certificate.Get()).Get()), EncodeCRLDER(lists.back().Get()));
 }
 
-TEST(OpenSSLRevocationStore, IsOneStoreForTheProcess) { EXPECT_EQ(&CRLStore::GetInstance(), &RevocationStore::GetInstance()); }
+TEST(OpenSSLRevocationStore, IsOneStoreForTheProcess) {
+    EXPECT_EQ(&CRLStore::GetInstance(), &RevocationStore::GetInstance());
+}
 
 }  // namespace

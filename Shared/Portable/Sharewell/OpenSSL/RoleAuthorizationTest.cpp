@@ -51,9 +51,10 @@ TEST(OpenSSLRoleAuthorization, RoleCertificatesServeTheirOwnKeyOnly) {
     const TestIdentity otherValue = MakeTestIdentityWithKey(roleFields, signer.key, &h.site);
 
     SitePolicy policy(h.site.certificate.Get());
-    const AutoX509Stack chain =
-        Chain({signer.certificate.Get(), h.site.certificate.Get(), h.authority.certificate.Get(), h.root.certificate.Get()});
-    const AutoX509Stack shortChain = Chain({h.site.certificate.Get(), h.authority.certificate.Get(), h.root.certificate.Get()});
+    const AutoX509Stack chain = Chain(
+        {signer.certificate.Get(), h.site.certificate.Get(), h.authority.certificate.Get(), h.root.certificate.Get()});
+    const AutoX509Stack shortChain =
+        Chain({h.site.certificate.Get(), h.authority.certificate.Get(), h.root.certificate.Get()});
 
     const struct {
         const char* name;

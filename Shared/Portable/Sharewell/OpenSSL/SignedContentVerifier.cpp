@@ -74,12 +74,12 @@ namespace {
 // untrusted because another policy did not know its root.
 int Weight(SignerRefusal refusal) {
     switch (refusal) {
-    case SignerRefusal::None: return 0;
-    case SignerRefusal::Other: return 1;
-    case SignerRefusal::NotTrusted: return 2;
-    case SignerRefusal::NotAuthorized: return 3;
-    case SignerRefusal::NotIntendedForSite: return 3;
-    case SignerRefusal::Revoked: return 4;
+        case SignerRefusal::None: return 0;
+        case SignerRefusal::Other: return 1;
+        case SignerRefusal::NotTrusted: return 2;
+        case SignerRefusal::NotAuthorized: return 3;
+        case SignerRefusal::NotIntendedForSite: return 3;
+        case SignerRefusal::Revoked: return 4;
     }
     return 0;
 }
@@ -140,10 +140,10 @@ void SignedContentVerifier::RequireAuthorizedSigner() const {
 
 void ThrowSignerRefusal(SignerRefusal refusal) {
     switch (refusal) {
-    case SignerRefusal::NotTrusted: throw SignerChainNotTrusted();
-    case SignerRefusal::Revoked: throw SignerCertificateRevoked();
-    case SignerRefusal::NotAuthorized: throw SignerChainNotAuthorized();
-    case SignerRefusal::NotIntendedForSite: throw SignerNotIntendedForSite();
-    default: throw NoAuthorizedSignature();
+        case SignerRefusal::NotTrusted: throw SignerChainNotTrusted();
+        case SignerRefusal::Revoked: throw SignerCertificateRevoked();
+        case SignerRefusal::NotAuthorized: throw SignerChainNotAuthorized();
+        case SignerRefusal::NotIntendedForSite: throw SignerNotIntendedForSite();
+        default: throw NoAuthorizedSignature();
     }
 }

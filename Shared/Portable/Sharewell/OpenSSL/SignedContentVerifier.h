@@ -25,13 +25,13 @@ enum class SignerRefusal {
 
 // One signer info of one signature.
 struct SignerRecord {
-    std::size_t signature = 0;    // index into GetSignatures
-    std::size_t signerInfo = 0;   // index of the signer info in that signature
-    AutoX509 certificate;         // null when the message does not carry it
-    bool verified = false;        // the signature verified over the content
-    AutoX509Stack untrustedChain; // the certificate and its issuers among the carried ones
+    std::size_t signature = 0;     // index into GetSignatures
+    std::size_t signerInfo = 0;    // index of the signer info in that signature
+    AutoX509 certificate;          // null when the message does not carry it
+    bool verified = false;         // the signature verified over the content
+    AutoX509Stack untrustedChain;  // the certificate and its issuers among the carried ones
     bool authorized = false;
-    AutoX509Stack chain;          // the authorized chain, signer first
+    AutoX509Stack chain;  // the authorized chain, signer first
     SignerRefusal refusal = SignerRefusal::None;
 };
 

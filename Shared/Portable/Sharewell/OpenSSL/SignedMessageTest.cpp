@@ -48,13 +48,13 @@ enum class Outcome { Authorized, NotVerified, NotTrusted, Revoked, NotAuthorized
 
 const char* Describe(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Authorized: return "authorized";
-    case Outcome::NotVerified: return "NoVerifiedSignature";
-    case Outcome::NotTrusted: return "SignerChainNotTrusted";
-    case Outcome::Revoked: return "SignerCertificateRevoked";
-    case Outcome::NotAuthorized: return "SignerChainNotAuthorized";
-    case Outcome::NotIntended: return "SignerNotIntendedForSite";
-    default: return "NoAuthorizedSignature";
+        case Outcome::Authorized: return "authorized";
+        case Outcome::NotVerified: return "NoVerifiedSignature";
+        case Outcome::NotTrusted: return "SignerChainNotTrusted";
+        case Outcome::Revoked: return "SignerCertificateRevoked";
+        case Outcome::NotAuthorized: return "SignerChainNotAuthorized";
+        case Outcome::NotIntended: return "SignerNotIntendedForSite";
+        default: return "NoAuthorizedSignature";
     }
 }
 
@@ -71,7 +71,8 @@ protected:
     }
 
     std::string Sign(const TestIdentity& signer, SignOptions options = {}) {
-        if (options.extraCertificates.empty() && !options.noCertificates) options.extraCertificates = chainCertificates_;
+        if (options.extraCertificates.empty() && !options.noCertificates)
+            options.extraCertificates = chainCertificates_;
         return SignTestMessage(kContent, signer, options);
     }
 
@@ -152,9 +153,9 @@ TEST_F(OpenSSLSignedMessage, CommandLineSignatureVerifies) {
     for (const char* digest : {"sha1", "sha256"}) {
         SCOPED_TRACE(digest);
         const std::string command = std::string("openssl smime -sign -md ") + digest + " -in " +
-                                    folder.Path("content.txt") + " -signer " + folder.Path("signer.pem") +
-                                    " -inkey " + folder.Path("signer.key") + " -certfile " +
-                                    folder.Path("chain.pem") + " -out " + folder.Path("signed.txt");
+                                    folder.Path("content.txt") + " -signer " + folder.Path("signer.pem") + " -inkey " +
+                                    folder.Path("signer.key") + " -certfile " + folder.Path("chain.pem") + " -out " +
+                                    folder.Path("signed.txt");
         ASSERT_EQ(std::system(command.c_str()), 0);
         ExpectOutcome(folder.Read("signed.txt"), rootPolicy_, Outcome::Authorized);
         EXPECT_EQ(collected_.text, kCanonical);

@@ -19,8 +19,8 @@ void Check(bool ok, const char* what) {
 }
 
 void AddNameEntry(X509_NAME* name, int nid, const std::string& value) {
-    Check(X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
-                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1,
+    Check(X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value.c_str()),
+                                     -1, -1, 0) == 1,
           "name entry");
 }
 
@@ -44,9 +44,8 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
 
 X509_EXTENSION* MakeOctetExtension(int nid, const std::string& value) {
     ASN1_OCTET_STRING* octets = ASN1_OCTET_STRING_new();
-    Check(octets != nullptr &&
-              ASN1_OCTET_STRING_set(octets, reinterpret_cast<const unsigned char*>(value.data()),
-                                    static_cast<int>(value.size())) == 1,
+    Check(octets != nullptr && ASN1_OCTET_STRING_set(octets, reinterpret_cast<const unsigned char*>(value.data()),
+                                                     static_cast<int>(value.size())) == 1,
           "octets");
     unsigned char* der = nullptr;
     const int length = i2d_ASN1_OCTET_STRING(octets, &der);

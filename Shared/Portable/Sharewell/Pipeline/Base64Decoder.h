@@ -18,7 +18,7 @@ public:
     void Reset();
 
 private:
-    std::uint32_t bits_ = 0;   // bits not yet written, in the low bitCount_ bits
+    std::uint32_t bits_ = 0;  // bits not yet written, in the low bitCount_ bits
     int bitCount_ = 0;
 };
 

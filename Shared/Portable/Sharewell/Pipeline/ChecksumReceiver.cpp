@@ -25,7 +25,7 @@ constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 void ChecksumReceiver::Receive(ConstData data) {
     std::uint32_t crc = register_;
-    for (const unsigned char* p = data.bytes(), *end = p + data.size(); p != end; ++p) {
+    for (const unsigned char *p = data.bytes(), *end = p + data.size(); p != end; ++p) {
         crc = (crc << 8) ^ kTable[(crc >> 24) ^ *p];
     }
     register_ = crc;

@@ -68,12 +68,10 @@ TEST_P(PipelineHexDecoderTest, SkipsNonDigitsInAnyChunking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PipelineHexDecoderTest,
-                         ::testing::Values(DecodeCase{"", ""}, DecodeCase{"41", "A"},
-                                           DecodeCase{"4a4A", "JJ"},
+                         ::testing::Values(DecodeCase{"", ""}, DecodeCase{"41", "A"}, DecodeCase{"4a4A", "JJ"},
                                            DecodeCase{"4 1\r\n-4:2", "AB"},
                                            DecodeCase{"414", "A"},  // a digit left over gives nothing
-                                           DecodeCase{"xyz", ""},
-                                           DecodeCase{"g0h0", std::string(1, '\0')},
+                                           DecodeCase{"xyz", ""}, DecodeCase{"g0h0", std::string(1, '\0')},
                                            DecodeCase{"ff00", std::string("\xff\x00", 2)}));
 
 TEST(PipelineHexDecoder, StopsSilentlyWhenTheOutputIsFull) {
@@ -108,17 +106,17 @@ TEST_P(PipelineBase64DecoderTest, DecodesInAnyChunking) {
     EXPECT_EQ(Base64DecodeToString(c.input), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PipelineBase64DecoderTest,
-    ::testing::Values(DecodeCase{"", ""}, DecodeCase{"TWFu", "Man"}, DecodeCase{"TWE=", "Ma"},
-                      DecodeCase{"TWE", "Ma"},  // unpadded, as the base64 line writers write it
-                      DecodeCase{"TQ==", "M"}, DecodeCase{"TQ", "M"},
-                      DecodeCase{"T", ""},  // six bits make no byte
-                      DecodeCase{"TW\r\nFu\nTW Fu", "ManMan"},
-                      DecodeCase{"TQ==TWE=", "MMa"},   // padded texts one after another
-                      DecodeCase{"T*W#F%u", "Man"},    // bytes outside the alphabet are skipped
-                      DecodeCase{"+/+/", "\xfb\xff\xbf"},
-                      DecodeCase{"AAECAwQFBgcICQoLDA0ODw", std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17", 16)}));
+INSTANTIATE_TEST_SUITE_P(Cases, PipelineBase64DecoderTest,
+                         ::testing::Values(DecodeCase{"", ""}, DecodeCase{"TWFu", "Man"}, DecodeCase{"TWE=", "Ma"},
+                                           DecodeCase{"TWE", "Ma"},  // unpadded, as the base64 line writers write it
+                                           DecodeCase{"TQ==", "M"}, DecodeCase{"TQ", "M"},
+                                           DecodeCase{"T", ""},  // six bits make no byte
+                                           DecodeCase{"TW\r\nFu\nTW Fu", "ManMan"},
+                                           DecodeCase{"TQ==TWE=", "MMa"},  // padded texts one after another
+                                           DecodeCase{"T*W#F%u", "Man"},   // bytes outside the alphabet are skipped
+                                           DecodeCase{"+/+/", "\xfb\xff\xbf"},
+                                           DecodeCase{"AAECAwQFBgcICQoLDA0ODw",
+                                                      std::string("\0\1\2\3\4\5\6\7\10\11\12\13\14\15\16\17", 16)}));
 
 TEST(PipelineBase64DecodingDataMaker, DecodesForADownstreamReceiverAndRestartsAtBegin) {
     DataTranscript out;

@@ -75,17 +75,17 @@ TEST_P(PipelineLexerTest, SameLexemesWhateverTheChunking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipelineLexerTest,
-    ::testing::Values(
-        LexCase{"Empty", "", {"start", "end"}},
-        LexCase{"NumeralsAndCommas", " 1 , 2 ,3 ", {"start", "N1", "C,", "N2", "C,", "N3", "end"}},
-        LexCase{"NumeralEndedByEnd", "42", {"start", "N42", "end"}},
-        LexCase{"EmptyPlaces", "1,,2", {"start", "N1", "C,", "C,", "N2", "end"}},
-        LexCase{"LargestNumeral", "18446744073709551615", {"start", "N18446744073709551615", "end"}},
-        LexCase{"OnePastTheLargest", "18446744073709551616,1", {"start", "N too large", "C,", "N1", "end"}},
-        LexCase{"TwentyNines", "99999999999999999999", {"start", "N too large", "end"}},
-        LexCase{"LeadingZeros", "000000000000000000000000007", {"start", "N7", "end"}},
-        LexCase{"TextTakesTheRest", "1.2,3 x", {"start", "N1", "T:.2,3 x", "T end", "end"}},
-        LexCase{"NoLexemeSkipsTheByte", "1!2", {"start", "N1", "N2", "end"}}),
+    ::testing::Values(LexCase{"Empty", "", {"start", "end"}},
+                      LexCase{"NumeralsAndCommas", " 1 , 2 ,3 ", {"start", "N1", "C,", "N2", "C,", "N3", "end"}},
+                      LexCase{"NumeralEndedByEnd", "42", {"start", "N42", "end"}},
+                      LexCase{"EmptyPlaces", "1,,2", {"start", "N1", "C,", "C,", "N2", "end"}},
+                      LexCase{"LargestNumeral", "18446744073709551615", {"start", "N18446744073709551615", "end"}},
+                      LexCase{
+                          "OnePastTheLargest", "18446744073709551616,1", {"start", "N too large", "C,", "N1", "end"}},
+                      LexCase{"TwentyNines", "99999999999999999999", {"start", "N too large", "end"}},
+                      LexCase{"LeadingZeros", "000000000000000000000000007", {"start", "N7", "end"}},
+                      LexCase{"TextTakesTheRest", "1.2,3 x", {"start", "N1", "T:.2,3 x", "T end", "end"}},
+                      LexCase{"NoLexemeSkipsTheByte", "1!2", {"start", "N1", "N2", "end"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(PipelineLexer, BeginForgetsAnUnfinishedLexeme) {

@@ -29,9 +29,9 @@ private:
     void EndLine(std::uint64_t start, std::uint64_t end);
 
     LineReceiver* receiver_ = nullptr;
-    std::uint64_t offset_ = 0;       // bytes received before the current chunk
-    bool crPending_ = false;         // the last byte received was a CR
-    bool lineHasText_ = false;       // text arrived since the last line end
+    std::uint64_t offset_ = 0;  // bytes received before the current chunk
+    bool crPending_ = false;    // the last byte received was a CR
+    bool lineHasText_ = false;  // text arrived since the last line end
 };
 
 // A LineReceiver that turns lines back into bytes for a DataReceiver: each

@@ -94,19 +94,14 @@ TEST_P(PipelineIntegerMakerTest, ReadsDecimalDigitsSkippingWhiteSpace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PipelineIntegerMakerTest,
-                         ::testing::Values(IntegerCase{"0", true, false, 0},
-                                           IntegerCase{"123", true, false, 123},
-                                           IntegerCase{" 1 2\t3\r\n", true, false, 123},
-                                           IntegerCase{"4294967295", true, false, 4294967295u},
-                                           IntegerCase{"4294967296", true, true, 77},
-                                           IntegerCase{"99999999999999999999", true, true, 77},
-                                           IntegerCase{"", false, false, 77},
-                                           IntegerCase{"  \t", false, false, 77},
-                                           IntegerCase{"12x", true, true, 77},
-                                           IntegerCase{"-1", false, true, 77},
-                                           IntegerCase{"+1", false, true, 77},
-                                           IntegerCase{"1 000", true, false, 1000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PipelineIntegerMakerTest,
+    ::testing::Values(IntegerCase{"0", true, false, 0}, IntegerCase{"123", true, false, 123},
+                      IntegerCase{" 1 2\t3\r\n", true, false, 123}, IntegerCase{"4294967295", true, false, 4294967295u},
+                      IntegerCase{"4294967296", true, true, 77}, IntegerCase{"99999999999999999999", true, true, 77},
+                      IntegerCase{"", false, false, 77}, IntegerCase{"  \t", false, false, 77},
+                      IntegerCase{"12x", true, true, 77}, IntegerCase{"-1", false, true, 77},
+                      IntegerCase{"+1", false, true, 77}, IntegerCase{"1 000", true, false, 1000}));
 
 TEST(PipelineIntegerMaker, BeginClearsValueAndFlags) {
     std::uint32_t target = 0;

@@ -35,9 +35,9 @@ public:
 private:
     bool WriteHeld(MutableData& output);
 
-    char held_[2] = {};        // "%" and maybe one digit, waiting for what follows
+    char held_[2] = {};  // "%" and maybe one digit, waiting for what follows
     int heldCount_ = 0;
-    bool flushing_ = false;    // the held bytes are no escape and go out first
+    bool flushing_ = false;  // the held bytes are no escape and go out first
 };
 
 // URLEncodeToString and URLDecodeToString, the whole-text forms of these

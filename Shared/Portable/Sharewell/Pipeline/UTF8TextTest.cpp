@@ -31,9 +31,11 @@ TEST(PipelineUTF8Text, ConvertsBetweenAnsiAndUTF8) {
 }
 
 TEST(PipelineUTF8Text, CharactersTheCodePageLacksBecomeQuestionMarks) {
-    EXPECT_EQ(FromUTF8Text("\xe4\xb8\xad!"), "?!");           // U+4E2D
-    EXPECT_EQ(FromUTF8Text("\xf0\x9f\x98\x80"), "?");          // outside the BMP: one character
-    EXPECT_EQ(FromUTF8Text("a\xff" "b"), "a?b");               // malformed UTF-8
+    EXPECT_EQ(FromUTF8Text("\xe4\xb8\xad!"), "?!");    // U+4E2D
+    EXPECT_EQ(FromUTF8Text("\xf0\x9f\x98\x80"), "?");  // outside the BMP: one character
+    EXPECT_EQ(FromUTF8Text("a\xff"
+                           "b"),
+              "a?b");  // malformed UTF-8
     const ConvertedText converted("x\xe2\x82\xac");
     EXPECT_STREQ(converted.GetText(), "x\x80");
     EXPECT_EQ(converted.Length(), 2u);

@@ -115,9 +115,10 @@ TEST(PipelineZlibFilter, PythonInflatesWhatWeDeflate) {
         const std::string deflated = Deflate(data, 777);
         file.write(deflated.data(), static_cast<std::streamsize>(deflated.size()));
     }
-    const std::string command = "python3 -c 'import sys, zlib; "
-                                "open(sys.argv[2], \"wb\").write(zlib.decompress(open(sys.argv[1], \"rb\").read()))' '" +
-                                (dir / "deflated").string() + "' '" + (dir / "inflated").string() + "'";
+    const std::string command =
+        "python3 -c 'import sys, zlib; "
+        "open(sys.argv[2], \"wb\").write(zlib.decompress(open(sys.argv[1], \"rb\").read()))' '" +
+        (dir / "deflated").string() + "' '" + (dir / "inflated").string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::ifstream file(dir / "inflated", std::ios::binary);

@@ -15,18 +15,15 @@ using namespace std::string_literals;
 class SharewellSettingsTest : public ::testing::Test {
 protected:
     static void Put(HKEY root, const std::string& path, const std::string& name, std::uint32_t type,
-                    const std::string& data)
-    {
+                    const std::string& data) {
         RegistryKey key = CreateRegistryKeyWithAccess(root, path, KEY_ALL_ACCESS);
         ASSERT_EQ(key->SetValue(name, type, data), 0u);
     }
 
-    static SettingsValue Get(HKEY root, const std::string& path, const std::string& name)
-    {
+    static SettingsValue Get(HKEY root, const std::string& path, const std::string& name) {
         SettingsValue value;
         RegistryKey key;
-        if (TryOpenRegistryKey(root, path, KEY_READ, key) == 0)
-            key->QueryValue(name, value);
+        if (TryOpenRegistryKey(root, path, KEY_READ, key) == 0) key->QueryValue(name, value);
         return value;
     }
 
@@ -35,8 +32,7 @@ protected:
 
 // Where each scope keeps a setting, checked by writing through the registry
 // and reading through the configuration classes, and the other way round.
-TEST_F(SharewellSettingsTest, TheFourScopes)
-{
+TEST_F(SharewellSettingsTest, TheFourScopes) {
     const struct {
         int scope;
         HKEY root;
@@ -55,8 +51,8 @@ TEST_F(SharewellSettingsTest, TheFourScopes)
     for (const auto& s : scopes) {
         TemporaryInstallationRoot fresh;
         ConfigurationLocation location;
-        ASSERT_TRUE(ConfigurationImplementation::Locate(s.scope, "Veroridira Dezovu", "GatherService",
-                                                        "InboxLocation", location));
+        ASSERT_TRUE(ConfigurationImplementation::Locate(s.scope, "Veroridira Dezovu", "GatherService", "InboxLocation",
+                                                        location));
         EXPECT_EQ(location.root, s.root);
         EXPECT_EQ(location.keyPath, s.keyPath);
         EXPECT_EQ(location.valueName, s.valueName);
@@ -71,12 +67,10 @@ TEST_F(SharewellSettingsTest, TheFourScopes)
         EXPECT_EQ(written.data, "/new");  // no terminating NUL
 
         // Numbers: a DWORD in scopes 0 and 1, decimal text in 2 and 3.
-        if (s.scope < 2)
-            Put(s.root, s.keyPath, "Port", REG_DWORD, "\x50\0\0\0"s);
+        if (s.scope < 2) Put(s.root, s.keyPath, "Port", REG_DWORD, "\x50\0\0\0"s);
         ConfigurationLocation portLocation;
         ConfigurationImplementation::Locate(s.scope, "Veroridira Dezovu", "GatherService", "Port", portLocation);
-        if (s.scope >= 2)
-            Put(s.root, portLocation.keyPath, "value", REG_SZ, "80");
+        if (s.scope >= 2) Put(s.root, portLocation.keyPath, "value", REG_SZ, "80");
         ConfigurationNumber port(s.scope, "Veroridira Dezovu", "GatherService", "Port", 1);
         EXPECT_EQ(port.GetValue(), 80u) << s.scope;
     }
@@ -85,8 +79,7 @@ TEST_F(SharewellSettingsTest, TheFourScopes)
     EXPECT_FALSE(ConfigurationImplementation::Locate(-1, "a", "b", "c", location));
 }
 
-TEST_F(SharewellSettingsTest, MissingOrUnusableValuesKeepTheDefault)
-{
+TEST_F(SharewellSettingsTest, MissingOrUnusableValuesKeepTheDefault) {
     ConfigurationString missing(1, "S", "T", "absent", "fallback");
     EXPECT_STREQ(missing.GetValue(), "fallback");
     ConfigurationString none(1, "S", "T", "absent", nullptr);
@@ -106,9 +99,11 @@ TEST_F(SharewellSettingsTest, MissingOrUnusableValuesKeepTheDefault)
         std::string text;
         std::uint32_t expected;
     } numerals[] = {
-        {"42", 42},       {"4294967295", 4294967295u}, {"42\0"s, 42}, {"4294967296", 9},
-        {" 42", 9},       {"42 ", 9},                  {"-1", 9},     {"+1", 9},
-        {"0x10", 9},      {"", 9},
+        {"42", 42},    {"4294967295", 4294967295u},
+        {"42\0"s, 42}, {"4294967296", 9},
+        {" 42", 9},    {"42 ", 9},
+        {"-1", 9},     {"+1", 9},
+        {"0x10", 9},   {"", 9},
     };
     for (const auto& n : numerals) {
         Put(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client\\_S_T_n", "value", REG_SZ,
@@ -123,8 +118,7 @@ TEST_F(SharewellSettingsTest, MissingOrUnusableValuesKeepTheDefault)
     EXPECT_EQ(ConfigurationNumber(4, "S", "T", "number", 9).GetValue(), 9u);
 }
 
-TEST_F(SharewellSettingsTest, SixtyFourBitNumbers)
-{
+TEST_F(SharewellSettingsTest, SixtyFourBitNumbers) {
     // Scopes 0 and 1: only an 8-byte REG_BINARY, least significant byte first.
     Put(HKEY_CURRENT_USER, "Software\\Vantrel\\Relay\\Agent", "ComputerID", REG_BINARY,
         "\x01\x02\x03\x04\x05\x06\x07\x88"s);
@@ -163,8 +157,7 @@ TEST_F(SharewellSettingsTest, SixtyFourBitNumbers)
     EXPECT_EQ(scope3.GetValue(), 7);
 }
 
-TEST_F(SharewellSettingsTest, WritesCreateKeysAndUpdateTheObject)
-{
+TEST_F(SharewellSettingsTest, WritesCreateKeysAndUpdateTheObject) {
     // A scope-1 text whose key does not exist yet.
     ConfigurationString epoch(1, "Veroridira Dezovu", "Relay", "ActionSiteEpoch", "old");
     EXPECT_STREQ(epoch.Write("2024"), "2024");
@@ -196,13 +189,13 @@ TEST_F(SharewellSettingsTest, WritesCreateKeysAndUpdateTheObject)
     WriteConfigurationString(1, "Veroridira Dezovu", "Relay", "ActionSiteEpoch", "2025");
     epoch.Reread();
     EXPECT_STREQ(epoch.GetValue(), "2025");
-    ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\Veroridira Dezovu\\Relay", "ActionSiteEpoch"));
+    ASSERT_TRUE(
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Vantrel\\Veroridira Dezovu\\Relay", "ActionSiteEpoch"));
     epoch.Reread();
     EXPECT_STREQ(epoch.GetValue(), "2025");
 }
 
-TEST_F(SharewellSettingsTest, AStoreThatCannotBeWrittenRaisesTheWriteErrors)
-{
+TEST_F(SharewellSettingsTest, AStoreThatCannotBeWrittenRaisesTheWriteErrors) {
     // The store's folder is taken by a file, so no hive can be opened.
     std::filesystem::create_directories(root_.Path() + "/var");
     std::ofstream(root_.Path() + "/var/registry") << "not a folder";

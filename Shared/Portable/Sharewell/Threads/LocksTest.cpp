@@ -105,8 +105,14 @@ TEST(ThreadsEvent, SetReleasesEveryWaiterOfAManualEvent) {
     ManualResetEvent gate;
     std::atomic<int> through{0};
     {
-        JoinableThread first([&] { gate.Wait(); ++through; });
-        JoinableThread second([&] { gate.WaitMilliseconds(kWaitWithoutLimit); ++through; });
+        JoinableThread first([&] {
+            gate.Wait();
+            ++through;
+        });
+        JoinableThread second([&] {
+            gate.WaitMilliseconds(kWaitWithoutLimit);
+            ++through;
+        });
         gate.Set();
         first.Join();
         second.Join();

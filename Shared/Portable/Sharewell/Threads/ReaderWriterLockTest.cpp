@@ -110,9 +110,25 @@ TEST(ThreadsReaderWriterLock, WritersTakeTurns) {
     ReaderWriterLock lock;
     int counter = 0;
     {
-        JoinableThread a([&] { for (int i = 0; i < 2000; ++i) { WriteToken hold(lock); ++counter; } });
-        JoinableThread b([&] { for (int i = 0; i < 2000; ++i) { WriteToken hold(lock, true); ++counter; } });
-        JoinableThread c([&] { for (int i = 0; i < 2000; ++i) { ReadToken hold(lock); int seen = counter; EXPECT_GE(seen, 0); } });
+        JoinableThread a([&] {
+            for (int i = 0; i < 2000; ++i) {
+                WriteToken hold(lock);
+                ++counter;
+            }
+        });
+        JoinableThread b([&] {
+            for (int i = 0; i < 2000; ++i) {
+                WriteToken hold(lock, true);
+                ++counter;
+            }
+        });
+        JoinableThread c([&] {
+            for (int i = 0; i < 2000; ++i) {
+                ReadToken hold(lock);
+                int seen = counter;
+                EXPECT_GE(seen, 0);
+            }
+        });
         a.Join();
         b.Join();
         c.Join();

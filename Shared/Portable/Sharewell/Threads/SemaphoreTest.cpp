@@ -59,10 +59,11 @@ TEST(ThreadsSemaphore, CountsStayWithinTheMaximum) {
 }
 
 TEST(ThreadsSemaphore, CountsThatMakeNoSenseAreRefused) {
-    struct Case { long initial, maximum; };
+    struct Case {
+        long initial, maximum;
+    };
     for (Case bad : {Case{0, 0}, Case{-1, 1}, Case{2, 1}, Case{0, -3}}) {
-        EXPECT_THROW(Semaphore(bad.initial, bad.maximum), FailedToCreateSemaphore)
-            << bad.initial << "/" << bad.maximum;
+        EXPECT_THROW(Semaphore(bad.initial, bad.maximum), FailedToCreateSemaphore) << bad.initial << "/" << bad.maximum;
     }
     EXPECT_NO_THROW(Semaphore(0, 1));
 }

@@ -12,9 +12,7 @@ timespec ReadClock(clockid_t clock) {
     return now;
 }
 
-std::int64_t Microseconds(const timespec& time) {
-    return std::int64_t{time.tv_sec} * 1000000 + time.tv_nsec / 1000;
-}
+std::int64_t Microseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000 + time.tv_nsec / 1000; }
 
 }  // namespace
 
@@ -31,6 +29,7 @@ TimeInterval GetPerformanceCounterTime() { return TimeInterval(Microseconds(Read
 
 std::uint32_t ReadPerformanceCounter() {
     timespec now = ReadClock(CLOCK_MONOTONIC);
-    std::uint64_t nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+    std::uint64_t nanoseconds =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
     return static_cast<std::uint32_t>(nanoseconds);
 }

@@ -6,9 +6,9 @@
 // A date of the proleptic Gregorian calendar. All fields zero is the unset
 // date (which is not valid).
 struct Date {
-    std::uint8_t day = 0;     // 1 to 31
-    std::int32_t month = 0;   // 1 to 12
-    std::int32_t year = 0;    // 0 to 9999 where day numbers are used
+    std::uint8_t day = 0;    // 1 to 31
+    std::int32_t month = 0;  // 1 to 12
+    std::int32_t year = 0;   // 0 to 9999 where day numbers are used
 
     // Day 0 is 0000-01-01 (year 0 is a leap year), so 0001-01-01 is 366 and
     // 1970-01-01 is 719528. Meant for valid dates of years 0 to 9999; a month

@@ -22,26 +22,17 @@ TEST(TimeDate, DayNumbersAndWeekdays) {
         int weekday;  // 0 = Sunday
     };
     const Case cases[] = {
-        {MakeDate(0, 1, 1), 0, 6},
-        {MakeDate(0, 2, 29), 59, 2},  // year 0 is a leap year
-        {MakeDate(0, 3, 1), 60, 3},
-        {MakeDate(0, 12, 31), 365, 0},
-        {MakeDate(1, 1, 1), 366, 1},
-        {MakeDate(4, 2, 29), 1520, 0},
-        {MakeDate(400, 2, 29), 146156, 2},
-        {MakeDate(1600, 2, 29), 584447, 2},
+        {MakeDate(0, 1, 1), 0, 6},          {MakeDate(0, 2, 29), 59, 2},  // year 0 is a leap year
+        {MakeDate(0, 3, 1), 60, 3},         {MakeDate(0, 12, 31), 365, 0},
+        {MakeDate(1, 1, 1), 366, 1},        {MakeDate(4, 2, 29), 1520, 0},
+        {MakeDate(400, 2, 29), 146156, 2},  {MakeDate(1600, 2, 29), 584447, 2},
         {MakeDate(1900, 2, 28), 694019, 3},  // 1900 has no 29 February...
         {MakeDate(1900, 3, 1), 694020, 4},   // ...so March follows the 28th
-        {MakeDate(1970, 1, 1), 719528, 4},
-        {MakeDate(2000, 2, 29), 730544, 2},
-        {MakeDate(2000, 3, 1), 730545, 3},
-        {MakeDate(2007, 3, 15), 733115, 4},
-        {MakeDate(2024, 2, 29), 739310, 4},
-        {MakeDate(2026, 12, 13), 740328, 0},
-        {MakeDate(2100, 2, 28), 767068, 0},
-        {MakeDate(2100, 3, 1), 767069, 1},
-        {MakeDate(2400, 2, 29), 876641, 2},
-        {MakeDate(9999, 12, 31), 3652424, 5},
+        {MakeDate(1970, 1, 1), 719528, 4},  {MakeDate(2000, 2, 29), 730544, 2},
+        {MakeDate(2000, 3, 1), 730545, 3},  {MakeDate(2007, 3, 15), 733115, 4},
+        {MakeDate(2024, 2, 29), 739310, 4}, {MakeDate(2026, 12, 13), 740328, 0},
+        {MakeDate(2100, 2, 28), 767068, 0}, {MakeDate(2100, 3, 1), 767069, 1},
+        {MakeDate(2400, 2, 29), 876641, 2}, {MakeDate(9999, 12, 31), 3652424, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.date.year << "-" << c.date.month << "-" << int{c.date.day});
@@ -127,9 +118,8 @@ TEST(TimeDate, TimeOfDayFromSecondsWrapsAroundTheDay) {
         int hour, minute, second;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},          {90061, 1, 1, 1},          {86399, 23, 59, 59},
-        {86400, 0, 0, 0},      {3 * 86400 + 3661, 1, 1, 1}, {-1, 23, 59, 59},
-        {-86400 - 60, 23, 59, 0},
+        {0, 0, 0, 0},     {90061, 1, 1, 1},         {86399, 23, 59, 59}, {86400, 0, 0, 0}, {3 * 86400 + 3661, 1, 1, 1},
+        {-1, 23, 59, 59}, {-86400 - 60, 23, 59, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);

@@ -17,13 +17,12 @@ bool FormatTimeText(Instant instant, MutableData buffer, bool withWeekday) {
     const ZonedTime time = ZonedTime::FromInstant(instant, 0);
     if (time.year < 0 || time.year > 9999) return false;
     char text[96];  // room for any int fields; the checks above keep them short
-    int length = withWeekday
-                     ? std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kWeekdays[time.GetWeekday()],
-                                     time.day, kMonths[time.month - 1], static_cast<int>(time.year), time.hour,
-                                     time.minute, time.second)
-                     : std::snprintf(text, sizeof text, "%02d %s %04d %02d:%02d:%02d +0000", time.day,
-                                     kMonths[time.month - 1], static_cast<int>(time.year), time.hour, time.minute,
-                                     time.second);
+    int length = withWeekday ? std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                                             kWeekdays[time.GetWeekday()], time.day, kMonths[time.month - 1],
+                                             static_cast<int>(time.year), time.hour, time.minute, time.second)
+                             : std::snprintf(text, sizeof text, "%02d %s %04d %02d:%02d:%02d +0000", time.day,
+                                             kMonths[time.month - 1], static_cast<int>(time.year), time.hour,
+                                             time.minute, time.second);
     if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) return false;
     std::memcpy(buffer.begin, text, static_cast<std::size_t>(length) + 1);
     return true;

@@ -44,7 +44,9 @@ public:
         return TimeInterval(a.microseconds_ / divisor);
     }
     // How many whole b fit into a (truncated towards zero).
-    friend constexpr std::int64_t operator/(TimeInterval a, TimeInterval b) { return a.microseconds_ / b.microseconds_; }
+    friend constexpr std::int64_t operator/(TimeInterval a, TimeInterval b) {
+        return a.microseconds_ / b.microseconds_;
+    }
     friend constexpr TimeInterval operator%(TimeInterval a, TimeInterval b) {
         return TimeInterval(a.microseconds_ % b.microseconds_);
     }

@@ -41,9 +41,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Refuse() const {
-        throw InvalidTimeInterval(DescribeRefusedText("Not a time interval", text_));
-    }
+    [[noreturn]] void Refuse() const { throw InvalidTimeInterval(DescribeRefusedText("Not a time interval", text_)); }
 
     bool NextIsDigit() const { return next_ != text_.end && *next_ >= '0' && *next_ <= '9'; }
 

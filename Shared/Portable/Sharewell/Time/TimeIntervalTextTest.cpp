@@ -17,8 +17,8 @@ constexpr std::int64_t kMaximum = std::numeric_limits<std::int64_t>::max();
 TEST(TimeIntervalText, EveryFormRoundTrips) {
     struct Case {
         std::int64_t microseconds;
-        const char* text;               // FormatTimeInterval
-        const char* withTimeOfDay;      // FormatTimeIntervalWithTimeOfDay
+        const char* text;           // FormatTimeInterval
+        const char* withTimeOfDay;  // FormatTimeIntervalWithTimeOfDay
     };
     const Case cases[] = {
         {0, "00:00:00", "00:00:00"},
@@ -73,14 +73,8 @@ TEST(TimeIntervalText, OtherSpellingsTheLanguageAllows) {
         std::int64_t microseconds;
     };
     const Case cases[] = {
-        {"1 days", kDay},
-        {"2 day", 2 * kDay},
-        {"0 days", 0},
-        {"0 days, 00:00:01", kSecond},
-        {"-00:00:00", 0},
-        {"00:00:00.5", 500000},
-        {"00:00:00.05", 50000},
-        {"400 days", 400 * kDay},
+        {"1 days", kDay}, {"2 day", 2 * kDay},    {"0 days", 0},          {"0 days, 00:00:01", kSecond},
+        {"-00:00:00", 0}, {"00:00:00.5", 500000}, {"00:00:00.05", 50000}, {"400 days", 400 * kDay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -120,8 +114,8 @@ TEST(TimeIntervalText, Refusals) {
         "1 hour",
         "1 day, 1 hour",
         "PT1S",
-        "106751991 days, 04:00:54.775808",    // one past the largest value
-        "-106751991 days, 04:00:54.775809",   // one past the smallest
+        "106751991 days, 04:00:54.775808",   // one past the largest value
+        "-106751991 days, 04:00:54.775809",  // one past the smallest
         "106751992 days",
         "99999999999999999999 days",
     };

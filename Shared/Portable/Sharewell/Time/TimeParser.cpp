@@ -123,8 +123,7 @@ std::optional<std::int32_t> ReadZone(Cursor& cursor) {
 
 // The clock "hh:mm[:ss]" with or without the seconds.
 bool ReadClock(Cursor& cursor, bool secondsRequired, ZonedTime& time) {
-    if (!cursor.TakeNumber(2, 2, time.hour) || !cursor.Take(':') || !cursor.TakeNumber(2, 2, time.minute))
-        return false;
+    if (!cursor.TakeNumber(2, 2, time.hour) || !cursor.Take(':') || !cursor.TakeNumber(2, 2, time.minute)) return false;
     time.second = 0;
     if (cursor.Take(':')) return cursor.TakeNumber(2, 2, time.second);
     return !secondsRequired;
@@ -160,7 +159,8 @@ ReadTime ReadTimeText(ConstData original) {
         read.hasZone = true;
     }
     CheckTimeOfDay(time, original);
-    if (time.day < 1 || time.day > DaysInMonth(time.year, time.month)) throw InvalidTime(DescribeRefusedText("No such date", original));
+    if (time.day < 1 || time.day > DaysInMonth(time.year, time.month))
+        throw InvalidTime(DescribeRefusedText("No such date", original));
     return read;
 }
 
@@ -184,7 +184,8 @@ ZonedTime ParseTimeAtOffset(ConstData text, std::int32_t offset) {
 TimeOfDay ParseTimeOfDay(ConstData text) {
     Cursor cursor(TrimSpace(text));
     ZonedTime time;
-    if (!ReadClock(cursor, true, time) || !cursor.AtEnd()) throw InvalidTime(DescribeRefusedText("Not a time of day", text));
+    if (!ReadClock(cursor, true, time) || !cursor.AtEnd())
+        throw InvalidTime(DescribeRefusedText("Not a time of day", text));
     CheckTimeOfDay(time, text);
     return time.GetTimeOfDay();
 }

@@ -41,8 +41,8 @@ TEST(TimeParser, ReadsTimesWithAZone) {
         {"Sun, 06 Nov 1994 08:49:37 UTC", At(1994, 11, 6, 8, 49, 37)},
         {"Sun, 06 Nov 1994 08:49:37 UT", At(1994, 11, 6, 8, 49, 37)},
         {"sun, 06 nov 1994 08:49:37 gmt", At(1994, 11, 6, 8, 49, 37)},  // names in any case
-        {"06 Nov 1994 08:49:37 +0000", At(1994, 11, 6, 8, 49, 37)},      // without the weekday
-        {"Sun 6 Nov 1994 08:49 -0000", At(1994, 11, 6, 8, 49, 0)},        // no comma, one-digit day, no seconds
+        {"06 Nov 1994 08:49:37 +0000", At(1994, 11, 6, 8, 49, 37)},     // without the weekday
+        {"Sun 6 Nov 1994 08:49 -0000", At(1994, 11, 6, 8, 49, 0)},      // no comma, one-digit day, no seconds
         {"Sun,6 Nov 1994 08:49:37 +0100", At(1994, 11, 6, 8, 49, 37, 3600)},
         {"  Sun,  06\tNov  1994  08:49:37  +0000 \r\n", At(1994, 11, 6, 8, 49, 37)},
         {"Mon, 13 Dec 2026 10:00:00 +0000", At(2026, 12, 13, 10, 0, 0)},  // the weekday is not checked
@@ -175,10 +175,14 @@ TEST(TimeParser, TimesOfDay) {
         Refusal refusal;
     };
     const Case cases[] = {
-        {"", Refusal::kInvalidTime},          {"01:00", Refusal::kInvalidTime},
-        {"1:00:00", Refusal::kInvalidTime},   {"01:00:00 +0000", Refusal::kInvalidTime},
-        {"01-00-00", Refusal::kInvalidTime},  {"24:00:00", Refusal::kNoSuchTimeOfDay},
-        {"00:60:00", Refusal::kNoSuchTimeOfDay}, {"00:00:60", Refusal::kNoSuchTimeOfDay},
+        {"", Refusal::kInvalidTime},
+        {"01:00", Refusal::kInvalidTime},
+        {"1:00:00", Refusal::kInvalidTime},
+        {"01:00:00 +0000", Refusal::kInvalidTime},
+        {"01-00-00", Refusal::kInvalidTime},
+        {"24:00:00", Refusal::kNoSuchTimeOfDay},
+        {"00:60:00", Refusal::kNoSuchTimeOfDay},
+        {"00:00:60", Refusal::kNoSuchTimeOfDay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -10,8 +10,8 @@
 #include "Sharewell/Time/HTTPDate.h"
 #include "Sharewell/Time/Instant.h"
 #include "Sharewell/Time/SQLTimeStamp.h"
-#include "Sharewell/Time/ZonedTime.h"
 #include "Sharewell/Time/TimeTestSupport.h"
+#include "Sharewell/Time/ZonedTime.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(TimeConversion, FromZonedTimeFormula) {
 TEST(TimeConversion, SecondsSinceIgnoresOffsets) {
     ZonedTime tenInParis = At(2024, 3, 1, 10, 0, 0, 3600);
     ZonedTime nineInLondon = At(2024, 3, 1, 9, 0, 0, 0);
-    EXPECT_TRUE(tenInParis.Equals(nineInLondon));  // the same instant...
+    EXPECT_TRUE(tenInParis.Equals(nineInLondon));            // the same instant...
     EXPECT_EQ(tenInParis.SecondsSince(nineInLondon), 3600);  // ...an hour apart on the clock faces
     EXPECT_EQ(nineInLondon.SecondsSince(tenInParis), -3600);
     EXPECT_EQ(At(2024, 3, 1, 0, 0, 0).SecondsSince(At(2024, 2, 28, 0, 0, 0)), 2 * 86400);
@@ -132,8 +132,8 @@ TEST(TimeConversion, Validity) {
         {At(-44, 3, 15, 0, 0, 0), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time.year << "-" << c.time.month << "-" << c.time.day << " "
-                                        << c.time.hour << ":" << c.time.minute << ":" << c.time.second);
+        SCOPED_TRACE(testing::Message() << c.time.year << "-" << c.time.month << "-" << c.time.day << " " << c.time.hour
+                                        << ":" << c.time.minute << ":" << c.time.second);
         EXPECT_EQ(c.time.IsValid(), c.valid);
     }
 }
@@ -191,7 +191,8 @@ TEST(TimeText, RefusesSmallBuffersAndYearsBeyondFourDigits) {
 TEST(TimeText, CurrentTimeHasTheRightShape) {
     char buffer[64];
     ASSERT_TRUE(FormatHTTPDate(MutableData(buffer, sizeof buffer), true));
-    EXPECT_TRUE(std::regex_match(buffer, std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT)")))
+    EXPECT_TRUE(std::regex_match(
+        buffer, std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT)")))
         << buffer;
     ASSERT_TRUE(FormatCurrentTimeText(MutableData(buffer, sizeof buffer), false));
     EXPECT_TRUE(std::regex_match(buffer, std::regex(R"(\d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d \+0000)"))) << buffer;

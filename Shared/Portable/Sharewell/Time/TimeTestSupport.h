@@ -6,8 +6,7 @@
 #include "Sharewell/Time/ZonedTime.h"
 
 // A broken-down time from its fields.
-inline ZonedTime At(std::int32_t year, int month, int day, int hour, int minute, int second,
-                    std::int32_t offset = 0) {
+inline ZonedTime At(std::int32_t year, int month, int day, int hour, int minute, int second, std::int32_t offset = 0) {
     ZonedTime time;
     time.year = year;
     time.month = month;

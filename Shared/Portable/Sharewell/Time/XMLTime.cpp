@@ -15,7 +15,8 @@ constexpr std::uint64_t kMicrosecondsPerDay = 24 * kMicrosecondsPerHour;
 // A signed number, "-" before negative ones, the digits zero-padded to width.
 void AppendSignedPadded(std::string& text, std::int64_t value, unsigned width) {
     if (value < 0) text += '-';
-    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     AppendUnsignedDecimal(text, magnitude, width);
 }
 

@@ -126,8 +126,7 @@ private:
     StringReceiver collector_;
     ContentTypeReceiver contentType_;
     struct HeaderTexts {
-        std::string version, sourceVersions, epoch, uniqueID, fullSiteURL, fullSiteURLSize, diffBaseURL, diffList,
-            date;
+        std::string version, sourceVersions, epoch, uniqueID, fullSiteURL, fullSiteURLSize, diffBaseURL, diffList, date;
         bool hasEpoch = false;
     } header_;
     EntryTexts entry_;

@@ -193,8 +193,8 @@ TEST_F(TrustFileList, RefusedListsLeaveTheListAlone) {
     tampered.replace(tampered.find("Size: 321"), 9, "Size: 999");
     folder_.Write("tampered", tampered);
     const TestHierarchy stranger = TestHierarchy::Make("Stranger");
-    folder_.Write("stranger", SignTestMessage(kList, stranger.site, SignOptions{nullptr,
-        {stranger.authority.certificate.Get()}, {}, false}));
+    folder_.Write("stranger", SignTestMessage(kList, stranger.site,
+                                              SignOptions{nullptr, {stranger.authority.certificate.Get()}, {}, false}));
 
     STDFileList list;
     LoadFileList(folder_.Path("plain"), 0, list);

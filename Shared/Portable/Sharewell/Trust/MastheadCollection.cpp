@@ -85,7 +85,8 @@ MastheadCollection& GetGlobalMastheadCollection() {
 
 bool IsMastheadFileName(ConstData name) {
     const std::string_view text = name.view();
-    for (const std::string_view suffix : {std::string_view(".pxm"), std::string_view(".epxm"), std::string_view(".apxm")}) {
+    for (const std::string_view suffix :
+         {std::string_view(".pxm"), std::string_view(".epxm"), std::string_view(".apxm")}) {
         if (text.size() > suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix)) {
             return true;
         }

@@ -169,8 +169,8 @@ void MastheadItem::LoadText(ConstData text, unsigned options, const MastheadTrus
     policy_ = kept;
     headers_ = std::move(headers);
     gatherURL_ = std::move(gatherURL);
-    operators_ = locator.HasOperatorList() ? MastheadOperatorList::Parse(locator.GetOperatorListText())
-                                           : MastheadOperatorList();
+    operators_ =
+        locator.HasOperatorList() ? MastheadOperatorList::Parse(locator.GetOperatorListText()) : MastheadOperatorList();
     result_ = verifier.GetResult();
     certificates_ = verifier.GetSignatureCertificates();
     signatures_ = verifier.GetSignatures();

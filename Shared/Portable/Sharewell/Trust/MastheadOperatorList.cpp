@@ -25,12 +25,18 @@ OperatorLine SplitOperatorLine(std::string_view line) {
         if (equals != std::string_view::npos) {
             const std::string_view name = piece.substr(0, equals);
             std::string value = DecodeOperatorListField(piece.substr(equals + 1));
-            if (name == "seq") fields.seq = std::move(value);
-            else if (name == "cn") fields.cn = std::move(value);
-            else if (name == "type") fields.type = std::move(value);
-            else if (name == "dbname") fields.dbname = std::move(value);
-            else if (name == "actions") fields.actions = std::move(value);
-            else if (name == "dbis") fields.dbis = std::move(value);
+            if (name == "seq")
+                fields.seq = std::move(value);
+            else if (name == "cn")
+                fields.cn = std::move(value);
+            else if (name == "type")
+                fields.type = std::move(value);
+            else if (name == "dbname")
+                fields.dbname = std::move(value);
+            else if (name == "actions")
+                fields.actions = std::move(value);
+            else if (name == "dbis")
+                fields.dbis = std::move(value);
         }
         at = end + 1;
     }
@@ -42,8 +48,7 @@ OperatorLine SplitOperatorLine(std::string_view line) {
 MastheadOperator::MastheadOperator() : type_("Administrator") {}
 
 MastheadOperator::MastheadOperator(std::uint32_t sequenceNumber, std::string commonName, std::string type,
-                                   std::string databaseName, bool actionsEnabled, bool unique,
-                                   bool databaseIdentified)
+                                   std::string databaseName, bool actionsEnabled, bool unique, bool databaseIdentified)
     : sequenceNumber_(sequenceNumber),
       commonName_(std::move(commonName)),
       type_(std::move(type)),

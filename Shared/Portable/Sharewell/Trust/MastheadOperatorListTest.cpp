@@ -73,7 +73,8 @@ TEST(TrustMastheadOperatorList, RequiresTheVersionLine) {
     for (const char* head : {"version=2\r\n", "version=2\n", "version=2\r"}) {
         EXPECT_EQ(MastheadOperatorList::Parse(std::string(head) + line).GetCount(), 1u) << head;
     }
-    for (const char* head : {"", "version=1\r\n", "version=2 \r\n", "version=22\r\n", "\r\nversion=2\r\n", "Version=2\r\n"}) {
+    for (const char* head :
+         {"", "version=1\r\n", "version=2 \r\n", "version=22\r\n", "\r\nversion=2\r\n", "Version=2\r\n"}) {
         EXPECT_EQ(MastheadOperatorList::Parse(std::string(head) + line).GetCount(), 0u) << head;
     }
     EXPECT_EQ(MastheadOperatorList::Parse("version=2").GetCount(), 0u);
@@ -105,10 +106,10 @@ TEST(TrustMastheadPeriod, KnowsElevenNames) {
         const char* name;
         std::int64_t seconds;
     } cases[] = {
-        {"Fifteen Minutes", 900}, {"half hour", 1800},     {"HOUR", 3600},         {"Eight Hours", 28800},
-        {"Half Day", 43200},      {"Day", 86400},          {"Two Days", 172800},   {"Week", 604800},
-        {"Two Weeks", 1209600},   {"Month", 2592000},      {"Two Months", 5184000}, {" Week ", 604800},
-        {"fortnight", 86400},     {"", 86400},             {"Two  Days", 86400},
+        {"Fifteen Minutes", 900}, {"half hour", 1800}, {"HOUR", 3600},          {"Eight Hours", 28800},
+        {"Half Day", 43200},      {"Day", 86400},      {"Two Days", 172800},    {"Week", 604800},
+        {"Two Weeks", 1209600},   {"Month", 2592000},  {"Two Months", 5184000}, {" Week ", 604800},
+        {"fortnight", 86400},     {"", 86400},         {"Two  Days", 86400},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseMastheadPeriod(c.name), TimeInterval::Seconds(c.seconds)) << c.name;

@@ -27,11 +27,11 @@ bool IsCertificateFileName(const std::string& name) {
 
 const char* GetMastheadKindFolderName(unsigned kind) {
     switch (kind) {
-    case MastheadKindEnterprise: return "enterprise";
-    case MastheadKindActionSite: return "actionsite";
-    case MastheadKindActionSiteEvaluation: return "actionsite-evaluation";
-    case MastheadKindConsumer: return "consumer";
-    default: return "";
+        case MastheadKindEnterprise: return "enterprise";
+        case MastheadKindActionSite: return "actionsite";
+        case MastheadKindActionSiteEvaluation: return "actionsite-evaluation";
+        case MastheadKindConsumer: return "consumer";
+        default: return "";
     }
 }
 

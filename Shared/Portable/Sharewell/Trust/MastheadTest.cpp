@@ -135,10 +135,11 @@ TEST_F(TrustMasthead, LoadsHeadersOperatorsAndSigners) {
 }
 
 TEST_F(TrustMasthead, ExplicitSiteIDAndMissingOperatorList) {
-    const MastheadItem item = LoadSigned(
-        Sign(hierarchy_.site, MastheadDocument(kGatherURL, "X-Patchel-Site-Unique-Site-ID: 99\r\n"
-                                                           "x-relevant-when: true\r\n", false)),
-        6);
+    const MastheadItem item = LoadSigned(Sign(hierarchy_.site, MastheadDocument(kGatherURL,
+                                                                                "X-Patchel-Site-Unique-Site-ID: 99\r\n"
+                                                                                "x-relevant-when: true\r\n",
+                                                                                false)),
+                                         6);
     EXPECT_EQ(item.GetUniqueSiteID(), 99u);
     EXPECT_EQ(item.GetSiteID(), 99u | 0x80000000u);
     EXPECT_EQ(item.GetRelevance(), "true");
@@ -166,11 +167,17 @@ TEST_F(TrustMasthead, KindsAreTriedInTheirOrder) {
         {"action site", {MastheadKindActionSite}, 6, &hierarchy_.site, MastheadKindActionSite},
         {"evaluation", {MastheadKindActionSiteEvaluation}, 6, &hierarchy_.site, MastheadKindActionSiteEvaluation},
         {"not selected", {MastheadKindActionSite}, 1, &hierarchy_.site, None},
-        {"enterprise first", {MastheadKindEnterprise, MastheadKindActionSite}, 15, &hierarchy_.site,
+        {"enterprise first",
+         {MastheadKindEnterprise, MastheadKindActionSite},
+         15,
+         &hierarchy_.site,
          MastheadKindEnterprise},
         {"consumer first", {MastheadKindConsumer, MastheadKindEnterprise}, 15, &hierarchy_.site, MastheadKindConsumer},
         {"typed signer, action site", {MastheadKindActionSite}, 6, &typedSite, None},
-        {"typed signer, enterprise", {MastheadKindEnterprise, MastheadKindActionSite}, 7, &typedSite,
+        {"typed signer, enterprise",
+         {MastheadKindEnterprise, MastheadKindActionSite},
+         7,
+         &typedSite,
          MastheadKindEnterprise},
         {"chain of four", {MastheadKindActionSite, MastheadKindEnterprise}, 15, &operator7, None},
         {"chain of two", {MastheadKindActionSite}, 6, &hierarchy_.authority, None},
@@ -279,8 +286,10 @@ TEST_F(TrustMasthead, CollectionKeepsOneMastheadPerGatherURL) {
 }
 
 TEST(TrustMastheadFiles, AreKnownByTheirEndings) {
-    for (const char* name : {"a.pxm", "a.epxm", "a.apxm", "A.APXM", "x.y.Pxm"}) EXPECT_TRUE(IsMastheadFileName(name)) << name;
-    for (const char* name : {"a.apxm.bak", ".pxm", "a.pxm ", "apxm", "a.txt"}) EXPECT_FALSE(IsMastheadFileName(name)) << name;
+    for (const char* name : {"a.pxm", "a.epxm", "a.apxm", "A.APXM", "x.y.Pxm"})
+        EXPECT_TRUE(IsMastheadFileName(name)) << name;
+    for (const char* name : {"a.apxm.bak", ".pxm", "a.pxm ", "apxm", "a.txt"})
+        EXPECT_FALSE(IsMastheadFileName(name)) << name;
 }
 
 }  // namespace

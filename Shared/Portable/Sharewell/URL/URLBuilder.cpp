@@ -25,9 +25,7 @@ void URLBuilder::AppendCharacter(char c) { text_ += c; }
 
 void URLBuilder::AppendText(ConstData text) { text_.append(text.begin, text.size()); }
 
-void URLBuilder::AppendEscaped(ConstData text, const CharacterSet& keep) {
-    text_ += URLEncodeToString(text, keep);
-}
+void URLBuilder::AppendEscaped(ConstData text, const CharacterSet& keep) { text_ += URLEncodeToString(text, keep); }
 
 void URLBuilder::AppendFormEncoded(ConstData text) {
     const CharacterSet& keep = GetURLUnreservedCharacters();

@@ -75,10 +75,10 @@ private:
     void Reset();
 
     std::string text_;
-    bool authorityBegun_ = false;      // "//" is written
+    bool authorityBegun_ = false;  // "//" is written
     bool hasAuthority_ = false;
     bool pathBeganWithSlash_ = false;
-    bool absoluteContext_ = false;     // after the scheme, the authority or a "/"
+    bool absoluteContext_ = false;  // after the scheme, the authority or a "/"
     bool segmentWritten_ = false;
     bool queryBegun_ = false;
 };

@@ -30,116 +30,114 @@ TEST_P(URLBuilderTable, WritesTheExpectedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, URLBuilderTable,
-    ::testing::Values(
-        BuildCase{"HostPortSegmentsAndParameter",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetHost("server");
-                      b.SetPort(52311);
-                      b.AppendPathSegment("cgi-bin");
-                      b.AppendPathSegment("vivazododuvo");
-                      b.AppendPathSegment("clientregister.exe");
-                      b.AddQueryParameter("RequestType", "Replicate");
-                  },
-                  "http://server:52311/cgi-bin/vivazododuvo/clientregister.exe?RequestType=Replicate"},
-        BuildCase{"RebuildWithUserInfoAndAuthority",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetUserInfo("user:pw");
-                      b.SetAuthority("host:80");
-                      b.AppendPathSegment("sites");
-                      b.AppendPathSegment("actionsite");
-                  },
-                  "http://user:pw@host:80/sites/actionsite"},
-        BuildCase{"AuthorityAloneEndsInSlash",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetAuthority("h");
-                  },
-                  "http://h/"},
-        BuildCase{"RelativePathWithParameters",
-                  [](URLBuilder& b) {
-                      b.AppendPath("/clientregister");
-                      b.AddQueryParameter("RequestType", "NotifyClient");
-                      b.AddQueryParameter("Body", "3");
-                      b.AddQueryParameter("ComputerID", "12");
-                  },
-                  "/clientregister?RequestType=NotifyClient&Body=3&ComputerID=12"},
-        BuildCase{"AppendPathAfterAuthorityWritesOneSlash",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetAuthority("h");
-                      b.AppendPath("/a b/c");
-                  },
-                  "http://h/a b/c"},
-        BuildCase{"AppendPathAfterHostAddsTheSlash",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetHost("h");
-                      b.AppendPath("x/y");
-                  },
-                  "http://h/x/y"},
-        BuildCase{"RelativeAppendPathEscapesEachSegment",
-                  [](URLBuilder& b) { b.AppendPath("a b/c:d"); },
-                  "a%20b/c%3ad"},
-        BuildCase{"EmptyRelativePathWritesNothing",
-                  [](URLBuilder& b) {
-                      b.AppendPath("");
-                      b.AppendPathSegment("a");
-                  },
-                  "a"},
-        BuildCase{"AppendPathAfterASegmentContinuesThePath",
-                  [](URLBuilder& b) {
-                      b.AppendPathSegment("a");
-                      b.AppendPath("b c");
-                  },
-                  "a/b c"},
-        BuildCase{"PathSegmentsAreEscapedUnlessRaw",
-                  [](URLBuilder& b) {
-                      b.AppendPathSegment("a b/c;d");
-                      b.AppendPathSegment("%20;x", true);
-                  },
-                  "a%20b%2fc%3bd/%20;x"},
-        BuildCase{"FormEncodingWritesPlusForBlank",
-                  [](URLBuilder& b) { b.AddQueryParameter("a b", "x&y=z+ \xe9"); },
-                  "?a+b=x%26y%3dz%2b+%e9"},
-        BuildCase{"AddQueryThenParameter",
-                  [](URLBuilder& b) {
-                      b.AppendPathSegment("p");
-                      b.AddQuery("raw=a b");
-                      b.AddQueryParameter("n", "v");
-                      b.AddFragment("frag ment");
-                  },
-                  "p?raw=a b&n=v#frag ment"},
-        BuildCase{"StartAbsolutePathOnlyOnce",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetAuthority("h");
-                      b.StartAbsolutePath();
-                      b.AppendPathSegment("x");
-                  },
-                  "http://h/x"},
-        BuildCase{"EscapedTextKeepsColonInAbsoluteContext",
-                  [](URLBuilder& b) {
-                      b.StartAbsolutePath();
-                      b.AppendEscapedText("a:b c");
-                      b.AppendEscapedText("d/e?f");
-                  },
-                  "/a:b%20c/d%2fe%3ff"},
-        BuildCase{"IPv6HostInBrackets",
-                  [](URLBuilder& b) {
-                      b.SetScheme("http");
-                      b.SetHost("::1");
-                      b.SetPort(8080);
-                      b.AppendPathSegment("x");
-                  },
-                  "http://[::1]:8080/x"},
-        BuildCase{"EscapesWithAnySet",
-                  [](URLBuilder& b) {
-                      b.AppendCharacter('<');
-                      b.AppendEscaped("a-b_c", CharacterSet("ab"));
-                  },
-                  "<a%2db%5f%63"}),
+    ::testing::Values(BuildCase{"HostPortSegmentsAndParameter",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetHost("server");
+                                    b.SetPort(52311);
+                                    b.AppendPathSegment("cgi-bin");
+                                    b.AppendPathSegment("vivazododuvo");
+                                    b.AppendPathSegment("clientregister.exe");
+                                    b.AddQueryParameter("RequestType", "Replicate");
+                                },
+                                "http://server:52311/cgi-bin/vivazododuvo/clientregister.exe?RequestType=Replicate"},
+                      BuildCase{"RebuildWithUserInfoAndAuthority",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetUserInfo("user:pw");
+                                    b.SetAuthority("host:80");
+                                    b.AppendPathSegment("sites");
+                                    b.AppendPathSegment("actionsite");
+                                },
+                                "http://user:pw@host:80/sites/actionsite"},
+                      BuildCase{"AuthorityAloneEndsInSlash",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetAuthority("h");
+                                },
+                                "http://h/"},
+                      BuildCase{"RelativePathWithParameters",
+                                [](URLBuilder& b) {
+                                    b.AppendPath("/clientregister");
+                                    b.AddQueryParameter("RequestType", "NotifyClient");
+                                    b.AddQueryParameter("Body", "3");
+                                    b.AddQueryParameter("ComputerID", "12");
+                                },
+                                "/clientregister?RequestType=NotifyClient&Body=3&ComputerID=12"},
+                      BuildCase{"AppendPathAfterAuthorityWritesOneSlash",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetAuthority("h");
+                                    b.AppendPath("/a b/c");
+                                },
+                                "http://h/a b/c"},
+                      BuildCase{"AppendPathAfterHostAddsTheSlash",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetHost("h");
+                                    b.AppendPath("x/y");
+                                },
+                                "http://h/x/y"},
+                      BuildCase{"RelativeAppendPathEscapesEachSegment", [](URLBuilder& b) { b.AppendPath("a b/c:d"); },
+                                "a%20b/c%3ad"},
+                      BuildCase{"EmptyRelativePathWritesNothing",
+                                [](URLBuilder& b) {
+                                    b.AppendPath("");
+                                    b.AppendPathSegment("a");
+                                },
+                                "a"},
+                      BuildCase{"AppendPathAfterASegmentContinuesThePath",
+                                [](URLBuilder& b) {
+                                    b.AppendPathSegment("a");
+                                    b.AppendPath("b c");
+                                },
+                                "a/b c"},
+                      BuildCase{"PathSegmentsAreEscapedUnlessRaw",
+                                [](URLBuilder& b) {
+                                    b.AppendPathSegment("a b/c;d");
+                                    b.AppendPathSegment("%20;x", true);
+                                },
+                                "a%20b%2fc%3bd/%20;x"},
+                      BuildCase{"FormEncodingWritesPlusForBlank",
+                                [](URLBuilder& b) { b.AddQueryParameter("a b", "x&y=z+ \xe9"); },
+                                "?a+b=x%26y%3dz%2b+%e9"},
+                      BuildCase{"AddQueryThenParameter",
+                                [](URLBuilder& b) {
+                                    b.AppendPathSegment("p");
+                                    b.AddQuery("raw=a b");
+                                    b.AddQueryParameter("n", "v");
+                                    b.AddFragment("frag ment");
+                                },
+                                "p?raw=a b&n=v#frag ment"},
+                      BuildCase{"StartAbsolutePathOnlyOnce",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetAuthority("h");
+                                    b.StartAbsolutePath();
+                                    b.AppendPathSegment("x");
+                                },
+                                "http://h/x"},
+                      BuildCase{"EscapedTextKeepsColonInAbsoluteContext",
+                                [](URLBuilder& b) {
+                                    b.StartAbsolutePath();
+                                    b.AppendEscapedText("a:b c");
+                                    b.AppendEscapedText("d/e?f");
+                                },
+                                "/a:b%20c/d%2fe%3ff"},
+                      BuildCase{"IPv6HostInBrackets",
+                                [](URLBuilder& b) {
+                                    b.SetScheme("http");
+                                    b.SetHost("::1");
+                                    b.SetPort(8080);
+                                    b.AppendPathSegment("x");
+                                },
+                                "http://[::1]:8080/x"},
+                      BuildCase{"EscapesWithAnySet",
+                                [](URLBuilder& b) {
+                                    b.AppendCharacter('<');
+                                    b.AppendEscaped("a-b_c", CharacterSet("ab"));
+                                },
+                                "<a%2db%5f%63"}),
     [](const ::testing::TestParamInfo<BuildCase>& param) { return std::string(param.param.name); });
 
 TEST(URLBuilder, TakeTextResetsTheBuilder) {

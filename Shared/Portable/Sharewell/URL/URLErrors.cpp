@@ -9,7 +9,5 @@ NoPathError::NoPathError() : InvalidURLInfoUse("URLInfo: Attempt to use missing 
 NoQueryError::NoQueryError() : InvalidURLInfoUse("URLInfo: Attempt to use missing Query.") {}
 NoFragmentError::NoFragmentError() : InvalidURLInfoUse("URLInfo: Attempt to use missing Fragment.") {}
 InvalidPortNumber::InvalidPortNumber() : InvalidURLInfoUse("URLInfo: Invalid port number.") {}
-NeedAbsolute::NeedAbsolute()
-    : InvalidURLInfoUse("URLInfo: Attempt to add/subtract to/from a non-absolute URL.") {}
-OpaqueError::OpaqueError()
-    : InvalidURLInfoUse("URLInfo: Attempt to add/subtract to/from an opaque URL.") {}
+NeedAbsolute::NeedAbsolute() : InvalidURLInfoUse("URLInfo: Attempt to add/subtract to/from a non-absolute URL.") {}
+OpaqueError::OpaqueError() : InvalidURLInfoUse("URLInfo: Attempt to add/subtract to/from an opaque URL.") {}

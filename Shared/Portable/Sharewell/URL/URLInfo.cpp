@@ -114,9 +114,7 @@ std::int32_t URLInfo::GetPort() const {
     return static_cast<std::int32_t>(value);
 }
 
-bool URLInfo::HasPath() const {
-    return path_.begin != path_.end || (!HasScheme() && !HasAuthority());
-}
+bool URLInfo::HasPath() const { return path_.begin != path_.end || (!HasScheme() && !HasAuthority()); }
 
 ConstData URLInfo::GetPath() const {
     if (!HasPath()) throw NoPathError();

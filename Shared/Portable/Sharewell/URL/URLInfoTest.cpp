@@ -48,25 +48,31 @@ TEST_P(URLInfoParse, FindsEachPartOrRaisesItsError) {
     const std::string text = c.text;
     const URLInfo url{ConstData(text)};
     const std::string prefix = "URLInfo: Attempt to use missing ";
-    ExpectPart<NoSchemeError>("scheme", url.HasScheme(), [&] { return url.GetScheme(); }, c.scheme,
-                              prefix + "Scheme.");
-    ExpectPart<NoUserInfoError>("user info", url.HasUserInfo(), [&] { return url.GetUserInfo(); }, c.userInfo,
-                                prefix + "UserInfo.");
-    ExpectPart<NoAuthorityError>("authority", url.HasAuthority(), [&] { return url.GetAuthority(); },
-                                 c.authority, prefix + "Authority.");
-    ExpectPart<NoHostError>("host", url.HasHost(), [&] { return url.GetHost(); }, c.host, prefix + "Host.");
-    ExpectPart<NoPortError>("port", url.HasPort(), [&] { return url.GetPortText(); }, c.port, prefix + "Port.");
-    ExpectPart<NoPathError>("path", url.HasPath(), [&] { return url.GetPath(); }, c.path, prefix + "Path.");
-    ExpectPart<NoQueryError>("query", url.HasQuery(), [&] { return url.GetQuery(); }, c.query, prefix + "Query.");
-    ExpectPart<NoFragmentError>("fragment", url.HasFragment(), [&] { return url.GetFragment(); }, c.fragment,
-                                prefix + "Fragment.");
+    ExpectPart<NoSchemeError>(
+        "scheme", url.HasScheme(), [&] { return url.GetScheme(); }, c.scheme, prefix + "Scheme.");
+    ExpectPart<NoUserInfoError>(
+        "user info", url.HasUserInfo(), [&] { return url.GetUserInfo(); }, c.userInfo, prefix + "UserInfo.");
+    ExpectPart<NoAuthorityError>(
+        "authority", url.HasAuthority(), [&] { return url.GetAuthority(); }, c.authority, prefix + "Authority.");
+    ExpectPart<NoHostError>(
+        "host", url.HasHost(), [&] { return url.GetHost(); }, c.host, prefix + "Host.");
+    ExpectPart<NoPortError>(
+        "port", url.HasPort(), [&] { return url.GetPortText(); }, c.port, prefix + "Port.");
+    ExpectPart<NoPathError>(
+        "path", url.HasPath(), [&] { return url.GetPath(); }, c.path, prefix + "Path.");
+    ExpectPart<NoQueryError>(
+        "query", url.HasQuery(), [&] { return url.GetQuery(); }, c.query, prefix + "Query.");
+    ExpectPart<NoFragmentError>(
+        "fragment", url.HasFragment(), [&] { return url.GetFragment(); }, c.fragment, prefix + "Fragment.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, URLInfoParse,
     ::testing::Values(
-        //        text                                         scheme   userinfo  authority     host       port   path           query      fragment
-        ParseCase{"http://user:pw@host:8080/a/b;p?x=1&y#frag", "http", "user:pw", "host:8080", "host", "8080", "/a/b;p", "x=1&y", "frag"},
+        //        text                                         scheme   userinfo  authority     host       port   path
+        //        query      fragment
+        ParseCase{"http://user:pw@host:8080/a/b;p?x=1&y#frag", "http", "user:pw", "host:8080", "host", "8080", "/a/b;p",
+                  "x=1&y", "frag"},
         ParseCase{"http://host", "http", none, "host", "host", none, none, none, none},
         ParseCase{"http://host/", "http", none, "host", "host", none, "/", none, none},
         ParseCase{"http://host?q", "http", none, "host", "host", none, none, "q", none},
@@ -76,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"http://a@b@host/", "http", "a@b", "host", "host", none, "/", none, none},
         ParseCase{"http://@host/", "http", "", "host", "host", none, "/", none, none},
         ParseCase{"http://[::1]:52311/x", "http", none, "[::1]:52311", "[::1]", "52311", "/x", none, none},
-        ParseCase{"http://[fe80::1%25eth0]/", "http", none, "[fe80::1%25eth0]", "[fe80::1%25eth0]", none, "/", none, none},
+        ParseCase{"http://[fe80::1%25eth0]/", "http", none, "[fe80::1%25eth0]", "[fe80::1%25eth0]", none, "/", none,
+                  none},
         ParseCase{"http://[::1", "http", none, "[::1", "[::1", none, none, none, none},
         ParseCase{"file:///etc/hosts", "file", none, "", none, none, "/etc/hosts", none, none},
         ParseCase{"mailto:someone@example.com", "mailto", none, none, none, none, "someone@example.com", none, none},
@@ -84,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"http:", "http", none, none, none, none, none, none, none},
         ParseCase{"HTTP+s.1-x://h", "HTTP+s.1-x", none, "h", "h", none, none, none, none},
         ParseCase{"//host/path", none, none, "host", "host", none, "/path", none, none},
-        ParseCase{"/clientregister?RequestType=Version", none, none, none, none, none, "/clientregister", "RequestType=Version", none},
+        ParseCase{"/clientregister?RequestType=Version", none, none, none, none, none, "/clientregister",
+                  "RequestType=Version", none},
         ParseCase{"a/b:c", none, none, none, none, none, "a/b:c", none, none},
         ParseCase{"1a:b", none, none, none, none, none, "1a:b", none, none},
         ParseCase{"?q=1", none, none, none, none, none, "", "q=1", none},
@@ -96,8 +104,8 @@ TEST(URLInfo, EveryErrorIsAnInvalidURLInfoUse) {
     const URLInfo url{ConstData("")};
     int caught = 0;
     for (const std::function<void()>& use : std::initializer_list<std::function<void()>>{
-             [&] { url.GetScheme(); }, [&] { url.GetAuthority(); }, [&] { url.GetUserInfo(); },
-             [&] { url.GetHost(); }, [&] { url.GetPort(); }, [&] { url.GetQuery(); }, [&] { url.GetFragment(); }}) {
+             [&] { url.GetScheme(); }, [&] { url.GetAuthority(); }, [&] { url.GetUserInfo(); }, [&] { url.GetHost(); },
+             [&] { url.GetPort(); }, [&] { url.GetQuery(); }, [&] { url.GetFragment(); }}) {
         try {
             use();
         } catch (const InvalidURLInfoUse&) {
@@ -141,15 +149,13 @@ TEST_P(URLInfoPort, ReadsDecimalPortsAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Table, URLInfoPort,
                          ::testing::Values(PortCase{"http://h:80/", 80}, PortCase{"http://h:0", 0},
-                                           PortCase{"http://h:007", 7},
-                                           PortCase{"http://h:2147483647/", 2147483647},
+                                           PortCase{"http://h:007", 7}, PortCase{"http://h:2147483647/", 2147483647},
                                            PortCase{"http://h:2147483648/", -1},
-                                           PortCase{"http://h:99999999999999999999/", -1},
-                                           PortCase{"http://h:8a/", -1}, PortCase{"http://h:-1/", -1},
-                                           PortCase{"http://h: 80/", -1}, PortCase{"http://[::1]:443", 443},
-                                           PortCase{"http://[::1]x:443", -2}, PortCase{"http://h:/", -2},
-                                           PortCase{"http://h/", -2}, PortCase{"http://[::1]/", -2},
-                                           PortCase{"/just/a/path", -2}));
+                                           PortCase{"http://h:99999999999999999999/", -1}, PortCase{"http://h:8a/", -1},
+                                           PortCase{"http://h:-1/", -1}, PortCase{"http://h: 80/", -1},
+                                           PortCase{"http://[::1]:443", 443}, PortCase{"http://[::1]x:443", -2},
+                                           PortCase{"http://h:/", -2}, PortCase{"http://h/", -2},
+                                           PortCase{"http://[::1]/", -2}, PortCase{"/just/a/path", -2}));
 
 TEST(URLInfo, TextWithoutFragmentEndsBeforeTheHash) {
     EXPECT_EQ(URLInfo(ConstData("http://h/p?q#f")).GetTextWithoutFragment().ToString(), "http://h/p?q");

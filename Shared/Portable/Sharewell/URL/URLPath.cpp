@@ -66,7 +66,8 @@ URLPathIterator::URLPathIterator(ConstData path, bool atLast) {
     atEnd_ = false;
     if (atLast) {
         segmentEnd_ = areaEnd_;
-        segmentBegin_ = std::find(std::make_reverse_iterator(areaEnd_), std::make_reverse_iterator(areaBegin_), '/').base();
+        segmentBegin_ =
+            std::find(std::make_reverse_iterator(areaEnd_), std::make_reverse_iterator(areaBegin_), '/').base();
     } else {
         segmentBegin_ = areaBegin_;
         segmentEnd_ = std::find(areaBegin_, areaEnd_, '/');
@@ -90,7 +91,8 @@ void URLPathIterator::Previous() {
         return;
     }
     segmentEnd_ = segmentBegin_ - 1;
-    segmentBegin_ = std::find(std::make_reverse_iterator(segmentEnd_), std::make_reverse_iterator(areaBegin_), '/').base();
+    segmentBegin_ =
+        std::find(std::make_reverse_iterator(segmentEnd_), std::make_reverse_iterator(areaBegin_), '/').base();
 }
 
 bool URLPathIterator::Equals(const URLPathIterator& other) const {

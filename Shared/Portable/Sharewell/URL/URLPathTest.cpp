@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, URLPathWalk,
                          ::testing::Values(WalkCase{"", {}}, WalkCase{"/", {""}}, WalkCase{"a", {"a"}},
                                            WalkCase{"/a/b/c", {"a", "b", "c"}},
                                            WalkCase{"/sites/actionsite/", {"sites", "actionsite", ""}},
-                                           WalkCase{"a//b", {"a", "", "b"}},
-                                           WalkCase{"//", {"", ""}},
+                                           WalkCase{"a//b", {"a", "", "b"}}, WalkCase{"//", {"", ""}},
                                            WalkCase{"/b/c/d;p", {"b", "c", "d;p"}}));
 
 TEST(URLPathIterator, StaysAtItsEndOnceOffEitherEnd) {

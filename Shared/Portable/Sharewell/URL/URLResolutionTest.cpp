@@ -26,18 +26,16 @@ TEST_P(URLResolutionRFC3986, ResolvesAgainstTheExampleBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Normal, URLResolutionRFC3986,
-    ::testing::Values(ResolveCase{"g:h", "g:h"}, ResolveCase{"g", "http://a/b/c/g"},
-                      ResolveCase{"./g", "http://a/b/c/g"}, ResolveCase{"g/", "http://a/b/c/g/"},
-                      ResolveCase{"/g", "http://a/g"}, ResolveCase{"//g", "http://g"},
-                      ResolveCase{"?y", "http://a/b/c/d;p?y"}, ResolveCase{"g?y", "http://a/b/c/g?y"},
-                      ResolveCase{"#s", "http://a/b/c/d;p?q#s"}, ResolveCase{"g#s", "http://a/b/c/g#s"},
-                      ResolveCase{"g?y#s", "http://a/b/c/g?y#s"}, ResolveCase{";x", "http://a/b/c/;x"},
-                      ResolveCase{"g;x", "http://a/b/c/g;x"}, ResolveCase{"g;x?y#s", "http://a/b/c/g;x?y#s"},
-                      ResolveCase{"", "http://a/b/c/d;p?q"}, ResolveCase{".", "http://a/b/c/"},
-                      ResolveCase{"./", "http://a/b/c/"}, ResolveCase{"..", "http://a/b/"},
-                      ResolveCase{"../", "http://a/b/"}, ResolveCase{"../g", "http://a/b/g"},
-                      ResolveCase{"../..", "http://a/"}, ResolveCase{"../../", "http://a/"},
-                      ResolveCase{"../../g", "http://a/g"}));
+    ::testing::Values(
+        ResolveCase{"g:h", "g:h"}, ResolveCase{"g", "http://a/b/c/g"}, ResolveCase{"./g", "http://a/b/c/g"},
+        ResolveCase{"g/", "http://a/b/c/g/"}, ResolveCase{"/g", "http://a/g"}, ResolveCase{"//g", "http://g"},
+        ResolveCase{"?y", "http://a/b/c/d;p?y"}, ResolveCase{"g?y", "http://a/b/c/g?y"},
+        ResolveCase{"#s", "http://a/b/c/d;p?q#s"}, ResolveCase{"g#s", "http://a/b/c/g#s"},
+        ResolveCase{"g?y#s", "http://a/b/c/g?y#s"}, ResolveCase{";x", "http://a/b/c/;x"},
+        ResolveCase{"g;x", "http://a/b/c/g;x"}, ResolveCase{"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        ResolveCase{"", "http://a/b/c/d;p?q"}, ResolveCase{".", "http://a/b/c/"}, ResolveCase{"./", "http://a/b/c/"},
+        ResolveCase{"..", "http://a/b/"}, ResolveCase{"../", "http://a/b/"}, ResolveCase{"../g", "http://a/b/g"},
+        ResolveCase{"../..", "http://a/"}, ResolveCase{"../../", "http://a/"}, ResolveCase{"../../g", "http://a/g"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Abnormal, URLResolutionRFC3986,
@@ -47,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"g..", "http://a/b/c/g.."}, ResolveCase{"..g", "http://a/b/c/..g"},
                       ResolveCase{"./../g", "http://a/b/g"}, ResolveCase{"./g/.", "http://a/b/c/g/"},
                       ResolveCase{"g/./h", "http://a/b/c/g/h"}, ResolveCase{"g/../h", "http://a/b/c/h"},
-                      ResolveCase{"g;x=1/./y", "http://a/b/c/g;x=1/y"},
-                      ResolveCase{"g;x=1/../y", "http://a/b/c/y"}, ResolveCase{"g?y/./x", "http://a/b/c/g?y/./x"},
-                      ResolveCase{"g?y/../x", "http://a/b/c/g?y/../x"}, ResolveCase{"g#s/./x", "http://a/b/c/g#s/./x"},
-                      ResolveCase{"g#s/../x", "http://a/b/c/g#s/../x"}, ResolveCase{"http:g", "http:g"}));
+                      ResolveCase{"g;x=1/./y", "http://a/b/c/g;x=1/y"}, ResolveCase{"g;x=1/../y", "http://a/b/c/y"},
+                      ResolveCase{"g?y/./x", "http://a/b/c/g?y/./x"}, ResolveCase{"g?y/../x", "http://a/b/c/g?y/../x"},
+                      ResolveCase{"g#s/./x", "http://a/b/c/g#s/./x"}, ResolveCase{"g#s/../x", "http://a/b/c/g#s/../x"},
+                      ResolveCase{"http:g", "http:g"}));
 
 struct BaseCase {
     const char* reference;
@@ -58,9 +56,7 @@ struct BaseCase {
     const char* expected;
 };
 
-void PrintTo(const BaseCase& c, std::ostream* out) {
-    *out << CaseName(c.reference) << "_against_" << CaseName(c.base);
-}
+void PrintTo(const BaseCase& c, std::ostream* out) { *out << CaseName(c.reference) << "_against_" << CaseName(c.base); }
 
 class URLResolutionOwnRules : public ::testing::TestWithParam<BaseCase> {};
 
@@ -69,29 +65,27 @@ TEST_P(URLResolutionOwnRules, Resolves) {
     EXPECT_EQ(ResolveURL(c.reference, c.base), c.expected) << c.reference << " against " << c.base;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, URLResolutionOwnRules,
-    ::testing::Values(
-        // An absolute path with a query keeps the base's scheme and authority only.
-        BaseCase{"/clientregister?RequestType=Version", "http://root:52311/cgi-bin/x.exe?old#f",
-                 "http://root:52311/clientregister?RequestType=Version"},
-        BaseCase{"/VNTGatherMirrorNew/-triggersiteloader?forwardtrigger", "http://h:52311",
-                 "http://h:52311/VNTGatherMirrorNew/-triggersiteloader?forwardtrigger"},
-        BaseCase{"c", "http://h/a/b", "http://h/a/c"},
-        BaseCase{"../c", "http://h/a/b", "http://h/c"},
-        BaseCase{"g", "http://h", "http://h/g"},
-        BaseCase{"?y", "http://h", "http://h?y"},
-        // User info and IPv6 hosts pass through with the authority.
-        BaseCase{"x", "http://u:p@[::1]:8/d/e", "http://u:p@[::1]:8/d/x"},
-        BaseCase{"//v@g:9", "http://u@h/p", "http://v@g:9"},
-        // A base without authority needs an absolute path.
-        BaseCase{"../x", "file:/a/b/c", "file:/a/x"},
-        // The base's fragment stays only for an entirely empty reference.
-        BaseCase{"", "http://h/p?q#f", "http://h/p?q#f"},
-        BaseCase{"#g", "http://h/p?q#f", "http://h/p?q#g"},
-        BaseCase{"?r", "http://h/p?q#f", "http://h/p?r"},
-        // A reference with a scheme is returned as it is, even against a bad base.
-        BaseCase{"https://x/../y", "", "https://x/../y"}));
+INSTANTIATE_TEST_SUITE_P(Table, URLResolutionOwnRules,
+                         ::testing::Values(
+                             // An absolute path with a query keeps the base's scheme and authority only.
+                             BaseCase{"/clientregister?RequestType=Version", "http://root:52311/cgi-bin/x.exe?old#f",
+                                      "http://root:52311/clientregister?RequestType=Version"},
+                             BaseCase{"/VNTGatherMirrorNew/-triggersiteloader?forwardtrigger", "http://h:52311",
+                                      "http://h:52311/VNTGatherMirrorNew/-triggersiteloader?forwardtrigger"},
+                             BaseCase{"c", "http://h/a/b", "http://h/a/c"},
+                             BaseCase{"../c", "http://h/a/b", "http://h/c"}, BaseCase{"g", "http://h", "http://h/g"},
+                             BaseCase{"?y", "http://h", "http://h?y"},
+                             // User info and IPv6 hosts pass through with the authority.
+                             BaseCase{"x", "http://u:p@[::1]:8/d/e", "http://u:p@[::1]:8/d/x"},
+                             BaseCase{"//v@g:9", "http://u@h/p", "http://v@g:9"},
+                             // A base without authority needs an absolute path.
+                             BaseCase{"../x", "file:/a/b/c", "file:/a/x"},
+                             // The base's fragment stays only for an entirely empty reference.
+                             BaseCase{"", "http://h/p?q#f", "http://h/p?q#f"},
+                             BaseCase{"#g", "http://h/p?q#f", "http://h/p?q#g"},
+                             BaseCase{"?r", "http://h/p?q#f", "http://h/p?r"},
+                             // A reference with a scheme is returned as it is, even against a bad base.
+                             BaseCase{"https://x/../y", "", "https://x/../y"}));
 
 TEST(URLResolution, BaseWithoutSchemeRaisesNeedAbsolute) {
     for (const char* base : {"//host/path", "/path", "", "relative"}) {
@@ -150,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Table, URLRemoveDotSegments,
                          ::testing::Values(DotCase{"", ""}, DotCase{"/a/b/c/./../../g", "/a/g"},
                                            DotCase{"mid/content=5/../6", "mid/6"}, DotCase{"/..", "/"},
                                            DotCase{"/.", "/"}, DotCase{".", ""}, DotCase{"..", ""},
-                                           DotCase{"../a", "a"}, DotCase{"/a/..", "/"},
-                                           DotCase{"/a/b/..", "/a/"}, DotCase{"a//../b", "a/b"},
-                                           DotCase{"/...", "/..."}));
+                                           DotCase{"../a", "a"}, DotCase{"/a/..", "/"}, DotCase{"/a/b/..", "/a/"},
+                                           DotCase{"a//../b", "a/b"}, DotCase{"/...", "/..."}));
 
 }  // namespace

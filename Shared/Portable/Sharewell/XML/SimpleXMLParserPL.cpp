@@ -59,8 +59,7 @@ void SimpleXMLParserPL::Receive(ConstData data) {
             continue;
         }
         markup_.push_back(*p++);
-        const bool complete =
-            kind_ == MarkupKind::Unknown ? ClassifyMarkup() : ScanMarkupByte(markup_.size() - 1);
+        const bool complete = kind_ == MarkupKind::Unknown ? ClassifyMarkup() : ScanMarkupByte(markup_.size() - 1);
         if (complete) CompleteMarkup();
     }
     offset_ += data.size();
@@ -89,20 +88,20 @@ bool SimpleXMLParserPL::ClassifyMarkup() {
     const std::string_view token = markup_;
     if (token.size() < 2) return false;
     switch (token[1]) {
-    case '?': kind_ = MarkupKind::ProcessingInstruction; break;
-    case '/': kind_ = MarkupKind::EndTag; break;
-    case '!':
-        if (token.starts_with(kCommentStart)) {
-            kind_ = MarkupKind::Comment;
-        } else if (token.starts_with(kCDataStart)) {
-            kind_ = MarkupKind::CData;
-        } else if (kCommentStart.starts_with(token) || kCDataStart.starts_with(token)) {
-            return false;
-        } else {
-            kind_ = MarkupKind::Declaration;
-        }
-        break;
-    default: kind_ = MarkupKind::StartTag; break;
+        case '?': kind_ = MarkupKind::ProcessingInstruction; break;
+        case '/': kind_ = MarkupKind::EndTag; break;
+        case '!':
+            if (token.starts_with(kCommentStart)) {
+                kind_ = MarkupKind::Comment;
+            } else if (token.starts_with(kCDataStart)) {
+                kind_ = MarkupKind::CData;
+            } else if (kCommentStart.starts_with(token) || kCDataStart.starts_with(token)) {
+                return false;
+            } else {
+                kind_ = MarkupKind::Declaration;
+            }
+            break;
+        default: kind_ = MarkupKind::StartTag; break;
     }
     bool complete = false;
     for (std::size_t i = 1; i < token.size(); ++i) complete = ScanMarkupByte(i);
@@ -118,28 +117,28 @@ bool SimpleXMLParserPL::MarkupEndsWith(std::size_t index, std::string_view suffi
 bool SimpleXMLParserPL::ScanMarkupByte(std::size_t index) {
     const char c = markup_[index];
     switch (kind_) {
-    case MarkupKind::StartTag:
-    case MarkupKind::Declaration:
-        if (quote_ != 0) {
-            if (c == quote_) quote_ = 0;
-            return false;
-        }
-        if (c == '"' || c == '\'') {
-            quote_ = c;
-            return false;
-        }
-        if (kind_ == MarkupKind::Declaration) {
-            if (c == '[') ++bracketDepth_;
-            if (c == ']' && bracketDepth_ > 0) --bracketDepth_;
-            return c == '>' && bracketDepth_ == 0;
-        }
-        return c == '>';
-    case MarkupKind::EndTag: return c == '>';
-    // The minimum lengths keep the terminator from overlapping the opener.
-    case MarkupKind::ProcessingInstruction: return index + 1 >= 4 && MarkupEndsWith(index, "?>");
-    case MarkupKind::Comment: return index + 1 >= 7 && MarkupEndsWith(index, "-->");
-    case MarkupKind::CData: return index + 1 >= 12 && MarkupEndsWith(index, "]]>");
-    case MarkupKind::Unknown: break;
+        case MarkupKind::StartTag:
+        case MarkupKind::Declaration:
+            if (quote_ != 0) {
+                if (c == quote_) quote_ = 0;
+                return false;
+            }
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                return false;
+            }
+            if (kind_ == MarkupKind::Declaration) {
+                if (c == '[') ++bracketDepth_;
+                if (c == ']' && bracketDepth_ > 0) --bracketDepth_;
+                return c == '>' && bracketDepth_ == 0;
+            }
+            return c == '>';
+        case MarkupKind::EndTag: return c == '>';
+        // The minimum lengths keep the terminator from overlapping the opener.
+        case MarkupKind::ProcessingInstruction: return index + 1 >= 4 && MarkupEndsWith(index, "?>");
+        case MarkupKind::Comment: return index + 1 >= 7 && MarkupEndsWith(index, "-->");
+        case MarkupKind::CData: return index + 1 >= 12 && MarkupEndsWith(index, "]]>");
+        case MarkupKind::Unknown: break;
     }
     return false;
 }
@@ -147,18 +146,18 @@ bool SimpleXMLParserPL::ScanMarkupByte(std::size_t index) {
 void SimpleXMLParserPL::CompleteMarkup() {
     inMarkup_ = false;
     switch (kind_) {
-    case MarkupKind::StartTag: ParseStartTag(); break;
-    case MarkupKind::EndTag: ParseEndTag(); break;
-    case MarkupKind::ProcessingInstruction: ParseProcessingInstruction(); break;
-    case MarkupKind::Comment: break;  // invisible: text around it stays one run
-    case MarkupKind::CData:
-        pendingText_.append(markup_, kCDataStart.size(), markup_.size() - kCDataStart.size() - 3);
-        break;
-    case MarkupKind::Declaration:
-        CheckDeclaration();
-        FlushText();
-        break;
-    case MarkupKind::Unknown: break;
+        case MarkupKind::StartTag: ParseStartTag(); break;
+        case MarkupKind::EndTag: ParseEndTag(); break;
+        case MarkupKind::ProcessingInstruction: ParseProcessingInstruction(); break;
+        case MarkupKind::Comment: break;  // invisible: text around it stays one run
+        case MarkupKind::CData:
+            pendingText_.append(markup_, kCDataStart.size(), markup_.size() - kCDataStart.size() - 3);
+            break;
+        case MarkupKind::Declaration:
+            CheckDeclaration();
+            FlushText();
+            break;
+        case MarkupKind::Unknown: break;
     }
     markup_.clear();
 }

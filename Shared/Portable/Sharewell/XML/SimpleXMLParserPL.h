@@ -48,13 +48,13 @@ private:
     [[noreturn]] void Fail(const char* problem) const;
 
     XMLHandler& handler_;
-    std::uint64_t offset_ = 0;       // bytes received before the current chunk
+    std::uint64_t offset_ = 0;  // bytes received before the current chunk
     bool inMarkup_ = false;
-    std::string rawText_;            // text since the last markup, references not yet decoded
-    std::string pendingText_;        // decoded text not yet delivered
-    std::string markup_;             // the markup token so far, from its "<"
-    std::uint64_t markupOffset_ = 0; // offset of its "<"
+    std::string rawText_;             // text since the last markup, references not yet decoded
+    std::string pendingText_;         // decoded text not yet delivered
+    std::string markup_;              // the markup token so far, from its "<"
+    std::uint64_t markupOffset_ = 0;  // offset of its "<"
     MarkupKind kind_ = MarkupKind::Unknown;
-    char quote_ = 0;                 // the open quote inside a tag, or 0
-    int bracketDepth_ = 0;           // "[" nesting inside a document type
+    char quote_ = 0;        // the open quote inside a tag, or 0
+    int bracketDepth_ = 0;  // "[" nesting inside a document type
 };

@@ -4,16 +4,15 @@ XMLSyntaxError::XMLSyntaxError(const std::string& problem, std::uint64_t offset)
     : ExceptionPL("XML syntax error at byte " + std::to_string(offset) + ": " + problem), offset_(offset) {}
 
 XMLParseError::XMLParseError(const std::string& reason, int line, int column)
-    : ExceptionPL("XML parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                  ": " + reason),
+    : ExceptionPL("XML parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                  reason),
       reason_(reason),
       line_(line),
       column_(column) {}
 
-XMLValidationError::XMLValidationError(const std::string& reason, int line, int column,
-                                       const std::string& sourceLine)
-    : ExceptionPL("XML validation error at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                  ": " + reason),
+XMLValidationError::XMLValidationError(const std::string& reason, int line, int column, const std::string& sourceLine)
+    : ExceptionPL("XML validation error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                  reason),
       reason_(reason),
       line_(line),
       column_(column),

@@ -152,8 +152,7 @@ TEST(XMLLineWriterTest, Escaping) {
     };
     const EscapeCase cases[] = {
         {"markup characters", false, "a<b>&c", "<&>", "<e v=\"&lt;&amp;&gt;\">a&lt;b&gt;&amp;c</e>"},
-        {"quotes, tabs and line breaks stay in text", false, "\"'\t\r\n", "\"'",
-         "<e v=\"&quot;'\">\"'\t\r\n</e>"},
+        {"quotes, tabs and line breaks stay in text", false, "\"'\t\r\n", "\"'", "<e v=\"&quot;'\">\"'\t\r\n</e>"},
         {"bytes from 0x80 as lower-case references", false, "\xe9\x80\xff\xc3\xa9", "\xe9",
          "<e v=\"&#xe9;\">&#xe9;&#x80;&#xff;&#xc3;&#xa9;</e>"},
         {"raw output keeps high bytes", true, "\xe9<", "\xff", "<e v=\"\xff\">\xe9&lt;</e>"},

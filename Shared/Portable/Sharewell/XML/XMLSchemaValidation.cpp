@@ -1,8 +1,8 @@
 #include "Sharewell/XML/XMLSchemaValidation.h"
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/globals.h>
 #include <libxml/xmlschemas.h>
 
 #include <climits>

@@ -85,8 +85,8 @@ TEST_F(XMLSchemaValidationTest, ExternalEntitiesOnlyWhenAsked) {
     const std::string page = folder_ + "/page.xml";
     std::ofstream(page) << "<Page Name=\"from-file\"/>";
     // The Wizard needs a Page, and only the external entity supplies one.
-    const std::string content = "<!DOCTYPE Wizard [<!ENTITY p SYSTEM \"file://" + page +
-                                "\"><!ENTITY q \"\">]><Wizard>&q;&p;</Wizard>";
+    const std::string content =
+        "<!DOCTYPE Wizard [<!ENTITY p SYSTEM \"file://" + page + "\"><!ENTITY q \"\">]><Wizard>&q;&p;</Wizard>";
     EXPECT_THROW(ValidateXMLWithSchema(ConstData(content), schema_), XMLValidationError);
     EXPECT_NO_THROW(ValidateXMLWithSchema(ConstData(content), schema_, {.resolveExternals = true}));
 }

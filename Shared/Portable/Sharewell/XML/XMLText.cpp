@@ -3,8 +3,7 @@
 #include <string_view>
 
 bool IsXMLNameStartByte(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '_' || byte == ':' ||
-           byte >= 0x80;
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '_' || byte == ':' || byte >= 0x80;
 }
 
 bool IsXMLNameByte(unsigned char byte) {
@@ -29,26 +28,26 @@ void AppendXMLEscaped(std::string& out, ConstData text, unsigned flags) {
         std::string_view replacement;
         char reference[6];
         switch (byte) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"':
-            if (flags & kEscapeQuote) replacement = "&quot;";
-            break;
-        case '\r':
-            if (flags & kEscapeCarriageReturn) replacement = "&#13;";
-            break;
-        default:
-            if (byte >= 0x80 && (flags & kEscapeHighBytes)) {
-                reference[0] = '&';
-                reference[1] = '#';
-                reference[2] = 'x';
-                reference[3] = kHex[byte >> 4];
-                reference[4] = kHex[byte & 0x0F];
-                reference[5] = ';';
-                replacement = std::string_view(reference, sizeof reference);
-            }
-            break;
+            case '&': replacement = "&amp;"; break;
+            case '<': replacement = "&lt;"; break;
+            case '>': replacement = "&gt;"; break;
+            case '"':
+                if (flags & kEscapeQuote) replacement = "&quot;";
+                break;
+            case '\r':
+                if (flags & kEscapeCarriageReturn) replacement = "&#13;";
+                break;
+            default:
+                if (byte >= 0x80 && (flags & kEscapeHighBytes)) {
+                    reference[0] = '&';
+                    reference[1] = '#';
+                    reference[2] = 'x';
+                    reference[3] = kHex[byte >> 4];
+                    reference[4] = kHex[byte & 0x0F];
+                    reference[5] = ';';
+                    replacement = std::string_view(reference, sizeof reference);
+                }
+                break;
         }
         if (replacement.empty()) continue;
         out.append(copied, p);

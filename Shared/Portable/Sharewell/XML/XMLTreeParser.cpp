@@ -97,8 +97,7 @@ XMLTreeParserPL::Context::~Context() {
 }
 
 void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
-                                            const xmlChar**, int attributeCount, int,
-                                            const xmlChar** attributes) {
+                                            const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     Context& self = From(ctx);
     XMLAttributeList list;
     list.reserve(static_cast<std::size_t>(attributeCount));

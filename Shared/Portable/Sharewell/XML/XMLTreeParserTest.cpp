@@ -63,12 +63,7 @@ TEST(XMLTreeParserTest, MalformedTextRaisesWithItsPlace) {
         int line;
     };
     const BadCase cases[] = {
-        {"", 1},
-        {"<a>\n<b></a>", 2},
-        {"<a>\n\n&bogus;</a>", 3},
-        {"<a/><b/>", 1},
-        {"<a", 1},
-        {"just text", 1},
+        {"", 1}, {"<a>\n<b></a>", 2}, {"<a>\n\n&bogus;</a>", 3}, {"<a/><b/>", 1}, {"<a", 1}, {"just text", 1},
     };
     for (const auto& c : cases) {
         try {
@@ -146,8 +141,8 @@ TEST(XMLTreeParserTest, ExternalEntitiesAreNeverLoaded) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string secretPath = std::string(folder) + "/secret.txt";
     std::ofstream(secretPath) << "SECRET";
-    const std::string document = "<!DOCTYPE r [<!ENTITY s SYSTEM \"file://" + secretPath +
-                                 "\">]><r>before &s; after</r>";
+    const std::string document =
+        "<!DOCTYPE r [<!ENTITY s SYSTEM \"file://" + secretPath + "\">]><r>before &s; after</r>";
     XMLTreeParserPL parser;
     parser.Begin();
     parser.Receive(ConstData(document));

@@ -42,8 +42,7 @@ void RunCallback() {
     }
     Say("run saw stop");
     char buffer[256];
-    while (::read(0, buffer, sizeof(buffer)) > 0) {
-    }
+    while (::read(0, buffer, sizeof(buffer)) > 0) {}
 }
 
 void StopCallback() {

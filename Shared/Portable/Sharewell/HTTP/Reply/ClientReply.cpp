@@ -11,17 +11,16 @@ namespace {
 
 // True when one of the header lines begins with "Date:" (any case). A name
 // that merely ends in "date", such as "x-last-date:", does not count.
-bool HasDateLine(std::string_view headers)
-{
+bool HasDateLine(std::string_view headers) {
     constexpr std::string_view kName = "date:";
     std::size_t lineStart = 0;
     while (lineStart < headers.size()) {
         const std::string_view rest = headers.substr(lineStart);
-        if (rest.size() >= kName.size() && EqualsIgnoringCase(ConstData(rest.substr(0, kName.size())), ConstData(kName)))
+        if (rest.size() >= kName.size() &&
+            EqualsIgnoringCase(ConstData(rest.substr(0, kName.size())), ConstData(kName)))
             return true;
         const std::size_t lineEnd = headers.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos)
-            break;
+        if (lineEnd == std::string_view::npos) break;
         lineStart = lineEnd + 1;
     }
     return false;
@@ -29,21 +28,19 @@ bool HasDateLine(std::string_view headers)
 
 }  // namespace
 
-const char* StandardReplyStatusText(int status)
-{
+const char* StandardReplyStatusText(int status) {
     switch (status) {
-    case 200: return "200 OK";
-    case 400: return "400 Bad Request";
-    case 401: return "401 Unauthorized";
-    case 404: return "404 Not Found";
-    case 503: return "503 Service Unavailable";
-    default: return "500 Internal Error";
+        case 200: return "200 OK";
+        case 400: return "400 Bad Request";
+        case 401: return "401 Unauthorized";
+        case 404: return "404 Not Found";
+        case 503: return "503 Service Unavailable";
+        default: return "500 Internal Error";
     }
 }
 
-bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHeaders, int status,
-                      bool omitStatusLine, const char* contentTypeLine)
-{
+bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHeaders, int status, bool omitStatusLine,
+                      const char* contentTypeLine) {
     const std::string_view extra = extraHeaders ? std::string_view(extraHeaders) : std::string_view();
 
     std::string head;
@@ -60,8 +57,7 @@ bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHea
         }
     }
     head += "MIME-Version: 1.0\r\n";
-    if (contentTypeLine)
-        head += contentTypeLine;
+    if (contentTypeLine) head += contentTypeLine;
     head += extra;
     head += "Cache-Control: no-cache\r\nCache-Control: private\r\nExpires: 0\r\nPragma: no-cache\r\nContent-Length: ";
     AppendUnsignedDecimal(head, body.size());
@@ -83,13 +79,11 @@ bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHea
     return true;
 }
 
-bool WritePlainTextResponse(ClientWriter& writer, ConstData text, int status, bool omitStatusLine)
-{
+bool WritePlainTextResponse(ClientWriter& writer, ConstData text, int status, bool omitStatusLine) {
     return WriteCGIResponse(writer, text, nullptr, status, omitStatusLine, kPlainTextContentType);
 }
 
 bool WritePlainTextResponseWithHeaders(ClientWriter& writer, ConstData text, const char* extraHeaders, int status,
-                                       bool omitStatusLine)
-{
+                                       bool omitStatusLine) {
     return WriteCGIResponse(writer, text, extraHeaders, status, omitStatusLine, kPlainTextContentType);
 }

@@ -37,18 +37,16 @@ const char* StandardReplyStatusText(int status);
 
 // Writes the reply described above. extraHeaders and contentTypeLine may be
 // null (nothing written for them); each line they hold ends in CR LF.
-bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHeaders, int status,
-                      bool omitStatusLine, const char* contentTypeLine);
+bool WriteCGIResponse(ClientWriter& writer, ConstData body, const char* extraHeaders, int status, bool omitStatusLine,
+                      const char* contentTypeLine);
 
 // The same function under the names its callers know.
 inline bool SendClientReply(ClientWriter& writer, ConstData body, const char* extraHeaders, int status,
-                            bool omitStatusLine, const char* contentTypeLine)
-{
+                            bool omitStatusLine, const char* contentTypeLine) {
     return WriteCGIResponse(writer, body, extraHeaders, status, omitStatusLine, contentTypeLine);
 }
 inline bool WriteStandardReply(ClientWriter& writer, ConstData body, const char* extraHeaders, int status,
-                               bool omitStatusLine, const char* contentTypeLine)
-{
+                               bool omitStatusLine, const char* contentTypeLine) {
     return WriteCGIResponse(writer, body, extraHeaders, status, omitStatusLine, contentTypeLine);
 }
 

@@ -15,25 +15,20 @@ class RecordingClientWriter : public ClientWriter {
 public:
     explicit RecordingClientWriter(int failAt = 0) : failAt_(failAt) {}
 
-    bool Write(const void* data, std::size_t length) override
-    {
-        if (++count_ == failAt_)
-            return false;
+    bool Write(const void* data, std::size_t length) override {
+        if (++count_ == failAt_) return false;
         writes.emplace_back(static_cast<const char*>(data), length);
         return true;
     }
-    bool Read(void*, std::size_t, std::size_t& bytesRead) override
-    {
+    bool Read(void*, std::size_t, std::size_t& bytesRead) override {
         bytesRead = 0;
         return false;
     }
     void Report(int status, const char* text) override { reports.emplace_back(status, text); }
 
-    std::string All() const
-    {
+    std::string All() const {
         std::string all;
-        for (const auto& w : writes)
-            all += w;
+        for (const auto& w : writes) all += w;
         return all;
     }
 
@@ -51,8 +46,7 @@ constexpr const char* kNoCache =
 
 // The exact bytes of each status, with a Date line among the extra headers so
 // that the server's own date is left out and the reply is fixed.
-TEST(SharewellHTTPReplyTest, ExactBytesForEachStatus)
-{
+TEST(SharewellHTTPReplyTest, ExactBytesForEachStatus) {
     const struct {
         int status;
         const char* statusLine;
@@ -81,8 +75,7 @@ TEST(SharewellHTTPReplyTest, ExactBytesForEachStatus)
     }
 }
 
-TEST(SharewellHTTPReplyTest, DateLineAddedUnlessTheCallerGivesOne)
-{
+TEST(SharewellHTTPReplyTest, DateLineAddedUnlessTheCallerGivesOne) {
     const std::regex dated(
         "HTTP/1\\.1 404 Not Found\r\nDate: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT\r\n"
         "MIME-Version: 1\\.0\r\nContent-Type: text/html\r\nx-last-date: 1\r\n[^]*");
@@ -101,8 +94,7 @@ TEST(SharewellHTTPReplyTest, DateLineAddedUnlessTheCallerGivesOne)
 }
 
 // With the flag set the status line and the Date line are left to the caller.
-TEST(SharewellHTTPReplyTest, FlagLeavesOutStatusAndDate)
-{
+TEST(SharewellHTTPReplyTest, FlagLeavesOutStatusAndDate) {
     RecordingClientWriter writer;
     ASSERT_TRUE(WritePlainTextResponse(writer, "ok", 200, true));
     EXPECT_EQ(writer.All(), std::string("MIME-Version: 1.0\r\nContent-Type: text/plain\r\n") + kNoCache +
@@ -110,14 +102,13 @@ TEST(SharewellHTTPReplyTest, FlagLeavesOutStatusAndDate)
 
     RecordingClientWriter withHeaders;
     ASSERT_TRUE(WritePlainTextResponseWithHeaders(withHeaders, "x", "A: b\r\n", 401, true));
-    EXPECT_EQ(withHeaders.All(), std::string("MIME-Version: 1.0\r\nContent-Type: text/plain\r\nA: b\r\n") +
-                                     kNoCache + "1\r\n\r\nx");
+    EXPECT_EQ(withHeaders.All(),
+              std::string("MIME-Version: 1.0\r\nContent-Type: text/plain\r\nA: b\r\n") + kNoCache + "1\r\n\r\nx");
 }
 
 // The head may fill 8192 bytes exactly; one byte more is refused before
 // anything is written.
-TEST(SharewellHTTPReplyTest, HeadLimit)
-{
+TEST(SharewellHTTPReplyTest, HeadLimit) {
     const std::string fixedPart = std::string("HTTP/1.1 404 Not Found\r\nMIME-Version: 1.0\r\n") + kFixedDate +
                                   "X-Pad: \r\n" + kNoCache + "0\r\n\r\n";
     const std::string pad(kReplyHeadLimit - fixedPart.size(), 'p');
@@ -135,8 +126,7 @@ TEST(SharewellHTTPReplyTest, HeadLimit)
     EXPECT_EQ(refused.reports[0], std::make_pair(0, std::string("Header block too large.")));
 }
 
-TEST(SharewellHTTPReplyTest, FailedWritesAreReported)
-{
+TEST(SharewellHTTPReplyTest, FailedWritesAreReported) {
     const struct {
         int failAt;
         const char* report;

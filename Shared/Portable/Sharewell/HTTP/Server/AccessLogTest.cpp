@@ -18,8 +18,7 @@ constexpr std::int64_t kDay = 86400LL * 1000000;
 
 class SharewellHTTPAccessLogTest : public ::testing::Test {
 protected:
-    AccessLogPlace Place(unsigned days)
-    {
+    AccessLogPlace Place(unsigned days) {
         AccessLogPlace place;
         place.folder = folder_.Path("logs");
         place.stem = "access";
@@ -31,8 +30,7 @@ protected:
     Instant now_{kNoon};
 };
 
-TEST_F(SharewellHTTPAccessLogTest, LineFormat)
-{
+TEST_F(SharewellHTTPAccessLogTest, LineFormat) {
     HTTPRequest request;
     request.method = "GET";
     request.target = "/a \"b\"\x01";
@@ -54,8 +52,7 @@ TEST_F(SharewellHTTPAccessLogTest, LineFormat)
     EXPECT_EQ(AccessLog::FormatLine(record), "2024-05-01T12:00:00Z 127.0.0.1 \"/x\" 0 1234 5ms broken");
 }
 
-TEST_F(SharewellHTTPAccessLogTest, OneFilePerDayAndExpiredFilesDeleted)
-{
+TEST_F(SharewellHTTPAccessLogTest, OneFilePerDayAndExpiredFilesDeleted) {
     folder_.Write("logs/access-2024-04-28.log", "old\n");
     folder_.Write("logs/access-2024-04-29.log", "kept\n");
     folder_.Write("logs/access-2024-04-30.log", "kept\n");
@@ -83,8 +80,7 @@ TEST_F(SharewellHTTPAccessLogTest, OneFilePerDayAndExpiredFilesDeleted)
     EXPECT_TRUE(std::filesystem::exists(folder_.Path("logs/access-2024-04-30.log")));
 }
 
-TEST_F(SharewellHTTPAccessLogTest, ZeroDaysKeepsEverything)
-{
+TEST_F(SharewellHTTPAccessLogTest, ZeroDaysKeepsEverything) {
     folder_.Write("logs/access-2000-01-01.log", "old\n");
     AccessLog log(Place(0), [this] { return now_; });
     EXPECT_EQ(log.DeleteExpired(Instant(kNoon + 1000 * kDay)), 0u);
@@ -92,8 +88,7 @@ TEST_F(SharewellHTTPAccessLogTest, ZeroDaysKeepsEverything)
 }
 
 // Every request of a real server lands in the log.
-TEST_F(SharewellHTTPAccessLogTest, ServerRequestsAreLogged)
-{
+TEST_F(SharewellHTTPAccessLogTest, ServerRequestsAreLogged) {
     folder_.Write("www/index.html", "hello");
     AccessLog log(Place(3));
     RecordingStatusUpdater status;

@@ -15,16 +15,14 @@ using Record = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
 class RecordingReceiver : public ArrivalTimeReceiver {
 public:
     void Begin() override { ++begun; }
-    void Receive(std::uint64_t offset, std::uint64_t count, std::uint64_t time) override
-    {
+    void Receive(std::uint64_t offset, std::uint64_t count, std::uint64_t time) override {
         records.emplace_back(offset, count, time);
     }
     int begun = 0;
     std::vector<Record> records;
 };
 
-TEST(SharewellHTTPArrivalTime, WriterProducesTheWireBytes)
-{
+TEST(SharewellHTTPArrivalTime, WriterProducesTheWireBytes) {
     char storage[64];
     BufferFiller filler(MutableData(storage, sizeof storage));
     ArrivalTimeWriter writer(filler);
@@ -38,8 +36,7 @@ TEST(SharewellHTTPArrivalTime, WriterProducesTheWireBytes)
     EXPECT_EQ(writer.GetTotal(), 0x01020304ULL + 0x1'0000'0005ULL);
 }
 
-TEST(SharewellHTTPArrivalTime, WriteUInt32BigEndianNeedsFourBytes)
-{
+TEST(SharewellHTTPArrivalTime, WriteUInt32BigEndianNeedsFourBytes) {
     char storage[6] = {};
     MutableData out(storage, sizeof storage);
     WriteUInt32BigEndian(0xDEADBEEF, out);
@@ -51,8 +48,7 @@ TEST(SharewellHTTPArrivalTime, WriteUInt32BigEndianNeedsFourBytes)
 
 // The records come back whole however the bytes are split, with the running
 // offset and a clock that wraps at 32 bits.
-TEST(SharewellHTTPArrivalTime, ParserRebuildsRecordsFromAnySplit)
-{
+TEST(SharewellHTTPArrivalTime, ParserRebuildsRecordsFromAnySplit) {
     char storage[128];
     BufferFiller filler(MutableData(storage, sizeof storage));
     ArrivalTimeWriter writer(filler);
@@ -76,8 +72,7 @@ TEST(SharewellHTTPArrivalTime, ParserRebuildsRecordsFromAnySplit)
     }
 }
 
-TEST(SharewellHTTPArrivalTime, ChannelWithoutLeadingZeroIsIgnored)
-{
+TEST(SharewellHTTPArrivalTime, ChannelWithoutLeadingZeroIsIgnored) {
     RecordingReceiver receiver;
     ArrivalTimeParser parser(receiver);
     parser.Feed(ConstData(std::string("GET / HTTP/1.1\r\n\r\n")));

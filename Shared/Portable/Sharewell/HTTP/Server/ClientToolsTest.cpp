@@ -23,38 +23,29 @@ struct ShellResult {
     std::string output;  // standard output and standard error
 };
 
-ShellResult RunShell(const std::string& command)
-{
+ShellResult RunShell(const std::string& command) {
     ShellResult result;
     FILE* pipe = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
+    if (!pipe) return result;
     char buffer[4096];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
-bool HaveTool(const char* name)
-{
-    return RunShell(std::string("command -v ") + name).exitCode == 0;
-}
+bool HaveTool(const char* name) { return RunShell(std::string("command -v ") + name).exitCode == 0; }
 
-std::string Pattern(std::size_t size)
-{
+std::string Pattern(std::size_t size) {
     std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + i / 997) % 256);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 31 + i / 997) % 256);
     return data;
 }
 
 class SharewellHTTPServerClientToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!HaveTool("curl") || !HaveTool("openssl"))
             GTEST_SKIP() << "curl and openssl are needed (Debian packages curl and openssl)";
         folder_.Write("www/index.html", "<html>hello</html>");
@@ -62,20 +53,18 @@ protected:
     }
 
     // A self-signed certificate and its key in one PEM file.
-    std::string MakeCertificate(const std::string& name, int bits)
-    {
+    std::string MakeCertificate(const std::string& name, int bits) {
         const std::string key = folder_.Path(name + ".key");
         const std::string certificate = folder_.Path(name + ".crt");
-        const ShellResult made = RunShell("openssl req -x509 -newkey rsa:" + std::to_string(bits) +
-                                          " -nodes -subj /CN=localhost -days 2 -keyout '" + key + "' -out '" +
-                                          certificate + "'");
+        const ShellResult made =
+            RunShell("openssl req -x509 -newkey rsa:" + std::to_string(bits) +
+                     " -nodes -subj /CN=localhost -days 2 -keyout '" + key + "' -out '" + certificate + "'");
         EXPECT_EQ(made.exitCode, 0) << made.output;
         folder_.Write(name + ".pem", ReadWholeFile(key) + ReadWholeFile(certificate));
         return folder_.Path(name + ".pem");
     }
 
-    void StartServer(bool https, const std::string& certificate = {}, int securityLevel = -1)
-    {
+    void StartServer(bool https, const std::string& certificate = {}, int securityLevel = -1) {
         server_ = std::make_unique<TestServer>(status_);
         HTTPProtocol& protocol = server_->Protocol();
         protocol.SetPort(0);
@@ -92,15 +81,13 @@ protected:
     void TearDown() override { thread_.reset(); }
 
     // curl's standard output for the arguments.
-    std::string Curl(const std::string& arguments)
-    {
+    std::string Curl(const std::string& arguments) {
         const std::string out = folder_.Path("curl.out");
         const ShellResult run = RunShell("curl -s -k -o '" + out + "' " + arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments << "\n" << run.output;
         return ReadWholeFile(out);
     }
-    std::string HTTPCode(const std::string& arguments)
-    {
+    std::string HTTPCode(const std::string& arguments) {
         return RunShell("curl -s -k -o /dev/null -w '%{http_code}' " + arguments).output;
     }
 
@@ -112,8 +99,7 @@ protected:
     std::string base_;
 };
 
-TEST_F(SharewellHTTPServerClientToolsTest, RangesAndResumedDownloads)
-{
+TEST_F(SharewellHTTPServerClientToolsTest, RangesAndResumedDownloads) {
     StartServer(false);
     const std::string url = base_ + "/big.bin";
     EXPECT_EQ(Curl(url), big_);
@@ -131,15 +117,13 @@ TEST_F(SharewellHTTPServerClientToolsTest, RangesAndResumedDownloads)
     EXPECT_EQ(ReadWholeFile(folder_.Path("partial.bin")), big_);
 
     const ShellResult headers = RunShell("curl -s -D - -o /dev/null -r 1000-1999 " + url);
-    EXPECT_NE(headers.output.find("Content-Range: bytes 1000-1999/" + std::to_string(big_.size())),
-              std::string::npos)
+    EXPECT_NE(headers.output.find("Content-Range: bytes 1000-1999/" + std::to_string(big_.size())), std::string::npos)
         << headers.output;
     EXPECT_NE(headers.output.find("Content-Length: 1000"), std::string::npos);
     EXPECT_NE(headers.output.find("Accept-Ranges: bytes"), std::string::npos);
 }
 
-TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL)
-{
+TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL) {
     StartServer(true, MakeCertificate("server", 2048));
     EXPECT_EQ(Curl(base_ + "/index.html"), "<html>hello</html>");
     EXPECT_EQ(Curl(base_ + "/big.bin"), big_);
@@ -153,15 +137,16 @@ TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL)
     // A plug-in with a body.
     folder_.Write("upload.bin", big_);
     unsigned long long sum = 0;
-    for (const char c : big_)
-        sum += static_cast<unsigned char>(c);
+    for (const char c : big_) sum += static_cast<unsigned char>(c);
     EXPECT_EQ(Curl("--data-binary @'" + folder_.Path("upload.bin") + "' '" + base_ + "/cgi-bin/test/echo.exe?size'"),
               "POST /cgi-bin/test/echo.exe?size 2130706433\nsize=" + std::to_string(big_.size()) +
                   " sum=" + std::to_string(sum));
 
     const std::string port = base_.substr(base_.rfind(':') + 1);
-    const ShellResult client = RunShell("printf 'GET /index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
-                                        "-connect 127.0.0.1:" + port);
+    const ShellResult client = RunShell(
+        "printf 'GET /index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
+        "-connect 127.0.0.1:" +
+        port);
     EXPECT_NE(client.output.find("HTTP/1.1 200 OK"), std::string::npos) << client.output;
     EXPECT_NE(client.output.find("<html>hello</html>"), std::string::npos) << client.output;
 
@@ -174,8 +159,7 @@ TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL)
 
 // Older deployments' certificates have keys that the library's default
 // security level refuses; level 0 takes them.
-TEST_F(SharewellHTTPServerClientToolsTest, SecurityLevelForOldCertificates)
-{
+TEST_F(SharewellHTTPServerClientToolsTest, SecurityLevelForOldCertificates) {
     const std::string weak = MakeCertificate("weak", 768);
     try {
         TLSContext refused(weak, TLSContext::kLibraryDefaultSecurityLevel);
@@ -192,8 +176,10 @@ TEST_F(SharewellHTTPServerClientToolsTest, SecurityLevelForOldCertificates)
 
     StartServer(true, weak, 0);
     const std::string port = base_.substr(base_.rfind(':') + 1);
-    const ShellResult client = RunShell("printf 'GET /index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
-                                        "-cipher 'DEFAULT@SECLEVEL=0' -connect 127.0.0.1:" + port);
+    const ShellResult client = RunShell(
+        "printf 'GET /index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
+        "-cipher 'DEFAULT@SECLEVEL=0' -connect 127.0.0.1:" +
+        port);
     EXPECT_NE(client.output.find("<html>hello</html>"), std::string::npos) << client.output;
 }
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(SharewellHTTPServerConfigurationTest, Defaults)
-{
+TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     TemporaryInstallationRoot root;
     const HTTPServerConfiguration configuration("WebReports");
     EXPECT_STREQ(configuration.LogFilePath.GetValue(), "logfile.txt");
@@ -36,18 +35,26 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults)
 
 // Settings stored for the section reach the protocol converted: seconds to
 // microseconds, the percentage to a fraction, the connection limit capped.
-TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol)
-{
+TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     TemporaryInstallationRoot root;
     const struct {
         const char* name;
         const char* value;
     } stored[] = {
-        {"PortNumber", "8052"},       {"HostName", "127.0.0.1"},          {"MaxConnections", "5000"},
-        {"MaxRequestLineLength", "1000"}, {"ReadTimeOut", "7"},         {"WriteTimeOut", "9"},
-        {"ServerRootPath", "/srv/www"},   {"ThrottleKBPS", "64"},       {"UseSSLFlag", "1"},
-        {"SSLCertificateFilePath", "/etc/cert.pem"}, {"SSLSecurityLevel", "0"},
-        {"DynamicThrottleEnabled", "1"},  {"DynamicThrottleMaxKBPS", "500"}, {"DynamicThrottleMinKBPS", "20"},
+        {"PortNumber", "8052"},
+        {"HostName", "127.0.0.1"},
+        {"MaxConnections", "5000"},
+        {"MaxRequestLineLength", "1000"},
+        {"ReadTimeOut", "7"},
+        {"WriteTimeOut", "9"},
+        {"ServerRootPath", "/srv/www"},
+        {"ThrottleKBPS", "64"},
+        {"UseSSLFlag", "1"},
+        {"SSLCertificateFilePath", "/etc/cert.pem"},
+        {"SSLSecurityLevel", "0"},
+        {"DynamicThrottleEnabled", "1"},
+        {"DynamicThrottleMaxKBPS", "500"},
+        {"DynamicThrottleMinKBPS", "20"},
         {"DynamicThrottlePercentage", "75"},
     };
     for (const auto& s : stored)
@@ -88,8 +95,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol)
 }
 
 // The server's log lines around a run that ends on the abort request.
-TEST(SharewellHTTPServerConfigurationTest, ServerLogLines)
-{
+TEST(SharewellHTTPServerConfigurationTest, ServerLogLines) {
     http_test::RecordingStatusUpdater status;
     http_test::TemporaryFolder folder;
     HTTPServer server(status);
@@ -101,10 +107,14 @@ TEST(SharewellHTTPServerConfigurationTest, ServerLogLines)
     status.RequestAbort();
     server.Run();
     server.Close();
-    const std::vector<std::string> expected = {
-        "HTTPServer: Initialize",  "TCPConnectionManager: Initialize", "TCPConnectionManager: Initialize Complete",
-        "HTTPServer: Initialize Complete", "HTTPServer: Run", "HTTPServer: Run Complete", "HTTPServer: Close",
-        "HTTPServer: Close Complete"};
+    const std::vector<std::string> expected = {"HTTPServer: Initialize",
+                                               "TCPConnectionManager: Initialize",
+                                               "TCPConnectionManager: Initialize Complete",
+                                               "HTTPServer: Initialize Complete",
+                                               "HTTPServer: Run",
+                                               "HTTPServer: Run Complete",
+                                               "HTTPServer: Close",
+                                               "HTTPServer: Close Complete"};
     EXPECT_EQ(status.Lines(), expected);
 
     // A port that another server listens on is refused.

@@ -40,15 +40,12 @@ constexpr ExtensionType kTypes[] = {
 
 }  // namespace
 
-const char* ContentTypeForPath(std::string_view path)
-{
+const char* ContentTypeForPath(std::string_view path) {
     const std::size_t dot = path.find_last_of("./\\");
-    if (dot == std::string_view::npos || path[dot] != '.')
-        return "application/octet-stream";
+    if (dot == std::string_view::npos || path[dot] != '.') return "application/octet-stream";
     const std::string_view extension = path.substr(dot + 1);
     for (const auto& entry : kTypes) {
-        if (EqualsIgnoringCase(ConstData(extension), ConstData(entry.extension)))
-            return entry.type;
+        if (EqualsIgnoringCase(ConstData(extension), ConstData(entry.extension))) return entry.type;
     }
     return "application/octet-stream";
 }

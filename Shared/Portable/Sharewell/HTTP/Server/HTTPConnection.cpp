@@ -32,31 +32,24 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 // How long Close waits for a running plug-in.
 constexpr auto kPlugInCloseWait = std::chrono::milliseconds(60 * 1000);
 
-Clock::duration Microseconds(std::int64_t microseconds)
-{
+Clock::duration Microseconds(std::int64_t microseconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds));
 }
 
 }  // namespace
 
 HTTPConnection::HTTPConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
-    : PollClient(nullptr), settings_(settings), status_(status), context_(context)
-{
-}
+    : PollClient(nullptr), settings_(settings), status_(status), context_(context) {}
 
-HTTPConnection::~HTTPConnection()
-{
+HTTPConnection::~HTTPConnection() {
     // The protocol closes its connections before it destroys them; one that
     // is still open here is let go without reporting to a protocol that may
     // be on its way out.
-    if (plugIn_)
-        plugIn_->Abort();
-    if (host_ && socket_.IsOpen())
-        host_->GetPoller().Remove(socket_.Get());
+    if (plugIn_) plugIn_->Abort();
+    if (host_ && socket_.IsOpen()) host_->GetPoller().Remove(socket_.Get());
 }
 
-std::string HTTPConnection::GetClientAddressText() const
-{
+std::string HTTPConnection::GetClientAddressText() const {
     in_addr raw{};
     raw.s_addr = htonl(clientAddress_);
     char text[INET_ADDRSTRLEN] = {};
@@ -64,37 +57,27 @@ std::string HTTPConnection::GetClientAddressText() const
     return text;
 }
 
-void HTTPConnection::SetState(State state)
-{
+void HTTPConnection::SetState(State state) {
     std::lock_guard<CriticalSection> lock(lock_);
     state_ = state;
 }
 
-int HTTPConnection::GetState()
-{
+int HTTPConnection::GetState() {
     std::lock_guard<CriticalSection> lock(lock_);
     return state_;
 }
 
-bool HTTPConnection::IsClosed()
-{
-    return GetState() == kClosed;
-}
+bool HTTPConnection::IsClosed() { return GetState() == kClosed; }
 
-void HTTPConnection::SetTransferThrottle(std::shared_ptr<TransferThrottle> throttle)
-{
+void HTTPConnection::SetTransferThrottle(std::shared_ptr<TransferThrottle> throttle) {
     throttle_ = std::move(throttle);
 }
 
 void HTTPConnection::AddResponseHeaders(std::string&) {}
 
-std::size_t HTTPConnection::ReceiveWhileResponding(ConstData)
-{
-    return 0;
-}
+std::size_t HTTPConnection::ReceiveWhileResponding(ConstData) { return 0; }
 
-RequestLimits HTTPConnection::Limits() const
-{
+RequestLimits HTTPConnection::Limits() const {
     RequestLimits limits;
     limits.maxRequestLine = settings_.maxRequestLineLength;
     limits.maxHeaderBlock = settings_.maxHeaderBlockLength;
@@ -102,15 +85,13 @@ RequestLimits HTTPConnection::Limits() const
     return limits;
 }
 
-std::size_t HTTPConnection::InputLimit() const
-{
+std::size_t HTTPConnection::InputLimit() const {
     // Enough for one whole head and its line ends; a head that does not fit
     // is refused before this is reached.
     return settings_.maxRequestLineLength + settings_.maxHeaderBlockLength + 8;
 }
 
-void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, ConnectionHost& host)
-{
+void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, ConnectionHost& host) {
     const int on = 1;
     ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::unique_ptr<ConnectionTransport> transport;
@@ -140,10 +121,8 @@ void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, Connect
 
 // ---- Events ----
 
-void HTTPConnection::OnSocketEvent(unsigned events)
-{
-    if (state_ == kClosed)
-        return;
+void HTTPConnection::OnSocketEvent(unsigned events) {
+    if (state_ == kClosed) return;
     try {
         if (events & kPollError) {
             CloseNow(true);
@@ -163,8 +142,7 @@ void HTTPConnection::OnSocketEvent(unsigned events)
             handshakeDone_ = true;
             transportWant_ = 0;
         }
-        if (events & (kPollRead | kPollHangUp))
-            ReadSocket();
+        if (events & (kPollRead | kPollHangUp)) ReadSocket();
         if ((events & kPollHangUp) && state_ != kClosed) {
             // Closed both ways: nothing can be sent any more.
             CloseNow(false);
@@ -177,13 +155,10 @@ void HTTPConnection::OnSocketEvent(unsigned events)
     }
 }
 
-void HTTPConnection::OnWake()
-{
-    if (state_ == kClosed)
-        return;
+void HTTPConnection::OnWake() {
+    if (state_ == kClosed) return;
     try {
-        if (handshakeDone_ && transport_->HasBufferedInput())
-            ReadSocket();
+        if (handshakeDone_ && transport_->HasBufferedInput()) ReadSocket();
         Pump();
     } catch (...) {
         status_.LogMessage("HTTPConnection: " + DescribeCurrentException());
@@ -191,56 +166,46 @@ void HTTPConnection::OnWake()
     }
 }
 
-void HTTPConnection::PlugInChannelChanged()
-{
+void HTTPConnection::PlugInChannelChanged() {
     // Called on the plug-in's thread under the channel's lock; the host
     // queues the wake-up for the manager's thread.
-    if (host_)
-        host_->WakeConnection(*this);
+    if (host_) host_->WakeConnection(*this);
 }
 
-void HTTPConnection::CheckTimeouts(Clock::time_point now)
-{
+void HTTPConnection::CheckTimeouts(Clock::time_point now) {
     const auto expired = [&](Clock::time_point since, std::int64_t limit) {
         return limit > 0 && now - since > Microseconds(limit);
     };
     switch (state_) {
-    case kReadingRequest:
-        if (settings_.readTimeOut > 0 && now > requestDeadline_)
-            CloseNow(false);
-        break;
-    case kWritingResponse:
-        if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut))
-            CloseNow(true);
-        break;
-    case kPlugInRunning:
-        if (outputSent_ < output_.size() && !throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut))
-            CloseNow(true);
-        break;
-    case kClosing:
-        if (now > closeDeadline_)
-            CloseNow(false);
-        break;
-    case kClosed:
-        break;
+        case kReadingRequest:
+            if (settings_.readTimeOut > 0 && now > requestDeadline_) CloseNow(false);
+            break;
+        case kWritingResponse:
+            if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) CloseNow(true);
+            break;
+        case kPlugInRunning:
+            if (outputSent_ < output_.size() && !throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut))
+                CloseNow(true);
+            break;
+        case kClosing:
+            if (now > closeDeadline_) CloseNow(false);
+            break;
+        case kClosed: break;
     }
 }
 
 // ---- Reading ----
 
-void HTTPConnection::ReadSocket()
-{
+void HTTPConnection::ReadSocket() {
     char chunk[kReadChunk];
     std::size_t budget = kReadBudget;
     while (budget > 0 && !peerClosed_ && state_ != kClosed) {
         std::size_t want = std::min(sizeof chunk, budget);
         if (state_ == kPlugInRunning && bodyUnread_ > 0) {
             want = std::min<std::uint64_t>(want, std::min<std::uint64_t>(bodyUnread_, plugIn_->BodyRoom()));
-            if (want == 0)
-                return;  // the plug-in has not taken what it got yet
+            if (want == 0) return;  // the plug-in has not taken what it got yet
         } else if (state_ == kReadingRequest || state_ == kWritingResponse) {
-            if (input_.size() >= InputLimit())
-                return;
+            if (input_.size() >= InputLimit()) return;
         }
         const TransportResult result = transport_->Receive(MutableData(chunk, want));
         if (result.status == TransportResult::kWouldBlock) {
@@ -259,27 +224,24 @@ void HTTPConnection::ReadSocket()
         budget -= result.bytes;
         ConstData data(chunk, result.bytes);
         switch (state_) {
-        case kReadingRequest:
-            input_.append(data.begin, data.size());
-            break;
-        case kWritingResponse: {
-            std::size_t used = 0;
-            if (ConnectionHooks* hooks = host_->GetConnectionHooks())
-                used = std::min(hooks->ReceivedWhileResponding(*this, data), data.size());
-            used += std::min(ReceiveWhileResponding(ConstData(data.begin + used, data.end)), data.size() - used);
-            input_.append(data.begin + used, data.size() - used);
-            break;
-        }
-        case kPlugInRunning:
-            if (bodyUnread_ > 0) {
-                const std::size_t taken = plugIn_->OfferBody(data);
-                bodyUnread_ -= taken;
-            } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
-                hooks->ReceivedWhileResponding(*this, data);
+            case kReadingRequest: input_.append(data.begin, data.size()); break;
+            case kWritingResponse: {
+                std::size_t used = 0;
+                if (ConnectionHooks* hooks = host_->GetConnectionHooks())
+                    used = std::min(hooks->ReceivedWhileResponding(*this, data), data.size());
+                used += std::min(ReceiveWhileResponding(ConstData(data.begin + used, data.end)), data.size() - used);
+                input_.append(data.begin + used, data.size() - used);
+                break;
             }
-            break;  // other bytes past the body are dropped: the connection ends after a plug-in
-        default:
-            break;  // closing: drained and dropped
+            case kPlugInRunning:
+                if (bodyUnread_ > 0) {
+                    const std::size_t taken = plugIn_->OfferBody(data);
+                    bodyUnread_ -= taken;
+                } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
+                    hooks->ReceivedWhileResponding(*this, data);
+                }
+                break;       // other bytes past the body are dropped: the connection ends after a plug-in
+            default: break;  // closing: drained and dropped
         }
     }
     if (peerClosed_ && state_ == kPlugInRunning && bodyUnread_ > 0) {
@@ -291,47 +253,34 @@ void HTTPConnection::ReadSocket()
 
 // ---- The state machine ----
 
-void HTTPConnection::Pump()
-{
+void HTTPConnection::Pump() {
     for (;;) {
         bool changed = false;
         switch (state_) {
-        case kReadingRequest:
-            changed = StartNextRequest();
-            break;
-        case kWritingResponse:
-            changed = ContinueResponse();
-            break;
-        case kPlugInRunning:
-            changed = ContinuePlugIn();
-            break;
-        case kClosing:
-            if (peerClosed_)
-                CloseNow(false);
-            break;
-        case kClosed:
-            return;
+            case kReadingRequest: changed = StartNextRequest(); break;
+            case kWritingResponse: changed = ContinueResponse(); break;
+            case kPlugInRunning: changed = ContinuePlugIn(); break;
+            case kClosing:
+                if (peerClosed_) CloseNow(false);
+                break;
+            case kClosed: return;
         }
-        if (!changed)
-            break;
+        if (!changed) break;
     }
-    if (state_ == kClosed)
-        return;
+    if (state_ == kClosed) return;
     UpdateInterest();
     // TLS may hold decrypted bytes that no readiness will announce.
     if (handshakeDone_ && !peerClosed_ && (interest_ & kPollRead) && transport_->HasBufferedInput())
         host_->WakeConnection(*this);
 }
 
-bool HTTPConnection::StartNextRequest()
-{
+bool HTTPConnection::StartNextRequest() {
     if (scanFrom_ == 0) {
         const std::size_t content = input_.find_first_not_of("\r\n");
         input_.erase(0, content == std::string::npos ? input_.size() : content);
     }
     if (input_.empty()) {
-        if (peerClosed_)
-            CloseNow(false);
+        if (peerClosed_) CloseNow(false);
         return false;
     }
     const RequestLimits limits = Limits();
@@ -346,8 +295,7 @@ bool HTTPConnection::StartNextRequest()
         return true;
     }
     if (!scan.headLength) {
-        if (peerClosed_)
-            CloseNow(false);  // the client left in the middle of a head
+        if (peerClosed_) CloseNow(false);  // the client left in the middle of a head
         return false;
     }
     const std::string head = input_.substr(0, scan.headLength);
@@ -368,8 +316,7 @@ bool HTTPConnection::StartNextRequest()
     return true;
 }
 
-void HTTPConnection::FailRequest(int status)
-{
+void HTTPConnection::FailRequest(int status) {
     closeAfterResponse_ = true;
     try {
         SendError(status);
@@ -379,38 +326,29 @@ void HTTPConnection::FailRequest(int status)
     CommitResponse();
 }
 
-void HTTPConnection::RunRequest()
-{
+void HTTPConnection::RunRequest() {
     try {
         HandleRequest();
     } catch (...) {
         status_.LogMessage("HTTPConnection: request failed: " + DescribeCurrentException());
-        if (state_ != kReadingRequest)
-            return;
+        if (state_ != kReadingRequest) return;
         closeAfterResponse_ = true;
         staged_ = StagedResponse();
         HTTPConnection::SendError(500);
     }
-    if (state_ == kReadingRequest)
-        CommitResponse();
+    if (state_ == kReadingRequest) CommitResponse();
 }
 
-bool HTTPConnection::ContinueResponse()
-{
+bool HTTPConnection::ContinueResponse() {
     switch (SendQueued()) {
-    case SendOutcome::kBlocked:
-        return false;
-    case SendOutcome::kBroken:
-        return true;
-    case SendOutcome::kDrained:
-        FinishResponse();
-        return true;
+        case SendOutcome::kBlocked: return false;
+        case SendOutcome::kBroken: return true;
+        case SendOutcome::kDrained: FinishResponse(); return true;
     }
     return false;
 }
 
-bool HTTPConnection::ContinuePlugIn()
-{
+bool HTTPConnection::ContinuePlugIn() {
     if (outputSent_ == output_.size()) {
         output_.clear();
         outputSent_ = 0;
@@ -425,13 +363,10 @@ bool HTTPConnection::ContinuePlugIn()
         }
     }
     const SendOutcome outcome = SendQueued();
-    if (outcome == SendOutcome::kBroken)
-        return true;
-    if (outcome == SendOutcome::kBlocked)
-        return false;
+    if (outcome == SendOutcome::kBroken) return true;
+    if (outcome == SendOutcome::kBlocked) return false;
     // Everything taken so far has gone out.
-    if (!plugIn_->IsFinished())
-        return false;
+    if (!plugIn_->IsFinished()) return false;
     std::string late;
     if (plugIn_->TakeOutput(late)) {
         output_ = std::move(late);
@@ -445,17 +380,13 @@ bool HTTPConnection::ContinuePlugIn()
     return true;
 }
 
-void HTTPConnection::ResponseStarting(std::string* headLines)
-{
+void HTTPConnection::ResponseStarting(std::string* headLines) {
     responseUnderWay_ = true;
-    if (ConnectionHooks* hooks = host_->GetConnectionHooks())
-        hooks->ResponseStarting(*this, headLines);
+    if (ConnectionHooks* hooks = host_->GetConnectionHooks()) hooks->ResponseStarting(*this, headLines);
 }
 
-void HTTPConnection::ResponseEnded(bool completed)
-{
-    if (!responseUnderWay_)
-        return;
+void HTTPConnection::ResponseEnded(bool completed) {
+    if (!responseUnderWay_) return;
     responseUnderWay_ = false;
     if (ConnectionHooks* hooks = host_ ? host_->GetConnectionHooks() : nullptr) {
         try {
@@ -466,8 +397,7 @@ void HTTPConnection::ResponseEnded(bool completed)
     }
 }
 
-void HTTPConnection::FinishResponse()
-{
+void HTTPConnection::FinishResponse() {
     ResponseEnded(true);
     LogRequest(true);
     const bool again = keepAlive_ && !closeAfterResponse_ && !peerClosed_;
@@ -480,8 +410,7 @@ void HTTPConnection::FinishResponse()
     SetState(kReadingRequest);
 }
 
-void HTTPConnection::ReleaseRequest()
-{
+void HTTPConnection::ReleaseRequest() {
     requestActive_ = false;
     closeAfterResponse_ = false;
     keepAlive_ = false;
@@ -499,14 +428,11 @@ void HTTPConnection::ReleaseRequest()
     responseUnderWay_ = false;
 }
 
-void HTTPConnection::LogRequest(bool completed)
-{
-    if (!requestActive_)
-        return;
+void HTTPConnection::LogRequest(bool completed) {
+    if (!requestActive_) return;
     requestActive_ = false;
     RequestLogSink* sink = host_ ? host_->GetRequestLog() : nullptr;
-    if (!sink)
-        return;
+    if (!sink) return;
     RequestRecord record;
     record.clientAddress = clientAddress_;
     record.request = &request_;
@@ -525,13 +451,11 @@ void HTTPConnection::LogRequest(bool completed)
 
 // ---- Sending ----
 
-HTTPConnection::SendOutcome HTTPConnection::SendQueued()
-{
+HTTPConnection::SendOutcome HTTPConnection::SendQueued() {
     std::size_t budget = kSendBudget;
     for (;;) {
         const bool haveOutput = outputSent_ < output_.size();
-        if (!haveOutput && fileRemaining_ == 0)
-            return SendOutcome::kDrained;
+        if (!haveOutput && fileRemaining_ == 0) return SendOutcome::kDrained;
         if (budget == 0) {
             transportWant_ = kPollWrite;  // let the other connections have their turn
             return SendOutcome::kBlocked;
@@ -551,8 +475,7 @@ HTTPConnection::SendOutcome HTTPConnection::SendQueued()
         if (haveOutput) {
             const std::size_t count = std::min(allowed, output_.size() - outputSent_);
             result = transport_->Send(ConstData(output_.data() + outputSent_, count));
-            if (result.status == TransportResult::kDone)
-                outputSent_ += result.bytes;
+            if (result.status == TransportResult::kDone) outputSent_ += result.bytes;
         } else {
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(allowed, fileRemaining_));
             result = transport_->SendFile(file_.Get(), fileOffset_, count);
@@ -562,61 +485,47 @@ HTTPConnection::SendOutcome HTTPConnection::SendQueued()
             }
         }
         switch (result.status) {
-        case TransportResult::kDone:
-            transportWant_ = 0;
-            budget -= std::min(budget, result.bytes);
-            bytesSent_ += result.bytes;
-            lastSendProgress_ = now;
-            if (throttle_)
-                throttle_->Consumed(result.bytes, now);
-            if (outputSent_ == output_.size() && outputSent_ > 0) {
-                output_.clear();
-                outputSent_ = 0;
-            }
-            break;
-        case TransportResult::kWouldBlock:
-            transportWant_ = result.want;
-            return SendOutcome::kBlocked;
-        case TransportResult::kClosed:
-        case TransportResult::kFailed:
-            CloseNow(true);
-            return SendOutcome::kBroken;
+            case TransportResult::kDone:
+                transportWant_ = 0;
+                budget -= std::min(budget, result.bytes);
+                bytesSent_ += result.bytes;
+                lastSendProgress_ = now;
+                if (throttle_) throttle_->Consumed(result.bytes, now);
+                if (outputSent_ == output_.size() && outputSent_ > 0) {
+                    output_.clear();
+                    outputSent_ = 0;
+                }
+                break;
+            case TransportResult::kWouldBlock: transportWant_ = result.want; return SendOutcome::kBlocked;
+            case TransportResult::kClosed:
+            case TransportResult::kFailed: CloseNow(true); return SendOutcome::kBroken;
         }
     }
 }
 
-void HTTPConnection::UpdateInterest()
-{
-    if (state_ == kClosed || !socket_.IsOpen())
-        return;
+void HTTPConnection::UpdateInterest() {
+    if (state_ == kClosed || !socket_.IsOpen()) return;
     unsigned wanted = 0;
     if (!handshakeDone_) {
         wanted = transportWant_ ? transportWant_ : kPollRead;
     } else {
         const bool mayRead = !peerClosed_;
         switch (state_) {
-        case kReadingRequest:
-            if (mayRead)
-                wanted |= kPollRead;
-            break;
-        case kWritingResponse:
-            if (!throttleWaiting_)
-                wanted |= kPollWrite;
-            if (mayRead && input_.size() < InputLimit())
-                wanted |= kPollRead;
-            break;
-        case kPlugInRunning:
-            if (outputSent_ < output_.size() && !throttleWaiting_)
-                wanted |= kPollWrite;
-            if (mayRead && (bodyUnread_ == 0 || plugIn_->BodyRoom() > 0))
-                wanted |= kPollRead;
-            break;
-        case kClosing:
-            if (mayRead)
-                wanted |= kPollRead;
-            break;
-        case kClosed:
-            break;
+            case kReadingRequest:
+                if (mayRead) wanted |= kPollRead;
+                break;
+            case kWritingResponse:
+                if (!throttleWaiting_) wanted |= kPollWrite;
+                if (mayRead && input_.size() < InputLimit()) wanted |= kPollRead;
+                break;
+            case kPlugInRunning:
+                if (outputSent_ < output_.size() && !throttleWaiting_) wanted |= kPollWrite;
+                if (mayRead && (bodyUnread_ == 0 || plugIn_->BodyRoom() > 0)) wanted |= kPollRead;
+                break;
+            case kClosing:
+                if (mayRead) wanted |= kPollRead;
+                break;
+            case kClosed: break;
         }
         wanted |= transportWant_;
     }
@@ -628,8 +537,7 @@ void HTTPConnection::UpdateInterest()
 
 // ---- Closing ----
 
-void HTTPConnection::BeginClose()
-{
+void HTTPConnection::BeginClose() {
     SetState(kClosing);
     output_.clear();
     outputSent_ = 0;
@@ -637,14 +545,11 @@ void HTTPConnection::BeginClose()
     closeDeadline_ = Clock::now() + kLingerTime;
     // Reading on until the client closes keeps unread request bytes from
     // turning the close into a reset that could destroy the response.
-    if (peerClosed_)
-        CloseNow(false);
+    if (peerClosed_) CloseNow(false);
 }
 
-void HTTPConnection::CloseNow(bool abortive)
-{
-    if (state_ == kClosed)
-        return;
+void HTTPConnection::CloseNow(bool abortive) {
+    if (state_ == kClosed) return;
     ResponseEnded(false);
     LogRequest(false);
     if (plugIn_) {
@@ -652,8 +557,7 @@ void HTTPConnection::CloseNow(bool abortive)
         plugIn_.reset();
     }
     if (socket_.IsOpen()) {
-        if (host_)
-            host_->GetPoller().Remove(socket_.Get());
+        if (host_) host_->GetPoller().Remove(socket_.Get());
         if (abortive) {
             const linger reset{1, 0};
             ::setsockopt(socket_.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -667,14 +571,11 @@ void HTTPConnection::CloseNow(bool abortive)
     scanFrom_ = 0;
     ReleaseRequest();
     SetState(kClosed);
-    if (host_)
-        host_->ConnectionClosed(*this);
+    if (host_) host_->ConnectionClosed(*this);
 }
 
-void HTTPConnection::Close(bool abortive)
-{
-    if (IsClosed())
-        return;
+void HTTPConnection::Close(bool abortive) {
+    if (IsClosed()) return;
     if (settings_.logConnections)
         status_.LogMessage("HTTPConnection: Closing Connection From " + GetClientAddressText());
     if (plugIn_) {

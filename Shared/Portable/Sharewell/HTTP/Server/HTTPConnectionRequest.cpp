@@ -23,8 +23,7 @@
 namespace {
 
 // The date of the Date header, formatted once per second.
-const std::string& CurrentHTTPDate()
-{
+const std::string& CurrentHTTPDate() {
     thread_local std::int64_t second = -1;
     thread_local std::string text;
     const Instant now = GetCurrentInstant();
@@ -35,35 +34,29 @@ const std::string& CurrentHTTPDate()
     return text;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return EqualsIgnoringCase(ConstData(a), ConstData(b));
 }
 
 // The first segment of a path that starts with "/" ("" for "/").
-std::string_view FirstSegment(std::string_view path)
-{
-    if (!path.empty() && path.front() == '/')
-        path.remove_prefix(1);
+std::string_view FirstSegment(std::string_view path) {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     return path.substr(0, path.find('/'));
 }
 
 }  // namespace
 
-void HTTPConnection::SendError(int status)
-{
+void HTTPConnection::SendError(int status) {
     responseStatus_ = status;
     staged_ = StagedResponse();
     staged_.staged = true;
     staged_.status = status;
     staged_.contentType = "text/plain";
     staged_.body = std::to_string(status) + " " + HTTPReasonPhrase(status) + "\r\n";
-    if (status == 405)
-        staged_.headerLines = "Allow: GET\r\n";
+    if (status == 405) staged_.headerLines = "Allow: GET\r\n";
 }
 
-void HTTPConnection::HandleRequest()
-{
+void HTTPConnection::HandleRequest() {
     const char* method = request_.MethodName();
     if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "POST") != 0) {
         SendError(501);
@@ -77,13 +70,13 @@ void HTTPConnection::HandleRequest()
     Dispatch(StringPL(path), StringPL(request_.target), true);
 }
 
-bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url)
-{
+bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url) {
     const std::string_view pathText = path.view();
     const std::string_view segment = FirstSegment(pathText);
     const std::string_view urlText = url.view();
     const std::string_view urlPath = RequestURLPath(urlText);
-    const std::size_t urlPathStart = urlPath.empty() ? urlText.size() : static_cast<std::size_t>(urlPath.data() - urlText.data());
+    const std::size_t urlPathStart =
+        urlPath.empty() ? urlText.size() : static_cast<std::size_t>(urlPath.data() - urlText.data());
 
     for (const HTTPAlias& alias : aliasTable_) {
         const std::string_view name = alias.name.view();
@@ -99,8 +92,7 @@ bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url)
             continue;
         }
         std::string_view replacement = alias.path.view();
-        while (!replacement.empty() && replacement.front() == '/')
-            replacement.remove_prefix(1);
+        while (!replacement.empty() && replacement.front() == '/') replacement.remove_prefix(1);
         std::string newPath = "/";
         newPath += replacement;
         newPath += pathRest;
@@ -115,18 +107,14 @@ bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url)
     return false;
 }
 
-void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch)
-{
-    if (firstDispatch && DispatchAlias(path, url))
-        return;
+void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch) {
+    if (firstDispatch && DispatchAlias(path, url)) return;
     std::string_view relative = path.view();
-    while (!relative.empty() && relative.front() == '/')
-        relative.remove_prefix(1);
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
     if (EqualsIgnoringAsciiCase(FirstSegment(path.view()), "cgi-bin")) {
         std::string name(relative);
         for (char& c : name) {
-            if (c == '/')
-                c = '\\';
+            if (c == '/') c = '\\';
         }
         HTTPPlugIn* plugIn = HTTPPlugInRegistry::Instance().Find(name);
         if (!plugIn) {
@@ -139,8 +127,7 @@ void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool fi
     ServeFile(StringPL(std::string(relative)));
 }
 
-void HTTPConnection::ServeFile(const StringPL& path)
-{
+void HTTPConnection::ServeFile(const StringPL& path) {
     std::string full;
     if (!JoinUnderRoot(settings_.serverRootPath, path.view(), full)) {
         lastFilePath_ = StringPL();
@@ -179,8 +166,9 @@ void HTTPConnection::ServeFile(const StringPL& path)
         return;
     }
     staged_.contentType = ContentTypeForPath(full);
-    staged_.headerLines = "Last-Modified: " + FormatHTTPDate(Instant(static_cast<std::int64_t>(information.st_mtime) * 1000000)) +
-                          "\r\nAccept-Ranges: bytes\r\n";
+    staged_.headerLines =
+        "Last-Modified: " + FormatHTTPDate(Instant(static_cast<std::int64_t>(information.st_mtime) * 1000000)) +
+        "\r\nAccept-Ranges: bytes\r\n";
     if (range.kind == ByteRange::kPartial) {
         staged_.status = 206;
         staged_.fileOffset = range.first;
@@ -196,8 +184,7 @@ void HTTPConnection::ServeFile(const StringPL& path)
     responseStatus_ = staged_.status;
 }
 
-void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
-{
+void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     auto channel = std::make_shared<HTTPPlugInInterface>(request_, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);
@@ -224,8 +211,7 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
     } catch (...) {
         status_.LogMessage("HTTPConnection: plug-in launch failed: " + DescribeCurrentException());
         channel->DropPlugInHold();
-        if (channel->HasWritten())
-            return;  // it answered before failing: let that go out
+        if (channel->HasWritten()) return;  // it answered before failing: let that go out
         channel->Abort();
         plugIn_.reset();
         ResponseEnded(false);
@@ -234,10 +220,8 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url)
     }
 }
 
-void HTTPConnection::CommitResponse()
-{
-    if (!staged_.staged)
-        SendError(500);  // the request slots staged nothing
+void HTTPConnection::CommitResponse() {
+    if (!staged_.staged) SendError(500);  // the request slots staged nothing
     // The connection stays open only when the next request is sure to start
     // where this one ended: no body left unread.
     keepAlive_ = keepAlive_ && !closeAfterResponse_ && !peerClosed_ && request_.contentLength == 0;

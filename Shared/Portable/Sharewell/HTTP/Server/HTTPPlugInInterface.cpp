@@ -15,8 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string DottedAddress(std::uint32_t address)
-{
+std::string DottedAddress(std::uint32_t address) {
     in_addr raw{};
     raw.s_addr = htonl(address);
     char text[INET_ADDRSTRLEN] = {};
@@ -27,111 +26,91 @@ std::string DottedAddress(std::uint32_t address)
 }  // namespace
 
 HTTPPlugInInterface::HTTPPlugInInterface(const HTTPRequest& request, const std::string& url,
-                                         std::uint32_t clientAddress, StatusUpdater& status,
-                                         std::int64_t readTimeout, std::int64_t writeTimeout)
+                                         std::uint32_t clientAddress, StatusUpdater& status, std::int64_t readTimeout,
+                                         std::int64_t writeTimeout)
     : request_(request),
       url_(url),
       clientAddress_(clientAddress),
       status_(status),
       writeTimeout_(writeTimeout),
-      readTimeout_(readTimeout)
-{
-}
+      readTimeout_(readTimeout) {}
 
 HTTPPlugInInterface::~HTTPPlugInInterface() = default;
 
-void HTTPPlugInInterface::ThrowIfAborted() const
-{
-    if (aborted_)
-        throw HTTPPlugInAbortException();
+void HTTPPlugInInterface::ThrowIfAborted() const {
+    if (aborted_) throw HTTPPlugInAbortException();
 }
 
-bool HTTPPlugInInterface::IsAborted() const
-{
+bool HTTPPlugInInterface::IsAborted() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return aborted_;
 }
 
-void HTTPPlugInInterface::CheckAbort() const
-{
+void HTTPPlugInInterface::CheckAbort() const {
     std::lock_guard<std::mutex> lock(mutex_);
     ThrowIfAborted();
 }
 
-const char* HTTPPlugInInterface::GetHeader(const char* name)
-{
+const char* HTTPPlugInInterface::GetHeader(const char* name) {
     CheckAbort();
     return request_.FindHeader(name ? name : "");
 }
 
-const std::vector<std::string>& HTTPPlugInInterface::GetHeaderNames()
-{
+const std::vector<std::string>& HTTPPlugInInterface::GetHeaderNames() {
     CheckAbort();
     return request_.headerNames;
 }
 
-const std::vector<std::string>& HTTPPlugInInterface::GetHeaderValues()
-{
+const std::vector<std::string>& HTTPPlugInInterface::GetHeaderValues() {
     CheckAbort();
     return request_.headerValues;
 }
 
-const char* HTTPPlugInInterface::GetMethod()
-{
+const char* HTTPPlugInInterface::GetMethod() {
     CheckAbort();
     return request_.MethodName();
 }
 
-std::int64_t HTTPPlugInInterface::GetContentLength()
-{
+std::int64_t HTTPPlugInInterface::GetContentLength() {
     CheckAbort();
     return static_cast<std::int64_t>(request_.contentLength);
 }
 
-std::uint32_t HTTPPlugInInterface::GetClientAddress()
-{
+std::uint32_t HTTPPlugInInterface::GetClientAddress() {
     CheckAbort();
     return clientAddress_;
 }
 
-const Stringy& HTTPPlugInInterface::GetURL()
-{
+const Stringy& HTTPPlugInInterface::GetURL() {
     CheckAbort();
     return url_;
 }
 
-StatusUpdater& HTTPPlugInInterface::GetStatusUpdater()
-{
+StatusUpdater& HTTPPlugInInterface::GetStatusUpdater() {
     CheckAbort();
     return status_;
 }
 
-void HTTPPlugInInterface::SetReadTimeout(std::int64_t microseconds)
-{
+void HTTPPlugInInterface::SetReadTimeout(std::int64_t microseconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     ThrowIfAborted();
     readTimeout_ = microseconds;
 }
 
-void HTTPPlugInInterface::NotifyListenerLocked()
-{
-    if (listener_)
-        listener_->PlugInChannelChanged();
+void HTTPPlugInInterface::NotifyListenerLocked() {
+    if (listener_) listener_->PlugInChannelChanged();
 }
 
-std::size_t HTTPPlugInInterface::Write(ConstData data)
-{
+std::size_t HTTPPlugInInterface::Write(ConstData data) {
     std::lock_guard<std::mutex> lock(mutex_);
     ThrowIfAborted();
-    if (data.empty())
-        return 0;
+    if (data.empty()) return 0;
     // The manager's own thread cannot wait for itself to send, so it may
     // queue without bound.
     const bool unbounded = std::this_thread::get_id() == loopThread_;
     const std::size_t room = output_.size() < kOutputCapacity ? kOutputCapacity - output_.size() : 0;
     const std::size_t taken = unbounded ? data.size() : std::min(room, data.size());
-    if (taken == 0)
-        return 0;
+    if (taken == 0) return 0;
     const bool wasEmpty = output_.empty();
     output_.append(data.begin, taken);
     written_ = true;
@@ -142,8 +121,7 @@ std::size_t HTTPPlugInInterface::Write(ConstData data)
     return taken;
 }
 
-bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead)
-{
+bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
     bytesRead = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     ThrowIfAborted();
@@ -151,14 +129,12 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead)
         return aborted_ || !body_.empty() || bodyFailed_ || bodyArrived_ >= request_.contentLength;
     };
     if (readTimeout_ > 0) {
-        if (!changed_.wait_for(lock, std::chrono::microseconds(readTimeout_), ready))
-            return false;
+        if (!changed_.wait_for(lock, std::chrono::microseconds(readTimeout_), ready)) return false;
     } else {
         changed_.wait(lock, ready);
     }
     ThrowIfAborted();
-    if (body_.empty())
-        return !bodyFailed_;  // true at the end of the body
+    if (body_.empty()) return !bodyFailed_;  // true at the end of the body
     bytesRead = std::min(body_.size(), target.size());
     std::memcpy(target.begin, body_.data(), bytesRead);
     body_.erase(0, bytesRead);
@@ -169,24 +145,20 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead)
     return true;
 }
 
-void HTTPPlugInInterface::PollOutput()
-{
+void HTTPPlugInInterface::PollOutput() {
     std::unique_lock<std::mutex> lock(mutex_);
     ThrowIfAborted();
-    if (output_.empty())
-        return;
+    if (output_.empty()) return;
     NotifyListenerLocked();
     const std::uint64_t before = outputTaken_;
     changed_.wait_for(lock, std::chrono::milliseconds(10), [&] { return aborted_ || outputTaken_ != before; });
     ThrowIfAborted();
-    if (outputTaken_ != before || output_.empty())
-        return;
+    if (outputTaken_ != before || output_.empty()) return;
     if (writeTimeout_ > 0 && Clock::now() - outputWaitingSince_ > std::chrono::microseconds(writeTimeout_))
         throw HTTPPlugInTimeoutException();
 }
 
-void HTTPPlugInInterface::Log(const char* prefix, const char* text)
-{
+void HTTPPlugInInterface::Log(const char* prefix, const char* text) {
     CheckAbort();
     std::string line = "(" + DottedAddress(clientAddress_) + ") ";
     line += prefix ? prefix : "";
@@ -197,8 +169,7 @@ void HTTPPlugInInterface::Log(const char* prefix, const char* text)
     status_.LogMessage(line);
 }
 
-void HTTPPlugInInterface::Finish()
-{
+void HTTPPlugInInterface::Finish() {
     std::shared_ptr<HTTPPlugInInterface> hold;  // may be the last reference: released on return
     bool aborted;
     {
@@ -212,66 +183,54 @@ void HTTPPlugInInterface::Finish()
         finished_ = true;
         changed_.notify_all();
     }
-    if (aborted)
-        throw HTTPPlugInAbortException();
+    if (aborted) throw HTTPPlugInAbortException();
 }
 
-void HTTPPlugInInterface::HoldForPlugIn(std::shared_ptr<HTTPPlugInInterface> self)
-{
+void HTTPPlugInInterface::HoldForPlugIn(std::shared_ptr<HTTPPlugInInterface> self) {
     std::lock_guard<std::mutex> lock(mutex_);
     plugInHold_ = std::move(self);
 }
 
-void HTTPPlugInInterface::DropPlugInHold()
-{
+void HTTPPlugInInterface::DropPlugInHold() {
     std::shared_ptr<HTTPPlugInInterface> hold;
     std::lock_guard<std::mutex> lock(mutex_);
     hold = std::move(plugInHold_);
 }
 
-void HTTPPlugInInterface::Attach(PlugInChannelListener& listener)
-{
+void HTTPPlugInInterface::Attach(PlugInChannelListener& listener) {
     std::lock_guard<std::mutex> lock(mutex_);
     listener_ = &listener;
     loopThread_ = std::this_thread::get_id();
 }
 
-std::size_t HTTPPlugInInterface::OfferBody(ConstData data)
-{
+std::size_t HTTPPlugInInterface::OfferBody(ConstData data) {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
     const std::size_t taken = std::min(room, data.size());
-    if (taken < data.size())
-        listenerWantsBodyRoom_ = true;
-    if (taken == 0)
-        return 0;
+    if (taken < data.size()) listenerWantsBodyRoom_ = true;
+    if (taken == 0) return 0;
     body_.append(data.begin, taken);
     bodyArrived_ += taken;
     changed_.notify_all();
     return taken;
 }
 
-std::size_t HTTPPlugInInterface::BodyRoom()
-{
+std::size_t HTTPPlugInInterface::BodyRoom() {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
-    if (room == 0)
-        listenerWantsBodyRoom_ = true;
+    if (room == 0) listenerWantsBodyRoom_ = true;
     return room;
 }
 
-void HTTPPlugInInterface::BodyFailed()
-{
+void HTTPPlugInInterface::BodyFailed() {
     std::lock_guard<std::mutex> lock(mutex_);
     bodyFailed_ = true;
     changed_.notify_all();
 }
 
-bool HTTPPlugInInterface::TakeOutput(std::string& target)
-{
+bool HTTPPlugInInterface::TakeOutput(std::string& target) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (output_.empty())
-        return false;
+    if (output_.empty()) return false;
     target += output_;
     output_.clear();
     ++outputTaken_;
@@ -279,28 +238,24 @@ bool HTTPPlugInInterface::TakeOutput(std::string& target)
     return true;
 }
 
-bool HTTPPlugInInterface::IsFinished()
-{
+bool HTTPPlugInInterface::IsFinished() {
     std::lock_guard<std::mutex> lock(mutex_);
     return finished_;
 }
 
-bool HTTPPlugInInterface::HasWritten()
-{
+bool HTTPPlugInInterface::HasWritten() {
     std::lock_guard<std::mutex> lock(mutex_);
     return written_;
 }
 
-void HTTPPlugInInterface::Abort()
-{
+void HTTPPlugInInterface::Abort() {
     std::lock_guard<std::mutex> lock(mutex_);
     aborted_ = true;
     listener_ = nullptr;
     changed_.notify_all();
 }
 
-bool HTTPPlugInInterface::WaitFinished(std::chrono::milliseconds limit)
-{
+bool HTTPPlugInInterface::WaitFinished(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return finished_; });
 }

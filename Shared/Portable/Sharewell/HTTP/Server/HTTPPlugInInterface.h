@@ -73,8 +73,7 @@ public:
     // Queues response bytes; takes what fits into the output buffer (all of
     // it when called on the connection manager's thread) and gives the count.
     std::size_t Write(ConstData data);
-    std::size_t Write(const void* data, std::size_t length)
-    {
+    std::size_t Write(const void* data, std::size_t length) {
         return Write(ConstData(static_cast<const char*>(data), length));
     }
     // Reads request-body bytes, waiting up to the read time-out for the first.

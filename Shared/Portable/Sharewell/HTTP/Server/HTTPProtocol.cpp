@@ -27,34 +27,25 @@ HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t c
       context_(context),
       connectionLimit_(connectionLimit),
       pool_(connectionLimit),
-      listener_(*this, static_cast<const ConnectionHost*>(this))
-{
+      listener_(*this, static_cast<const ConnectionHost*>(this)) {
     TCPProtocolBase::SetMaxConnections(connectionLimit);
 }
 
-HTTPProtocol::~HTTPProtocol()
-{
+HTTPProtocol::~HTTPProtocol() {
     // A subclass's pool is gone by now; only the base class's own remains.
-    if (listenSocket_.IsOpen() && GetManager())
-        GetManager()->GetPoller().Remove(listenSocket_.Get());
+    if (listenSocket_.IsOpen() && GetManager()) GetManager()->GetPoller().Remove(listenSocket_.Get());
     woken_.clear();
     pool_.DestroyAll();
 }
 
-void HTTPProtocol::SetMaxConnections(std::uint32_t maxConnections)
-{
+void HTTPProtocol::SetMaxConnections(std::uint32_t maxConnections) {
     TCPProtocolBase::SetMaxConnections(std::min(maxConnections, connectionLimit_));
 }
 
-SocketPoller& HTTPProtocol::GetPoller()
-{
-    return GetManager()->GetPoller();
-}
+SocketPoller& HTTPProtocol::GetPoller() { return GetManager()->GetPoller(); }
 
-void HTTPProtocol::Initialize()
-{
-    if (!GetManager())
-        throw SocketSetupError("HTTPProtocol: not added to a connection manager");
+void HTTPProtocol::Initialize() {
+    if (!GetManager()) throw SocketSetupError("HTTPProtocol: not added to a connection manager");
     if (settings_.useSSL)
         tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
     listenSocket_ = OpenListeningSocket();
@@ -64,8 +55,7 @@ void HTTPProtocol::Initialize()
     nextTimeoutScan_ = Clock::now() + std::chrono::seconds(1);
 }
 
-void HTTPProtocol::Close()
-{
+void HTTPProtocol::Close() {
     if (listenSocket_.IsOpen()) {
         GetPoller().Remove(listenSocket_.Get());
         listenSocket_.Close();
@@ -73,8 +63,7 @@ void HTTPProtocol::Close()
     listening_ = false;
     const std::size_t count = GetConnectionCount();
     for (std::size_t i = 0; i < count; ++i) {
-        if (HTTPConnection* connection = GetConnection(i))
-            connection->Close(false);
+        if (HTTPConnection* connection = GetConnection(i)) connection->Close(false);
     }
     DestroyConnections();
     idle_.clear();
@@ -87,28 +76,15 @@ void HTTPProtocol::Close()
     tls_.reset();
 }
 
-std::size_t HTTPProtocol::GetConnectionCount()
-{
-    return pool_.GetCount();
-}
+std::size_t HTTPProtocol::GetConnectionCount() { return pool_.GetCount(); }
 
-HTTPConnection* HTTPProtocol::GetConnection(std::size_t index)
-{
-    return pool_.Get(index);
-}
+HTTPConnection* HTTPProtocol::GetConnection(std::size_t index) { return pool_.Get(index); }
 
-HTTPConnection* HTTPProtocol::CreateConnection()
-{
-    return pool_.Create(settings_, GetStatusUpdater(), context_);
-}
+HTTPConnection* HTTPProtocol::CreateConnection() { return pool_.Create(settings_, GetStatusUpdater(), context_); }
 
-void HTTPProtocol::DestroyConnections()
-{
-    pool_.DestroyAll();
-}
+void HTTPProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
-void HTTPProtocol::PrepareSelect(SelectPass& pass)
-{
+void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ && openConnections_ < GetMaxConnections()) {
         listenerPaused_ = false;
         SetListenerInterest(true);
@@ -117,17 +93,13 @@ void HTTPProtocol::PrepareSelect(SelectPass& pass)
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
         pass.wait = std::max(std::chrono::milliseconds(0), std::min(pass.wait, until));
     };
-    if (!timers_.empty())
-        shorten(timers_.top().when);
-    if (listenerPaused_)
-        shorten(listenerPausedUntil_);
+    if (!timers_.empty()) shorten(timers_.top().when);
+    if (listenerPaused_) shorten(listenerPausedUntil_);
     std::lock_guard<std::mutex> lock(wakeMutex_);
-    if (!woken_.empty())
-        pass.wait = std::chrono::milliseconds(0);
+    if (!woken_.empty()) pass.wait = std::chrono::milliseconds(0);
 }
 
-void HTTPProtocol::ProcessSelect(SelectPass& pass)
-{
+void HTTPProtocol::ProcessSelect(SelectPass& pass) {
     // Connections first, accepting last: a connection closed in this pass
     // is reused only after every event gathered for its old socket has
     // found it closed.
@@ -139,16 +111,13 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass)
         else if (ready.client->GetPollOwner() == owner)
             ready.client->OnSocketEvent(ready.events);
     }
-    if (accept)
-        AcceptConnections();
+    if (accept) AcceptConnections();
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         wokenBeingServed_.swap(woken_);
-        for (HTTPConnection* connection : wokenBeingServed_)
-            connection->inWake_ = false;
+        for (HTTPConnection* connection : wokenBeingServed_) connection->inWake_ = false;
     }
-    for (HTTPConnection* connection : wokenBeingServed_)
-        connection->OnWake();
+    for (HTTPConnection* connection : wokenBeingServed_) connection->OnWake();
     wokenBeingServed_.clear();
     const Clock::time_point now = Clock::now();
     while (!timers_.empty() && timers_.top().when <= now) {
@@ -162,45 +131,35 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass)
         nextTimeoutScan_ = now + std::chrono::seconds(1);
         const std::size_t count = GetConnectionCount();
         for (std::size_t i = 0; i < count; ++i) {
-            if (HTTPConnection* connection = GetConnection(i))
-                connection->CheckTimeouts(now);
+            if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
         }
     }
 }
 
-void HTTPProtocol::Listener::OnSocketEvent(unsigned)
-{
-    protocol_.AcceptConnections();
-}
+void HTTPProtocol::Listener::OnSocketEvent(unsigned) { protocol_.AcceptConnections(); }
 
-void HTTPProtocol::SetListenerInterest(bool listening)
-{
-    if (!listenSocket_.IsOpen() || listening == listening_)
-        return;
+void HTTPProtocol::SetListenerInterest(bool listening) {
+    if (!listenSocket_.IsOpen() || listening == listening_) return;
     GetPoller().Modify(listenSocket_.Get(), listener_, listening ? static_cast<unsigned>(kPollRead) : 0u);
     listening_ = listening;
 }
 
-void HTTPProtocol::PauseListener(Clock::duration pause)
-{
+void HTTPProtocol::PauseListener(Clock::duration pause) {
     listenerPaused_ = true;
     listenerPausedUntil_ = Clock::now() + pause;
     SetListenerInterest(false);
 }
 
-HTTPConnection* HTTPProtocol::TakeIdleConnection()
-{
+HTTPConnection* HTTPProtocol::TakeIdleConnection() {
     while (!idle_.empty()) {
         HTTPConnection* connection = idle_.back();
         idle_.pop_back();
-        if (connection->IsClosed())
-            return connection;
+        if (connection->IsClosed()) return connection;
     }
     return nullptr;
 }
 
-void HTTPProtocol::AcceptConnections()
-{
+void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
         if (openConnections_ >= GetMaxConnections()) {
@@ -214,8 +173,7 @@ void HTTPProtocol::AcceptConnections()
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
             const int error = errno;
-            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
-                continue;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 manager->ReportSocketBusy();
                 PauseListener(kBusyPause);
@@ -228,8 +186,7 @@ void HTTPProtocol::AcceptConnections()
         SocketHandle socket(descriptor);
         HTTPConnection* connection = TakeIdleConnection();
         try {
-            if (!connection)
-                connection = CreateConnection();
+            if (!connection) connection = CreateConnection();
         } catch (...) {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to create a connection: " + DescribeCurrentException());
             connection = nullptr;
@@ -251,10 +208,8 @@ void HTTPProtocol::AcceptConnections()
     }
 }
 
-void HTTPProtocol::ConnectionClosed(HTTPConnection& connection)
-{
-    if (openConnections_ > 0)
-        --openConnections_;
+void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
+    if (openConnections_ > 0) --openConnections_;
     idle_.push_back(&connection);
     if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && listenSocket_.IsOpen()) {
         listenerPaused_ = false;
@@ -262,8 +217,7 @@ void HTTPProtocol::ConnectionClosed(HTTPConnection& connection)
     }
 }
 
-void HTTPProtocol::WakeConnection(HTTPConnection& connection)
-{
+void HTTPProtocol::WakeConnection(HTTPConnection& connection) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -273,11 +227,9 @@ void HTTPProtocol::WakeConnection(HTTPConnection& connection)
             wake = woken_.size() == 1;
         }
     }
-    if (wake && GetManager())
-        GetManager()->GetPoller().Wake();
+    if (wake && GetManager()) GetManager()->GetPoller().Wake();
 }
 
-void HTTPProtocol::WakeConnectionAt(HTTPConnection& connection, Clock::time_point when)
-{
+void HTTPProtocol::WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) {
     timers_.push(Timer{when, &connection});
 }

@@ -32,9 +32,9 @@ public:
     // unless "Connection: close", HTTP/1.0 only with "Connection: keep-alive".
     bool WantsKeepAlive() const;
 
-    std::string method;  // as sent
-    std::string target;  // the request URL as sent
-    int versionMinor = 1;  // HTTP/1.x
+    std::string method;                     // as sent
+    std::string target;                     // the request URL as sent
+    int versionMinor = 1;                   // HTTP/1.x
     std::vector<std::string> headerNames;   // in request order
     std::vector<std::string> headerValues;  // blanks around each value removed
     bool hasContentLength = false;

@@ -4,14 +4,11 @@
 #include "Sharewell/Log/StatusUpdater.h"
 
 HTTPServer::HTTPServer(StatusUpdater& status, void* context)
-    : status_(status), connectionManager_(status), protocol_(status, context)
-{
-}
+    : status_(status), connectionManager_(status), protocol_(status, context) {}
 
 HTTPServer::~HTTPServer() = default;
 
-void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration, HTTPProtocol& protocol)
-{
+void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration, HTTPProtocol& protocol) {
     constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
     protocol.SetPort(configuration.PortNumber);
     protocol.SetHostName(configuration.HostName.GetText());
@@ -24,38 +21,33 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.throttleKBPS = configuration.ThrottleKBPS;
     settings.useSSL = configuration.UseSSLFlag != 0;
     settings.sslCertificateFilePath = configuration.SSLCertificateFilePath.GetText();
-    settings.sslSecurityLevel =
-        configuration.SSLSecurityLevel == HTTPServerConfiguration::kLibraryDefaultSecurityLevel
-            ? TLSContext::kLibraryDefaultSecurityLevel
-            : static_cast<int>(configuration.SSLSecurityLevel.GetValue());
+    settings.sslSecurityLevel = configuration.SSLSecurityLevel == HTTPServerConfiguration::kLibraryDefaultSecurityLevel
+                                    ? TLSContext::kLibraryDefaultSecurityLevel
+                                    : static_cast<int>(configuration.SSLSecurityLevel.GetValue());
     settings.dynamicThrottleEnabled = configuration.DynamicThrottleEnabled != 0;
     settings.dynamicThrottleMaxKBPS = configuration.DynamicThrottleMaxKBPS;
     settings.dynamicThrottleMinKBPS = configuration.DynamicThrottleMinKBPS;
     settings.dynamicThrottlePercentage = configuration.DynamicThrottlePercentage / 100.0;
 }
 
-void HTTPServer::Configure(const HTTPServerConfiguration& configuration)
-{
+void HTTPServer::Configure(const HTTPServerConfiguration& configuration) {
     ApplyConfiguration(configuration, protocol_);
 }
 
-void HTTPServer::Initialize()
-{
+void HTTPServer::Initialize() {
     status_.LogMessage("HTTPServer: Initialize");
     connectionManager_.AddProtocol(protocol_);
     connectionManager_.Initialize();
     status_.LogMessage("HTTPServer: Initialize Complete");
 }
 
-void HTTPServer::Run()
-{
+void HTTPServer::Run() {
     status_.LogMessage("HTTPServer: Run");
     connectionManager_.Run();
     status_.LogMessage("HTTPServer: Run Complete");
 }
 
-void HTTPServer::Close()
-{
+void HTTPServer::Close() {
     status_.LogMessage("HTTPServer: Close");
     connectionManager_.Close();
     status_.LogMessage("HTTPServer: Close Complete");

@@ -30,8 +30,6 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       DynamicThrottleMaxKBPS(kScope, section, kSubsection, "DynamicThrottleMaxKBPS", 0),
       DynamicThrottleMinKBPS(kScope, section, kSubsection, "DynamicThrottleMinKBPS", 0),
       DynamicThrottlePercentage(kScope, section, kSubsection, "DynamicThrottlePercentage", 0),
-      section_(section)
-{
-}
+      section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

@@ -21,20 +21,20 @@ public:
 
     const Stringy& GetSection() const { return section_; }
 
-    ConfigurationString LogFilePath;            // "logfile.txt"
-    ConfigurationNumber LogFileSizeLimit;       // 0: no limit
-    ConfigurationString HostName;               // none: every local address
-    ConfigurationNumber PortNumber;             // 52311
-    ConfigurationNumber MaxConnections;         // 2048 (the protocol caps it)
-    ConfigurationNumber MaxRequestLineLength;   // 32768
-    ConfigurationNumber ReadTimeOut;            // 60 seconds
-    ConfigurationNumber WriteTimeOut;           // 300 seconds
-    ConfigurationString ServerRootPath;         // <installation root>/wwwroot
-    ConfigurationNumber ThrottleKBPS;           // 0
-    ConfigurationString HttpLogDirectoryPath;   // ""
-    ConfigurationNumber HttpLogExpirationDays;  // 3
-    ConfigurationNumber UseSSLFlag;             // 0
-    ConfigurationString SSLCertificateFilePath; // <installation root>/certfile.pem
+    ConfigurationString LogFilePath;             // "logfile.txt"
+    ConfigurationNumber LogFileSizeLimit;        // 0: no limit
+    ConfigurationString HostName;                // none: every local address
+    ConfigurationNumber PortNumber;              // 52311
+    ConfigurationNumber MaxConnections;          // 2048 (the protocol caps it)
+    ConfigurationNumber MaxRequestLineLength;    // 32768
+    ConfigurationNumber ReadTimeOut;             // 60 seconds
+    ConfigurationNumber WriteTimeOut;            // 300 seconds
+    ConfigurationString ServerRootPath;          // <installation root>/wwwroot
+    ConfigurationNumber ThrottleKBPS;            // 0
+    ConfigurationString HttpLogDirectoryPath;    // ""
+    ConfigurationNumber HttpLogExpirationDays;   // 3
+    ConfigurationNumber UseSSLFlag;              // 0
+    ConfigurationString SSLCertificateFilePath;  // <installation root>/certfile.pem
     // 0 to 5: the TLS security level; 0 admits 1024-bit keys and SHA-1
     // signatures. kLibraryDefaultSecurityLevel (the default) keeps the library's.
     ConfigurationNumber SSLSecurityLevel;

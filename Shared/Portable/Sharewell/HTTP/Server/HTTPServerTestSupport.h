@@ -33,8 +33,7 @@ namespace http_test {
 // Keeps every logged line; the abort request is a flag the test sets.
 class RecordingStatusUpdater : public StatusUpdater {
 public:
-    void LogMessage(std::string_view text) override
-    {
+    void LogMessage(std::string_view text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.emplace_back(text);
     }
@@ -47,13 +46,11 @@ public:
 
     void RequestAbort() { abort_ = true; }
     void ClearAbort() { abort_ = false; }
-    std::vector<std::string> Lines() const
-    {
+    std::vector<std::string> Lines() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
     }
-    bool HasLine(const std::string& line) const
-    {
+    bool HasLine(const std::string& line) const {
         const auto lines = Lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
@@ -67,25 +64,21 @@ private:
 // A fresh directory under $TMPDIR (or /tmp), removed with its content.
 class TemporaryFolder {
 public:
-    TemporaryFolder()
-    {
+    TemporaryFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/sharewell_http_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder()
-    {
+    ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
     const std::string& Path() const { return path_; }
     std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    void Write(const std::string& name, const std::string& content) const
-    {
+    void Write(const std::string& name, const std::string& content) const {
         std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
         std::ofstream(Path(name), std::ios::binary) << content;
     }
@@ -94,8 +87,7 @@ private:
     std::string path_;
 };
 
-inline std::string ReadWholeFile(const std::string& path)
-{
+inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
@@ -104,8 +96,7 @@ inline std::string ReadWholeFile(const std::string& path)
 // then closes it. Keeps the exception that ended the loop, if any.
 class ServerThread {
 public:
-    ServerThread(HTTPServer& server, RecordingStatusUpdater& status) : server_(server), status_(status)
-    {
+    ServerThread(HTTPServer& server, RecordingStatusUpdater& status) : server_(server), status_(status) {
         thread_ = std::thread([this] {
             try {
                 server_.Run();
@@ -119,10 +110,8 @@ public:
     ~ServerThread() { Stop(); }
 
     // Requests the abort, waits for the loop and closes the server.
-    void Stop()
-    {
-        if (!thread_.joinable())
-            return;
+    void Stop() {
+        if (!thread_.joinable()) return;
         status_.RequestAbort();
         thread_.join();
         server_.Close();
@@ -139,11 +128,10 @@ private:
 struct ParsedResponse {
     bool complete = false;  // a whole head and its Content-Length body arrived
     int status = 0;
-    std::string head;  // status line and headers, up to and including the empty line
+    std::string head;                            // status line and headers, up to and including the empty line
     std::map<std::string, std::string> headers;  // lower-cased names
     std::string body;
-    std::string Header(const std::string& name) const
-    {
+    std::string Header(const std::string& name) const {
         const auto found = headers.find(name);
         return found == headers.end() ? std::string() : found->second;
     }
@@ -153,8 +141,7 @@ struct ParsedResponse {
 class TestClient {
 public:
     explicit TestClient(std::uint32_t port, std::chrono::milliseconds limit = std::chrono::seconds(20))
-        : limit_(limit)
-    {
+        : limit_(limit) {
         socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -167,78 +154,63 @@ public:
     TestClient& operator=(const TestClient&) = delete;
     ~TestClient() { Close(); }
 
-    bool Send(const std::string& data)
-    {
+    bool Send(const std::string& data) {
         std::size_t sent = 0;
         while (sent < data.size()) {
             const ssize_t n = ::send(socket_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
+            if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
         return true;
     }
     void ShutdownWrite() { ::shutdown(socket_, SHUT_WR); }
     // Closes with a reset, as a client that vanishes does.
-    void Reset()
-    {
+    void Reset() {
         const linger reset{1, 0};
         ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         Close();
     }
-    void Close()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
+    void Close() {
+        if (socket_ >= 0) ::close(socket_);
         socket_ = -1;
     }
 
     // Up to `most` bytes; empty at the end of the stream, on an error or when
     // the time limit passed.
-    std::string ReceiveSome(std::size_t most = 65536)
-    {
+    std::string ReceiveSome(std::size_t most = 65536) {
         pollfd ready{socket_, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(limit_.count())) <= 0)
-            return {};
+        if (::poll(&ready, 1, static_cast<int>(limit_.count())) <= 0) return {};
         std::string data(most, '\0');
         const ssize_t n = ::recv(socket_, data.data(), most, 0);
         data.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return data;
     }
     // Everything until the server closes the connection.
-    std::string ReceiveAll()
-    {
+    std::string ReceiveAll() {
         std::string all = std::move(pending_);
         pending_.clear();
-        for (std::string more = ReceiveSome(); !more.empty(); more = ReceiveSome())
-            all += more;
+        for (std::string more = ReceiveSome(); !more.empty(); more = ReceiveSome()) all += more;
         return all;
     }
     // True when the server closed the connection (end of stream or reset);
     // false when data arrived or the time limit passed.
-    bool ServerClosed()
-    {
-        if (!pending_.empty())
-            return false;
+    bool ServerClosed() {
+        if (!pending_.empty()) return false;
         pollfd ready{socket_, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(limit_.count())) <= 0)
-            return false;
+        if (::poll(&ready, 1, static_cast<int>(limit_.count())) <= 0) return false;
         char byte;
         const ssize_t n = ::recv(socket_, &byte, 1, 0);
-        if (n > 0)
-            pending_.assign(1, byte);
+        if (n > 0) pending_.assign(1, byte);
         return n <= 0;
     }
     // One response: its head and as many body bytes as its Content-Length
     // says (the rest of the stream when it has none).
-    ParsedResponse ReceiveResponse()
-    {
+    ParsedResponse ReceiveResponse() {
         ParsedResponse response;
         std::size_t headEnd;
         while ((headEnd = pending_.find("\r\n\r\n")) == std::string::npos) {
             const std::string more = ReceiveSome();
-            if (more.empty())
-                return response;
+            if (more.empty()) return response;
             pending_ += more;
         }
         response.head = pending_.substr(0, headEnd + 4);
@@ -250,8 +222,7 @@ public:
             const std::string line = response.head.substr(lineStart, lineEnd - lineStart);
             const std::size_t colon = line.find(':');
             std::string name = line.substr(0, colon);
-            for (char& c : name)
-                c = AsciiLower(c);
+            for (char& c : name) c = AsciiLower(c);
             response.headers[name] = line.substr(std::min(line.size(), colon + 2));
             lineStart = lineEnd + 2;
         }
@@ -259,8 +230,7 @@ public:
             const std::size_t length = std::stoull(response.headers["content-length"]);
             while (pending_.size() < length) {
                 const std::string more = ReceiveSome();
-                if (more.empty())
-                    return response;
+                if (more.empty()) return response;
                 pending_ += more;
             }
             response.body = pending_.substr(0, length);
@@ -281,8 +251,7 @@ private:
 };
 
 // One request on a new connection; the whole response.
-inline ParsedResponse Exchange(std::uint32_t port, const std::string& request)
-{
+inline ParsedResponse Exchange(std::uint32_t port, const std::string& request) {
     TestClient client(port);
     client.Send(request);
     return client.ReceiveResponse();
@@ -290,20 +259,17 @@ inline ParsedResponse Exchange(std::uint32_t port, const std::string& request)
 
 // Waits up to the limit for a condition.
 template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
+bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
 // The number of descriptors the process has open.
-inline std::size_t OpenDescriptorCount()
-{
+inline std::size_t OpenDescriptorCount() {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         (void)entry;

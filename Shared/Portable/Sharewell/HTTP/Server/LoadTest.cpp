@@ -23,11 +23,9 @@ EchoPlugIn echoPlugIn;
 constexpr int kClients = 500;
 constexpr int kFiles = 10;
 
-std::string FileContent(int index)
-{
+std::string FileContent(int index) {
     std::string content;
-    for (int i = 0; i < 1000 + index * 997; ++i)
-        content += static_cast<char>('a' + (i * 7 + index) % 26);
+    for (int i = 0; i < 1000 + index * 997; ++i) content += static_cast<char>('a' + (i * 7 + index) % 26);
     return content;
 }
 
@@ -38,8 +36,7 @@ struct Client {
     bool done = false;
 };
 
-TEST(SharewellHTTPLoadTest, ManyConcurrentClientsGetTheirOwnBodies)
-{
+TEST(SharewellHTTPLoadTest, ManyConcurrentClientsGetTheirOwnBodies) {
     // Room for both ends of every connection.
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -50,8 +47,7 @@ TEST(SharewellHTTPLoadTest, ManyConcurrentClientsGetTheirOwnBodies)
     ASSERT_GE(limit.rlim_cur, rlim_t(2 * kClients + 64)) << "not enough descriptors for the test";
 
     TemporaryFolder folder;
-    for (int i = 0; i < kFiles; ++i)
-        folder.Write("www/file" + std::to_string(i) + ".txt", FileContent(i));
+    for (int i = 0; i < kFiles; ++i) folder.Write("www/file" + std::to_string(i) + ".txt", FileContent(i));
     RecordingStatusUpdater status;
     HTTPServer server(status);
     HTTPProtocol& protocol = server.GetProtocol();
@@ -98,11 +94,9 @@ TEST(SharewellHTTPLoadTest, ManyConcurrentClientsGetTheirOwnBodies)
                 owners.push_back(&client);
             }
         }
-        if (::poll(waiting.data(), waiting.size(), 1000) <= 0)
-            continue;
+        if (::poll(waiting.data(), waiting.size(), 1000) <= 0) continue;
         for (std::size_t k = 0; k < waiting.size(); ++k) {
-            if (!waiting[k].revents)
-                continue;
+            if (!waiting[k].revents) continue;
             char buffer[65536];
             const ssize_t n = ::recv(waiting[k].fd, buffer, sizeof buffer, 0);
             if (n > 0) {
@@ -122,8 +116,7 @@ TEST(SharewellHTTPLoadTest, ManyConcurrentClientsGetTheirOwnBodies)
         const std::size_t headEnd = received.find("\r\n\r\n");
         const bool good = received.rfind("HTTP/1.1 200 ", 0) == 0 && headEnd != std::string::npos &&
                           received.substr(headEnd + 4) == clients[i].expectedBody;
-        if (!good && ++wrong <= 3)
-            ADD_FAILURE() << "client " << i << " got: " << received.substr(0, 200);
+        if (!good && ++wrong <= 3) ADD_FAILURE() << "client " << i << " got: " << received.substr(0, 200);
     }
     EXPECT_EQ(wrong, 0);
 

@@ -26,19 +26,15 @@ public:
     // A new object built from the arguments, or null when the pool is full. A
     // constructor that throws leaves the pool as it was.
     template <class... Arguments>
-    T* Create(Arguments&&... arguments)
-    {
-        if (objects_.size() >= capacity_)
-            return nullptr;
+    T* Create(Arguments&&... arguments) {
+        if (objects_.size() >= capacity_) return nullptr;
         objects_.push_back(std::make_unique<T>(std::forward<Arguments>(arguments)...));
         return objects_.back().get();
     }
 
     // Destroys every object, the last built first.
-    void DestroyAll()
-    {
-        while (!objects_.empty())
-            objects_.pop_back();
+    void DestroyAll() {
+        while (!objects_.empty()) objects_.pop_back();
     }
 
 private:

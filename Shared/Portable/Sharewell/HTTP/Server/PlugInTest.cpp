@@ -32,8 +32,7 @@ private:
     bool stops_;
 };
 
-TEST(SharewellHTTPServerPlugInTest, RegistryFindsByLowerCasedPath)
-{
+TEST(SharewellHTTPServerPlugInTest, RegistryFindsByLowerCasedPath) {
     HTTPPlugInRegistry& registry = HTTPPlugInRegistry::Instance();
     TestPlugIn gather("cgi-bin\\Reg\\VNTGatherMirror.exe");
     TestPlugIn reports("CGI-BIN\\reg\\Reports.exe");
@@ -56,8 +55,7 @@ TEST(SharewellHTTPServerPlugInTest, RegistryFindsByLowerCasedPath)
     EXPECT_EQ(registry.Find("cgi-bin\\reg\\vntgathermirror.exe"), &gather);
 }
 
-TEST(SharewellHTTPServerPlugInTest, StartStopAndTheStopWait)
-{
+TEST(SharewellHTTPServerPlugInTest, StartStopAndTheStopWait) {
     HTTPPlugInRegistry& registry = HTTPPlugInRegistry::Instance();
     RecordingStatusUpdater status;
     {
@@ -77,8 +75,7 @@ TEST(SharewellHTTPServerPlugInTest, StartStopAndTheStopWait)
         EXPECT_EQ(stubborn.stops, 1);
     }
     ASSERT_EQ(status.Lines().size(), 1u);
-    EXPECT_EQ(status.Lines()[0],
-              "Plugins would not shutdown after 60 seconds.  Will kill without proper shutdown.\n");
+    EXPECT_EQ(status.Lines()[0], "Plugins would not shutdown after 60 seconds.  Will kill without proper shutdown.\n");
 }
 
 class SharewellHTTPServerChannelTest : public ::testing::Test, public PlugInChannelListener {
@@ -86,8 +83,7 @@ protected:
     void PlugInChannelChanged() override { ++changes; }
 
     std::shared_ptr<HTTPPlugInInterface> MakeChannel(const std::string& head, std::int64_t readTimeout,
-                                                     std::int64_t writeTimeout)
-    {
+                                                     std::int64_t writeTimeout) {
         HTTPRequest request;
         EXPECT_EQ(ParseRequestHead(head, RequestLimits(), request), 0);
         auto channel = std::make_shared<HTTPPlugInInterface>(request, "/cgi-bin/x.exe?q", 2130706433, status,
@@ -102,8 +98,7 @@ protected:
     std::atomic<int> changes{0};
 };
 
-TEST_F(SharewellHTTPServerChannelTest, RequestDataAndLog)
-{
+TEST_F(SharewellHTTPServerChannelTest, RequestDataAndLog) {
     auto channel = MakeChannel("POST /x HTTP/1.1\r\nUser-Agent: test\r\nContent-Length: 3\r\n\r\n", 0, 0);
     EXPECT_STREQ(channel->GetHeader("user-agent"), "test");
     EXPECT_EQ(channel->GetHeader("Cookie"), nullptr);
@@ -118,8 +113,7 @@ TEST_F(SharewellHTTPServerChannelTest, RequestDataAndLog)
 }
 
 // After an abort every operation raises, except the abort test itself.
-TEST_F(SharewellHTTPServerChannelTest, EveryCallRaisesAfterAbort)
-{
+TEST_F(SharewellHTTPServerChannelTest, EveryCallRaisesAfterAbort) {
     auto channel = MakeChannel("GET /x HTTP/1.1\r\n\r\n", 0, 0);
     EXPECT_FALSE(channel->IsAborted());
     channel->Abort();
@@ -150,8 +144,7 @@ TEST_F(SharewellHTTPServerChannelTest, EveryCallRaisesAfterAbort)
 
 // The body comes through in pieces; the end of the body reads as 0 bytes,
 // a body that cannot arrive as false, and a read time-out as false.
-TEST_F(SharewellHTTPServerChannelTest, ReadingTheBody)
-{
+TEST_F(SharewellHTTPServerChannelTest, ReadingTheBody) {
     auto channel = MakeChannel("POST /x HTTP/1.1\r\nContent-Length: 6\r\n\r\n", 2000 * 1000, 0);
     HTTPClientWriter writer(*channel);
     std::thread feeder([&] {
@@ -163,8 +156,7 @@ TEST_F(SharewellHTTPServerChannelTest, ReadingTheBody)
     std::string body;
     char buffer[2];
     std::size_t got = 0;
-    while (writer.Read(buffer, sizeof buffer, got) && got > 0)
-        body.append(buffer, got);
+    while (writer.Read(buffer, sizeof buffer, got) && got > 0) body.append(buffer, got);
     feeder.join();
     EXPECT_EQ(body, "abcdef");
     EXPECT_TRUE(writer.Read(buffer, sizeof buffer, got));
@@ -184,8 +176,7 @@ TEST_F(SharewellHTTPServerChannelTest, ReadingTheBody)
 
 // The output buffer is bounded: a writer waits until the connection takes
 // what is queued, and gives up after the write time-out.
-TEST_F(SharewellHTTPServerChannelTest, WritingWaitsForTheConnection)
-{
+TEST_F(SharewellHTTPServerChannelTest, WritingWaitsForTheConnection) {
     auto channel = MakeChannel("GET /x HTTP/1.1\r\n\r\n", 0, 10 * 1000 * 1000);
     const std::string big(HTTPPlugInInterface::kOutputCapacity * 3 + 17, 'x');
     std::atomic<bool> done{false};
@@ -213,8 +204,7 @@ TEST_F(SharewellHTTPServerChannelTest, WritingWaitsForTheConnection)
     EXPECT_THROW(stuck->PollOutput(), HTTPPlugInTimeoutException);
 }
 
-TEST_F(SharewellHTTPServerChannelTest, FinishReleasesThePlugInsHold)
-{
+TEST_F(SharewellHTTPServerChannelTest, FinishReleasesThePlugInsHold) {
     auto channel = MakeChannel("GET /x HTTP/1.1\r\n\r\n", 0, 0);
     std::weak_ptr<HTTPPlugInInterface> watch = channel;
     channel->HoldForPlugIn(channel);

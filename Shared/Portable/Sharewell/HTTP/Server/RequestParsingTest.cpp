@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(SharewellHTTPServerParsingTest, RequestHeads)
-{
+TEST(SharewellHTTPServerParsingTest, RequestHeads) {
     const struct {
         const char* head;
         int status;
@@ -20,18 +19,18 @@ TEST(SharewellHTTPServerParsingTest, RequestHeads)
     } cases[] = {
         {"GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n", 0, "GET", "/a?b=1", 1},
         {"POST /p HTTP/1.0\r\nContent-Length: 5\r\n\r\n", 0, "POST", "/p", 0},
-        {"GET / HTTP/1.1\n\n", 0, "GET", "/", 1},  // bare line feeds
+        {"GET / HTTP/1.1\n\n", 0, "GET", "/", 1},      // bare line feeds
         {"get / HTTP/1.1\r\n\r\n", 0, "get", "/", 1},  // methods are case-sensitive: UNKNOWN later
         {"GET http://h:1/x HTTP/1.1\r\n\r\n", 0, "GET", "http://h:1/x", 1},
         {"GET /  HTTP/1.1\r\n\r\n", 400, "", "", 1},  // two blanks
-        {"GET /\r\n\r\n", 400, "", "", 1},             // no version
+        {"GET /\r\n\r\n", 400, "", "", 1},            // no version
         {"GET / HTTP/1.1 x\r\n\r\n", 400, "", "", 1},
         {"GET / FTP/1.0\r\n\r\n", 400, "", "", 1},
         {"GET / HTTP/2.0\r\n\r\n", 505, "", "", 1},
         {"G(T / HTTP/1.1\r\n\r\n", 400, "", "", 1},
         {"GET /a\x01 HTTP/1.1\r\n\r\n", 400, "", "", 1},
         {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", 400, "", "", 1},
-        {"GET / HTTP/1.1\r\nName : v\r\n\r\n", 400, "", "", 1},    // blank before the colon
+        {"GET / HTTP/1.1\r\nName : v\r\n\r\n", 400, "", "", 1},  // blank before the colon
         {"GET / HTTP/1.1\r\nA: b\r\n  folded\r\n\r\n", 400, "", "", 1},
         {"GET / HTTP/1.1\r\nA: b\x01\r\n\r\n", 400, "", "", 1},
         {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400, "", "", 1},
@@ -52,8 +51,7 @@ TEST(SharewellHTTPServerParsingTest, RequestHeads)
     }
 }
 
-TEST(SharewellHTTPServerParsingTest, HeadersAndMethods)
-{
+TEST(SharewellHTTPServerParsingTest, HeadersAndMethods) {
     HTTPRequest request;
     ASSERT_EQ(ParseRequestHead("POST /x HTTP/1.1\r\nHost:  h \r\ncontent-length: 007\r\nX-A: 1\r\nx-a: 2\r\n"
                                "Content-Length: 7\r\n\r\n",
@@ -70,8 +68,8 @@ TEST(SharewellHTTPServerParsingTest, HeadersAndMethods)
     const struct {
         const char* method;
         const char* name;
-    } methods[] = {{"GET", "GET"},         {"POST", "POST"},       {"HEAD", "HEAD"},   {"PUT", "PUT"},
-                   {"OPTIONS", "OPTIONS"}, {"TRACE", "TRACE"},     {"DELETE", "DELETE"}, {"CONNECT", "CONNECT"},
+    } methods[] = {{"GET", "GET"},         {"POST", "POST"},   {"HEAD", "HEAD"},     {"PUT", "PUT"},
+                   {"OPTIONS", "OPTIONS"}, {"TRACE", "TRACE"}, {"DELETE", "DELETE"}, {"CONNECT", "CONNECT"},
                    {"PATCH", "UNKNOWN"},   {"get", "UNKNOWN"}};
     for (const auto& m : methods) {
         request.method = m.method;
@@ -79,8 +77,7 @@ TEST(SharewellHTTPServerParsingTest, HeadersAndMethods)
     }
 }
 
-TEST(SharewellHTTPServerParsingTest, KeepAliveWishes)
-{
+TEST(SharewellHTTPServerParsingTest, KeepAliveWishes) {
     const struct {
         const char* head;
         bool keepAlive;
@@ -101,8 +98,7 @@ TEST(SharewellHTTPServerParsingTest, KeepAliveWishes)
 
 // The end of the head is found however the bytes arrive, and the limits
 // answer 414 (request line) and 400 (header block).
-TEST(SharewellHTTPServerParsingTest, FindingTheHeadEnd)
-{
+TEST(SharewellHTTPServerParsingTest, FindingTheHeadEnd) {
     const std::string head = "GET /abc HTTP/1.1\r\nA: 1\r\n\r\nBODY";
     for (std::size_t split = 0; split <= head.size(); ++split) {
         std::size_t scanFrom = 0;
@@ -125,12 +121,12 @@ TEST(SharewellHTTPServerParsingTest, FindingTheHeadEnd)
         std::size_t headLength;
         int status;
     } cases[] = {
-        {"GET /" + std::string(6, 'a') + " HTTP/1.1\r\n\r\n", 24, 0},     // a line of 20
-        {"GET /" + std::string(7, 'a') + " HTTP/1.1\r\n\r\n", 0, 414},    // 21
-        {"GET /" + std::string(30, 'a'), 0, 414},                           // no line end yet
-        {"GET / HTTP/1.1\r\nA: " + std::string(25, 'x') + "\r\n\r\n", 48, 0},   // 30 + final CR LF
+        {"GET /" + std::string(6, 'a') + " HTTP/1.1\r\n\r\n", 24, 0},          // a line of 20
+        {"GET /" + std::string(7, 'a') + " HTTP/1.1\r\n\r\n", 0, 414},         // 21
+        {"GET /" + std::string(30, 'a'), 0, 414},                              // no line end yet
+        {"GET / HTTP/1.1\r\nA: " + std::string(25, 'x') + "\r\n\r\n", 48, 0},  // 30 + final CR LF
         {"GET / HTTP/1.1\r\nA: " + std::string(26, 'x') + "\r\n\r\n", 0, 400},
-        {"GET / HTTP/1.1\r\nA: " + std::string(40, 'x'), 0, 400},           // no end yet
+        {"GET / HTTP/1.1\r\nA: " + std::string(40, 'x'), 0, 400},  // no end yet
         {"GET / HTTP/1.1\n\n", 16, 0},
     };
     for (const auto& c : cases) {
@@ -141,8 +137,7 @@ TEST(SharewellHTTPServerParsingTest, FindingTheHeadEnd)
     }
 }
 
-TEST(SharewellHTTPServerParsingTest, RequestPathsAndRefusals)
-{
+TEST(SharewellHTTPServerParsingTest, RequestPathsAndRefusals) {
     const struct {
         const char* url;
         bool accepted;
@@ -183,8 +178,7 @@ TEST(SharewellHTTPServerParsingTest, RequestPathsAndRefusals)
     }
 }
 
-TEST(SharewellHTTPServerParsingTest, FilesUnderTheRoot)
-{
+TEST(SharewellHTTPServerParsingTest, FilesUnderTheRoot) {
     const struct {
         const char* root;
         const char* relative;
@@ -212,8 +206,7 @@ TEST(SharewellHTTPServerParsingTest, FilesUnderTheRoot)
     EXPECT_FALSE(JoinUnderRoot("/srv", std::string_view("a\0b", 3), full));
 }
 
-TEST(SharewellHTTPServerParsingTest, ByteRanges)
-{
+TEST(SharewellHTTPServerParsingTest, ByteRanges) {
     using K = ByteRange;
     const struct {
         const char* header;
@@ -252,8 +245,7 @@ TEST(SharewellHTTPServerParsingTest, ByteRanges)
     }
 }
 
-TEST(SharewellHTTPServerParsingTest, ContentTypes)
-{
+TEST(SharewellHTTPServerParsingTest, ContentTypes) {
     EXPECT_STREQ(ContentTypeForPath("/a/index.HTML"), "text/html");
     EXPECT_STREQ(ContentTypeForPath("x.txt"), "text/plain");
     EXPECT_STREQ(ContentTypeForPath("x.png"), "image/png");

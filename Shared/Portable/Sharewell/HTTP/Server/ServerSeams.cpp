@@ -11,9 +11,6 @@ ConnectionHooks::~ConnectionHooks() = default;
 
 void ConnectionHooks::ResponseStarting(HTTPConnection&, std::string*) {}
 
-std::size_t ConnectionHooks::ReceivedWhileResponding(HTTPConnection&, ConstData)
-{
-    return 0;
-}
+std::size_t ConnectionHooks::ReceivedWhileResponding(HTTPConnection&, ConstData) { return 0; }
 
 void ConnectionHooks::ResponseEnded(HTTPConnection&, bool) {}

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-
 #include <condition_variable>
 #include <regex>
 #include <string>
@@ -26,14 +25,12 @@ BigPlugIn bigPlugIn;
 // Keeps the request records the connections report.
 class RecordingRequestLog : public RequestLogSink {
 public:
-    void LogRequest(const RequestRecord& record) override
-    {
+    void LogRequest(const RequestRecord& record) override {
         std::lock_guard<std::mutex> lock(mutex_);
         records_.push_back(record);
         records_.back().request = nullptr;
     }
-    std::vector<RequestRecord> Records()
-    {
+    std::vector<RequestRecord> Records() {
         std::lock_guard<std::mutex> lock(mutex_);
         return records_;
     }
@@ -47,35 +44,30 @@ const std::string kIndex = "<html>hello</html>";
 
 class SharewellHTTPServerLoopbackTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder_.Write("www/index.html", kIndex);
         std::string data;
-        for (int i = 0; i < 300; ++i)
-            data += static_cast<char>(i % 256);
+        for (int i = 0; i < 300; ++i) data += static_cast<char>(i % 256);
         folder_.Write("www/sub/data.bin", data);
         folder_.Write("secret.txt", "TOP SECRET");
     }
 
     // Starts the test server on a free loopback port; adjust may change the
     // protocol's settings first.
-    void StartServer(const std::function<void(HTTPProtocol&)>& adjust = nullptr)
-    {
+    void StartServer(const std::function<void(HTTPProtocol&)>& adjust = nullptr) {
         server_ = std::make_unique<TestServer>(status_);
         HTTPProtocol& protocol = server_->Protocol();
         protocol.SetPort(0);
         protocol.SetHostName("127.0.0.1");
         protocol.GetSettings().serverRootPath = folder_.Path("www");
         protocol.SetRequestLog(&requestLog_);
-        if (adjust)
-            adjust(protocol);
+        if (adjust) adjust(protocol);
         server_->Initialize();
         port_ = protocol.GetPort();
         thread_ = std::make_unique<ServerThread>(*server_, status_);
     }
 
-    void StopServer()
-    {
+    void StopServer() {
         thread_.reset();
         EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(), 0u);
     }
@@ -90,15 +82,13 @@ protected:
     std::uint32_t port_ = 0;
 };
 
-std::string WithoutDate(const std::string& reply)
-{
+std::string WithoutDate(const std::string& reply) {
     static const std::regex date("\r\nDate: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT\r\n");
     return std::regex_replace(reply, date, "\r\nDate: *\r\n");
 }
 
 // Plug-ins, aliases and files, reached through one server over loopback.
-TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles) {
     StartServer();
     const std::string echo = "/cgi-bin/test/echo.exe";
     const std::string data = ReadWholeFile(folder_.Path("www/sub/data.bin"));
@@ -127,8 +117,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles)
         // A failing request slot ends that request only.
         {"GET /throw HTTP/1.1\r\n\r\n", 500, false, "500 Internal Server Error\r\n", "text/plain"},
         {"GET " + echo + "?a=b HTTP/1.1\r\n\r\n", 200, true, "GET " + echo + "?a=b" + client, "text/plain"},
-        {"GET /CGI-BIN/Test/ECHO.exe HTTP/1.1\r\n\r\n", 200, true, "GET /CGI-BIN/Test/ECHO.exe" + client,
-         "text/plain"},
+        {"GET /CGI-BIN/Test/ECHO.exe HTTP/1.1\r\n\r\n", 200, true, "GET /CGI-BIN/Test/ECHO.exe" + client, "text/plain"},
         {"GET " + echo + "/more/-siteversion HTTP/1.1\r\n\r\n", 200, true,
          "GET " + echo + "/more/-siteversion" + client, "text/plain"},
         {"POST " + echo + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 200, true, "POST " + echo + client,
@@ -152,15 +141,13 @@ TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles)
         }
     }
     // The POST body reached the plug-in.
-    const ParsedResponse posted =
-        Exchange(port_, "POST " + echo + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+    const ParsedResponse posted = Exchange(port_, "POST " + echo + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
     EXPECT_EQ(posted.body, "POST " + echo + " 2130706433\nhello");
     EXPECT_TRUE(status_.HasLine("HTTPConnection: request failed: thrown on purpose"));
 }
 
 // The server's own replies, byte for byte (the date aside).
-TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxRequestLineLength = 100; });
     const std::string plain = "Content-Type: text/plain\r\n";
     const struct {
@@ -192,7 +179,8 @@ TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies)
              "Content-Length: 21\r\nX-Test: 1\r\n\r\n501 Not Implemented\r\n",
          false},
         {"GET /a/../index.html HTTP/1.1\r\n\r\n",
-         "HTTP/1.1 400 Bad Request\r\nDate: *\r\n" + plain + "Content-Length: 17\r\nX-Test: 1\r\n\r\n400 Bad Request\r\n",
+         "HTTP/1.1 400 Bad Request\r\nDate: *\r\n" + plain +
+             "Content-Length: 17\r\nX-Test: 1\r\n\r\n400 Bad Request\r\n",
          false},
         {"GET /index.html HTTP/1.1\r\nRange: bytes=18-\r\n\r\n",
          "HTTP/1.1 416 Range Not Satisfiable\r\nDate: *\r\n" + plain +
@@ -239,8 +227,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies)
     }
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused) {
     StartServer();
     const std::string outside = folder_.Path("secret.txt");
     const struct {
@@ -263,7 +250,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused)
         {"http://host/../secret.txt", 400},
         {"../secret.txt", 400},
         {"secret.txt", 400},
-        {"/" + outside, 404},   // an absolute path is a path below the root
+        {"/" + outside, 404},  // an absolute path is a path below the root
         {"//" + outside, 404},
         {"/./secret.txt", 400},
         {"/cgi-bin/../secret.txt", 400},
@@ -276,8 +263,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused)
     }
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
     StartServer();
     {
         TestClient client(port_);
@@ -327,8 +313,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining)
     EXPECT_GT(records[6].bytesSent, 0u);
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays) {
     StartServer();
     std::string upload(3 * 1024 * 1024 + 11, '\0');
     unsigned long long sum = 0;
@@ -336,9 +321,8 @@ TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays)
         upload[i] = static_cast<char>((i * 7) % 251);
         sum += static_cast<unsigned char>(upload[i]);
     }
-    const ParsedResponse echoed = Exchange(
-        port_, "POST /cgi-bin/test/echo.exe?size HTTP/1.1\r\nContent-Length: " + std::to_string(upload.size()) +
-                   "\r\n\r\n" + upload);
+    const ParsedResponse echoed = Exchange(port_, "POST /cgi-bin/test/echo.exe?size HTTP/1.1\r\nContent-Length: " +
+                                                      std::to_string(upload.size()) + "\r\n\r\n" + upload);
     EXPECT_EQ(echoed.body, "POST /cgi-bin/test/echo.exe?size 2130706433\nsize=" + std::to_string(upload.size()) +
                                " sum=" + std::to_string(sum));
 
@@ -361,8 +345,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays)
 
 // Clients that vanish in the middle of a file or a plug-in reply leave the
 // server serving, with no connection or descriptor left behind.
-TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply) {
     folder_.Write("www/big.bin", std::string(32 * 1024 * 1024, 'f'));
     StartServer();
     const std::size_t descriptorsBefore = OpenDescriptorCount();
@@ -390,8 +373,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply)
     StopServer();
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning) {
     StartServer();
     slowPlugIn.started = false;
     slowPlugIn.finished = false;
@@ -404,15 +386,18 @@ TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning)
     EXPECT_TRUE(slowPlugIn.sawAbort);
     EXPECT_TRUE(client.ServerClosed());
     EXPECT_TRUE(thread_->Failure().empty());
-    const std::vector<std::string> expected = {
-        "TestServer: Initialize", "TCPConnectionManager: Initialize", "TCPConnectionManager: Initialize Complete",
-        "TestServer: Initialize Complete", "HTTPServer: Run", "HTTPServer: Run Complete", "HTTPServer: Close",
-        "HTTPServer: Close Complete"};
+    const std::vector<std::string> expected = {"TestServer: Initialize",
+                                               "TCPConnectionManager: Initialize",
+                                               "TCPConnectionManager: Initialize Complete",
+                                               "TestServer: Initialize Complete",
+                                               "HTTPServer: Run",
+                                               "HTTPServer: Run Complete",
+                                               "HTTPServer: Close",
+                                               "HTTPServer: Close Complete"};
     EXPECT_EQ(status_.Lines(), expected);
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().logConnections = true; });
     slowPlugIn.started = false;
     TestClient client(port_);
@@ -424,8 +409,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog)
     EXPECT_TRUE(status_.HasLine("HTTPConnection: Closing Connection From 127.0.0.1"));
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().readTimeOut = 100 * 1000; });
     TestClient silent(port_);
     TestClient partial(port_);
@@ -436,8 +420,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut)
 }
 
 // Beyond the connection limit clients wait until a connection closes.
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(2); });
     auto first = std::make_unique<TestClient>(port_);
     TestClient second(port_);
@@ -471,8 +454,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit)
 class GatedThrottle : public TransferThrottle {
 public:
     explicit GatedThrottle(const std::string& backChannel) : backChannel_(backChannel) {}
-    std::size_t Allowance(Clock::time_point) override
-    {
+    std::size_t Allowance(Clock::time_point) override {
         if (consumed >= 64 * 1024 && backChannel_.empty()) {
             ++waits;
             return 0;
@@ -491,21 +473,17 @@ private:
 
 class TestHooks : public ConnectionHooks {
 public:
-    void ResponseStarting(HTTPConnection& connection, std::string* headLines) override
-    {
+    void ResponseStarting(HTTPConnection& connection, std::string* headLines) override {
         ++started;
         if (connection.GetRequest().target.find("throttle") != std::string::npos)
             connection.SetTransferThrottle(throttle);
-        if (headLines)
-            *headLines += "X-Hook: 1\r\n";
+        if (headLines) *headLines += "X-Hook: 1\r\n";
     }
-    std::size_t ReceivedWhileResponding(HTTPConnection&, ConstData data) override
-    {
+    std::size_t ReceivedWhileResponding(HTTPConnection&, ConstData data) override {
         backChannel.append(data.begin, data.size());
         return data.size();
     }
-    void ResponseEnded(HTTPConnection& connection, bool completed) override
-    {
+    void ResponseEnded(HTTPConnection& connection, bool completed) override {
         completed ? ++completedResponses : ++brokenResponses;
         EXPECT_EQ(connection.GetTransferThrottle() != nullptr,
                   connection.GetRequest().target.find("throttle") != std::string::npos);
@@ -520,8 +498,7 @@ public:
 
 // The hooks on every connection: a throttle on the sending path, header
 // lines, and the bytes a client sends back while its download runs.
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionHooks)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, ConnectionHooks) {
     const std::string big(1024 * 1024, 'z');
     folder_.Write("www/big.bin", big);
     TestHooks hooks;
@@ -565,21 +542,16 @@ public:
     explicit Watchdog(RecordingStatusUpdater& status)
         : thread_([this, &status] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (!ended_.wait_for(lock, 20s, [this] { return finished_; }))
-                  status.RequestAbort();
-          })
-    {
-    }
+              if (!ended_.wait_for(lock, 20s, [this] { return finished_; })) status.RequestAbort();
+          }) {}
     ~Watchdog() { Finish(); }
-    void Finish()
-    {
+    void Finish() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             finished_ = true;
         }
         ended_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
@@ -591,8 +563,7 @@ private:
 
 // Accepting fails for want of descriptors: the loop gives up after the busy
 // limit with its message and SocketBusyError.
-TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop)
-{
+TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop) {
     // The sanitizers' type checks need descriptors the first time they meet a
     // class, so a first server runs the same classes while there are plenty.
     {
@@ -606,8 +577,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop)
         EXPECT_EQ(Exchange(warm.GetProtocol().GetPort(), "GET /index.html HTTP/1.1\r\n\r\n").body, kIndex);
         try {
             throw SocketBusyError();
-        } catch (const SocketBusyError&) {
-        }
+        } catch (const SocketBusyError&) {}
     }
 
     RecordingStatusUpdater status;
@@ -627,8 +597,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop)
     low.rlim_cur = OpenDescriptorCount() + 16;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> filler;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        filler.push_back(fd);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(server.GetProtocol().GetPort()));
@@ -641,8 +610,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop)
     } catch (const SocketBusyError&) {
         busy = true;
     }
-    for (const int fd : filler)
-        ::close(fd);
+    for (const int fd : filler) ::close(fd);
     ::close(client);
     setrlimit(RLIMIT_NOFILE, &saved);
     watchdog.Finish();

@@ -25,41 +25,34 @@ namespace http_test {
 class EchoPlugIn : public HTTPPlugIn {
 public:
     EchoPlugIn() : HTTPPlugIn("cgi-bin\\test\\echo.exe") {}
-    void Launch(HTTPPlugInInterface& request) override
-    {
+    void Launch(HTTPPlugInInterface& request) override {
         StartDetachedThread([&request] { Serve(request); });
     }
 
 private:
-    static void Serve(HTTPPlugInInterface& request)
-    {
+    static void Serve(HTTPPlugInInterface& request) {
         HTTPClientWriter writer(request);
         try {
             std::string body;
             char buffer[4096];
             std::size_t got = 0;
-            while (writer.Read(buffer, sizeof buffer, got) && got > 0)
-                body.append(buffer, got);
+            while (writer.Read(buffer, sizeof buffer, got) && got > 0) body.append(buffer, got);
             const std::string url = request.GetURL().ToString();
-            std::string text = std::string(request.GetMethod()) + " " + url + " " +
-                               std::to_string(request.GetClientAddress()) + "\n";
+            std::string text =
+                std::string(request.GetMethod()) + " " + url + " " + std::to_string(request.GetClientAddress()) + "\n";
             if (url.find("size") != std::string::npos) {
                 unsigned long long sum = 0;
-                for (const char c : body)
-                    sum += static_cast<unsigned char>(c);
+                for (const char c : body) sum += static_cast<unsigned char>(c);
                 text += "size=" + std::to_string(body.size()) + " sum=" + std::to_string(sum);
             } else {
                 text += body;
             }
-            if (url.find("log") != std::string::npos)
-                request.Log("Echo: ", "hello");
+            if (url.find("log") != std::string::npos) request.Log("Echo: ", "hello");
             WritePlainTextResponse(writer, text, 200);
-        } catch (...) {
-        }
+        } catch (...) {}
         try {
             request.Finish();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 
@@ -67,8 +60,7 @@ private:
 class SlowPlugIn : public HTTPPlugIn {
 public:
     SlowPlugIn() : HTTPPlugIn("cgi-bin\\test\\slow.exe") {}
-    void Launch(HTTPPlugInInterface& request) override
-    {
+    void Launch(HTTPPlugInInterface& request) override {
         started = true;
         StartDetachedThread([this, &request] {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -78,8 +70,7 @@ public:
             finished = true;  // before Finish, which lets the connection's Close return
             try {
                 request.Finish();
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
 
@@ -94,17 +85,14 @@ public:
     static constexpr std::size_t kBodySize = 64 * 1024 * 1024;
 
     BigPlugIn() : HTTPPlugIn("cgi-bin\\test\\big.exe") {}
-    void Launch(HTTPPlugInInterface& request) override
-    {
+    void Launch(HTTPPlugInInterface& request) override {
         StartDetachedThread([this, &request] {
             HTTPClientWriter writer(request);
             const std::string body(kBodySize, 'b');
-            if (WritePlainTextResponse(writer, body, 200))
-                ++replied;
+            if (WritePlainTextResponse(writer, body, 200)) ++replied;
             try {
                 request.Finish();
-            } catch (...) {
-            }
+            } catch (...) {}
             ++finished;
         });
     }
@@ -119,25 +107,20 @@ public:
 class TestConnection : public HTTPConnection {
 public:
     TestConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
-        : HTTPConnection(settings, status, context)
-    {
+        : HTTPConnection(settings, status, context) {
         AddAlias("Echo", "cgi-bin/test/echo.exe");
         AddAlias("/", "cgi-bin/test/echo.exe");
     }
 
-    void HandleRequest() override
-    {
-        if (GetRequest().target == "/throw")
-            throw ExceptionPL("thrown on purpose");
+    void HandleRequest() override {
+        if (GetRequest().target == "/throw") throw ExceptionPL("thrown on purpose");
         HTTPConnection::HandleRequest();
     }
 
-    void ServeFile(const StringPL& path) override
-    {
+    void ServeFile(const StringPL& path) override {
         if (path == "twice.html") {
             HTTPConnection::ServeFile("nothing.html");
-            if (GetResponseStatus() == 404)
-                HTTPConnection::ServeFile("index.html");
+            if (GetResponseStatus() == 404) HTTPConnection::ServeFile("index.html");
             return;
         }
         HTTPConnection::ServeFile(path);
@@ -154,8 +137,7 @@ public:
 
     std::size_t GetConnectionCount() override { return pool_.GetCount(); }
     HTTPConnection* GetConnection(std::size_t index) override { return pool_.Get(index); }
-    HTTPConnection* CreateConnection() override
-    {
+    HTTPConnection* CreateConnection() override {
         return pool_.Create(GetSettings(), GetStatusUpdater(), GetContext());
     }
     void DestroyConnections() override { pool_.DestroyAll(); }
@@ -168,12 +150,10 @@ class TestServer : public HTTPServer {
 public:
     explicit TestServer(StatusUpdater& status) : HTTPServer(status), testProtocol_(status) {}
 
-    void Configure(const HTTPServerConfiguration& configuration) override
-    {
+    void Configure(const HTTPServerConfiguration& configuration) override {
         ApplyConfiguration(configuration, testProtocol_);
     }
-    void Initialize() override
-    {
+    void Initialize() override {
         status_.LogMessage("TestServer: Initialize");
         connectionManager_.AddProtocol(testProtocol_);
         connectionManager_.Initialize();

@@ -10,8 +10,7 @@ public:
     SocketHandle() = default;
     explicit SocketHandle(int descriptor) : descriptor_(descriptor) {}
     SocketHandle(SocketHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    SocketHandle& operator=(SocketHandle&& other) noexcept
-    {
+    SocketHandle& operator=(SocketHandle&& other) noexcept {
         if (this != &other) {
             Close();
             descriptor_ = std::exchange(other.descriptor_, -1);
@@ -24,10 +23,8 @@ public:
 
     int Get() const { return descriptor_; }
     bool IsOpen() const { return descriptor_ >= 0; }
-    void Close()
-    {
-        if (descriptor_ >= 0)
-            ::close(std::exchange(descriptor_, -1));
+    void Close() {
+        if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
     }
     int Release() { return std::exchange(descriptor_, -1); }
 

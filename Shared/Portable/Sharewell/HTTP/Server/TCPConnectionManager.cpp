@@ -9,45 +9,36 @@ TCPConnectionManager::TCPConnectionManager(StatusUpdater& status) : status_(stat
 
 TCPConnectionManager::~TCPConnectionManager() = default;
 
-void TCPConnectionManager::AddProtocol(TCPProtocolBase& protocol)
-{
+void TCPConnectionManager::AddProtocol(TCPProtocolBase& protocol) {
     protocol.AttachToManager(*this);
     protocols_.push_back(&protocol);
 }
 
-SocketPoller& TCPConnectionManager::GetPoller()
-{
-    if (!poller_)
-        poller_ = std::make_unique<SocketPoller>();
+SocketPoller& TCPConnectionManager::GetPoller() {
+    if (!poller_) poller_ = std::make_unique<SocketPoller>();
     return *poller_;
 }
 
-void TCPConnectionManager::Initialize()
-{
+void TCPConnectionManager::Initialize() {
     status_.LogMessage("TCPConnectionManager: Initialize");
     InitializePlatform();
     GetPoller();
-    for (TCPProtocolBase* protocol : protocols_)
-        protocol->Initialize();
+    for (TCPProtocolBase* protocol : protocols_) protocol->Initialize();
     status_.LogMessage("TCPConnectionManager: Initialize Complete");
 }
 
-void TCPConnectionManager::Run()
-{
+void TCPConnectionManager::Run() {
     SocketPoller& poller = GetPoller();
     SelectPass pass(poller);
     busySince_.reset();
     while (!status_.IsAbortRequested()) {
         pass.now = Clock::now();
         pass.wait = std::chrono::milliseconds(100);
-        for (TCPProtocolBase* protocol : protocols_)
-            protocol->PrepareSelect(pass);
+        for (TCPProtocolBase* protocol : protocols_) protocol->PrepareSelect(pass);
         const auto wait = pass.wait.count() < 0 ? 0 : static_cast<int>(pass.wait.count());
-        if (!poller.Wait(wait, pass.ready))
-            ReportSocketBusy();
+        if (!poller.Wait(wait, pass.ready)) ReportSocketBusy();
         pass.now = Clock::now();
-        for (TCPProtocolBase* protocol : protocols_)
-            protocol->ProcessSelect(pass);
+        for (TCPProtocolBase* protocol : protocols_) protocol->ProcessSelect(pass);
         if (busySince_ && Clock::now() - *busySince_ >= busyLimit_) {
             status_.LogMessage("TCPConnectionManager: SocketBusyError persisted for 30 seconds, exiting.");
             throw SocketBusyError();
@@ -55,19 +46,12 @@ void TCPConnectionManager::Run()
     }
 }
 
-void TCPConnectionManager::Close()
-{
-    for (TCPProtocolBase* protocol : protocols_)
-        protocol->Close();
+void TCPConnectionManager::Close() {
+    for (TCPProtocolBase* protocol : protocols_) protocol->Close();
 }
 
-void TCPConnectionManager::ReportSocketBusy()
-{
-    if (!busySince_)
-        busySince_ = Clock::now();
+void TCPConnectionManager::ReportSocketBusy() {
+    if (!busySince_) busySince_ = Clock::now();
 }
 
-void TCPConnectionManager::ReportSocketProgress()
-{
-    busySince_.reset();
-}
+void TCPConnectionManager::ReportSocketProgress() { busySince_.reset(); }

@@ -13,52 +13,31 @@ TCPProtocolBase::TCPProtocolBase(StatusUpdater& status) : status_(status) {}
 
 TCPProtocolBase::~TCPProtocolBase() = default;
 
-void TCPProtocolBase::SetPort(std::uint32_t port)
-{
-    port_ = port;
-}
+void TCPProtocolBase::SetPort(std::uint32_t port) { port_ = port; }
 
-void TCPProtocolBase::SetHostName(const char* hostName)
-{
-    hostName_ = hostName ? hostName : "";
-}
+void TCPProtocolBase::SetHostName(const char* hostName) { hostName_ = hostName ? hostName : ""; }
 
-void TCPProtocolBase::SetMaxConnections(std::uint32_t maxConnections)
-{
-    maxConnections_ = maxConnections;
-}
+void TCPProtocolBase::SetMaxConnections(std::uint32_t maxConnections) { maxConnections_ = maxConnections; }
 
-std::uint32_t TCPProtocolBase::GetPort()
-{
-    return port_;
-}
+std::uint32_t TCPProtocolBase::GetPort() { return port_; }
 
-const char* TCPProtocolBase::GetHostName()
-{
-    return hostName_.c_str();
-}
+const char* TCPProtocolBase::GetHostName() { return hostName_.c_str(); }
 
-std::uint32_t TCPProtocolBase::GetMaxConnections()
-{
-    return maxConnections_;
-}
+std::uint32_t TCPProtocolBase::GetMaxConnections() { return maxConnections_; }
 
 namespace {
 
-[[noreturn]] void ThrowSocketError(const std::string& what, int error)
-{
+[[noreturn]] void ThrowSocketError(const std::string& what, int error) {
     throw SocketSetupError(what + ": " + strerror(error));
 }
 
-in_addr ResolveHost(const std::string& hostName)
-{
+in_addr ResolveHost(const std::string& hostName) {
     in_addr address{};
     if (hostName.empty()) {
         address.s_addr = htonl(INADDR_ANY);
         return address;
     }
-    if (inet_pton(AF_INET, hostName.c_str(), &address) == 1)
-        return address;
+    if (inet_pton(AF_INET, hostName.c_str(), &address) == 1) return address;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -73,18 +52,15 @@ in_addr ResolveHost(const std::string& hostName)
 
 }  // namespace
 
-SocketHandle TCPProtocolBase::OpenListeningSocket()
-{
-    if (port_ > 65535)
-        throw SocketSetupError("Port number " + std::to_string(port_) + " is out of range");
+SocketHandle TCPProtocolBase::OpenListeningSocket() {
+    if (port_ > 65535) throw SocketSetupError("Port number " + std::to_string(port_) + " is out of range");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr = ResolveHost(hostName_);
 
     SocketHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!listener.IsOpen())
-        ThrowSocketError("Unable to create the listening socket", errno);
+    if (!listener.IsOpen()) ThrowSocketError("Unable to create the listening socket", errno);
     const int on = 1;
     if (::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
         ThrowSocketError("Unable to set SO_REUSEADDR", errno);
@@ -94,7 +70,6 @@ SocketHandle TCPProtocolBase::OpenListeningSocket()
         ThrowSocketError("Unable to listen on port " + std::to_string(port_), errno);
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
-    if (::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&bound), &length) == 0)
-        port_ = ntohs(bound.sin_port);
+    if (::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&bound), &length) == 0) port_ = ntohs(bound.sin_port);
     return listener;
 }

@@ -7,13 +7,11 @@ DynamicThrottle::DynamicThrottle(ThrottleTokenBucket& bucket, double minBytesPer
     : bucket_(bucket),
       min_(std::max(minBytesPerSecond, ThrottleTokenBucket::kMinimumCapacity)),
       max_(maxBytesPerSecond > 0 ? maxBytesPerSecond : kUnlimited),
-      fraction_(fraction > 0 ? std::min(fraction, 1.0) : 1.0)
-{
+      fraction_(fraction > 0 ? std::min(fraction, 1.0) : 1.0) {
     min_ = std::min(min_, max_);
 }
 
-void DynamicThrottle::Receive(std::uint64_t, std::uint64_t count, std::uint64_t time)
-{
+void DynamicThrottle::Receive(std::uint64_t, std::uint64_t count, std::uint64_t time) {
     if (!haveStart_) {
         // The first record's bytes arrived over an unknown span: it only
         // starts the clock.
@@ -22,16 +20,14 @@ void DynamicThrottle::Receive(std::uint64_t, std::uint64_t count, std::uint64_t 
         return;
     }
     windowBytes_ += count;
-    if (time < windowStart_ || time - windowStart_ < kWindow)
-        return;
+    if (time < windowStart_ || time - windowStart_ < kWindow) return;
     const double seconds = static_cast<double>(time - windowStart_) / 1e6;
     WindowEnded(static_cast<double>(windowBytes_) / seconds);
     windowStart_ = time;
     windowBytes_ = 0;
 }
 
-void DynamicThrottle::WindowEnded(double measured)
-{
+void DynamicThrottle::WindowEnded(double measured) {
     ++windows_;
     const double rate = bucket_.GetRate();
     if (capacity_ == 0 || measured < rate * kCongested)

@@ -27,8 +27,7 @@ public:
     static constexpr double kUnlimited = 1e12;
 
     // bucket: the connection's bucket that this sets (valid as long as this).
-    DynamicThrottle(ThrottleTokenBucket& bucket, double minBytesPerSecond, double maxBytesPerSecond,
-                    double fraction);
+    DynamicThrottle(ThrottleTokenBucket& bucket, double minBytesPerSecond, double maxBytesPerSecond, double fraction);
 
     // The rate to start with.
     double InitialRate() const { return max_; }

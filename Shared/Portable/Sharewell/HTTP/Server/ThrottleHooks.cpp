@@ -4,8 +4,7 @@
 #include "Sharewell/HTTP/Server/ThrottleChain.h"
 #include "Sharewell/HTTP/Server/ThrottleRequest.h"
 
-std::shared_ptr<ThrottleGroup> ThrottleHooks::ServerGroup(double bytesPerSecond)
-{
+std::shared_ptr<ThrottleGroup> ThrottleHooks::ServerGroup(double bytesPerSecond) {
     const auto now = ThrottleGroup::Clock::now();
     if (!serverGroup_)
         serverGroup_ = std::make_shared<ThrottleGroup>(bytesPerSecond, now);
@@ -14,8 +13,7 @@ std::shared_ptr<ThrottleGroup> ThrottleHooks::ServerGroup(double bytesPerSecond)
     return serverGroup_;
 }
 
-void ThrottleHooks::ResponseStarting(HTTPConnection& connection, std::string* headLines)
-{
+void ThrottleHooks::ResponseStarting(HTTPConnection& connection, std::string* headLines) {
     const auto now = ThrottleGroup::Clock::now();
     const HTTPConnectionSettings& settings = connection.GetSettings();
     const ThrottleRequest wanted = ReadThrottleRequest(connection.GetRequest(), settings);
@@ -28,8 +26,7 @@ void ThrottleHooks::ResponseStarting(HTTPConnection& connection, std::string* he
             chain->AddBucket(wanted.bytesPerSecond, now);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (settings.throttleKBPS > 0)
-        chain->AddGroup(ServerGroup(settings.throttleKBPS * 1024.0));
+    if (settings.throttleKBPS > 0) chain->AddGroup(ServerGroup(settings.throttleKBPS * 1024.0));
     dynamic_.erase(&connection);
     if (wanted.dynamicEnabled) {
         ThrottleTokenBucket& bucket = chain->AddBucket(DynamicThrottle::kUnlimited, now);
@@ -44,16 +41,13 @@ void ThrottleHooks::ResponseStarting(HTTPConnection& connection, std::string* he
         }
         dynamic_.emplace(&connection, std::move(entry));
     }
-    if (!chain->IsEmpty())
-        connection.SetTransferThrottle(std::move(chain));
+    if (!chain->IsEmpty()) connection.SetTransferThrottle(std::move(chain));
 }
 
-std::size_t ThrottleHooks::ReceivedWhileResponding(HTTPConnection& connection, ConstData data)
-{
+std::size_t ThrottleHooks::ReceivedWhileResponding(HTTPConnection& connection, ConstData data) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = dynamic_.find(&connection);
-    if (found == dynamic_.end() || !found->second.parser)
-        return 0;
+    if (found == dynamic_.end() || !found->second.parser) return 0;
     ArrivalTimeParser& parser = *found->second.parser;
     const std::uint64_t before = parser.GetRecordCount();
     parser.Feed(data);
@@ -61,14 +55,12 @@ std::size_t ThrottleHooks::ReceivedWhileResponding(HTTPConnection& connection, C
     return data.size();
 }
 
-void ThrottleHooks::ResponseEnded(HTTPConnection& connection, bool)
-{
+void ThrottleHooks::ResponseEnded(HTTPConnection& connection, bool) {
     std::lock_guard<std::mutex> lock(mutex_);
     dynamic_.erase(&connection);
 }
 
-std::size_t ThrottleHooks::GetDynamicCount()
-{
+std::size_t ThrottleHooks::GetDynamicCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return dynamic_.size();
 }

@@ -24,14 +24,14 @@ using Clock = ThrottleTokenBucket::Clock;
 
 // Sends whatever the bucket allows, as a connection does, over one simulated
 // second after the first burst, and counts the bytes.
-TEST(SharewellHTTPThrottle, BucketDeliversItsRateAfterOneBurst)
-{
+TEST(SharewellHTTPThrottle, BucketDeliversItsRateAfterOneBurst) {
     const Clock::time_point start{};
     ThrottleTokenBucket bucket(50000, start);
     EXPECT_EQ(bucket.Allowance(start), 5000u);  // a full bucket: a tenth of a second
     bucket.Consumed(5000, start);
     EXPECT_EQ(bucket.Allowance(start), 0u);
-    EXPECT_EQ(bucket.RetryAt(start), start + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(1024.0 / 50000)));
+    EXPECT_EQ(bucket.RetryAt(start),
+              start + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(1024.0 / 50000)));
 
     std::size_t sent = 0;
     Clock::time_point now = start;
@@ -48,8 +48,7 @@ TEST(SharewellHTTPThrottle, BucketDeliversItsRateAfterOneBurst)
     EXPECT_LE(sent, 50000u + 1024u);
 }
 
-TEST(SharewellHTTPThrottle, GroupsAreSharedByNameWhileInUse)
-{
+TEST(SharewellHTTPThrottle, GroupsAreSharedByNameWhileInUse) {
     ThrottleGroupRegistry registry;
     const Clock::time_point now{};
     auto first = registry.Join("Mirror", 1000, now);
@@ -64,8 +63,7 @@ TEST(SharewellHTTPThrottle, GroupsAreSharedByNameWhileInUse)
     EXPECT_EQ(registry.GetGroupCount(), 1u);
 }
 
-TEST(SharewellHTTPThrottle, RequestHeadersAndServerDefaults)
-{
+TEST(SharewellHTTPThrottle, RequestHeadersAndServerDefaults) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> headers;
@@ -120,8 +118,7 @@ TEST(SharewellHTTPThrottle, RequestHeadersAndServerDefaults)
 // Feeds one window per call: bytes that arrived over 250 ms of client time.
 class SharewellHTTPDynamicThrottleTest : public ::testing::Test {
 protected:
-    void Window(double bytesPerSecond)
-    {
+    void Window(double bytesPerSecond) {
         time_ += 250000;
         throttle_.Receive(0, static_cast<std::uint64_t>(bytesPerSecond / 4), time_);
     }
@@ -129,15 +126,13 @@ protected:
     DynamicThrottle throttle_{bucket_, 10000, 1000000, 0.5};
     std::uint64_t time_ = 5000000;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         bucket_.SetRate(throttle_.InitialRate(), Clock::now());
         throttle_.Receive(0, 1000, time_);  // starts the clock only
     }
 };
 
-TEST_F(SharewellHTTPDynamicThrottleTest, SettlesAtTheFractionOfWhatGetsThroughAndProbesUpward)
-{
+TEST_F(SharewellHTTPDynamicThrottleTest, SettlesAtTheFractionOfWhatGetsThroughAndProbesUpward) {
     EXPECT_EQ(bucket_.GetRate(), 1000000);
     Window(200000);  // the path carries 200000 at most
     EXPECT_DOUBLE_EQ(bucket_.GetRate(), 100000);
@@ -147,8 +142,7 @@ TEST_F(SharewellHTTPDynamicThrottleTest, SettlesAtTheFractionOfWhatGetsThroughAn
     EXPECT_DOUBLE_EQ(bucket_.GetRate(), 15000);
     Window(1000);  // never below the minimum
     EXPECT_DOUBLE_EQ(bucket_.GetRate(), 10000);
-    for (int i = 0; i < 100; ++i)
-        Window(bucket_.GetRate());
+    for (int i = 0; i < 100; ++i) Window(bucket_.GetRate());
     EXPECT_DOUBLE_EQ(bucket_.GetRate(), 1000000);  // nor above the maximum
 }
 
@@ -159,8 +153,7 @@ protected:
     static constexpr std::size_t kFileSize = 150000;
     static constexpr double kLimit = 100000;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         folder_.Write("www/big.bin", std::string(kFileSize, 'x'));
         server_ = std::make_unique<HTTPServer>(status_);
         HTTPProtocol& protocol = server_->GetProtocol();
@@ -172,22 +165,19 @@ protected:
         thread_ = std::make_unique<ServerThread>(*server_, status_);
         port_ = protocol.GetPort();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         thread_->Stop();
         EXPECT_EQ(thread_->Failure(), "");
     }
 
-    ParsedResponse Get(const std::string& headers)
-    {
+    ParsedResponse Get(const std::string& headers) {
         return Exchange(port_, "GET /big.bin HTTP/1.0\r\n" + headers + "\r\n");
     }
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
     // Bounds on behaviour, not speed claims: never faster than 1.5 times the
     // limit, and not done sooner than 70% of bytes / limit.
-    static void ExpectRateHeld(std::size_t bytes, Clock::duration elapsed)
-    {
+    static void ExpectRateHeld(std::size_t bytes, Clock::duration elapsed) {
         const double seconds = Seconds(elapsed);
         EXPECT_GE(seconds, static_cast<double>(bytes) / kLimit * 0.7);
         EXPECT_LE(static_cast<double>(bytes) / seconds, kLimit * 1.5);
@@ -201,8 +191,7 @@ protected:
     std::uint32_t port_ = 0;
 };
 
-TEST_F(SharewellHTTPThrottleLoopbackTest, ConnectionRateIsHeld)
-{
+TEST_F(SharewellHTTPThrottleLoopbackTest, ConnectionRateIsHeld) {
     const auto start = Clock::now();
     const ParsedResponse response = Get("x-vnt-download-bytespersecond:100000\r\n");
     const auto elapsed = Clock::now() - start;
@@ -212,8 +201,7 @@ TEST_F(SharewellHTTPThrottleLoopbackTest, ConnectionRateIsHeld)
     ExpectRateHeld(kFileSize, elapsed);
 }
 
-TEST_F(SharewellHTTPThrottleLoopbackTest, GroupSharesOneRate)
-{
+TEST_F(SharewellHTTPThrottleLoopbackTest, GroupSharesOneRate) {
     const auto start = Clock::now();
     auto first = std::async(std::launch::async, [&] {
         return Get("x-vnt-download-bytespersecond:100000\r\nx-vnt-download-throttlegroup:Site\r\n");
@@ -232,12 +220,12 @@ TEST_F(SharewellHTTPThrottleLoopbackTest, GroupSharesOneRate)
 
 // A client as the download engine is: it answers each receive with an
 // arrival record once the server asked for the back channel.
-TEST_F(SharewellHTTPThrottleLoopbackTest, BackChannelRecordsAreReadUnderDynamicThrottling)
-{
+TEST_F(SharewellHTTPThrottleLoopbackTest, BackChannelRecordsAreReadUnderDynamicThrottling) {
     TestClient client(port_);
-    ASSERT_TRUE(client.Send("GET /big.bin HTTP/1.0\r\nx-vnt-dynamic-enabled: 1\r\n"
-                            "x-vnt-dynamic-maxbytespersecond:200000\r\nx-vnt-dynamic-minbytespersecond:50000\r\n"
-                            "x-vnt-dynamic-percentage:50\r\n\r\n"));
+    ASSERT_TRUE(
+        client.Send("GET /big.bin HTTP/1.0\r\nx-vnt-dynamic-enabled: 1\r\n"
+                    "x-vnt-dynamic-maxbytespersecond:200000\r\nx-vnt-dynamic-minbytespersecond:50000\r\n"
+                    "x-vnt-dynamic-percentage:50\r\n\r\n"));
     char storage[1024];
     BufferFiller filler(MutableData(storage, sizeof storage));
     ArrivalTimeWriter writer(filler);
@@ -247,13 +235,11 @@ TEST_F(SharewellHTTPThrottleLoopbackTest, BackChannelRecordsAreReadUnderDynamicT
     std::uint64_t recorded = 0;
     for (std::string more = client.ReceiveSome(); !more.empty(); more = client.ReceiveSome()) {
         received += more;
-        if (received.find("x-vnt-sendbackchannel: 1\r\n") == std::string::npos)
-            continue;
+        if (received.find("x-vnt-sendbackchannel: 1\r\n") == std::string::npos) continue;
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         writer.Receive(recorded, received.size() - recorded, static_cast<std::uint64_t>(micros));
         recorded = received.size();
-        if (client.Send(filler.GetFilled().ToString()))
-            filler.Clear();
+        if (client.Send(filler.GetFilled().ToString())) filler.Clear();
     }
     const std::size_t headEnd = received.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos);

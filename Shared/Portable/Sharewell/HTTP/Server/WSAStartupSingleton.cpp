@@ -4,8 +4,7 @@
 
 #include "Windows/System/PlatformInitialization.h"
 
-WSAStartupSingleton::WSAStartupSingleton()
-{
+WSAStartupSingleton::WSAStartupSingleton() {
     static std::once_flag once;
     std::call_once(once, [] { InitializePlatform(); });
 }
