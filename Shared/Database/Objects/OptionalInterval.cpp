@@ -1,0 +1,15 @@
+#include "Database/Objects/OptionalInterval.h"
+
+#include "Sharewell/Time/TimeIntervalText.h"
+
+OptionalInterval ReadDelayField(const DatabaseObject& object) {
+    OptionalInterval delay;
+    for (const DatabaseField& field : object.Fields) {
+        if (field.Name == kDelayFieldName) delay.Set(ParseTimeInterval(ConstData(field.GetText())));
+    }
+    return delay;
+}
+
+void WriteDelayField(const OptionalInterval& delay, DatabaseObject& object) {
+    if (delay.HasValue()) object.SetFieldText(kDelayFieldName, ConstData(FormatTimeInterval(delay.GetValue())));
+}
