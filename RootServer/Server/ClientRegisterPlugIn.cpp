@@ -5,15 +5,12 @@
 
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RegisterGetStop.h"
-#include "RootServer/Server/RootServerHandlers.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "RootServer/Service/ServiceStopFlag.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {
-
-constexpr std::uint32_t kDefaultListWritePeriod = 300;
 
 std::uint64_t SecondsSince1970() {
     return static_cast<std::uint64_t>(
@@ -44,8 +41,9 @@ bool RegistrationListWriteGate::WriteIfDue(std::uint64_t nowSeconds, std::uint32
     return true;
 }
 
-ClientRegisterPlugIn::ClientRegisterPlugIn()
-    : RootServerPlugIn(kClientRegisterPlugInPath, "ClientRegister: ", PlugInFailureStyle::ClientRegister200) {}
+ClientRegisterPlugIn::ClientRegisterPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kClientRegisterPlugInPath, "ClientRegister: ", PlugInFailureStyle::ClientRegister200),
+      subsystems_(subsystems) {}
 
 ClientRegisterPlugIn::~ClientRegisterPlugIn() {
     stop_ = true;
@@ -54,8 +52,8 @@ ClientRegisterPlugIn::~ClientRegisterPlugIn() {
 }
 
 void ClientRegisterPlugIn::Start() {
-    if (!GetRootServerHandlers().clientNotificationPass) {
-        workerEnded_ = true;  // no client notification in this server: no worker
+    if (!subsystems_.clientRegistration) {
+        workerEnded_ = true;  // no client registration in this server: no worker
         return;
     }
     try {
@@ -75,7 +73,7 @@ void ClientRegisterPlugIn::RunWorker() {
     const auto stopRequested = [this] { return stop_ || IsServiceStopping(); };
     while (!stopRequested()) {
         try {
-            GetRootServerHandlers().clientNotificationPass();
+            subsystems_.clientRegistration->RunNotificationPass();
         } catch (...) {
             for (int i = 0; i < 10 && !stopRequested(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -85,13 +83,12 @@ void ClientRegisterPlugIn::RunWorker() {
 }
 
 void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
-    const RootServerHandlers& handlers = GetRootServerHandlers();
-    if (!handlers.clientRegister) ThrowHandlerUnavailable("Client registration", log);
+    ClientRegistrationSubsystem* registration = subsystems_.clientRegistration.get();
+    if (!registration) ThrowHandlerUnavailable("Client registration", log);
     RegisterGetStop stop(request);
-    handlers.clientRegister(writer, request, *log, stop);
-    if (handlers.writeRegistrationList) {
-        const std::uint32_t period =
-            handlers.registrationListWritePeriod ? handlers.registrationListWritePeriod() : kDefaultListWritePeriod;
-        listWriteGate_.WriteIfDue(SecondsSince1970(), period, handlers.writeRegistrationList);
-    }
+    registration->ServeRegistration(ClientRegisterRequest{writer, request.GetURL(), request.GetMethod(),
+                                                          request.GetClientAddress(), request.GetHeader("User-Agent"),
+                                                          request.GetContentLength(), *log, stop});
+    listWriteGate_.WriteIfDue(SecondsSince1970(), registration->RegistrationListWritePeriod(),
+                              [registration] { registration->WriteRegistrationList(); });
 }

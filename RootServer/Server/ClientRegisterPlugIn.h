@@ -1,7 +1,8 @@
 #pragma once
 // The client register's plug-in: registration requests from agents and
 // relays, a background worker that runs the notification passes, and the
-// periodic writing of the registration list.
+// periodic writing of the registration list. The work itself belongs to the
+// client-registration slot of the process-wide RootServerSubsystems.
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 
 // Lets one request thread at a time write the registration list, at most once
 // per period; the others go on without waiting.
@@ -28,12 +30,12 @@ private:
 
 class ClientRegisterPlugIn : public RootServerPlugIn {
 public:
-    ClientRegisterPlugIn();
+    explicit ClientRegisterPlugIn(const RootServerSubsystems& subsystems);
     // Stops a started worker and waits for it, up to 10 seconds.
     ~ClientRegisterPlugIn() override;
 
     // Starts the notification worker (when this server has client
-    // notification); a failure to start it marks the worker ended and passes on.
+    // registration); a failure to start it marks the worker ended and passes on.
     void Start() override;
     void Stop() override;
     bool IsStopped() override;
@@ -44,6 +46,7 @@ protected:
 private:
     void RunWorker();
 
+    const RootServerSubsystems& subsystems_;
     std::atomic<bool> workerStarted_{false};
     std::atomic<bool> workerEnded_{false};
     std::atomic<bool> stop_{false};

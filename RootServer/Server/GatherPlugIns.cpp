@@ -11,7 +11,6 @@
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
-#include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "Sharewell/URL/URLPath.h"
 
@@ -72,79 +71,82 @@ bool WriteHeaderPairsResponse(ClientWriter& writer, const std::vector<std::pair<
 
 // ---- VNTGatherMirrorNew ----
 
-VNTGatherMirrorNewPlugIn::VNTGatherMirrorNewPlugIn()
-    : RootServerPlugIn(kGatherMirrorNewPlugInPath, "VNTGatherMirrorNew: ", PlugInFailureStyle::UnhandledException) {}
+VNTGatherMirrorNewPlugIn::VNTGatherMirrorNewPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kGatherMirrorNewPlugInPath, "VNTGatherMirrorNew: ", PlugInFailureStyle::UnhandledException),
+      subsystems_(subsystems) {}
 
 void VNTGatherMirrorNewPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
-    const auto& handler = GetRootServerHandlers().gatherMirrorNew;
-    if (!handler) ThrowHandlerUnavailable("The gather mirror", log);
-    handler(writer, request.GetURL(), request.GetMethod(), request.GetContentLength(), *log);
+    SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
+    if (!gathering) ThrowHandlerUnavailable("The gather mirror", log);
+    gathering->ServeGatherMirrorNew(
+        GatherMirrorNewRequest{writer, request.GetURL(), request.GetMethod(), request.GetContentLength(), *log});
 }
 
 // ---- VNTGatherMirror ----
 
-VNTGatherMirrorPlugIn::VNTGatherMirrorPlugIn()
-    : RootServerPlugIn(kGatherMirrorPlugInPath, "VNTGatherMirror: ", PlugInFailureStyle::LogWhat) {}
+VNTGatherMirrorPlugIn::VNTGatherMirrorPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kGatherMirrorPlugInPath, "VNTGatherMirror: ", PlugInFailureStyle::LogWhat),
+      subsystems_(subsystems) {}
 
 void VNTGatherMirrorPlugIn::Start() {
-    const RootServerHandlers& handlers = GetRootServerHandlers();
-    if (!handlers.runGatherService) return;  // no gather service in this server: nothing to start
-    if (handlers.loadGatherState) handlers.loadGatherState();
-    StartDetachedThread(handlers.runGatherService);
+    SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
+    if (gathering) gathering->StartGatherService();  // else no gather service in this server
 }
 
 void VNTGatherMirrorPlugIn::Stop() {
-    if (const auto& stop = GetRootServerHandlers().stopGatherService) stop();
+    if (SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get()) gathering->StopGatherService();
 }
 
 bool VNTGatherMirrorPlugIn::IsStopped() {
-    const auto& stopped = GetRootServerHandlers().isGatherServiceStopped;
-    return stopped ? stopped() : true;
+    SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
+    return gathering ? gathering->IsGatherServiceStopped() : true;
 }
 
 void VNTGatherMirrorPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const GatherHeaderRecord record = ReadGatherHeaderRecord(request);
     const std::string command = GatherMirrorCommand(request.GetURL().ToString());
-    const auto& handler = GetRootServerHandlers().gatherMirror;
-    if (!handler) ThrowHandlerUnavailable("The gather mirror", log);
-    handler(writer, command, record, request.GetURL(), request.GetMethod(), *log);
+    SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
+    if (!gathering) ThrowHandlerUnavailable("The gather mirror", log);
+    gathering->ServeGatherMirror(
+        GatherMirrorRequest{writer, command, record, request.GetURL(), request.GetMethod(), *log});
 }
 
 // ---- VNTMirrorRequest ----
 
-VNTMirrorRequestPlugIn::VNTMirrorRequestPlugIn()
-    : RootServerPlugIn(kMirrorRequestPlugInPath, "VNTMirrorRequest: ", PlugInFailureStyle::ErrorText500) {}
+VNTMirrorRequestPlugIn::VNTMirrorRequestPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kMirrorRequestPlugInPath, "VNTMirrorRequest: ", PlugInFailureStyle::ErrorText500),
+      subsystems_(subsystems) {}
 
 void VNTMirrorRequestPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
-    const auto& handler = GetRootServerHandlers().mirrorRequest;
-    if (!handler) ThrowHandlerUnavailable("The download mirror", log);
-    handler(writer, request.GetURL(), request.GetMethod(), request.GetHeader("User-Agent"), request.GetContentLength(),
-            *log);
+    DownloadMirrorSubsystem* mirror = subsystems_.downloadMirror.get();
+    if (!mirror) ThrowHandlerUnavailable("The download mirror", log);
+    mirror->ServeMirrorRequest(DownloadMirrorRequest{writer, request.GetURL(), request.GetMethod(),
+                                                     request.GetHeader("User-Agent"), request.GetContentLength(),
+                                                     *log});
 }
 
 // ---- VNGather ----
 
-VNGatherPlugIn::VNGatherPlugIn()
-    : RootServerPlugIn(kVNGatherPlugInPath, nullptr, PlugInFailureStyle::UnhandledException) {}
+VNGatherPlugIn::VNGatherPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kVNGatherPlugInPath, nullptr, PlugInFailureStyle::UnhandledException), subsystems_(subsystems) {}
 
 void VNGatherPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*) {
+    SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
+    if (!gathering) {
+        PlugInLogFunctor log(request, "VNGather: ");
+        ThrowHandlerUnavailable("Site gathering", &log);
+    }
     const std::string url = request.GetURL().ToString();
     std::string siteName = GatherSiteName(url);
-    if (const auto& localHASiteName = GetRootServerHandlers().localHASiteName) {
-        const URLInfo info(ConstData(url.data(), url.size()));
-        const std::string pathText =
-            info.HasPath() ? URLDecodeText(StringPL(info.GetPath().ToString())).str() : std::string();
-        const std::string realName = localHASiteName(pathText);
-        if (!realName.empty()) siteName = realName;
-    }
+    const URLInfo info(ConstData(url.data(), url.size()));
+    const std::string pathText =
+        info.HasPath() ? URLDecodeText(StringPL(info.GetPath().ToString())).str() : std::string();
+    const std::string realName = gathering->LocalHASiteName(pathText);
+    if (!realName.empty()) siteName = realName;
     const std::string query = GatherQueryText(url);
     const char* siteVersion = GetHeaderOfEitherForm(request, "x-vantrel-client-site-version");
     const char* valid = GetHeaderOfEitherForm(request, "x-vantrel-client-valid");
     const char* directory = GetHeaderOfEitherForm(request, "x-vantrel-directory");
-    const auto& handler = GetRootServerHandlers().gather;
-    if (!handler) {
-        PlugInLogFunctor log(request, "VNGather: ");
-        ThrowHandlerUnavailable("Site gathering", &log);
-    }
-    handler(writer, siteName, query, siteVersion, valid, directory, request.GetHeader("User-Agent"));
+    gathering->ServeGather(
+        GatherRequest{writer, siteName, query, siteVersion, valid, directory, request.GetHeader("User-Agent")});
 }

@@ -1,26 +1,31 @@
 #pragma once
 // The plug-ins of site gathering and download mirroring: the gather-mirror
 // commands (old and new form), the download-mirror requests and the gather
-// command that agents and relays send.
+// command that agents and relays send. Each serves its requests through its
+// subsystem's slot of the process-wide RootServerSubsystems.
 
 #include <string>
 
 #include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerHandlers.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 
 class VNTGatherMirrorNewPlugIn : public RootServerPlugIn {
 public:
-    VNTGatherMirrorNewPlugIn();
+    explicit VNTGatherMirrorNewPlugIn(const RootServerSubsystems& subsystems);
 
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    const RootServerSubsystems& subsystems_;
 };
 
-// Its Start loads the gather state and starts the gather service's thread;
-// Stop and IsStopped ask the gather service.
+// Its Start starts the gather service (which loads the gather state and starts
+// its thread); Stop and IsStopped ask the gather service. Without site gathering in this
+// server there is nothing to start and the plug-in counts as stopped.
 class VNTGatherMirrorPlugIn : public RootServerPlugIn {
 public:
-    VNTGatherMirrorPlugIn();
+    explicit VNTGatherMirrorPlugIn(const RootServerSubsystems& subsystems);
 
     void Start() override;
     void Stop() override;
@@ -28,22 +33,31 @@ public:
 
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    const RootServerSubsystems& subsystems_;
 };
 
 class VNTMirrorRequestPlugIn : public RootServerPlugIn {
 public:
-    VNTMirrorRequestPlugIn();
+    explicit VNTMirrorRequestPlugIn(const RootServerSubsystems& subsystems);
 
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    const RootServerSubsystems& subsystems_;
 };
 
 class VNGatherPlugIn : public RootServerPlugIn {
 public:
-    VNGatherPlugIn();
+    explicit VNGatherPlugIn(const RootServerSubsystems& subsystems);
 
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    const RootServerSubsystems& subsystems_;
 };
 
 // The header of the dash form ("x-vantrel-directory"), or, when it is absent,

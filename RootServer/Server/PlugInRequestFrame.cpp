@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerHandlers.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"

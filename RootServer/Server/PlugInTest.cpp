@@ -9,6 +9,7 @@
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RootServerTestSupport.h"
+#include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
@@ -16,32 +17,39 @@
 
 using rootserver_test::RelayBench;
 
+using rootserver_test::InstallStandIn;
+using rootserver_test::StandInDownloadMirror;
+using rootserver_test::StandInGathering;
+using rootserver_test::StandInPropagation;
+using rootserver_test::StandInRegistration;
+using rootserver_test::StandInUploads;
+
 namespace {
 
 void Answer(ClientWriter& writer, const std::string& text) { WritePlainTextResponse(writer, ConstData(text), 200); }
 
-// Every handler answers with its own name (and the URL it was given).
-void InstallNamingHandlers() {
-    RootServerHandlers& handlers = GetRootServerHandlers();
-    handlers.gatherMirrorNew = [](ClientWriter& w, const Stringy& url, const char*, std::int64_t, GenericFunctor&) {
-        Answer(w, "gatherMirrorNew " + url.ToString());
+// Every subsystem answers with the request's name (and the URL it was given).
+void InstallNamingSubsystems(RootServerSubsystems& subsystems) {
+    auto& gathering = InstallStandIn<StandInGathering>(subsystems.siteGathering);
+    gathering.gatherMirrorNew = [](const GatherMirrorNewRequest& r) {
+        Answer(r.writer, "gatherMirrorNew " + r.url.ToString());
     };
-    handlers.gatherMirror = [](ClientWriter& w, const std::string& command, const GatherHeaderRecord&,
-                               const Stringy& url, const char*,
-                               GenericFunctor&) { Answer(w, "gatherMirror " + command + " " + url.ToString()); };
-    handlers.mirrorRequest = [](ClientWriter& w, const Stringy& url, const char*, const char*, std::int64_t,
-                                GenericFunctor&) { Answer(w, "mirrorRequest " + url.ToString()); };
-    handlers.gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*, const char*,
-                         const char*, const char*) { Answer(w, "gather " + site); };
-    handlers.propagation = [](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
-        SendDataToReceiver(reply, ConstData("X-Plug-In: VNPropServer\n\n"));
+    gathering.gatherMirror = [](const GatherMirrorRequest& r) {
+        Answer(r.writer, "gatherMirror " + r.command + " " + r.url.ToString());
     };
-    handlers.clientRegister = [](ClientWriter& w, HTTPPlugInInterface& request, GenericFunctor&, GetStopFunctor& stop) {
-        EXPECT_FALSE(stop.ShouldStop());
-        Answer(w, "clientRegister " + request.GetURL().ToString());
+    gathering.gather = [](const GatherRequest& r) { Answer(r.writer, "gather " + r.siteName); };
+    InstallStandIn<StandInDownloadMirror>(subsystems.downloadMirror).serve = [](const DownloadMirrorRequest& r) {
+        Answer(r.writer, "mirrorRequest " + r.url.ToString());
     };
-    handlers.postFile = [](ClientWriter& w, const char*, const Stringy& url, const PlugInLogFunctor&) {
-        Answer(w, "postFile " + url.ToString());
+    InstallStandIn<StandInPropagation>(subsystems.propagation).serve = [](const PropagationRequest& r) {
+        SendDataToReceiver(r.reply, ConstData("X-Plug-In: VNPropServer\n\n"));
+    };
+    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).serve = [](const ClientRegisterRequest& r) {
+        EXPECT_FALSE(r.stop.ShouldStop());
+        Answer(r.writer, "clientRegister " + r.url.ToString());
+    };
+    InstallStandIn<StandInUploads>(subsystems.fileUploads).serve = [](const PostFileRequest& r) {
+        Answer(r.writer, "postFile " + r.url.ToString());
     };
 }
 
@@ -49,7 +57,7 @@ void InstallNamingHandlers() {
 
 TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers) {
     RelayBench bench;
-    InstallNamingHandlers();
+    InstallNamingSubsystems(bench.Subsystems());
     struct Case {
         const char* target;
         std::string body;
@@ -115,7 +123,7 @@ TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure) {
         {"/PostFile", 500, "Unhandled Exception",
          "PostFile: (/cgi-bin/vivazododuvo/PostFile.exe) File upload is not available in this server."},
     };
-    GetRootServerHandlers().postFile = nullptr;  // a build without file uploads
+    bench.Subsystems() = RootServerSubsystems();  // a build without any of these subsystems
     for (const Case& c : cases) {
         const http_test::ParsedResponse response = bench.Get(c.target);
         EXPECT_EQ(response.status, c.status) << c.target;
@@ -130,24 +138,20 @@ TEST(RootServerPlugIns, HandlersMissingFromThisServerGiveTheStandardFailure) {
 
 TEST(RootServerPlugIns, EachPlugInAnswersHandlerFailuresInItsOwnWay) {
     RelayBench bench;
-    RootServerHandlers& handlers = GetRootServerHandlers();
+    RootServerSubsystems& subsystems = bench.Subsystems();
     bool standard = true;
-    const auto fail = [&standard] {
+    const auto fail = [&standard](const auto&) {
         if (standard) throw ExceptionPL("disk full");
         throw 42;
     };
-    handlers.gatherMirrorNew = [&](ClientWriter&, const Stringy&, const char*, std::int64_t, GenericFunctor&) {
-        fail();
-    };
-    handlers.gatherMirror = [&](ClientWriter&, const std::string&, const GatherHeaderRecord&, const Stringy&,
-                                const char*, GenericFunctor&) { fail(); };
-    handlers.mirrorRequest = [&](ClientWriter&, const Stringy&, const char*, const char*, std::int64_t,
-                                 GenericFunctor&) { fail(); };
-    handlers.gather = [&](ClientWriter&, const std::string&, const std::string&, const char*, const char*, const char*,
-                          const char*) { fail(); };
-    handlers.propagation = [&](ClientWriter&, DataReceiver&, const char*, std::int64_t) { fail(); };
-    handlers.clientRegister = [&](ClientWriter&, HTTPPlugInInterface&, GenericFunctor&, GetStopFunctor&) { fail(); };
-    handlers.postFile = [&](ClientWriter&, const char*, const Stringy&, const PlugInLogFunctor&) { fail(); };
+    auto& gathering = InstallStandIn<StandInGathering>(subsystems.siteGathering);
+    gathering.gatherMirrorNew = fail;
+    gathering.gatherMirror = fail;
+    gathering.gather = fail;
+    InstallStandIn<StandInDownloadMirror>(subsystems.downloadMirror).serve = fail;
+    InstallStandIn<StandInPropagation>(subsystems.propagation).serve = fail;
+    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).serve = fail;
+    InstallStandIn<StandInUploads>(subsystems.fileUploads).serve = fail;
 
     struct Case {
         const char* target;
@@ -184,18 +188,17 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm) {
     GatherHeaderRecord seen;
     std::string command;
     std::string gatherSeen;
-    GetRootServerHandlers().gatherMirror = [&](ClientWriter& w, const std::string& c, const GatherHeaderRecord& r,
-                                               const Stringy&, const char*, GenericFunctor&) {
-        seen = r;
-        command = c;
-        Answer(w, "ok");
+    auto& gathering = InstallStandIn<StandInGathering>(bench.Subsystems().siteGathering);
+    gathering.gatherMirror = [&](const GatherMirrorRequest& r) {
+        seen = r.headers;
+        command = r.command;
+        Answer(r.writer, "ok");
     };
-    GetRootServerHandlers().gather = [&](ClientWriter& w, const std::string& site, const std::string& query,
-                                         const char* version, const char* valid, const char* directory,
-                                         const char* agent) {
-        gatherSeen = site + "|" + query + "|" + (version ? version : "<none>") + "|" + (valid ? valid : "<none>") +
-                     "|" + (directory ? directory : "<none>") + "|" + (agent ? agent : "<none>");
-        Answer(w, "ok");
+    const auto text = [](const char* header) { return std::string(header ? header : "<none>"); };
+    gathering.gather = [&](const GatherRequest& r) {
+        gatherSeen = r.siteName + "|" + r.query + "|" + text(r.siteVersion) + "|" + text(r.valid) + "|" +
+                     text(r.directory) + "|" + text(r.userAgent);
+        Answer(r.writer, "ok");
     };
 
     bench.Get("/VNTGatherMirror/-SiteVersion",
@@ -218,7 +221,7 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm) {
 
     // A distributed-server site URL of this server names its real site.
     std::string pathSeen;
-    GetRootServerHandlers().localHASiteName = [&pathSeen](const std::string& path) {
+    gathering.localHASiteName = [&pathSeen](const std::string& path) {
         pathSeen = path;
         return path.find("/ha_") != std::string::npos ? std::string("realsite") : std::string();
     };
@@ -232,7 +235,8 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm) {
 TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses) {
     RelayBench bench;
     std::string output;
-    GetRootServerHandlers().propagation = [&output](ClientWriter&, DataReceiver& reply, const char*, std::int64_t) {
+    InstallStandIn<StandInPropagation>(bench.Subsystems().propagation).serve = [&output](const PropagationRequest& r) {
+        DataReceiver& reply = r.reply;
         reply.Begin();
         // Delivered in pieces, so the empty line is found across them.
         for (std::size_t i = 0; i < output.size(); i += 3)
@@ -269,7 +273,7 @@ TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks) {
         std::ofstream(folder + "/" + name + "/lockfile") << "x";
         std::ofstream(folder + "/" + name + "/data") << "x";
     }
-    GetRootServerHandlers().propagationTransactionFolder = [folder] { return folder; };
+    InstallStandIn<StandInPropagation>(bench.Subsystems().propagation).transactionFolder = folder;
     bench.Get("/VNPropServer");
     EXPECT_FALSE(std::filesystem::exists(folder + "/a/lockfile"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/b/lockfile"));
@@ -282,9 +286,8 @@ TEST(RootServerPlugIns, TheFirstPropagationRequestRemovesStaleLocks) {
 
 TEST(RootServerPlugIns, HeaderPairsAnswerInHeadAndBody) {
     RelayBench bench;
-    GetRootServerHandlers().gatherMirror = [](ClientWriter& w, const std::string&, const GatherHeaderRecord&,
-                                              const Stringy&, const char*, GenericFunctor&) {
-        WriteHeaderPairsResponse(w, {{"x-vnt-site-version", "7"}, {"x-vnt-other", "a b"}});
+    InstallStandIn<StandInGathering>(bench.Subsystems().siteGathering).gatherMirror = [](const GatherMirrorRequest& r) {
+        WriteHeaderPairsResponse(r.writer, {{"x-vnt-site-version", "7"}, {"x-vnt-other", "a b"}});
     };
     const http_test::ParsedResponse response = bench.Get("/VNTGatherMirror/-version");
     EXPECT_EQ(response.status, 200);

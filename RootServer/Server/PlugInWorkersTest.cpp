@@ -10,31 +10,33 @@
 
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/GatherPlugIns.h"
-#include "RootServer/Server/RootServerHandlers.h"
+#include "RootServer/Server/StandInSubsystems.h"
 #include "RootServer/Service/ServiceStopFlag.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 
+using rootserver_test::InstallStandIn;
+using rootserver_test::StandInGathering;
+using rootserver_test::StandInRegistration;
+
 namespace {
 
-class HandlerTableReset {
+class ServiceStopReset {
 public:
-    ~HandlerTableReset() {
-        GetRootServerHandlers() = RootServerHandlers();
-        ClearServiceStoppingForTests();
-    }
+    ~ServiceStopReset() { ClearServiceStoppingForTests(); }
 };
 
 }  // namespace
 
 TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops) {
-    HandlerTableReset reset;
+    ServiceStopReset reset;
+    RootServerSubsystems subsystems;
     std::atomic<int> passes{0};
-    GetRootServerHandlers().clientNotificationPass = [&passes] {
+    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).notificationPass = [&passes] {
         ++passes;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     {
-        ClientRegisterPlugIn plugIn;
+        ClientRegisterPlugIn plugIn(subsystems);
         EXPECT_FALSE(plugIn.IsStopped());
         plugIn.Start();
         EXPECT_TRUE(http_test::WaitFor([&] { return passes >= 3; }));
@@ -42,7 +44,7 @@ TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops) {
         EXPECT_TRUE(http_test::WaitFor([&] { return plugIn.IsStopped(); }));
     }
     {
-        ClientRegisterPlugIn plugIn;
+        ClientRegisterPlugIn plugIn(subsystems);
         plugIn.Start();
         SetServiceStopping();
         EXPECT_TRUE(http_test::WaitFor([&] { return plugIn.IsStopped(); }));
@@ -50,13 +52,14 @@ TEST(ClientRegisterWorker, RunsPassesUntilStoppedOrTheServiceStops) {
 }
 
 TEST(ClientRegisterWorker, AFailingPassPausesAndAStopEndsThePause) {
-    HandlerTableReset reset;
+    ServiceStopReset reset;
+    RootServerSubsystems subsystems;
     std::atomic<int> passes{0};
-    GetRootServerHandlers().clientNotificationPass = [&passes] {
+    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).notificationPass = [&passes] {
         ++passes;
         throw std::runtime_error("no network");
     };
-    ClientRegisterPlugIn plugIn;
+    ClientRegisterPlugIn plugIn(subsystems);
     plugIn.Start();
     EXPECT_TRUE(http_test::WaitFor([&] { return passes >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -66,36 +69,42 @@ TEST(ClientRegisterWorker, AFailingPassPausesAndAStopEndsThePause) {
 }
 
 TEST(ClientRegisterWorker, WithoutClientNotificationThereIsNoWorker) {
-    HandlerTableReset reset;
-    ClientRegisterPlugIn plugIn;
+    ServiceStopReset reset;
+    const RootServerSubsystems subsystems;  // no client registration in this server
+    ClientRegisterPlugIn plugIn(subsystems);
     plugIn.Start();
     EXPECT_TRUE(plugIn.IsStopped());
 }
 
 TEST(GatherService, StartsWithTheGatherMirrorPlugIn) {
-    HandlerTableReset reset;
+    ServiceStopReset reset;
     std::atomic<bool> loaded{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> stopped{false};
-    RootServerHandlers& handlers = GetRootServerHandlers();
-    handlers.loadGatherState = [&] { loaded = true; };
-    handlers.runGatherService = [&] {
-        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stopped = true;
+    RootServerSubsystems subsystems;
+    std::thread service;
+    auto& gathering = InstallStandIn<StandInGathering>(subsystems.siteGathering);
+    gathering.start = [&] {
+        loaded = true;
+        service = std::thread([&] {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopped = true;
+        });
     };
-    handlers.stopGatherService = [&] { stop = true; };
-    handlers.isGatherServiceStopped = [&] { return stopped.load(); };
+    gathering.stop = [&] { stop = true; };
+    gathering.isStopped = [&] { return stopped.load(); };
 
-    VNTGatherMirrorPlugIn plugIn;
+    VNTGatherMirrorPlugIn plugIn(subsystems);
     plugIn.Start();
     EXPECT_TRUE(loaded);
     EXPECT_FALSE(plugIn.IsStopped());
     plugIn.Stop();
     EXPECT_TRUE(http_test::WaitFor([&] { return plugIn.IsStopped(); }));
+    service.join();
 
     // Without a gather service the plug-in counts as stopped.
-    GetRootServerHandlers() = RootServerHandlers();
-    VNTGatherMirrorPlugIn bare;
+    const RootServerSubsystems none;
+    VNTGatherMirrorPlugIn bare(none);
     bare.Start();
     EXPECT_TRUE(bare.IsStopped());
 }

@@ -9,7 +9,6 @@
 #include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerHandlers.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
@@ -113,8 +112,9 @@ std::string CheckPublishedUpload(const std::string& url, const std::string& serv
     return std::string();
 }
 
-PostFilePlugIn::PostFilePlugIn()
-    : RootServerPlugIn(kPostFilePlugInPath, "PostFile: ", PlugInFailureStyle::UnhandledException) {}
+PostFilePlugIn::PostFilePlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kPostFilePlugInPath, "PostFile: ", PlugInFailureStyle::UnhandledException),
+      subsystems_(subsystems) {}
 
 void PostFilePlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const std::string refusal = CheckPublishedUpload(request.GetURL().ToString(), UploadServerRoot());
@@ -123,7 +123,7 @@ void PostFilePlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, P
         WritePlainTextResponse(writer, ConstData(refusal), 200);
         return;
     }
-    const auto& handler = GetRootServerHandlers().postFile;
-    if (!handler) ThrowHandlerUnavailable("File upload", log);
-    handler(writer, request.GetMethod(), request.GetURL(), *log);
+    FileUploadSubsystem* uploads = subsystems_.fileUploads.get();
+    if (!uploads) ThrowHandlerUnavailable("File upload", log);
+    uploads->ServeUpload(PostFileRequest{writer, request.GetMethod(), request.GetURL(), *log});
 }

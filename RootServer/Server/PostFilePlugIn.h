@@ -2,17 +2,22 @@
 // The plug-in of ranged file uploads. Before the upload receiver sees a
 // request that publishes a file under the server root (a "wwwname"), the
 // plug-in checks that the published name stays inside the upload folder.
+// The upload itself belongs to the file-upload slot of RootServerSubsystems.
 
 #include <string>
 
 #include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 
 class PostFilePlugIn : public RootServerPlugIn {
 public:
-    PostFilePlugIn();
+    explicit PostFilePlugIn(const RootServerSubsystems& subsystems);
 
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
+
+private:
+    const RootServerSubsystems& subsystems_;
 };
 
 // Checks the publication a request URL asks for. Empty when the request

@@ -2,29 +2,31 @@
 
 #include "RootServer/Server/HTTPPlugInReceiver.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerHandlers.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 
-VNPropServerPlugIn::VNPropServerPlugIn()
-    : RootServerPlugIn(kPropServerPlugInPath, nullptr, PlugInFailureStyle::UnhandledException) {}
+VNPropServerPlugIn::VNPropServerPlugIn(const RootServerSubsystems& subsystems)
+    : RootServerPlugIn(kPropServerPlugInPath, nullptr, PlugInFailureStyle::UnhandledException),
+      subsystems_(subsystems) {}
 
 void VNPropServerPlugIn::Launch(HTTPPlugInInterface& request) {
-    if (firstLaunch_.exchange(false)) RemoveStalePropagationLocks();
+    if (firstLaunch_.exchange(false) && subsystems_.propagation)
+        RemoveStalePropagationLocks(FileLocation(subsystems_.propagation->TransactionFolder()));
     RootServerPlugIn::Launch(request);
 }
 
 void VNPropServerPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor*) {
-    const auto& handler = GetRootServerHandlers().propagation;
-    if (!handler) {
+    PropagationSubsystem* propagation = subsystems_.propagation.get();
+    if (!propagation) {
         PlugInLogFunctor log(request, "VNPropServer: ");
         ThrowHandlerUnavailable("The propagation server", &log);
     }
     HTTPPlugInReceiver receiver(request);
-    handler(writer, receiver, request.GetMethod(), request.GetContentLength());
+    propagation->ServePropagation(
+        PropagationRequest{writer, receiver, request.GetMethod(), request.GetContentLength()});
 }
 
 void RemoveStalePropagationLocks(const FileLocation& transactionFolder) {
@@ -32,9 +34,4 @@ void RemoveStalePropagationLocks(const FileLocation& transactionFolder) {
         if (!entry->IsDirectory() || entry->IsSymbolicLink()) continue;
         DeleteFileOrDirectoryIfPresent(FileLocation::FileLocationJoin(entry->GetLocation(), "lockfile"));
     }
-}
-
-void RemoveStalePropagationLocks() {
-    const auto& folder = GetRootServerHandlers().propagationTransactionFolder;
-    if (folder) RemoveStalePropagationLocks(FileLocation(folder()));
 }

@@ -1,16 +1,18 @@
 #pragma once
 // The propagation server's plug-in. Its handler writes the whole reply as a
 // CGI program's output into an HTTPPlugInReceiver. The first request after
-// start removes the lock files that transactions of an earlier run left.
+// start removes the lock files that transactions of an earlier run left in
+// the propagation subsystem's transaction folder.
 
 #include <atomic>
 
 #include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class VNPropServerPlugIn : public RootServerPlugIn {
 public:
-    VNPropServerPlugIn();
+    explicit VNPropServerPlugIn(const RootServerSubsystems& subsystems);
 
     void Launch(HTTPPlugInInterface& request) override;
 
@@ -18,10 +20,9 @@ protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
 
 private:
+    const RootServerSubsystems& subsystems_;
     std::atomic<bool> firstLaunch_{true};
 };
 
 // Deletes the file "lockfile" of every subdirectory of the transaction folder.
 void RemoveStalePropagationLocks(const FileLocation& transactionFolder);
-// The same for the folder the propagation code names; nothing when none.
-void RemoveStalePropagationLocks();

@@ -11,6 +11,7 @@
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/PostFilePlugIn.h"
 #include "RootServer/Server/RootServerTestSupport.h"
+#include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 
 using rootserver_test::RelayBench;
@@ -80,10 +81,11 @@ TEST(PublishedUploads, NamesMustStayInTheUploadFolder) {
 TEST(PublishedUploads, RefusedPublicationsNeverReachTheReceiver) {
     RelayBench bench;
     int calls = 0;
-    GetRootServerHandlers().postFile = [&calls](ClientWriter& w, const char*, const Stringy&, const PlugInLogFunctor&) {
-        ++calls;
-        WritePlainTextResponse(w, ConstData("Success"), 200);
-    };
+    rootserver_test::InstallStandIn<rootserver_test::StandInUploads>(bench.Subsystems().fileUploads).serve =
+        [&calls](const PostFileRequest& r) {
+            ++calls;
+            WritePlainTextResponse(r.writer, ConstData("Success"), 200);
+        };
     const http_test::ParsedResponse refused =
         bench.Post("/PostFile?sha1=" + kSHA1 + "&range=0,0,1&wwwname=%2E%2E", "x");
     EXPECT_EQ(refused.status, 200);

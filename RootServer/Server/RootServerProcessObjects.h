@@ -1,8 +1,9 @@
 #pragma once
 // The root server's process-wide objects, built once before the service host
 // starts and destroyed in the reverse order when the program ends: the
-// socket layer's set-up, the eight plug-ins (each registers itself), the
-// relay's HTTP server configuration (its settings are read now, once per
+// socket layer's set-up, the subsystems behind the plug-ins (installed by
+// InstallRootServerSubsystems), the eight plug-ins (each registers itself),
+// the relay's HTTP server configuration (its settings are read now, once per
 // process) and the status updater of the main loop.
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/PostFilePlugIn.h"
 #include "RootServer/Server/PropServerPlugIn.h"
+#include "RootServer/Server/RootServerSubsystems.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/WSAStartupSingleton.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
@@ -28,11 +30,16 @@ public:
     // The status updater of the whole root server: its abort request ends
     // the HTTP server's run.
     LogFileStatusUpdater& GetRelayStatusUpdater() { return relayStatusUpdater_; }
+    // The work behind the plug-ins. Filled at construction with what this
+    // build holds; a test may replace a slot before it sends requests.
+    RootServerSubsystems& GetSubsystems() { return subsystems_; }
     // The opaque block handed to the server and its connections.
     void* GetServerContext() { return serverContext_.data(); }
 
 private:
     WSAStartupSingleton socketLayer_;
+    // Declared before the plug-ins: they hold it and are destroyed first.
+    RootServerSubsystems subsystems_;
     VNTGatherMirrorNewPlugIn gatherMirrorNew_;
     VNTGatherMirrorPlugIn gatherMirror_;
     VNTMirrorRequestPlugIn mirrorRequest_;
@@ -46,6 +53,8 @@ private:
     std::array<unsigned char, 64> serverContext_{};
 };
 
-// Installs the handlers that this build holds (file uploads) into the
-// handler table, and builds the PostResults plug-in.
-std::unique_ptr<HTTPPlugIn> InstallRootServerHandlers();
+// Fills the slots with the subsystems this build holds (RootServerWiring.cpp).
+void InstallRootServerSubsystems(RootServerSubsystems& subsystems);
+
+// Builds the PostResults plug-in (RootServerWiring.cpp).
+std::unique_ptr<HTTPPlugIn> MakePostResultsPlugIn();

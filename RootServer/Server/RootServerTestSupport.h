@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Platform/Registry/SettingsTestSupport.h"
-#include "RootServer/Server/RootServerHandlers.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/VNTRelayServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
@@ -55,10 +54,12 @@ public:
         thread_.reset();
         server_.reset();
         objects_.reset();
-        GetRootServerHandlers() = RootServerHandlers();
     }
 
     std::uint32_t Port() { return server_->GetRelayProtocol().GetPort(); }
+    // The subsystems behind the plug-ins: what this build installs, until a
+    // test replaces a slot.
+    RootServerSubsystems& Subsystems() { return objects_->GetSubsystems(); }
     const std::string& Root() const { return root_.Path(); }
     http_test::RecordingStatusUpdater& Status() { return status_; }
 

@@ -1,12 +1,23 @@
-#include "RootServer/Server/RootServerProcessObjects.h"
+// Where each subsystem of this build is installed into the root server's
+// process-wide objects (README.md of this folder). One block per slot, so
+// that a subsystem's installation is one line of its own.
 
 #include "RootServer/Results/PostResultsPlugIn.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerHandlers.h"
-#include "RootServer/Upload/PostFile.h"
+#include "RootServer/Server/RootServerProcessObjects.h"
+#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/Upload/FileUploads.h"
 
-std::unique_ptr<HTTPPlugIn> InstallRootServerHandlers() {
-    GetRootServerHandlers().postFile = [](ClientWriter& writer, const char* method, const Stringy& url,
-                                          const PlugInLogFunctor& log) { HandlePostFile(writer, method, url, log); };
-    return std::make_unique<PostResultsPlugIn>();
+void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {
+    // Client registration: not in this build yet.
+
+    // Site gathering and the gather service: not in this build yet.
+
+    // Download mirror requests: not in this build yet.
+
+    // Propagation: not in this build yet.
+
+    // File uploads.
+    subsystems.fileUploads = std::make_unique<FileUploads>();
 }
+
+std::unique_ptr<HTTPPlugIn> MakePostResultsPlugIn() { return std::make_unique<PostResultsPlugIn>(); }

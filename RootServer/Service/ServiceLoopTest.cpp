@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "Platform/Registry/SettingsTestSupport.h"
-#include "RootServer/Server/RootServerHandlers.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
+#include "RootServer/Server/StandInSubsystems.h"
 #include "RootServer/Service/RootServerService.h"
 #include "RootServer/Service/ServiceStopFlag.h"
 #include "RootServer/Upload/UploadManager.h"
@@ -74,7 +74,6 @@ public:
         }
         service_.reset();
         objects_.reset();
-        GetRootServerHandlers() = RootServerHandlers();
         ClearServiceStoppingForTests();
     }
 
@@ -104,6 +103,7 @@ public:
         return port;
     }
     LogFileStatusUpdater& Status() { return objects_->GetRelayStatusUpdater(); }
+    RootServerSubsystems& Subsystems() { return objects_->GetSubsystems(); }
     const std::string& Root() const { return root_.Path(); }
 
 private:
@@ -122,9 +122,8 @@ TEST(RootServerServiceLoop, RebuildsTheServerAfterAnAbortAndStopsOnTheStopFlag) 
     ServiceBench bench;
     StubbornPlugIn plugIn;
     plugIn.willStop = true;
-    GetRootServerHandlers().gather = [](ClientWriter& w, const std::string& site, const std::string&, const char*,
-                                        const char*, const char*,
-                                        const char*) { WritePlainTextResponse(w, ConstData("gather " + site), 200); };
+    rootserver_test::InstallStandIn<rootserver_test::StandInGathering>(bench.Subsystems().siteGathering).gather =
+        [](const GatherRequest& r) { WritePlainTextResponse(r.writer, ConstData("gather " + r.siteName), 200); };
     bench.Start();
     const std::uint32_t first = bench.WaitForServer(1);
     ASSERT_NE(first, 0u);

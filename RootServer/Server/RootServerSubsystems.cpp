@@ -1,13 +1,10 @@
-#include "RootServer/Server/RootServerHandlers.h"
+#include "RootServer/Server/RootServerSubsystems.h"
+
+#include <string>
 
 #include "RootServer/Server/PlugInLogFunctor.h"
 
-RootServerHandlers& GetRootServerHandlers() {
-    static RootServerHandlers handlers;
-    return handlers;
-}
-
-void ThrowHandlerUnavailable(const char* what, GenericFunctor* log) {
+void ThrowHandlerUnavailable(const char* what, const GenericFunctor* log) {
     const std::string text = std::string(what) + " is not available in this server.";
     if (log) {
         try {

@@ -1,0 +1,31 @@
+#pragma once
+// What the download-mirror plug-in (cgi-bin\vivazododuvo\VNTMirrorRequest.exe)
+// asks of download mirroring: one request at a time on the request threads.
+
+#include <cstdint>
+
+#include "Sharewell/Base/Stringy.h"
+
+class ClientWriter;
+class GenericFunctor;
+
+struct DownloadMirrorRequest {
+    // The reply goes here; the request body is read through it.
+    ClientWriter& writer;
+    const Stringy& url;
+    const char* method;
+    // The "User-Agent" header; null when absent.
+    const char* userAgent;
+    // The Content-Length; 0 when absent.
+    std::int64_t contentLength;
+    const GenericFunctor& log;
+};
+
+class DownloadMirrorSubsystem {
+public:
+    virtual ~DownloadMirrorSubsystem() = default;
+
+    // An exception escaping it becomes the plug-in's reply: "Error:\n" and
+    // its text, status 500.
+    virtual void ServeMirrorRequest(const DownloadMirrorRequest& request) = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The root server's file-upload subsystem: the PostFile plug-in's requests
+// go to HandlePostFile.
+
+#include "RootServer/Server/FileUploadSubsystem.h"
+
+class FileUploads : public FileUploadSubsystem {
+public:
+    void ServeUpload(const PostFileRequest& request) override;
+};
