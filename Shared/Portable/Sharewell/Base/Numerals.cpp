@@ -92,6 +92,24 @@ std::uint32_t ParseLeadingNumeral(ConstData text) {
     return ParseUInt32NumeralWithDefault(ConstData(first, last), 0);
 }
 
+std::int32_t ParseLeadingInteger(ConstData text) {
+    const char* p = text.begin;
+    while (p != text.end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p != text.end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    for (; p != text.end && IsDigit(*p); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > kLimit) value = kLimit;  // held: more digits change nothing
+    }
+    if (negative) return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(value == kLimit ? kLimit - 1 : value);
+}
+
 std::uint32_t ParseUnsignedDecimal(ConstData text) {
     std::uint64_t value = 0;
     for (char c : text.view()) {

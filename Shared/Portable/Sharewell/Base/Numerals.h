@@ -30,6 +30,12 @@ std::int64_t ParseInt64NumeralWithDefault(ConstData text, std::int64_t fallback)
 std::uint32_t ParseLeadingNumeral(ConstData text);
 inline std::uint32_t ParseActionIDText(ConstData text) { return ParseLeadingNumeral(text); }
 
+// A text read as the C library's atoi reads it: leading white space (blank,
+// tab, line feed, vertical tab, form feed, carriage return), an optional sign,
+// then decimal digits up to the first other byte; 0 when no digit follows.
+// A value beyond the signed 32-bit range is held at its end of the range.
+std::int32_t ParseLeadingInteger(ConstData text);
+
 // Decimal digits with blanks (spaces) ignored; 0 for any other byte or when the
 // value passes 32 bits. The empty text gives 0.
 std::uint32_t ParseUnsignedDecimal(ConstData text);

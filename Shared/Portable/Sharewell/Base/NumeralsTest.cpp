@@ -122,6 +122,23 @@ TEST(BaseNumerals, LeadingNumeralTakesTheFirstRunOfDigits) {
     EXPECT_EQ(ParseLeadingNumeral(static_cast<const char*>(nullptr)), 0u);
 }
 
+TEST(BaseNumerals, LeadingIntegerReadsAsAtoiDoes) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {" \t\n-7", -7},
+        {"+15.1", 15},
+        {"- 3", 0},
+        {"015", 15},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(ParseLeadingInteger(text), value) << text;
+}
+
 TEST(BaseNumerals, UnsignedDecimalIgnoresBlanksAndGivesZeroOtherwise) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"", 0},

@@ -1,0 +1,65 @@
+#include "WebReports/Users/WebReportsUser.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+
+namespace {
+
+// No web-reports settings: the records take the built-in defaults.
+class WebReportsUserTest : public ::testing::Test {
+protected:
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(WebReportsUserTest, DefaultsAndSettings) {
+    WebReportsUser user = WebReportsUser::ForNameAndAdmin("ann", false);
+    EXPECT_EQ(user.GetName(), "ann");
+    EXPECT_EQ(user.GetSetting("StartPage"), "Overview");
+    EXPECT_EQ(user.GetResultsPerPage(), 100);
+    EXPECT_FALSE(user.IsSettingOn("MinimizeFilter"));
+    for (const char* value : {"1 ", "01", ""}) {
+        user.SetSetting("X", value);
+        EXPECT_FALSE(user.IsSettingOn("X")) << value;
+    }
+    user.SetSetting("ResultsPerPage", "50abc");
+    EXPECT_EQ(user.GetResultsPerPage(), 50);
+    user.SetSetting("ResultsPerPage", "abc");
+    EXPECT_EQ(user.GetResultsPerPage(), 0);
+    EXPECT_EQ(user.GetIntSetting("Absent"), 0);
+    EXPECT_FALSE(user.SetSettingIfChanged("X", ""));
+    EXPECT_TRUE(user.SetSettingIfChanged("X", "2"));
+    user.SetSetting("Custom", "kept");
+    user.SetDefaultSettings();
+    EXPECT_EQ(user.GetSetting("Custom"), "kept");
+    EXPECT_EQ(user.GetName(), "");
+}
+
+TEST_F(WebReportsUserTest, ReadOnlyAndTypeTexts) {
+    WebReportsUser user = WebReportsUser::ForName("bob");
+    EXPECT_EQ(user.GetTypeText(), "Normal");
+    user.SetSetting("ReadOnlyUser", "1");
+    EXPECT_TRUE(user.IsReadOnly());
+    EXPECT_EQ(user.GetTypeText(), "Normal (Read-Only)");
+    user.SetSetting("SavedUserFilter", "bob/f");
+    EXPECT_EQ(user.GetTypeText(), "Restricted (Read-Only)");
+    user.SetAdmin(true);
+    user.AddConsoleUser("op");
+    EXPECT_EQ(user.GetTypeText(), "Administrator");
+}
+
+TEST_F(WebReportsUserTest, PatchelColumnsAndNames) {
+    WebReportsUser user;
+    user.SetSetting("PPCategory", "1");
+    user.SetSetting("PPSANS", "1");
+    EXPECT_TRUE(user.IsPatchelColumnOn(3));
+    EXPECT_TRUE(user.IsPatchelColumnOn(10));
+    EXPECT_FALSE(user.IsPatchelColumnOn(4));
+    EXPECT_FALSE(user.IsPatchelColumnOn(2));
+    EXPECT_FALSE(user.IsPatchelColumnOn(11));
+    EXPECT_TRUE(SameUserName("Admin", "admin"));
+    EXPECT_FALSE(SameUserName("Admin", "admins"));
+    EXPECT_TRUE(WebReportsUser::LessByName(WebReportsUser::ForName("a"), WebReportsUser::ForName("ab")));
+}
+
+}  // namespace
