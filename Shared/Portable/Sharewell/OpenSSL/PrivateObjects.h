@@ -36,6 +36,11 @@ void RegisterPrivateObjects();
 // that is no OCTET STRING counts as the empty value.
 bool GetCertificateExtensionOctets(const X509* certificate, int nid, std::string& value);
 
+// The extended key usage of custom-site role certificates ("VNT Custom Site
+// Role Statement"): a certificate that states a role and signs nothing (see
+// the role-certificate profile in Sharewell/Trust/DesignNote.md).
+inline constexpr const char* kCustomSiteRoleStatementOID = "2.25.68266050914929177970317064010535747461.5";
+
 // A role that a certificate holds through one of the role extensions.
 struct CertificateRole {
     int nid = 0;

@@ -5,6 +5,8 @@
 #include "Sharewell/OpenSSL/OpenSSLHolders.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
 
+class CRLStore;
+
 // The role test a policy offers. Chains run from the signer (first) to the
 // trusted end (last).
 class RoleAuthorizationPolicy {
@@ -17,13 +19,19 @@ public:
     // Whether the chain holds the role, given the signature's other
     // certificates; the default asks ChainGrantsRole.
     virtual bool HoldsRole(const CertificateRole& role, const AutoX509Stack& chain, const AutoX509Stack& others) const;
+    // The revocation lists role certificates are checked against; the
+    // process-wide store unless a policy names another.
+    virtual const CRLStore& GetRevocationStore() const;
 };
 
 // False when the policy does not authorize the chain; true when the policy's
 // role test holds for it; otherwise true when one of the other certificates
-// carries the role's extension with the role's value and chains acceptably:
-// it is issued by the chain's second certificate, holds the signer's public
-// key (so a role certificate serves only the key it was issued for), and the
+// is a role certificate of the signer (the profile in
+// Sharewell/Trust/DesignNote.md): it carries the role's extension with the
+// role's value, states the signer's subject and public key (so it serves
+// only the key it was issued for), is issued and signed by the chain's
+// second certificate, is no CA, lies within its validity and is not named by
+// the newest revocation list of its issuer (GetRevocationStore), and the
 // chain with it in the signer's place is authorized by the policy. Every
 // exception inside counts as false.
 bool CheckRoleAuthorization(const CertificateRole& role, const RoleAuthorizationPolicy& policy,

@@ -39,8 +39,9 @@ TEST(OpenSSLRoleAuthorization, RoleCertificatesServeTheirOwnKeyOnly) {
     const TestIdentity signer = h.MakeOperator("7");
     const CertificateRole owner = MakeCustomSiteOwnerRole("custom-one");
 
+    // Role certificates state the signer's subject, as the profile has it.
     CertificateFields roleFields;
-    roleFields.commonName = "Operator 7 role";
+    roleFields.commonName = "Operator 7";
     roleFields.nameAttributes = {"Type:Operator"};
     roleFields.serialHex = "70";
     roleFields.privateExtensions = {{PrivateObject::CustomSiteOwner, "custom-one"}};
@@ -49,6 +50,16 @@ TEST(OpenSSLRoleAuthorization, RoleCertificatesServeTheirOwnKeyOnly) {
     const TestIdentity otherIssuer = MakeTestIdentityWithKey(roleFields, signer.key, &other.site);
     roleFields.privateExtensions = {{PrivateObject::CustomSiteOwner, "custom-two"}};
     const TestIdentity otherValue = MakeTestIdentityWithKey(roleFields, signer.key, &h.site);
+    roleFields.privateExtensions = {{PrivateObject::CustomSiteOwner, "custom-one"}};
+    roleFields.commonName = "Operator 7 role";
+    const TestIdentity otherSubject = MakeTestIdentityWithKey(roleFields, signer.key, &h.site);
+    roleFields.commonName = "Operator 7";
+    roleFields.isCA = true;
+    const TestIdentity authority = MakeTestIdentityWithKey(roleFields, signer.key, &h.site);
+    roleFields.isCA = false;
+    roleFields.notBefore = -7200;
+    roleFields.notAfter = -3600;
+    const TestIdentity expired = MakeTestIdentityWithKey(roleFields, signer.key, &h.site);
 
     SitePolicy policy(h.site.certificate.Get());
     const AutoX509Stack chain = Chain(
@@ -67,6 +78,9 @@ TEST(OpenSSLRoleAuthorization, RoleCertificatesServeTheirOwnKeyOnly) {
         {"role certificate for another key", &chain, {otherKey.certificate.Get()}, false},
         {"role certificate of another issuer", &chain, {otherIssuer.certificate.Get()}, false},
         {"role with another value", &chain, {otherValue.certificate.Get()}, false},
+        {"role certificate naming another subject", &chain, {otherSubject.certificate.Get()}, false},
+        {"role certificate that is a CA", &chain, {authority.certificate.Get()}, false},
+        {"expired role certificate", &chain, {expired.certificate.Get()}, false},
         {"chain not authorized", &shortChain, {sameKey.certificate.Get()}, false},
     };
     for (const auto& c : cases) {
