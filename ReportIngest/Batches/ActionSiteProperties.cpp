@@ -1,8 +1,7 @@
 #include "ReportIngest/Batches/ActionSiteProperties.h"
 
-#include <sqlext.h>
-
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Locks/SiteLockTransaction.h"
 
@@ -39,23 +38,22 @@ constexpr const char* kActionSitePropertiesQuery =
 void LoadActionSiteAnalysisProperties(SQLHDBC connection, ActionSitePropertyMap& properties,
                                       std::int64_t& lastRowVersion) {
     SiteLockTransaction lock(connection, "ActionSite");
-    SQLBIGINT from = lastRowVersion;
-    SQLBIGINT to = GetDatabaseTimestamp(connection);
+    const std::int64_t from = lastRowVersion;
+    const std::int64_t to = GetDatabaseTimestamp(connection);
     ODBCStatement statement(connection);
-    for (SQLUSMALLINT parameter = 1; parameter <= 4; ++parameter) {
-        SQLBIGINT* value = (parameter % 2 == 1) ? &from : &to;
-        statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
-                                                   0, value, 0, nullptr));
+    ODBCParameters parameters(statement);
+    for (int range = 0; range < 2; ++range) {
+        parameters.BigInteger(from);
+        parameters.BigInteger(to);
     }
     statement.ExecuteDirect(kActionSitePropertiesQuery);
-    SQLINTEGER id = 0, siteID = 0, analysisID = 0, propertyID = 0;
-    SQLLEN lengths[4] = {};
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]));
-    statement.CheckReturnCode(SQLBindCol(statement, 2, SQL_C_SLONG, &siteID, 0, &lengths[1]));
-    statement.CheckReturnCode(SQLBindCol(statement, 3, SQL_C_SLONG, &analysisID, 0, &lengths[2]));
-    statement.CheckReturnCode(SQLBindCol(statement, 4, SQL_C_SLONG, &propertyID, 0, &lengths[3]));
-    while (statement.Fetch()) {
-        properties[static_cast<std::uint32_t>(id)] = RetrievedPropertyID{siteID, analysisID, propertyID};
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        const auto id = static_cast<std::uint32_t>(columns.Integer());
+        const std::int32_t siteID = columns.Integer();
+        const std::int32_t analysisID = columns.Integer();
+        const std::int32_t propertyID = columns.Integer();
+        properties[id] = RetrievedPropertyID{siteID, analysisID, propertyID};
     }
     statement.CloseCursor();
     lastRowVersion = to;

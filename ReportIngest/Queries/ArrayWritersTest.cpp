@@ -7,12 +7,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
 #include "ReportIngest/Queries/IngestQueriesTestSupport.h"
-#include "ReportIngest/Queries/ParameterBinding.h"
 #include "ReportIngest/Queries/ResultWriting.h"
 
 namespace {
@@ -73,48 +74,55 @@ protected:
         for (const PatchelResultRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_patchelResults(?,?,?,?::smallint,?,?)}");
-            std::int16_t relevant = row.IsRelevant;
-            BindIntegerParameter(statement, 1, &row.SiteID);
-            BindIntegerParameter(statement, 2, &row.PatchelID);
-            BindIntegerParameter(statement, 3, &row.ComputerID);
-            BindSmallIntParameter(statement, 4, &relevant);
-            BindTimestampParameter(statement, 5, &row.ReportTime);
-            BindBigIntParameter(statement, 6, &row.ReportNumber);
-            ExecuteOnce(statement);
+            ODBCParameters parameters(statement);
+            parameters.Integer(row.SiteID);
+            parameters.Integer(row.PatchelID);
+            parameters.Integer(row.ComputerID);
+            parameters.SmallInteger(row.IsRelevant);
+            parameters.Timestamp(row.ReportTime);
+            parameters.BigInteger(row.ReportNumber);
+            statement.ExecuteAndCloseCursor();
         }
     }
 
     void PropertyPerRow(const PropertyResultCommon& common, const std::string& text) {
         ODBCStatement statement(Handle());
         statement.Prepare("{call update_questionResults(?,?,?,?,?::smallint,?::smallint,?,?,?)}");
-        std::int16_t failure = common.IsFailure;
-        std::int16_t plural = common.IsPlural;
-        BindIntegerParameter(statement, 1, &common.SiteID);
-        BindIntegerParameter(statement, 2, &common.AnalysisID);
-        BindIntegerParameter(statement, 3, &common.PropertyID);
-        BindIntegerParameter(statement, 4, &common.ComputerID);
-        BindSmallIntParameter(statement, 5, &failure);
-        BindSmallIntParameter(statement, 6, &plural);
-        BindIntegerParameter(statement, 7, &common.ResultsCount);
-        BindLongTextParameter(statement, 8, text.c_str());
-        BindBigIntParameter(statement, 9, &common.ReportNumber);
-        ExecuteOnce(statement);
+        ODBCParameters parameters(statement);
+        parameters.Integer(common.SiteID);
+        parameters.Integer(common.AnalysisID);
+        parameters.Integer(common.PropertyID);
+        parameters.Integer(common.ComputerID);
+        parameters.SmallInteger(common.IsFailure);
+        parameters.SmallInteger(common.IsPlural);
+        parameters.Integer(common.ResultsCount);
+        // Up to a NUL, as a zero-terminated text is sent.
+        parameters.LongText(std::string_view(text.c_str()));
+        parameters.BigInteger(common.ReportNumber);
+        statement.ExecuteAndCloseCursor();
+    }
+
+    // Parameters 1 to 7 of both action calls.
+    template <typename Row>
+    static void AddActionColumns(ODBCParameters& parameters, const Row& row) {
+        parameters.Integer(row.ComputerID);
+        parameters.Integer(row.ActionID);
+        parameters.Timestamp(row.StartTime);
+        parameters.Timestamp(row.EndTime);
+        parameters.SmallInteger(row.TryCount);
+        parameters.SmallInteger(row.RetryCount);
+        parameters.SmallInteger(row.LineNumber);
     }
 
     void ActionPerRow(const std::vector<ActionResultRow>& rows) {
         for (const ActionResultRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}");
-            BindIntegerParameter(statement, 1, &row.ComputerID);
-            BindIntegerParameter(statement, 2, &row.ActionID);
-            BindTimestampParameter(statement, 3, &row.StartTime);
-            BindTimestampParameter(statement, 4, &row.EndTime);
-            BindSmallIntParameter(statement, 5, &row.TryCount);
-            BindSmallIntParameter(statement, 6, &row.RetryCount);
-            BindSmallIntParameter(statement, 7, &row.LineNumber);
-            BindSmallIntParameter(statement, 8, &row.State);
-            BindBigIntParameter(statement, 9, &row.ReportNumber);
-            ExecuteOnce(statement);
+            ODBCParameters parameters(statement);
+            AddActionColumns(parameters, row);
+            parameters.SmallInteger(row.State);
+            parameters.BigInteger(row.ReportNumber);
+            statement.ExecuteAndCloseCursor();
         }
     }
 
@@ -122,15 +130,10 @@ protected:
         for (const NonRelevantActionResultRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_nonRelevantActionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?)}");
-            BindIntegerParameter(statement, 1, &row.ComputerID);
-            BindIntegerParameter(statement, 2, &row.ActionID);
-            BindTimestampParameter(statement, 3, &row.StartTime);
-            BindTimestampParameter(statement, 4, &row.EndTime);
-            BindSmallIntParameter(statement, 5, &row.TryCount);
-            BindSmallIntParameter(statement, 6, &row.RetryCount);
-            BindSmallIntParameter(statement, 7, &row.LineNumber);
-            BindBigIntParameter(statement, 8, &row.ReportNumber);
-            ExecuteOnce(statement);
+            ODBCParameters parameters(statement);
+            AddActionColumns(parameters, row);
+            parameters.BigInteger(row.ReportNumber);
+            statement.ExecuteAndCloseCursor();
         }
     }
 
@@ -138,10 +141,11 @@ protected:
         for (const ComputerRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_computers(?,?,?)}");
-            BindIntegerParameter(statement, 1, &row.ComputerID);
-            BindTimestampParameter(statement, 2, &row.LastReportTime);
-            BindBigIntParameter(statement, 3, &row.ReportNumber);
-            ExecuteOnce(statement);
+            ODBCParameters parameters(statement);
+            parameters.Integer(row.ComputerID);
+            parameters.Timestamp(row.LastReportTime);
+            parameters.BigInteger(row.ReportNumber);
+            statement.ExecuteAndCloseCursor();
         }
     }
 };

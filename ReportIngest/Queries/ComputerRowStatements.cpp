@@ -1,31 +1,33 @@
 #include "ReportIngest/Queries/ComputerRowStatements.h"
 
+#include "Database/Interface/ArrayParameters.h"
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionColumns.h"
-#include "ReportIngest/Queries/ArrayParameters.h"
-#include "ReportIngest/Queries/ParameterBinding.h"
 #include "ReportIngest/Queries/RowVersionCounter.h"
 
 void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, const std::vector<IDPairRow>& rows) {
     if (rows.empty()) return;
     ODBCStatement statement(connection);
-    SetRowWiseParameterArray(statement, sizeof(IDPairRow), rows.size());
+    ODBCParameterBinder parameters(statement);
+    parameters.SetRowWiseArray(sizeof(IDPairRow), rows.size());
     statement.Prepare(statementText);
-    BindIntegerParameter(statement, 1, &rows.front().First);
-    BindIntegerParameter(statement, 2, &rows.front().Second);
-    ExecuteOnce(statement);
+    parameters.BindInteger(rows.front().First);
+    parameters.BindInteger(rows.front().Second);
+    statement.ExecuteAndCloseCursor();
 }
 
 void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
                            const std::vector<RelayFlagRow>& rows) {
     if (rows.empty()) return;
     ODBCStatement statement(connection);
-    SetRowWiseParameterArray(statement, sizeof(RelayFlagRow), rows.size());
+    ODBCParameterBinder parameters(statement);
+    parameters.SetRowWiseArray(sizeof(RelayFlagRow), rows.size());
     statement.Prepare(statementText);
-    BindByteParameter(statement, 1, &rows.front().IsRelay);
-    BindIntegerParameter(statement, 2, &rows.front().ComputerID);
-    ExecuteOnce(statement);
+    parameters.BindTinyInteger(rows.front().IsRelay);
+    parameters.BindInteger(rows.front().ComputerID);
+    statement.ExecuteAndCloseCursor();
 }
 
 void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows) {
@@ -61,7 +63,7 @@ void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrato
     if (administrators.empty()) return;
     // Every row written below gets a row version above this one; older rows
     // of the listed computers are the ones to switch off.
-    std::int64_t before = ReadRowVersionCounter(connection);
+    const std::int64_t before = ReadRowVersionCounter(connection);
 
     ArrayCall pairs(connection, "{call update_computerAdministratorsArray(?::integer[],?::integer[])}", 2);
     ArrayLiteral computers;
@@ -81,24 +83,24 @@ void UpdateComputerAdministrators(SQLHDBC connection, const ComputerAdministrato
         "set IsAdministerable = 0 \n"
         "where ComputerID = any(?::integer[]) \n"
         "and Sequence < ? \n");
-    const std::string computerList = computers.Finish();
-    BindLongTextParameter(statement, 1, computerList.c_str());
-    BindBigIntParameter(statement, 2, &before);
-    ExecuteOnce(statement);
+    ODBCParameters parameters(statement);
+    parameters.Array(computers);
+    parameters.BigInteger(before);
+    statement.ExecuteAndCloseCursor();
 }
 
 void GetSelectedGroupActions(SQLHDBC connection, std::set<std::int32_t>& actions, std::int64_t& lastRowVersion) {
-    std::uint64_t upper = static_cast<std::uint64_t>(GetDatabaseTimestamp(connection));
-    std::uint64_t lower = RowVersionRangeStart(static_cast<std::uint64_t>(lastRowVersion));
+    const auto upper = static_cast<std::uint64_t>(GetDatabaseTimestamp(connection));
+    const std::uint64_t lower = RowVersionRangeStart(static_cast<std::uint64_t>(lastRowVersion));
     ODBCStatement statement(connection);
-    BindRowVersionRange(statement, 1, lower, upper);
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, lower, upper);
     statement.ExecuteDirect(
         "select\tP.ID \n"
         "from ACTION_DEFS P \n"
         "where octet_length( fn_ExtractField( 'SelectedGroups', 0, P.Fields )) > 0 \n"
         "  and P.Sequence BETWEEN ? and ? \n");
-    SQLINTEGER id = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, nullptr));
-    while (statement.Fetch()) actions.insert(id);
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) actions.insert(columns.Integer());
     lastRowVersion = static_cast<std::int64_t>(upper);
 }

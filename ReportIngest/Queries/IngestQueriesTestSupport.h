@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 
@@ -32,14 +33,7 @@ protected:
     }
 
     static TIMESTAMP_STRUCT Stamp(int year, int month, int day, int hour, int minute, int second) {
-        TIMESTAMP_STRUCT stamp{};
-        stamp.year = static_cast<SQLSMALLINT>(year);
-        stamp.month = static_cast<SQLUSMALLINT>(month);
-        stamp.day = static_cast<SQLUSMALLINT>(day);
-        stamp.hour = static_cast<SQLUSMALLINT>(hour);
-        stamp.minute = static_cast<SQLUSMALLINT>(minute);
-        stamp.second = static_cast<SQLUSMALLINT>(second);
-        return stamp;
+        return MakeSQLTimeStamp(year, month, day, hour, minute, second);
     }
 
     // An SQL expression of a Fields document (bytea) holding the fields

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -19,11 +20,12 @@ void LoadUserIDs(SQLHDBC connection, UserIDMap& users) {
     users.clear();
     ODBCStatement statement(connection);
     statement.ExecuteDirect("select Username, UserID from USERINFO");
-    char name[33] = {};
-    SQLINTEGER userID = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_CHAR, name, sizeof name, nullptr));
-    statement.CheckReturnCode(SQLBindCol(statement, 2, SQL_C_SLONG, &userID, sizeof userID, nullptr));
-    while (statement.Fetch()) users[name] = userID;
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        // A name keeps its first 32 bytes.
+        std::string name = columns.TextCut(32);
+        users[std::move(name)] = columns.Integer();
+    }
 }
 
 void WriteAdminFieldToFile(DatabaseConnection& connection, const std::string& fieldName, const FileLocation& file) {

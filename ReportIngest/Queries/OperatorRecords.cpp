@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Log/LogStream.h"
@@ -21,15 +22,17 @@ void CollectComputerAdministrators(ComputerAdministrators& administrators, const
 }
 
 bool CountActiveUsersNamed(SQLHDBC connection, const std::string& userName) {
-    char name[33] = {};
-    std::memcpy(name, userName.data(), std::min<std::size_t>(userName.size(), 32));
+    // The name goes as its first 32 bytes, up to a NUL.
+    std::string_view name = std::string_view(userName).substr(0, 32);
+    name = name.substr(0, name.find('\0'));
     ODBCStatement statement(connection);
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 32, 0, name, sizeof name, nullptr));
+    ODBCParameters parameters(statement);
+    parameters.Text(name, 32);
     statement.ExecuteDirect("select count(*) from userinfo where Username = ? and IsDeleted = 0");
-    SQLINTEGER count = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &count, sizeof count, nullptr));
-    if (!statement.Fetch() || count == 0) return false;
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) return false;
+    const std::int64_t count = columns.BigInteger();
+    if (count == 0) return false;
     if (count == 1) return true;
     throw ExceptionPL("More than one user with the same name in the USERINFO table, violation of primary key");
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <map>
 
+#include "Database/Interface/ArrayParameters.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
-#include "ReportIngest/Queries/ArrayParameters.h"
 #include "ReportIngest/Queries/DatabaseText.h"
-#include "ReportIngest/Queries/ParameterBinding.h"
 #include "Sharewell/Base/Exceptions.h"
 
 namespace {
@@ -18,17 +18,11 @@ namespace {
 // updated); the results are added up in case the driver splits them.
 std::int64_t SumOfResults(ODBCStatement& statement) {
     std::int64_t sum = 0;
-    for (;;) {
-        SQLINTEGER value = 0;
-        SQLLEN indicator = 0;
-        while (statement.Fetch()) {
-            statement.CheckReturnCode(SQLGetData(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator));
-            if (indicator != SQL_NULL_DATA) sum += value;
-        }
-        const SQLRETURN code = SQLMoreResults(statement);
-        if (code == SQL_NO_DATA) return sum;
-        statement.CheckReturnCode(code);
-    }
+    ODBCColumnReader columns(statement);
+    do {
+        while (columns.Fetch()) sum += columns.OptionalInteger().value_or(0);
+    } while (statement.MoreResults());
+    return sum;
 }
 
 // The result lists go to the set-based functions, one call per list (per
@@ -109,23 +103,26 @@ void UpdateStalePatchelResults(SQLHDBC connection, const std::set<std::int32_t>&
     // per computer gives the same rows).
     ArrayLiteral computers;
     for (std::int32_t computerID : fullRefreshComputers) computers.AddInteger(computerID);
-    const std::string computerList = computers.Finish();
     ODBCStatement statement(connection);
     statement.Prepare("{call update_stalePatchelResultsOnFullRefreshArray(?::integer[],?)}");
-    BindLongTextParameter(statement, 1, computerList.c_str());
-    BindBigIntParameter(statement, 2, &rowVersionBefore);
+    ODBCParameters parameters(statement);
+    parameters.Array(computers);
+    parameters.BigInteger(rowVersionBefore);
     statement.Execute();
     if (SumOfResults(statement) != 0) {
         ODBCStatement reader(connection);
         reader.Prepare("select SiteID, ID, ComputerID from PATCHELRESULTS WHERE Sequence > ?");
-        std::uint64_t after = static_cast<std::uint64_t>(rowVersionAfter);
-        BindInputParameter(reader, 1, SQL_C_UBIGINT, SQL_BIGINT, &after);
+        ODBCParameters after(reader);
+        after.UnsignedBigInteger(static_cast<std::uint64_t>(rowVersionAfter));
         reader.Execute();
-        FalsedPatchelResult row;
-        reader.CheckReturnCode(SQLBindCol(reader, 1, SQL_C_SLONG, &row.SiteID, sizeof row.SiteID, nullptr));
-        reader.CheckReturnCode(SQLBindCol(reader, 2, SQL_C_SLONG, &row.PatchelID, sizeof row.PatchelID, nullptr));
-        reader.CheckReturnCode(SQLBindCol(reader, 3, SQL_C_SLONG, &row.ComputerID, sizeof row.ComputerID, nullptr));
-        while (reader.Fetch()) falsed.push_back(row);
+        ODBCColumnReader columns(reader);
+        while (columns.Fetch()) {
+            FalsedPatchelResult row;
+            row.SiteID = columns.Integer();
+            row.PatchelID = columns.Integer();
+            row.ComputerID = columns.Integer();
+            falsed.push_back(row);
+        }
     }
     statement.CloseCursor();
 }

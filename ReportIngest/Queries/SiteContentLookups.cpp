@@ -1,11 +1,9 @@
 #include "ReportIngest/Queries/SiteContentLookups.h"
 
-#include <sqlext.h>
-
-#include <cstring>
 #include <vector>
 
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Locks/SiteLockTransaction.h"
@@ -13,22 +11,12 @@
 #include "ReportIngest/Queries/AnalysisTemplateProperties.h"
 #include "ReportIngest/Queries/ObjectFields.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
-#include "ReportIngest/Queries/ParameterBinding.h"
 
 namespace {
 
-constexpr std::size_t kSiteURLBuffer = 256;
-constexpr std::size_t kNameBuffer = 129;
-
-void BindTextColumn(ODBCStatement& statement, SQLUSMALLINT column, char* buffer, std::size_t size) {
-    statement.CheckReturnCode(SQLBindCol(statement, column, SQL_C_CHAR, buffer, static_cast<SQLLEN>(size), nullptr));
-}
-
-void BindIntegerColumn(ODBCStatement& statement, SQLUSMALLINT column, SQLINTEGER& value) {
-    statement.CheckReturnCode(SQLBindCol(statement, column, SQL_C_SLONG, &value, sizeof value, nullptr));
-}
-
-std::string TextOf(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
+// What a site URL and a site name keep of longer values.
+constexpr std::size_t kSiteURLBytes = 255;
+constexpr std::size_t kNameBytes = 128;
 
 // The bounds of one incremental read: from the row after the last one read
 // to the database's current row version.
@@ -79,47 +67,15 @@ const char* const kReservedAnalysesQuery =
     "and S.Sitename = V.Sitename and P.Version = V.LatestVersion and P.ContentType = 5 "
     "and S.Sitename = 'ActionSite' and P.ParentID = 0 and fn_ExtractField( 'IsReserved', 0, P.Fields ) = 'Yes' ";
 
-// The columns of an analysis-template row before its Fields.
-struct ObjectColumns {
-    SQLINTEGER siteID = 0;
-    SQLINTEGER id = 0;
-    SQLCHAR isPatchel = 0;
-    unsigned char version[kManyVersionColumnBytes] = {};
-    SQLLEN versionLength = 0;
-    SQLINTEGER parentID = 0;
-    TIMESTAMP_STRUCT creationTime{};
-    char userName[33] = {};
-    SQLSMALLINT contentType = 0;
-    char name[256] = {};
-    char sitename[kNameBuffer] = {};
-};
-
-void BindObjectColumns(ODBCStatement& statement, ObjectColumns& row) {
-    BindIntegerColumn(statement, 1, row.siteID);
-    BindIntegerColumn(statement, 2, row.id);
-    statement.CheckReturnCode(SQLBindCol(statement, 3, SQL_C_UTINYINT, &row.isPatchel, sizeof row.isPatchel, nullptr));
-    statement.CheckReturnCode(
-        SQLBindCol(statement, 4, SQL_C_BINARY, row.version, sizeof row.version, &row.versionLength));
-    BindIntegerColumn(statement, 5, row.parentID);
-    statement.CheckReturnCode(
-        SQLBindCol(statement, 6, SQL_C_TIMESTAMP, &row.creationTime, sizeof row.creationTime, nullptr));
-    BindTextColumn(statement, 7, row.userName, sizeof row.userName);
-    statement.CheckReturnCode(
-        SQLBindCol(statement, 8, SQL_C_SSHORT, &row.contentType, sizeof row.contentType, nullptr));
-    BindTextColumn(statement, 9, row.name, sizeof row.name);
-    BindTextColumn(statement, 10, row.sitename, sizeof row.sitename);
-}
-
 // Adds the keep-statistics properties of the template in an object's
 // "ActionScript" field number 1 (name compared exactly).
-void AddTemplateProperties(const ObjectColumns& row, const std::string& fieldsColumn,
+void AddTemplateProperties(std::int32_t siteID, std::int32_t id, const std::string& fieldsColumn,
                            StatisticalProperties& properties) {
     for (const ObjectField& field : ReadObjectFields(ConstData(fieldsColumn))) {
         if (field.Name != "ActionScript" || field.Number != 1) continue;
         for (const AnalysisTemplateProperty& property : ReadAnalysisTemplateProperties(ConstData(field.Contents))) {
             if (property.KeepStatistics) {
-                properties.insert(
-                    RetrievedPropertyID{row.siteID, row.id, static_cast<std::int32_t>(property.PropertyID)});
+                properties.insert(RetrievedPropertyID{siteID, id, static_cast<std::int32_t>(property.PropertyID)});
             }
         }
     }
@@ -131,17 +87,13 @@ void LoadSiteURLMap(SQLHDBC connection, SiteURLMap& sites) {
     sites.clear();
     ODBCStatement statement(connection);
     statement.ExecuteDirect("SELECT SiteURL, Sitename, UndecoratedSitename, SiteID FROM SITENAMEMAP");
-    char url[kSiteURLBuffer] = {};
-    char sitename[kNameBuffer] = {};
-    char undecorated[kNameBuffer] = {};
-    SQLINTEGER siteID = 0;
-    BindTextColumn(statement, 1, url, sizeof url);
-    BindTextColumn(statement, 2, sitename, sizeof sitename);
-    BindTextColumn(statement, 3, undecorated, sizeof undecorated);
-    BindIntegerColumn(statement, 4, siteID);
-    while (statement.Fetch()) {
-        SiteURLEntry entry{TextOf(url, sizeof url), TextOf(sitename, sizeof sitename),
-                           TextOf(undecorated, sizeof undecorated), siteID};
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        SiteURLEntry entry;
+        entry.SiteURL = columns.TextCut(kSiteURLBytes);
+        entry.Sitename = columns.TextCut(kNameBytes);
+        entry.UndecoratedSitename = columns.TextCut(kNameBytes);
+        entry.SiteID = columns.Integer();
         sites[entry.SiteURL] = std::move(entry);
     }
 }
@@ -149,41 +101,41 @@ void LoadSiteURLMap(SQLHDBC connection, SiteURLMap& sites) {
 void LoadActionSiteActions(SQLHDBC connection, ActionSiteActions& actions, std::int64_t& lastRowVersion) {
     IncrementalRange range(connection, lastRowVersion);
     ODBCStatement statement(connection);
-    BindRowVersionRange(statement, 1, range.from, range.to);
-    BindRowVersionRange(statement, 3, range.from, range.to);
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, range.from, range.to);
+    BindRowVersionRange(parameters, range.from, range.to);
     statement.ExecuteDirect(kActionSiteActionsQuery);
-    SQLINTEGER siteID = 0;
-    SQLINTEGER id = 0;
-    BindIntegerColumn(statement, 1, siteID);
-    BindIntegerColumn(statement, 2, id);
-    while (statement.Fetch()) actions.insert({siteID, id});
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        const std::int32_t siteID = columns.Integer();
+        actions.insert({siteID, columns.Integer()});
+    }
     lastRowVersion = static_cast<std::int64_t>(range.to);
 }
 
 void LoadStatisticalProperties(SQLHDBC connection, StatisticalProperties& properties, std::int64_t& lastRowVersion) {
     IncrementalRange range(connection, lastRowVersion);
     ODBCStatement statement(connection);
+    ODBCColumnReader columns(statement);
 
-    BindRowVersionRange(statement, 1, range.from, range.to);
+    // The range is parameters 1 and 2 of the first query and stays bound
+    // for the second, which adds 3 and 4.
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, range.from, range.to);
     statement.ExecuteDirect(kKeepStatisticsAnalysesQuery);
-    {
-        SQLINTEGER siteID = 0;
-        SQLINTEGER id = 0;
-        BindIntegerColumn(statement, 1, siteID);
-        BindIntegerColumn(statement, 2, id);
-        while (statement.Fetch()) properties.insert(RetrievedPropertyID{siteID, id, 1});
+    while (columns.Fetch()) {
+        const std::int32_t siteID = columns.Integer();
+        properties.insert(RetrievedPropertyID{siteID, columns.Integer(), 1});
     }
     statement.CloseCursor();
-    statement.UnbindColumns();
 
-    BindRowVersionRange(statement, 3, range.from, range.to);
+    BindRowVersionRange(parameters, range.from, range.to);
     statement.ExecuteDirect(kAnalysisTemplatesQuery);
-    ObjectColumns row;
-    BindObjectColumns(statement, row);
-    std::string fields;
-    while (statement.Fetch()) {
-        statement.GetStringData(11, fields, SQL_C_BINARY);
-        AddTemplateProperties(row, fields, properties);
+    // Of the columns before Fields only the site and the object are needed.
+    while (columns.Fetch()) {
+        const std::int32_t siteID = columns.Integer(1);
+        const std::int32_t id = columns.Integer(2);
+        AddTemplateProperties(siteID, id, columns.Bytes(11), properties);
     }
     lastRowVersion = static_cast<std::int64_t>(range.to);
 }
@@ -194,13 +146,12 @@ void LoadReservedAnalyses(SQLHDBC connection, ReservedAnalyses& analyses) {
     {
         ODBCStatement statement(connection);
         statement.ExecuteDirect(kReservedAnalysesQuery);
-        char name[kNameBuffer] = {};
-        SQLINTEGER siteID = 0;
-        SQLINTEGER id = 0;
-        BindTextColumn(statement, 1, name, sizeof name);
-        BindIntegerColumn(statement, 2, siteID);
-        BindIntegerColumn(statement, 3, id);
-        while (statement.Fetch()) analyses[TextOf(name, sizeof name)] = RetrievedPropertyID{siteID, id, 1};
+        ODBCColumnReader columns(statement);
+        while (columns.Fetch()) {
+            std::string name = columns.TextCut(kNameBytes);
+            const std::int32_t siteID = columns.Integer();
+            analyses[std::move(name)] = RetrievedPropertyID{siteID, columns.Integer(), 1};
+        }
     }
     lock.End();
 }
@@ -213,19 +164,16 @@ void RemoveSupersededSiteVersions(SQLHDBC connection) {
         ODBCStatement statement(connection);
         statement.ExecuteDirect(
             "SELECT UndecoratedSitename, fn_GetVersionFromSitename( Sitename ) FROM SITENAMEMAP WHERE IsDeleted = 0");
-        char name[kNameBuffer] = {};
-        SQLINTEGER version = 0;
-        BindTextColumn(statement, 1, name, sizeof name);
-        BindIntegerColumn(statement, 2, version);
-        while (statement.Fetch()) liveVersions[TextOf(name, sizeof name)] = static_cast<std::uint32_t>(version);
+        ODBCColumnReader columns(statement);
+        while (columns.Fetch()) {
+            std::string name = columns.TextCut(kNameBytes);
+            liveVersions[std::move(name)] = static_cast<std::uint32_t>(columns.Integer());
+        }
         statement.CloseCursor();
-        statement.UnbindColumns();
 
         statement.ExecuteDirect("SELECT DISTINCT Sitename FROM EXTERNAL_OBJECT_DEFS P");
-        char sitename[kNameBuffer] = {};
-        BindTextColumn(statement, 1, sitename, sizeof sitename);
-        while (statement.Fetch()) {
-            std::string decorated = TextOf(sitename, sizeof sitename);
+        while (columns.Fetch()) {
+            std::string decorated = columns.TextCut(kNameBytes);
             if (decorated == "ActionSite") continue;
             const auto [undecorated, number] = SplitTrailingNumber(decorated);
             const auto live = liveVersions.find(undecorated);
@@ -243,13 +191,15 @@ void RemoveSupersededSiteVersions(SQLHDBC connection) {
              {"delete from EXTERNAL_OBJECT_DEFS where Sitename = ?", "delete from VERSIONS where Sitename = ?",
               "delete from BLOBFIELDS where Sitename = ?"}) {
             ODBCStatement statement(connection);
-            BindTextParameter(statement, 1, sitename);
+            ODBCParameters parameters(statement);
+            parameters.Text(sitename);
             statement.ExecuteDirect(deletion);
         }
         {
             ODBCStatement statement(connection);
-            BindTextParameter(statement, 1, renamed);
-            BindTextParameter(statement, 2, sitename);
+            ODBCParameters parameters(statement);
+            parameters.Text(renamed);
+            parameters.Text(sitename);
             statement.ExecuteDirect("update SITENAMEMAP set Sitename = ? where Sitename = ?");
         }
         transaction.Commit();

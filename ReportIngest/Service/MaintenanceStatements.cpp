@@ -1,28 +1,23 @@
 #include "ReportIngest/Service/MaintenanceStatements.h"
 
-#include <sqlext.h>
-
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 
 std::int64_t LoadReportNumbers(SQLHDBC connection, ReportNumberMap& map, std::int64_t lastRowVersion) {
-    SQLBIGINT to = GetDatabaseTimestamp(connection);
-    SQLBIGINT from = lastRowVersion == 0 ? 0 : lastRowVersion + 1;
+    const std::int64_t to = GetDatabaseTimestamp(connection);
+    const std::int64_t from = lastRowVersion == 0 ? 0 : lastRowVersion + 1;
     ODBCStatement statement(connection);
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &from, 0, nullptr));
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &to, 0, nullptr));
+    ODBCParameters parameters(statement);
+    parameters.BigInteger(from);
+    parameters.BigInteger(to);
     statement.ExecuteDirect("select ComputerID, ReportNumber from COMPUTERS where Sequence between ? and ?");
-    SQLINTEGER computerID = 0;
-    SQLBIGINT reportNumber = 0;
-    SQLLEN lengths[2] = {};
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &computerID, 0, &lengths[0]));
-    statement.CheckReturnCode(SQLBindCol(statement, 2, SQL_C_SBIGINT, &reportNumber, 0, &lengths[1]));
-    while (statement.Fetch()) {
-        MergeReportNumber(map, static_cast<std::uint32_t>(computerID),
-                          static_cast<std::uint32_t>(static_cast<std::uint64_t>(reportNumber) & 0xffffffffu));
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        const auto computerID = static_cast<std::uint32_t>(columns.Integer());
+        const auto reportNumber = static_cast<std::uint64_t>(columns.BigInteger());
+        MergeReportNumber(map, computerID, static_cast<std::uint32_t>(reportNumber & 0xffffffffu));
     }
     statement.CloseCursor();
     return to;
@@ -34,12 +29,10 @@ bool HistoricalCountsDoneToday(SQLHDBC connection) {
     statement.ExecuteDirect(
         "select CASE WHEN exists (select * from HISTORICAL_COMPUTER_COUNTS where "
         "(Time + (localtimestamp - (now() AT TIME ZONE 'UTC')))::date = current_date) THEN 1 ELSE 0 END");
-    SQLINTEGER value = 0;
-    SQLLEN length = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, &length));
-    if (!statement.Fetch()) throw NothingReturnedFromQuery();
-    const bool done = value != 0;
-    if (statement.Fetch()) throw UnexpectedResultsException();
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw NothingReturnedFromQuery();
+    const bool done = columns.Integer() != 0;
+    if (columns.Fetch()) throw UnexpectedResultsException();
     statement.CloseCursor();
     return done;
 }
@@ -51,9 +44,8 @@ void MarkStaleComputersDeleted(SQLHDBC connection, std::uint32_t days) {
     statement.Prepare(
         "update COMPUTERS set IsDeleted = 1 where LastReportTime < (now() AT TIME ZONE 'UTC') - make_interval(days => "
         "?)");
-    SQLINTEGER value = static_cast<SQLINTEGER>(days > 0x7fffffffu ? 0x7fffffffu : days);
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0, nullptr));
+    ODBCParameters parameters(statement);
+    parameters.Integer(static_cast<std::int32_t>(days > 0x7fffffffu ? 0x7fffffffu : days));
     statement.Execute();
     statement.CloseCursor();
 }

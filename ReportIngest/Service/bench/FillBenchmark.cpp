@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
@@ -51,11 +52,9 @@ const char* const kResultTables[] = {"COMPUTERS", "PATCHELRESULTS", "QUESTIONRES
 long long QueryCount(DatabaseConnection& connection, const std::string& table) {
     ODBCStatement statement(connection.GetODBCHandle());
     statement.ExecuteDirect("select count(*) from " + table);
-    SQLBIGINT value = 0;
-    SQLLEN length = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SBIGINT, &value, 0, &length));
-    statement.Fetch();
-    return value;
+    ODBCColumnReader columns(statement);
+    columns.Fetch();
+    return columns.BigInteger();
 }
 
 std::uint32_t ComputerCount() {

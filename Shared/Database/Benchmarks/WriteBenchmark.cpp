@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Database/Interface/ArrayParameters.h"
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/RowVersion/RowVersionScheme.h"
@@ -118,14 +120,13 @@ void Measure(benchmark::State& state, const char* table, Write write) {
 
 const char* kInsertOne = "INSERT INTO results (ComputerID, ActionID, State, Text) VALUES (?, ?, ?, ?)";
 
-void BindInteger(ODBCStatement& statement, SQLUSMALLINT parameter, std::int32_t* value, SQLLEN* indicator) {
-    statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                               value, sizeof *value, indicator));
-}
-
-void BindText(ODBCStatement& statement, SQLUSMALLINT parameter, char* text, SQLLEN bufferLength, SQLLEN* indicator) {
-    statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0,
-                                               text, bufferLength, indicator));
+// The four columns of a row: three integers and a text of at most 255 bytes.
+void BindRow(ODBCParameterBinder& parameters, const std::int32_t* computerID, const std::int32_t* actionID,
+             const std::int32_t* state, const char* text, SQLLEN textBufferLength, const SQLLEN* textLength) {
+    parameters.BindInteger(*computerID);
+    parameters.BindInteger(*actionID);
+    parameters.BindInteger(*state);
+    parameters.BindText(text, textBufferLength, 255, textLength);
 }
 
 // One prepared INSERT executed once per row.
@@ -135,10 +136,8 @@ void WriteRowAtATime(BenchmarkDatabase& database) {
     Row current{};
     char text[256];
     SQLLEN textLength = 0;
-    BindInteger(statement, 1, &current.computerID, nullptr);
-    BindInteger(statement, 2, &current.actionID, nullptr);
-    BindInteger(statement, 3, &current.state, nullptr);
-    BindText(statement, 4, text, sizeof text, &textLength);
+    ODBCParameterBinder parameters(statement);
+    BindRow(parameters, &current.computerID, &current.actionID, &current.state, text, sizeof text, &textLength);
     for (const Row& row : Rows()) {
         current.computerID = row.computerID;
         current.actionID = row.actionID;
@@ -170,11 +169,9 @@ void ParameterArrays(benchmark::State& state) {
         ODBCTransaction transaction(database.Handle());
         ODBCStatement statement(database.Handle());
         statement.Prepare(kInsertOne);
-        statement.SetAttribute(SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN);
-        BindInteger(statement, 1, computers.data(), nullptr);
-        BindInteger(statement, 2, actions.data(), nullptr);
-        BindInteger(statement, 3, states.data(), nullptr);
-        BindText(statement, 4, texts.data(), kTextWidth, textLengths.data());
+        ODBCParameterBinder parameters(statement);
+        BindRow(parameters, computers.data(), actions.data(), states.data(), texts.data(), kTextWidth,
+                textLengths.data());
         const std::vector<Row>& rows = Rows();
         for (std::size_t first = 0; first < rows.size(); first += batch) {
             const std::size_t count = std::min(batch, rows.size() - first);
@@ -186,8 +183,7 @@ void ParameterArrays(benchmark::State& state) {
                 row.text.copy(&texts[i * kTextWidth], kTextWidth - 1);
                 textLengths[i] = static_cast<SQLLEN>(row.text.size());
             }
-            statement.CheckReturnCode(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
-                                                     reinterpret_cast<SQLPOINTER>(count), SQL_IS_UINTEGER));
+            parameters.SetColumnWiseArray(count);
             statement.Execute();
         }
         transaction.Commit();
@@ -216,15 +212,12 @@ void MultiRowStatements(benchmark::State& state) {
             const std::size_t count = std::min(batch, rows.size() - first);
             ODBCStatement statement = count == batch ? full : statementFor(count);
             statement.ResetParameters();
+            ODBCParameterBinder parameters(statement);
             for (std::size_t i = 0; i < count; ++i) {
                 current[i] = rows[first + i];
                 textLengths[i] = static_cast<SQLLEN>(current[i].text.size());
-                const auto base = static_cast<SQLUSMALLINT>(4 * i);
-                BindInteger(statement, static_cast<SQLUSMALLINT>(base + 1), &current[i].computerID, nullptr);
-                BindInteger(statement, static_cast<SQLUSMALLINT>(base + 2), &current[i].actionID, nullptr);
-                BindInteger(statement, static_cast<SQLUSMALLINT>(base + 3), &current[i].state, nullptr);
-                BindText(statement, static_cast<SQLUSMALLINT>(base + 4), current[i].text.data(),
-                         static_cast<SQLLEN>(current[i].text.size() + 1), &textLengths[i]);
+                BindRow(parameters, &current[i].computerID, &current[i].actionID, &current[i].state,
+                        current[i].text.data(), static_cast<SQLLEN>(current[i].text.size() + 1), &textLengths[i]);
             }
             statement.Execute();
         }
@@ -232,53 +225,34 @@ void MultiRowStatements(benchmark::State& state) {
     });
 }
 
-// An array literal of texts: every element quoted, quotes and backslashes escaped.
-void AppendTextElement(std::string& array, const std::string& text) {
-    array += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') array += '\\';
-        array += c;
-    }
-    array += '"';
-}
-
 // insert_results(integer[], integer[], integer[], text[]) with batch rows per
 // call, the arrays sent as array literals in four parameters.
 void ArrayFunction(benchmark::State& state) {
     const auto batch = static_cast<std::size_t>(state.range(0));
     Measure(state, "results", [batch](BenchmarkDatabase& database) {
-        std::string arrays[4];
-        SQLLEN lengths[4];
-        SQLINTEGER inserted = 0;
+        ArrayLiteral arrays[4];
         ODBCTransaction transaction(database.Handle());
         ODBCStatement statement(database.Handle());
         statement.Prepare(
             "SELECT insert_results( CAST( ? AS integer[] ), CAST( ? AS integer[] ), "
             "CAST( ? AS integer[] ), CAST( ? AS text[] ) )");
-        statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &inserted, sizeof inserted, nullptr));
+        ODBCColumnReader columns(statement);
         const std::vector<Row>& rows = Rows();
         for (std::size_t first = 0; first < rows.size(); first += batch) {
             const std::size_t count = std::min(batch, rows.size() - first);
-            for (std::string& array : arrays) array = "{";
+            for (ArrayLiteral& array : arrays) array.Clear();
             for (std::size_t i = 0; i < count; ++i) {
                 const Row& row = rows[first + i];
-                const char* separator = i == 0 ? "" : ",";
-                arrays[0] += separator + std::to_string(row.computerID);
-                arrays[1] += separator + std::to_string(row.actionID);
-                arrays[2] += separator + std::to_string(row.state);
-                arrays[3] += separator;
-                AppendTextElement(arrays[3], row.text);
+                arrays[0].AddInteger(row.computerID);
+                arrays[1].AddInteger(row.actionID);
+                arrays[2].AddInteger(row.state);
+                arrays[3].AddText(row.text);
             }
             statement.ResetParameters();
-            for (SQLUSMALLINT p = 0; p < 4; ++p) {
-                arrays[p] += '}';
-                lengths[p] = static_cast<SQLLEN>(arrays[p].size());
-                statement.CheckReturnCode(SQLBindParameter(
-                    statement, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
-                    arrays[p].size(), 0, arrays[p].data(), static_cast<SQLLEN>(arrays[p].size() + 1), &lengths[p]));
-            }
+            ODBCParameterBinder parameters(statement);
+            for (ArrayLiteral& array : arrays) parameters.BindLongText(array.Finish().c_str());
             statement.Execute();
-            if (!statement.Fetch() || inserted != static_cast<SQLINTEGER>(count)) {
+            if (!columns.Fetch() || columns.Integer() != static_cast<std::int32_t>(count)) {
                 throw std::runtime_error("insert_results lost rows");
             }
             statement.CloseCursor();

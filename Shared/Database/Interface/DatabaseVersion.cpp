@@ -1,21 +1,18 @@
 #include "Database/Interface/DatabaseVersion.h"
 
-#include <sqlext.h>
-
-#include <array>
-
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 
 std::string GetDatabaseVersion(SQLHDBC connection) {
     ODBCStatement statement(connection);
     statement.ExecuteDirect("select Version from DBINFO");
-    std::array<char, 65> version{};
-    statement.CheckReturnCode(
-        SQLBindCol(statement, 1, SQL_C_CHAR, version.data(), static_cast<SQLLEN>(version.size()), nullptr));
-    if (!statement.Fetch()) throw NothingReturnedFromQuery();
-    if (statement.Fetch()) throw UnexpectedResultsException();
-    return std::string(version.data());
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw NothingReturnedFromQuery();
+    // The version keeps its first 64 bytes, up to a NUL.
+    std::string version = columns.TextCut(64);
+    if (columns.Fetch()) throw UnexpectedResultsException();
+    return version.substr(0, version.find('\0'));
 }
 
 void CheckDatabaseVersion(SQLHDBC connection) {
@@ -31,19 +28,19 @@ void CheckDatabaseVersion(SQLHDBC connection) {
 std::int64_t GetDatabaseTimestamp(SQLHDBC connection) {
     ODBCStatement statement(connection);
     statement.ExecuteDirect(kDatabaseTimestampQuery);
-    SQLBIGINT timestamp = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SBIGINT, &timestamp, sizeof timestamp, nullptr));
-    if (!statement.Fetch()) throw NothingReturnedFromQuery();
-    if (statement.Fetch()) throw UnexpectedResultsException();
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw NothingReturnedFromQuery();
+    const std::int64_t timestamp = columns.BigInteger();
+    if (columns.Fetch()) throw UnexpectedResultsException();
     return timestamp;
 }
 
 ZonedTime GetActionSiteCreationTime(SQLHDBC connection) {
     ODBCStatement statement(connection);
     statement.ExecuteDirect("select CreationTime from LOCAL_OBJECT_DEFS where ID = 0 ");
-    TIMESTAMP_STRUCT creationTime{};
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_TIMESTAMP, &creationTime, sizeof creationTime, nullptr));
-    if (!statement.Fetch()) throw NoActionSiteFound();
-    if (statement.Fetch()) throw ExceptionPL("A database query unexpectedly returned too many results.");
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw NoActionSiteFound();
+    const TIMESTAMP_STRUCT creationTime = columns.Timestamp();
+    if (columns.Fetch()) throw ExceptionPL("A database query unexpectedly returned too many results.");
     return ConvertFromSQLTimeStamp(creationTime);
 }

@@ -55,6 +55,11 @@ void ODBCStatement::Execute() {
     if (code != SQL_NO_DATA) CheckReturnCode(code);
 }
 
+void ODBCStatement::ExecuteAndCloseCursor() {
+    Execute();
+    CloseCursor();
+}
+
 void ODBCStatement::ExecuteDirect(const std::string& sql) {
     std::string text(sql);
     const SQLRETURN code = SQLExecDirect(handle_, SQLText(text), SQL_NTS);
@@ -63,6 +68,13 @@ void ODBCStatement::ExecuteDirect(const std::string& sql) {
 
 bool ODBCStatement::Fetch() {
     const SQLRETURN code = SQLFetch(handle_);
+    if (code == SQL_NO_DATA) return false;
+    CheckReturnCode(code);
+    return true;
+}
+
+bool ODBCStatement::MoreResults() {
+    const SQLRETURN code = SQLMoreResults(handle_);
     if (code == SQL_NO_DATA) return false;
     CheckReturnCode(code);
     return true;

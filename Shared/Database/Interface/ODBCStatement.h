@@ -1,8 +1,8 @@
 #pragma once
 // An ODBC statement and the operations the queries make on it. Every call's
-// return code is checked right after it; callers that make ODBC calls of their
-// own on the handle (SQLBindCol, SQLBindParameter, SQLGetData ...) pass the
-// code to CheckReturnCode.
+// return code is checked right after it. Parameters and result columns are
+// bound and read through ODBCBinding.h; callers that make other ODBC calls of
+// their own on the handle pass the code to CheckReturnCode.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -58,9 +58,15 @@ public:
     void Prepare(const std::string& sql);
     // SQL_NO_DATA (a statement that touched no row) is no error.
     void Execute();
+    // Executes the prepared statement and ends its result at once; it stays
+    // prepared and bound for the next execute.
+    void ExecuteAndCloseCursor();
     void ExecuteDirect(const std::string& sql);
     // False after the last row.
     bool Fetch();
+    // Moves to the next result of a statement that gives several; false when
+    // there is none.
+    bool MoreResults();
     // Ends the result of the statement (SQL_CLOSE); the statement stays usable.
     void CloseCursor();
     void UnbindColumns();

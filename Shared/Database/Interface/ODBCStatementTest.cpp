@@ -6,11 +6,14 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 
@@ -52,24 +55,18 @@ protected:
     void InsertText(int id, const std::string* text) {
         ODBCStatement statement(Handle());
         statement.Prepare("INSERT INTO items (id, t) VALUES (?, ?)");
-        SQLINTEGER key = id;
-        SQLLEN textLength = text ? static_cast<SQLLEN>(text->size()) : SQL_NULL_DATA;
-        statement.CheckReturnCode(
-            SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
-        statement.CheckReturnCode(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 0, 0,
-                                                   text ? const_cast<char*>(text->data()) : nullptr, 0, &textLength));
+        ODBCParameters parameters(statement);
+        parameters.Integer(id);
+        parameters.LongText(text ? std::optional<std::string_view>(*text) : std::nullopt);
         statement.Execute();
     }
 
     void InsertBinary(int id, const std::string& bytes) {
         ODBCStatement statement(Handle());
         statement.Prepare("INSERT INTO items (id, b) VALUES (?, ?)");
-        SQLINTEGER key = id;
-        SQLLEN length = static_cast<SQLLEN>(bytes.size());
-        statement.CheckReturnCode(
-            SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
-        statement.CheckReturnCode(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0,
-                                                   const_cast<char*>(bytes.data()), 0, &length));
+        ODBCParameters parameters(statement);
+        parameters.Integer(id);
+        parameters.Bytes(bytes);
         statement.Execute();
     }
 
@@ -154,10 +151,9 @@ TEST_F(DatabaseODBCStatementTest, FetchingAndRowCounts) {
     Execute("INSERT INTO items (id) VALUES (1), (2), (3)");
     ODBCStatement statement(Handle());
     statement.ExecuteDirect("SELECT id FROM items ORDER BY id");
-    SQLINTEGER id = 0;
-    statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, nullptr));
+    ODBCColumnReader columns(statement);
     std::vector<int> ids;
-    while (statement.Fetch()) ids.push_back(id);
+    while (columns.Fetch()) ids.push_back(columns.Integer());
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(statement.Fetch());
     statement.CloseCursor();
@@ -177,14 +173,10 @@ TEST_F(DatabaseODBCStatementTest, PreparedStatementBoundAgain) {
     statement.Prepare("UPDATE items SET t = ? WHERE id = ?");
     Execute("INSERT INTO items (id) VALUES (1), (2)");
     for (int id : {1, 2, 3}) {
-        std::string text = "row " + std::to_string(id);
-        SQLLEN length = static_cast<SQLLEN>(text.size());
-        SQLINTEGER key = id;
         statement.ResetParameters();
-        statement.CheckReturnCode(
-            SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, text.data(), 0, &length));
-        statement.CheckReturnCode(
-            SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
+        ODBCParameters parameters(statement);
+        parameters.Text("row " + std::to_string(id), 255);
+        parameters.Integer(id);
         statement.Execute();  // id 3 touches no row
         EXPECT_EQ(statement.GetRowCount(), id == 3 ? 0 : 1);
     }
@@ -197,8 +189,8 @@ TEST_F(DatabaseODBCStatementTest, DataAtExecutionInPieces) {
     statement.Prepare("INSERT INTO items (id, b) VALUES (1, ?)");
     SQLLEN length = SQL_LEN_DATA_AT_EXEC(0);
     int token = 42;
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0, &token, 0, &length));
+    ODBCParameterBinder parameters(statement);
+    parameters.BindBytesAtExecution(&token, length);
     ODBCDataAtExecution data = statement.ExecuteWithDataAtExecution();
     ASSERT_TRUE(data.NeedsData());
     EXPECT_EQ(data.GetParameterToken(), &token);
@@ -217,9 +209,8 @@ TEST_F(DatabaseODBCStatementTest, DataAtExecutionInPieces) {
 TEST_F(DatabaseODBCStatementTest, DataAtExecutionWithOrdinaryParameters) {
     ODBCStatement statement(Handle());
     statement.Prepare("INSERT INTO items (id) VALUES (?)");
-    SQLINTEGER key = 5;
-    statement.CheckReturnCode(
-        SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, nullptr));
+    ODBCParameters parameters(statement);
+    parameters.Integer(5);
     EXPECT_FALSE(statement.ExecuteWithDataAtExecution().NeedsData());
     EXPECT_EQ(QueryText("SELECT count(*) FROM items WHERE id = 5"), "1");
 }
@@ -257,21 +248,21 @@ TEST_F(DatabaseODBCStatementTest, TimeStampsRoundTrip) {
     TIMESTAMP_STRUCT stamp = ConvertToSQLTimeStamp(time);
     ODBCStatement writer(Handle());
     writer.Prepare("INSERT INTO items (id, ts) VALUES (1, ?)");
-    writer.CheckReturnCode(
-        SQLBindParameter(writer, 1, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 19, 0, &stamp, 0, nullptr));
+    ODBCParameters parameters(writer);
+    parameters.Timestamp(stamp);
     writer.Execute();
     Execute("INSERT INTO items (id, ts) VALUES (2, '1815-01-01 00:00:00.75')");
     EXPECT_EQ(QueryText("SELECT ts FROM items WHERE id = 1"), "2024-02-29 23:59:58");
 
     ODBCStatement reader(Handle());
     reader.ExecuteDirect("SELECT ts FROM items ORDER BY id");
-    TIMESTAMP_STRUCT read{};
-    reader.CheckReturnCode(SQLBindCol(reader, 1, SQL_C_TIMESTAMP, &read, sizeof read, nullptr));
-    ASSERT_TRUE(reader.Fetch());
+    ODBCColumnReader columns(reader);
+    ASSERT_TRUE(columns.Fetch());
     ZonedTime expected = time;
     expected.offset = 0;
-    EXPECT_EQ(ConvertFromSQLTimeStamp(read), expected);
-    ASSERT_TRUE(reader.Fetch());
+    EXPECT_EQ(ConvertFromSQLTimeStamp(columns.Timestamp()), expected);
+    ASSERT_TRUE(columns.Fetch());
+    const TIMESTAMP_STRUCT read = columns.Timestamp();
     EXPECT_EQ(read.fraction, 750000000u);
     const ZonedTime early = ConvertFromSQLTimeStamp(read);
     EXPECT_EQ(early.year, 1815);

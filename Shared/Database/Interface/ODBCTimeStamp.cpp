@@ -19,13 +19,17 @@ TIMESTAMP_STRUCT ConvertToSQLTimeStamp(const ZonedTime& time) {
     if (!time.IsValid() || time.year < 1815 || time.year > 9999 || time.month > 12 || time.day >= 32) {
         throw InvalidSQLTimeStampError();
     }
+    return MakeSQLTimeStamp(time.year, time.month, time.day, time.hour, time.minute, time.second);
+}
+
+TIMESTAMP_STRUCT MakeSQLTimeStamp(int year, int month, int day, int hour, int minute, int second) {
     TIMESTAMP_STRUCT stamp{};
-    stamp.year = static_cast<SQLSMALLINT>(time.year);
-    stamp.month = static_cast<SQLUSMALLINT>(time.month);
-    stamp.day = static_cast<SQLUSMALLINT>(time.day);
-    stamp.hour = static_cast<SQLUSMALLINT>(time.hour);
-    stamp.minute = static_cast<SQLUSMALLINT>(time.minute);
-    stamp.second = static_cast<SQLUSMALLINT>(time.second);
+    stamp.year = static_cast<SQLSMALLINT>(year);
+    stamp.month = static_cast<SQLUSMALLINT>(month);
+    stamp.day = static_cast<SQLUSMALLINT>(day);
+    stamp.hour = static_cast<SQLUSMALLINT>(hour);
+    stamp.minute = static_cast<SQLUSMALLINT>(minute);
+    stamp.second = static_cast<SQLUSMALLINT>(second);
     stamp.fraction = 0;
     return stamp;
 }

@@ -13,3 +13,6 @@ ZonedTime ConvertFromSQLTimeStamp(const TIMESTAMP_STRUCT& stamp);
 // fraction of 0. InvalidSQLTimeStampError unless the time is valid, its year
 // lies between 1815 and 9999 and its month and day are in range.
 TIMESTAMP_STRUCT ConvertToSQLTimeStamp(const ZonedTime& time);
+
+// The fields as given, with a fraction of 0 (no check).
+TIMESTAMP_STRUCT MakeSQLTimeStamp(int year, int month, int day, int hour, int minute, int second);

@@ -5,10 +5,11 @@
 
 #include <sql.h>
 
-#include <deque>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 
 class ApplicationLockCall {
@@ -29,14 +30,8 @@ public:
     int Execute(const std::string& call);
 
 private:
-    SQLUSMALLINT NextParameter() { return nextParameter_++; }
-
     ODBCStatement statement_;
-    SQLUSMALLINT nextParameter_ = 2;
-    SQLINTEGER result_ = 0;
+    ODBCParameters parameters_;
+    std::int32_t result_ = 0;
     SQLLEN resultIndicator_ = SQL_NULL_DATA;
-    // Bound buffers; a deque keeps their addresses while it grows.
-    std::deque<std::string> texts_;
-    std::deque<SQLINTEGER> integers_;
-    std::deque<SQLLEN> indicators_;
 };

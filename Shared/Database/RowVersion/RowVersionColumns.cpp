@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Sharewell/Base/Exceptions.h"
 
 std::uint64_t DecodeRowVersion(const unsigned char* bytes) {
@@ -44,16 +44,12 @@ void EncodeManyVersionColumn(const std::uint32_t* begin, const std::uint32_t* en
     byteCount = static_cast<SQLLEN>(4 * count);
 }
 
-void BindRowVersionRange(ODBCStatement& statement, SQLUSMALLINT first, std::uint64_t& lower, std::uint64_t& upper) {
-    statement.CheckReturnCode(SQLBindParameter(statement, first, SQL_PARAM_INPUT, SQL_C_UBIGINT, SQL_BIGINT, 0, 0,
-                                               &lower, sizeof lower, nullptr));
-    statement.CheckReturnCode(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(first + 1), SQL_PARAM_INPUT,
-                                               SQL_C_UBIGINT, SQL_BIGINT, 0, 0, &upper, sizeof upper, nullptr));
+void BindRowVersionRange(ODBCParameters& parameters, std::uint64_t lower, std::uint64_t upper) {
+    parameters.UnsignedBigInteger(lower);
+    parameters.UnsignedBigInteger(upper);
 }
 
-void BindManyVersionParameter(ODBCStatement& statement, SQLUSMALLINT parameter,
-                              unsigned char (&buffer)[kManyVersionColumnBytes], SQLLEN& byteCount) {
-    statement.CheckReturnCode(SQLBindParameter(statement, parameter, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
-                                               kManyVersionColumnBytes, 0, buffer, kManyVersionColumnBytes,
-                                               &byteCount));
+void BindManyVersionParameter(ODBCParameterBinder& parameters, const unsigned char (&buffer)[kManyVersionColumnBytes],
+                              const SQLLEN& byteCount) {
+    parameters.BindBytes(buffer, kManyVersionColumnBytes, byteCount);
 }

@@ -20,7 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-class ODBCStatement;
+class ODBCParameterBinder;
+class ODBCParameters;
 
 inline constexpr std::size_t kRowVersionBytes = 8;
 inline constexpr std::size_t kManyVersionColumnComponents = 128;
@@ -53,13 +54,12 @@ constexpr std::uint64_t RowVersionRangeStart(std::uint64_t last) { return last =
 // the mark is used).
 constexpr bool IsRowVersionAboveMark(std::uint64_t rowVersion, std::uint64_t mark) { return rowVersion > mark; }
 
-// Binds the bounds of an incremental range as input parameters first and
-// first + 1 (C type unsigned 64-bit, SQL type BIGINT). The bounds are read when
-// the statement executes, so they must outlive it (no temporaries).
-void BindRowVersionRange(ODBCStatement& statement, SQLUSMALLINT first, std::uint64_t& lower, std::uint64_t& upper);
+// Adds the bounds of an incremental range as the next two parameters (C type
+// unsigned 64-bit, SQL type BIGINT).
+void BindRowVersionRange(ODBCParameters& parameters, std::uint64_t lower, std::uint64_t upper);
 
-// Binds an encoded version column as an input parameter (binary, VARBINARY of
+// Binds an encoded version column as the next parameter (binary, VARBINARY of
 // size 512, with the byte count as its length). Buffer and count are read when
 // the statement executes.
-void BindManyVersionParameter(ODBCStatement& statement, SQLUSMALLINT parameter,
-                              unsigned char (&buffer)[kManyVersionColumnBytes], SQLLEN& byteCount);
+void BindManyVersionParameter(ODBCParameterBinder& parameters, const unsigned char (&buffer)[kManyVersionColumnBytes],
+                              const SQLLEN& byteCount);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionColumns.h"
 #include "Database/RowVersion/RowVersionScheme.h"
@@ -151,7 +152,8 @@ TEST_F(DatabaseRowVersionColumnsOnServer, VersionColumnsRoundTripThroughBoundPar
         EncodeManyVersionColumn(version.data(), version.data() + version.size(), buffer, count);
         ODBCStatement insert(Handle());
         insert.Prepare("INSERT INTO versions VALUES ( " + std::to_string(id) + ", ? )");
-        BindManyVersionParameter(insert, 1, buffer, count);
+        ODBCParameterBinder parameters(insert);
+        BindManyVersionParameter(parameters, buffer, count);
         insert.Execute();
 
         // Stored with exactly the significant words; the zero version is the
@@ -176,26 +178,23 @@ TEST_F(DatabaseRowVersionColumnsOnServer, RowVersionsReadAsEightBytesAndSelected
 
     ODBCStatement binary(Handle());
     binary.ExecuteDirect("SELECT rowversion_bytes(Sequence) FROM stamped ORDER BY id");
-    unsigned char bytes[kRowVersionBytes];
-    SQLLEN length = 0;
-    binary.CheckReturnCode(SQLBindCol(binary, 1, SQL_C_BINARY, bytes, sizeof bytes, &length));
+    ODBCColumnReader columns(binary);
     for (const std::uint64_t stamp : stamps) {
-        ASSERT_TRUE(binary.Fetch());
-        EXPECT_EQ(length, static_cast<SQLLEN>(kRowVersionBytes));
-        EXPECT_EQ(DecodeRowVersion(bytes), stamp);
+        ASSERT_TRUE(columns.Fetch());
+        const std::string bytes = columns.Bytes();
+        EXPECT_EQ(bytes.size(), kRowVersionBytes);
+        EXPECT_EQ(DecodeRowVersion(reinterpret_cast<const unsigned char*>(bytes.data())), stamp);
     }
 
     // Inclusive bounds, unsigned 64-bit parameters past the low word.
-    std::uint64_t lower = RowVersionRangeStart(4294967295ULL);
-    std::uint64_t upper = 4294967298ULL;
     ODBCStatement range(Handle());
     range.Prepare("SELECT string_agg(id::text, ',' ORDER BY id) FROM stamped WHERE Sequence BETWEEN ? AND ?");
-    BindRowVersionRange(range, 1, lower, upper);
+    ODBCParameters parameters(range);
+    BindRowVersionRange(parameters, RowVersionRangeStart(4294967295ULL), 4294967298ULL);
     range.Execute();
-    ASSERT_TRUE(range.Fetch());
-    std::string ids;
-    range.GetStringData(1, ids);
-    EXPECT_EQ(ids, "2,3");
+    ODBCColumnReader ids(range);
+    ASSERT_TRUE(ids.Fetch());
+    EXPECT_EQ(ids.Text(), "2,3");
 }
 
 }  // namespace

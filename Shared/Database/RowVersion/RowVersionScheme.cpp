@@ -1,7 +1,6 @@
 #include "Database/RowVersion/RowVersionScheme.h"
 
-#include <sqlext.h>
-
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/SQLScript.h"
 
@@ -14,9 +13,7 @@ void InstallRowVersionScheme(SQLHDBC connection, const std::string& schema) {
 void AttachRowVersion(SQLHDBC connection, const std::string& tableName) {
     ODBCStatement statement(connection);
     statement.Prepare("SELECT rowversion_attach( CAST( ? AS regclass ) )");
-    std::string name = tableName;
-    SQLLEN length = static_cast<SQLLEN>(name.size());
-    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, name.size() + 1,
-                                               0, name.data(), static_cast<SQLLEN>(name.size() + 1), &length));
+    ODBCParameters parameters(statement);
+    parameters.Text(tableName, tableName.size() + 1);
     statement.Execute();
 }

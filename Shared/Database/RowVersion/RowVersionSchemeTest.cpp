@@ -21,6 +21,7 @@
 
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
@@ -58,15 +59,14 @@ public:
     Ids Pass() {
         std::uint64_t mark = static_cast<std::uint64_t>(GetDatabaseTimestamp(connection_.GetODBCHandle()));
         if (mark < last_) throw std::runtime_error("the mark went back");
-        std::uint64_t lower = RowVersionRangeStart(last_);
         ODBCStatement statement(connection_.GetODBCHandle());
         statement.Prepare("SELECT id FROM " + table_ + " WHERE Sequence BETWEEN ? AND ? ORDER BY id");
-        BindRowVersionRange(statement, 1, lower, mark);
+        ODBCParameters parameters(statement);
+        BindRowVersionRange(parameters, RowVersionRangeStart(last_), mark);
         statement.Execute();
-        SQLINTEGER id = 0;
-        statement.CheckReturnCode(SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, nullptr));
+        ODBCColumnReader columns(statement);
         Ids ids;
-        while (statement.Fetch()) ids.push_back(id);
+        while (columns.Fetch()) ids.push_back(columns.Integer());
         last_ = mark;
         return ids;
     }

@@ -1,8 +1,8 @@
 #include "Database/Schema/DatabaseIdentity.h"
 
 #include "Database/Interface/DatabaseQueryErrors.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
-#include "Database/Schema/ODBCParameters.h"
 #include "Sharewell/Base/Numerals.h"
 
 namespace {
@@ -33,8 +33,8 @@ std::uint8_t GetServerID(DatabaseConnection& connection) {
 
 void SetDatabaseVersion(DatabaseConnection& connection, const std::string& version) {
     ODBCStatement statement(connection.GetODBCHandle());
-    ODBCInputParameters parameters(statement);
-    parameters.BindText(1, version, 64);
+    ODBCParameters parameters(statement);
+    parameters.Text(version, 64);
     statement.ExecuteDirect("update DBINFO set Version = ?");
     if (statement.GetRowCount() == 0) {
         throw FailedToSetDatabaseVersion();
@@ -44,9 +44,9 @@ void SetDatabaseVersion(DatabaseConnection& connection, const std::string& versi
 void SetDatabaseVersionAndServerID(DatabaseConnection& connection, const std::string& version, std::uint8_t serverID) {
     {
         ODBCStatement statement(connection.GetODBCHandle());
-        ODBCInputParameters parameters(statement);
-        parameters.BindText(1, version, 64);
-        parameters.BindSmallInteger(2, serverID);
+        ODBCParameters parameters(statement);
+        parameters.Text(version, 64);
+        parameters.SmallInteger(serverID);
         statement.ExecuteDirect(
             "update DBINFO set Version  = ?,  \n\t\t\t\t\tServerID = ?,  \n\t\t\t\t\t"
             "DatabaseEpoch = localtimestamp \n");
@@ -55,9 +55,9 @@ void SetDatabaseVersionAndServerID(DatabaseConnection& connection, const std::st
         }
     }
     ODBCStatement statement(connection.GetODBCHandle());
-    ODBCInputParameters parameters(statement);
-    parameters.BindText(1, version, 64);
-    parameters.BindSmallInteger(2, serverID);
+    ODBCParameters parameters(statement);
+    parameters.Text(version, 64);
+    parameters.SmallInteger(serverID);
     statement.ExecuteDirect(
         "insert into DBINFO ( Version, ServerID, DatabaseEpoch ) \n"
         "values             ( ? \t , ?,\t\t localtimestamp\t   )   ");
@@ -77,8 +77,8 @@ std::uint8_t GetMaxReplicationServerID(DatabaseConnection& connection) {
 
 std::string GetAdminField(DatabaseConnection& connection, const std::string& fieldName) {
     ODBCStatement statement(connection.GetODBCHandle());
-    ODBCInputParameters parameters(statement);
-    parameters.BindText(1, fieldName, 32);
+    ODBCParameters parameters(statement);
+    parameters.Text(fieldName, 32);
     statement.ExecuteDirect("select FieldContents from ADMINFIELDS where FieldName = ?");
     if (!statement.Fetch()) {
         throw NoSuchAdminFieldException(fieldName);
@@ -90,9 +90,9 @@ std::string GetAdminField(DatabaseConnection& connection, const std::string& fie
 
 void SetAdminField(DatabaseConnection& connection, const std::string& fieldName, const std::string& contents) {
     ODBCStatement statement(connection.GetODBCHandle());
-    ODBCInputParameters parameters(statement);
-    parameters.BindText(1, fieldName, 32);
-    parameters.BindText(2, contents);
+    ODBCParameters parameters(statement);
+    parameters.Text(fieldName, 32);
+    parameters.Text(contents);
     statement.ExecuteDirect("{call update_adminfields( ?, ? )}");
 }
 

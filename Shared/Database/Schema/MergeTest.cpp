@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
@@ -119,12 +120,12 @@ TEST_F(DatabaseSchemaMergeTest, AFoldedBinReplacesTheFineBinsItCovers) {
 // The replication engine reads a merge's result as the call's return value.
 TEST_F(DatabaseSchemaMergeTest, TheReturnValueComesBackThroughTheCallEscape) {
     ODBCStatement statement(connection_->GetODBCHandle());
-    SQLINTEGER returned = -1;
+    std::int32_t returned = -1;
     SQLLEN returnedLength = 0;
-    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                                               &returned, 0, &returnedLength));
+    ODBCParameterBinder parameters(statement);
+    parameters.BindIntegerResult(returned, returnedLength);
     statement.ExecuteDirect("{? = call replicate_databaseEpoch( '2100-01-01' )}");
-    while (SQLMoreResults(statement) == SQL_SUCCESS) {}
+    while (statement.MoreResults()) {}
     EXPECT_EQ(returned, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Database/Interface/DatabaseQueryErrors.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Schema/DatabaseIdentity.h"
@@ -182,10 +183,10 @@ TEST_F(DatabaseSchemaIdentityTest, OutputParametersComeBackThroughTheCallEscape)
     ODBCStatement statement(connection_->GetODBCHandle());
     unsigned char buffer[512] = {};
     SQLLEN length = 0;
-    statement.CheckReturnCode(SQLBindParameter(statement, 1, SQL_PARAM_INPUT_OUTPUT, SQL_C_BINARY, SQL_VARBINARY,
-                                               sizeof buffer, 0, buffer, sizeof buffer, &length));
+    ODBCParameterBinder parameters(statement);
+    parameters.BindBytesInOut(buffer, sizeof buffer, length);
     statement.ExecuteDirect("{call create_newManyVersion( ? )}");
-    while (SQLMoreResults(statement) == SQL_SUCCESS) {}
+    while (statement.MoreResults()) {}
     ASSERT_EQ(length, 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 4), std::string("\0\0\0\1", 4));
 }

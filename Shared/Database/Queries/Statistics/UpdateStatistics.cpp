@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Sharewell/Log/RequirementCheck.h"
 
@@ -46,12 +47,12 @@ StatisticSums ClampedSums(const Record& r) {
 
 // The row buffer every parameter of one statement is bound to.
 struct StatisticsRowBuffer {
-    SQLINTEGER siteID = 0;
-    SQLINTEGER analysisID = 0;
-    SQLINTEGER propertyID = 0;
-    SQLINTEGER computerID = 0;
-    SQLBIGINT reportNumber = 0;
-    SQLCHAR starting = 0;
+    std::int32_t siteID = 0;
+    std::int32_t analysisID = 0;
+    std::int32_t propertyID = 0;
+    std::int32_t computerID = 0;
+    std::int64_t reportNumber = 0;
+    std::uint8_t starting = 0;
     double firstTime = 0;
     double secondTime = 0;
     StatisticSums sums{};
@@ -65,51 +66,27 @@ struct StatisticsRowBuffer {
         propertyID = r.propertyID;
         computerID = r.computerID;
         // The unsigned report number widened with a zero high word.
-        reportNumber = static_cast<SQLBIGINT>(r.reportNumber);
+        reportNumber = static_cast<std::int64_t>(r.reportNumber);
     }
 };
 
-class ParameterBinder {
-public:
-    explicit ParameterBinder(ODBCStatement& statement) : statement_(statement) {}
-
-    void Integer(SQLINTEGER& value) { Bind(SQL_C_SLONG, SQL_INTEGER, &value); }
-    void BigInteger(SQLBIGINT& value) { Bind(SQL_C_SBIGINT, SQL_BIGINT, &value); }
-    void Byte(SQLCHAR& value) { Bind(SQL_C_UTINYINT, SQL_TINYINT, &value); }
-    void Double(double& value) { Bind(SQL_C_DOUBLE, SQL_DOUBLE, &value); }
-
-private:
-    void Bind(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLPOINTER value) {
-        statement_.CheckReturnCode(
-            SQLBindParameter(statement_, ++next_, SQL_PARAM_INPUT, cType, sqlType, 0, 0, value, 0, nullptr));
-    }
-
-    ODBCStatement& statement_;
-    SQLUSMALLINT next_ = 0;
-};
-
-void BindKey(ParameterBinder& binder, StatisticsRowBuffer& row) {
-    binder.Integer(row.siteID);
-    binder.Integer(row.analysisID);
-    binder.Integer(row.propertyID);
-    binder.Integer(row.computerID);
-    binder.BigInteger(row.reportNumber);
+void BindKey(ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+    binder.BindInteger(row.siteID);
+    binder.BindInteger(row.analysisID);
+    binder.BindInteger(row.propertyID);
+    binder.BindInteger(row.computerID);
+    binder.BindBigInteger(row.reportNumber);
 }
 
-void BindSumsAndLimits(ParameterBinder& binder, StatisticsRowBuffer& row) {
-    for (double& value : row.sums.values) binder.Double(value);
-    binder.Double(row.positiveInfinity);
-    binder.Double(row.negativeInfinity);
+void BindSumsAndLimits(ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+    for (const double& value : row.sums.values) binder.BindDouble(value);
+    binder.BindDouble(row.positiveInfinity);
+    binder.BindDouble(row.negativeInfinity);
 }
 
 void SetLimits(StatisticsRowBuffer& row) {
     row.positiveInfinity = StatisticsPositiveLimit();
     row.negativeInfinity = StatisticsNegativeLimit();
-}
-
-void ExecuteRecord(ODBCStatement& statement) {
-    statement.Execute();
-    statement.CloseCursor();
 }
 
 }  // namespace
@@ -118,10 +95,10 @@ void AddStatisticalSamples(SQLHDBC connection, const std::vector<StatisticalSamp
     if (samples.empty()) return;
     ODBCStatement statement(connection);
     StatisticsRowBuffer row;
-    ParameterBinder binder(statement);
+    ODBCParameterBinder binder(statement);
     BindKey(binder, row);
-    binder.Byte(row.starting);
-    binder.Double(row.firstTime);
+    binder.BindTinyInteger(row.starting);
+    binder.BindDouble(row.firstTime);
     BindSumsAndLimits(binder, row);
     statement.Prepare("{call statistics_addSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}");
     SetLimits(row);
@@ -130,7 +107,7 @@ void AddStatisticalSamples(SQLHDBC connection, const std::vector<StatisticalSamp
         row.starting = sample.starting;
         row.firstTime = sample.time;
         row.sums = ClampedSums(sample);
-        ExecuteRecord(statement);
+        statement.ExecuteAndCloseCursor();
     }
 }
 
@@ -138,10 +115,10 @@ void AddStatisticalNonSamples(SQLHDBC connection, const std::vector<StatisticalN
     if (samples.empty()) return;
     ODBCStatement statement(connection);
     StatisticsRowBuffer row;
-    ParameterBinder binder(statement);
+    ODBCParameterBinder binder(statement);
     BindKey(binder, row);
-    binder.Double(row.firstTime);
-    binder.Double(row.secondTime);
+    binder.BindDouble(row.firstTime);
+    binder.BindDouble(row.secondTime);
     BindSumsAndLimits(binder, row);
     statement.Prepare("{call statistics_addNonSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}");
     SetLimits(row);
@@ -150,7 +127,7 @@ void AddStatisticalNonSamples(SQLHDBC connection, const std::vector<StatisticalN
         row.firstTime = sample.startTime;
         row.secondTime = sample.endTime;
         row.sums = ClampedSums(sample);
-        ExecuteRecord(statement);
+        statement.ExecuteAndCloseCursor();
     }
 }
 
@@ -158,17 +135,17 @@ void ExtendStatisticalSamples(SQLHDBC connection, const std::vector<SampleExtens
     if (extensions.empty()) return;
     ODBCStatement statement(connection);
     StatisticsRowBuffer row;
-    ParameterBinder binder(statement);
+    ODBCParameterBinder binder(statement);
     BindKey(binder, row);
-    binder.Double(row.firstTime);
-    binder.Double(row.positiveInfinity);
-    binder.Double(row.negativeInfinity);
+    binder.BindDouble(row.firstTime);
+    binder.BindDouble(row.positiveInfinity);
+    binder.BindDouble(row.negativeInfinity);
     statement.Prepare("{call statistics_extendSample(?,?,?,?,?,?,?,?)}");
     SetLimits(row);
     for (const SampleExtension& extension : extensions) {
         row.SetKey(extension);
         row.firstTime = extension.time;
-        ExecuteRecord(statement);
+        statement.ExecuteAndCloseCursor();
     }
 }
 

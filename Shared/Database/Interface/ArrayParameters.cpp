@@ -1,8 +1,8 @@
-#include "ReportIngest/Queries/ArrayParameters.h"
+#include "Database/Interface/ArrayParameters.h"
 
 #include <cstdio>
 
-#include "ReportIngest/Queries/ParameterBinding.h"
+#include "Database/Interface/ODBCBinding.h"
 
 void ArrayLiteral::Clear() {
     text_.assign(1, '{');
@@ -65,10 +65,9 @@ void ArrayCall::Flush() {
     if (rows_ == 0) return;
     ODBCStatement statement(connection_);
     statement.Prepare(callText_);
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        BindLongTextParameter(statement, static_cast<SQLUSMALLINT>(i + 1), columns_[i].Finish().c_str());
-    }
-    ExecuteOnce(statement);
+    ODBCParameterBinder parameters(statement);
+    for (ArrayLiteral& column : columns_) parameters.BindLongText(column.Finish().c_str());
+    statement.ExecuteAndCloseCursor();
     for (ArrayLiteral& column : columns_) column.Clear();
     rows_ = 0;
 }

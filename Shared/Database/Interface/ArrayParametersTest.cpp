@@ -1,4 +1,4 @@
-#include "ReportIngest/Queries/ArrayParameters.h"
+#include "Database/Interface/ArrayParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
-#include "ReportIngest/Queries/IngestQueriesTestSupport.h"
-#include "ReportIngest/Queries/ParameterBinding.h"
+#include "Database/Interface/ODBCTimeStamp.h"
 
 namespace {
 
@@ -26,27 +27,23 @@ TEST(ArrayLiteralTest, QuotesEveryTextAndEscapesQuotesAndBackslashes) {
     EXPECT_EQ(literal.Finish(), "{}");
 }
 
-class ArrayParametersDatabaseTest : public IngestDatabaseTest {
+class ArrayParametersDatabaseTest : public DatabaseTest {
 protected:
+    SQLHDBC Handle() const { return connection_->GetODBCHandle(); }
+
     // Element `index` (1-based) of the literal cast to text[], compared by the
     // server with the value bound as a plain parameter.
     std::string ElementMatches(const std::string& literal, int index, const std::optional<std::string>& value) {
         ODBCStatement statement(Handle());
         statement.Prepare("select ((?::text[])[?] is not distinct from ?::text)::int");
-        BindLongTextParameter(statement, 1, literal.c_str());
-        BindIntegerParameter(statement, 2, &index);
-        SQLLEN nullIndicator = SQL_NULL_DATA;
-        if (value) {
-            BindLongTextParameter(statement, 3, value->c_str());
-        } else {
-            statement.CheckReturnCode(SQLBindParameter(statement, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                                       nullptr, 0, &nullIndicator));
-        }
+        ODBCParameters parameters(statement);
+        parameters.LongText(literal);
+        parameters.Integer(index);
+        parameters.LongText(value);
         statement.Execute();
-        EXPECT_TRUE(statement.Fetch());
-        std::string text;
-        statement.GetStringData(1, text);
-        return text;
+        ODBCColumnReader columns(statement);
+        EXPECT_TRUE(columns.Fetch());
+        return columns.Text();
     }
 };
 
@@ -89,19 +86,17 @@ TEST_F(ArrayParametersDatabaseTest, NumbersAndTimestampsKeepTheirValues) {
     numbers.AddInteger(-2147483648LL);
     numbers.AddInteger(4294967295LL);
     ArrayLiteral times;
-    times.AddTimestamp(Stamp(2024, 2, 29, 23, 59, 58));
-    times.AddTimestamp(Stamp(1999, 1, 1, 0, 0, 0));
+    times.AddTimestamp(MakeSQLTimeStamp(2024, 2, 29, 23, 59, 58));
+    times.AddTimestamp(MakeSQLTimeStamp(1999, 1, 1, 0, 0, 0));
     ODBCStatement statement(Handle());
     statement.Prepare("select array_to_string(?::bigint[], ';') || '|' || array_to_string(?::timestamp[], ';')");
-    const std::string numberText = numbers.Finish();
-    const std::string timeText = times.Finish();
-    BindLongTextParameter(statement, 1, numberText.c_str());
-    BindLongTextParameter(statement, 2, timeText.c_str());
+    ODBCParameters parameters(statement);
+    parameters.Array(numbers);
+    parameters.Array(times);
     statement.Execute();
-    ASSERT_TRUE(statement.Fetch());
-    std::string text;
-    statement.GetStringData(1, text);
-    EXPECT_EQ(text, "0;-2147483648;4294967295|2024-02-29 23:59:58;1999-01-01 00:00:00");
+    ODBCColumnReader columns(statement);
+    ASSERT_TRUE(columns.Fetch());
+    EXPECT_EQ(columns.Text(), "0;-2147483648;4294967295|2024-02-29 23:59:58;1999-01-01 00:00:00");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // statement casts to its array type (`?::integer[]`). Values never reach the
 // statement text; text elements are always quoted, with `"` and `\` escaped,
 // so that no element (empty, "NULL", braces, commas, quotes, any bytes) is
-// read as anything but itself.
+// read as anything but itself. A single literal goes to a statement as
+// ODBCParameters::Array (ODBCBinding.h); a whole list of rows through ArrayCall.
 
 #include <sql.h>
 #include <sqltypes.h>
