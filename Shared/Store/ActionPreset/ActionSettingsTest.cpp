@@ -16,7 +16,6 @@ struct SignalCounter {
     boost::signals2::scoped_connection connection;
 };
 
-
 }  // namespace
 
 TEST(ActionSettings, NewRecordHoldsTheDefaults) {

@@ -1,0 +1,17 @@
+#include "Store/Property/PropertyResultRows.h"
+
+#include <sstream>
+
+std::string DescribeResultSetKey(const ResultSetKey& key) {
+    std::ostringstream text;
+    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key))
+        text << "(" << property->SiteID << " " << property->AnalysisID << " " << property->PropertyID << ")";
+    else
+        text << boost::get<ComputerID>(key);
+    return text.str();
+}
+
+void PropertyResultDataSource::LoadComputerResults(const std::set<ComputerID>& computers,
+                                                   PropertyResultReceiver& receiver) {
+    for (ComputerID computer : computers) LoadResultSet(ResultSetKey(computer), receiver);
+}

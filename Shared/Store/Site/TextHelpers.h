@@ -1,0 +1,54 @@
+#pragma once
+// Small text helpers of the content stores: the three texts of an action
+// link, and the version-vector comparisons that work on component ranges
+// (the text form and the plain comparisons are ManyVersion's, in
+// Sharewell/Trust/ManyVersion.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Base/ConstData.h"
+
+// The record of an action link: the text before the link, the link text and
+// the text after the link.
+struct LinkText {
+    std::string beforeLink;
+    std::string linkText;
+    std::string afterLink;
+
+    bool operator==(const LinkText&) const = default;
+};
+
+// "Click ", "here" and the whole text; the text up to its first "_" becomes
+// the text before the link, and of the rest the text up to the next "_" the
+// link text.
+LinkText SplitLinkText(ConstData text);
+
+// The storage sizes of the three texts (each its capacity less one, 0 when
+// empty).
+std::size_t MemoryUsageOfThreeTexts(const LinkText& texts);
+
+// "__" followed by the text.
+std::string PrefixWithDoubleUnderscore(ConstData text);
+
+// Component ranges of version vectors; a missing component counts as 0 where
+// said.
+struct ComponentRange {
+    const std::uint32_t* begin;
+    const std::uint32_t* end;
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+};
+
+// The same range with its trailing zero components cut off.
+ComponentRange TrimTrailingZeroComponents(ComponentRange range);
+// Every component of the first at least the component of the second at the
+// same position (missing components of the first count as 0).
+bool ManyVersionAtLeastEachComponent(ComponentRange first, ComponentRange second);
+// After the common equal components: false when the first has none left;
+// true when the second has none left; otherwise decided by the first
+// differing position, a first range that runs out counting as greater only
+// when the rest of the second is all 0.
+bool ManyVersionGreaterFromFirstDifference(ComponentRange first, ComponentRange second);
+// The component-wise maximum into 128 components (the rest 0).
+void ManyVersionComponentMaximum(ComponentRange first, ComponentRange second, std::uint32_t (&output)[128]);
