@@ -1,0 +1,183 @@
+#include "RootServer/FileSets/ApplyFileSets.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "RootServer/FileSets/DirectoryFileSet.h"
+#include "RootServer/Files/ReplacementFile.h"
+#include "Sharewell/Compressed/CompressedFileReader.h"
+#include "Sharewell/Difference/ApplyDifferenceRecord.h"
+#include "Sharewell/Difference/FileSetRecords.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+#include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/Time/TimeParser.h"
+#include "Sharewell/Trust/STDFileList.h"
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 32768;
+
+// The data of one record: a DataReader bounded by the record's size that
+// tells apart a failure of the file-set stream (which ends the whole pass)
+// from the failures of what the caller does with the bytes (which cost one
+// member only).
+class RecordData : public DataReader {
+public:
+    RecordData(DataReader& stream, std::uint64_t size) : stream_(stream), remaining_(size) {}
+
+    bool HasMore() override { return remaining_ > 0; }
+    void ReadExactly(MutableData target) override {
+        if (target.size() > remaining_) throw FormatError();
+        Guarded([&] { stream_.ReadExactly(target); });
+        remaining_ -= target.size();
+    }
+    std::size_t ReadSome(MutableData target) override {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), remaining_));
+        std::size_t count = 0;
+        Guarded([&] { count = stream_.ReadSome(MutableData(target.begin, wanted)); });
+        remaining_ -= count;
+        return count;
+    }
+
+    // Drops what the member left unread.
+    void SkipRest() {
+        Guarded([&] { SkipFileSetData(stream_, remaining_); });
+        remaining_ = 0;
+    }
+    bool StreamFailed() const { return streamFailed_; }
+    std::uint64_t Remaining() const { return remaining_; }
+
+private:
+    template <typename Read>
+    void Guarded(Read read) {
+        try {
+            read();
+        } catch (...) {
+            streamFailed_ = true;
+            throw;
+        }
+    }
+
+    DataReader& stream_;
+    std::uint64_t remaining_;
+    bool streamFailed_ = false;
+};
+
+Instant ParseMemberTime(const std::string& text) { return Instant::FromZonedTime(ParseZonedTime(ConstData(text))); }
+
+void SetLastWriteTime(const FileLocation& path, Instant time) {
+    FileItem item = FileItem::FileItemAt(path);
+    item.SetLastWriteTime(time);
+    item.ApplyLastWriteTime();
+}
+
+// Copies the record's bytes to the output and the digest.
+void CopyRecord(RecordData& data, DataReceiver& output, DataReceiver& digest) {
+    std::array<char, kCopyChunk> buffer;
+    while (data.HasMore()) {
+        const std::size_t count = data.ReadSome(MutableData(buffer.data(), buffer.size()));
+        if (count == 0) throw EndOfFileError(38);
+        output.Receive(ConstData(buffer.data(), count));
+        digest.Receive(ConstData(buffer.data(), count));
+    }
+}
+
+// Runs one member's work. A failure of the stream passes on; any other
+// failure costs the member (its temporary file goes with the
+// ReplacementFile) and the rest of its record is skipped.
+template <typename Work>
+bool RunMember(RecordData& data, Work work) {
+    try {
+        work();
+        return true;
+    } catch (const FormatError&) {
+        throw;
+    } catch (...) {
+        if (data.StreamFailed()) throw;
+        data.SkipRest();
+        return false;
+    }
+}
+
+// Reads records to the end record; calls the member function for each.
+template <typename Member>
+void ReadFileSet(const FileLocation& fileSet, Member member) {
+    FileReadingPath file(fileSet);
+    CompressedFileReader reader(file);
+    FileSetRecordHeader header;
+    while (ReadFileSetRecordHeader(reader, header)) {
+        RecordData data(reader, header.size);
+        const Instant time = ParseMemberTime(header.timeText);
+        const std::string name = BaseName(ConstData(header.name));
+        if (!IsPlainFileName(ConstData(name))) {
+            data.SkipRest();
+            continue;
+        }
+        member(name, time, data);
+        if (data.HasMore()) data.SkipRest();
+    }
+    reader.VerifyEnd();
+    file.Close();
+}
+
+void CopyUnchangedFiles(const FileLocation& oldDirectory, const FileLocation& newDirectory, const STDFileList& list) {
+    for (const STDFileListEntry& entry : list.GetEntries()) {
+        if (!IsPlainFileName(ConstData(entry.name))) continue;
+        const FileLocation oldPath = FileLocation::FileLocationJoin(oldDirectory, entry.name.c_str());
+        const FileLocation newPath = FileLocation::FileLocationJoin(newDirectory, entry.name.c_str());
+        const FileItem oldItem = FileItem::FileItemAt(oldPath);
+        if (!oldItem.IsFound() || !oldItem.IsRegularFile() || oldItem.GetSize() != entry.size) continue;
+        if (FileItem::FileItemAt(newPath).IsFound()) continue;
+        CopyFileReplacing(oldPath, newPath);
+        if (entry.hasTime) SetLastWriteTime(newPath, entry.time);
+    }
+}
+
+}  // namespace
+
+void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination) {
+    ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
+        RunMember(data, [&] {
+            const FileLocation target = FileLocation::FileLocationJoin(destination, name.c_str());
+            ReplacementFile file(target);
+            FileDataSink sink(file.GetFile(), 0, 1);
+            CopyRecord(data, sink, GetNullDataReceiver());
+            file.Commit();
+            SetLastWriteTime(target, time);
+        });
+    });
+}
+
+void ApplyDiffSite(const FileLocation& fileSet, const FileLocation& oldDirectory, const FileLocation& newDirectory,
+                   const STDFileList& list) {
+    ReadFileSet(fileSet, [&](const std::string& memberName, Instant, RecordData& data) {
+        const bool difference = IsDifferenceMemberName(ConstData(memberName));
+        const std::string name = difference ? memberName.substr(6) : memberName;
+        if (!IsPlainFileName(ConstData(name))) return;
+        const FileLocation target = FileLocation::FileLocationJoin(newDirectory, name.c_str());
+        RunMember(data, [&] {
+            ReplacementFile file(target);
+            FileDataSink sink(file.GetFile(), 0, 1);
+            OpenSSLHash digest(GetSHA1Digest());
+            if (difference) {
+                FileReader oldFile(FileLocation::FileLocationJoin(oldDirectory, name.c_str()));
+                ApplyDifferenceRecord(sink, data, data.Remaining(), oldFile, digest);
+            } else {
+                CopyRecord(data, sink, digest);
+            }
+            const STDFileListEntry* entry = list.FindEntry(ConstData(name));
+            // Only a file the list names, with the digest it names, reaches
+            // the new directory.
+            if (entry == nullptr || entry->sha1.IsEmpty() || !entry->sha1.Equals(digest.GetHashValue())) return;
+            file.Commit();
+            if (entry->hasTime) SetLastWriteTime(target, entry->time);
+        });
+    });
+    CopyUnchangedFiles(oldDirectory, newDirectory, list);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Turning file sets back into directories: a full site unpacked, a diff site
+// applied to the old version of a directory.
+
+#include "Sharewell/Files/FileLocation.h"
+
+class STDFileList;
+
+// Writes every member of the file set (a compressed file) as a file of the
+// destination directory, under the last component of its name, replacing a
+// file of that name, with the member's time as its last-write time. Each
+// file is written under a temporary name and renamed when complete. A member
+// whose file cannot be written is lost and the pass goes on; a member whose
+// name is not a plain file name is passed over.
+//
+// FormatError for a marker other than "_", a time length of 0, an end record
+// not at the end of the compressed stream or a checksum mismatch; the
+// stream's own errors (damaged or cut short) and time texts that do not
+// parse pass through. Files written before such an error stay.
+void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination);
+
+// Builds the new version of a site directory from the old one and a diff
+// site. A "__dif_" member is difference data applied to the old directory's
+// file of that name; any other member is the new file whole. A written file
+// stays only when the site file list names it with a digest equal to the
+// SHA-1 of the written bytes; it then gets the listed time. Afterwards every
+// listed file that is missing from the new directory and present in the old
+// one with exactly the listed size is copied over with the listed time.
+//
+// Failures as for UnpackFileSet; malformed difference data raises
+// FormatError too. A member whose old file is missing or too short, or
+// whose file cannot be written, is lost and the pass goes on.
+void ApplyDiffSite(const FileLocation& fileSet, const FileLocation& oldDirectory, const FileLocation& newDirectory,
+                   const STDFileList& list);

@@ -1,0 +1,35 @@
+#pragma once
+// A file written beside its target under a temporary name and renamed over
+// the target only when complete, so that readers (and a crash) see either the
+// old file or the whole new one.
+
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/FilePaths.h"
+
+// The temporary file is made in the target's folder, exclusively, under a
+// name that begins with "__t" (so the walks over site folders, which pass over
+// names beginning with "__", never take it for a site file). Commit flushes
+// it to the disk, gives it mode 0644 and renames it over the target; a
+// ReplacementFile destroyed without Commit deletes its temporary file.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const FileLocation& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Open for reading and writing from the start.
+    FileWritingPath& GetFile() { return file_; }
+    const FileLocation& GetTemporaryPath() const { return temporary_; }
+    const FileLocation& GetTarget() const { return target_; }
+
+    // Flushes, closes and renames; file errors pass on (and the temporary
+    // file is deleted).
+    void Commit();
+
+private:
+    FileLocation target_;
+    FileLocation temporary_;
+    FileWritingPath file_;
+    bool committed_ = false;
+};
