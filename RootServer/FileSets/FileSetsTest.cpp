@@ -7,6 +7,7 @@
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/FileSets/CreateFileSetError.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Difference/DifferenceWriter.h"
@@ -30,18 +31,13 @@ const char kTimeB[] = "Mon, 14 Dec 2026 11:30:02 +0000";
 
 Instant TimeOf(const char* text) { return Instant::FromZonedTime(ParseZonedTime(ConstData(text))); }
 
-class TextSink : public DataReceiver {
-public:
-    void Receive(ConstData data) override { text.append(data.begin, data.size()); }
-    std::string text;
-};
-
 std::string Payload(const FileLocation& compressed) {
     FileReadingPath file(compressed);
     CompressedFileReader reader(file);
-    TextSink sink;
+    std::string text;
+    StringReceiver sink(text);
     SendCompressedPayloadToReceiver(reader, sink);
-    return sink.text;
+    return text;
 }
 
 class FileSets : public TestFolder {
@@ -65,25 +61,13 @@ protected:
         output.Close();
     }
 
-    // A listing of the files of a folder with their digests and a time.
-    STDFileList ListOf(const std::vector<std::pair<std::string, std::string>>& files) {
-        FileListHeader header;
-        header.version = 2;
-        TextSink sink;
-        FileListWriter writer(sink);
-        writer.Begin(header);
-        for (const auto& [name, content] : files) {
-            FileListEntry entry;
-            entry.name = name;
-            entry.type = "FILE";
-            entry.size = static_cast<std::uint32_t>(content.size());
-            entry.sha1 = ComputeHash(ConstData(content), GetSHA1Digest());
-            entry.hasModified = true;
-            entry.modified = TimeOf(kTimeB);
-            writer.AddEntry(entry);
-        }
-        writer.End();
-        WriteFile("work/listing", sink.text);
+    // A listing of the files with their digests and a time.
+    STDFileList ListOf(const SiteFiles& files) {
+        TestListingOptions options;
+        options.version = 2;
+        options.timed = true;
+        options.time = TimeOf(kTimeB);
+        WriteFile("work/listing", MakeTestListing(files, options));
         STDFileList list;
         ReadSiteFileList(Location("work/listing"), list);
         return list;

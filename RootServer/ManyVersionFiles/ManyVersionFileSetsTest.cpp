@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
@@ -18,29 +19,11 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = SiteFiles;
 
-class TextSink : public DataReceiver {
-public:
-    void Receive(ConstData data) override { text.append(data.begin, data.size()); }
-    std::string text;
-};
+Files Members(const std::string& path) { return FileSetMembers(FileLocation(path)); }
 
-Files Members(const std::string& path) {
-    FileReadingPath file{FileLocation(path)};
-    CompressedFileReader reader(file);
-    Files members;
-    FileSetRecordHeader header;
-    while (ReadFileSetRecordHeader(reader, header)) {
-        std::string data(header.size, '\0');
-        reader.ReadExactly(MutableData(data.data(), data.size()));
-        members[header.name] = data;
-    }
-    reader.VerifyEnd();
-    return members;
-}
-
-std::string Sha1(const std::string& content) { return ComputeHash(ConstData(content), GetSHA1Digest()).ToHex(); }
+std::string Sha1(const std::string& content) { return Sha1Hex(content); }
 
 class ManyVersionFiles : public TestFolder {
 protected:
@@ -53,25 +36,12 @@ protected:
     // A listing of the version naming the files, which go into the gather
     // cache under their cache names.
     std::string Listing(const ManyVersion& version, const Files& files) {
-        FileListHeader header;
-        header.version = version[0];
-        header.sourceVersions = version;
-        TextSink sink;
-        FileListWriter writer(sink);
-        writer.Begin(header);
-        for (const auto& [name, content] : files) {
-            WriteFile("content/GatherCache/" + Sha1(content) + ".sha1", content);
-            FileListEntry entry;
-            entry.name = name;
-            entry.type = "FILE";
-            entry.size = static_cast<std::uint32_t>(content.size());
-            entry.sha1 = ComputeHash(ConstData(content), GetSHA1Digest());
-            entry.alternativeURLName = Sha1(content) + ".sha1";
-            entry.url = "http://server/site/" + name;
-            writer.AddEntry(entry);
-        }
-        writer.End();
-        return sink.text;
+        for (const auto& [name, content] : files) WriteFile("content/GatherCache/" + Sha1(content) + ".sha1", content);
+        TestListingOptions options;
+        options.version = version[0];
+        options.manyVersion = version;
+        options.cacheNames = true;
+        return MakeTestListing(files, options);
     }
 
     void StoreListing(const ManyVersion& version, const Files& files) {
@@ -118,9 +88,10 @@ TEST_F(ManyVersionFiles, MergingWritesTheMergedListingAndItsFullSite) {
     // The compressed listing holds the listing's bytes.
     FileReadingPath file(sets_->GetManyDirListPath(merged, true));
     CompressedFileReader reader(file);
-    TextSink expanded;
-    SendCompressedPayloadToReceiver(reader, expanded);
-    EXPECT_EQ(expanded.text, listing);
+    std::string expanded;
+    StringReceiver sink(expanded);
+    SendCompressedPayloadToReceiver(reader, sink);
+    EXPECT_EQ(expanded, listing);
 }
 
 TEST_F(ManyVersionFiles, DiffSitesFromEveryOtherListing) {

@@ -7,6 +7,7 @@
 
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/FileSets/CreateFileSetError.h"
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/SiteDiffs/ArchivedVersions.h"
 #include "RootServer/SiteDiffs/DirectoryDiffs.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-class TextSink : public DataReceiver {
-public:
-    void Receive(ConstData data) override { text.append(data.begin, data.size()); }
-    std::string text;
-};
+using Files = SiteFiles;
 
 std::string RandomText(unsigned seed, std::size_t size) {
     std::mt19937 random(seed);
@@ -35,19 +30,7 @@ std::string RandomText(unsigned seed, std::size_t size) {
     return text;
 }
 
-// The members of a compressed file set, by name, with their data.
-Files Members(const std::string& path) {
-    FileReadingPath file{FileLocation(path)};
-    CompressedFileReader reader(file);
-    Files members;
-    FileSetRecordHeader header;
-    while (ReadFileSetRecordHeader(reader, header)) {
-        std::string data(header.size, '\0');
-        reader.ReadExactly(MutableData(data.data(), data.size()));
-        members[header.name] = data;
-    }
-    return members;
-}
+Files Members(const std::string& path) { return FileSetMembers(FileLocation(path)); }
 
 class SiteDiffs : public TestFolder {
 protected:
@@ -58,23 +41,10 @@ protected:
         MakeDirectory("site/tempNewVersion");
     }
 
-    // A listing of the files with their digests.
     void WriteListing(const std::string& relative, std::uint32_t version, const Files& files) {
-        FileListHeader header;
-        header.version = version;
-        TextSink sink;
-        FileListWriter writer(sink);
-        writer.Begin(header);
-        for (const auto& [name, content] : files) {
-            FileListEntry entry;
-            entry.name = name;
-            entry.type = "FILE";
-            entry.size = static_cast<std::uint32_t>(content.size());
-            entry.sha1 = ComputeHash(ConstData(content), GetSHA1Digest());
-            writer.AddEntry(entry);
-        }
-        writer.End();
-        WriteFile(relative, sink.text);
+        TestListingOptions options;
+        options.version = version;
+        WriteFile(relative, MakeTestListing(files, options));
     }
 
     // An archived version: its files and its listing.

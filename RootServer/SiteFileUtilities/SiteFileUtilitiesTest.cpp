@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "Sharewell/Difference/DifferenceExpander.h"
 #include "Sharewell/Difference/DifferenceMaker.h"
@@ -18,21 +19,11 @@
 
 namespace {
 
-class TextSink : public DataReceiver {
-public:
-    void Receive(ConstData data) override { text.append(data.begin, data.size()); }
-    std::string text;
-};
-
 std::string Listing(const ManyVersion& version) {
-    FileListHeader header;
-    header.version = version[0];
-    header.sourceVersions = version;
-    TextSink sink;
-    FileListWriter writer(sink);
-    writer.Begin(header);
-    writer.End();
-    return sink.text;
+    TestListingOptions options;
+    options.version = version[0];
+    options.manyVersion = version;
+    return MakeTestListing({}, options);
 }
 
 class SiteFileUtilities : public TestFolder {
@@ -114,11 +105,12 @@ TEST_F(SiteFileUtilities, DifferenceFilesRebuildTheNewFile) {
     WriteFile("new", newText);
     MakeDifferenceFile(Location("old"), Location("new"), Location("target/diff"));
     FileReader old(Location("old"));
-    TextSink rebuilt;
-    DifferenceExpander expander(old, rebuilt);
+    std::string rebuilt;
+    StringReceiver output(rebuilt);
+    DifferenceExpander expander(old, output);
     DifferenceMaker decoder(expander);
     SendFileToReceiver(Location("target/diff"), decoder);
-    EXPECT_TRUE(rebuilt.text == newText);
+    EXPECT_TRUE(rebuilt == newText);
     EXPECT_LT(ReadFile("target/diff").size(), 100u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/SiteListings/ManyDirList.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
@@ -12,27 +13,21 @@
 
 namespace {
 
-class TextSink : public DataReceiver {
-public:
-    void Receive(ConstData data) override { text.append(data.begin, data.size()); }
-    std::string text;
-};
-
 // A listing of the version with one file, signed when a signer is given.
 std::string Listing(const ManyVersion& version, const std::string& file, const TestIdentity* signer = nullptr) {
-    FileListHeader header;
-    header.version = version[0];
-    header.sourceVersions = version;
-    TextSink sink;
-    FileListWriter writer(sink);
-    writer.Begin(header);
-    FileListEntry entry;
-    entry.name = file;
-    entry.type = "FILE";
-    entry.size = 1;
-    writer.AddEntry(entry);
-    writer.End();
-    return signer == nullptr ? sink.text : SignTestMessage(sink.text, *signer);
+    TestListingOptions options;
+    options.version = version[0];
+    options.manyVersion = version;
+    const std::string text = MakeTestListing({{file, "x"}}, options);
+    return signer == nullptr ? text : SignTestMessage(text, *signer);
+}
+
+// What a many-directory listing writes.
+std::string Written(const ManyDirList& list) {
+    std::string text;
+    StringReceiver sink(text);
+    list.Write(sink);
+    return text;
 }
 
 std::vector<ManyVersion> Versions(const ManyDirList& list) {
@@ -79,23 +74,20 @@ TEST(ManyDirList, WritesReadsAndMergesSignedListings) {
 
     ManyDirList single;
     EXPECT_TRUE(single.Parse(first));
-    TextSink one;
-    single.Write(one);
     // A one-entry ring is the listing's bytes alone.
-    EXPECT_EQ(one.text, first);
+    EXPECT_EQ(Written(single), first);
 
     ManyDirList both;
     EXPECT_TRUE(both.AddListing(first));
     EXPECT_TRUE(both.AddListing(second));
-    TextSink merged;
-    both.Write(merged);
-    EXPECT_NE(merged.text.find("\r\nSource-Versions: 3,6\r\n"), std::string::npos);
-    EXPECT_EQ(merged.text.find("multipart/mixed"), merged.text.find("Content-Type: ") + 14);
+    const std::string merged = Written(both);
+    EXPECT_NE(merged.find("\r\nSource-Versions: 3,6\r\n"), std::string::npos);
+    EXPECT_EQ(merged.find("multipart/mixed"), merged.find("Content-Type: ") + 14);
 
     // Reading the merged text gives both listings back, byte for byte, and
     // a nested many-directory listing is followed into its parts.
     ManyDirList reread;
-    EXPECT_TRUE(reread.Parse(merged.text));
+    EXPECT_TRUE(reread.Parse(merged));
     ASSERT_EQ(reread.GetEntries().size(), 2u);
     EXPECT_EQ(reread.GetEntries().front().listing, first);
     EXPECT_EQ(reread.GetEntries().back().listing, second);
@@ -103,12 +95,11 @@ TEST(ManyDirList, WritesReadsAndMergesSignedListings) {
     ManyDirList third;
     third.AddListing(Listing({1, 7}, "three", &hierarchy.site));
     third.AddListing(Listing({4, 1}, "four", &hierarchy.site));
-    TextSink other;
-    third.Write(other);
+    const std::string other = Written(third);
     const std::string nested =
         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
         "\r\n--outer\r\n" +
-        merged.text + "\r\n--outer\r\n" + other.text + "\r\n--outer--\r\n";
+        merged + "\r\n--outer\r\n" + other + "\r\n--outer--\r\n";
     ManyDirList all;
     EXPECT_TRUE(all.Parse(nested));
     EXPECT_EQ(all.GetManyVersion(), (ManyVersion{4, 7}));

@@ -42,10 +42,17 @@ void ApplyDifferenceRecord(DataReceiver& output, DataReader& input, std::uint64_
                            DataReceiver& digest) {
     RecordInput record(input, size);
     std::array<char, kPieceSize> buffer;
-    auto emit = [&](std::size_t count) {
-        const ConstData piece(buffer.data(), count);
-        output.Receive(piece);
-        digest.Receive(piece);
+    // Moves length bytes from a source to the output and the digest, a
+    // buffer at a time.
+    auto pump = [&](std::uint32_t length, auto read) {
+        while (length > 0) {
+            const std::size_t piece = std::min<std::size_t>(length, buffer.size());
+            read(MutableData(buffer.data(), piece));
+            const ConstData bytes(buffer.data(), piece);
+            output.Receive(bytes);
+            digest.Receive(bytes);
+            length -= static_cast<std::uint32_t>(piece);
+        }
     };
     while (!record.AtEnd()) {
         const unsigned char operation = record.ReadByte();
@@ -60,22 +67,10 @@ void ApplyDifferenceRecord(DataReceiver& output, DataReader& input, std::uint64_
         switch (code) {
             case kDifferenceInsert:
                 if (length > record.Remaining()) throw FormatError();
-                while (length > 0) {
-                    const std::size_t piece = std::min<std::size_t>(length, buffer.size());
-                    record.Read(MutableData(buffer.data(), piece));
-                    emit(piece);
-                    length -= static_cast<std::uint32_t>(piece);
-                }
+                pump(length, [&](MutableData target) { record.Read(target); });
                 break;
             case kDifferenceSkip: oldFile.SetPosition(oldFile.GetPosition() + length); break;
-            case kDifferenceCopy:
-                while (length > 0) {
-                    const std::size_t piece = std::min<std::size_t>(length, buffer.size());
-                    oldFile.ReadExactly(MutableData(buffer.data(), piece));
-                    emit(piece);
-                    length -= static_cast<std::uint32_t>(piece);
-                }
-                break;
+            case kDifferenceCopy: pump(length, [&](MutableData target) { oldFile.ReadExactly(target); }); break;
             default: throw FormatError();
         }
     }

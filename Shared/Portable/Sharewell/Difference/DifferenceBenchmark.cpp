@@ -118,5 +118,5 @@ void Xdelta3(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OurEngine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(Xdelta3)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurEngine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Xdelta3)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
