@@ -52,6 +52,9 @@ struct FilePair {
     std::size_t sizeBound = 0;
 };
 
+// The name alone in test listings, not the megabytes of the pair.
+void PrintTo(const FilePair& pair, std::ostream* out) { *out << pair.name; }
+
 std::vector<FilePair> FilePairs() {
     std::mt19937 random(20240611);
     const std::string base = RandomBytes(random, 300000);
