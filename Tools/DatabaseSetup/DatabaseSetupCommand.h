@@ -5,13 +5,9 @@
 //
 //   vntdbsetup [options]
 //
-// Options:
-//   --dsn NAME             connect through this data source
-//   --driver NAME          connect through this driver instead ...
-//   --server HOST[,PORT]   ... to this server
-//   --database NAME        the database to set up
-//   --user NAME            the login
-//   --password-file FILE   the password is the file's first line
+// Options: the connection options of Database/Interface/DatabaseOptions.h
+// (--database names the database to set up; by default the project's private
+// instance as scripts/db-env describes it), and
 //   --create-database      first create the database named by --database,
 //                          connected to the server's general database (the
 //                          one --admin-database names, default "postgres"
@@ -21,9 +17,6 @@
 //                          instead of 0, as when joining a replication set
 //   --quiet                no message for a refused version
 //   --help
-// Without --dsn and --driver the project's private instance is used, as
-// scripts/db-env describes it (VNT_DB_DSN, VNT_DB_NAME, VNT_DB_USER); the
-// password comes from --password-file, else from VNT_DB_PASSWORD.
 //
 // Output: the writer's log lines and the final status on standard output.
 // Exit status: 0 created or brought up to date, 1 a database failure (its

@@ -1,5 +1,6 @@
 #include "Tools/FileInspector/FileInspector.h"
 
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "Tools/FileInspector/FileCommands.h"
 #include "Tools/FileInspector/MIMEStructure.h"
 
@@ -18,43 +19,35 @@ const char* FileInspectorUsage() {
            "Exit code: 0 success, 1 the command failed, 2 the command line is wrong.\n";
 }
 
-namespace {
-
-int Usage(std::ostream& err, const std::string& complaint) {
-    err << "vntfile: " << complaint << "\n" << FileInspectorUsage();
-    return 2;
-}
-
-}  // namespace
-
 int RunFileInspector(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    if (arguments.empty()) return Usage(err, "no command given");
-    const std::string& command = arguments[0];
-    const std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
-    if (command == "help" || command == "--help" || command == "-h") {
-        out << FileInspectorUsage();
-        return 0;
-    }
-    if (command == "pack") {
-        if (operands.size() == 3 && operands[0] == "--stored") {
-            return PackFile(operands[1], operands[2], PackMode::Stored, out, err);
+    try {
+        if (arguments.empty()) throw UsageError("no command given");
+        const std::string& command = arguments[0];
+        const std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
+        if (command == "help" || command == "--help" || command == "-h") {
+            out << FileInspectorUsage();
+            return 0;
         }
-        if (operands.size() == 2 && operands[0].rfind("--", 0) != 0) {
-            return PackFile(operands[0], operands[1], PackMode::Deflated, out, err);
+        if (command == "pack") {
+            const CommandLine line(operands, CommandLineGrammar{.flags = {"--stored"}});
+            if (line.Operands().size() != 2) throw UsageError("pack takes [--stored] IN OUT");
+            return PackFile(line.Operands()[0], line.Operands()[1],
+                            line.Has("--stored") ? PackMode::Stored : PackMode::Deflated, out, err);
         }
-        return Usage(err, "pack takes [--stored] IN OUT");
+        if (command == "unpack") {
+            if (operands.size() != 2) throw UsageError("unpack takes IN OUT");
+            return UnpackFile(operands[0], operands[1], out, err);
+        }
+        if (command == "info") {
+            if (operands.size() != 1) throw UsageError("info takes one FILE");
+            return ShowCompressedFileInfo(operands[0], out, err);
+        }
+        if (command == "mime") {
+            if (operands.size() != 1) throw UsageError("mime takes one FILE");
+            return ShowMIMEStructure(operands[0], out, err);
+        }
+        throw UsageError("unknown command \"" + command + "\"");
+    } catch (const UsageError& error) {
+        return ReportUsageError(err, "vntfile", error, FileInspectorUsage());
     }
-    if (command == "unpack") {
-        if (operands.size() != 2) return Usage(err, "unpack takes IN OUT");
-        return UnpackFile(operands[0], operands[1], out, err);
-    }
-    if (command == "info") {
-        if (operands.size() != 1) return Usage(err, "info takes one FILE");
-        return ShowCompressedFileInfo(operands[0], out, err);
-    }
-    if (command == "mime") {
-        if (operands.size() != 1) return Usage(err, "mime takes one FILE");
-        return ShowMIMEStructure(operands[0], out, err);
-    }
-    return Usage(err, "unknown command \"" + command + "\"");
 }

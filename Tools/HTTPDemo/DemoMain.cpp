@@ -9,13 +9,15 @@
 // goes to standard output once the server accepts; SIGINT or SIGTERM stop it.
 
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoPlugIns.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/HTTP/Server/AccessLog.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServer.h"
@@ -39,37 +41,30 @@ public:
     bool IsAbortRequested() override { return stopRequested != 0; }
 };
 
-int Usage() {
-    std::cerr << "usage: vnthttpdemo --root FOLDER [--port N] [--host ADDRESS] [--log FOLDER] [--log-days N]"
-                 " [--max-connections N]\n";
-    return 2;
-}
+const char kUsage[] =
+    "usage: vnthttpdemo --root FOLDER [--port N] [--host ADDRESS] [--log FOLDER] [--log-days N]"
+    " [--max-connections N]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string root, host = "127.0.0.1", logFolder;
-    unsigned long port = 8080, logDays = 3, maxConnections = 1023;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const char* value = argv[++i];
-        if (option == "--root")
-            root = value;
-        else if (option == "--port")
-            port = std::strtoul(value, nullptr, 10);
-        else if (option == "--host")
-            host = value;
-        else if (option == "--log")
-            logFolder = value;
-        else if (option == "--log-days")
-            logDays = std::strtoul(value, nullptr, 10);
-        else if (option == "--max-connections")
-            maxConnections = std::strtoul(value, nullptr, 10);
-        else
-            return Usage();
+    std::string root, host, logFolder;
+    std::uint32_t port = 0, logDays = 0, maxConnections = 0;
+    try {
+        const CommandLine line(
+            std::vector<std::string>(argv + 1, argv + argc),
+            CommandLineGrammar{.values = {"--root", "--port", "--host", "--log", "--log-days", "--max-connections"},
+                               .operands = CommandLineGrammar::Operands::Refused});
+        root = line.Require("--root");
+        host = line.Get("--host").value_or("127.0.0.1");
+        logFolder = line.Get("--log").value_or("");
+        port = line.Number<std::uint32_t>("--port", 0, 65535).value_or(8080);
+        logDays = line.Number<std::uint32_t>("--log-days", 0, 0xFFFFFFFFu).value_or(3);
+        maxConnections = line.Number<std::uint32_t>("--max-connections", 0, 0xFFFFFFFFu).value_or(1023);
+        if (root.empty()) throw UsageError("--root needs a folder");
+    } catch (const UsageError& error) {
+        return ReportUsageError(std::cerr, "vnthttpdemo", error, kUsage);
     }
-    if (root.empty() || port > 65535) return Usage();
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -81,9 +76,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<AccessLog> log;
         HTTPServer server(status);
         HTTPProtocol& protocol = server.GetProtocol();
-        protocol.SetPort(static_cast<std::uint32_t>(port));
+        protocol.SetPort(port);
         protocol.SetHostName(host.c_str());
-        protocol.SetMaxConnections(static_cast<std::uint32_t>(maxConnections));
+        protocol.SetMaxConnections(maxConnections);
         protocol.GetSettings().serverRootPath = root;
         protocol.SetConnectionHooks(&throttling);
         if (!logFolder.empty()) {
@@ -91,7 +86,7 @@ int main(int argc, char** argv) {
             place.folder = logFolder;
             place.stem = "access";
             place.extension = ".log";
-            place.expirationDays = static_cast<unsigned>(logDays);
+            place.expirationDays = logDays;
             log = std::make_unique<AccessLog>(place);
             protocol.SetRequestLog(log.get());
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Engine/EngineInterface.h"
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 
@@ -27,18 +28,22 @@ struct Options {
     std::vector<std::string> expressions;
 };
 
+// Expressions may start with "--" ("--5" is a number): only the tool's own
+// options are taken as options.
 bool ReadOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if ((argument == "--type" || argument == "--folder") && i + 1 < argc) {
-            (argument == "--type" ? options.type : options.folder) = argv[++i];
-        } else if (argument == "--help" || argument == "--type" || argument == "--folder") {
-            return false;
-        } else {
-            options.expressions.push_back(argument);
-        }
+    try {
+        const CommandLine line(std::vector<std::string>(argv + 1, argv + argc),
+                               CommandLineGrammar{.values = {"--type", "--folder"},
+                                                  .flags = {"--help"},
+                                                  .operands = CommandLineGrammar::Operands::UnknownOptionsAreOperands});
+        if (line.Has("--help")) return false;
+        options.type = line.Get("--type").value_or(options.type);
+        options.folder = line.Get("--folder").value_or(options.folder);
+        options.expressions = line.Operands();
+        return true;
+    } catch (const UsageError&) {
+        return false;
     }
-    return true;
 }
 
 // True when the expression was evaluated.

@@ -1,13 +1,11 @@
 #include "Tools/TrustCheck/TrustCheck.h"
 
-#include <algorithm>
-#include <map>
 #include <ostream>
 #include <stdexcept>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
-#include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/WholeFiles.h"
@@ -27,12 +25,7 @@ namespace {
 
 constexpr int kTrusted = 0;
 constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+constexpr int kUsage = kUsageExitStatus;
 
 const char kUsageText[] =
     "usage:\n"
@@ -42,57 +35,32 @@ const char kUsageText[] =
     "  vnttrust filelist FILE --masthead FILE --anchors FOLDER [--options N] [--operator N]\n"
     "           [--no-leaf-test] [--site NAME] [--require-site] [--base-version N] [--crl FILE]... [--entries]\n";
 
-// The options after the command's file: "--name value" pairs and flags.
-struct Options {
-    std::string file;
-    std::multimap<std::string, std::string> values;
-    std::vector<std::string> flags;
+// "COMMAND FILE" and the options after them: "--name value" pairs and flags.
+class Options {
+public:
+    Options(const std::vector<std::string>& arguments, std::vector<std::string> valueNames,
+            std::vector<std::string> flagNames)
+        : line_(arguments, CommandLineGrammar{
+                               .values = std::move(valueNames), .flags = std::move(flagNames), .leadingOperands = 2}) {
+        const std::vector<std::string>& operands = line_.Operands();
+        if (operands.size() < 2) throw UsageError("missing file");
+        if (operands.size() > 2) throw UsageError("unknown option " + operands[2]);
+        file = operands[1];
+    }
 
-    bool Has(const std::string& name) const {
-        return values.count(name) != 0 || std::find(flags.begin(), flags.end(), name) != flags.end();
-    }
-    std::string Get(const std::string& name) const {
-        const auto found = values.find(name);
-        return found == values.end() ? std::string() : found->second;
-    }
-    std::string Require(const std::string& name) const {
-        const auto found = values.find(name);
-        if (found == values.end()) throw UsageError("missing " + name);
-        return found->second;
-    }
-    std::vector<std::string> All(const std::string& name) const {
-        std::vector<std::string> all;
-        for (auto [it, end] = values.equal_range(name); it != end; ++it) all.push_back(it->second);
-        return all;
-    }
+    bool Has(const std::string& name) const { return line_.Has(name); }
+    std::string Get(const std::string& name) const { return line_.Get(name).value_or(""); }
+    std::string Require(const std::string& name) const { return line_.Require(name); }
+    std::vector<std::string> All(const std::string& name) const { return line_.All(name); }
     unsigned Number(const std::string& name, unsigned fallback) const {
-        if (!Has(name)) return fallback;
-        try {
-            return ParseUInt32Numeral(Get(name));
-        } catch (const std::exception&) {
-            throw UsageError(name + " needs a number");
-        }
+        return line_.Number<std::uint32_t>(name, 0, 0xFFFFFFFFu, name + " needs a number").value_or(fallback);
     }
-};
 
-Options ParseOptions(const std::vector<std::string>& arguments, const std::vector<std::string>& valueNames,
-                     const std::vector<std::string>& flagNames) {
-    if (arguments.size() < 2) throw UsageError("missing file");
-    Options options;
-    options.file = arguments[1];
-    for (std::size_t i = 2; i < arguments.size(); ++i) {
-        const std::string& name = arguments[i];
-        if (std::find(flagNames.begin(), flagNames.end(), name) != flagNames.end()) {
-            options.flags.push_back(name);
-        } else if (std::find(valueNames.begin(), valueNames.end(), name) != valueNames.end()) {
-            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
-            options.values.emplace(name, arguments[++i]);
-        } else {
-            throw UsageError("unknown option " + name);
-        }
-    }
-    return options;
-}
+    std::string file;
+
+private:
+    CommandLine line_;
+};
 
 bool IsCertificateFile(const std::string& name) {
     for (const char* suffix : {".pem", ".crt", ".cer"}) {
@@ -191,7 +159,7 @@ public:
 };
 
 int CheckCertificate(const std::vector<std::string>& arguments, std::ostream& out) {
-    const Options options = ParseOptions(arguments, {}, {});
+    const Options options(arguments, {}, {});
     const AutoX509Stack certificates = ReadX509FileCertificates(options.file);
     for (std::size_t i = 0; i < certificates.Size(); ++i) {
         X509* certificate = certificates.At(i);
@@ -216,7 +184,7 @@ int CheckCertificate(const std::vector<std::string>& arguments, std::ostream& ou
 }
 
 int CheckSigned(const std::vector<std::string>& arguments, std::ostream& out) {
-    const Options options = ParseOptions(arguments, {"--trust", "--supporting", "--crl"}, {"--content"});
+    const Options options(arguments, {"--trust", "--supporting", "--crl"}, {"--content"});
     const AutoX509Stack trusted = ReadTrustedCertificates(options.Require("--trust"));
     PKCS7SignaturePolicy policy;
     policy.AddTrustedCertificates(trusted);
@@ -278,7 +246,7 @@ void PrintMasthead(std::ostream& out, const MastheadItem& masthead) {
 }
 
 int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) {
-    const Options options = ParseOptions(arguments, {"--anchors", "--options", "--crl"}, {});
+    const Options options(arguments, {"--anchors", "--options", "--crl"}, {});
     CRLStore lists;
     LoadRevocationLists(options, lists);
     try {
@@ -300,9 +268,9 @@ int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) 
 }
 
 int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) {
-    const Options options = ParseOptions(
-        arguments, {"--masthead", "--anchors", "--options", "--operator", "--site", "--base-version", "--crl"},
-        {"--no-leaf-test", "--require-site", "--entries"});
+    const Options options(arguments,
+                          {"--masthead", "--anchors", "--options", "--operator", "--site", "--base-version", "--crl"},
+                          {"--no-leaf-test", "--require-site", "--entries"});
     CRLStore lists;
     LoadRevocationLists(options, lists);
     MastheadItem masthead;
@@ -359,11 +327,9 @@ int RunTrustCheck(const std::vector<std::string>& arguments, std::ostream& out, 
         if (command == "signed") return CheckSigned(arguments, out);
         if (command == "masthead") return CheckMasthead(arguments, out);
         if (command == "filelist") return CheckFileList(arguments, out);
-        err << "unknown command " << command << "\n" << kUsageText;
-        return kUsage;
+        throw UsageError("unknown command " + command);
     } catch (const UsageError& usage) {
-        err << usage.what() << "\n" << kUsageText;
-        return kUsage;
+        return ReportUsageError(err, "vnttrust", usage, kUsageText);
     } catch (const std::exception&) {
         err << "vnttrust: " << DescribeCurrentException() << "\n";
         return kUsage;

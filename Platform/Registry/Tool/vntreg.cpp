@@ -25,6 +25,7 @@
 
 #include "Platform/Registry/SettingsStore.h"
 #include "Platform/Registry/SettingsText.h"
+#include "Sharewell/CommandLine/CommandLine.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ const char kUsage[] =
     "      REG_MULTI_SZ (one DATA per text); numbers are decimal or 0x-hexadecimal\n";
 
 constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
-
-class UsageError {
-public:
-    explicit UsageError(std::string text) : message(std::move(text)) {}
-    std::string message;
-};
+constexpr int kUsageError = kUsageExitStatus;
 
 struct KeyName {
     SettingsHive hive = SettingsHive::LocalMachine;
@@ -327,7 +322,6 @@ int main(int argc, char** argv) {
         if (command == "export") return Export(arguments);
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& error) {
-        std::cerr << "vntreg: " << error.message << '\n' << kUsage;
-        return kUsageError;
+        return ReportUsageError(std::cerr, "vntreg", error, kUsage);
     }
 }
