@@ -8,7 +8,6 @@
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/URL/URLBuilder.h"
 #include "Sharewell/URL/URLInfo.h"
-#include "Sharewell/URL/URLResolution.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
 #include "Windows/GetPost/GetStopFunctor.h"
@@ -51,32 +50,7 @@ std::string BuildSequenceUpdateBody(const ReportNumberMap& map) {
 
 void SendClientNotification(std::uint32_t computerID, const std::string& url, const std::string& body,
                             std::uint32_t argument, std::uint32_t argument2) {
-    URLBuilder relative;
-    relative.AppendPath("/clientregister");
-    relative.AddQueryParameter("RequestType", "NotifyClient");
-    relative.AddQueryParameter("Body", body);
-    relative.AddQueryParameter("Argument", std::to_string(argument));
-    relative.AddQueryParameter("Argument2", std::to_string(argument2));
-    relative.AddQueryParameter("ComputerID", std::to_string(computerID));
-    const std::string target = ResolveURL(relative.TakeText(), url);
-
-    TemporaryFile reply;
-    GetPostConnectionSettings direct;
-    int status = 0;
-    const int code = HTTPGetDefaultHeaders(target.c_str(), reply.GetLocation().GetSystemPath().c_str(), nullptr,
-                                           nullptr, 0, &status, direct);
-    if (code != 0) {
-        throw ClientNotificationError(
-            WithNumber("Client Notification Request failed: unable to initiate GET operation (", code, ")"));
-    }
-    if (status != 200) {
-        throw ClientNotificationError(
-            WithNumber("Client Notification Request failed: server returned status code ", status, "."));
-    }
-    const std::string answer = ReadFileToString(reply.GetLocation());
-    if (answer.size() >= 7 && answer.compare(0, 7, "Success") == 0) return;
-    throw ClientNotificationError("Client Notification Request failed: request server answered with \"" + answer +
-                                  "\"");
+    SendClientNotificationRequest(url, body, argument, argument2, computerID);
 }
 
 void PostSequenceUpdate(const ReportNumberMap& map, const std::atomic<bool>& stopFlag, const std::string& url) {

@@ -15,12 +15,7 @@
 #include "ReportIngest/Acceptance/ReportNumberMap.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "Sharewell/Base/Exceptions.h"
-
-// A client notification did not succeed; the text says why.
-class ClientNotificationError : public NonDumpableExceptionPL {
-public:
-    using NonDumpableExceptionPL::NonDumpableExceptionPL;
-};
+#include "Windows/ClientNotification/ClientNotificationRequest.h"
 
 // The UpdateSequenceNumbers body: "VNTSequenceUpdate 1.0", a zero byte, the
 // count and per computer its ID and report number, all big-endian 32-bit.

@@ -1,0 +1,128 @@
+#include "RootServer/ClientRegister/RegistrationHandling.h"
+
+#include <cstring>
+
+#include "RootServer/ClientRegister/ClientNotifications.h"
+#include "RootServer/ClientRegister/ClientRegistrationList.h"
+#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/Server/PlugInLogFunctor.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/HTTP/Reply/ClientReply.h"
+
+namespace {
+
+const std::string kVersion = kClientRegisterVersion;
+
+std::string Decimal(std::uint64_t value) { return FormatUnsignedDecimal(value); }
+
+void Reply(ClientWriter& writer, const std::string& body, const std::string& headers) {
+    WritePlainTextResponseWithHeaders(writer, ConstData(body), headers.c_str(), 200);
+}
+
+std::string StatusAndVersion(const char* status) {
+    return std::string("x-vantrel-clientregister-status: ") + status +
+           "\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n";
+}
+
+void ReplyRelayReject(ClientWriter& writer, const std::string& body, const std::string& extraHeaders) {
+    Reply(writer, body, StatusAndVersion("RelayRejectClient") + extraHeaders);
+}
+
+void ReplyTooMany(ClientWriter& writer, ClientRegistrationList& list, const ClientRegisterConfiguration& configuration,
+                  const char* header, const char* reason, std::uint32_t count) {
+    ReplyRelayReject(
+        writer, std::string("RelayRejectClient\r\n") + reason + "\r\n" + Decimal(count) + "\r\n",
+        std::string(header) + ": " + Decimal(count) + "\r\n" + MakeServerHeader(list, configuration) + "\r\n");
+}
+
+// The list part of a registration and its reply.
+void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
+                        ClientRegistrationList& list, std::uint64_t parentID, bool throughRelay, std::uint32_t address,
+                        std::uint32_t sequence, bool invalidate, const ClientRegisterRequest& request, bool local) {
+    std::uint64_t id = request.body.empty() ? 0 : ParseUInt64Numeral(ConstData(request.body));
+    if (invalidate) list.Invalidate(id);
+
+    if (!local) {
+        if (request.isRelay && request.maxRelayChildren != 0) {
+            const std::uint32_t count = list.GetChildRelayCount(parentID);
+            if (count > request.maxRelayChildren) {
+                ReplyTooMany(writer, list, configuration, "x-vantrel-clientregister-toomanychildrelays",
+                             "TooManyChildRelays", count);
+                return;
+            }
+        }
+        if (!request.isRelay && request.maxChildren != 0) {
+            const std::uint32_t count = list.GetChildCount(parentID);
+            if (count > request.maxChildren) {
+                ReplyTooMany(writer, list, configuration, "x-vantrel-clientregister-toomanychildren", "TooManyChildren",
+                             count);
+                return;
+            }
+        }
+    }
+
+    RegistrationOutcome outcome;
+    try {
+        outcome =
+            list.Register(id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings);
+    } catch (const InvalidRegistrationSequenceNumber&) {
+        Reply(writer, "Invalid Sequence Number\r\n",
+              StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
+        return;
+    }
+
+    const std::string fields = Decimal(id) + "," + Decimal(configuration.UDPMessagePort) + "," +
+                               (outcome.resendPending ? "1" : "0") + "," + Decimal(outcome.reportSequence) + "," +
+                               Decimal(outcome.resendArgument2);
+    const std::string headers = "x-vantrel-clientregister-status: Success\r\nx-vantrel-zazadivi-computerid: " + fields +
+                                "\r\nx-vantrel-clientregister-version: " + kVersion +
+                                "\r\nx-vantrel-localrelay-version: " + kVersion + "\r\n" +
+                                MakeServerHeader(list, configuration) + "\r\n";
+    const std::string body = "Success\r\n" + Decimal(id) + "\r\n" + Decimal(configuration.UDPMessagePort) + "\r\n" +
+                             kVersion + "\r\n" + (outcome.resendPending ? "1" : "0") + "\r\n" +
+                             Decimal(outcome.reportSequence) + "\r\n" + Decimal(outcome.resendArgument2) + "\r\n";
+    Reply(writer, body, headers);
+}
+
+}  // namespace
+
+std::string MakeServerHeader(ClientRegistrationList& list, const ClientRegisterConfiguration& configuration) {
+    const ReplicationServerList servers = list.CopyReplicationServerList();
+    const std::uint32_t id = configuration.ThisServerID;
+    const std::string name = servers.Contains(id) ? servers.Get(id).serverName : std::string();
+    return "x-vantrel-server: " + Decimal(id) + ";" + name;
+}
+
+void HandleRegistrationRequest(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
+                               ClientRegistrationList& list, const ClientRegisterRequest& request,
+                               const RegistrationPeer& peer, bool invalidate, const GenericFunctor& log) {
+    const bool local = peer.address == kLoopbackAddress;
+    const std::uint32_t minLimit = configuration.MinHopEstimateLimit;
+    const std::uint32_t maxLimit = configuration.MaxHopEstimateLimit;
+    if (!local && ((minLimit != 0 && request.minHops != 0 && request.minHops > minLimit) ||
+                   (maxLimit != 0 && request.maxHops != 0 && request.maxHops > maxLimit))) {
+        ReplyRelayReject(writer,
+                         "RelayRejectClient\r\nThis relay only accepts clients with minhop counts <= " +
+                             Decimal(minLimit) + " and maxhop counts <= " + Decimal(maxLimit) + "\r\n",
+                         "");
+        return;
+    }
+
+    const std::string deployment = GetDeploymentServer();
+    if (!deployment.empty() && !request.root.empty() &&
+        !EqualsIgnoringCase(ConstData(deployment), ConstData(request.root))) {
+        if (!local) {
+            ReplyRelayReject(writer, "RelayRejectClient\r\nError: Different Deployment.\r\n", "");
+            return;
+        }
+        log.Log("Local client appears to have mismatched root server URL, allowing registration anyway.");
+    }
+
+    const std::uint32_t sequence = request.clientVersion.empty() ? 0 : request.sequenceNumber;
+    const bool throughRelay = peer.userAgent && std::strlen(peer.userAgent) >= 8 &&
+                              EqualsIgnoringCase(ConstData(peer.userAgent, 8), ConstData("VNTRelay"));
+    const std::uint64_t parentID = request.parentID != 0 ? request.parentID : configuration.OwnComputerID;
+    HandleRegistration(writer, configuration, list, parentID, throughRelay, peer.address, sequence, invalidate, request,
+                       local);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Asking a root server to notify its agents: one GET of the client register
+// at "/clientregister" on the server URL's scheme and authority (the URL's
+// own path and query are replaced), with the query parameters RequestType
+// ("NotifyAllClients", or "NotifyClient" when a computer is named), Body (the
+// notification type), Argument, Argument2 and, for NotifyClient, ComputerID.
+// The request succeeded when the server answered 200 with a body that begins
+// with "Success".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Sharewell/Base/Exceptions.h"
+
+// A client notification did not succeed; the text says why.
+class ClientNotificationError : public NonDumpableExceptionPL {
+public:
+    using NonDumpableExceptionPL::NonDumpableExceptionPL;
+};
+
+// The URL of the request: the relative reference resolved against the
+// server URL (a URL without a scheme cannot be resolved: URLInfo's error).
+std::string MakeClientNotificationURL(const std::string& serverURL, const std::string& type, std::uint32_t argument,
+                                      std::uint32_t argument2, std::optional<std::uint32_t> computerID);
+
+// Sends the request. ClientNotificationError with
+//   "Client Notification Request failed: unable to initiate GET operation (%i)",
+//   "Client Notification Request failed: server returned status code %i." or
+//   "Client Notification Request failed: request server answered with \"%s\"".
+void SendClientNotificationRequest(const std::string& serverURL, const std::string& type, std::uint32_t argument,
+                                   std::uint32_t argument2, std::optional<std::uint32_t> computerID);

@@ -1,0 +1,40 @@
+#pragma once
+// The ClientNotifier program: asks a root server to notify its agents, all of
+// them or one computer.
+//
+//   clientnotifier <url of server> <notification type>
+//                  [<payload> [<computerID> [<gatherURL>]]]
+//
+// The payload becomes Argument; a computer id makes it a NotifyClient (also
+// when the id is 0, unless a gather URL follows: then id 0 means all
+// agents); the gather URL's checksum becomes Argument2.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The usage text, printed for a wrong number of arguments.
+extern const char* const kClientNotifierUsage;
+
+// What the arguments ask for.
+struct ClientNotifierRequest {
+    std::string serverURL;
+    std::string type;
+    std::uint32_t argument = 0;
+    std::uint32_t argument2 = 0;
+    std::optional<std::uint32_t> computerID;  // none: NotifyAllClients
+};
+
+// Reads two to five arguments; NotANumeral or NumeralTooLarge for a payload
+// or computer id that is no 32-bit decimal number.
+ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments);
+
+// The checksum by which the root server names a site in its notifications:
+// the CRC of the gather URL's text as given.
+std::uint32_t SiteURLChecksum(const std::string& url);
+
+// Runs the program: 0 after a successful request or the usage text, 1 after a
+// failure ("Unhandled exception: <text>" on out).
+int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out);

@@ -1,0 +1,131 @@
+// The ClientNotifier program run as a process against a scripted HTTP peer:
+// the request each argument list sends, the replies it takes as success,
+// its messages and exit codes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/Pipeline/ChecksumReceiver.h"
+#include "Tools/ClientNotifier/ClientNotifier.h"
+#include "Windows/GetPost/GetPostTestServer.h"
+
+namespace {
+
+using getpost_test::ScriptedReply;
+using getpost_test::ScriptedServer;
+
+const std::string kProgram = VNT_CLIENTNOTIFIER_PATH;
+
+ScriptedReply Answer(const std::string& status, const std::string& body) {
+    ScriptedReply reply;
+    reply.pieces = {"HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+    return reply;
+}
+
+ProgramRun RunNotifier(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), kProgram);
+    return RunProgram(arguments);
+}
+
+// The request line's target.
+std::string Target(const std::string& request) {
+    const std::size_t start = request.find(' ') + 1;
+    return request.substr(start, request.find(' ', start) - start);
+}
+
+TEST(ClientNotifierProgram, WrongArgumentCountsPrintTheUsage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"http://x"}, {"http://x", "Gather", "1", "2", "u", "6"}}) {
+        const ProgramRun run = RunNotifier(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out,
+                  "ClientNotifier usage:\n  clientnotifier <url of server> <notification type>\n"
+                  "                [<payload> [<computerID> [<gatherURL>]]]\n\nKnown notification types:\n"
+                  "    Gather          GatherAction         Refresh\n"
+                  "    ForceRefresh    QuickForceRefresh    GatherNow\n"
+                  "    Register        ResendReport\n");
+    }
+}
+
+TEST(ClientNotifierProgram, EachArgumentListSendsItsRequest) {
+    const std::string gatherURL = "http://sites.example/cgi-bin/x.exe?site=a b";
+    const std::string checksum = std::to_string(ChecksumReceiver::Compute(ConstData(gatherURL)));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string target;
+    };
+    const Case cases[] = {
+        {{"Gather"}, "/clientregister?RequestType=NotifyAllClients&Body=Gather&Argument=0&Argument2=0"},
+        {{"ForceRefresh", "12"},
+         "/clientregister?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=12&Argument2=0"},
+        {{"Register", "3", "0"},
+         "/clientregister?RequestType=NotifyClient&Body=Register&Argument=3&Argument2=0&ComputerID=0"},
+        {{"GatherHASite", "7", "0", gatherURL},
+         "/clientregister?RequestType=NotifyAllClients&Body=GatherHASite&Argument=7&Argument2=" + checksum},
+        {{"Gather Now", "7", "4294967295", gatherURL},
+         "/clientregister?RequestType=NotifyClient&Body=Gather+Now&Argument=7&Argument2=" + checksum +
+             "&ComputerID=4294967295"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server({Answer("200 OK", "Success\r\n1\r\n")});
+        std::vector<std::string> arguments{server.URL("/cgi-bin/vivazododuvo/ClientRegister.exe?x=1")};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = RunNotifier(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Target(server.Request(0)), c.target);
+    }
+    EXPECT_EQ(SiteURLChecksum("123456789"), 0xFC891918u);
+}
+
+TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
+    struct Case {
+        ScriptedReply reply;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {Answer("200 OK", "Success and more"), 0, ""},
+        {Answer("200 OK", " Success"), 1,
+         "Unhandled exception: Client Notification Request failed: request server answered with \" Success\"\n"},
+        {Answer("200 OK", "success"), 1,
+         "Unhandled exception: Client Notification Request failed: request server answered with \"success\"\n"},
+        {Answer("500 Internal Error", "Success"), 1,
+         "Unhandled exception: Client Notification Request failed: server returned status code 500.\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server({c.reply});
+        const ProgramRun run = RunNotifier({server.URL("/"), "Gather"});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(ClientNotifierProgram, BadNumbersAndUnreachableServersEndWithExitCodeOne) {
+    ScriptedServer server({Answer("200 OK", "Success")});
+    ProgramRun run = RunNotifier({server.URL("/"), "Gather", "4294967296"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Unhandled exception: class NumeralTooLarge\n");
+    run = RunNotifier({server.URL("/"), "Gather", "1", "x"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Unhandled exception: class NotANumeral\n");
+    EXPECT_EQ(server.ConnectionCount(), 0);
+
+    const std::uint16_t closed = getpost_test::UnusedPort();
+    run = RunNotifier({"http://127.0.0.1:" + std::to_string(closed) + "/", "Gather"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.rfind("Unhandled exception: Client Notification Request failed: unable to initiate GET "
+                            "operation (-",
+                            0),
+              0u)
+        << run.out;
+
+    run = RunNotifier({"127.0.0.1:80", "Gather"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.rfind("Unhandled exception: ", 0), 0u);
+}
+
+}  // namespace
