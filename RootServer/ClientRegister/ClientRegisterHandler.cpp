@@ -40,26 +40,26 @@ NotificationArguments ArgumentsOf(const ClientRegisterRequest& request) {
     return arguments;
 }
 
-void Dispatch(ClientWriter& writer, const ClientRegisterConfiguration& configuration, ClientRegistrationList& list,
-              const ClientRegisterCall& call, const ClientRegisterRequest& request, const GenericFunctor& log,
-              GetStopFunctor& stop) {
+void Dispatch(const ClientRegisterCall& call, const ClientRegisterConfiguration& configuration,
+              ClientRegistrationList& list, const ClientRegisterRequest& request) {
+    ClientWriter& writer = call.writer;
     const std::string& type = request.requestType;
-    if (IsServerPeerRequestType(type) && !IsServerPeerAllowed(call.peerAddress, configuration, list)) {
+    if (IsServerPeerRequestType(type) && !IsServerPeerAllowed(call.clientAddress, configuration, list)) {
         throw ExceptionPL("This server does not take " + type + " requests from " +
-                          FormatIPv4Address(call.peerAddress) + ".");
+                          FormatIPv4Address(call.clientAddress) + ".");
     }
 
     if (Is(type, "NotifyAllClients")) {
         ReplyCount(writer, HandleNotifyAllClients(configuration, list, ArgumentsOf(request), request.pingSequenceNumber,
-                                                  request.relayPath, call.peerAddress, request.forwardToServers,
+                                                  request.relayPath, call.clientAddress, request.forwardToServers,
                                                   request.destinationServer));
     } else if (Is(type, "RegisterMe") || Is(type, "RegisterMe60") || Is(type, "InvalidateAndReRegisterMe")) {
         HandleRegistrationRequest(writer, configuration, list, request,
-                                  RegistrationPeer{call.peerAddress, call.userAgent},
-                                  Is(type, "InvalidateAndReRegisterMe"), log);
+                                  RegistrationPeer{call.clientAddress, call.userAgent},
+                                  Is(type, "InvalidateAndReRegisterMe"), call.log);
     } else if (Is(type, "NotifyClient")) {
         HandleNotifyClient(configuration, list, ArgumentsOf(request), request.computerID, request.relayPath,
-                           call.peerAddress);
+                           call.clientAddress);
         ReplyCount(writer, 1);
     } else if (Is(type, "GetComputerID")) {
         const std::string id = FormatUnsignedDecimal(configuration.OwnComputerID);
@@ -89,7 +89,7 @@ void Dispatch(ClientWriter& writer, const ClientRegisterConfiguration& configura
     } else if (Is(type, "Replicate")) {
         HandleReplicate(call.contentLength, writer, list);
     } else if (Is(type, "TriggerReplicate")) {
-        HandleTriggerReplicate(list, writer, call.contentLength, stop);
+        HandleTriggerReplicate(list, writer, call.contentLength, call.stop);
     } else {
         Reply(writer, "\r\nError: unknown request type\r\n");
     }
@@ -107,17 +107,19 @@ void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, c
     } catch (...) {}
 }
 
-void HandleClientRegisterRequest(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
-                                 ClientRegistrationList& list, const ClientRegisterCall& call,
-                                 const GenericFunctor& log, GetStopFunctor& stop) {
+void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientRegisterConfiguration& configuration,
+                                 ClientRegistrationList& list) {
+    ClientWriter& writer = call.writer;
+    const GenericFunctor& log = call.log;
     try {
-        const std::size_t mark = call.url.find('?');
+        const std::string_view url = call.url.view();
+        const std::size_t mark = url.find('?');
         if (mark == std::string::npos) {
             Reply(writer, "\r\nError: no query parameters specified -- unknown request type\r\n");
             return;
         }
         const ClientRegisterRequest request =
-            ParseClientRegisterRequest(ConstData(call.url).view().substr(mark + 1), configuration.ThisServerID);
+            ParseClientRegisterRequest(ConstData(url.substr(mark + 1)), configuration.ThisServerID);
 
         const bool postOnly = Is(request.requestType, "Replicate") ||
                               Is(request.requestType, "UpdateSequenceNumbers") ||
@@ -129,7 +131,7 @@ void HandleClientRegisterRequest(ClientWriter& writer, const ClientRegisterConfi
             return;
         }
         try {
-            Dispatch(writer, configuration, list, call, request, log, stop);
+            Dispatch(call, configuration, list, request);
         } catch (const std::exception&) {
             WriteClientRegisterError(writer, log, DescribeCurrentException());
         }

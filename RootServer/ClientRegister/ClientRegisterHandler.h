@@ -5,28 +5,15 @@
 // "x-vantrel-" headers. Failures become the reply "\r\nError: " + text +
 // "\r\n" (also logged); nothing escapes.
 
-#include <cstdint>
 #include <string>
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
+#include "RootServer/Server/ClientRegistrationSubsystem.h"
 
 class ClientRegistrationList;
-class ClientWriter;
-class GenericFunctor;
-class GetStopFunctor;
 
-// What the request brings besides its body.
-struct ClientRegisterCall {
-    std::string url;  // path and query
-    const char* method = nullptr;
-    std::uint32_t peerAddress = 0;  // IPv4, first octet high
-    const char* userAgent = nullptr;
-    std::int64_t contentLength = 0;
-};
-
-void HandleClientRegisterRequest(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
-                                 ClientRegistrationList& list, const ClientRegisterCall& call,
-                                 const GenericFunctor& log, GetStopFunctor& stop);
+void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientRegisterConfiguration& configuration,
+                                 ClientRegistrationList& list);
 
 // The error reply: "\r\nError: " + text + "\r\n", logged as well.
 void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, const std::string& text);

@@ -63,6 +63,7 @@ public:
     std::string InvalidPath() const { return Directory() + "/InvalidRegistrationList.txt"; }
     std::string ServerListPath() const { return Directory() + "/ReplicationServerList.xml"; }
     void Use() const { root_.Use(); }
+    const TemporaryInstallationRoot& Installation() const { return root_; }
 
 private:
     TemporaryInstallationRoot root_;

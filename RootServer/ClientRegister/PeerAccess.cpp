@@ -15,7 +15,7 @@
 
 namespace {
 
-bool IsLoopback(std::uint32_t address) { return (address >> 24) == 127; }
+bool IsLocalHost(std::uint32_t address) { return address == 0x7F000001u; }
 
 bool IsOwnAddress(std::uint32_t address) {
     ifaddrs* list = nullptr;
@@ -89,14 +89,15 @@ std::vector<std::uint32_t> ResolveIPv4Addresses(const std::string& host) {
 
 bool IsServerPeerAllowed(std::uint32_t peerAddress, const ClientRegisterConfiguration& configuration,
                          ClientRegistrationList& list) {
-    if (IsLoopback(peerAddress) || IsOwnAddress(peerAddress)) return true;
+    if (IsLocalHost(peerAddress) || IsOwnAddress(peerAddress)) return true;
     if (!configuration.AllowedServerPeers.empty()) {
         for (const std::string& host : SplitPeerList(configuration.AllowedServerPeers)) {
             if (HostMatches(host, peerAddress)) return true;
         }
         return false;
     }
-    for (const auto& [id, server] : list.CopyReplicationServerList().GetEntries()) {
+    const ReplicationServerList servers = list.CopyReplicationServerList();
+    for (const auto& [id, server] : servers.GetEntries()) {
         if (HostMatches(server.serverName, peerAddress)) return true;
     }
     if (HostMatches(HostOfURL(ReadParentRelayURL()), peerAddress)) return true;

@@ -86,7 +86,7 @@ void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& wri
     ClientRegistrationSubsystem* registration = subsystems_.clientRegistration.get();
     if (!registration) ThrowHandlerUnavailable("Client registration", log);
     RegisterGetStop stop(request);
-    registration->ServeRegistration(ClientRegisterRequest{writer, request.GetURL(), request.GetMethod(),
+    registration->ServeRegistration(ClientRegisterCall{writer, request.GetURL(), request.GetMethod(),
                                                           request.GetClientAddress(), request.GetHeader("User-Agent"),
                                                           request.GetContentLength(), *log, stop});
     listWriteGate_.WriteIfDue(SecondsSince1970(), registration->RegistrationListWritePeriod(),

@@ -13,7 +13,7 @@ class ClientWriter;
 class GenericFunctor;
 class GetStopFunctor;
 
-struct ClientRegisterRequest {
+struct ClientRegisterCall {
     // The reply goes here; the request body is read through it.
     ClientWriter& writer;
     const Stringy& url;
@@ -36,7 +36,7 @@ public:
 
     // Answers one request (any number at a time). An exception escaping it
     // becomes the plug-in's reply: "Error:\n" and its text, status 200.
-    virtual void ServeRegistration(const ClientRegisterRequest& request) = 0;
+    virtual void ServeRegistration(const ClientRegisterCall& request) = 0;
     // Writes the registration list to its file; throws on failure.
     virtual void WriteRegistrationList() = 0;
     // How many seconds at least lie between two list writes.

@@ -44,7 +44,7 @@ void InstallNamingSubsystems(RootServerSubsystems& subsystems) {
     InstallStandIn<StandInPropagation>(subsystems.propagation).serve = [](const PropagationRequest& r) {
         SendDataToReceiver(r.reply, ConstData("X-Plug-In: VNPropServer\n\n"));
     };
-    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).serve = [](const ClientRegisterRequest& r) {
+    InstallStandIn<StandInRegistration>(subsystems.clientRegistration).serve = [](const ClientRegisterCall& r) {
         EXPECT_FALSE(r.stop.ShouldStop());
         Answer(r.writer, "clientRegister " + r.url.ToString());
     };

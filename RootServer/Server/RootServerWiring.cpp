@@ -2,13 +2,15 @@
 // process-wide objects (README.md of this folder). One block per slot, so
 // that a subsystem's installation is one line of its own.
 
+#include "RootServer/ClientRegister/ClientRegistration.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/RootServerSubsystems.h"
 #include "RootServer/Upload/FileUploads.h"
 
 void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {
-    // Client registration: not in this build yet.
+    // Client registration.
+    subsystems.clientRegistration = std::make_unique<ClientRegistration>();
 
     // Site gathering and the gather service: not in this build yet.
 

@@ -14,12 +14,12 @@ namespace rootserver_test {
 
 class StandInRegistration : public ClientRegistrationSubsystem {
 public:
-    std::function<void(const ClientRegisterRequest&)> serve;
+    std::function<void(const ClientRegisterCall&)> serve;
     std::function<void()> writeList;         // unset: nothing written
     std::uint32_t listWritePeriod = 300;     // seconds
     std::function<void()> notificationPass;  // unset: every pass fails
 
-    void ServeRegistration(const ClientRegisterRequest& request) override { serve(request); }
+    void ServeRegistration(const ClientRegisterCall& request) override { serve(request); }
     void WriteRegistrationList() override {
         if (writeList) writeList();
     }

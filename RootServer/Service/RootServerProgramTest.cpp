@@ -14,82 +14,16 @@
 #include <string>
 
 #include "Platform/Registry/SettingsTestSupport.h"
+#include "RootServer/Service/RunningRootServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {
 
+using namespace rootserver_program_test;
+
 const std::string kProgram = VNT_ROOTSERVER_PATH;
-
-// A port nobody listens on now.
-std::uint32_t FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
-    ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
-}
-
-// The program in the console, its status lines on standard error.
-class RunningRootServer {
-public:
-    RunningRootServer() : RunningRootServer(ownRoot_) {}
-    // Runs in the given installation root (which the caller keeps).
-    explicit RunningRootServer(const TemporaryInstallationRoot& root) : root_(root), port_(FreePort()) {
-        root_.Use();
-        SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", std::to_string(port_));
-        SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
-        SetAgentSetting("VNTRelay", "HTTPServer", "LogFilePath", "");
-        SetAgentSetting("VNTRelay", "HTTPServer", "ServerRootPath", root_.Path() + "/wwwrootvnt");
-        std::filesystem::create_directories(root_.Path() + "/wwwrootvnt");
-        std::ofstream(root_.Path() + "/wwwrootvnt/index.html") << "hello";
-        child_ = std::make_unique<service_test::ChildProcess>(
-            kProgram, std::vector<std::string>{"-d"},
-            std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
-        running_ = child_->WaitForLineContaining("HTTPServer: Run");
-    }
-    ~RunningRootServer() {
-        if (child_ && !finished_) {
-            child_->Signal(SIGKILL);
-            child_->Finish();
-        }
-    }
-
-    bool IsRunning() const { return running_; }
-    std::uint32_t Port() const { return port_; }
-    const std::string& Root() const { return root_.Path(); }
-    service_test::ChildProcess& Child() { return *child_; }
-    http_test::ParsedResponse Get(const std::string& target) {
-        return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
-    }
-    http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
-        return http_test::Exchange(port_, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                              std::to_string(body.size()) + "\r\n\r\n" + body);
-    }
-    // Sends the signal and waits for the program to end; its wait status.
-    int StopWith(int signalNumber) {
-        child_->Signal(signalNumber);
-        finished_ = true;
-        return child_->Finish();
-    }
-
-private:
-    TemporaryInstallationRoot ownRoot_;
-    const TemporaryInstallationRoot& root_;
-    std::uint32_t port_;
-    std::unique_ptr<service_test::ChildProcess> child_;
-    bool running_ = false;
-    bool finished_ = false;
-};
 
 }  // namespace
 
@@ -120,9 +54,11 @@ TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames) {
     // The functions of other subsystems answer with the standard failure.
     EXPECT_EQ(server.Get("/VNTGatherMirror").body, "The gather mirror is not available in this server.");
     EXPECT_EQ(server.Get("/VNTMirrorRequest").body, "Error:\nThe download mirror is not available in this server.");
+
+    // The client register answers.
     const http_test::ParsedResponse clientRegister = server.Get("/ClientRegister");
     EXPECT_EQ(clientRegister.status, 200);
-    EXPECT_EQ(clientRegister.body, "Error:\nClient registration is not available in this server.");
+    EXPECT_EQ(clientRegister.body, "\r\nError: no query parameters specified -- unknown request type\r\n");
 
     // The upload receiver answers; a publication outside its folder is refused first.
     EXPECT_EQ(server.Get("/PostFile").body, "\r\nError: this script only accepts POST operations\r\n");

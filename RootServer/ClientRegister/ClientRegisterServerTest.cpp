@@ -1,0 +1,444 @@
+// The client register inside the VNTRootServer program, talked to over
+// loopback from chosen source addresses: the request table with its exact
+// replies, the UDP packet a registered agent receives, the refusal of
+// forbidden peers, two root servers replicating their registrations both
+// ways, and ClientNotifier against the running server.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/PingTypes.h"
+#include "RootServer/Service/RunningRootServer.h"
+
+namespace {
+
+using namespace clientregister_test;
+using rootserver_program_test::RunningRootServer;
+
+constexpr std::uint32_t kLocal = Address(127, 0, 0, 1);
+constexpr std::uint32_t kPeer = Address(127, 0, 0, 2);
+const std::string kPath = "/cgi-bin/vivazododuvo/ClientRegister.exe";
+const std::string kVersion = "7.0.9.110";
+
+// A UDP socket bound to a loopback address, receiving with a time limit.
+class UDPReceiver {
+public:
+    explicit UDPReceiver(std::uint32_t address) {
+        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(address);
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            throw std::runtime_error("bind failed");
+        socklen_t length = sizeof local;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    ~UDPReceiver() { ::close(socket_); }
+    std::uint16_t Port() const { return port_; }
+    std::string Receive(int milliseconds = 20000) {
+        pollfd ready{socket_, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) <= 0) return {};
+        char buffer[2048];
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+private:
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// The second line of a registration reply's body: the computer id.
+std::uint64_t RegisteredID(const RawResponse& response) {
+    const std::size_t start = response.body.find("\r\n") + 2;
+    return std::stoull(response.body.substr(start, response.body.find("\r\n", start) - start));
+}
+
+std::string SequenceUpdateBody(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records) {
+    std::string body("VNTSequenceUpdate 1.0", 21);
+    body.push_back('\0');
+    auto append = [&body](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) body.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    append(static_cast<std::uint32_t>(records.size()));
+    for (const auto& [id, sequence] : records) {
+        append(id);
+        append(sequence);
+    }
+    return body;
+}
+
+std::string SuccessHeaders(std::uint64_t id, std::uint32_t port, const std::string& resend,
+                           const std::string& serverLine) {
+    return "x-vantrel-clientregister-status: Success\r\nx-vantrel-zazadivi-computerid: " + std::to_string(id) + "," +
+           std::to_string(port) + "," + resend + "\r\nx-vantrel-clientregister-version: " + kVersion +
+           "\r\nx-vantrel-localrelay-version: " + kVersion + "\r\n" + serverLine + "\r\n";
+}
+
+std::string SuccessBody(std::uint64_t id, std::uint32_t port, const std::string& resendLines) {
+    return "Success\r\n" + std::to_string(id) + "\r\n" + std::to_string(port) + "\r\n" + kVersion + "\r\n" +
+           resendLines;
+}
+
+// A root server whose client register knows this test's settings: server id
+// 3 named "localhost" in its replication server list, the agent on the
+// machine with computer id 500, hop limits 4 and 9, a deployment server.
+class ClientRegisterServerTest : public ::testing::Test {
+protected:
+    void StartServer() {
+        SetSetting("ThisServerID", "3");
+        SetSetting("MinHopEstimateLimit", "4");
+        SetSetting("MaxHopEstimateLimit", "9");
+        SetSetting("UDPMessagePort", std::to_string(udpPort_));
+        SetSetting("BatchDelay", "100");
+        SetOwnComputerID(500);
+        ASSERT_TRUE(WriteConfigurationString(3, "Relay", "Control", "RootServer",
+                                             ConstData("http://root.example:52311/cgi-bin/vngather.exe/actionsite")));
+        WriteText(root_.ServerListPath(),
+                  "<ReplicationServerList><ReplicationServer ServerID=\"3\" "
+                  "ServerName=\"localhost\" ServerPort=\"52311\"/></ReplicationServerList>");
+        server_ = std::make_unique<RunningRootServer>(root_.Installation());
+        ASSERT_TRUE(server_->IsRunning()) << server_->Child().Output();
+        // The server takes its deployment from the agent's masthead when it
+        // starts (none here); the registrations read the setting each time.
+        ASSERT_TRUE(WriteConfigurationString(1, "VNTRelay", "GlobalOptions", "DeploymentServer",
+                                             ConstData("http://root.example:52311")));
+    }
+
+    RawResponse Get(const std::string& query, std::uint32_t from = kLocal, const std::string& headers = "") {
+        return GetFrom(from, server_->Port(), kPath + query, headers);
+    }
+    RawResponse Post(const std::string& query, const std::string& body, std::uint32_t from = kLocal) {
+        return PostFrom(from, server_->Port(), kPath + query, body);
+    }
+    void ExpectReply(const RawResponse& response, const std::string& headers, const std::string& body) {
+        ASSERT_TRUE(response.complete) << server_->Child().Output();
+        EXPECT_EQ(response.head, ExpectedHead(headers, body.size()));
+        EXPECT_EQ(response.body, body);
+    }
+
+    ClientRegisterRoot root_;
+    std::uint16_t udpPort_ = 52311;
+    std::unique_ptr<RunningRootServer> server_;
+};
+
+TEST_F(ClientRegisterServerTest, RequestsGetTheirExactReplies) {
+    StartServer();
+    const std::string error = "\r\nError: ";
+    struct Case {
+        const char* method;
+        std::string query;
+        std::string headers;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"GET", "", "", error + "no query parameters specified -- unknown request type\r\n"},
+        {"GET", "?", "", error + "unknown request type\r\n"},
+        {"POST", "?", "", error + "this request type only accepts GET operations\r\n"},
+        {"POST", "?RequestType=NotifyAllClients&Body=Gather", "",
+         error + "this request type only accepts GET operations\r\n"},
+        {"GET", "?RequestType=UpdateSequenceNumbers", "", error + "this request type only accepts POST operations\r\n"},
+        {"GET", "?RequestType=Replicate", "", error + "this request type only accepts POST operations\r\n"},
+        {"GET", "?RequestType=NoSuchThing", "", error + "unknown request type\r\n"},
+        {"GET", "?RequestType=version",
+         "Server: VantrelHTTPServer/" + kVersion + "\r\nx-vantrel-clientregister-version: " + kVersion +
+             "\r\nx-patchel-site-gather-url: http://root.example:52311/cgi-bin/vngather.exe/actionsite\r\n",
+         "\r\nClientRegister\r\nVersion " + kVersion + "\r\n"},
+        {"GET", "?RequestType=GetComputerID",
+         "x-vantrel-zazadivi-getcomputerid-result: 500\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n",
+         "Success\r\n500\r\n"},
+        {"GET", "?RequestType=IsDescendant&ComputerID=12345",
+         "x-vantrel-zazadivi-isdescendant-result: false\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n",
+         "Success\r\nfalse\r\n"},
+        {"GET", "?RequestType=RegisterMe&Body=12x", "", error + "class NotANumeral\r\n"},
+        {"GET", "?RequestType=NotifyAllClients&Body=NoSuchPing", "", error + "Ping type unknown.\r\n"},
+        {"GET", "?RequestType=NotifyAllClients&Body=Refresh&RelayPath=!500!", "", "Success\r\n0\r\n"},
+        {"GET",
+         "?RequestType=NotifyAllClients&Body=Refresh&RelayPath=!1!2!3!4!5!6!7!8!9!10!11!12!13!14!15!16!17!18!19!20!21!"
+         "22!23!24!25!26!27!28!29!30!31!",
+         "", error + "Client notification relay path too deep.\r\n"},
+        {"GET", "?RequestType=NotifyAllClients&Body=Refresh&DestinationServer=8", "",
+         error + "Attempt to forward ping to unknown server #8.\r\n"},
+        {"GET", "?RequestType=NotifyAllClients&Body=ResendReport", "", "Success\r\n0\r\n"},
+        {"POST", "?RequestType=UpdateSequenceNumbers", "", error + "Empty sequence data.\r\n"},
+        {"POST", "?RequestType=Replicate", "", error + "Error parsing posted replication request data.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.query);
+        const RawResponse response = std::string(c.method) == "GET" ? Get(c.query) : Post(c.query, "");
+        ExpectReply(response, c.headers, c.body);
+    }
+}
+
+TEST_F(ClientRegisterServerTest, RegistrationsAreTakenRefusedAndAnswered) {
+    StartServer();
+    const std::string serverLine = "x-vantrel-server: 3;localhost";
+
+    // A new agent gets an id marked with this server's id.
+    RawResponse response = Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=4");
+    const std::uint64_t agent = RegisteredID(response);
+    EXPECT_EQ(agent >> 24, 3u);
+    ExpectReply(response, SuccessHeaders(agent, 52311, "0,0,0", serverLine),
+                SuccessBody(agent, 52311, "0\r\n0\r\n0\r\n"));
+
+    // The same agent again with a newer sequence number keeps its id; the
+    // same sequence number again means a second machine with that id.
+    const std::string known = "?RequestType=RegisterMe&ClientVersion=9.5&Body=" + std::to_string(agent);
+    ExpectReply(Get(known + "&SequenceNumber=5"), SuccessHeaders(agent, 52311, "0,0,0", serverLine),
+                SuccessBody(agent, 52311, "0\r\n0\r\n0\r\n"));
+    ExpectReply(Get(known + "&SequenceNumber=5"),
+                "x-vantrel-clientregister-status: Invalid Sequence Number\r\nx-vantrel-clientregister-version: " +
+                    kVersion + "\r\n" + serverLine + "\r\n",
+                "Invalid Sequence Number\r\n");
+
+    // A relay registering through a relay, from another address.
+    response = Get("?RequestType=RegisterMe60&IsRelay=1&ParentID=700&Body=4242", kPeer, "User-Agent: VNTRelay 9\r\n");
+    ExpectReply(response, SuccessHeaders(4242, 52311, "0,0,0", serverLine),
+                SuccessBody(4242, 52311, "0\r\n0\r\n0\r\n"));
+
+    // Over the hop limits: refused from another address, taken locally.
+    const std::string hops =
+        "RelayRejectClient\r\nThis relay only accepts clients with minhop counts <= 4 and "
+        "maxhop counts <= 9\r\n";
+    const std::string reject =
+        "x-vantrel-clientregister-status: RelayRejectClient\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n";
+    ExpectReply(Get("?RequestType=RegisterMe&MinHops=5", kPeer), reject, hops);
+    ExpectReply(Get("?RequestType=RegisterMe&MaxHops=10", kPeer), reject, hops);
+    EXPECT_EQ(Get("?RequestType=RegisterMe&MinHops=5").body.rfind("Success\r\n", 0), 0u);
+    EXPECT_EQ(Get("?RequestType=RegisterMe&MinHops=4&MaxHops=9", kPeer).body.rfind("Success\r\n", 0), 0u);
+
+    // Another deployment.
+    ExpectReply(Get("?RequestType=RegisterMe&Root=http://other.example", kPeer), reject,
+                "RelayRejectClient\r\nError: Different Deployment.\r\n");
+    EXPECT_EQ(Get("?RequestType=RegisterMe&Root=HTTP://ROOT.EXAMPLE:52311", kPeer).body.rfind("Success\r\n", 0), 0u);
+    EXPECT_EQ(Get("?RequestType=RegisterMe&Root=http://other.example").body.rfind("Success\r\n", 0), 0u);
+
+    // A parent with too many children: the count before this registration
+    // must exceed the limit, so the parent reaches one more than it.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Get("?RequestType=RegisterMe&ParentID=900&MaxChildren=1", kPeer).body.rfind("Success", 0), 0u);
+    ExpectReply(Get("?RequestType=RegisterMe&ParentID=900&MaxChildren=1", kPeer),
+                reject + "x-vantrel-clientregister-toomanychildren: 2\r\n" + serverLine + "\r\n",
+                "RelayRejectClient\r\nTooManyChildren\r\n2\r\n");
+    EXPECT_EQ(Get("?RequestType=RegisterMe&ParentID=900&MaxChildren=1").body.rfind("Success\r\n", 0), 0u);
+    const std::string relay = "?RequestType=RegisterMe&ParentID=901&IsRelay=1&MaxRelayChildren=1";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Get(relay, kPeer).body.rfind("Success", 0), 0u);
+    ExpectReply(Get(relay, kPeer), reject + "x-vantrel-clientregister-toomanychildrelays: 2\r\n" + serverLine + "\r\n",
+                "RelayRejectClient\r\nTooManyChildRelays\r\n2\r\n");
+
+    // The list written at the end holds the relay's registration as it came.
+    EXPECT_EQ(WEXITSTATUS(server_->StopWith(SIGINT)), 0);
+    const std::string list = ReadText(root_.ListPath());
+    EXPECT_NE(list.find("4242\tRelay:127.0.0.2\t"), std::string::npos) << list;
+    EXPECT_NE(list.find(std::to_string(agent) + "\t127.0.0.1\t"), std::string::npos) << list;
+}
+
+// A server without a replication server list (one root server alone) still
+// answers registrations: its server line names no server.
+TEST(ClientRegisterAlone, RegistersWithoutAReplicationServerList) {
+    ClientRegisterRoot root;
+    RunningRootServer server(root.Installation());
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    const RawResponse response = GetFrom(kLocal, server.Port(), kPath + "?RequestType=RegisterMe");
+    const std::uint64_t id = RegisteredID(response);
+    EXPECT_EQ(response.head, ExpectedHead(SuccessHeaders(id, 52311, "0,0,0", "x-vantrel-server: 0;"),
+                                          response.body.size()));
+    EXPECT_EQ(response.body, SuccessBody(id, 52311, "0\r\n0\r\n0\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(root.ServerListPath()));
+}
+
+TEST_F(ClientRegisterServerTest, RegisteredAgentReceivesItsNotificationsByUDP) {
+    const std::uint32_t agentAddress = Address(127, 0, 3, 7);
+    UDPReceiver agent(agentAddress);
+    udpPort_ = agent.Port();
+    StartServer();
+    const std::uint64_t id =
+        RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", agentAddress));
+    ASSERT_NE(id, 0u);
+
+    // Every registered computer: the agent and, first, the one on this
+    // machine (not registered here, so nothing is sent to it).
+    ExpectReply(Get("?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=77"), "", "Success\r\n2\r\n");
+    const std::string forceRefresh = agent.Receive();
+    ASSERT_EQ(forceRefresh.size(), 21u);
+    const std::uint32_t sequence = BigEndian32(forceRefresh, 5);
+    EXPECT_EQ(forceRefresh, BuildPingPacket(kPingForceRefresh, 77, 0, sequence));
+    EXPECT_EQ(sequence & 1u, 0u);
+
+    // One computer, with the second argument that GatherHash carries.
+    ExpectReply(Get("?RequestType=NotifyClient&Body=GatherHash&Argument=12&Argument2=3405705229&ComputerID=" +
+                    std::to_string(id)),
+                "", "Success\r\n1\r\n");
+    const std::string gatherHash = agent.Receive();
+    ASSERT_EQ(gatherHash.size(), 25u);
+    EXPECT_EQ(gatherHash, BuildPingPacket(kPingGatherHash, 12, 3405705229u, BigEndian32(gatherHash, 5)));
+
+    // A GatherAction from anywhere but this machine goes nowhere.
+    SetSetting("AllowedServerPeers", "127.0.0.2");
+    ExpectReply(Get("?RequestType=NotifyAllClients&Body=GatherAction&Argument=5", kPeer), "", "Success\r\n0\r\n");
+
+    // The agent that missed its packets collects the commands once.
+    const std::string fetch = "?RequestType=FetchCommands&ComputerID=" + std::to_string(id);
+    ExpectReply(Get(fetch), "x-vnt-command-forcerefresh: " + std::to_string(sequence) + " 77\r\n", "");
+    ExpectReply(Get(fetch), "", "");
+    EXPECT_EQ(agent.Receive(300), "");
+}
+
+TEST_F(ClientRegisterServerTest, ReportCommandsReachTheAgentInItsNextRegistration) {
+    StartServer();
+    const std::string serverLine = "x-vantrel-server: 3;localhost";
+    const std::uint64_t id = RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1"));
+    const std::string again = "?RequestType=RegisterMe&Body=" + std::to_string(id);
+
+    // The filling service's sequence update: the agent learns its report number.
+    ExpectReply(Post("?RequestType=UpdateSequenceNumbers",
+                     SequenceUpdateBody({{static_cast<std::uint32_t>(id), 41}, {99999, 1}})),
+                "", "Sequence number update successful.");
+    ExpectReply(Get(again), SuccessHeaders(id, 52311, "0,41,0", serverLine),
+                SuccessBody(id, 52311, "0\r\n41\r\n0\r\n"));
+    ExpectReply(Post("?RequestType=UpdateSequenceNumbers", SequenceUpdateBody({{1, 1}}).substr(0, 30)), "",
+                "\r\nError: Sequence update content length and record count not consistent.\r\n");
+    std::string lowerCase = SequenceUpdateBody({});
+    lowerCase.replace(0, 17, "vntsequenceupdate");
+    ExpectReply(Post("?RequestType=UpdateSequenceNumbers", lowerCase), "", "Sequence number update successful.");
+
+    // A ResendReport for one computer is handed out once.
+    ExpectReply(
+        Get("?RequestType=NotifyClient&Body=ResendReport&Argument=38&Argument2=40&ComputerID=" + std::to_string(id)),
+        "", "Success\r\n1\r\n");
+    ExpectReply(Get(again), SuccessHeaders(id, 52311, "1,38,40", serverLine),
+                SuccessBody(id, 52311, "1\r\n38\r\n40\r\n"));
+    ExpectReply(Get(again), SuccessHeaders(id, 52311, "0,38,40", serverLine),
+                SuccessBody(id, 52311, "0\r\n38\r\n40\r\n"));
+
+    // Known for a while: a descendant.
+    ExpectReply(
+        Get("?RequestType=IsDescendant&ComputerID=" + std::to_string(id)),
+        "x-vantrel-zazadivi-isdescendant-result: true\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n",
+        "Success\r\ntrue\r\n");
+}
+
+TEST_F(ClientRegisterServerTest, ForbiddenPeersCannotNotifyOrReplicate) {
+    StartServer();
+    const std::string refused = "\r\nError: This server does not take ";
+    const std::string from = " requests from 127.0.0.2.\r\n";
+    ExpectReply(Get("?RequestType=NotifyAllClients&Body=Refresh", kPeer), "", refused + "NotifyAllClients" + from);
+    ExpectReply(Get("?RequestType=NotifyClient&Body=Refresh&ComputerID=1", kPeer), "", refused + "NotifyClient" + from);
+    ExpectReply(Post("?RequestType=UpdateSequenceNumbers", SequenceUpdateBody({}), kPeer), "",
+                refused + "UpdateSequenceNumbers" + from);
+    ExpectReply(Post("?RequestType=Replicate", "<ServerSequenceList/>", kPeer), "", refused + "Replicate" + from);
+    ExpectReply(Post("?RequestType=TriggerReplicate", "<L/>", kPeer), "", refused + "TriggerReplicate" + from);
+    EXPECT_TRUE(std::filesystem::exists(root_.ServerListPath()));
+    EXPECT_NE(ReadText(root_.ServerListPath()).find("localhost"), std::string::npos);
+
+    // Registration stays open to every agent.
+    EXPECT_EQ(Get("?RequestType=RegisterMe", kPeer).body.rfind("Success\r\n", 0), 0u);
+
+    // A host of the replication server list is a peer.
+    WriteText(root_.Directory() + "/posted.xml",
+              "<L><S ServerID=\"3\" ServerName=\"localhost\"/><S ServerID=\"4\" ServerName=\"127.0.0.2\" "
+              "ServerPort=\"1\"/></L>");
+    ExpectReply(Post("?RequestType=TriggerReplicate", ReadText(root_.Directory() + "/posted.xml")), "", "");
+    ExpectReply(Get("?RequestType=NotifyAllClients&Body=Refresh", kPeer), "", "Success\r\n2\r\n");
+    ExpectReply(Post("?RequestType=Replicate", "<ServerSequenceList/>", kPeer), "",
+                "<?xml version=\"1.0\"?>\r\n<ReplicationRecordList></ReplicationRecordList>");
+}
+
+TEST_F(ClientRegisterServerTest, ClientNotifierNotifiesTheAgentsOfARunningServer) {
+    const std::uint32_t agentAddress = Address(127, 0, 3, 9);
+    UDPReceiver agent(agentAddress);
+    udpPort_ = agent.Port();
+    StartServer();
+    ASSERT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", agentAddress)), 0u);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/";
+    ProgramRun run = RunProgram({VNT_CLIENTNOTIFIER_PATH, url, "Refresh", "9"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    const std::string packet = agent.Receive();
+    EXPECT_EQ(packet, BuildPingPacket(kPingRefresh, 9, 0, BigEndian32(packet, 5)));
+
+    run = RunProgram({VNT_CLIENTNOTIFIER_PATH, url, "Nonsense"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              "Unhandled exception: Client Notification Request failed: request server answered with \"\r\nError: "
+              "Ping type unknown.\r\n\"\n");
+}
+
+// Two root servers, each with its own agents, pull each other's
+// registrations when told to.
+TEST(ClientRegisterReplication, TwoRootServersReplicateBothWays) {
+    ClientRegisterRoot firstRoot;
+    ClientRegisterRoot secondRoot;
+    const std::uint32_t firstPort = rootserver_program_test::FreePort();
+    std::uint32_t secondPort = rootserver_program_test::FreePort();
+    while (secondPort == firstPort) secondPort = rootserver_program_test::FreePort();
+    const std::string serverList =
+        "<ReplicationServerList>"
+        "<ReplicationServer ServerID=\"1\" ServerURL=\"http://127.0.0.1:" +
+        std::to_string(firstPort) +
+        "\" LastUpdateServerID=\"1\" Connected=\"Yes\"/>"
+        "<ReplicationServer ServerID=\"2\" ServerURL=\"http://127.0.0.1:" +
+        std::to_string(secondPort) + "\" LastUpdateServerID=\"2\" Connected=\"Yes\"/></ReplicationServerList>";
+
+    auto start = [&](ClientRegisterRoot& root, std::uint32_t id, std::uint32_t port) {
+        root.Use();
+        SetSetting("ThisServerID", std::to_string(id));
+        rootserver_program_test::SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", std::to_string(port));
+        auto server = std::make_unique<RunningRootServer>(root.Installation(), port);
+        EXPECT_TRUE(server->IsRunning()) << server->Child().Output();
+        return server;
+    };
+    auto first = start(firstRoot, 1, firstPort);
+    auto second = start(secondRoot, 2, secondPort);
+
+    auto get = [](RunningRootServer& server, const std::string& query) {
+        return GetFrom(kLocal, server.Port(), kPath + query);
+    };
+    const std::uint64_t firstAgent =
+        RegisteredID(get(*first, "?RequestType=RegisterMe&ClientVersion=1&SequenceNumber=1"));
+    const std::uint64_t secondAgent =
+        RegisteredID(get(*second, "?RequestType=RegisterMe&ClientVersion=1&SequenceNumber=1"));
+    EXPECT_EQ(firstAgent >> 24, 1u);
+    EXPECT_EQ(secondAgent >> 24, 2u);
+    const std::string isDescendant = "?RequestType=IsDescendant&ComputerID=";
+    EXPECT_EQ(get(*first, isDescendant + std::to_string(secondAgent)).body, "Success\r\nfalse\r\n");
+
+    EXPECT_EQ(PostFrom(kLocal, first->Port(), kPath + "?RequestType=TriggerReplicate", serverList).body, "");
+    EXPECT_EQ(get(*first, isDescendant + std::to_string(secondAgent)).body, "Success\r\ntrue\r\n");
+    EXPECT_EQ(get(*second, isDescendant + std::to_string(firstAgent)).body, "Success\r\nfalse\r\n");
+
+    EXPECT_EQ(PostFrom(kLocal, second->Port(), kPath + "?RequestType=TriggerReplicate", serverList).body, "");
+    EXPECT_EQ(get(*second, isDescendant + std::to_string(firstAgent)).body, "Success\r\ntrue\r\n");
+    // The second server also received its own agent back? No: a server asks
+    // only for what others changed; its own records stay its own.
+    const RawResponse records = PostFrom(kLocal, second->Port(), kPath + "?RequestType=Replicate",
+                                         "<ServerSequenceList><ServerSequence ServerID=\"1\" SequenceNumber=\"0\"/>"
+                                         "</ServerSequenceList>");
+    EXPECT_NE(records.body.find("ClientID=\"" + std::to_string(firstAgent) + "\""), std::string::npos) << records.body;
+    EXPECT_EQ(records.body.find("ClientID=\"" + std::to_string(secondAgent) + "\""), std::string::npos) << records.body;
+
+    // A notification for the replicated computer goes to the server that owns it.
+    EXPECT_EQ(get(*second, "?RequestType=NotifyClient&Body=Refresh&ComputerID=" + std::to_string(firstAgent)).body,
+              "Success\r\n1\r\n");
+}
+
+}  // namespace
