@@ -73,6 +73,15 @@ ActionResult::ActionResult(const ActionResult& other)
       state_(other.state_),
       composite_(other.composite_) {}
 
+ActionResult& ActionResult::operator=(const ActionResult& other) {
+    tryCount_ = other.tryCount_;
+    retryCount_ = other.retryCount_;
+    lineNumber_ = other.lineNumber_;
+    state_ = other.state_;
+    composite_ = other.composite_;
+    return *this;
+}
+
 bool operator<(const ActionResult& a, const ActionResult& b) {
     // A composite result comes before a reported one.
     return std::make_tuple(a.state_, a.tryCount_, a.retryCount_, a.lineNumber_, !a.composite_) <

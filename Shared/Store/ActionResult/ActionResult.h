@@ -21,8 +21,9 @@ class ActionResult {
 public:
     ActionResult(std::uint16_t tryCount, std::uint16_t retryCount, std::uint8_t lineNumber, std::int8_t state,
                  bool composite);
+    // Copies carry the value; each instance counts its own references.
     ActionResult(const ActionResult& other);
-    ActionResult& operator=(const ActionResult&) = delete;
+    ActionResult& operator=(const ActionResult& other);
 
     std::uint16_t GetTryCount() const { return tryCount_; }
     std::uint16_t GetRetryCount() const { return retryCount_; }
