@@ -1,0 +1,83 @@
+// Notifications this server sends of its own accord reach the UDP queue of
+// the agents registered here, the same way as a request from this machine.
+
+#include <gtest/gtest.h>
+
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/ClientRegister/ClientRegistrationList.h"
+#include "RootServer/ClientRegister/LocalNotifications.h"
+#include "RootServer/ClientRegister/PingQueue.h"
+#include "RootServer/ClientRegister/PingTypes.h"
+
+namespace {
+
+using namespace clientregister_test;
+
+class LocalNotificationsTest : public ::testing::Test {
+protected:
+    LocalNotificationsTest() {
+        SetOwnComputerID(500);
+        PingQueue::The().Clear();
+    }
+    ~LocalNotificationsTest() override {
+        ClientRegistrationList::ReleaseProcessList();
+        PingQueue::The().Clear();
+    }
+
+    std::uint64_t RegisterAgent(std::uint32_t address, bool manyVersion) {
+        std::uint64_t id = 0;
+        ClientRegistrationList::The().Register(id, 0, false, false, address, 1, manyVersion);
+        return id;
+    }
+
+    // The queued packets of each computer, by computer.
+    std::map<std::uint64_t, std::vector<QueuedPing>> Queued() {
+        std::map<std::uint64_t, std::vector<QueuedPing>> out;
+        for (const PingBatchEntry& entry : PingQueue::The().TakeBatch(1000, [](std::uint64_t) { return 1u; }))
+            out[entry.computer] = entry.pings.ListPackets();
+        return out;
+    }
+
+    ClientRegisterRoot root_;
+};
+
+TEST_F(LocalNotificationsTest, NewSiteVersionsReachEveryAgentInTheirForm) {
+    const std::uint64_t plain = RegisterAgent(Address(10, 0, 0, 1), false);
+    const std::uint64_t manyVersion = RegisterAgent(Address(10, 0, 0, 2), true);
+    LocalClientNotification notification;
+    notification.command = "GatherHash";
+    notification.argument = 7;
+    notification.argument1MV = 0xABCD;
+    notification.argument2 = 99;
+    // The agent of this machine (not registered) and the two agents.
+    EXPECT_EQ(SendLocalClientNotification(notification), 3u);
+
+    const auto queued = Queued();
+    ASSERT_EQ(queued.count(plain), 1u);
+    ASSERT_EQ(queued.at(plain).size(), 1u);
+    const QueuedPing ping = queued.at(plain)[0];
+    EXPECT_EQ(ping.type, kPingGatherHash);
+    EXPECT_EQ(ping.argument, 7u);
+    EXPECT_EQ(ping.argument2, 99u);
+    // The agent of this machine cannot handle many-version pings (it is not
+    // registered), so the many-version agent gets the plain form too.
+    EXPECT_EQ(queued.at(manyVersion)[0].type, kPingGatherHash);
+    EXPECT_EQ(queued.at(manyVersion)[0].sequence, ping.sequence);
+    EXPECT_EQ(queued.count(500), 1u);
+}
+
+TEST_F(LocalNotificationsTest, OneComputerGetsItsOwnNotification) {
+    const std::uint64_t agent = RegisterAgent(Address(10, 0, 0, 3), false);
+    LocalClientNotification notification;
+    notification.command = "DownloadAvailable";
+    notification.computerID = agent;
+    EXPECT_EQ(SendLocalClientNotification(notification), 1u);
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.at(agent).at(0).type, kPingDownloadAvailable);
+
+    notification.command = "NoSuchCommand";
+    EXPECT_THROW(SendLocalClientNotification(notification), ExceptionPL);
+}
+
+}  // namespace
