@@ -31,6 +31,10 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.DynamicThrottleMaxKBPS, 0u);
     EXPECT_EQ(configuration.DynamicThrottleMinKBPS, 0u);
     EXPECT_EQ(configuration.DynamicThrottlePercentage, 0u);
+    EXPECT_EQ(configuration.MaxHeaderCount, 100u);
+    EXPECT_EQ(configuration.RequestTimeOut, 1800u);
+    EXPECT_EQ(configuration.MinReceiveRate, 256u);
+    EXPECT_EQ(configuration.MaxPlugInThreads, 256u);
 }
 
 // Settings stored for the section reach the protocol converted: seconds to
@@ -56,6 +60,10 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"DynamicThrottleMaxKBPS", "500"},
         {"DynamicThrottleMinKBPS", "20"},
         {"DynamicThrottlePercentage", "75"},
+        {"MaxHeaderCount", "12"},
+        {"RequestTimeOut", "30"},
+        {"MinReceiveRate", "0"},
+        {"MaxPlugInThreads", "8"},
     };
     for (const auto& s : stored)
         ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
@@ -82,6 +90,10 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.dynamicThrottleMaxKBPS, 500u);
     EXPECT_EQ(settings.dynamicThrottleMinKBPS, 20u);
     EXPECT_DOUBLE_EQ(settings.dynamicThrottlePercentage, 0.75);
+    EXPECT_EQ(settings.maxHeaderCount, 12u);
+    EXPECT_EQ(settings.requestTimeOut, 30000000);
+    EXPECT_EQ(settings.minReceiveRate, 0u);
+    EXPECT_EQ(settings.maxPlugInRequests, 8u);
 
     // Without a stored security level the library's own applies; without a
     // host name every address is served.

@@ -2,9 +2,11 @@
 // What a connection needs of the protocol that accepted it.
 
 #include <chrono>
+#include <memory>
 
 class ConnectionHooks;
 class HTTPConnection;
+class PlugInSlots;
 class RequestLogSink;
 class SocketPoller;
 class TLSContext;
@@ -27,4 +29,13 @@ public:
     virtual void WakeConnection(HTTPConnection& connection) = 0;
     // Asks the manager's thread to serve the connection at a time.
     virtual void WakeConnectionAt(HTTPConnection& connection, std::chrono::steady_clock::time_point when) = 0;
+    // The plug-in slots of the protocol.
+    virtual const std::shared_ptr<PlugInSlots>& GetPlugInSlots() = 0;
+    // The connection found no free plug-in slot: serve it again (OnWake)
+    // once one is given back, in the order connections asked.
+    virtual void WaitForPlugInSlot(HTTPConnection& connection) = 0;
+    // The connection waits for a request and holds none of one yet (idle), or
+    // no longer does. The oldest idle connection makes room when the
+    // connection limit is reached.
+    virtual void ConnectionIdle(HTTPConnection& connection, bool idle) = 0;
 };

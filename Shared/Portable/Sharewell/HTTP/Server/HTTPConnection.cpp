@@ -13,6 +13,8 @@
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Server/ConnectionHooks.h"
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/RequestLog.h"
 #include "Sharewell/HTTP/Server/TLSTransport.h"
 #include "Sharewell/HTTP/Server/TransferThrottle.h"
@@ -31,6 +33,9 @@ constexpr std::size_t kSendBudget = 4 * 1024 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // How long Close waits for a running plug-in.
 constexpr auto kPlugInCloseWait = std::chrono::milliseconds(60 * 1000);
+// The stretch over which the minimum receive rate is measured when the
+// settings have no read time-out.
+constexpr std::int64_t kDefaultRateWindow = 60 * 1000000LL;
 
 Clock::duration Microseconds(std::int64_t microseconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds));
@@ -81,6 +86,7 @@ RequestLimits HTTPConnection::Limits() const {
     RequestLimits limits;
     limits.maxRequestLine = settings_.maxRequestLineLength;
     limits.maxHeaderBlock = settings_.maxHeaderBlockLength;
+    limits.maxHeaderCount = settings_.maxHeaderCount;
     limits.maxContentLength = settings_.maxContentLength;
     return limits;
 }
@@ -184,14 +190,48 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
             if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) CloseNow(true);
             break;
         case kPlugInRunning:
-            if (outputSent_ < output_.size() && !throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut))
+            if (outputSent_ < output_.size() && !throttleWaiting_ &&
+                expired(lastSendProgress_, settings_.writeTimeOut)) {
                 CloseNow(true);
+                break;
+            }
+            CheckBodyArrival(now);
             break;
         case kClosing:
             if (now > closeDeadline_) CloseNow(false);
             break;
         case kClosed: break;
     }
+}
+
+void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
+    if (bodyUnread_ == 0 || !plugIn_) return;
+    if (settings_.requestTimeOut > 0 && now > bodyDeadline_) {
+        status_.LogMessage("HTTPConnection: the body of a request from " + GetClientAddressText() +
+                           " did not arrive within the request time-out; closing the connection.");
+        plugIn_->BodyFailed();
+        CloseNow(true);
+        return;
+    }
+    if (settings_.minReceiveRate == 0) return;
+    if (peerClosed_ || plugIn_->BodyRoom() == 0) {
+        // The server is not reading now: the client is not to blame.
+        rateWindowStart_ = now;
+        rateWindowBytes_ = 0;
+        return;
+    }
+    const std::int64_t window = settings_.readTimeOut > 0 ? settings_.readTimeOut : kDefaultRateWindow;
+    if (now - rateWindowStart_ < Microseconds(window)) return;
+    const auto seconds = std::chrono::duration_cast<std::chrono::microseconds>(now - rateWindowStart_).count() / 1e6;
+    if (static_cast<double>(rateWindowBytes_) < settings_.minReceiveRate * seconds) {
+        status_.LogMessage("HTTPConnection: the body of a request from " + GetClientAddressText() +
+                           " arrives more slowly than the minimum rate; closing the connection.");
+        plugIn_->BodyFailed();
+        CloseNow(true);
+        return;
+    }
+    rateWindowStart_ = now;
+    rateWindowBytes_ = 0;
 }
 
 // ---- Reading ----
@@ -224,7 +264,10 @@ void HTTPConnection::ReadSocket() {
         budget -= result.bytes;
         ConstData data(chunk, result.bytes);
         switch (state_) {
-            case kReadingRequest: input_.append(data.begin, data.size()); break;
+            case kReadingRequest:
+                input_.append(data.begin, data.size());
+                UpdateIdle();
+                break;
             case kWritingResponse: {
                 std::size_t used = 0;
                 if (ConnectionHooks* hooks = host_->GetConnectionHooks())
@@ -237,6 +280,7 @@ void HTTPConnection::ReadSocket() {
                 if (bodyUnread_ > 0) {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
+                    rateWindowBytes_ += taken;
                 } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
                     hooks->ReceivedWhileResponding(*this, data);
                 }
@@ -249,6 +293,11 @@ void HTTPConnection::ReadSocket() {
         plugIn_->BodyFailed();
         CloseNow(true);
     }
+}
+
+void HTTPConnection::UpdateIdle() {
+    const bool idle = state_ == kReadingRequest && input_.empty() && socket_.IsOpen();
+    if (idle != idle_ && host_) host_->ConnectionIdle(*this, idle);
 }
 
 // ---- The state machine ----
@@ -268,6 +317,7 @@ void HTTPConnection::Pump() {
         if (!changed) break;
     }
     if (state_ == kClosed) return;
+    UpdateIdle();
     UpdateInterest();
     // TLS may hold decrypted bytes that no readiness will announce.
     if (handshakeDone_ && !peerClosed_ && (interest_ & kPollRead) && transport_->HasBufferedInput())
@@ -349,6 +399,11 @@ bool HTTPConnection::ContinueResponse() {
 }
 
 bool HTTPConnection::ContinuePlugIn() {
+    if (plugInToLaunch_) {
+        if (TryLaunchPlugIn(false)) return true;
+        // Waiting: only a "100 Continue" may be on its way out.
+        return SendQueued() == SendOutcome::kBroken;
+    }
     if (outputSent_ == output_.size()) {
         output_.clear();
         outputSent_ = 0;
@@ -400,7 +455,9 @@ void HTTPConnection::ResponseEnded(bool completed) {
 void HTTPConnection::FinishResponse() {
     ResponseEnded(true);
     LogRequest(true);
-    const bool again = keepAlive_ && !closeAfterResponse_ && !peerClosed_;
+    // A client that closed its side may still have complete requests queued
+    // behind this one: they are answered before the connection ends.
+    const bool again = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty());
     ReleaseRequest();
     if (!again) {
         BeginClose();
@@ -424,6 +481,7 @@ void HTTPConnection::ReleaseRequest() {
     bytesSent_ = 0;
     throttleWaiting_ = false;
     throttle_.reset();
+    plugInToLaunch_ = nullptr;
     plugInStatusKnown_ = false;
     responseUnderWay_ = false;
 }
@@ -571,6 +629,7 @@ void HTTPConnection::CloseNow(bool abortive) {
     scanFrom_ = 0;
     ReleaseRequest();
     SetState(kClosed);
+    if (idle_ && host_) host_->ConnectionIdle(*this, false);
     if (host_) host_->ConnectionClosed(*this);
 }
 
@@ -578,7 +637,7 @@ void HTTPConnection::Close(bool abortive) {
     if (IsClosed()) return;
     if (settings_.logConnections)
         status_.LogMessage("HTTPConnection: Closing Connection From " + GetClientAddressText());
-    if (plugIn_) {
+    if (plugIn_ && !plugInToLaunch_) {
         plugIn_->Abort();
         plugIn_->WaitFinished(kPlugInCloseWait);
     }

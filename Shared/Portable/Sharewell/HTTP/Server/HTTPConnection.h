@@ -11,7 +11,14 @@
 // The connection keeps the socket open for another request when the client
 // asks for it (HTTP/1.1 by default, HTTP/1.0 with "Connection: keep-alive")
 // and the request was read completely; a plug-in's response, written by the
-// plug-in itself, always ends the connection.
+// plug-in itself, always ends the connection. Requests that were pipelined
+// before the client closed its side are all answered.
+//
+// A plug-in is launched once its body has arrived (or the first
+// kBodyBeforeLaunch bytes of a longer one) and a plug-in slot of the protocol
+// is free, so a client that sends slowly costs a connection, not a thread.
+// The body must then arrive within the request time-out and at the minimum
+// rate of the settings.
 //
 // Everything runs on the connection manager's thread except the plug-ins,
 // which talk to the connection through their HTTPPlugInInterface. The state
@@ -52,6 +59,9 @@ class HTTPConnection : public PollClient, private PlugInChannelListener {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Body bytes held before a plug-in with a longer body is launched.
+    static constexpr std::size_t kBodyBeforeLaunch = 64 * 1024;
+
     enum State : int {
         kReadingRequest = 0,
         kWritingResponse = 1,
@@ -75,7 +85,8 @@ public:
     // none); any other path to ServeFile without its leading "/".
     virtual void Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch);
     // Stages the file at path below the server root ("/" and "\" separate):
-    // 404 when it is missing, not a regular file or outside the root; 405
+    // 404 when it is missing, not a regular file or outside the root (also
+    // through a symbolic link that leads out of it); 405
     // for POST; 500 when it cannot be read; with a Range header 206 or 416.
     virtual void ServeFile(const StringPL& path);
     // Hands the request to the plug-in; the plug-in writes the response.
@@ -118,6 +129,10 @@ public:
 
 protected:
     void AddAlias(const char* name, const char* path) { aliasTable_.push_back(HTTPAlias{name, path}); }
+    // ServeFile, with the file sent as a download whatever its name says:
+    // "application/octet-stream", "Content-Disposition: attachment" and
+    // "X-Content-Type-Options: nosniff", so no browser shows it as a page.
+    void ServeFileAsDownload(const StringPL& path);
 
     // Called for each response head the server builds (files and errors,
     // not plug-in responses); appends header lines, each ending in CR LF.
@@ -147,6 +162,11 @@ private:
     void CheckTimeouts(Clock::time_point now);
 
     void PlugInChannelChanged() override;
+    // Launches the plug-in of the request once its body and a slot allow;
+    // true when the state moved on (launched, failed or closed).
+    bool TryLaunchPlugIn(bool withinRequest);
+    void CheckBodyArrival(Clock::time_point now);
+    void UpdateIdle();
 
     void SetState(State state);
     void Pump();
@@ -213,6 +233,16 @@ private:
     bool throttleWaiting_ = false;
 
     std::shared_ptr<HTTPPlugInInterface> plugIn_;
+    HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
+    bool inSlotQueue_ = false;              // waits in the protocol's queue for a slot
+    Clock::time_point bodyDeadline_;
+    Clock::time_point rateWindowStart_;
+    std::uint64_t rateWindowBytes_ = 0;
     bool plugInStatusKnown_ = false;
     bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
+
+    // The protocol's list of idle connections, oldest first.
+    bool idle_ = false;
+    HTTPConnection* idlePrevious_ = nullptr;
+    HTTPConnection* idleNext_ = nullptr;
 };

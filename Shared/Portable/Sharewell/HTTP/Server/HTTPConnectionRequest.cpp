@@ -11,10 +11,12 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Server/ByteRange.h"
+#include "Sharewell/HTTP/Server/ConnectionHost.h"
 #include "Sharewell/HTTP/Server/ContentTypes.h"
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPStatusText.h"
+#include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/RequestPath.h"
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Time/Clock.h"
@@ -139,10 +141,12 @@ void HTTPConnection::ServeFile(const StringPL& path) {
         SendError(405);
         return;
     }
-    SocketHandle file(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Links inside the root are followed, never out of it.
+    SocketHandle file(OpenUnderRoot(settings_.serverRootPath, full, O_RDONLY | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen()) {
         const int error = errno;
-        const bool missing = error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+        const bool missing =
+            error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP || error == EXDEV;
         SendError(missing ? 404 : 500);
         return;
     }
@@ -184,20 +188,34 @@ void HTTPConnection::ServeFile(const StringPL& path) {
     responseStatus_ = staged_.status;
 }
 
+void HTTPConnection::ServeFileAsDownload(const StringPL& path) {
+    HTTPConnection::ServeFile(path);
+    if (!staged_.file.IsOpen()) return;
+    staged_.contentType = "application/octet-stream";
+    staged_.headerLines += "Content-Disposition: attachment\r\nX-Content-Type-Options: nosniff\r\n";
+}
+
 void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     auto channel = std::make_shared<HTTPPlugInInterface>(request_, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);
     // Body bytes that came with the head.
     const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(bodyUnread_, input_.size()));
-    bodyUnread_ -= channel->OfferBody(ConstData(input_.data(), early));
+    const std::size_t earlyTaken = channel->OfferBody(ConstData(input_.data(), early));
+    bodyUnread_ -= earlyTaken;
     input_.clear();  // anything after the body is dropped: the connection ends with the plug-in
     scanFrom_ = 0;
     closeAfterResponse_ = true;
 
     plugIn_ = channel;
+    plugInToLaunch_ = &plugIn;
     plugInStatusKnown_ = false;
     responseStatus_ = 0;
+    const Clock::time_point now = Clock::now();
+    bodyDeadline_ = now + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::microseconds(std::max<std::int64_t>(settings_.requestTimeOut, 0)));
+    rateWindowStart_ = now;
+    rateWindowBytes_ = earlyTaken;
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = request_.FindHeader("Expect");
@@ -205,26 +223,57 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
         output_ = "HTTP/1.1 100 Continue\r\n\r\n";
     SetState(kPlugInRunning);
     ResponseStarting(nullptr);
+    TryLaunchPlugIn(true);
+}
+
+bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
+    if (peerClosed_ && bodyUnread_ > 0) {
+        // The client closed before its body was all there: it never will be.
+        CloseNow(true);
+        return true;
+    }
+    if (bodyUnread_ > 0 && plugIn_->BodyBuffered() < kBodyBeforeLaunch && plugIn_->BodyRoom() > 0) return false;
+    const std::shared_ptr<PlugInSlots>& slots = host_->GetPlugInSlots();
+    if (slots) {
+        if (!slots->TryAcquire()) {
+            if (!inSlotQueue_) {
+                inSlotQueue_ = true;
+                host_->WaitForPlugInSlot(*this);
+            }
+            return false;
+        }
+        plugIn_->TakeSlot(slots);
+    }
+    HTTPPlugIn& plugIn = *plugInToLaunch_;
+    plugInToLaunch_ = nullptr;
+    const std::shared_ptr<HTTPPlugInInterface> channel = plugIn_;
     channel->HoldForPlugIn(channel);
     try {
         plugIn.Launch(*channel);
     } catch (...) {
         status_.LogMessage("HTTPConnection: plug-in launch failed: " + DescribeCurrentException());
         channel->DropPlugInHold();
-        if (channel->HasWritten()) return;  // it answered before failing: let that go out
+        if (channel->HasWritten()) return true;  // it answered before failing: let that go out
         channel->Abort();
         plugIn_.reset();
         ResponseEnded(false);
+        output_.clear();
+        outputSent_ = 0;
         SetState(kReadingRequest);
         SendError(500);
+        // Within the request the request's own end commits the answer.
+        if (!withinRequest) CommitResponse();
     }
+    return true;
 }
 
 void HTTPConnection::CommitResponse() {
     if (!staged_.staged) SendError(500);  // the request slots staged nothing
     // The connection stays open only when the next request is sure to start
     // where this one ended: no body left unread.
-    keepAlive_ = keepAlive_ && !closeAfterResponse_ && !peerClosed_ && request_.contentLength == 0;
+    // After the client closed its side, only requests it sent before then
+    // can follow.
+    keepAlive_ = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && request_.contentLength == 0;
     const std::uint64_t length = staged_.body.size() + staged_.fileLength;
 
     std::string head;

@@ -23,7 +23,18 @@ struct HTTPConnectionSettings {
 
     // Limits of a request beyond the request line.
     std::size_t maxHeaderBlockLength = 65536;
+    std::size_t maxHeaderCount = 100;
     std::uint64_t maxContentLength = 2147483647;
+    // A request body must arrive whole within this time after its head
+    // (microseconds; 0 or below: no limit) ...
+    std::int64_t requestTimeOut = 1800 * 1000000LL;
+    // ... and at no less than this many bytes per second, measured over each
+    // stretch of readTimeOut (60 s when that is none) in which the server was
+    // ready to take more; 0: no minimum.
+    std::uint32_t minReceiveRate = 256;
+    // Plug-in requests (each a thread of its own) under way at once; the
+    // next ones wait, their bodies arriving, until one ends. 0: no limit.
+    std::uint32_t maxPlugInRequests = 256;
     // Log "HTTPConnection: Closing Connection From " when a connection is closed.
     bool logConnections = false;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
 PlugInChannelListener::~PlugInChannelListener() = default;
@@ -35,7 +36,21 @@ HTTPPlugInInterface::HTTPPlugInInterface(const HTTPRequest& request, const std::
       writeTimeout_(writeTimeout),
       readTimeout_(readTimeout) {}
 
-HTTPPlugInInterface::~HTTPPlugInInterface() = default;
+HTTPPlugInInterface::~HTTPPlugInInterface() { ReleaseSlot(); }
+
+void HTTPPlugInInterface::ReleaseSlot() {
+    std::shared_ptr<PlugInSlots> slots;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots = std::move(slots_);
+    }
+    if (slots) slots->Release();
+}
+
+void HTTPPlugInInterface::TakeSlot(std::shared_ptr<PlugInSlots> slots) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_ = std::move(slots);
+}
 
 void HTTPPlugInInterface::ThrowIfAborted() const {
     if (aborted_) throw HTTPPlugInAbortException();
@@ -56,14 +71,18 @@ const char* HTTPPlugInInterface::GetHeader(const char* name) {
     return request_.FindHeader(name ? name : "");
 }
 
-const std::vector<std::string>& HTTPPlugInInterface::GetHeaderNames() {
+std::vector<std::string> HTTPPlugInInterface::GetHeaderNames() {
     CheckAbort();
-    return request_.headerNames;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < request_.GetHeaderCount(); ++i) names.emplace_back(request_.GetHeaderName(i));
+    return names;
 }
 
-const std::vector<std::string>& HTTPPlugInInterface::GetHeaderValues() {
+std::vector<std::string> HTTPPlugInInterface::GetHeaderValues() {
     CheckAbort();
-    return request_.headerValues;
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < request_.GetHeaderCount(); ++i) values.emplace_back(request_.GetHeaderValue(i));
+    return values;
 }
 
 const char* HTTPPlugInInterface::GetMethod() {
@@ -183,6 +202,7 @@ void HTTPPlugInInterface::Finish() {
         finished_ = true;
         changed_.notify_all();
     }
+    ReleaseSlot();
     if (aborted) throw HTTPPlugInAbortException();
 }
 
@@ -213,6 +233,11 @@ std::size_t HTTPPlugInInterface::OfferBody(ConstData data) {
     bodyArrived_ += taken;
     changed_.notify_all();
     return taken;
+}
+
+std::size_t HTTPPlugInInterface::BodyBuffered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return body_.size();
 }
 
 std::size_t HTTPPlugInInterface::BodyRoom() {

@@ -27,6 +27,7 @@
 #include "Sharewell/Base/Stringy.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 
+class PlugInSlots;
 class StatusUpdater;
 
 // What the connection hears from the channel: output to send, room for more
@@ -56,8 +57,8 @@ public:
     // The first header of the name (ASCII case ignored), or null.
     const char* GetHeader(const char* name);
     // Names and values of all headers, two lists of equal length in request order.
-    const std::vector<std::string>& GetHeaderNames();
-    const std::vector<std::string>& GetHeaderValues();
+    std::vector<std::string> GetHeaderNames();
+    std::vector<std::string> GetHeaderValues();
     // "GET", "POST", "HEAD", "PUT", "OPTIONS", "TRACE", "DELETE", "CONNECT" or "UNKNOWN".
     const char* GetMethod();
     // The Content-Length; 0 when absent.
@@ -98,6 +99,9 @@ public:
 
     // Keeps the object alive for the plug-in until Finish.
     void HoldForPlugIn(std::shared_ptr<HTTPPlugInInterface> self);
+    // Takes over a plug-in slot the connection acquired: given back at
+    // Finish, or when the channel goes without a Finish.
+    void TakeSlot(std::shared_ptr<PlugInSlots> slots);
     void DropPlugInHold();
     // Whom to tell about new output, freed body room and Finish; the calling
     // thread is taken as the connection manager's.
@@ -105,6 +109,8 @@ public:
     // Offers body bytes; gives how many were taken.
     std::size_t OfferBody(ConstData data);
     std::size_t BodyRoom();
+    // Body bytes waiting for the plug-in to read them.
+    std::size_t BodyBuffered();
     // The body cannot be completed: Read then gives false.
     void BodyFailed();
     // Moves all queued output to the end of target; true when there was any.
@@ -120,6 +126,7 @@ public:
 private:
     void ThrowIfAborted() const;
     void NotifyListenerLocked();
+    void ReleaseSlot();
 
     // The request, fixed at construction.
     HTTPRequest request_;
@@ -136,6 +143,7 @@ private:
     PlugInChannelListener* listener_ = nullptr;
     std::thread::id loopThread_;
     std::shared_ptr<HTTPPlugInInterface> plugInHold_;
+    std::shared_ptr<PlugInSlots> slots_;
 
     std::string output_;
     std::uint64_t outputTaken_ = 0;  // counts takes, so waiters see movement

@@ -2,12 +2,14 @@
 
 #include <errno.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
@@ -27,11 +29,13 @@ HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t c
       context_(context),
       connectionLimit_(connectionLimit),
       pool_(connectionLimit),
-      listener_(*this, static_cast<const ConnectionHost*>(this)) {
+      listener_(*this, static_cast<const ConnectionHost*>(this)),
+      plugInSlots_(std::make_shared<PlugInSlots>()) {
     TCPProtocolBase::SetMaxConnections(connectionLimit);
 }
 
 HTTPProtocol::~HTTPProtocol() {
+    plugInSlots_->SetWaker(nullptr);
     // A subclass's pool is gone by now; only the base class's own remains.
     if (listenSocket_.IsOpen() && GetManager()) GetManager()->GetPoller().Remove(listenSocket_.Get());
     woken_.clear();
@@ -48,6 +52,14 @@ void HTTPProtocol::Initialize() {
     if (!GetManager()) throw SocketSetupError("HTTPProtocol: not added to a connection manager");
     if (settings_.useSSL)
         tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
+    plugInSlots_->SetLimit(settings_.maxPlugInRequests);
+    plugInSlots_->SetWaker([this] {
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            slotFreed_ = true;
+        }
+        if (GetManager()) GetManager()->GetPoller().Wake();
+    });
     listenSocket_ = OpenListeningSocket();
     GetPoller().Add(listenSocket_.Get(), listener_, kPollRead);
     listening_ = true;
@@ -65,8 +77,11 @@ void HTTPProtocol::Close() {
     for (std::size_t i = 0; i < count; ++i) {
         if (HTTPConnection* connection = GetConnection(i)) connection->Close(false);
     }
+    plugInSlots_->SetWaker(nullptr);
     DestroyConnections();
     idle_.clear();
+    slotWaiters_.clear();
+    idleOldest_ = idleNewest_ = nullptr;
     openConnections_ = 0;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -84,8 +99,11 @@ HTTPConnection* HTTPProtocol::CreateConnection() { return pool_.Create(settings_
 
 void HTTPProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
+std::size_t HTTPProtocol::GetRunningPlugInCount() const { return plugInSlots_->GetInUse(); }
+
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
-    if (listenerPaused_ && pass.now >= listenerPausedUntil_ && openConnections_ < GetMaxConnections()) {
+    if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
+        (openConnections_ < GetMaxConnections() || idleOldest_ != nullptr)) {
         listenerPaused_ = false;
         SetListenerInterest(true);
     }
@@ -96,7 +114,7 @@ void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (!timers_.empty()) shorten(timers_.top().when);
     if (listenerPaused_) shorten(listenerPausedUntil_);
     std::lock_guard<std::mutex> lock(wakeMutex_);
-    if (!woken_.empty()) pass.wait = std::chrono::milliseconds(0);
+    if (!woken_.empty() || slotFreed_) pass.wait = std::chrono::milliseconds(0);
 }
 
 void HTTPProtocol::ProcessSelect(SelectPass& pass) {
@@ -119,6 +137,13 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
     }
     for (HTTPConnection* connection : wokenBeingServed_) connection->OnWake();
     wokenBeingServed_.clear();
+    bool slotFreed;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        slotFreed = slotFreed_;
+        slotFreed_ = false;
+    }
+    if (slotFreed) ServeSlotWaiters();
     const Clock::time_point now = Clock::now();
     while (!timers_.empty() && timers_.top().when <= now) {
         HTTPConnection* connection = timers_.top().connection;
@@ -129,6 +154,7 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
     }
     if (now >= nextTimeoutScan_) {
         nextTimeoutScan_ = now + std::chrono::seconds(1);
+        ServeSlotWaiters();
         const std::size_t count = GetConnectionCount();
         for (std::size_t i = 0; i < count; ++i) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
@@ -159,13 +185,65 @@ HTTPConnection* HTTPProtocol::TakeIdleConnection() {
     return nullptr;
 }
 
+void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) { slotWaiters_.push_back(&connection); }
+
+void HTTPProtocol::ServeSlotWaiters() {
+    while (!slotWaiters_.empty() && plugInSlots_->HasFree()) {
+        HTTPConnection* connection = slotWaiters_.front();
+        slotWaiters_.pop_front();
+        if (!connection->inSlotQueue_) continue;  // served already
+        connection->inSlotQueue_ = false;
+        connection->OnWake();
+    }
+}
+
+void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
+    if (idle == connection.idle_) return;
+    connection.idle_ = idle;
+    if (idle) {
+        connection.idlePrevious_ = idleNewest_;
+        connection.idleNext_ = nullptr;
+        if (idleNewest_)
+            idleNewest_->idleNext_ = &connection;
+        else
+            idleOldest_ = &connection;
+        idleNewest_ = &connection;
+        return;
+    }
+    if (connection.idlePrevious_)
+        connection.idlePrevious_->idleNext_ = connection.idleNext_;
+    else
+        idleOldest_ = connection.idleNext_;
+    if (connection.idleNext_)
+        connection.idleNext_->idlePrevious_ = connection.idlePrevious_;
+    else
+        idleNewest_ = connection.idlePrevious_;
+    connection.idlePrevious_ = connection.idleNext_ = nullptr;
+}
+
+bool HTTPProtocol::ClientWaiting() const {
+    pollfd listener{listenSocket_.Get(), POLLIN, 0};
+    return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN);
+}
+
+bool HTTPProtocol::CloseOldestIdle() {
+    HTTPConnection* oldest = idleOldest_;
+    if (!oldest) return false;
+    oldest->CloseNow(false);
+    return true;
+}
+
 void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
         if (openConnections_ >= GetMaxConnections()) {
-            // Full: the next clients wait in the backlog until one closes.
-            PauseListener(Clock::duration::zero());
-            return;
+            if (!ClientWaiting()) return;
+            if (!CloseOldestIdle()) {
+                // Full and nobody idle: the next clients wait in the backlog
+                // until a connection closes, and the listener looks again soon.
+                PauseListener(kBusyPause);
+                return;
+            }
         }
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;

@@ -7,11 +7,17 @@
 // slots (GetConnectionCount, GetConnection, CreateConnection,
 // DestroyConnections); closed connections are reused for new sockets before
 // CreateConnection is asked for another.
+//
+// At the connection limit the oldest idle connection (one waiting for a
+// request it has not begun to send) is closed to make room for a new one;
+// with none idle, new clients wait in the backlog and the listener looks
+// again every 100 ms.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -69,6 +75,8 @@ public:
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
     // Connections serving a socket now (readable from any thread).
     std::size_t GetOpenConnectionCount() const { return openConnections_; }
+    // Plug-in requests launched and not yet finished.
+    std::size_t GetRunningPlugInCount() const;
     std::uint32_t GetConnectionLimit() const { return connectionLimit_; }
 
 protected:
@@ -99,7 +107,15 @@ private:
     void ConnectionClosed(HTTPConnection& connection) override;
     void WakeConnection(HTTPConnection& connection) override;
     void WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) override;
+    const std::shared_ptr<PlugInSlots>& GetPlugInSlots() override { return plugInSlots_; }
+    void WaitForPlugInSlot(HTTPConnection& connection) override;
+    void ConnectionIdle(HTTPConnection& connection, bool idle) override;
 
+    void ServeSlotWaiters();
+    // A client waits in the listening socket's backlog.
+    bool ClientWaiting() const;
+    // Closes the connection idle the longest; false when none is idle.
+    bool CloseOldestIdle();
     HTTPConnection* TakeIdleConnection();
     void PauseListener(Clock::duration pause);
     void SetListenerInterest(bool listening);
@@ -118,8 +134,14 @@ private:
     bool listenerPaused_ = false;
     Clock::time_point listenerPausedUntil_;
 
-    std::vector<HTTPConnection*> idle_;
+    std::vector<HTTPConnection*> idle_;  // closed connections ready for reuse
     std::atomic<std::size_t> openConnections_{0};
+
+    std::shared_ptr<PlugInSlots> plugInSlots_;
+    std::deque<HTTPConnection*> slotWaiters_;
+    bool slotFreed_ = false;  // under wakeMutex_
+    HTTPConnection* idleOldest_ = nullptr;
+    HTTPConnection* idleNewest_ = nullptr;
 
     std::mutex wakeMutex_;
     std::vector<HTTPConnection*> woken_;

@@ -76,15 +76,39 @@ void HTTPRequest::Clear() {
     method.clear();
     target.clear();
     versionMinor = 1;
-    headerNames.clear();
-    headerValues.clear();
+    headerText_.clear();
+    headers_.clear();
     hasContentLength = false;
     contentLength = 0;
 }
 
+std::string_view HTTPRequest::GetHeaderName(std::size_t index) const {
+    const HeaderField& field = headers_.at(index);
+    return std::string_view(headerText_).substr(field.nameStart, field.nameLength);
+}
+
+std::string_view HTTPRequest::GetHeaderValue(std::size_t index) const {
+    const HeaderField& field = headers_.at(index);
+    return std::string_view(headerText_).substr(field.valueStart, field.valueLength);
+}
+
+void HTTPRequest::AddHeader(std::string_view name, std::string_view value) {
+    HeaderField field{};
+    field.nameStart = static_cast<std::uint32_t>(headerText_.size());
+    field.nameLength = static_cast<std::uint32_t>(name.size());
+    headerText_.append(name);
+    headerText_.push_back('\0');
+    field.valueStart = static_cast<std::uint32_t>(headerText_.size());
+    field.valueLength = static_cast<std::uint32_t>(value.size());
+    headerText_.append(value);
+    headerText_.push_back('\0');
+    headers_.push_back(field);
+}
+
 const char* HTTPRequest::FindHeader(std::string_view name) const {
-    for (std::size_t i = 0; i < headerNames.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(headerNames[i], name)) return headerValues[i].c_str();
+    for (const HeaderField& field : headers_) {
+        if (EqualsIgnoringAsciiCase(std::string_view(headerText_).substr(field.nameStart, field.nameLength), name))
+            return headerText_.c_str() + field.valueStart;
     }
     return nullptr;
 }
@@ -100,9 +124,9 @@ const char* HTTPRequest::MethodName() const {
 bool HTTPRequest::WantsKeepAlive() const {
     bool close = false;
     bool keepAlive = false;
-    for (std::size_t i = 0; i < headerNames.size(); ++i) {
-        if (!EqualsIgnoringAsciiCase(headerNames[i], "Connection")) continue;
-        std::string_view options = headerValues[i];
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+        if (!EqualsIgnoringAsciiCase(GetHeaderName(i), "Connection")) continue;
+        std::string_view options = GetHeaderValue(i);
         while (!options.empty()) {
             const std::size_t comma = options.find(',');
             const std::string_view option = TrimBlanks(options.substr(0, comma));
@@ -177,8 +201,8 @@ int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPReq
         } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
             return 501;
         }
-        request.headerNames.emplace_back(name);
-        request.headerValues.emplace_back(value);
+        if (request.GetHeaderCount() >= limits.maxHeaderCount) return 400;
+        request.AddHeader(name, value);
     }
     return 0;
 }

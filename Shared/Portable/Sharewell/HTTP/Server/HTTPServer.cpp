@@ -28,6 +28,11 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.dynamicThrottleMaxKBPS = configuration.DynamicThrottleMaxKBPS;
     settings.dynamicThrottleMinKBPS = configuration.DynamicThrottleMinKBPS;
     settings.dynamicThrottlePercentage = configuration.DynamicThrottlePercentage / 100.0;
+    settings.maxHeaderCount = configuration.MaxHeaderCount;
+    settings.requestTimeOut =
+        static_cast<std::int64_t>(configuration.RequestTimeOut.GetValue()) * kMicrosecondsPerSecond;
+    settings.minReceiveRate = configuration.MinReceiveRate;
+    settings.maxPlugInRequests = configuration.MaxPlugInThreads;
 }
 
 void HTTPServer::Configure(const HTTPServerConfiguration& configuration) {

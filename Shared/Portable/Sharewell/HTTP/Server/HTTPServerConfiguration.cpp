@@ -30,6 +30,10 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       DynamicThrottleMaxKBPS(kScope, section, kSubsection, "DynamicThrottleMaxKBPS", 0),
       DynamicThrottleMinKBPS(kScope, section, kSubsection, "DynamicThrottleMinKBPS", 0),
       DynamicThrottlePercentage(kScope, section, kSubsection, "DynamicThrottlePercentage", 0),
+      MaxHeaderCount(kScope, section, kSubsection, "MaxHeaderCount", 100),
+      RequestTimeOut(kScope, section, kSubsection, "RequestTimeOut", 1800),
+      MinReceiveRate(kScope, section, kSubsection, "MinReceiveRate", 256),
+      MaxPlugInThreads(kScope, section, kSubsection, "MaxPlugInThreads", 256),
       section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

@@ -42,6 +42,14 @@ public:
     ConfigurationNumber DynamicThrottleMaxKBPS;     // 0
     ConfigurationNumber DynamicThrottleMinKBPS;     // 0
     ConfigurationNumber DynamicThrottlePercentage;  // 0
+    // Limits against clients that hold the server's resources: header lines
+    // per request; seconds a request body may take after its head (0: no
+    // limit); the least bytes per second a body must arrive at (0: no
+    // minimum); plug-in requests under way at once (0: no limit).
+    ConfigurationNumber MaxHeaderCount;    // 100
+    ConfigurationNumber RequestTimeOut;    // 1800
+    ConfigurationNumber MinReceiveRate;    // 256
+    ConfigurationNumber MaxPlugInThreads;  // 256
 
 private:
     Stringy section_;

@@ -62,8 +62,9 @@ TEST(SharewellHTTPServerParsingTest, HeadersAndMethods) {
     EXPECT_STREQ(request.FindHeader("HOST"), "h");
     EXPECT_STREQ(request.FindHeader("x-a"), "1");  // the first of two
     EXPECT_EQ(request.FindHeader("missing"), nullptr);
-    EXPECT_EQ(request.headerNames.size(), request.headerValues.size());
-    EXPECT_EQ(request.headerNames[1], "content-length");  // as sent, in order
+    ASSERT_EQ(request.GetHeaderCount(), 5u);
+    EXPECT_EQ(request.GetHeaderName(1), "content-length");  // as sent, in order
+    EXPECT_EQ(request.GetHeaderValue(0), "h");
 
     const struct {
         const char* method;
@@ -75,6 +76,18 @@ TEST(SharewellHTTPServerParsingTest, HeadersAndMethods) {
         request.method = m.method;
         EXPECT_STREQ(request.MethodName(), m.name);
     }
+}
+
+// The header lines of a head are counted against their limit.
+TEST(SharewellHTTPServerParsingTest, HeaderCountLimit) {
+    RequestLimits limits;
+    limits.maxHeaderCount = 3;
+    HTTPRequest request;
+    EXPECT_EQ(ParseRequestHead("GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC:\r\n\r\n", limits, request), 0);
+    EXPECT_EQ(request.GetHeaderCount(), 3u);
+    EXPECT_STREQ(request.FindHeader("C"), "");
+    EXPECT_EQ(ParseRequestHead("GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC:\r\nD: 4\r\n\r\n", limits, request), 400);
+    EXPECT_EQ(RequestLimits().maxHeaderCount, 100u);
 }
 
 TEST(SharewellHTTPServerParsingTest, KeepAliveWishes) {

@@ -1,6 +1,15 @@
 #include "Sharewell/HTTP/Server/RequestPath.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -31,6 +40,42 @@ bool DecodeSegment(std::string_view raw, std::string& decoded) {
     }
     return decoded != "." && decoded != "..";
 }
+
+// The root as JoinUnderRoot starts every path with: "/" separators, no
+// trailing one.
+std::string NormalizedRoot(std::string_view root) {
+    std::string result(root);
+    for (char& c : result) {
+        if (c == '\\') c = '/';
+    }
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+// The real path of an open descriptor or a path; empty when it has none.
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    int Get() const { return descriptor_; }
+    int Release() {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
+
+private:
+    int descriptor_;
+};
 
 }  // namespace
 
@@ -67,11 +112,7 @@ bool DecodeRequestPath(std::string_view url, std::string& path) {
 
 bool JoinUnderRoot(std::string_view root, std::string_view relative, std::string& full) {
     if (root.empty()) return false;
-    std::string result(root);
-    for (char& c : result) {
-        if (c == '\\') c = '/';
-    }
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    std::string result = NormalizedRoot(root);
     bool named = false;
     std::size_t position = 0;
     while (position < relative.size()) {
@@ -88,4 +129,34 @@ bool JoinUnderRoot(std::string_view root, std::string_view relative, std::string
     if (!named) return false;
     full = std::move(result);
     return true;
+}
+
+int OpenUnderRoot(std::string_view root, const std::string& full, int flags) {
+    const std::string base = NormalizedRoot(root);
+    std::string_view relative(full);
+    if (relative.compare(0, base.size(), base) != 0) {
+        errno = EXDEV;
+        return -1;
+    }
+    relative.remove_prefix(base.size());
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    const Descriptor folder(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) return -1;
+    const std::string name(relative);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long opened = ::syscall(SYS_openat2, folder.Get(), name.c_str(), &how, sizeof how);
+    if (opened >= 0 || errno != ENOSYS) return static_cast<int>(opened);
+    // A kernel without openat2: open, then compare where the file really is.
+    Descriptor file(::openat(folder.Get(), name.c_str(), flags | O_CLOEXEC));
+    if (file.Get() < 0) return -1;
+    const std::string realRoot = RealPath(base);
+    const std::string realFile = RealPath("/proc/self/fd/" + std::to_string(file.Get()));
+    if (realRoot.empty() || realFile.size() <= realRoot.size() || realFile.compare(0, realRoot.size(), realRoot) != 0 ||
+        (realRoot != "/" && realFile[realRoot.size()] != '/')) {
+        errno = EXDEV;
+        return -1;
+    }
+    return file.Release();
 }

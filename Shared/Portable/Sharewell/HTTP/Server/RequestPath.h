@@ -23,3 +23,9 @@ bool DecodeRequestPath(std::string_view url, std::string& path);
 // False when the root is empty, the relative path names no segment (the root
 // itself), or a segment is "." or ".." or holds a NUL.
 bool JoinUnderRoot(std::string_view root, std::string_view relative, std::string& full);
+
+// Opens the file of a path that JoinUnderRoot made from the same root, with
+// the open flags given, resolving every symbolic link on the way but never
+// out of the root: a path that would leave it fails with EXDEV. The
+// descriptor, or -1 with errno set.
+int OpenUnderRoot(std::string_view root, const std::string& full, int flags);

@@ -419,7 +419,8 @@ TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut) {
     EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
 }
 
-// Beyond the connection limit clients wait until a connection closes.
+// Beyond the connection limit a new client takes the place of an idle one;
+// the count never passes the limit.
 TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(2); });
     auto first = std::make_unique<TestClient>(port_);

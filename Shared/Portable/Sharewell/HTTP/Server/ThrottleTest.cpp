@@ -101,10 +101,7 @@ TEST(SharewellHTTPThrottle, RequestHeadersAndServerDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HTTPRequest request;
-        for (const auto& [name, value] : c.headers) {
-            request.headerNames.push_back(name);
-            request.headerValues.push_back(value);
-        }
+        for (const auto& [name, value] : c.headers) request.AddHeader(name, value);
         const ThrottleRequest got = ReadThrottleRequest(request, c.settings);
         EXPECT_EQ(got.bytesPerSecond, c.expected.bytesPerSecond);
         EXPECT_EQ(got.group, c.expected.group);

@@ -1,0 +1,296 @@
+// Clients that try to hold the server's memory, threads and connections:
+// slow bodies, bodies cut short, many headers, idle floods, pipelines ended
+// by a half-close, and links out of the server root. Each gets its bounded
+// answer and the server keeps answering everyone else.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sharewell/HTTP/Server/ServerTestClasses.h"
+
+namespace {
+
+using namespace http_test;
+using namespace std::chrono_literals;
+
+// Counts its launches and the requests it holds now; reads the whole body,
+// answers its length, and (with "hold" in the URL) then waits until its
+// client goes away before it finishes.
+class CountingPlugIn : public HTTPPlugIn {
+public:
+    CountingPlugIn() : HTTPPlugIn("cgi-bin\\hostile\\count.exe") {}
+    void Launch(HTTPPlugInInterface& request) override {
+        ++launched;
+        ++running;
+        StartDetachedThread([this, &request] {
+            try {
+                HTTPClientWriter writer(request);
+                std::size_t total = 0;
+                char buffer[4096];
+                std::size_t got = 0;
+                bool complete = true;
+                for (;;) {
+                    if (!writer.Read(buffer, sizeof buffer, got)) {
+                        complete = false;
+                        break;
+                    }
+                    if (got == 0) break;
+                    total += got;
+                }
+                if (!complete) ++bodiesFailed;
+                const bool hold = request.GetURL().ToString().find("hold") != std::string::npos;
+                if (complete && !hold) WritePlainTextResponse(writer, "length=" + std::to_string(total), 200);
+                while (hold && !request.IsAborted()) std::this_thread::sleep_for(2ms);
+            } catch (...) {}
+            --running;
+            try {
+                request.Finish();
+            } catch (...) {}
+        });
+    }
+
+    std::atomic<int> launched{0};
+    std::atomic<int> running{0};
+    std::atomic<int> bodiesFailed{0};
+};
+
+CountingPlugIn countingPlugIn;
+
+const std::string kIndex = "<html>hello</html>";
+const std::string kCount = "/cgi-bin/hostile/count.exe";
+
+std::string Post(const std::string& target, std::size_t length) {
+    return "POST " + target + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+class SharewellHTTPHostileClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.Write("www/index.html", kIndex);
+        folder_.Write("secret.txt", "TOP SECRET");
+        countingPlugIn.launched = 0;
+        countingPlugIn.bodiesFailed = 0;
+    }
+
+    void StartServer(const std::function<void(HTTPProtocol&)>& adjust = nullptr) {
+        server_ = std::make_unique<TestServer>(status_);
+        HTTPProtocol& protocol = server_->Protocol();
+        protocol.SetPort(0);
+        protocol.SetHostName("127.0.0.1");
+        protocol.GetSettings().serverRootPath = folder_.Path("www");
+        if (adjust) adjust(protocol);
+        server_->Initialize();
+        port_ = protocol.GetPort();
+        thread_ = std::make_unique<ServerThread>(*server_, status_);
+    }
+
+    void TearDown() override { thread_.reset(); }
+
+    HTTPProtocol& Protocol() { return server_->Protocol(); }
+    bool IndexIsServed() { return Exchange(port_, "GET /index.html HTTP/1.1\r\n\r\n").body == kIndex; }
+
+    RecordingStatusUpdater status_;
+    TemporaryFolder folder_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<ServerThread> thread_;
+    std::uint32_t port_ = 0;
+};
+
+// A body that arrives slowly costs a connection, not a thread: the plug-in is
+// launched only once the body is there, and a body below the minimum rate or
+// beyond the request time-out ends its connection.
+TEST_F(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldAThread) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().readTimeOut = 300 * 1000;  // the window of the rate
+        protocol.GetSettings().minReceiveRate = 1000;
+        protocol.GetSettings().requestTimeOut = 4 * 1000 * 1000;
+    });
+    // One byte now and then: far below 1000 bytes per second.
+    TestClient trickle(port_);
+    trickle.Send(Post(kCount, 100) + "x");
+    bool closed = false;
+    for (int i = 0; i < 200 && !closed; ++i) {
+        std::this_thread::sleep_for(50ms);
+        closed = !trickle.Send("x");
+    }
+    EXPECT_TRUE(closed || trickle.ServerClosed());
+    EXPECT_EQ(countingPlugIn.launched, 0);
+    EXPECT_TRUE(
+        status_.HasLine("HTTPConnection: the body of a request from 127.0.0.1 arrives more slowly than the "
+                        "minimum rate; closing the connection."));
+
+    // Fast at first, then stopped.
+    TestClient stalled(port_);
+    stalled.Send(Post(kCount, 1000) + std::string(500, 'y'));
+    EXPECT_TRUE(stalled.ServerClosed());
+    EXPECT_EQ(countingPlugIn.launched, 0);
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 0; }));
+
+    // A body sent whole is answered as always.
+    const ParsedResponse whole = Exchange(port_, Post(kCount, 5000) + std::string(5000, 'z'));
+    EXPECT_EQ(whole.body, "length=5000");
+    EXPECT_EQ(countingPlugIn.launched, 1);
+}
+
+// Without a minimum rate, the request time-out still ends a body that stops.
+TEST_F(SharewellHTTPHostileClientTest, RequestTimeOutEndsABodyThatStops) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().minReceiveRate = 0;
+        protocol.GetSettings().requestTimeOut = 500 * 1000;
+    });
+    TestClient stalled(port_);
+    stalled.Send(Post(kCount, 1000) + std::string(500, 'y'));
+    EXPECT_TRUE(stalled.ServerClosed());
+    EXPECT_EQ(countingPlugIn.launched, 0);
+    EXPECT_TRUE(
+        status_.HasLine("HTTPConnection: the body of a request from 127.0.0.1 did not arrive within the "
+                        "request time-out; closing the connection."));
+}
+
+// The client sends its head and part of its body in one write and closes:
+// the connection ends at once, no plug-in starts, nothing waits for a
+// time-out.
+TEST_F(SharewellHTTPHostileClientTest, BodyCutShortIsNoticedAtOnce) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().readTimeOut = 600 * 1000000LL;
+        protocol.GetSettings().requestTimeOut = 600 * 1000000LL;
+    });
+    for (const std::size_t sent : {std::size_t{0}, std::size_t{10}, std::size_t{70000}}) {
+        TestClient client(port_);
+        client.Send(Post(kCount, 100000) + std::string(sent, 'h'));
+        client.ShutdownWrite();
+        EXPECT_TRUE(client.ServerClosed()) << sent;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 0; }));
+    // The part over the launch threshold had started the plug-in, which was told.
+    EXPECT_TRUE(WaitFor([] { return countingPlugIn.running == 0; }));
+    EXPECT_EQ(countingPlugIn.launched, countingPlugIn.bodiesFailed);
+    EXPECT_LE(countingPlugIn.launched, 1);
+    EXPECT_TRUE(IndexIsServed());
+}
+
+// Plug-in requests beyond the limit wait for a slot instead of starting a
+// thread each; they are served in turn once slots come free.
+TEST_F(SharewellHTTPHostileClientTest, PlugInRequestsAreBoundedAndServedInTurn) {
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxPlugInRequests = 2; });
+    std::vector<std::unique_ptr<TestClient>> holders;
+    for (int i = 0; i < 2; ++i) {
+        holders.push_back(std::make_unique<TestClient>(port_));
+        holders.back()->Send(Post(kCount + "?hold", 0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetRunningPlugInCount() == 2; }));
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < 5; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(port_));
+        waiting.back()->Send(Post(kCount, 3) + "abc");
+    }
+    // Files are still served while every slot is taken.
+    EXPECT_TRUE(IndexIsServed());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(countingPlugIn.launched, 2);
+    EXPECT_EQ(Protocol().GetRunningPlugInCount(), 2u);
+    for (auto& holder : holders) holder->Reset();  // the holders vanish: their plug-ins are told and finish
+    for (auto& client : waiting) EXPECT_EQ(client->ReceiveResponse().body, "length=3");
+    EXPECT_EQ(countingPlugIn.launched, 7);
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetRunningPlugInCount() == 0; }));
+}
+
+// More header lines than the limit are refused with 400; the limit's own
+// count passes.
+TEST_F(SharewellHTTPHostileClientTest, HeaderCountIsLimited) {
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxHeaderCount = 20; });
+    const auto request = [](int headers) {
+        std::string text = "GET /index.html HTTP/1.1\r\n";
+        for (int i = 0; i < headers; ++i) text += "X-" + std::to_string(i) + ":\r\n";
+        return text + "\r\n";
+    };
+    EXPECT_EQ(Exchange(port_, request(20)).status, 200);
+    const ParsedResponse refused = Exchange(port_, request(21));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.Header("connection"), "close");
+}
+
+// At the connection limit the oldest idle connection makes room; with every
+// connection busy, new clients wait until one ends.
+TEST_F(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
+    StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(3); });
+    TestClient oldest(port_);  // never sends a byte
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 1; }));
+    TestClient keptAlive(port_);
+    keptAlive.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(keptAlive.ReceiveResponse().body, kIndex);
+    TestClient busy(port_);
+    busy.Send("GET /index.html HTTP/1.1\r\n");  // a head under way is not idle
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 3; }));
+
+    // Each newcomer (kept alive itself) takes the place of the oldest idle one.
+    TestClient newcomer(port_);
+    newcomer.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(newcomer.ReceiveResponse().body, kIndex);
+    EXPECT_TRUE(oldest.ServerClosed());
+    TestClient second(port_);
+    second.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(second.ReceiveResponse().body, kIndex);
+    EXPECT_TRUE(keptAlive.ServerClosed());
+    EXPECT_LE(Protocol().GetOpenConnectionCount(), 3u);
+    // The busy one was left alone and finishes its request.
+    busy.Send("\r\n");
+    EXPECT_EQ(busy.ReceiveResponse().body, kIndex);
+
+    // Many idle clients: every normal request is still answered.
+    std::vector<std::unique_ptr<TestClient>> flood;
+    for (int i = 0; i < 50; ++i) flood.push_back(std::make_unique<TestClient>(port_));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(IndexIsServed()) << i;
+    EXPECT_LE(Protocol().GetOpenConnectionCount(), 3u);
+}
+
+// Requests pipelined before the client closes its side are all answered.
+TEST_F(SharewellHTTPHostileClientTest, PipelinedRequestsBeforeAHalfCloseAreAllAnswered) {
+    StartServer();
+    TestClient client(port_);
+    client.Send(
+        "GET /index.html HTTP/1.1\r\n\r\nGET /missing HTTP/1.1\r\n\r\nGET /index.html HTTP/1.1\r\n\r\n"
+        "GET /index.html HTTP/1.1\r\nHost: cut sh");
+    client.ShutdownWrite();
+    EXPECT_EQ(client.ReceiveResponse().body, kIndex);
+    EXPECT_EQ(client.ReceiveResponse().status, 404);
+    const ParsedResponse last = client.ReceiveResponse();
+    EXPECT_EQ(last.body, kIndex);
+    EXPECT_TRUE(client.ServerClosed());  // the unfinished fourth is dropped
+}
+
+// Symbolic links are followed inside the root, never out of it.
+TEST_F(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
+    folder_.Write("www/sub/inside.txt", "inside");
+    ASSERT_EQ(::symlink(folder_.Path("secret.txt").c_str(), folder_.Path("www/secret-link").c_str()), 0);
+    ASSERT_EQ(::symlink("..", folder_.Path("www/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink(folder_.Path("").c_str(), folder_.Path("www/outside").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/inside.txt", folder_.Path("www/inside-link").c_str()), 0);
+    StartServer();
+    const struct {
+        const char* target;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"/secret-link", 404, nullptr},
+        {"/outside/secret.txt", 404, nullptr},
+        {"/sub/up/index.html", 200, "<html>hello</html>"},  // up, but still inside
+        {"/sub/up/sub/up/../secret.txt", 400, nullptr},
+        {"/inside-link", 200, "inside"},
+    };
+    for (const auto& c : cases) {
+        const ParsedResponse response = Exchange(port_, std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.body.find("TOP SECRET"), std::string::npos) << c.target;
+        if (c.body) {
+            EXPECT_EQ(response.body, c.body) << c.target;
+        }
+    }
+}
+
+}  // namespace
