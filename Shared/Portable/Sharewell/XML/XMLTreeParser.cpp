@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@
 namespace {
 
 const char* AsChars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// The bound on entity expansion, as libxml2 sets it for the trees it builds
+// itself: the text and attribute values a document gives may pass 1,000,000
+// bytes only while they stay within five times the bytes of the document
+// read so far. Without it, one large entity referenced many times makes a
+// small document grow without limit (this push parser's callbacks replace
+// the tree building that libxml2 would otherwise check).
+constexpr std::uint64_t kAllowedExpansion = 1000000;
+constexpr std::uint64_t kMaximumAmplification = 5;
 
 }  // namespace
 
@@ -37,6 +47,9 @@ struct XMLTreeParserPL::Context {
     static void Error(void* ctx, xmlErrorPtr error);
 
     void Feed(const char* data, std::size_t size, bool last);
+    // Counts bytes the document gives; stops the parse with an error once
+    // they outgrow the bound.
+    bool Deliver(std::size_t bytes);
 
     XMLTreeParserPL& owner;
     xmlSAXHandler handler{};
@@ -44,6 +57,8 @@ struct XMLTreeParserPL::Context {
     std::string head;
     std::vector<XMLElementPL*> open;
     bool ended = false;
+    std::uint64_t bytesFed = 0;
+    std::uint64_t bytesDelivered = 0;
 };
 
 XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
@@ -77,16 +92,29 @@ void XMLTreeParserPL::Context::Feed(const char* data, std::size_t size, bool las
         parser->_private = this;
         // Entities are expanded into the text; external ones are never declared.
         xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOENT);
+        bytesFed = head.size();
         data = nullptr;
         size = 0;
     }
     // libxml2 takes an int length, so large ranges go in slices.
     do {
         const std::size_t slice = std::min<std::size_t>(size, INT_MAX / 2);
+        bytesFed += slice;
         xmlParseChunk(parser, data, static_cast<int>(slice), last && slice == size ? 1 : 0);
         data += slice;
         size -= slice;
     } while (size > 0 && !owner.error_);
+}
+
+bool XMLTreeParserPL::Context::Deliver(std::size_t bytes) {
+    bytesDelivered += bytes;
+    if (bytesDelivered <= kAllowedExpansion || bytesDelivered <= kMaximumAmplification * bytesFed) return true;
+    if (!owner.error_) {
+        const int line = parser ? xmlSAX2GetLineNumber(parser) : 0;
+        owner.error_.emplace("Maximum entity amplification factor exceeded", line, 0);
+    }
+    if (parser) xmlStopParser(parser);
+    return false;
 }
 
 XMLTreeParserPL::Context::~Context() {
@@ -99,11 +127,13 @@ XMLTreeParserPL::Context::~Context() {
 void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
                                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     Context& self = From(ctx);
+    if (self.owner.error_) return;
     XMLAttributeList list;
     list.reserve(static_cast<std::size_t>(attributeCount));
     // Five entries per attribute: local name, prefix, URI, value start, value end.
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** attribute = attributes + 5 * i;
+        if (!self.Deliver(static_cast<std::size_t>(attribute[4] - attribute[3]))) return;
         list.push_back({AsChars(attribute[0]), std::string(AsChars(attribute[3]), AsChars(attribute[4]))});
     }
     auto element = std::make_unique<XMLElementPL>(ConstData(AsChars(localName)), std::move(list));
@@ -123,6 +153,7 @@ void XMLTreeParserPL::Context::EndElement(void* ctx, const xmlChar*, const xmlCh
 
 void XMLTreeParserPL::Context::Characters(void* ctx, const xmlChar* text, int length) {
     Context& self = From(ctx);
+    if (self.owner.error_ || !self.Deliver(static_cast<std::size_t>(length))) return;
     if (!self.open.empty()) self.open.back()->AppendText(ConstData(AsChars(text), static_cast<std::size_t>(length)));
 }
 

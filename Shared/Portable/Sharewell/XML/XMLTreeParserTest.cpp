@@ -153,6 +153,36 @@ TEST(XMLTreeParserTest, ExternalEntitiesAreNeverLoaded) {
     rmdir(folder);
 }
 
+// One large entity referenced many times: the expansion stops at libxml2's
+// bound (a million bytes and five times the document) instead of growing
+// without limit; a document that stays within it expands as always.
+TEST(XMLTreeParserTest, EntityExpansionIsBounded) {
+    const auto document = [](std::size_t entitySize, int references, bool inAttribute) {
+        std::string text = "<!DOCTYPE r [<!ENTITY big \"" + std::string(entitySize, 'x') + "\">]><r";
+        std::string uses;
+        for (int i = 0; i < references; ++i) uses += "&big;";
+        return inAttribute ? text + " a=\"" + uses + "\"/>" : text + ">" + uses + "</r>";
+    };
+    for (const bool inAttribute : {false, true}) {
+        const std::string bomb = document(20000, 10000, inAttribute);  // 70 KB that would give 200 MB
+        XMLTreeParserPL parser;
+        parser.Begin();
+        for (std::size_t at = 0; at < bomb.size(); at += 4096)
+            parser.Receive(ConstData(bomb.data() + at, std::min<std::size_t>(4096, bomb.size() - at)));
+        parser.End();
+        ASSERT_TRUE(parser.HasError()) << inAttribute;
+        // (libxml2 refuses the long attribute value itself.)
+        if (!inAttribute) {
+            EXPECT_NE(std::string(parser.GetError()->what()).find("amplification"), std::string::npos)
+                << parser.GetError()->what();
+        }
+        EXPECT_THROW(ParseXMLTree(ConstData(bomb)), XMLParseError);
+
+        const auto fine = ParseXMLTree(ConstData(document(1000, 100, inAttribute)));
+        EXPECT_EQ((inAttribute ? fine->GetAttribute("a") : fine->GetText()).size(), 100000u) << inAttribute;
+    }
+}
+
 TEST(XMLTreeParserTest, NodesCanBeBuiltByHand) {
     XMLNode root(ConstData("root"), {{"a", "1"}});
     XMLNode& child = root.AddChild(std::make_unique<XMLNode>(ConstData("c")));
