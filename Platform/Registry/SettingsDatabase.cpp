@@ -1,6 +1,9 @@
 #include "Platform/Registry/SettingsDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -97,7 +100,27 @@ std::string SettingsStatement::Text(int column) const {
 
 bool SettingsStatement::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
+namespace {
+
+// Settings may hold secrets, so a hive is the owner's alone: created with
+// mode 600 before SQLite opens it (its journal files take the same mode), and
+// an older hive that others could read is closed to them.
+void KeepHiveToItsOwner(const std::string& path) {
+    const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created >= 0) {
+        ::close(created);
+        return;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::chmod(path.c_str(), status.st_mode & S_IRWXU);
+}
+
+}  // namespace
+
 SettingsDatabase::SettingsDatabase(const std::string& path, bool readOnly) {
+    if (!readOnly) KeepHiveToItsOwner(path);
     const int flags =
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(path.c_str(), &database_, flags, nullptr);

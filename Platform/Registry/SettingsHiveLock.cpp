@@ -29,7 +29,7 @@ SettingsHiveLock::SettingsHiveLock(SettingsHive hive) {
     const std::string path = SettingsHiveFile::PathOf(hive) + ".lock";
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return;
-    descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor_ < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     auto pause = std::chrono::microseconds(50);

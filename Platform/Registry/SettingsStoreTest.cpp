@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +252,35 @@ TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot)
     TemporaryInstallationRoot other;
     std::unique_ptr<SettingsKey> key;
     EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Same", SettingsAccess::Read, key), SettingsResult::NotFound);
+}
+
+// Settings may hold secrets: every file of a hive is its owner's alone, and
+// an older hive that others could read is closed to them when it is opened.
+TEST_F(PlatformRegistryStoreTest, HiveFilesAreReadableByTheirOwnerOnly) {
+    auto key = Create("Software\\Private");
+    ASSERT_EQ(key->SetValue("secret", SettingsType::String, "value"), SettingsResult::Success);
+    const std::string folder = root_.Path() + "/var/registry/";
+    const auto modeOf = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(modeOf(entry.path()), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_GE(files, 2);  // the hive and its lock, at least
+
+    // An empty file is an empty hive.
+    TemporaryInstallationRoot older;
+    const std::string olderFolder = older.Path() + "/var/registry/";
+    std::filesystem::create_directories(olderFolder);
+    { std::ofstream(olderFolder + "machine.db"); }
+    ASSERT_EQ(::chmod((olderFolder + "machine.db").c_str(), 0644), 0);
+    auto reopened = Create("Software\\Private");
+    EXPECT_EQ(modeOf(olderFolder + "machine.db"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode) {
