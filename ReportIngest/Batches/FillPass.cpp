@@ -41,6 +41,8 @@ BufferScanSettings ScanSettings(const FillPassContext& context) {
     scan.maxMessageDepth = context.settings->MaxMessageDepth;
     scan.checkCompressedMessageSize = context.settings->CheckCompressedMessageSize;
     scan.maximumCompressedMessageSize = context.settings->MaximumCompressedMessageSize;
+    scan.maximumMessageSize = context.settings->MaximumMessageSize;
+    scan.maximumMessageGroupBytes = context.settings->MaximumMessageGroupBytes;
     scan.maximumFiles = context.isolateFile ? 1 : 0;
     scan.badDocuments = context.badDocuments;
     return scan;
@@ -317,13 +319,12 @@ void FillPass::QueuePropertyResult(const RetrievedPropertyID& property, const st
     common.IsPlural = isPlural ? 1 : 0;
     common.ResultsCount = static_cast<std::int32_t>(values.size());
     common.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
-    if (text.size() < ShortPropertyResultRow::kTextCapacity) {
-        ShortPropertyResultRow& row = shortProperties_.emplace_back();
-        row.Common = common;
-        SetResultText(row, text);
-    } else {
-        longProperties_.push_back(LongPropertyResultRow{common, text});
-    }
+    QueuedPropertyResult queued;
+    queued.Common = common;
+    queued.TextOffset = propertyTexts_.size();
+    queued.TextLength = text.size();
+    propertyTexts_ += text;
+    (text.size() < ShortPropertyResultRow::kTextCapacity ? shortProperties_ : longProperties_).push_back(queued);
     const auto computerID = static_cast<std::int32_t>(message.ComputerID);
     if (property == clientAdministrators_) {
         CollectComputerAdministrators(administrators_, userIDs_, computerID, values);
@@ -444,11 +445,11 @@ void FillPass::WriteBatches() {
         finishKind(administrators_.size());
 
         label = "long property results";
-        WriteLongPropertyResults(connection, longProperties_);
+        WritePropertyResults(longProperties_, true);
         finishKind(longProperties_.size());
 
         label = "short property results";
-        WriteShortPropertyResults(connection, shortProperties_);
+        WritePropertyResults(shortProperties_, false);
         finishKind(shortProperties_.size());
 
         label = "unchanged statistics";
@@ -474,6 +475,31 @@ void FillPass::WriteBatches() {
         // The transaction rolls back and the report files stay: nothing is lost.
         LogStream("critical") << "Encountered error during " << label << " update: " << DescribeCurrentException();
         throw;
+    }
+}
+
+void FillPass::WritePropertyResults(const std::vector<QueuedPropertyResult>& queued, bool longTexts) {
+    // Slices in list order: a key that repeats lands in a later slice or a
+    // later round of the same one, so the last row of a key still wins.
+    constexpr std::size_t kSlice = 4096;
+    const std::string_view texts(propertyTexts_);
+    for (std::size_t start = 0; start < queued.size(); start += kSlice) {
+        const std::size_t end = std::min(queued.size(), start + kSlice);
+        if (longTexts) {
+            std::vector<LongPropertyResultRow> rows;
+            rows.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i)
+                rows.push_back(LongPropertyResultRow{
+                    queued[i].Common, std::string(texts.substr(queued[i].TextOffset, queued[i].TextLength))});
+            WriteLongPropertyResults(context_.connection, rows);
+        } else {
+            std::vector<ShortPropertyResultRow> rows(end - start);
+            for (std::size_t i = start; i < end; ++i) {
+                rows[i - start].Common = queued[i].Common;
+                SetResultText(rows[i - start], texts.substr(queued[i].TextOffset, queued[i].TextLength));
+            }
+            WriteShortPropertyResults(context_.connection, rows);
+        }
     }
 }
 

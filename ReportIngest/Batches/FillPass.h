@@ -139,8 +139,19 @@ private:
     UserIDMap userIDs_;
     std::int32_t actionSiteID_ = 0;
 
-    std::vector<LongPropertyResultRow> longProperties_;
-    std::vector<ShortPropertyResultRow> shortProperties_;
+    // Property results wait compactly, their texts in one buffer, and become
+    // the statement rows a slice at a time when written: a row of the short
+    // list takes its full text capacity, far more than most texts need.
+    struct QueuedPropertyResult {
+        PropertyResultCommon Common;
+        std::size_t TextOffset = 0;
+        std::size_t TextLength = 0;
+    };
+    void WritePropertyResults(const std::vector<QueuedPropertyResult>& queued, bool longTexts);
+
+    std::vector<QueuedPropertyResult> longProperties_;
+    std::vector<QueuedPropertyResult> shortProperties_;
+    std::string propertyTexts_;
     std::vector<PatchelResultRow> patchelResults_;
     std::vector<ActionResultRow> actionResults_;
     std::vector<NonRelevantActionResultRow> nonRelevantActionResults_;

@@ -19,6 +19,46 @@ MaxMessageDepthExceeded::MaxMessageDepthExceeded(std::uint32_t depth)
     : ExceptionPL("Report archives are nested " + std::to_string(depth) + " levels deep, more than allowed."),
       depth_(depth) {}
 
+MessageTooLarge::MessageTooLarge(std::uint64_t limit)
+    : ExceptionPL("A Results Message is longer than the limit of " + std::to_string(limit) + " bytes.") {}
+
+namespace {
+
+// The reader of one message: counts what the message reads and raises
+// MessageTooLarge past the limit (0: none).
+class MessageReader : public DataReader {
+public:
+    MessageReader(DataReader& inner, std::uint64_t limit, std::uint64_t& total)
+        : inner_(inner), limit_(limit), total_(total) {}
+    MessageReader(const MessageReader&) = delete;
+    MessageReader& operator=(const MessageReader&) = delete;
+    ~MessageReader() override { total_ += read_; }
+
+    bool HasMore() override { return inner_.HasMore(); }
+    void ReadExactly(MutableData target) override {
+        Count(target.size());
+        inner_.ReadExactly(target);
+    }
+    std::size_t ReadSome(MutableData target) override {
+        const std::size_t got = inner_.ReadSome(target);
+        Count(got);
+        return got;
+    }
+
+private:
+    void Count(std::size_t bytes) {
+        read_ += bytes;
+        if (limit_ != 0 && read_ > limit_) throw MessageTooLarge(limit_);
+    }
+
+    DataReader& inner_;
+    std::uint64_t limit_;
+    std::uint64_t& total_;
+    std::uint64_t read_ = 0;
+};
+
+}  // namespace
+
 ReportMessageHandler::~ReportMessageHandler() = default;
 
 std::string ReportMessageHandler::DescribeRecordFailure() {
@@ -30,6 +70,9 @@ std::string ReportMessageHandler::DescribeRecordFailure() {
                DescribeCurrentException() + ")";
     } catch (const NumeralTooLarge&) {
         return "Chunk of compressed file in buffer included larger numeral than expected; discarding chunk.  (" +
+               DescribeCurrentException() + ")";
+    } catch (const MessageTooLarge&) {
+        return "Chunk of compressed file in buffer is longer than a message may be; discarding chunk.  (" +
                DescribeCurrentException() + ")";
     } catch (...) {
         return {};
@@ -64,6 +107,10 @@ void BufferDirectoryScan::ScanBufferDirectory() {
             groupFull_ = true;
             break;
         }
+        if (settings_.maximumMessageGroupBytes != 0 && messageBytes_ >= settings_.maximumMessageGroupBytes) {
+            groupFull_ = true;
+            break;
+        }
         ++taken_;
         ProcessReportFile(location);
     }
@@ -75,6 +122,11 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         bool errorFlag = false;
         {
             FileReadingPath file(location);
+            {
+                FileReader fileReader(file, 0);
+                FileSectionReader sectionReader(fileReader);
+                VerifyReportData(sectionReader, 0);
+            }
             FileReader fileReader(file, 0);
             FileSectionReader sectionReader(fileReader);
             ProcessReportData(sectionReader, 0, errorFlag);
@@ -122,7 +174,8 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
     pushBack.ReadExactly(MutableData(head.data(), head.size()));
     pushBack.PushBack(ConstData(head.data(), head.size()));
     if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
-        handler_.HandleMessage(pushBack);
+        MessageReader message(pushBack, settings_.maximumMessageSize, messageBytes_);
+        handler_.HandleMessage(message);
         return;
     }
     std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
@@ -139,6 +192,23 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
             errorFlag = true;
             LogStream("critical") << line;
         }
+    }
+    archive->VerifyEnd();
+}
+
+void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {
+    if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
+    PushBackDataReader pushBack(reader);
+    std::array<char, 8> head{};
+    pushBack.ReadExactly(MutableData(head.data(), head.size()));
+    pushBack.PushBack(ConstData(head.data(), head.size()));
+    if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) return;
+    std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
+    if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
+    while (archive->HasMore()) {
+        const std::uint64_t length = ReadRecordLength(*archive);
+        CompressedFileSectionReader body(*archive, length);
+        VerifyReportData(body, depth + 1);
     }
     archive->VerifyEnd();
 }

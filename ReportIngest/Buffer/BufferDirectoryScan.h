@@ -7,6 +7,14 @@
 // committed (DeleteFinishedFiles), so a failed or stopped pass leaves every
 // report file where it was.
 //
+// A compressed archive is read through once before any of its messages is
+// used: its framing and the checksums of it and of every archive nested in it
+// must hold, so that a damaged archive gives no rows at all. With
+// checkCompressedMessageSize (the default) no archive may give more than
+// maximumCompressedMessageSize decompressed bytes, and no message may be
+// longer than maximumMessageSize; with maximumMessageGroupBytes these bound
+// the memory and time one report file and one pass can take.
+//
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
 // or an archive of which a record was discarded, is copied into the bad
@@ -34,6 +42,12 @@ private:
     std::uint32_t depth_;
 };
 
+// One Results Message was longer than the limit on a message.
+class MessageTooLarge : public ExceptionPL {
+public:
+    explicit MessageTooLarge(std::uint64_t limit);
+};
+
 // What the walk hands its messages to (the fill pass).
 class ReportMessageHandler {
 public:
@@ -44,8 +58,8 @@ public:
     virtual std::uint32_t GetAcceptedMessageCount() const = 0;
     // Inside a catch handler while one archive record was handled: the
     // "critical" line when the failure discards only that record, or an empty
-    // text when it ends the whole file. This class knows NotANumeral and
-    // NumeralTooLarge.
+    // text when it ends the whole file. This class knows NotANumeral,
+    // NumeralTooLarge and MessageTooLarge.
     virtual std::string DescribeRecordFailure();
     // Inside a catch handler: true when the failure is not the file's (it
     // then ends the walk, the file untouched). This class says false.
@@ -56,8 +70,14 @@ struct BufferScanSettings {
     FileLocation directory;
     std::uint32_t maximumMessageGroupSize = 1000;
     std::uint32_t maxMessageDepth = 15;
-    bool checkCompressedMessageSize = false;
+    bool checkCompressedMessageSize = true;
     std::uint32_t maximumCompressedMessageSize = 20971520;
+    // The longest one Results Message may be (a plain file or an archive's
+    // record); a longer one is discarded. 0: no limit.
+    std::uint32_t maximumMessageSize = 4194304;
+    // The walk stops between files once the messages it handed on hold this
+    // many bytes, as it does at maximumMessageGroupSize messages; 0: no limit.
+    std::uint64_t maximumMessageGroupBytes = 33554432;
     // Files taken per walk at most; 0 is no limit (a pass that must find out
     // which one file the database refuses takes one).
     std::uint32_t maximumFiles = 0;
@@ -75,6 +95,10 @@ public:
     void ProcessReportFile(const FileLocation& location);
     // One level of content: a Results Message or a compressed archive.
     void ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag);
+    // Reads one level of content through without handling any message:
+    // raises what a damaged archive raises (FormatError for a bad record tag
+    // or checksum, the length limit, MaxMessageDepthExceeded, end errors).
+    void VerifyReportData(DataReader& reader, std::uint32_t depth);
 
     // The walk stopped because the group size was reached.
     bool IsGroupFull() const { return groupFull_; }
@@ -87,6 +111,8 @@ public:
     std::size_t DiscardFinishedFiles();
     // Files the walk opened (finished or left for later).
     std::size_t GetTakenFileCount() const { return taken_; }
+    // Bytes of the messages handed on so far.
+    std::uint64_t GetMessageBytes() const { return messageBytes_; }
 
 private:
     // Inside a catch handler: logs the failure, keeps the file as a bad
@@ -98,5 +124,6 @@ private:
     const std::atomic<bool>* stopFlag_;
     bool groupFull_ = false;
     std::size_t taken_ = 0;
+    std::uint64_t messageBytes_ = 0;
     std::vector<FileLocation> finished_;
 };

@@ -182,9 +182,9 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
         handler_.messages.clear();
         BufferDirectoryScan scan(Settings(), handler_, nullptr);
         scan.ScanBufferDirectory();
-        EXPECT_NE(std::find(handler_.messages.begin(), handler_.messages.end(), "MSG after " + std::string(c.name)),
-                  handler_.messages.end())
-            << c.name;
+        // Nothing of a damaged file is used, not even the messages before the
+        // damage (an archive's checksum is checked before any of them).
+        EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG after " + std::string(c.name)}) << c.name;
         EXPECT_TRUE(Logged(std::string(c.line) + Location("buffer").str() + "\\" + c.name)) << c.name;
         EXPECT_TRUE(Exists("bad/" + std::string(c.name))) << c.name;
         scan.DeleteFinishedFiles();
@@ -193,10 +193,12 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
 }
 
 TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
-    WriteArchive("00000000000000d1", {Record(std::string("MSG ") + std::string(5000, 'x'))});
+    // The limit is on by default; an archive over it gives no message, also
+    // when the oversized record is not its first.
+    EXPECT_TRUE(BufferScanSettings().checkCompressedMessageSize);
+    WriteArchive("00000000000000d1", {Record("MSG first"), Record(std::string("MSG ") + std::string(5000, 'x'))});
     WriteArchive("00000000000000d2", {Record("MSG small enough")});
     BufferScanSettings settings = Settings();
-    settings.checkCompressedMessageSize = true;
     settings.maximumCompressedMessageSize = 1000;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
@@ -204,6 +206,35 @@ TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
     EXPECT_TRUE(Logged("Unexpected exception encountered parsing file "));
     EXPECT_TRUE(Exists("bad/00000000000000d1"));
     EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
+}
+
+// A message longer than the limit is discarded: a plain file whole, a record
+// of an archive alone. The bytes handed on end the walk between files.
+TEST_F(BufferScanTest, LongMessagesAreDiscardedAndMessageBytesEndTheWalk) {
+    WriteFile("buffer/00000000000000f1", "MSG " + std::string(2000, 'x'));
+    WriteArchive("00000000000000f2",
+                 {Record("MSG before"), Record("MSG " + std::string(2000, 'y')), Record("MSG after")});
+    BufferScanSettings settings = Settings();
+    settings.maximumMessageSize = 1000;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG before", "MSG after"}));
+    EXPECT_TRUE(Logged("Unexpected exception encountered parsing file "));
+    EXPECT_TRUE(Logged("Chunk of compressed file in buffer is longer than a message may be; discarding chunk.  ("));
+    EXPECT_TRUE(Exists("bad/00000000000000f1"));
+    EXPECT_TRUE(Exists("bad/00000000000000f2"));
+    scan.DeleteFinishedFiles();
+
+    WriteFile("buffer/00000000000000f3", "MSG three " + std::string(40, 'z'));
+    WriteFile("buffer/00000000000000f4", "MSG four");
+    WriteFile("buffer/00000000000000f5", "MSG five");
+    settings.maximumMessageGroupBytes = 55;
+    handler_.messages.clear();
+    BufferDirectoryScan limited(settings, handler_, nullptr);
+    limited.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages.size(), 2u);
+    EXPECT_TRUE(limited.IsGroupFull());
+    EXPECT_EQ(limited.GetMessageBytes(), 58u);
 }
 
 TEST_F(BufferScanTest, PassFailureEndsTheWalkAndLeavesTheFile) {

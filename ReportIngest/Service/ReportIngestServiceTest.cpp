@@ -14,6 +14,7 @@
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/StringPL.h"
+#include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
@@ -118,6 +119,54 @@ TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     EXPECT_NE(log.find(" -- Disconnecting from database.\r\n"), std::string::npos) << log;
     const std::string performance = service_test::ReadFile(root_->Path() + "/performance.log");
     EXPECT_NE(performance.find("----------- Batch Complete: 200 messages in "), std::string::npos) << performance;
+}
+
+// Report files built to hurt: a decompression bomb and a bundle whose
+// checksum fails. Neither gives a row, both are kept as bad documents, the
+// sound reports beside them are filled, and the service's memory stays
+// within its bound (read from /proc).
+TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory) {
+    // 256 MiB of one byte in one record: a quarter of a megabyte on disk.
+    {
+        CompressedFileWriter writer(FileLocation(buffer_ + "/_0000000000000001"));
+        const std::uint64_t size = 256ull << 20;
+        std::string head = "PRFILE:";
+        for (int shift = 56; shift >= 0; shift -= 8) head += static_cast<char>((size >> shift) & 0xff);
+        writer.Receive(ConstData(head));
+        const std::string block(1 << 20, 'a');
+        for (std::uint64_t sent = 0; sent < size; sent += block.size()) writer.Receive(ConstData(block));
+        writer.End();
+        writer.Close();
+        std::filesystem::rename(buffer_ + "/_0000000000000001", buffer_ + "/0000000000000001");
+    }
+    ReportGeneratorOptions damagedOptions;
+    damagedOptions.ComputerCount = 3;
+    damagedOptions.FirstComputerID = 5000;
+    ReportGenerator damagedComputers(damagedOptions);
+    std::string damaged = MakeReportBundle(damagedComputers.MakeRound(true));
+    damaged[9] = static_cast<char>(damaged[9] ^ 0x5a);  // the stored checksum
+    std::ofstream(buffer_ + "/0000000000000002", std::ios::binary) << damaged;
+    ReportGeneratorOptions soundOptions;
+    soundOptions.ComputerCount = 20;
+    ReportGenerator soundComputers(soundOptions);
+    WriteReportBundleFile(FileLocation(buffer_ + "/0000000000000003"), soundComputers.MakeRound(true));
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    const std::uint64_t peakKiB = [&] {
+        std::ifstream status("/proc/" + std::to_string(service.Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+        return 0ull;
+    }();
+    StopService(service);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ComputerID >= 5000"), 0);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ComputerID < 5000"), 20);
+    EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000001"));
+    EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000002"));
+    EXPECT_GT(peakKiB, 0u);
+    EXPECT_LT(peakKiB, 128u * 1024) << "peak resident memory in KiB";
+    RecordProperty("PeakMemoryKiB", std::to_string(peakKiB));
 }
 
 TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServiceCatchesUp) {

@@ -33,6 +33,8 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.MaximumMessageGroupSize = Number("MaximumMessageGroupSize", s.MaximumMessageGroupSize);
     s.MaximumCompressedMessageSize = Number("MaximumCompressedMessageSize", s.MaximumCompressedMessageSize);
     s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
+    s.MaximumMessageSize = Number("MaximumMessageSize", s.MaximumMessageSize);
+    s.MaximumMessageGroupBytes = Number("MaximumMessageGroupBytes", s.MaximumMessageGroupBytes);
     s.IgnoreSequenceNumbers = Flag("IgnoreSequenceNumbers", s.IgnoreSequenceNumbers);
     s.ResetStalePatchelResults = Flag("ResetStalePatchelResults", s.ResetStalePatchelResults);
     s.KeepStatistics = Flag("KeepStatistics", s.KeepStatistics);

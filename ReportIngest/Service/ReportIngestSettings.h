@@ -57,7 +57,15 @@ public:
     std::uint32_t MaximumInactiveComputerAge = 0;  // days; 0 is off
     std::uint32_t MaximumMessageGroupSize = 1000;
     std::uint32_t MaximumCompressedMessageSize = 20971520;
-    bool CheckCompressedMessageSize = false;
+    // On by default: an archive's decompressed size is what bounds the memory one
+    // report file can take.
+    bool CheckCompressedMessageSize = true;
+    // The longest one Results Message may be, and the message bytes after
+    // which a pass takes no further file (as at MaximumMessageGroupSize);
+    // with the archive limit they bound what one pass holds in memory. 0: no
+    // limit.
+    std::uint32_t MaximumMessageSize = 4194304;
+    std::uint32_t MaximumMessageGroupBytes = 33554432;
     bool IgnoreSequenceNumbers = false;
     bool ResetStalePatchelResults = true;
     bool KeepStatistics = true;

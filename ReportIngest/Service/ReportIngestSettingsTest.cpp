@@ -35,7 +35,9 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.MaximumInactiveComputerAge, 0u);
     EXPECT_EQ(s.MaximumMessageGroupSize, 1000u);
     EXPECT_EQ(s.MaximumCompressedMessageSize, 20971520u);
-    EXPECT_FALSE(s.CheckCompressedMessageSize);
+    EXPECT_TRUE(s.CheckCompressedMessageSize);
+    EXPECT_EQ(s.MaximumMessageSize, 4194304u);
+    EXPECT_EQ(s.MaximumMessageGroupBytes, 33554432u);
     EXPECT_FALSE(s.IgnoreSequenceNumbers);
     EXPECT_TRUE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.KeepStatistics);
