@@ -17,7 +17,9 @@ public:
     static constexpr std::uint32_t kDefaultMaxPostLength = 20971520;
     static constexpr std::uint32_t kDefaultMaxCompressedSize = 20971520;
     static constexpr std::uint32_t kDefaultTimeoutSeconds = 300;
-    static constexpr std::uint32_t kDefaultBufferDirectoryMaxSize = 3145728;
+    // Well above the post limit, so that one legal post never makes the
+    // server refuse everyone else's (the first limit of 3 MiB did).
+    static constexpr std::uint32_t kDefaultBufferDirectoryMaxSize = 1073741824;
     static constexpr std::uint32_t kDefaultBufferDirectoryMaxCount = 10000;
 
     // The process-wide record, built on first use.

@@ -304,7 +304,8 @@ TEST_F(RootServerResultsBufferTest, SettingsDefaults) {
     EXPECT_EQ(defaults.GetMaxPostLength(), 20971520u);
     EXPECT_EQ(defaults.GetMaxCompressedSize(), 20971520u);
     EXPECT_EQ(defaults.GetTimeoutSeconds(), 300u);
-    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxSize(), 3145728u);
+    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxSize(), 1073741824u);
+    EXPECT_GT(PostResultsSettings::ReadBufferDirectoryMaxSize(), 8u * PostResultsSettings::kDefaultMaxPostLength);
     EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxCount(), 10000u);
     EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
     SetPostResultsText("CarbonCopyPath", "");

@@ -1,7 +1,9 @@
 #include "RootServer/Server/DownloadRelay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,6 +61,52 @@ long long LeadingSignedNumber(const std::string& text) {
     return negative ? -value : value;
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A chain of server ids, each followed by "_".
+bool IsServerChain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '_' || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// Whether the remainder of a download path (folder, separator, name) is one
+// the gather service can act on.
+bool IsRequestableDownload(std::string_view folder, std::string_view name, std::uint32_t actionID) {
+    const std::string id = std::to_string(actionID);
+    if (folder != id) return false;
+    if (AllDigits(name)) return true;
+    if (name.size() < 3 || !EqualsIgnoringCase(ConstData(name.substr(0, 3)), ConstData("dl_"))) return false;
+    name.remove_prefix(3);
+    const std::size_t underscore = name.find('_');
+    if (name.substr(0, underscore) != id) return false;
+    return underscore == std::string_view::npos || IsServerChain(name.substr(underscore + 1));
+}
+
+// The files in the inbox, counted up to the limit.
+std::uint32_t CountInboxFiles(const std::string& inbox, std::uint32_t limit) {
+    std::uint32_t count = 0;
+    for (DirectoryIterator entry(FileLocation(inbox), "*"); entry.IsValid() && count < limit; entry.Next()) {
+        if (entry->IsFile()) ++count;
+    }
+    return count;
+}
+
+// Logs the full inbox at most once a minute: a flood of requests for missing
+// downloads must not flood the log as well.
+void LogFullInbox(StatusUpdater& status, std::uint32_t limit) {
+    static std::atomic<std::int64_t> lastLogged{0};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::int64_t last = lastLogged.load();
+    if (now - last < 60 && last != 0) return;
+    if (!lastLogged.compare_exchange_strong(last, now)) return;
+    status.LogMessage("VNTRelayConnection: The gather service's inbox holds " + std::to_string(limit) +
+                      " files; no download request is added until it takes some.");
+}
+
 void CreateTextFile(const FileLocation& location, ConstData text) {
     FileWriter writer(location);
     writer.Write(text);
@@ -102,6 +150,7 @@ DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, con
     if (slash + 1 >= remainder.size()) return refuse("VNTRelayConnection: Invalid download index, missing slash");
 
     const std::string indexText = remainder.substr(slash + 1);
+    result.requestable = IsRequestableDownload(std::string_view(remainder).substr(0, slash), indexText, actionID);
     const long long index = LeadingSignedNumber(indexText);
     if (index < 0) return refuse("VNTRelayConnection: Invalid download index, negative");
     if (index != 0) {
@@ -154,6 +203,15 @@ void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUp
     const std::string relayName = "dr_" + id + (suffix.empty() ? std::string() : "_" + suffix);
     for (const std::string& pending : {"dl_" + id, "rdl_" + id, relayName}) {
         if (Exists(Join(inbox, pending))) return;  // a request for this action is waiting for the gather service
+    }
+    const std::uint32_t limit = GetInboxRequestLimit();
+    try {
+        if (CountInboxFiles(inbox, limit) >= limit) {
+            LogFullInbox(status, limit);
+            return;
+        }
+    } catch (...) {
+        // An inbox that cannot be listed is reported by the writes below.
     }
 
     const FileLocation localRequest = Join(Join(GetDownloadContentLocation(), id).str(), "dl_" + id);

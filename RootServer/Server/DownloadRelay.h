@@ -27,6 +27,12 @@ struct DownloadPath {
     int index = 0;
     std::string suffix;
     std::string dlPath;  // relative to the server root; set for dl_ names
+    // The path names a download the gather service can fetch, in the form
+    // agents and relays ask for it: the folder is the action id in decimal,
+    // and the name a download index in decimal, or "dl_" + the action id
+    // with an optional "_" + a chain of server ids ("12_3_"). Only such a
+    // path may ask the gather service for anything.
+    bool requestable = false;
 };
 
 // Reads a full file path (as served: server root joined with the request
@@ -44,7 +50,8 @@ int GetActionDownloadState(std::uint32_t actionID, const std::string& downloadLo
                            const std::string& inboxLocation);
 
 // Asks the gather service for the action's downloads, unless a request is
-// pending, and then trims the cache. Failures are logged, never thrown.
+// pending or the inbox holds InboxRequestLimit files already, and then trims
+// the cache. Failures are logged, never thrown.
 void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status);
 
 // Removes the least recently used action folders until the cache is within

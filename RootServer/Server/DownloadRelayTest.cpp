@@ -137,6 +137,34 @@ TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService) {
     EXPECT_FALSE(Exists(inbox + "/dr_126"));
 }
 
+// Only a download path in the form agents ask for may ask the gather service
+// for anything, and never once its inbox is full.
+TEST(DownloadRelay, RequestsAreMadeOnlyForFetchableDownloadsAndTheInboxIsBounded) {
+    RelayBench bench;
+    const std::string inbox = bench.Root() + "/inbox";
+    for (const char* path :
+         {"/vnmirror/downloads/abc/131", "/vnmirror/downloads/0131/0", "/vnmirror/downloads/131/0junk",
+          "/vnmirror/downloads/x131/0", "/vnmirror/downloads/131/dl_131x"}) {
+        EXPECT_EQ(bench.Get(path).status, 404) << path;
+        EXPECT_FALSE(Exists(inbox + "/dr_131")) << path;
+    }
+    EXPECT_TRUE(ParseDownloadPath(bench.Root() + "/wwwrootvnt/vnmirror/downloads/131/dl_131_12_3_", false, nullptr)
+                    .requestable);
+
+    SetAgentSetting("VNTRelay", "Download", "InboxRequestLimit", "3");
+    for (const char* name : {"/dr_1", "/dr_2"}) WriteFile(inbox + name, "");
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/132/0").status, 404);
+    EXPECT_TRUE(Exists(inbox + "/dr_132"));
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/133/0").status, 404);
+    EXPECT_FALSE(Exists(inbox + "/dr_133"));
+    EXPECT_TRUE(bench.Status().HasLine(
+        "VNTRelayConnection: The gather service's inbox holds 3 files; no download request is added until it "
+        "takes some."));
+    std::filesystem::remove(inbox + "/dr_1");
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/133/0").status, 404);
+    EXPECT_TRUE(Exists(inbox + "/dr_133"));
+}
+
 TEST(DownloadRelay, DownloadsAreServedFromTheCaches) {
     RelayBench bench;
     const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";

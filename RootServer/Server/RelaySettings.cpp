@@ -29,3 +29,7 @@ std::uint32_t GetRelayLogVerbose() { return ConfigurationNumber(kAgentScope, "VN
 std::uint32_t GetDownloadCacheLimitMB() {
     return ConfigurationNumber(kAgentScope, "VNTGather", "Download", "CacheLimitMB", 1024);
 }
+
+std::uint32_t GetInboxRequestLimit() {
+    return ConfigurationNumber(kAgentScope, "VNTRelay", "Download", "InboxRequestLimit", 1000);
+}

@@ -16,3 +16,6 @@ std::string GetDownloadCachePath();
 std::uint32_t GetRelayLogVerbose();
 // _VNTGather_Download_CacheLimitMB: the download cache's size limit in MiB.
 std::uint32_t GetDownloadCacheLimitMB();
+// _VNTRelay_Download_InboxRequestLimit: the most files the inbox may hold
+// before a missing download adds no further request.
+std::uint32_t GetInboxRequestLimit();

@@ -1,10 +1,13 @@
 #include "RootServer/Server/VNTRelayServer.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
+#include "RootServer/Upload/UploadPaths.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/StatusUpdater.h"
@@ -21,7 +24,10 @@ void VNTRelayConnection::SendError(int status) {
         StatusUpdater& updater = GetStatusUpdater();
         const DownloadPath download = ParseDownloadPath(
             GetLastFilePath().str(), true, [&updater](const std::string& line) { updater.LogMessage(line); });
-        if (download.actionID != 0) RequestDownload(download.actionID, download.suffix, updater);
+        // Only a download the gather service can fetch is asked for: any
+        // other path under the download tree gets its 404 and nothing more.
+        if (download.actionID != 0 && download.requestable)
+            RequestDownload(download.actionID, download.suffix, updater);
     }
     HTTPConnection::SendError(status);
 }
@@ -31,7 +37,36 @@ void VNTRelayConnection::HandleRequest() {
     HTTPConnection::HandleRequest();
 }
 
+namespace {
+
+// The first segment of a path relative to the server root ("/" or "\" separated).
+std::string_view FirstSegment(std::string_view path) {
+    while (!path.empty() && (path.front() == '/' || path.front() == '\\')) path.remove_prefix(1);
+    return path.substr(0, path.find_first_of("/\\"));
+}
+
+// The path's second segment: below the uploads folder, the partial file of
+// an upload still arriving is "_" + its hash value.
+std::string_view SecondSegment(std::string_view path) {
+    const std::string_view first = FirstSegment(path);
+    path.remove_prefix(std::min(path.size(), static_cast<std::size_t>(first.data() - path.data()) + first.size()));
+    return FirstSegment(path);
+}
+
+}  // namespace
+
 void VNTRelayConnection::ServeFile(const StringPL& path) {
+    if (FirstSegment(path.view()) == kPublishedUploadsFolder) {
+        // Uploads: an upload still arriving ("_" names) is nobody's to
+        // fetch; a published one is served as a download, never as a page.
+        const std::string_view name = SecondSegment(path.view());
+        if (!name.empty() && name.front() == '_') {
+            HTTPConnection::SendError(404);
+            return;
+        }
+        ServeFileAsDownload(path);
+        return;
+    }
     const std::string full = FileLocation::FileLocationJoin(FileLocation(GetServerRootPath()), path.c_str()).str();
     const DownloadPath download = ParseDownloadPath(full, false, nullptr);
     if (!download.dlPath.empty()) {

@@ -28,7 +28,8 @@ public:
     // Notes a changed action-site epoch, then handles the request.
     void HandleRequest() override;
     // Serves a dl_ file or a download from the SHA-1 store when the tree has
-    // it; any other path as the stack does.
+    // it; a published upload as a download (an upload still arriving, a "_"
+    // name, not at all); any other path as the stack does.
     void ServeFile(const StringPL& path) override;
 
     bool IsEpochChanged() const { return epochChanged_; }

@@ -126,6 +126,14 @@ void CheckRequest(const UploadRequest& request) {
     if (static_cast<std::uint64_t>(request.start) > static_cast<std::uint64_t>(request.end)) {
         throw Refusal{"\r\nError: invalid range value (start > end)\r\n"};
     }
+    // A range past the file's end, or a file beyond the limit, would let the
+    // partial file grow without bound.
+    if (static_cast<std::uint64_t>(request.end) >= static_cast<std::uint64_t>(request.total)) {
+        throw Refusal{"\r\nError: invalid range value (end beyond the total size)\r\n"};
+    }
+    if (static_cast<std::uint64_t>(request.total) > GetUploadMaxFileSize()) {
+        throw Refusal{"\r\nError: the file is larger than the upload limit.\r\n"};
+    }
     if (IsUploadBufferOverloaded(request.hashType, request.hashValue, request.webName)) {
         throw Refusal{"Error: Overloaded buffer directory. Try again later.\r\n"};
     }

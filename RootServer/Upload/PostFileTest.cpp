@@ -172,6 +172,9 @@ TEST_F(RootServerPostFileTest, MalformedRequestsAreRefusedBeforeAnyFileIsTouched
         {URL(sha1, "0,9,0"), "POST",
          "\r\nError: total size of file cannot be 0 (possibly invalid or missing range value)\r\n"},
         {URL(sha1, "5,4,10"), "POST", "\r\nError: invalid range value (start > end)\r\n"},
+        {URL(sha1, "0,10,10"), "POST", "\r\nError: invalid range value (end beyond the total size)\r\n"},
+        {URL(sha1, "0,2,-1"), "POST", "\r\nError: the file is larger than the upload limit.\r\n"},
+        {URL(sha1, "0,2,4294967296"), "POST", "\r\nError: the file is larger than the upload limit.\r\n"},
     };
     for (const auto& c : cases) {
         const StringClient reply = Post(c.url, "abc", std::string::npos, c.method);
@@ -180,6 +183,21 @@ TEST_F(RootServerPostFileTest, MalformedRequestsAreRefusedBeforeAnyFileIsTouched
     }
     EXPECT_FALSE(fs::exists(root_ / "VNT Server"));
     EXPECT_FALSE(fs::exists(root_ / "wwwroot"));
+}
+
+// A partial upload never grows past its announced size, and the announced
+// size never past the limit, also for an upload that was resumed.
+TEST_F(RootServerPostFileTest, PartialUploadStaysWithinItsLimit) {
+    ASSERT_TRUE(WriteConfigurationNumber(2, "VNTRelay", "PostFile", "MaxFileSize", 100));
+    const std::string content(100, 'q');
+    const std::string sha1 = SHA1Hex(content);
+    EXPECT_EQ(Post(URL(sha1, Range(0, 49, 100)), content.substr(0, 50)).ResultHeader(), Success(50));
+    for (const std::string& range : {Range(50, 149, 150), Range(50, 100, 100), Range(50, 1000000, 100)}) {
+        const StringClient refused = Post(URL(sha1, range), std::string(100, 'q'));
+        EXPECT_EQ(refused.ResultHeader(), "") << range;
+    }
+    EXPECT_EQ(fs::file_size(hashFolder_ / ("_" + sha1)), 50u);
+    EXPECT_EQ(Post(URL(sha1, Range(50, 99, 100)), content.substr(50)).ResultHeader(), Success(100));
 }
 
 TEST_F(RootServerPostFileTest, RateIsSharedAmongUploadsUnderWay) {

@@ -29,7 +29,7 @@ FileLocation GetUploadDirectory(const Stringy& hashType, const Stringy& webName)
     if (webName.Length() != 0) {
         const FileLocation root = GetUploadServerRoot();
         EnsureDirectoryPath(root);
-        const FileLocation folder = FileLocation::FileLocationJoin(root, "Uploads");
+        const FileLocation folder = FileLocation::FileLocationJoin(root, kPublishedUploadsFolder);
         EnsureDirectoryExists(folder);
         return folder;
     }

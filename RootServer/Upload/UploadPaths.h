@@ -13,6 +13,9 @@
 #include "Sharewell/Base/Stringy.h"
 #include "Sharewell/Files/FileLocation.h"
 
+// The folder of published uploads below the server root.
+inline constexpr const char* kPublishedUploadsFolder = "Uploads";
+
 // The hash folder, created when missing (for the first kind, the buffer
 // directory too).
 FileLocation GetUploadDirectory(const Stringy& hashType, const Stringy& webName);

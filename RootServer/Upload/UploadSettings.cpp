@@ -30,6 +30,8 @@ std::uint32_t GetComputerFolderCount() {
     return std::max<std::uint32_t>(1, ReadNumber("PostFile", "ComputerFolderCount", 100));
 }
 
+std::uint64_t GetUploadMaxFileSize() { return ReadNumber("PostFile", "MaxFileSize", 0xFFFFFFFFu); }
+
 FileLocation GetUploadBufferDirectory() {
     return ReadLocation("UploadManager", "BufferDirectory", InstallationPath("VNT Server/UploadManagerData/BufferDir"));
 }

@@ -14,6 +14,8 @@ std::uint32_t GetUploadThrottleKBPS();  // ThrottleKBPS, 0
 std::uint32_t GetUploadChunkSize();     // ChunkSize, 0
 // ComputerFolderCount, 100; a value of 0 counts as 1 (there is always one bucket).
 std::uint32_t GetComputerFolderCount();
+// MaxFileSize, 4294967295: the largest file an upload may announce.
+std::uint64_t GetUploadMaxFileSize();
 
 // UploadManager subsection.
 FileLocation GetUploadBufferDirectory();   // BufferDirectory, <root>/VNT Server/UploadManagerData/BufferDir

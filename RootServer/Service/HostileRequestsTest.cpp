@@ -1,0 +1,338 @@
+// The VNTRootServer program under hostile requests, run in the console with a
+// private installation root: a decompression bomb, a bundle with a bad
+// checksum, slow and cut bodies, floods of headers and idle connections,
+// oversized uploads, fetches of uploads still arriving, and requests for
+// downloads of any number. Each gets its bounded answer; the program's
+// memory and thread count (read from /proc) stay within their bounds, and an
+// ordinary agent posting all the while has every report taken.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+#include "Sharewell/Settings/Configuration.h"
+#include "Windows/Service/ServiceTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = VNT_ROOTSERVER_PATH;
+const std::string kPostResults = "/cgi-bin/vivazododuvo/PostResults.exe";
+
+// The bounds the program must stay within while it is attacked: its resident
+// memory (the address sanitizer's shadow memory comes on top when the program
+// is built with it), and its threads (the loop, the log writer, the stop
+// watcher and the workers of a few ordinary requests).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kMemoryBoundKiB = 256 * 1024;
+#else
+constexpr std::uint64_t kMemoryBoundKiB = 64 * 1024;
+#endif
+constexpr std::uint64_t kThreadBound = 48;
+
+std::uint32_t FreePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+void SetAgentSetting(const char* subsection, const char* name, const std::string& text) {
+    ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", subsection, name, ConstData(text)));
+}
+
+// A field of /proc/<pid>/status, in its own unit (kB for memory).
+std::uint64_t ProcessStatus(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+std::size_t FileCount(const std::string& folder) {
+    std::size_t count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.is_regular_file()) ++count;
+    }
+    return count;
+}
+
+std::string BigEndian64(std::uint64_t value) {
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
+    return bytes;
+}
+
+// A compressed bundle of "PRFILE:" records, written through the program's
+// own compressed-file writer; the records come from a generator so that a
+// bomb never sits in the test's memory whole.
+std::string Bundle(const std::string& scratch, const std::function<void(DataReceiver&)>& records) {
+    {
+        CompressedFileWriter writer{FileLocation(scratch)};
+        records(writer);
+        writer.End();
+        writer.Close();
+    }
+    std::string bytes = http_test::ReadWholeFile(scratch);
+    std::filesystem::remove(scratch);
+    return bytes;
+}
+
+// The program in the console; its status lines go to a file, so that no
+// output pipe can fill and stall it.
+class HostileBench {
+public:
+    HostileBench() : port_(FreePort()) {
+        SetAgentSetting("HTTPServer", "PortNumber", std::to_string(port_));
+        SetAgentSetting("HTTPServer", "HostName", "127.0.0.1");
+        SetAgentSetting("HTTPServer", "LogFilePath", root_.Path() + "/rootserver.log");
+        SetAgentSetting("HTTPServer", "ServerRootPath", root_.Path() + "/wwwrootvnt");
+        // Short enough for the slow clients to be seen off within the test.
+        SetAgentSetting("HTTPServer", "ReadTimeOut", "3");
+        SetAgentSetting("HTTPServer", "MaxConnections", "300");
+        SetAgentSetting("Download", "InboxRequestLimit", "40");
+        EXPECT_TRUE(
+            WriteConfigurationString(1, "Veroridira Dezovu", "GatherService", "InboxLocation", ConstData(Inbox())));
+        EXPECT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "SkipDecompressionFlag", 0));
+        std::filesystem::create_directories(root_.Path() + "/wwwrootvnt");
+        std::filesystem::create_directories(Inbox());
+        std::ofstream(root_.Path() + "/wwwrootvnt/index.html") << "hello";
+        child_ = std::make_unique<service_test::ChildProcess>(
+            kProgram, std::vector<std::string>{"-d"},
+            std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
+        running_ = http_test::WaitFor(
+            [this] {
+                try {
+                    return Get("/index.html").body == "hello";
+                } catch (const std::exception&) {
+                    return false;  // not listening yet
+                }
+            },
+            30s);
+    }
+    ~HostileBench() {
+        child_->Signal(SIGKILL);
+        child_->Finish();
+    }
+
+    bool IsRunning() const { return running_; }
+    std::uint32_t Port() const { return port_; }
+    pid_t Pid() const { return child_->Pid(); }
+    std::string Root() const { return root_.Path(); }
+    std::string Inbox() const { return root_.Path() + "/inbox"; }
+    std::string BufferDirectory() const { return root_.Path() + "/VNT Relay/ReportIngestData/BufferDir"; }
+    std::string Log() const { return http_test::ReadWholeFile(root_.Path() + "/rootserver.log"); }
+
+    http_test::ParsedResponse Get(const std::string& target) {
+        return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
+        return http_test::Exchange(port_, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
+    // The highest resident memory and thread count seen since the start.
+    std::uint64_t PeakMemoryKiB() const { return ProcessStatus(Pid(), "VmHWM"); }
+    std::uint64_t Threads() const { return ProcessStatus(Pid(), "Threads"); }
+
+private:
+    TemporaryInstallationRoot root_;
+    std::uint32_t port_;
+    std::unique_ptr<service_test::ChildProcess> child_;
+    bool running_ = false;
+};
+
+// An ordinary agent that posts a small report every few milliseconds and
+// counts what was taken and what was not.
+class OrdinaryAgent {
+public:
+    explicit OrdinaryAgent(std::uint32_t port) : port_(port) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const http_test::ParsedResponse reply = http_test::Exchange(
+                    port_, "POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 15\r\n\r\nordinary report");
+                if (reply.Header("x-vantrel-zazadivi-status") == "1")
+                    ++taken;
+                else
+                    ++refused;
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    ~OrdinaryAgent() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::atomic<int> taken{0};
+    std::atomic<int> refused{0};
+
+private:
+    std::uint32_t port_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsAreTaken) {
+    HostileBench bench;
+    ASSERT_TRUE(bench.IsRunning()) << bench.Log();
+    OrdinaryAgent agent(bench.Port());
+    const std::string scratch = bench.Root() + "/scratch";
+    std::size_t expectedBufferFiles = 0;
+
+    struct Attack {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Attack attacks[] = {
+        {"a large legal post",
+         [&] {
+             // Below the post limit: taken, and the buffer directory's limits
+             // leave room for everyone else's reports after it.
+             EXPECT_EQ(bench.Post(kPostResults, std::string(4 << 20, 'r')).Header("x-vantrel-zazadivi-status"), "1");
+             ++expectedBufferFiles;
+         }},
+        {"decompression bomb",
+         [&] {
+             // 256 MiB of one byte compress to a quarter of a megabyte; the
+             // split gives up at the decompressed-size limit and the bundle
+             // is kept whole, as it came.
+             const std::string bomb = Bundle(scratch, [](DataReceiver& writer) {
+                 const std::uint64_t size = 256ull << 20;
+                 writer.Receive(ConstData("PRFILE:" + BigEndian64(size)));
+                 const std::string block(1 << 20, 'a');
+                 for (std::uint64_t sent = 0; sent < size; sent += block.size()) writer.Receive(ConstData(block));
+             });
+             EXPECT_LT(bomb.size(), 1u << 20);
+             const http_test::ParsedResponse reply = bench.Post(kPostResults, bomb);
+             EXPECT_EQ(reply.Header("x-vantrel-zazadivi-status"), "1");
+             ++expectedBufferFiles;
+         }},
+        {"bundle with a bad checksum",
+         [&] {
+             std::string bundle = Bundle(scratch, [](DataReceiver& writer) {
+                 for (const std::string body : {"first report", "second report"})
+                     writer.Receive(ConstData("PRFILE:" + BigEndian64(body.size()) + body));
+             });
+             bundle[9] = static_cast<char>(bundle[9] ^ 0x5a);
+             EXPECT_EQ(bench.Post(kPostResults, bundle).Header("x-vantrel-zazadivi-status"), "1");
+             ++expectedBufferFiles;  // kept whole: none of its records goes its own way
+         }},
+        {"slow bodies",
+         [&] {
+             std::vector<std::unique_ptr<http_test::TestClient>> slow;
+             for (int i = 0; i < 150; ++i) {
+                 slow.push_back(std::make_unique<http_test::TestClient>(bench.Port()));
+                 slow.back()->Send("POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 100000\r\n\r\nab");
+             }
+             for (int second = 0; second < 6; ++second) {
+                 for (auto& client : slow) client->Send("x");
+                 std::this_thread::sleep_for(1s);
+                 EXPECT_LE(bench.Threads(), kThreadBound);
+             }
+             // Below the minimum rate: every one of them is closed.
+             for (auto& client : slow) EXPECT_TRUE(!client->Send("x") || client->ServerClosed());
+         }},
+        {"bodies cut short",
+         [&] {
+             for (int i = 0; i < 50; ++i) {
+                 http_test::TestClient client(bench.Port());
+                 client.Send("POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 5000\r\n\r\nhalf of it");
+                 client.ShutdownWrite();
+                 EXPECT_TRUE(client.ServerClosed());
+             }
+         }},
+        {"many headers",
+         [&] {
+             std::string many = "GET /index.html HTTP/1.1\r\n";
+             for (int i = 0; i < 16000; ++i) many += ":\r\n";
+             EXPECT_EQ(http_test::Exchange(bench.Port(), many + "\r\n").status, 400);
+             std::string named = "GET /index.html HTTP/1.1\r\n";
+             for (int i = 0; i < 101; ++i) named += "X-" + std::to_string(i) + ": 1\r\n";
+             EXPECT_EQ(http_test::Exchange(bench.Port(), named + "\r\n").status, 400);
+         }},
+        {"idle flood",
+         [&] {
+             std::vector<std::unique_ptr<http_test::TestClient>> idle;
+             for (int i = 0; i < 600; ++i) idle.push_back(std::make_unique<http_test::TestClient>(bench.Port()));
+             for (int i = 0; i < 10; ++i) EXPECT_EQ(bench.Get("/index.html").body, "hello") << i;
+         }},
+        {"oversized upload",
+         [&] {
+             const std::string sha1 = ComputeHash(ConstData("abc"), GetSHA1Digest()).ToHex();
+             EXPECT_EQ(bench.Post("/PostFile?sha1=" + sha1 + "&range=0,2,99999999999", "abc").body,
+                       "\r\nError: the file is larger than the upload limit.\r\n");
+             EXPECT_EQ(bench.Post("/PostFile?sha1=" + sha1 + "&range=0,2,2", "abc").body,
+                       "\r\nError: invalid range value (end beyond the total size)\r\n");
+         }},
+        {"fetch of an upload under way",
+         [&] {
+             const std::string content = "<script>alert(1)</script>";
+             const std::string sha1 = ComputeHash(ConstData(content), GetSHA1Digest()).ToHex();
+             const std::string upload = "/PostFile?sha1=" + sha1 + "&wwwname=page.html&range=";
+             const std::string half = content.substr(0, 10);
+             EXPECT_NE(bench.Post(upload + "0,9," + std::to_string(content.size()), half).body.find("Success"),
+                       std::string::npos);
+             EXPECT_EQ(bench.Get("/Uploads/_" + sha1).status, 404);
+             EXPECT_NE(
+                 bench
+                     .Post(upload + "10," + std::to_string(content.size() - 1) + "," + std::to_string(content.size()),
+                           content.substr(10))
+                     .body.find("Success"),
+                 std::string::npos);
+             const http_test::ParsedResponse published = bench.Get("/Uploads/" + sha1 + "/page.html");
+             EXPECT_EQ(published.status, 200);
+             EXPECT_EQ(published.body, content);
+             EXPECT_EQ(published.Header("content-type"), "application/octet-stream");
+             EXPECT_EQ(published.Header("content-disposition"), "attachment");
+             EXPECT_EQ(published.Header("x-content-type-options"), "nosniff");
+         }},
+        {"downloads of any number",
+         [&] {
+             for (int id = 1; id <= 120; ++id)
+                 EXPECT_EQ(bench.Get("/vnmirror/downloads/" + std::to_string(id) + "/0").status, 404);
+             EXPECT_EQ(bench.Get("/vnmirror/downloads/x7/0").status, 404);
+             EXPECT_EQ(FileCount(bench.Inbox()), 40u);
+         }},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        attack.run();
+        EXPECT_LE(bench.PeakMemoryKiB(), kMemoryBoundKiB);
+        EXPECT_LE(bench.Threads(), kThreadBound);
+        EXPECT_EQ(bench.Get("/index.html").body, "hello");
+    }
+    agent.Stop();
+    ::testing::Test::RecordProperty("PeakMemoryKiB", std::to_string(bench.PeakMemoryKiB()));
+    ::testing::Test::RecordProperty("OrdinaryReportsTaken", std::to_string(agent.taken));
+    EXPECT_GT(agent.taken, 0);
+    EXPECT_EQ(agent.refused, 0);
+    EXPECT_EQ(FileCount(bench.BufferDirectory()), expectedBufferFiles + static_cast<std::size_t>(agent.taken));
+}
+
+}  // namespace
