@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "Database/Schema/MergeProcedureTable.h"
+
 namespace {
 
 std::string ToLower(std::string_view text) {
@@ -36,25 +38,43 @@ void ForEachLine(std::string_view text, F f) {
 }
 
 constexpr std::string_view kObjectHeader = "-- object: ";
+constexpr std::string_view kBaseHeader = "-- base: ";
+
+// Puts the text of every base in place of its "{name}".
+std::string ExpandBases(std::string text, const std::map<std::string, std::string>& bases) {
+    for (const auto& [name, base] : bases) {
+        const std::string placeholder = "{" + name + "}";
+        for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + base.size())) {
+            text.replace(at, placeholder.size(), base);
+        }
+    }
+    return text;
+}
 
 }  // namespace
 
 void ParseSchemaScript(std::string_view script, std::map<std::string, std::string>& definitions) {
+    std::map<std::string, std::string> bases;
     std::string name;
+    bool isBase = false;
     std::string body;
     auto finish = [&]() {
         if (!name.empty()) {
-            if (!definitions.emplace(ToLower(name), std::string(Trim(body))).second) {
+            auto& target = isBase ? bases : definitions;
+            if (!target.emplace(isBase ? name : ToLower(name), ExpandBases(std::string(Trim(body)), bases)).second) {
                 throw std::logic_error("schema object defined twice: " + name);
             }
         }
         body.clear();
     };
     ForEachLine(script, [&](std::string_view line) {
-        if (line.substr(0, kObjectHeader.size()) == kObjectHeader) {
-            finish();
-            name = std::string(Trim(line.substr(kObjectHeader.size())));
-            return;
+        for (const std::string_view header : {kObjectHeader, kBaseHeader}) {
+            if (line.substr(0, header.size()) == header) {
+                finish();
+                name = std::string(Trim(line.substr(header.size())));
+                isBase = header == kBaseHeader;
+                return;
+            }
         }
         if (!name.empty()) {
             body.append(line);
@@ -69,6 +89,11 @@ const std::map<std::string, std::string>& GetSchemaDefinitions() {
         std::map<std::string, std::string> result;
         for (const auto& script : GetEmbeddedSchemaScripts()) {
             ParseSchemaScript(script.text, result);
+        }
+        // The merge functions of one shape, as sections of a script.
+        for (const MergeProcedure& procedure : GetMergeProcedures()) {
+            ParseSchemaScript("-- object: " + MergeFunctionName(procedure) + "\n" + MergeFunctionDefinition(procedure),
+                              result);
         }
         return result;
     }();

@@ -4,7 +4,12 @@
 // headed by a line "-- object: NAME"; the statements of a section are
 // separated by lines holding only "---". A routine or view begins with the
 // placeholder "{verb}", which the writer replaces by CREATE for a new object
-// and by CREATE OR REPLACE to redefine an existing one.
+// and by CREATE OR REPLACE to redefine an existing one. A section headed
+// "-- base: name" is no object: its text stands for "{name}" in the sections
+// after it in the same file (a query several views select from, each with a
+// filter of its own). The merge functions
+// of one shape are made from a table and a template (MergeProcedureTable.h)
+// and join the definitions as if they stood in a file.
 
 #include <map>
 #include <string>

@@ -15,6 +15,18 @@ TEST(DatabaseSchemaScripts, ParsesSectionsByNameInLowerCase) {
     EXPECT_EQ(definitions.at("fn_two"), "{verb} FUNCTION b() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql");
 }
 
+TEST(DatabaseSchemaScripts, ABaseStandsForItsNameInTheSectionsAfterIt) {
+    std::map<std::string, std::string> definitions;
+    ParseSchemaScript(
+        "-- base: rows\nSELECT a, kind FROM t\n\n"
+        "-- object: View_A\n{verb} VIEW v_a AS SELECT a FROM ({rows}) b WHERE kind = 1\n"
+        "-- object: view_b\n{verb} VIEW v_b AS SELECT a FROM ({rows}) b WHERE kind = 2\n",
+        definitions);
+    ASSERT_EQ(definitions.size(), 2u);
+    EXPECT_EQ(definitions.at("view_a"), "{verb} VIEW v_a AS SELECT a FROM (SELECT a, kind FROM t) b WHERE kind = 1");
+    EXPECT_EQ(definitions.at("view_b"), "{verb} VIEW v_b AS SELECT a FROM (SELECT a, kind FROM t) b WHERE kind = 2");
+}
+
 TEST(DatabaseSchemaScripts, RefusesAnObjectDefinedTwice) {
     std::map<std::string, std::string> definitions;
     EXPECT_THROW(ParseSchemaScript("-- object: A\nx\n-- object: a\ny\n", definitions), std::logic_error);

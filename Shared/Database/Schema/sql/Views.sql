@@ -21,77 +21,48 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name
       AND P.IsPatchel = 1
       AND V.IsPatchel = 1
 
--- object: VNT_TASKS
-{verb} VIEW VNT_TASKS AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, P.Name
+-- base: typed_patchels
+SELECT S.UndecoratedSitename AS Sitename, P.ID, P.Name, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM EXTERNAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
                    AND P.Version = V.LatestVersion
     JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
     WHERE P.IsPatchel = 1
       AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
 UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name
+SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM LOCAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
     JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
     WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
+
+-- object: VNT_TASKS
+{verb} VIEW VNT_TASKS AS
+SELECT B.Sitename, B.ID, B.Name
+    FROM ({typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINES
 {verb} VIEW VNT_BASELINES AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, P.Name
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
+SELECT B.Sitename, B.ID, B.Name
+    FROM ({typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_ANALYSES
 {verb} VIEW VNT_ANALYSES AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, P.Name
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Analysis'
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Analysis'
+SELECT B.Sitename, B.ID, B.Name
+    FROM ({typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'Analysis'
 
 -- object: VNT_COMPUTERGROUPS
 {verb} VIEW VNT_COMPUTERGROUPS AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, P.Name
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'ComputerGroup'
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'ComputerGroup'
+SELECT B.Sitename, B.ID, B.Name
+    FROM ({typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'ComputerGroup'
 
 -- object: VNT_PATCHEL_PROPERTIES
 {verb} VIEW VNT_PATCHEL_PROPERTIES AS
@@ -117,9 +88,8 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS Proper
       AND V.IsPatchel = 1
       AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
 
--- object: VNT_TASK_PROPERTIES
-{verb} VIEW VNT_TASK_PROPERTIES AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue
+-- base: typed_patchel_properties
+SELECT S.UndecoratedSitename AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM EXTERNAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
                    AND P.Version = V.LatestVersion
@@ -127,39 +97,29 @@ SELECT S.UndecoratedSitename AS Sitename, P.ID, F.PropertyName::varchar AS Prope
     CROSS JOIN (VALUES ('Category'), ('Source'), ('Source ID'), ('Download Size'), ('Source Severity'), ('Source Release Date')) F (PropertyName)
     WHERE P.IsPatchel = 1
       AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
 UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue
+SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM LOCAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
     JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
     CROSS JOIN (VALUES ('Category'), ('Source'), ('Source ID'), ('Download Size'), ('Source Severity'), ('Source Release Date')) F (PropertyName)
     WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
+
+-- object: VNT_TASK_PROPERTIES
+{verb} VIEW VNT_TASK_PROPERTIES AS
+SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue
+    FROM ({typed_patchel_properties}
+    ) B
+    WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINE_PROPERTIES
 {verb} VIEW VNT_BASELINE_PROPERTIES AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    CROSS JOIN (VALUES ('Category'), ('Source'), ('Source ID'), ('Download Size'), ('Source Severity'), ('Source Release Date')) F (PropertyName)
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS PropertyName, fn_ExtractField(F.PropertyName, 0, P.Fields) AS PropertyValue
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    CROSS JOIN (VALUES ('Category'), ('Source'), ('Source ID'), ('Download Size'), ('Source Severity'), ('Source Release Date')) F (PropertyName)
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
+SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue
+    FROM ({typed_patchel_properties}
+    ) B
+    WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHELS
 {verb} VIEW VNT_RELEVANT_PATCHELS AS
@@ -186,9 +146,8 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version
       AND P.IsPatchel = 1
       AND R.IsRelevant = 1
 
--- object: VNT_RELEVANT_TASKS
-{verb} VIEW VNT_RELEVANT_TASKS AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, P.Version
+-- base: relevant_typed_patchels
+SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, P.Version, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM EXTERNAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
                    AND P.Version = V.LatestVersion
@@ -197,42 +156,30 @@ SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, P.Version
     JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
     WHERE P.IsPatchel = 1
       AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND R.IsRelevant = 1
 UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version
+SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM LOCAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
     JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
     JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
     JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
     WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND R.IsRelevant = 1
+
+-- object: VNT_RELEVANT_TASKS
+{verb} VIEW VNT_RELEVANT_TASKS AS
+SELECT B.Sitename, B.ID, B.ComputerID, B.Version
+    FROM ({relevant_typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINES
 {verb} VIEW VNT_RELEVANT_BASELINES AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, P.Version
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
-    JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND R.IsRelevant = 1
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
-    JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND R.IsRelevant = 1
+SELECT B.Sitename, B.ID, B.ComputerID, B.Version
+    FROM ({relevant_typed_patchels}
+    ) B
+    WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHEL_HISTORY
 {verb} VIEW VNT_RELEVANT_PATCHEL_HISTORY AS
@@ -260,9 +207,8 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameReleva
       AND V.IsPatchel = 1
       AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
 
--- object: VNT_RELEVANT_TASK_HISTORY
-{verb} VIEW VNT_RELEVANT_TASK_HISTORY AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version
+-- base: relevant_typed_patchel_history
+SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM EXTERNAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
                    AND P.Version = V.LatestVersion
@@ -271,42 +217,30 @@ SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelev
     JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
     WHERE P.IsPatchel = 1
       AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
 UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version
+SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version, fn_ExtractField('Patchel Type', 0, P.Fields) AS PatchelType
     FROM LOCAL_OBJECT_DEFS P
     JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
     JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
     JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
     JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
     WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Task'
       AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
+
+-- object: VNT_RELEVANT_TASK_HISTORY
+{verb} VIEW VNT_RELEVANT_TASK_HISTORY AS
+SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version
+    FROM ({relevant_typed_patchel_history}
+    ) B
+    WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINE_HISTORY
 {verb} VIEW VNT_RELEVANT_BASELINE_HISTORY AS
-SELECT S.UndecoratedSitename AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version
-    FROM EXTERNAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = P.Sitename AND V.ID = P.ID AND V.IsPatchel = P.IsPatchel
-                   AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = P.Sitename AND S.IsDeleted = 0
-    JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
-    JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
-    WHERE P.IsPatchel = 1
-      AND P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
-UNION ALL
-SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameRelevant, R.LastBecameRelevant, R.LastBecameNonRelevant, P.Version
-    FROM LOCAL_OBJECT_DEFS P
-    JOIN VERSIONS V ON V.Sitename = 'ActionSite' AND V.ID = P.ID AND P.Version = V.LatestVersion
-    JOIN SITENAMEMAP S ON S.Sitename = 'ActionSite'
-    JOIN PATCHELRESULTS R ON R.SiteID = S.SiteID AND R.ID = P.ID
-    JOIN COMPUTERS C ON C.ComputerID = R.ComputerID AND C.IsDeleted = 0
-    WHERE P.ParentID <> 1
-      AND fn_ExtractField('Patchel Type', 0, P.Fields) = 'Baseline'
-      AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
+SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version
+    FROM ({relevant_typed_patchel_history}
+    ) B
+    WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_COLUMN_HEADINGS
 {verb} VIEW VNT_COLUMN_HEADINGS AS
