@@ -1,0 +1,147 @@
+#include "Database/Queries/Sites/CustomSites.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Queries/Objects/ObjectRows.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/OpenSSLInitializer.h"
+
+namespace {
+
+std::string Base64Lines(const std::string& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text = "\n";
+    std::size_t column = 0;
+    const auto put = [&](char c) {
+        text += c;
+        if (++column == 64) {
+            text += '\n';
+            column = 0;
+        }
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
+        const unsigned b0 = byte(i);
+        const unsigned b1 = i + 1 < bytes.size() ? byte(i + 1) : 0;
+        const unsigned b2 = i + 2 < bytes.size() ? byte(i + 2) : 0;
+        put(kAlphabet[b0 >> 2]);
+        put(kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)]);
+        if (i + 1 < bytes.size()) put(kAlphabet[((b1 & 15u) << 2) | (b2 >> 6)]);
+        if (i + 2 < bytes.size()) put(kAlphabet[b2 & 63u]);
+    }
+    if (column != 0) text += '\n';
+    return text + "\n";
+}
+
+std::string DERLength(std::size_t length) {
+    if (length < 128) return std::string(1, static_cast<char>(length));
+    std::string digits;
+    for (std::size_t rest = length; rest != 0; rest >>= 8) digits.insert(digits.begin(), static_cast<char>(rest & 255));
+    return static_cast<char>(0x80 | digits.size()) + digits;
+}
+
+}  // namespace
+
+void FetchCustomSites(CustomSiteMap& sites, DatabaseConnection& connection) {
+    sites.clear();
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect(
+        "select CS.Sitename, U.Username, CS.CreationDate, CS.IsGloballyReadable, CS.SiteDescription \n"
+        "from CUSTOM_SITES CS LEFT OUTER JOIN USERINFO U on ( CS.CreatorUserID = U.UserID and U.IsDeleted = 0 )"
+        "where CS.IsDeleted = 0");
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        CustomSite site;
+        site.Name.Assign(MemoryText(columns.Text()));
+        site.CreatorUserName = MemoryText(columns.OptionalText());
+        site.CreationDate = ConvertFromSQLTimeStamp(columns.Timestamp());
+        site.IsGloballyReadable = columns.SmallInteger() != 0;
+        site.Description = MemoryText(columns.OptionalText());
+        const CustomSiteName key = site.Name;
+        sites.insert_or_assign(key, std::move(site));
+    }
+}
+
+void FetchCustomSiteReaders(CustomSiteReaderMap& readers, DatabaseConnection& connection) {
+    readers.clear();
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect(
+        "select CSR.Sitename, U.Username \n"
+        "from CUSTOM_SITE_READERS CSR INNER JOIN USERINFO U on (CSR.UserID = U.UserID and U.IsDeleted = 0 )"
+        "where CSR.IsDeleted = 0");
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        const CustomSiteName site(MemoryText(columns.Text()));
+        readers[site].insert(MemoryText(columns.OptionalText()));
+    }
+}
+
+void FetchCustomSiteWriters(CustomSiteWriterMap& writers, DatabaseConnection& connection) {
+    writers.clear();
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect(
+        "select  CSW.Sitename,  \n        U.Username,  \n        CSW.IsOwner,  \n"
+        "        CSW.AuthorizingMasterOperatorID,  \n        CSW.AuthorizingOwnerID, \n\t\t CSW.ServerID, \n"
+        "        CSW.Certificate, \n        CSW.SupportingCerts \nfrom    CUSTOM_SITE_WRITERS CSW  \n"
+        "        INNER JOIN USERINFO U \n        on ( CSW.UserID = U.UserID and U.IsDeleted = 0 ) \n"
+        "where   CSW.IsDeleted = 0 \n");
+    ODBCColumnReader columns(statement);
+    while (columns.Fetch()) {
+        const CustomSiteName site(MemoryText(columns.Text()));
+        const std::string user = MemoryText(columns.OptionalText());
+        CustomSiteWriter grant;
+        grant.IsOwner = columns.SmallInteger() != 0;
+        grant.AuthorizingMasterOperatorID = columns.OptionalInteger();
+        grant.AuthorizingOwnerID = columns.OptionalInteger();
+        const std::int32_t server = columns.SmallInteger();
+        grant.Certificate = columns.OptionalText().value_or(std::string());
+        grant.SupportingCerts = columns.OptionalText().value_or(std::string());
+        auto& users = writers[site];
+        auto entry = users.find(user);
+        if (entry == users.end()) entry = users.emplace(user, CustomSiteWriterEntry{site, user, {}}).first;
+        entry->second.Grants.try_emplace(server, std::move(grant));
+    }
+}
+
+void InsertCustomSiteWriter(DatabaseConnection& connection, const std::string& siteName, std::int32_t userID,
+                            bool isOwner, std::optional<std::int32_t> authorizingMasterOperatorID,
+                            std::optional<std::int32_t> authorizingOwnerID, X509* certificate,
+                            const AutoX509Stack& supportingCertificates) {
+    OpenSSLInitializer::Instance();
+    const std::string pem = EncodeX509PEM(certificate);
+    const std::string supporting = EncodeSupportingCertificates(supportingCertificates);
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(DatabaseText(siteName), 32);
+    parameters.Integer(userID);
+    parameters.SmallInteger(static_cast<std::int16_t>(isOwner ? 1 : 0));
+    parameters.Integer(authorizingMasterOperatorID);
+    parameters.Integer(authorizingOwnerID);
+    parameters.LongText(pem);
+    parameters.LongText(supporting);
+    statement.ExecuteDirect("{ call insert_custom_site_writers( ?, ?, ?, ?, ?, ?, ? ) }");
+}
+
+void DeleteCustomSiteWriter(DatabaseConnection& connection, const std::string& siteName, std::int32_t userID) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(DatabaseText(siteName), 32);
+    parameters.Integer(userID);
+    statement.ExecuteDirect(
+        "update CUSTOM_SITE_WRITERS \nset IsDeleted\t\t= 1, \n\t ManyVersion\t= fn_IncrementManyVersion( ManyVersion "
+        "), "
+        "\n\t OriginServerID = NULL, \n\t OriginSequence = NULL \nwhere Sitename = ? \n  and UserID\t= ? ");
+}
+
+std::string EncodeSupportingCertificates(const AutoX509Stack& certificates) {
+    std::vector<std::string> encodings;
+    for (std::size_t i = 0; i < certificates.Size(); ++i) encodings.push_back(EncodeX509DER(certificates.At(i)));
+    // DER orders the members of a SET OF by their encodings.
+    std::sort(encodings.begin(), encodings.end());
+    std::string content;
+    for (const std::string& encoding : encodings) content += encoding;
+    return Base64Lines("\xA1" + DERLength(content.size()) + content);
+}
