@@ -18,7 +18,7 @@
 #include "Sharewell/Base/ConstData.h"
 
 // Content types of objects that are not Patchel messages.
-enum ContentTypeCode : unsigned {
+enum ObjectContentType : unsigned {
     kContentTypePatchel = 0,
     kContentTypeFile = 2,
     kContentTypeTrash = 3,

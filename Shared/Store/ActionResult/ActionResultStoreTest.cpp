@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Database/Schema/SchemaTestSupport.h"
-#include "Sharewell/XML/SimpleXMLParserPL.h"
-#include "Sharewell/XML/XMLLineWriter.h"
 #include "Store/ActionResult/ActionResultStoreSection.h"
 #include "Store/Computer/ComputerErrors.h"
+#include "Store/Task/SectionTestSupport.h"
 
 namespace {
-
-class TextLines : public LineReceiver {
-public:
-    void ReceiveText(ConstData text) override { text_.append(text.begin, text.size()); }
-    void EndOfLine(std::uint64_t, std::uint64_t) override { text_ += "\n"; }
-    std::string text_;
-};
 
 DatabaseObject ActionObject(std::uint32_t id, unsigned contentType = 7, std::int32_t parent = 0,
                             const std::vector<std::pair<std::string, std::string>>& fields = {}) {
@@ -130,32 +122,18 @@ TEST_F(ActionResultStoreTest, SectionRoundTripsReportedResultsOnly) {
     results_.ProcessResultRefreshProgress(
         {Row(10, 1, 2, 3), Row(10, 2, 0, 0), Row(52, 7, -1), Row(51, 8, 3), Row(777, 1, 2)});
     results_.ProcessResultRefreshComplete(4242, {});
-    TextLines lines;
-    XMLLineWriter writer(lines, 2);
     RecordingStatusUpdater status;
-    writer.StartDocument("Root");
-    WriteActionResultStore(actions_, results_, {1, 2, 7}, writer, status);
-    writer.Finish();
-    EXPECT_EQ(lines.text_.find("<Action ID=\"777\""), std::string::npos);
-    EXPECT_NE(lines.text_.find("<ar cid=\"2\"></ar>"), std::string::npos);
-    EXPECT_NE(lines.text_.find("<s>4294967295</s>"), std::string::npos);
-    EXPECT_EQ(lines.text_.find("<Action ID=\"50\"><ar"), std::string::npos);  // composite results are not written
+    const std::string document = WriteSectionDocument([&](XMLLineWriter& writer) {
+        WriteActionResultStore(actions_, results_, {1, 2, 7}, writer, status);
+    });
+    EXPECT_EQ(document.find("<Action ID=\"777\""), std::string::npos);
+    EXPECT_NE(document.find("<ar cid=\"2\"></ar>"), std::string::npos);
+    EXPECT_NE(document.find("<s>4294967295</s>"), std::string::npos);
+    EXPECT_EQ(document.find("<Action ID=\"50\"><ar"), std::string::npos);  // composite results are not written
 
     ActionResultStore loaded(MakeContext());
     ActionResultStoreXMLHandler handler(actions_, loaded, status);
-    struct SectionOnly : XMLHandler {
-        ActionResultStoreXMLHandler& inner;
-        int depth = 0;
-        explicit SectionOnly(ActionResultStoreXMLHandler& handler) : inner(handler) {}
-        void StartElement(ConstData name, const XMLAttributeList& attributes) override {
-            if (depth++ > 0) inner.StartElement(name, attributes);
-        }
-        void EndElement(ConstData name) override {
-            if (--depth > 0) inner.EndElement(name);
-        }
-        void Characters(ConstData text) override { inner.Characters(text); }
-    } section(handler);
-    SimpleXMLParserPL(section).Parse(lines.text_);
+    ReadSectionDocument(handler, document);
     EXPECT_EQ(loaded.GetSequenceNumber(), 4242);
     EXPECT_EQ(loaded.GetResult(10, 1)->GetTryCount(), 3);
     EXPECT_EQ(loaded.GetResult(10, 2)->GetState(), 0);
