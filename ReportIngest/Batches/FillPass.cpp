@@ -6,6 +6,7 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "Database/Queries/Statistics/StatisticalSums.h"
 #include "ReportIngest/Acceptance/StatisticsDate.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
 #include "ReportIngest/Batches/ResultTexts.h"
@@ -54,30 +55,13 @@ double DateInSeconds(const ResultsMessage& message) {
     return static_cast<double>(message.Date.GetMicroseconds()) / 1000000.0;
 }
 
-template <typename Record>
-void SetPropertyFields(Record& record, const RetrievedPropertyID& property, const ResultsMessage& message) {
+void SetPropertyFields(StatisticalRecordKey& record, const RetrievedPropertyID& property,
+                       const ResultsMessage& message) {
     record.siteID = property.SiteID;
     record.analysisID = property.AnalysisID;
     record.propertyID = property.PropertyID;
     record.computerID = static_cast<std::int32_t>(message.ComputerID);
     record.reportNumber = message.ReportSequenceRangeEnd;
-}
-
-template <typename Record>
-void SetSums(Record& record, const StatisticalSums& sums) {
-    record.success = sums.success;
-    record.sumV_1 = sums.sumV_1;
-    record.sumV_X = sums.sumV_X;
-    record.sumV_X2 = sums.sumV_X2;
-    record.sumV_X3 = sums.sumV_X3;
-    record.sumV_X4 = sums.sumV_X4;
-    record.sumV_XIsNonZero = sums.sumV_XIsNonZero;
-    record.sumV_LnAbsX = sums.sumV_LnAbsX;
-    record.sumV_Ln2AbsX = sums.sumV_Ln2AbsX;
-    record.sumV_Ln3AbsX = sums.sumV_Ln3AbsX;
-    record.sumV_Ln4AbsX = sums.sumV_Ln4AbsX;
-    record.minV_X = sums.minV_X;
-    record.maxV_X = sums.maxV_X;
 }
 
 }  // namespace
@@ -357,7 +341,7 @@ void FillPass::QueueStatistic(const ResultRow& row, const RetrievedPropertyID& p
             SetPropertyFields(sample, property, message);
             sample.starting = row.IsStarting ? 1 : 0;
             sample.time = time;
-            SetSums(sample, StatisticalSums::Failure());
+            sample.sums = StatisticalSums::Failure();
             sampledStatistics_.push_back(sample);
             return;
         }
@@ -386,7 +370,7 @@ void FillPass::QueueSampledStatistic(const ResultRow& row, const RetrievedProper
     SetPropertyFields(sample, property, message);
     sample.starting = row.IsStarting ? 1 : 0;
     sample.time = time;
-    SetSums(sample, sums);
+    sample.sums = sums;
     sampledStatistics_.push_back(sample);
 }
 
@@ -403,7 +387,7 @@ void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPr
         SetPropertyFields(record, property, message);
         record.startTime = sample.Start;
         record.endTime = sample.End;
-        SetSums(record, StatisticalSums::FromValue(sample.Value));
+        record.sums = StatisticalSums::FromValue(sample.Value);
         nonSampledStatistics_.push_back(record);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Statistical samples: how the value texts of a statistical property become
-// numbers, the "timed" values that carry their own time range, and the sums
-// into which values are folded.
+// numbers and the "timed" values that carry their own time range. The sums
+// into which the values are folded are StatisticalSums
+// (Database/Queries/Statistics/StatisticalSums.h).
 
 #include <string>
 #include <string_view>
@@ -36,25 +37,3 @@ struct TimedSample {
 };
 // "( <time> to <time> ), <value>" of a timed statistic.
 TimedSample ParseTimedSample(std::string_view value, std::string_view sampleType);
-
-// The thirteen sums, in the order of the statistics procedures' parameters.
-struct StatisticalSums {
-    double success = 0;
-    double sumV_1 = 0;
-    double sumV_X = 0;
-    double sumV_X2 = 0;
-    double sumV_X3 = 0;
-    double sumV_X4 = 0;
-    double sumV_XIsNonZero = 0;
-    double sumV_LnAbsX = 0;
-    double sumV_Ln2AbsX = 0;
-    double sumV_Ln3AbsX = 0;
-    double sumV_Ln4AbsX = 0;
-    double minV_X = 0;
-    double maxV_X = 0;
-
-    static StatisticalSums FromValue(double x);
-    static StatisticalSums Empty();
-    static StatisticalSums Failure();
-    void Add(const StatisticalSums& other);
-};

@@ -31,18 +31,17 @@ double StatisticsNegativeLimit() {
 namespace {
 
 // The 13 statistics that every sample and non-sample carries, in parameter
-// order.
-struct StatisticSums {
+// order, clamped.
+struct ClampedSums {
     double values[13];
 };
 
-template <typename Record>
-StatisticSums ClampedSums(const Record& r) {
-    return StatisticSums{{ClampStatistic(r.success), ClampStatistic(r.sumV_1), ClampStatistic(r.sumV_X),
-                          ClampStatistic(r.sumV_X2), ClampStatistic(r.sumV_X3), ClampStatistic(r.sumV_X4),
-                          ClampStatistic(r.sumV_XIsNonZero), ClampStatistic(r.sumV_LnAbsX),
-                          ClampStatistic(r.sumV_Ln2AbsX), ClampStatistic(r.sumV_Ln3AbsX),
-                          ClampStatistic(r.sumV_Ln4AbsX), ClampStatistic(r.minV_X), ClampStatistic(r.maxV_X)}};
+ClampedSums Clamp(const StatisticalSums& sums) {
+    ClampedSums clamped{};
+    for (std::size_t i = 0; i < StatisticalSums::kInParameterOrder.size(); ++i) {
+        clamped.values[i] = ClampStatistic(sums.*StatisticalSums::kInParameterOrder[i]);
+    }
+    return clamped;
 }
 
 // The row buffer every parameter of one statement is bound to.
@@ -55,12 +54,11 @@ struct StatisticsRowBuffer {
     std::uint8_t starting = 0;
     double firstTime = 0;
     double secondTime = 0;
-    StatisticSums sums{};
+    ClampedSums sums{};
     double positiveInfinity = 0;
     double negativeInfinity = 0;
 
-    template <typename Record>
-    void SetKey(const Record& r) {
+    void SetKey(const StatisticalRecordKey& r) {
         siteID = r.siteID;
         analysisID = r.analysisID;
         propertyID = r.propertyID;
@@ -89,64 +87,67 @@ void SetLimits(StatisticsRowBuffer& row) {
     row.negativeInfinity = StatisticsNegativeLimit();
 }
 
+// One prepared call executed per record: the key's parameters, then those
+// bindRest binds; fill copies the rest of a record into the row buffer.
+template <typename Record, typename BindRest, typename Fill>
+void ExecutePerRecord(SQLHDBC connection, const char* call, const std::vector<Record>& records, BindRest bindRest,
+                      Fill fill) {
+    if (records.empty()) return;
+    ODBCStatement statement(connection);
+    StatisticsRowBuffer row;
+    ODBCParameterBinder binder(statement);
+    BindKey(binder, row);
+    bindRest(binder, row);
+    statement.Prepare(call);
+    SetLimits(row);
+    for (const Record& record : records) {
+        row.SetKey(record);
+        fill(row, record);
+        statement.ExecuteAndCloseCursor();
+    }
+}
+
 }  // namespace
 
 void AddStatisticalSamples(SQLHDBC connection, const std::vector<StatisticalSample>& samples) {
-    if (samples.empty()) return;
-    ODBCStatement statement(connection);
-    StatisticsRowBuffer row;
-    ODBCParameterBinder binder(statement);
-    BindKey(binder, row);
-    binder.BindTinyInteger(row.starting);
-    binder.BindDouble(row.firstTime);
-    BindSumsAndLimits(binder, row);
-    statement.Prepare("{call statistics_addSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}");
-    SetLimits(row);
-    for (const StatisticalSample& sample : samples) {
-        row.SetKey(sample);
-        row.starting = sample.starting;
-        row.firstTime = sample.time;
-        row.sums = ClampedSums(sample);
-        statement.ExecuteAndCloseCursor();
-    }
+    ExecutePerRecord(
+        connection, "{call statistics_addSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}", samples,
+        [](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+            binder.BindTinyInteger(row.starting);
+            binder.BindDouble(row.firstTime);
+            BindSumsAndLimits(binder, row);
+        },
+        [](StatisticsRowBuffer& row, const StatisticalSample& sample) {
+            row.starting = sample.starting;
+            row.firstTime = sample.time;
+            row.sums = Clamp(sample.sums);
+        });
 }
 
 void AddStatisticalNonSamples(SQLHDBC connection, const std::vector<StatisticalNonSample>& samples) {
-    if (samples.empty()) return;
-    ODBCStatement statement(connection);
-    StatisticsRowBuffer row;
-    ODBCParameterBinder binder(statement);
-    BindKey(binder, row);
-    binder.BindDouble(row.firstTime);
-    binder.BindDouble(row.secondTime);
-    BindSumsAndLimits(binder, row);
-    statement.Prepare("{call statistics_addNonSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}");
-    SetLimits(row);
-    for (const StatisticalNonSample& sample : samples) {
-        row.SetKey(sample);
-        row.firstTime = sample.startTime;
-        row.secondTime = sample.endTime;
-        row.sums = ClampedSums(sample);
-        statement.ExecuteAndCloseCursor();
-    }
+    ExecutePerRecord(
+        connection, "{call statistics_addNonSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}", samples,
+        [](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+            binder.BindDouble(row.firstTime);
+            binder.BindDouble(row.secondTime);
+            BindSumsAndLimits(binder, row);
+        },
+        [](StatisticsRowBuffer& row, const StatisticalNonSample& sample) {
+            row.firstTime = sample.startTime;
+            row.secondTime = sample.endTime;
+            row.sums = Clamp(sample.sums);
+        });
 }
 
 void ExtendStatisticalSamples(SQLHDBC connection, const std::vector<SampleExtension>& extensions) {
-    if (extensions.empty()) return;
-    ODBCStatement statement(connection);
-    StatisticsRowBuffer row;
-    ODBCParameterBinder binder(statement);
-    BindKey(binder, row);
-    binder.BindDouble(row.firstTime);
-    binder.BindDouble(row.positiveInfinity);
-    binder.BindDouble(row.negativeInfinity);
-    statement.Prepare("{call statistics_extendSample(?,?,?,?,?,?,?,?)}");
-    SetLimits(row);
-    for (const SampleExtension& extension : extensions) {
-        row.SetKey(extension);
-        row.firstTime = extension.time;
-        statement.ExecuteAndCloseCursor();
-    }
+    ExecutePerRecord(
+        connection, "{call statistics_extendSample(?,?,?,?,?,?,?,?)}", extensions,
+        [](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+            binder.BindDouble(row.firstTime);
+            binder.BindDouble(row.positiveInfinity);
+            binder.BindDouble(row.negativeInfinity);
+        },
+        [](StatisticsRowBuffer& row, const SampleExtension& extension) { row.firstTime = extension.time; });
 }
 
 void AggregateStatisticsBins(SQLHDBC connection) {

@@ -9,61 +9,34 @@
 #include <cstdint>
 #include <vector>
 
-// One sampled result of a computer at a time.
-struct StatisticalSample {
+#include "Database/Queries/Statistics/StatisticalSums.h"
+
+// The property and computer a record belongs to. Report numbers are unsigned
+// 32-bit values; the statements send them as BIGINT.
+struct StatisticalRecordKey {
     std::int32_t siteID = 0;
     std::int32_t analysisID = 0;
     std::int32_t propertyID = 0;
     std::int32_t computerID = 0;
     std::uint32_t reportNumber = 0;
+};
+
+// One sampled result of a computer at a time.
+struct StatisticalSample : StatisticalRecordKey {
     std::uint8_t starting = 0;
     double time = 0;
-    double success = 0;
-    double sumV_1 = 0;
-    double sumV_X = 0;
-    double sumV_X2 = 0;
-    double sumV_X3 = 0;
-    double sumV_X4 = 0;
-    double sumV_XIsNonZero = 0;
-    double sumV_LnAbsX = 0;
-    double sumV_Ln2AbsX = 0;
-    double sumV_Ln3AbsX = 0;
-    double sumV_Ln4AbsX = 0;
-    double minV_X = 0;
-    double maxV_X = 0;
+    StatisticalSums sums;
 };
 
 // One result that holds over a time range (start to end).
-struct StatisticalNonSample {
-    std::int32_t siteID = 0;
-    std::int32_t analysisID = 0;
-    std::int32_t propertyID = 0;
-    std::int32_t computerID = 0;
-    std::uint32_t reportNumber = 0;
+struct StatisticalNonSample : StatisticalRecordKey {
     double startTime = 0;
     double endTime = 0;
-    double success = 0;
-    double sumV_1 = 0;
-    double sumV_X = 0;
-    double sumV_X2 = 0;
-    double sumV_X3 = 0;
-    double sumV_X4 = 0;
-    double sumV_XIsNonZero = 0;
-    double sumV_LnAbsX = 0;
-    double sumV_Ln2AbsX = 0;
-    double sumV_Ln3AbsX = 0;
-    double sumV_Ln4AbsX = 0;
-    double minV_X = 0;
-    double maxV_X = 0;
+    StatisticalSums sums;
 };
 
 // An unchanged result: the computer's last sample still holds at the time.
-struct SampleExtension {
-    std::int32_t siteID = 0;
-    std::int32_t analysisID = 0;
-    std::int32_t propertyID = 0;
-    std::int32_t computerID = 0;
-    std::uint32_t reportNumber = 0;
+struct SampleExtension : StatisticalRecordKey {
     double time = 0;
 };
 

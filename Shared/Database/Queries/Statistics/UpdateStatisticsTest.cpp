@@ -33,12 +33,12 @@ protected:
         s.computerID = computer;
         s.reportNumber = report;
         s.time = time;
-        s.success = 1;
-        s.sumV_1 = 1;
-        s.sumV_X = x;
-        s.sumV_XIsNonZero = 1;
-        s.minV_X = x;
-        s.maxV_X = x;
+        s.sums.success = 1;
+        s.sums.sumV_1 = 1;
+        s.sums.sumV_X = x;
+        s.sums.sumV_XIsNonZero = 1;
+        s.sums.minV_X = x;
+        s.sums.maxV_X = x;
         return s;
     }
 };
@@ -76,8 +76,8 @@ TEST(StatisticsStatements, EmptyListsTouchNoDatabase) {
 
 TEST_F(UpdateStatisticsTest, SamplesAreWrittenWithClampedSumsUnclampedTimesAndUnsignedReportNumbers) {
     StatisticalSample first = Sample(100, 4294967295u, 1000, 10);
-    first.maxV_X = kInfinity;
-    first.minV_X = -kInfinity;
+    first.sums.maxV_X = kInfinity;
+    first.sums.minV_X = -kInfinity;
     StatisticalSample other = Sample(101, 7, 1.5e12, 4);
     AddStatisticalSamples(Handle(), {first, other});
 
@@ -130,11 +130,11 @@ TEST_F(UpdateStatisticsTest, NonSamplesCreditTheirRangeAfterTheLastSample) {
     range.reportNumber = 3000000000u;
     range.startTime = 600;  // starts before the sample: counted from 1000
     range.endTime = 1200;
-    range.success = 1;
-    range.sumV_1 = 1;
-    range.sumV_X = 5;
-    range.minV_X = 5;
-    range.maxV_X = kInfinity;
+    range.sums.success = 1;
+    range.sums.sumV_1 = 1;
+    range.sums.sumV_X = 5;
+    range.sums.minV_X = 5;
+    range.sums.maxV_X = kInfinity;
     AddStatisticalNonSamples(Handle(), {range});
     EXPECT_EQ(QueryText("select string_agg(StartTime || ':' || IntegralT_SumC_SumV_X, ';' order by StartTime) "
                         "from STATISTICAL_BINS where Duration = 300"),
@@ -146,8 +146,8 @@ TEST_F(UpdateStatisticsTest, NonSamplesCreditTheirRangeAfterTheLastSample) {
 
 TEST_F(UpdateStatisticsTest, ANaNSumIsLoggedPerOccurrenceAndStillSent) {
     StatisticalSample sample = Sample(100, 1, 1000, 10);
-    sample.sumV_X2 = std::nan("");
-    sample.sumV_X3 = std::nan("");
+    sample.sums.sumV_X2 = std::nan("");
+    sample.sums.sumV_X3 = std::nan("");
     CapturedLines record;
     {
         LogWriterRegistration registration(

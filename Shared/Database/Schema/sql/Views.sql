@@ -38,31 +38,23 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name, fn_ExtractField('Patchel 
 
 -- object: VNT_TASKS
 {verb} VIEW VNT_TASKS AS
-SELECT B.Sitename, B.ID, B.Name
-    FROM ({typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'Task'
+SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
+) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINES
 {verb} VIEW VNT_BASELINES AS
-SELECT B.Sitename, B.ID, B.Name
-    FROM ({typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'Baseline'
+SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
+) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_ANALYSES
 {verb} VIEW VNT_ANALYSES AS
-SELECT B.Sitename, B.ID, B.Name
-    FROM ({typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'Analysis'
+SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
+) B WHERE B.PatchelType = 'Analysis'
 
 -- object: VNT_COMPUTERGROUPS
 {verb} VIEW VNT_COMPUTERGROUPS AS
-SELECT B.Sitename, B.ID, B.Name
-    FROM ({typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'ComputerGroup'
+SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
+) B WHERE B.PatchelType = 'ComputerGroup'
 
 -- object: VNT_PATCHEL_PROPERTIES
 {verb} VIEW VNT_PATCHEL_PROPERTIES AS
@@ -109,17 +101,13 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS Proper
 
 -- object: VNT_TASK_PROPERTIES
 {verb} VIEW VNT_TASK_PROPERTIES AS
-SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue
-    FROM ({typed_patchel_properties}
-    ) B
-    WHERE B.PatchelType = 'Task'
+SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}
+) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINE_PROPERTIES
 {verb} VIEW VNT_BASELINE_PROPERTIES AS
-SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue
-    FROM ({typed_patchel_properties}
-    ) B
-    WHERE B.PatchelType = 'Baseline'
+SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}
+) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHELS
 {verb} VIEW VNT_RELEVANT_PATCHELS AS
@@ -169,17 +157,13 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version, fn_Extra
 
 -- object: VNT_RELEVANT_TASKS
 {verb} VIEW VNT_RELEVANT_TASKS AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.Version
-    FROM ({relevant_typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'Task'
+SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}
+) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINES
 {verb} VIEW VNT_RELEVANT_BASELINES AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.Version
-    FROM ({relevant_typed_patchels}
-    ) B
-    WHERE B.PatchelType = 'Baseline'
+SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}
+) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHEL_HISTORY
 {verb} VIEW VNT_RELEVANT_PATCHEL_HISTORY AS
@@ -230,17 +214,13 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameReleva
 
 -- object: VNT_RELEVANT_TASK_HISTORY
 {verb} VIEW VNT_RELEVANT_TASK_HISTORY AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version
-    FROM ({relevant_typed_patchel_history}
-    ) B
-    WHERE B.PatchelType = 'Task'
+SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}
+) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINE_HISTORY
 {verb} VIEW VNT_RELEVANT_BASELINE_HISTORY AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version
-    FROM ({relevant_typed_patchel_history}
-    ) B
-    WHERE B.PatchelType = 'Baseline'
+SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}
+) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_COLUMN_HEADINGS
 {verb} VIEW VNT_COLUMN_HEADINGS AS
