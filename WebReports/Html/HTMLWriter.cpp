@@ -1,0 +1,632 @@
+#include "WebReports/Html/HTMLWriter.h"
+
+#include "Sharewell/Base/TextCompare.h"
+
+HTMLWriter::~HTMLWriter() = default;
+
+std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool preserveSpaces, bool escapeAmpersands) {
+    if (mode == kOutputCSV) {
+        if (text.find_first_not_of("0123456789") == std::string_view::npos) return std::string(text);
+        const bool formula = text.front() == '+' || text.front() == '-' || text.front() == '/' || text.front() == '*';
+        std::string quoted;
+        for (char c : text) {
+            if (c == '"')
+                quoted += formula ? "\"\"\"\"" : "\"\"";
+            else
+                quoted += c;
+        }
+        return formula ? "\"=\"\"" + quoted + "\"\"\"" : "\"" + quoted + "\"";
+    }
+    std::string escaped;
+    escaped.reserve(text.size());
+    bool previousBlank = true;  // a blank at the very start counts as following one
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += escapeAmpersands ? "&amp;" : "&"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case ' ': escaped += preserveSpaces && previousBlank ? "&nbsp;" : " "; break;
+            default: escaped += c; break;
+        }
+        previousBlank = c == ' ';
+    }
+    return escaped;
+}
+
+bool IsSafeLinkTarget(std::string_view url) {
+    // A scheme is letters, digits, "+", "-" and "." before the first ":" that
+    // comes before any "/", "?" or "#".
+    const std::size_t colon = url.find(':');
+    const std::size_t delimiter = url.find_first_of("/?#");
+    if (colon == std::string_view::npos || (delimiter != std::string_view::npos && delimiter < colon)) {
+        // No scheme: an address within the server. Browsers also ignore
+        // control characters and blanks before a scheme; none gets here.
+        for (char c : url) {
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        return true;
+    }
+    const std::string_view scheme = url.substr(0, colon);
+    for (const char* allowed : {"http", "https", "mailto"}) {
+        if (EqualsIgnoringCase(ConstData(scheme), ConstData(allowed))) return true;
+    }
+    return false;
+}
+
+// ---- Output ----
+
+void HTMLWriter::WriteRaw(std::string_view text) {
+    if (text.empty()) return;
+    if (!output_->Write(text.data(), text.size())) throw HTMLWriterException();
+}
+
+void HTMLWriter::WriteRawLine(std::string_view text) {
+    WriteRaw(text);
+    WriteLineBreak();
+}
+
+bool HTMLWriter::PollClient() {
+    output_->PollInput();
+    return true;
+}
+
+// ---- Text ----
+
+std::string HTMLWriter::ApplyFontStyle(std::string_view text, int style) const {
+    std::string styled(text);
+    if (IsCSV()) return styled;
+    if (style & kStyleBold) styled = "<b>" + styled + "</b>";
+    if (style & kStyleItalic) styled = "<i>" + styled + "</i>";
+    if (style & kStyleUnderline) styled = "<u>" + styled + "</u>";
+    return styled;
+}
+
+void HTMLWriter::WriteText(std::string_view text, int style) { WriteRaw(ApplyFontStyle(text, style)); }
+
+void HTMLWriter::WriteTextLine(std::string_view text, int style) {
+    WriteText(text, style);
+    WriteLineBreak();
+}
+
+void HTMLWriter::WriteEscapedText(std::string_view text, int style) { WriteText(EscapeText(text, true, true), style); }
+
+void HTMLWriter::WriteEscapedTextLine(std::string_view text, int style) {
+    WriteEscapedText(text, style);
+    WriteLineBreak();
+}
+
+std::string HTMLWriter::MakeSpaces(int count) const {
+    std::string spaces;
+    for (int i = 0; i < count; ++i) spaces += IsCSV() ? " " : "&nbsp;";
+    return spaces;
+}
+
+// ---- Escaping ----
+
+std::string HTMLWriter::EscapeAttribute(std::string_view text) const {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string HTMLWriter::EscapeScriptInAttribute(std::string_view text) const {
+    if (IsCSV()) return std::string(text);
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '\\': escaped += "\\\\"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\'': escaped += "\\'"; break;
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string HTMLWriter::EscapeScriptString(std::string_view text) {
+    std::string escaped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '\\': escaped += "\\\\"; break;
+            case '\'': escaped += "\\'"; break;
+            case '\r': escaped += "\\r"; break;
+            case '\n': escaped += "\\n"; break;
+            case '<':
+                if (i + 1 < text.size() && text[i + 1] == '/') {
+                    escaped += "<\\/";
+                    ++i;
+                } else {
+                    escaped += c;
+                }
+                break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string HTMLWriter::EncodeIdentifier(std::string_view text) {
+    std::string encoded;
+    for (char c : text) {
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alphanumeric && c != 'x') {
+            encoded += c;
+        } else {
+            encoded += 'x';
+            encoded += std::to_string(static_cast<int>(static_cast<signed char>(c)));
+        }
+    }
+    return encoded;
+}
+
+// ---- Elements ----
+
+void HTMLWriter::OpenTag(std::string_view name, std::string_view attributes) {
+    tagStack_.emplace_back(name);
+    std::string tag = "<" + std::string(name);
+    if (!attributes.empty()) tag += " " + std::string(attributes);
+    tag += ">";
+    WriteRaw(tag);
+}
+
+void HTMLWriter::CloseTag(std::string_view name) {
+    if (tagStack_.empty()) throw EmptyStackPLException();
+    tagStack_.pop_back();
+    WriteRaw("</" + std::string(name) + ">");
+}
+
+void HTMLWriter::StartDiv(std::string_view attributes) {
+    if (!IsCSV()) OpenTag("div", attributes);
+}
+
+void HTMLWriter::EndDiv() {
+    if (!IsCSV()) CloseTag("div");
+}
+
+void HTMLWriter::StartParagraph(std::string_view attributes) {
+    if (!IsCSV()) OpenTag("p", attributes);
+}
+
+void HTMLWriter::EndParagraph() {
+    if (!IsCSV()) CloseTag("p");
+}
+
+void HTMLWriter::StartList(std::string_view attributes) {
+    if (!IsCSV()) OpenTag("ul", attributes);
+}
+
+void HTMLWriter::EndList() {
+    if (!IsCSV()) CloseTag("ul");
+}
+
+void HTMLWriter::WriteListItem(std::string_view text) {
+    if (!IsCSV()) WriteRaw("<li>" + std::string(text));
+}
+
+void HTMLWriter::WriteHeading2(std::string_view text) {
+    if (IsCSV()) {
+        WriteLineBreak();
+        WriteRaw(text);
+        WriteLineBreak();
+        return;
+    }
+    WriteRaw("<h2>" + std::string(text) + "</h2>\n");
+}
+
+void HTMLWriter::WriteHeading3(std::string_view text, std::string_view attributes) {
+    if (IsCSV()) {
+        WriteLineBreak();
+        WriteText(text);
+        WriteLineBreak();
+        return;
+    }
+    if (IsPrintable() || omitHTTPHead_)
+        WriteRaw("<h3>" + std::string(text) + "</h3>\n");
+    else
+        WriteRaw("<h3 " + std::string(attributes) + ">" + std::string(text) + "</h3>\n");
+}
+
+void HTMLWriter::WriteHeading4(std::string_view text) {
+    if (IsCSV()) {
+        WriteLineBreak();
+        WriteText(text);
+        WriteLineBreak();
+        return;
+    }
+    WriteRaw("<h4>" + std::string(text) + "</h4>\n");
+}
+
+// ---- Tables ----
+
+void HTMLWriter::StartTable(std::string_view attributes) {
+    if (tableState_ != kOutsideTable) {
+        tableStateStack_.push_back(tableState_);
+        tableState_ = kOutsideTable;
+    }
+    if (!IsCSV()) {
+        OpenTag("table", attributes);
+        WriteRaw("\n");
+    }
+    tableState_ = kInTable;
+}
+
+void HTMLWriter::EndTable() {
+    if (tableState_ == kInCell) EndCell();
+    if (tableState_ == kInRow) EndRow();
+    if (tableState_ == kInTable) {
+        if (!IsCSV()) {
+            CloseTag("table");
+            WriteRaw("\n");
+        }
+        tableState_ = kOutsideTable;
+    }
+    if (!tableStateStack_.empty()) {
+        tableState_ = tableStateStack_.back();
+        tableStateStack_.pop_back();
+    }
+}
+
+void HTMLWriter::StartRow(std::string_view attributes) {
+    switch (tableState_) {
+        case kOutsideTable: StartTable(""); [[fallthrough]];
+        case kInTable:
+            if (!IsCSV()) OpenTag("tr", attributes);
+            tableState_ = kInRow;
+            break;
+        case kInRow: break;
+        case kInCell:
+            EndCell();
+            EndRow();
+            StartRow("");
+            break;
+    }
+    firstCellInRow_ = true;
+}
+
+void HTMLWriter::EndRow() {
+    if (tableState_ == kInCell) EndCell();
+    if (tableState_ != kInRow) return;
+    if (IsCSV()) {
+        WriteRaw("\n");
+    } else {
+        CloseTag("tr");
+        WriteRaw("\n");
+    }
+    tableState_ = kInTable;
+}
+
+void HTMLWriter::StartCell(std::string_view attributes) {
+    switch (tableState_) {
+        case kOutsideTable:
+            StartTable("");
+            StartRow("");
+            break;
+        case kInTable: StartRow(""); break;
+        case kInRow: break;
+        case kInCell:
+            EndCell();
+            StartCell("");
+            return;
+    }
+    if (IsCSV()) {
+        if (firstCellInRow_)
+            firstCellInRow_ = false;
+        else
+            WriteRaw(",");
+    } else {
+        OpenTag("td", attributes);
+    }
+    tableState_ = kInCell;
+}
+
+void HTMLWriter::EndCell() {
+    if (tableState_ != kInCell) return;
+    if (!IsCSV()) CloseTag("td");
+    tableState_ = kInRow;
+}
+
+void HTMLWriter::WriteCell(std::string_view text, std::string_view attributes) {
+    StartCell(attributes);
+    WriteText(text);
+    EndCell();
+}
+
+void HTMLWriter::WriteNumberCell(std::int32_t number, std::string_view attributes) {
+    WriteCell(std::to_string(number), attributes);
+}
+
+void HTMLWriter::StartHeaderCell(std::string_view attributes) {
+    if (!IsCSV()) OpenTag("th", attributes);
+}
+
+void HTMLWriter::EndHeaderCell() {
+    if (!IsCSV()) CloseTag("th");
+}
+
+void HTMLWriter::WriteHeaderCell(std::string_view text, std::string_view attributes) {
+    if (IsCSV()) {
+        WriteRaw(text);
+        return;
+    }
+    StartHeaderCell(attributes);
+    WriteText(text);
+    EndHeaderCell();
+}
+
+// ---- Document skeleton ----
+
+void HTMLWriter::WriteDoctype() {
+    if (IsCSV() || phase_ > kHTTPHeadWritten) return;
+    WriteRaw("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
+    phase_ = kDoctypeWritten;
+}
+
+void HTMLWriter::StartHTML() {
+    if (IsCSV() || phase_ > kDoctypeWritten) return;
+    OpenTag("html", "");
+    phase_ = kInHTML;
+}
+
+void HTMLWriter::EndHTML() {
+    if (!IsCSV()) CloseTag("html");
+}
+
+void HTMLWriter::StartHead() {
+    if (IsCSV() || phase_ > kInHTML) return;
+    OpenTag("head", "");
+    phase_ = kInHead;
+}
+
+void HTMLWriter::EndHead() {
+    if (IsCSV() || phase_ != kInHead) return;
+    CloseTag("head");
+}
+
+void HTMLWriter::WriteTitle(std::string_view text) {
+    if (IsCSV()) return;
+    OpenTag("title", "");
+    WriteRaw(text);
+    CloseTag("title");
+}
+
+void HTMLWriter::WriteStylesheetLink(std::string_view url) {
+    if (IsCSV()) return;
+    WriteRaw("<link rel=\"stylesheet\" href=\"" + EscapeAttribute(url) + "\" type=\"text/css\">\n");
+}
+
+void HTMLWriter::StartBody(std::string_view onload, std::string_view attributes) {
+    if (IsCSV() || phase_ > kInHead) return;
+    std::string body;
+    if (!onload.empty()) body = "onload=\"" + std::string(onload) + "\" " + std::string(attributes);
+    OpenTag("body", body);
+    phase_ = kInBody;
+}
+
+void HTMLWriter::EndBody() {
+    if (!IsCSV()) CloseTag("body");
+}
+
+void HTMLWriter::BeginPageHeader() {
+    if (!IsCSV() && phase_ < kInPageHeader) phase_ = kInPageHeader;
+}
+
+void HTMLWriter::EndPageHeader() {
+    if (!IsCSV() && phase_ == kInPageHeader) phase_ = kInPageContent;
+}
+
+// ---- Scripts ----
+
+void HTMLWriter::StartScript(std::string_view attributes) {
+    if (IsCSV()) return;
+    OpenTag("SCRIPT", "language=\"JavaScript\" type=\"text/javascript\" " + std::string(attributes));
+    WriteRaw("<!--\n");
+}
+
+void HTMLWriter::EndScript() {
+    if (IsCSV()) return;
+    WriteRaw("//-->\n");
+    CloseTag("SCRIPT");
+}
+
+void HTMLWriter::WriteScriptInclude(std::string_view url) {
+    if (IsCSV()) return;
+    WriteRaw("<SCRIPT src=\"" + EscapeAttribute(url) +
+             "\" language=\"JavaScript\" type=\"text/javascript\"></SCRIPT>\n");
+}
+
+// ---- HTTP heads ----
+
+void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders) {
+    if (phase_ >= kHTTPHeadWritten) return;
+    WriteRaw("HTTP/1.0 200 OK\r\n");
+    std::string rest(extraHeaders);
+    if (IsCSV()) {
+        rest +=
+            "Content-type: application/octet-stream; name=export.csv\r\n"
+            "Content-disposition: attachment; filename=export.csv\r\n\r\n";
+    } else {
+        rest += "Content-type: " + std::string(contentType) + "\r\n\r\n";
+    }
+    WriteRaw(rest);
+    phase_ = kHTTPHeadWritten;
+}
+
+void HTMLWriter::WriteRedirect(std::string_view url) {
+    WriteRaw("HTTP/1.0 302 Object Moved\r\n");
+    WriteRaw("Location: " + std::string(url) + "\r\n\r\n");
+}
+
+// ---- Forms and inputs ----
+
+void HTMLWriter::StartForm(std::string_view action, std::string_view method, std::string_view name,
+                           std::string_view target, std::string_view attributes) {
+    if (IsCSV()) return;
+    std::string form = "method=\"" + std::string(method.empty() ? "POST" : method) + "\" action=\"" +
+                       EscapeAttribute(action) + "\" " + std::string(attributes);
+    if (!name.empty()) form += " name=\"" + EscapeAttribute(name) + "\"";
+    if (!target.empty()) form += " target=\"" + EscapeAttribute(target) + "\"";
+    OpenTag("form", form);
+    WriteRaw("\n");
+}
+
+void HTMLWriter::EndForm() {
+    if (IsCSV()) return;
+    CloseTag("form");
+    WriteRaw("\n");
+}
+
+std::string HTMLWriter::MakeHiddenInput(std::string_view name, std::string_view value) const {
+    return "<input type=hidden name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
+}
+
+void HTMLWriter::WriteHiddenInput(std::string_view name, std::string_view value) {
+    if (!IsCSV()) WriteRaw(MakeHiddenInput(name, value));
+}
+
+void HTMLWriter::WriteSubmitButton(std::string_view label) {
+    if (IsCSV()) return;
+    std::string button = "<input type=submit";
+    if (!label.empty()) button += " value=\"" + EscapeAttribute(label) + "\"";
+    WriteRaw(button + ">");
+}
+
+void HTMLWriter::WriteButton(std::string_view label, std::string_view onclick) {
+    if (IsCSV()) return;
+    WriteRaw("<input type=\"button\" value=\"" + EscapeAttribute(label) + "\" onclick=\"" + std::string(onclick) +
+             "\">");
+}
+
+void HTMLWriter::StartAutoSubmitBody(std::string_view formName) {
+    WriteRaw("<BODY onload=\"document." + EncodeIdentifier(formName) + ".submit()\">");
+}
+
+void HTMLWriter::EndAutoSubmitBody() { WriteRaw("</BODY>"); }
+
+void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
+                                  std::string_view id, std::string_view onClick, bool checked, bool lineBreak) {
+    std::string radio = "<input type=\"radio\"";
+    if (checked) radio += " checked";
+    radio += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\" id=\"" +
+             EscapeAttribute(id) + "\"";
+    if (!onClick.empty()) radio += " onClick=\"" + std::string(onClick) + "\"";
+    radio += " /><label for=\"" + EscapeAttribute(id) + "\">" + std::string(label) + "</label>";
+    WriteRaw(radio);
+    if (lineBreak) WriteLineBreak();
+}
+
+std::string HTMLWriter::MakeCheckbox(std::string_view label, std::string_view name, std::string_view value,
+                                     std::string_view id, bool checked, std::string_view onClick,
+                                     bool escapeLabel) const {
+    std::string box = "<input type=checkbox";
+    if (checked) box += " checked";
+    if (!id.empty()) box += " id=\"" + EscapeAttribute(id) + "\"";
+    if (!onClick.empty()) box += " onClick=\"" + std::string(onClick) + "\"";
+    box += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
+    box += escapeLabel ? EscapeText(label, true, true) : std::string(label);
+    return box + "\n";
+}
+
+void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, std::string_view value,
+                               std::string_view id, bool checked) {
+    WriteRaw(MakeCheckbox(label, name, value, id, checked, "", true));
+}
+
+void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
+                                          std::string_view id, bool checked, std::string_view onClick,
+                                          bool escapeLabel) {
+    WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
+}
+
+void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id) {
+    if (IsCSV()) {
+        WriteRaw(value);
+        return;
+    }
+    WriteRaw("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
+             EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(id) + "\">");
+}
+
+void HTMLWriter::WritePasswordInput(std::string_view name, int size, std::string_view value) {
+    WriteRaw("<input type=password name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+             "\" value=\"" + EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(name) + "\">");
+}
+
+void HTMLWriter::WriteFileInput(std::string_view name, int size) {
+    if (IsCSV()) return;
+    WriteRaw("<input type=FILE name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" >");
+}
+
+void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::string_view text,
+                               std::string_view attributes, bool enabled) {
+    if (IsCSV()) return;
+    std::string open = "<textarea name=\"" + EscapeAttribute(name) + "\" rows=\"" + std::to_string(rows) +
+                       "\" cols=\"" + std::to_string(cols) + "\"";
+    if (!enabled) open += " disabled=\"true\"";
+    if (!attributes.empty()) open += " " + std::string(attributes);
+    WriteRaw(open + ">");
+    // The content of a text area is text: "</textarea>" inside it must not end it.
+    WriteRaw(EscapeText(text, false, true));
+    WriteRaw("</textarea>");
+}
+
+void HTMLWriter::StartSelect(std::string_view name, int size, bool multiple, std::string_view id,
+                             std::string_view onChange, std::string_view cssClass) {
+    if (!IsNormal()) return;
+    std::string select = "name=\"" + EscapeAttribute(name) + "\"";
+    if (multiple) select += " MULTIPLE";
+    select += " SIZE=" + std::to_string(size);
+    if (!id.empty()) select += " ID=\"" + EscapeAttribute(id) + "\"";
+    if (!onChange.empty()) select += " onchange=\"" + std::string(onChange) + "\"";
+    if (!cssClass.empty()) select += " class=\"" + EscapeAttribute(cssClass) + "\"";
+    OpenTag("SELECT", select);
+}
+
+void HTMLWriter::EndSelect() {
+    if (IsNormal()) CloseTag("SELECT");
+}
+
+void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool selected) {
+    if (!IsNormal()) return;
+    std::string option = "<option value=\"" + EscapeAttribute(value) + "\"";
+    if (selected) option += " selected ";
+    WriteRaw(option + ">" + EscapeText(text, true, true) + "</option>\n");
+}
+
+// ---- Images and links ----
+
+std::string HTMLWriter::MakeImage(std::string_view file, std::string_view folder, int height, int width,
+                                  std::string_view alt, std::string_view attributes) const {
+    if (IsCSV()) return std::string();
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += file;
+    std::string image = "<img src=\"" + EscapeAttribute(path) + "\"";
+    if (height != -1) image += " height=\"" + std::to_string(height) + "\"";
+    if (width != -1) image += " width=\"" + std::to_string(width) + "\"";
+    if (!alt.empty()) image += " alt=\"" + EscapeAttribute(alt) + "\"";
+    if (!attributes.empty()) image += " " + std::string(attributes);
+    return image + ">";
+}
+
+std::string HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
+                                 std::string_view attributes, bool escapeText) {
+    const std::string shown = escapeText ? EscapeTextForMode(mode, text, true, true) : std::string(text);
+    if (mode == kOutputCSV || mode == kOutputPrintable) return EscapeTextForMode(mode, text, true, true);
+    if (!IsSafeLinkTarget(url)) return shown;
+    return "<a href=\"" + EscapeTextForMode(mode, url, true, false) + "\" " + std::string(attributes) + ">" + shown +
+           "</a>";
+}

@@ -1,0 +1,206 @@
+#pragma once
+// HTMLWriter: one response of the web-reports server, written as an HTML page
+// or, with the very same calls, as a CSV export, onto the request's
+// ClientWriter. Each piece of markup is built whole and written at once; the
+// writer keeps only what lets it repair table structure, keep the document
+// skeleton in order and switch between HTML and CSV.
+//
+// Escaping: EscapeText for element texts (and link targets), EscapeAttribute
+// for values inside double-quoted attributes, EscapeScriptInAttribute and
+// EscapeScriptString for texts inside script strings. Every value that comes
+// from a request, a user or a database goes through the one that fits the
+// place it goes; the input writers below escape the names and values they
+// put into attributes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/Base/Exceptions.h"
+
+// The client connection failed while the page was written.
+class HTMLWriterException : public NonDumpableExceptionPL {
+public:
+    HTMLWriterException() : NonDumpableExceptionPL("Could not write the string.") {}
+};
+
+// 0 normal framed page, 1 CSV export, 2 simple output, 3 printable version.
+enum HTMLOutputMode : std::int32_t { kOutputNormal = 0, kOutputCSV = 1, kOutputSimple = 2, kOutputPrintable = 3 };
+
+// Style bits of the text operations.
+inline constexpr int kStyleBold = 1;
+inline constexpr int kStyleItalic = 2;
+inline constexpr int kStyleUnderline = 4;
+
+// The text escaped for an output mode: CSV quoting, or HTML entities
+// ("&" only when escapeAmpersands, runs of blanks as "&nbsp;" when
+// preserveSpaces).
+std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool preserveSpaces, bool escapeAmpersands);
+
+class HTMLWriter {
+public:
+    enum TableState : std::int32_t { kOutsideTable = 0, kInTable = 1, kInRow = 2, kInCell = 3 };
+    enum DocumentPhase : std::int32_t {
+        kNothing = 0,
+        kHTTPHeadWritten = 1,
+        kDoctypeWritten = 2,
+        kInHTML = 3,
+        kInHead = 4,
+        kInBody = 5,
+        kInPageHeader = 6,
+        kInPageContent = 7,
+    };
+
+    explicit HTMLWriter(ClientWriter& output) : output_(&output) {}
+    HTMLWriter(const HTMLWriter&) = delete;
+    HTMLWriter& operator=(const HTMLWriter&) = delete;
+    virtual ~HTMLWriter();
+
+    HTMLOutputMode GetOutputMode() const { return outputMode_; }
+    void SetOutputMode(HTMLOutputMode mode) { outputMode_ = mode; }
+    bool IsCSV() const { return outputMode_ == kOutputCSV; }
+    bool IsNormal() const { return outputMode_ == kOutputNormal; }
+    bool IsSimple() const { return outputMode_ == kOutputSimple; }
+    bool IsPrintable() const { return outputMode_ == kOutputPrintable; }
+    bool GetOmitHTTPHead() const { return omitHTTPHead_; }
+    void SetOmitHTTPHead(bool omit) { omitHTTPHead_ = omit; }
+    DocumentPhase GetDocumentPhase() const { return phase_; }
+    TableState GetTableState() const { return tableState_; }
+    // How many HTTP heads were written (0 or 1).
+    int GetHeadCount() const { return phase_ >= kHTTPHeadWritten ? 1 : 0; }
+    ClientWriter& GetOutput() { return *output_; }
+
+    // ---- Output ----
+    // HTMLWriterException when the client refuses the bytes.
+    void WriteRaw(std::string_view text);
+    void WriteRawLine(std::string_view text);
+    bool PollClient();
+
+    // ---- Text ----
+    std::string ApplyFontStyle(std::string_view text, int style) const;
+    void WriteText(std::string_view text, int style = 0);
+    void WriteTextLine(std::string_view text, int style = 0);
+    void WriteEscapedText(std::string_view text, int style = 0);
+    void WriteEscapedTextLine(std::string_view text, int style = 0);
+    std::string GetLineBreakText() const { return IsCSV() ? "\n" : "<br />\n"; }
+    void WriteLineBreak() { WriteRaw(GetLineBreakText()); }
+    std::string MakeSpaces(int count) const;
+
+    // ---- Escaping ----
+    std::string EscapeText(std::string_view text, bool preserveSpaces = true, bool escapeAmpersands = true) const {
+        return EscapeTextForMode(outputMode_, text, preserveSpaces, escapeAmpersands);
+    }
+    std::string EscapeAttribute(std::string_view text) const;
+    std::string EscapeScriptInAttribute(std::string_view text) const;
+    static std::string EscapeScriptString(std::string_view text);
+    static std::string EncodeIdentifier(std::string_view text);
+
+    // ---- Elements ----
+    void OpenTag(std::string_view name, std::string_view attributes);
+    // EmptyStackPLException when nothing is open.
+    void CloseTag(std::string_view name);
+    void StartDiv(std::string_view attributes);
+    void EndDiv();
+    void StartParagraph(std::string_view attributes);
+    void EndParagraph();
+    void StartList(std::string_view attributes);
+    void EndList();
+    void WriteListItem(std::string_view text);
+    void WriteHeading2(std::string_view text);
+    void WriteHeading3(std::string_view text, std::string_view attributes);
+    void WriteHeading4(std::string_view text);
+
+    // ---- Tables (repairing missing structure; CSV lines and fields) ----
+    void StartTable(std::string_view attributes);
+    void EndTable();
+    void StartRow(std::string_view attributes);
+    void EndRow();
+    void StartCell(std::string_view attributes);
+    void EndCell();
+    void WriteCell(std::string_view text, std::string_view attributes);
+    void WriteNumberCell(std::int32_t number, std::string_view attributes);
+    void StartHeaderCell(std::string_view attributes);
+    void EndHeaderCell();
+    void WriteHeaderCell(std::string_view text, std::string_view attributes);
+
+    // ---- Document skeleton (each written once, in order; nothing in CSV) ----
+    void WriteDoctype();
+    void StartHTML();
+    void EndHTML();
+    void StartHead();
+    void EndHead();
+    void WriteTitle(std::string_view text);
+    void WriteStylesheetLink(std::string_view url);
+    void StartBody(std::string_view onload, std::string_view attributes);
+    void EndBody();
+    void BeginPageHeader();
+    void EndPageHeader();
+
+    // ---- Scripts ----
+    void StartScript(std::string_view attributes);
+    void EndScript();
+    void WriteScriptInclude(std::string_view url);
+
+    // ---- HTTP heads ----
+    // Once per response: "HTTP/1.0 200 OK", the extra header lines (each
+    // ended by CR LF), then the content type (the CSV attachment in CSV mode).
+    virtual void WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders);
+    void WriteRedirect(std::string_view url);
+
+    // ---- Forms and inputs (names and values are escaped as attributes) ----
+    void StartForm(std::string_view action, std::string_view method, std::string_view name, std::string_view target,
+                   std::string_view attributes);
+    void EndForm();
+    std::string MakeHiddenInput(std::string_view name, std::string_view value) const;
+    void WriteHiddenInput(std::string_view name, std::string_view value);
+    void WriteSubmitButton(std::string_view label);
+    void WriteButton(std::string_view label, std::string_view onclick);
+    void StartAutoSubmitBody(std::string_view formName);
+    void EndAutoSubmitBody();
+    void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
+                          std::string_view onClick, bool checked, bool lineBreak);
+    std::string MakeCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
+                             bool checked, std::string_view onClick, bool escapeLabel) const;
+    void WriteCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
+                       bool checked);
+    void WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
+                                  std::string_view id, bool checked, std::string_view onClick, bool escapeLabel);
+    void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id);
+    void WritePasswordInput(std::string_view name, int size, std::string_view value);
+    void WriteFileInput(std::string_view name, int size);
+    void WriteTextArea(std::string_view name, int rows, int cols, std::string_view text, std::string_view attributes,
+                       bool enabled);
+    void StartSelect(std::string_view name, int size, bool multiple, std::string_view id, std::string_view onChange,
+                     std::string_view cssClass);
+    void EndSelect();
+    void WriteOption(std::string_view text, std::string_view value, bool selected);
+
+    // ---- Images and links ----
+    std::string MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
+                          std::string_view attributes) const;
+    // In CSV and printable output only the escaped text. A target that could
+    // run script (a "javascript:" or other non-web scheme) gives no link
+    // either: only http, https, mailto and addresses within the server link.
+    static std::string MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
+                                std::string_view attributes, bool escapeText);
+    std::string MakeLink(std::string_view url, std::string_view text, std::string_view attributes = {},
+                         bool escapeText = true) const {
+        return MakeLink(outputMode_, url, text, attributes, escapeText);
+    }
+
+private:
+    ClientWriter* output_;
+    std::vector<std::string> tagStack_;
+    TableState tableState_ = kOutsideTable;
+    std::vector<TableState> tableStateStack_;
+    bool firstCellInRow_ = true;
+    DocumentPhase phase_ = kNothing;
+    HTMLOutputMode outputMode_ = kOutputNormal;
+    bool omitHTTPHead_ = false;
+};
+
+// Whether a link target is one a page may offer: a relative address or one of
+// the schemes http, https and mailto (ASCII case ignored).
+bool IsSafeLinkTarget(std::string_view url);

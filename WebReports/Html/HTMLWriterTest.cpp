@@ -1,0 +1,144 @@
+#include "WebReports/Html/HTMLWriter.h"
+
+#include <gtest/gtest.h>
+
+#include "WebReports/Html/MemoryClientWriter.h"
+
+namespace {
+
+class HTMLWriterTest : public ::testing::Test {
+protected:
+    std::string Take() {
+        std::string text = client_.Output();
+        client_.Clear();
+        return text;
+    }
+    MemoryClientWriter client_;
+    HTMLWriter writer_{client_};
+};
+
+TEST_F(HTMLWriterTest, HtmlEscaping) {
+    EXPECT_EQ(writer_.EscapeText("  a  b & <c> \"d\""), "&nbsp;&nbsp;a &nbsp;b &amp; &lt;c&gt; &quot;d&quot;");
+    EXPECT_EQ(writer_.EscapeText("a &amp; b", true, false), "a &amp; b");
+    EXPECT_EQ(writer_.EscapeText("a  b", false, true), "a  b");
+    EXPECT_EQ(writer_.EscapeText("it's\t\xe9"), "it's\t\xe9");
+    EXPECT_EQ(writer_.EscapeAttribute("a\"b<c>&'"), "a&quot;b&lt;c&gt;&amp;'");
+    EXPECT_EQ(HTMLWriter::EscapeScriptString("a'b\\c\r\n</SCRIPT>\""), "a\\'b\\\\c\\r\\n<\\/SCRIPT>\"");
+    EXPECT_EQ(writer_.EscapeScriptInAttribute("a'\"\\"), "a\\'&quot;\\\\");
+    EXPECT_EQ(HTMLWriter::EncodeIdentifier("ax 1\xe9"), "ax120x321x-23");
+}
+
+TEST_F(HTMLWriterTest, CsvEscaping) {
+    writer_.SetOutputMode(kOutputCSV);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"123", "123"}, {"a\"b", "\"a\"\"b\""}, {"-a\"b", "\"=\"\"-a\"\"\"\"b\"\"\""}, {"x y", "\"x y\""}};
+    for (const auto& [text, expected] : cases) EXPECT_EQ(writer_.EscapeText(text), expected) << text;
+    writer_.WriteEscapedText("");
+    EXPECT_EQ(Take(), "");
+}
+
+TEST_F(HTMLWriterTest, FontStyles) {
+    writer_.WriteText("t", kStyleBold | kStyleUnderline);
+    EXPECT_EQ(Take(), "<u><b>t</b></u>");
+    writer_.SetOutputMode(kOutputCSV);
+    writer_.WriteText("t", kStyleBold | kStyleUnderline);
+    EXPECT_EQ(Take(), "t");
+}
+
+TEST_F(HTMLWriterTest, TablesRepairTheirStructure) {
+    writer_.StartCell("class=\"c\"");
+    EXPECT_EQ(Take(), "<table>\n<tr><td class=\"c\">");
+    writer_.StartCell("ignored");
+    EXPECT_EQ(Take(), "</td><td>");
+    writer_.StartTable("id=\"inner\"");
+    writer_.WriteCell("x", "");
+    writer_.EndTable();
+    EXPECT_EQ(writer_.GetTableState(), HTMLWriter::kInCell);
+    Take();
+    writer_.EndTable();
+    EXPECT_EQ(Take(), "</td></tr>\n</table>\n");
+    writer_.EndTable();
+    EXPECT_EQ(Take(), "");
+    writer_.StartRow("");
+    writer_.StartRow("again");
+    EXPECT_EQ(Take(), "<table>\n<tr>");
+}
+
+TEST_F(HTMLWriterTest, CsvTables) {
+    writer_.SetOutputMode(kOutputCSV);
+    writer_.StartTable("");
+    writer_.StartRow("");
+    writer_.WriteCell("a", "");
+    writer_.WriteCell("b", "");
+    writer_.EndRow();
+    writer_.StartRow("");
+    writer_.WriteCell("c", "");
+    writer_.WriteCell("d", "");
+    writer_.WriteHeaderCell("h", "");
+    writer_.EndTable();
+    EXPECT_EQ(Take(), "a,b\nc,dh\n");
+}
+
+TEST_F(HTMLWriterTest, DocumentSkeletonInOrderAndOnce) {
+    writer_.WriteHTTPHead("text/html", "X-A: 1\r\n");
+    writer_.WriteHTTPHead("text/html", "");
+    EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\nX-A: 1\r\nContent-type: text/html\r\n\r\n");
+    writer_.EndHead();
+    writer_.WriteDoctype();
+    writer_.StartHTML();
+    writer_.StartHead();
+    writer_.EndHead();
+    writer_.StartBody("", "ignored");
+    writer_.StartHead();
+    writer_.WriteDoctype();
+    EXPECT_EQ(Take(), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html><head></head><body>");
+    writer_.EndBody();
+    writer_.EndHTML();
+    EXPECT_THROW(writer_.CloseTag("div"), EmptyStackPLException);
+}
+
+TEST_F(HTMLWriterTest, CsvHeadIsTheAttachment) {
+    writer_.SetOutputMode(kOutputCSV);
+    writer_.WriteHTTPHead("text/html", "");
+    EXPECT_EQ(Take(),
+              "HTTP/1.0 200 OK\r\nContent-type: application/octet-stream; name=export.csv\r\n"
+              "Content-disposition: attachment; filename=export.csv\r\n\r\n");
+}
+
+TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {
+    writer_.WriteHiddenInput("n\"", "<script>\"");
+    EXPECT_EQ(Take(), "<input type=hidden name=\"n&quot;\" value=\"&lt;script&gt;&quot;\">");
+    writer_.WriteSubmitButton("");
+    EXPECT_EQ(Take(), "<input type=submit>");
+    writer_.WriteCheckbox("<b>", "n", "a\"onmouseover=\"x", "", true);
+    EXPECT_EQ(Take(), "<input type=checkbox checked name=\"n\" value=\"a&quot;onmouseover=&quot;x\">&lt;b&gt;\n");
+    writer_.WriteRadioButton("ReportType", "cl", "Label", "R0", "f(this)", true, false);
+    EXPECT_EQ(Take(),
+              "<input type=\"radio\" checked name=\"ReportType\" value=\"cl\" id=\"R0\" onClick=\"f(this)\" />"
+              "<label for=\"R0\">Label</label>");
+    writer_.WriteTextArea("t", 2, 3, "</textarea><script>", "", true);
+    EXPECT_EQ(Take(), "<textarea name=\"t\" rows=\"2\" cols=\"3\">&lt;/textarea&gt;&lt;script&gt;</textarea>");
+    writer_.StartForm("/webreports", "", "f", "", "");
+    EXPECT_EQ(Take(), "<form method=\"POST\" action=\"/webreports\"  name=\"f\">\n");
+}
+
+TEST_F(HTMLWriterTest, LinksRefuseScriptTargets) {
+    EXPECT_EQ(writer_.MakeLink("/webreports?a=1&b=2", "x<y>"), "<a href=\"/webreports?a=1&b=2\" >x&lt;y&gt;</a>");
+    EXPECT_EQ(writer_.MakeLink("http://h/\"x", "t"), "<a href=\"http://h/&quot;x\" >t</a>");
+    for (const char* bad : {"javascript:alert(1)", "JavaScript:x", "data:text/html,x", "vbscript:x"}) {
+        EXPECT_EQ(writer_.MakeLink(bad, "t"), "t") << bad;
+    }
+    for (const char* good : {"https://h/p", "/webreports?x=1:2", "page?x=a:b", "mailto:a@b"}) {
+        EXPECT_TRUE(IsSafeLinkTarget(good)) << good;
+    }
+    EXPECT_EQ(HTMLWriter::MakeLink(kOutputPrintable, "/x", "a&b", "", true), "a&amp;b");
+}
+
+TEST_F(HTMLWriterTest, RefusedOutputRaises) {
+    MemoryClientWriter refusing(3);
+    HTMLWriter writer(refusing);
+    writer.WriteRaw("abc");
+    EXPECT_THROW(writer.WriteRaw("d"), HTMLWriterException);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "WebReports/Html/WebReportsHTML.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
+
+namespace {
+
+class WebReportsHTMLTest : public ::testing::Test {
+protected:
+    std::string Take() {
+        std::string text = client_.Output();
+        client_.Clear();
+        return text;
+    }
+    TemporaryInstallationRoot root_;
+    MemoryClientWriter client_;
+    WebReportsHTML writer_{client_};
+};
+
+TEST_F(WebReportsHTMLTest, OutputModes) {
+    struct Case {
+        const char* query;
+        HTMLOutputMode mode;
+    };
+    const Case cases[] = {{"PrintableVersion=1&ExportCSV=1", kOutputPrintable},
+                          {"ExportCSV=0&Enlarge=1", kOutputSimple},
+                          {"SimpleOutput=", kOutputNormal},
+                          {"", kOutputNormal},
+                          {"ExportCSV=1&SimpleOutput=1", kOutputCSV}};
+    for (const Case& c : cases) {
+        URLParameters parameters;
+        parameters.ParseQueryString(c.query);
+        writer_.SetOutputModeFromParameters(parameters);
+        EXPECT_EQ(writer_.GetOutputMode(), c.mode) << c.query;
+    }
+    URLParameters twice;
+    twice.ParseQueryString("ExportCSV=1&ExportCSV=0");
+    EXPECT_THROW(writer_.SetOutputModeFromParameters(twice), MoreThanOneURLValue);
+}
+
+TEST_F(WebReportsHTMLTest, HiddenParametersLeaveOutCredentials) {
+    URLParameters parameters;
+    parameters.ParseQueryString("a=1&a=2&Password=p&username=u&Username=U");
+    writer_.WriteHiddenRequestParameters(parameters);
+    EXPECT_EQ(Take(),
+              "<input type=hidden name=\"a\" value=\"1\"><input type=hidden name=\"a\" value=\"2\">"
+              "<input type=hidden name=\"username\" value=\"u\">");
+}
+
+TEST_F(WebReportsHTMLTest, ResponseHeadCarriesCookies) {
+    CookieJar cookies;
+    cookies.AddCookie(Cookie("a", "1"));
+    cookies.AddCookie(Cookie("b", "2"));
+    writer_.WriteResponseHead(cookies, "text/html");
+    EXPECT_EQ(Take(),
+              "HTTP/1.0 200 OK\r\nSet-Cookie: a=1; HttpOnly; SameSite=Lax\r\n"
+              "Set-Cookie: b=2; HttpOnly; SameSite=Lax\r\nContent-type: text/html\r\n\r\n");
+    MemoryClientWriter fileClient;
+    WebReportsHTML file(fileClient);
+    file.SetOmitHTTPHead(true);
+    file.WriteResponseHead(cookies, "text/html");
+    file.WriteHTMLResponseHead();
+    EXPECT_EQ(fileClient.Output(), "");
+}
+
+TEST_F(WebReportsHTMLTest, StripedCells) {
+    writer_.StartStripedTable("", "", "");
+    writer_.StartStripedCell("");
+    writer_.StartStripedRow("");
+    writer_.StartStripedCell("");
+    writer_.StartStripedRow("");
+    writer_.StartStripedCell("x=1");
+    const std::string page = Take();
+    EXPECT_NE(page.find("<td  class=\"wr_evenRowCell\" >"), std::string::npos);
+    EXPECT_NE(page.find("<td  class=\"wr_oddRowCell\" >"), std::string::npos);
+    EXPECT_NE(page.find("<td  class=\"wr_evenRowCell\" x=1>"), std::string::npos);
+}
+
+TEST_F(WebReportsHTMLTest, ResultCounts) {
+    writer_.WriteResultCount(ResultPager(0, 10, 1, false), "report", "reports");
+    EXPECT_EQ(Take(), "<i>(0 reports found. )</i>");
+    writer_.WriteResultCount(ResultPager(25, 10, 2, false), "report", "reports");
+    EXPECT_EQ(Take(), "<i>(25 reports found. Displaying reports 11-20)</i>");
+    writer_.WriteResultCount(ResultPager(1, 10, 1, true), "report", "reports");
+    EXPECT_EQ(Take(), "<i>(1 report found. Displaying all results)</i>");
+    writer_.WriteResultCount(ResultPager(21, 10, 3, false), "report", "reports");
+    EXPECT_EQ(Take(), "<i>(21 reports found. Displaying report 21-21)</i>");
+}
+
+TEST_F(WebReportsHTMLTest, LinksEncodeTheirIdentifiers) {
+    EXPECT_EQ(MakeComputerLink(kOutputNormal, "My DB", 12, "", "pc<1>"),
+              "<a href=\"/webreports?page=SingleComputerReport&ComputerName=My%2520DB%2f12\" >pc&lt;1&gt;</a>");
+    EXPECT_EQ(MakeActionLink(kOutputNormal, "x=1", "db", 7, ""),
+              "<a href=\"/webreports?page=SingleActionReport&ActionID=db%2f7&x=1\" >7</a>");
+    EXPECT_EQ(MakeScheduledActivityLink(kOutputCSV, "", 3, ""), "3");
+}
+
+TEST_F(WebReportsHTMLTest, RedirectPage) {
+    URLParameters parameters;
+    parameters.ParseQueryString("page=Main&Username=u&Password=secret");
+    writer_.WriteRedirectPage("f", parameters);
+    const std::string page = Take();
+    EXPECT_EQ(page.find("secret"), std::string::npos) << page;
+    EXPECT_NE(page.find("webreports/?page=Main"), std::string::npos);
+    EXPECT_NE(page.find("<BODY onload=\"document.f.submit()\">"), std::string::npos);
+    writer_.SetOutputMode(kOutputCSV);
+    writer_.WriteRedirectPage("f", parameters);
+    EXPECT_EQ(Take(), "");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "WebReports/ReportCore/ReportBase.h"
+
+#include <cstdio>
+
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Text/LocalizedTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// The filter parameters that the Clear Filter form leaves out.
+void RemoveFilterParameters(URLParameters& parameters) {
+    for (const char* name : {"FilterName", "FilterType", "CompressedFilter", "OldSavedFilterName"}) {
+        parameters.Remove(name);
+    }
+}
+
+std::string DescribeFilter(const WebReportsFilter& filter) {
+    if (!filter.GetName().empty()) return filter.GetDisplayName();
+    return LocalizeText("Custom filter");
+}
+
+}  // namespace
+
+ReportBase::ReportBase(PageContext& context)
+    : ReportBase(context.writer, context.dataContext, context.parameters, context.user, context.cookies) {}
+
+ReportBase::ReportBase(WebReportsHTML& writerIn, WebReportsDataContext& dataContextIn,
+                       URLParameters& requestParametersIn, WebReportsUser& userIn, CookieJar& cookiesIn)
+    : writer(writerIn),
+      dataContext(dataContextIn),
+      requestParameters(requestParametersIn),
+      user(userIn),
+      cookies(cookiesIn),
+      parameters(requestParametersIn) {
+    parameters.Remove("page");
+}
+
+ReportBase::~ReportBase() = default;
+
+void ReportBase::PrintHeader(std::string_view defaultName, std::string_view onLoad, std::int32_t helpTopic,
+                             std::int32_t actionMask, bool showFilterControls) {
+    std::string name = parameters.TakeValueOrEmpty("ReportName");
+    if (name.empty()) name = std::string(defaultName.substr(0, defaultName.find('\0')));
+    writer.WriteHTMLResponseHead();
+    scripts.IncludeProgressScripts();
+    const std::int32_t navigationIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+    PrintPageStart(onLoad, name, helpTopic, navigationIndex, actionMask, true);
+    if (writer.IsNormal()) {
+        progress = WriteProgressBar(writer, scripts);
+        progress.SetPosition(10);
+    }
+    PrintFilterBox(showFilterControls);
+}
+
+void ReportBase::PrintPageStart(std::string_view onLoad, std::string_view title, std::int32_t helpTopic,
+                                std::int32_t navigationHistoryIndex, std::int32_t actionMask, bool recordInHistory) {
+    WritePageBodyStart(PageStart{writer, &dataContext, pageFlag, &user, &cookies, &requestParameters, scripts,
+                                 std::string(onLoad), std::string(title), helpTopic, navigationHistoryIndex, actionMask,
+                                 recordInHistory});
+}
+
+void ReportBase::PrintFilterBox(bool showFilterControls) {
+    const WebReportsFilter& filter = dataContext.GetReportFilter();
+    if (!filter.IsActive()) return;
+    std::string divAttributes;
+    if (!writer.IsCSV()) {
+        const bool collapsed = user.IsSettingOn("MinimizeFilter");
+        const std::string title = writer.ApplyFontStyle(LocalizeText("Active Filter"), kStyleBold);
+        scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+        const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
+        writer.WriteText("<h3 onclick=\"" + toggle + "\">" +
+                         writer.MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "",
+                                          "id=\"filterImgID\"") +
+                         " " + title + "</h3>");
+        divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
+    }
+    writer.StartDiv(divAttributes);
+    writer.StartTable("width=\"75%\"");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteEscapedText(DescribeFilter(filter));
+    writer.EndCell();
+    if (writer.IsNormal() && showFilterControls) {
+        writer.StartCell("align=\"right\" valign=\"top\"");
+        URLParameters edit = requestParameters;
+        const std::string page = edit.TakeValueOrEmpty("page");
+        edit.AddParameter(URLParameter::WithValue("oldPage", page));
+        edit.AddValue("page", "CreateFilter");
+        writer.StartReportsForm("POST", "", "", "");
+        writer.WriteHiddenRequestParameters(edit);
+        writer.WriteSubmitButton(LocalizeText("Edit Filter"));
+        writer.EndForm();
+        writer.EndCell();
+        writer.StartCell("align=\"left\" valign=\"top\"");
+        URLParameters clear = requestParameters;
+        RemoveFilterParameters(clear);
+        writer.StartReportsForm("POST", "", "", "");
+        writer.WriteHiddenRequestParameters(clear);
+        writer.WriteSubmitButton(LocalizeText("Clear Filter"));
+        writer.EndForm();
+        writer.EndCell();
+    }
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndDiv();
+}
+
+ReportProgress WriteProgressBar(WebReportsHTML& writer, const JavaScriptIncludeList& scripts) {
+    writer.WriteText("<div id=\"wr_progressbg\" style=\"display: none;\"></div>");
+    writer.WriteText("<div id=\"wr_progressfg\"></div>");
+    writer.WriteText("<div id=\"wr_progress\"></div>");
+    const std::int32_t index = ProgressRegistry::Instance().AddIndex();
+    writer.StartScript("");
+    if (!writer.IsCSV()) {
+        if (!scripts.IsIncluded(JavaScriptIncludeList::kUpdateProgress))
+            LogDebugLine("UpdateProgress has not been defined.");
+        writer.WriteText("setTimeout( 'UpdateProgress(" + std::to_string(index) + ")', 3000 );\n");
+    }
+    writer.EndScript();
+    return ReportProgress::Enabled(index);
+}
+
+void ServeLoadingStatus(PageContext& context) {
+    const std::int32_t index = context.parameters.GetInt("progressID");
+    const double fraction = ProgressRegistry::Instance().GetFraction(index);
+    context.writer.WriteHTMLResponseHead();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.16g", fraction);
+    context.writer.WriteRaw(text);
+}

@@ -1,0 +1,114 @@
+#include "WebReports/ReportCore/ResultTables.h"
+
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+void WriteCountRow(WebReportsHTML& writer, const ReportColumnList& columns, const ResultPager& pager,
+                   std::string_view singularItem, std::string_view pluralItem) {
+    writer.StartStripedTable("width=\"100%\" border=\"0\"", "", "");
+    writer.StartRow("");
+    writer.StartCell("colspan=" + std::to_string(columns.Count()));
+    writer.WriteResultCount(pager, singularItem, pluralItem);
+    writer.EndCell();
+    writer.EndRow();
+}
+
+}  // namespace
+
+void PrintListTableHeader(WebReportsHTML& writer, const WebReportsUser& user, const ReportColumnList& columns,
+                          const ResultPager& pager, const URLParameters& parameters, std::string_view sortPrefix,
+                          std::string_view singularItem, std::string_view pluralItem) {
+    WriteCountRow(writer, columns, pager, singularItem, pluralItem);
+    writer.StartRow("class=\"wr_listheader\"");
+    WriteColumnHeadingRow(writer, parameters, user, columns, sortPrefix, 0, "");
+    writer.EndRow();
+}
+
+void PrintPlainListTableHeader(WebReportsHTML& writer, const ReportColumnList& columns, const ResultPager& pager,
+                               std::string_view singularItem, std::string_view pluralItem) {
+    WriteCountRow(writer, columns, pager, singularItem, pluralItem);
+    writer.StartRow("");
+    for (std::size_t i = 0; i < columns.Count(); ++i) {
+        writer.StartCell("");
+        writer.WriteEscapedText(columns.At(i).heading, kStyleBold | kStyleUnderline);
+        writer.EndCell();
+    }
+    writer.EndRow();
+}
+
+void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
+                           const ReportColumnList& columns, std::string_view sortPrefix, int minimumWidth,
+                           std::string_view attributes) {
+    std::int32_t sortable = 0;
+    for (std::size_t i = 0; i < columns.Count(); ++i) {
+        const ReportColumn& column = columns.At(i);
+        if (writer.IsCSV()) {
+            writer.StartCell("");
+            writer.WriteText(writer.EscapeText(column.heading));
+            writer.EndCell();
+            continue;
+        }
+        if (column.heading.empty()) {
+            writer.StartHeaderCell("");
+            writer.EndHeaderCell();
+        } else if (column.sortable) {
+            writer.StartHeaderCell(
+                "align=\"left\" valign=\"top\" class=\"columnHeadingOut\" "
+                "onmouseover=\"this.className='columnHeadingOver'\" onmouseout=\"this.className='columnHeadingOut'\" " +
+                std::string(attributes));
+            WriteSortableHeading(writer, parameters, user, column.heading, sortable, sortPrefix);
+            if (static_cast<int>(column.heading.size()) < minimumWidth)
+                writer.WriteText(writer.MakeSpaces(minimumWidth - static_cast<int>(column.heading.size())));
+            ++sortable;
+            writer.EndHeaderCell();
+        } else {
+            writer.StartHeaderCell("align=\"left\" valign=\"top\"");
+            writer.StartTable("");
+            writer.StartRow("");
+            writer.StartCell("align=\"center\"");
+            writer.WriteEscapedText(column.heading);
+            writer.EndCell();
+            writer.EndRow();
+            writer.EndTable();
+            writer.EndHeaderCell();
+        }
+    }
+}
+
+void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
+                          std::string_view label, std::int32_t column, std::string_view sortPrefix) {
+    ColumnSortOrder order = ColumnSortOrder::KeepingParameters(parameters, sortPrefix);
+    ColumnSortKey primary;
+    const bool hadPrimary = order.GetPrimaryKey(primary);
+    order.MoveColumnToFront(column);
+    if (!order.ToggleDirection(column)) order.AddKey(ColumnSortKey{column, kSortAscending});
+
+    std::string sortColumn, columnSortOrder;
+    GetSortParameterNames(sortPrefix, sortColumn, columnSortOrder);
+    URLParameters link = parameters;
+    link.Remove(sortColumn);
+    link.Remove(columnSortOrder);
+    URLParameter values(sortColumn);
+    for (const std::string& value : order.MakeSortColumnValues()) values.AddValue(value);
+    link.AddParameter(values);
+    link.AddValue(columnSortOrder, order.MakeColumnSortOrderValue());
+
+    writer.StartTable("border=\"0\"");
+    writer.StartRow("");
+    writer.StartCell("align=\"center\"");
+    writer.WriteText(writer.MakeParametersLink(label, link, "", true));
+    writer.EndCell();
+    writer.StartCell("align=\"left\"");
+    if (writer.IsNormal() && hadPrimary && primary.column == column) {
+        writer.WriteText(writer.MakeImage(primary.direction == kSortAscending ? "uparrow.gif" : "downarrow.gif",
+                                          user.GetImagesURL(), 13, 13, "", ""));
+    } else {
+        writer.WriteText(writer.MakeSpaces(1));
+    }
+    writer.EndCell();
+    writer.EndTable();
+}

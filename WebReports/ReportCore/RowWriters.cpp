@@ -1,0 +1,365 @@
+#include "WebReports/ReportCore/RowWriters.h"
+
+#include <cstdio>
+
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/ScheduledActivities/ScheduledActivity.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/LocalizedTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// One cell per column: the writer's text for each kind, written as markup.
+template <typename CellText>
+void WriteCells(const ReportTableContext& context, std::string_view attributes, CellText cellText) {
+    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
+        context.writer.StartStripedCell(attributes);
+        context.writer.WriteText(cellText(context.columns.At(i).kind));
+        context.writer.EndCell();
+    }
+}
+
+ZonedTime LocalTime(std::int64_t seconds) {
+    ZonedTime time = ZonedTimeFromSeconds(seconds);
+    time.ConvertToOffset(GetLocalUTCOffset());
+    return time;
+}
+
+}  // namespace
+
+// ---- Stored reports ----
+
+void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
+                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report) {
+    WebReportsHTML& w = context.writer;
+    const std::string identifier =
+        report.siteID ? MakeObjectIdentifier(report.siteDisplayName, static_cast<std::uint32_t>(report.reportID))
+                      : std::to_string(report.reportID);
+    const std::string idPart = URLParameter::WithValue("ReportID", identifier).ToQueryPart();
+    const auto pageLink = [&](const char* page, const char* word, bool idFirst) {
+        const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
+        return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
+                               LocalizeText(word));
+    };
+    const auto nameCell = [&]() {
+        std::string cell;
+        if (w.IsNormal()) {
+            const std::string description = "/webreports?" + idPart + "&" +
+                                            URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
+            cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
+                    "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
+                    "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
+            cell += w.MakeSpaces(2);
+        }
+        const std::string target =
+            report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
+        return cell + w.MakeLink(target, report.name);
+    };
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kName: return nameCell();
+            case ColumnKind::kNameWithCheckbox:
+                return w.MakeCheckbox("", "ReportCheckBox", identifier, "", false, "HighlightRow( this );", true) +
+                       nameCell();
+            case ColumnKind::kSiteName: return report.siteID ? w.EscapeText(report.siteDisplayName) : std::string();
+            case ColumnKind::kCategory: return w.EscapeText(report.category);
+            case ColumnKind::kSource: return w.EscapeText(report.source);
+            case ColumnKind::kCreator: return report.isPublic ? w.EscapeText(report.owner) : w.MakeSpaces(1);
+            case ColumnKind::kEditLink:
+                if (!user.IsAdmin() && !SameUserName(user.GetName(), report.owner)) return std::string();
+                return pageLink("EditStoredReport", report.type == 0 ? "rename" : "edit", false);
+            case ColumnKind::kFavorite: {
+                const bool favourite = favourites.count(ReportIdentity(report.siteID, report.reportID)) != 0;
+                return "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>" +
+                       (favourite ? pageLink("RemoveFavoriteReport", "[remove]", false)
+                                  : pageLink("AddFavoriteReport", "[add]", false));
+            }
+            case ColumnKind::kCopyLink: return pageLink("SaveReport", "copy", true);
+            default: return std::string();
+        }
+    });
+}
+
+// ---- Scheduled activities ----
+
+void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,
+                               const std::string& displayName) {
+    WebReportsHTML& w = context.writer;
+    const bool disabled = activity.IsDisabled();
+    const auto link = [&](std::string_view text) {
+        return MakeScheduledActivityLink(w.GetOutputMode(), context.linkParameters, activity.GetID(), text);
+    };
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        std::string cell;
+        switch (kind) {
+            case ColumnKind::kCheckbox:
+                cell = w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
+                                      true);
+                break;
+            case ColumnKind::kNumber: cell = link(std::to_string(activity.GetID())); break;
+            case ColumnKind::kCreator: cell = w.EscapeText(activity.GetUsername()); break;
+            case ColumnKind::kType: cell = w.EscapeText(activity.GetTypeName()); break;
+            case ColumnKind::kName: cell = link(displayName); break;
+            case ColumnKind::kOptions: cell = w.EscapeText(activity.GetOptionsText()); break;
+            case ColumnKind::kStartTime: cell = w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime())); break;
+            case ColumnKind::kExpireTime:
+                cell = w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
+                                                               : LocalizeText("None"));
+                break;
+            case ColumnKind::kNextTimeOrDate:
+                if (disabled)
+                    cell = "Disabled";
+                else if (activity.GetNextAttempt() != 0)
+                    cell = w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
+                else if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
+                    cell = w.EscapeText(LocalizeText("Expired"));
+                else if (ScheduledActivity::RunsOnChange(activity))
+                    cell = w.EscapeText(LocalizeText("On Refresh"));
+                else
+                    cell = w.EscapeText(LocalizeText("None"));
+                break;
+            case ColumnKind::kPeriod:
+                if (activity.GetScheduleInterval() == -1)
+                    cell =
+                        w.EscapeText(LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
+                else
+                    cell = w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
+                break;
+            default: break;
+        }
+        return disabled ? "<i>" + cell + "</i>" : cell;
+    });
+}
+
+// ---- Users, contacts, comments ----
+
+void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row) {
+    WebReportsHTML& w = context.writer;
+    const bool own = SameUserName(row.GetName(), loggedIn.GetName());
+    const std::string name = w.EscapeText(row.GetName());
+    const std::string nameInURL = URLParameter::WithValue("x", row.GetName()).ToQueryPart().substr(2);
+    WriteCells(context, own ? "style=\"background-color: #EEBE33\"" : "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kName: return name;
+            case ColumnKind::kType: return w.EscapeText(row.GetTypeText());
+            case ColumnKind::kOptions: {
+                std::string cell =
+                    "<a href=\"/webreports?page=EditUser2&UsernameToEdit=" + w.EscapeAttribute(nameInURL) + "\">" +
+                    w.EscapeText(LocalizeText("Edit")) + "</a>" + w.EscapeText("   ");
+                if (!own)
+                    cell += "<a href=\"/webreports?page=DeleteUser&UserToDelete=" + w.EscapeAttribute(nameInURL) +
+                            "\"> " + w.EscapeText(LocalizeText("Delete")) + "</a>";
+                return cell;
+            }
+            default: return std::string();
+        }
+    });
+}
+
+void PrintContactRow(const ReportTableContext& context, const ContactRow& contact) {
+    WebReportsHTML& w = context.writer;
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kCheckbox:
+                return w.MakeCheckbox("", "EmailAddress", contact.address, "EmailAddressID", false, "", true);
+            case ColumnKind::kName: return w.EscapeText(contact.name);
+            case ColumnKind::kEmail: return w.EscapeText(contact.address);
+            default: return std::string();
+        }
+    });
+}
+
+void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment) {
+    WebReportsHTML& w = context.writer;
+    w.WriteStripedCell(
+        MakeOperatorLink(w.GetOutputMode(), context.linkParameters, databaseName, comment.author, comment.author), "");
+    w.WriteStripedCell(w.EscapeText(FormatShortDateTime(LocalTime(comment.time))), "");
+    w.WriteStripedCell(w.EscapeText(comment.text), "");
+}
+
+// ---- Actions and analyses ----
+
+void PrintActionRow(const ReportTableContext& context, const ActionRow& action) {
+    WebReportsHTML& w = context.writer;
+    const std::string database = context.dataContext.GetDatabaseName(action.databaseID);
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kActionID: {
+                char split[32];
+                std::snprintf(split, sizeof split, "%02x-%u", action.actionID >> 24, action.actionID & 0xffffffu);
+                return MakeActionLink(w.GetOutputMode(), context.linkParameters, database, action.actionID, split);
+            }
+            case ColumnKind::kName: return action.nameLink;
+            case ColumnKind::kDatabase: return w.EscapeText(database);
+            case ColumnKind::kActionStatus: return w.EscapeText(action.statusText);
+            case ColumnKind::kType: return w.EscapeText(action.sourceTypeText);
+            case ColumnKind::kSiteName:
+                if (action.fromContentSite)
+                    return w.EscapeText(action.sourceSiteDisplayName.empty() ? LocalizeText("<Unknown Source>")
+                                                                             : action.sourceSiteDisplayName);
+                return w.EscapeText(context.dataContext.CountVisibleDatabases() < 2 ? "ActionSite"
+                                                                                    : "ActionSite (" + database + ")");
+            case ColumnKind::kReported: return std::to_string(action.reportedCount);
+            case ColumnKind::kOperator:
+                if (action.issuer)
+                    return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, *action.issuer,
+                                            *action.issuer);
+                return w.EscapeText(LocalizeText("<No Issuer>"));
+            case ColumnKind::kStartTime: return w.EscapeText(FormatDateTimeSeconds(LocalTime(action.startTime)));
+            case ColumnKind::kSourceName: return w.EscapeText(action.sourceName);
+            default: return std::string();
+        }
+    });
+}
+
+void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis) {
+    WebReportsHTML& w = context.writer;
+    const std::string database = context.dataContext.GetDatabaseName(analysis.databaseID);
+    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
+        std::string cell;
+        switch (context.columns.At(i).kind) {
+            case ColumnKind::kName: {
+                std::string address =
+                    "/webreports?page=SingleAnalysisReport&" +
+                    URLParameter::WithValue("AnalysisID", analysis.siteLinkName + "/" + std::to_string(analysis.number))
+                        .ToQueryPart() +
+                    "&" + URLParameter::WithValue("AnalysisDB", database).ToQueryPart() + "&" +
+                    URLParameter::WithNumber("AnalysisInteger", static_cast<std::int32_t>(analysis.activationNumber))
+                        .ToQueryPart();
+                if (!context.linkParameters.empty()) address += "&" + context.linkParameters;
+                cell = w.MakeLink(address, analysis.name);
+                break;
+            }
+            case ColumnKind::kSiteName: cell = w.EscapeText(analysis.siteName); break;
+            case ColumnKind::kDatabase: cell = w.EscapeText(database); break;
+            case ColumnKind::kOperator:
+                cell = analysis.activatedBy.empty()
+                           ? w.MakeSpaces(1)
+                           : MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, analysis.activatedBy,
+                                              analysis.activatedBy);
+                break;
+            case ColumnKind::kStartTime: cell = w.EscapeText(analysis.activationTime); break;
+            case ColumnKind::kActivationStatus: cell = w.EscapeText(analysis.status); break;
+            default: cell = w.MakeSpaces(1); break;
+        }
+        w.WriteStripedCell(cell, "");
+    }
+}
+
+// ---- Operators ----
+
+void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row) {
+    WebReportsHTML& w = context.writer;
+    const std::string database = context.dataContext.GetDatabaseName(row.databaseID);
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kName:
+                return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, row.name, row.name);
+            case ColumnKind::kDatabase: return w.EscapeText(database);
+            case ColumnKind::kType: return w.EscapeText(LocalizeText(row.master ? "Master Operator" : "Operator"));
+            case ColumnKind::kCreationTime: return w.EscapeText(FormatShortDateTime(LocalTime(row.creationTime)));
+            case ColumnKind::kLastLogin:
+                return w.EscapeText(row.lastLogin ? FormatShortDateTime(LocalTime(*row.lastLogin))
+                                                  : LocalizeText("<none>"));
+            case ColumnKind::kCustomContent:
+                return w.EscapeText(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
+            case ColumnKind::kEmail: return w.EscapeText(row.email);
+            case ColumnKind::kAdministrableComputers: return std::to_string(row.administrableComputers);
+            case ColumnKind::kDeployedActions: return std::to_string(row.deployedActions);
+            default: return std::string();
+        }
+    });
+}
+
+// ---- Patchels ----
+
+void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,
+                     const PatchelCounts& counts) {
+    WebReportsHTML& w = context.writer;
+    if (!patchel) {
+        w.WriteStripedCell(w.EscapeText("<Patchel not found.>"), "");
+        return;
+    }
+    const PatchelRowFields& p = *patchel;
+    const HTMLOutputMode mode = w.GetOutputMode();
+    const auto contentLink = [&](std::string_view text) {
+        if (p.contentType == 1) return MakeTaskLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
+        if (p.contentType == 2) return MakeBaselineLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
+        return MakePatchelLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
+    };
+    const auto optionalText = [&](const std::optional<std::string>& value) {
+        return value ? w.EscapeText(*value) : std::string();
+    };
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kPatchelID: return contentLink(std::to_string(p.id));
+            case ColumnKind::kPatchelName: return contentLink(p.name);
+            case ColumnKind::kSiteName: return w.EscapeText(p.siteDisplayName);
+            case ColumnKind::kAffected:
+                return p.contentType == 0 ? MakeRelevantComputersLink(mode, context.linkParameters, p.siteDisplayName,
+                                                                      p.id, counts.affected)
+                                          : contentLink(std::to_string(counts.affected));
+            case ColumnKind::kRemediated:
+                return p.contentType == 0 ? MakeRemediatedComputersLink(mode, context.linkParameters, p.siteDisplayName,
+                                                                        p.id, counts.remediated)
+                                          : contentLink(std::to_string(counts.remediated));
+            case ColumnKind::kDeployedActions:
+                return p.contentType == 0 ? MakeOpenActionsLink(mode, context.linkParameters, p.siteDisplayName, p.id,
+                                                                counts.openActions)
+                                          : contentLink(std::to_string(counts.openActions));
+            case ColumnKind::kCategory: return optionalText(p.category);
+            case ColumnKind::kDownloadSize:
+                if (!p.downloadSize) return std::string();
+                return w.EscapeText(*p.downloadSize > 0 ? FormatByteCount(static_cast<std::uint64_t>(*p.downloadSize))
+                                                        : std::string("<no download>"));
+            case ColumnKind::kSource: return optionalText(p.source);
+            case ColumnKind::kSourceID: return optionalText(p.sourceID);
+            case ColumnKind::kReleaseDate: return optionalText(p.releaseDate);
+            case ColumnKind::kSeverity: return optionalText(p.severity);
+            case ColumnKind::kCVE: return optionalText(p.cve);
+            case ColumnKind::kSANS: return optionalText(p.sans);
+            default: return std::string();
+        }
+    });
+}
+
+// ---- Computers ----
+
+namespace {
+
+void WriteComputerCells(const ReportTableContext& context, const ComputerRow& computer) {
+    WebReportsHTML& w = context.writer;
+    const std::string database = context.dataContext.GetDatabaseName(computer.databaseID);
+    const HTMLOutputMode mode = w.GetOutputMode();
+    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computerID, context.linkParameters, computer.name),
+                       "");
+    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computerID, context.linkParameters,
+                                        std::to_string(computer.computerID)),
+                       "");
+    w.WriteStripedCell(w.EscapeText(database), "");
+    w.WriteStripedCell(computer.lastReportTime == 0
+                           ? w.EscapeText(LocalizeText("<not reported>"))
+                           : w.EscapeText(FormatDateTimeSeconds(LocalTime(computer.lastReportTime))),
+                       "");
+}
+
+}  // namespace
+
+void PrintComputerRow(const ReportTableContext& context, const ComputerRow& computer) {
+    WriteComputerCells(context, computer);
+}
+
+void PrintComputerRowWithText(const ReportTableContext& context, const ComputerRow& computer) {
+    WriteComputerCells(context, computer);
+    context.writer.WriteStripedCell(computer.extraText, "");
+}
+
+void PrintComputerRowWithEscapedText(const ReportTableContext& context, const ComputerRow& computer) {
+    WriteComputerCells(context, computer);
+    context.writer.WriteStripedCell(context.writer.EscapeText(computer.extraText), "");
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The row writers of the shared result tables: one per kind of object. Each
+// writes one striped cell per column of the table's column list, by the
+// column's kind (the kind numbers below), and an empty cell for a kind it does
+// not know. The pages gather the rows' fields from the stores; every text of
+// a user or a database is escaped where it is written.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WebReports/ReportCore/ResultTables.h"
+
+class ScheduledActivity;
+class WebReportsUser;
+
+// Column kinds (the numbers the pages and the row writers agree on).
+namespace ColumnKind {
+inline constexpr std::int32_t kName = 0;
+inline constexpr std::int32_t kNameWithCheckbox = 1;
+inline constexpr std::int32_t kDatabase = 2;
+inline constexpr std::int32_t kPercentageOrProperty = 3;
+inline constexpr std::int32_t kPatchelID = 7;
+inline constexpr std::int32_t kPatchelName = 8;
+inline constexpr std::int32_t kSiteName = 9;
+inline constexpr std::int32_t kAffected = 10;
+inline constexpr std::int32_t kRemediated = 11;
+inline constexpr std::int32_t kDeployedActions = 12;
+inline constexpr std::int32_t kCategory = 13;
+inline constexpr std::int32_t kDownloadSize = 14;
+inline constexpr std::int32_t kSource = 15;
+inline constexpr std::int32_t kSourceID = 16;
+inline constexpr std::int32_t kReleaseDate = 17;
+inline constexpr std::int32_t kSeverity = 18;
+inline constexpr std::int32_t kCVE = 19;
+inline constexpr std::int32_t kSANS = 20;
+inline constexpr std::int32_t kActivationStatus = 21;
+inline constexpr std::int32_t kAdministrableComputers = 22;
+inline constexpr std::int32_t kActionID = 24;
+inline constexpr std::int32_t kOperator = 25;
+inline constexpr std::int32_t kStartTime = 26;
+inline constexpr std::int32_t kSourceName = 27;
+inline constexpr std::int32_t kActionStatus = 28;
+inline constexpr std::int32_t kStatusCount = 29;
+inline constexpr std::int32_t kReported = 30;
+inline constexpr std::int32_t kType = 31;
+inline constexpr std::int32_t kCreator = 32;
+inline constexpr std::int32_t kEditLink = 33;
+inline constexpr std::int32_t kCount = 35;
+inline constexpr std::int32_t kNextTimeOrDate = 36;
+inline constexpr std::int32_t kRunningClient = 37;
+inline constexpr std::int32_t kCreationTime = 38;
+inline constexpr std::int32_t kLastLogin = 39;
+inline constexpr std::int32_t kCustomContent = 40;
+inline constexpr std::int32_t kEmail = 41;
+inline constexpr std::int32_t kOptions = 42;
+inline constexpr std::int32_t kRelevantPerComputer = 43;
+inline constexpr std::int32_t kAffectedHistory = 44;
+inline constexpr std::int32_t kRegressed = 45;
+inline constexpr std::int32_t kNumber = 46;
+inline constexpr std::int32_t kExpireTime = 47;
+inline constexpr std::int32_t kPeriod = 48;
+inline constexpr std::int32_t kCheckbox = 49;
+inline constexpr std::int32_t kFavorite = 50;
+inline constexpr std::int32_t kCopyLink = 51;
+}  // namespace ColumnKind
+
+// ---- Stored reports ----
+struct StoredReportRow {
+    std::optional<std::int32_t> siteID;  // a report a site provides
+    std::string siteDisplayName;
+    std::int32_t reportID = 0;
+    std::string name;
+    std::int32_t type = 0;  // 0 template, 1 external, 2 custom
+    std::string category;
+    std::string source;
+    std::string url;  // of an external report
+    std::string owner;
+    bool isPublic = false;
+};
+using ReportIdentity = std::pair<std::optional<std::int32_t>, std::int32_t>;  // site, report number
+void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
+                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report);
+
+// ---- Scheduled activities (the display name comes from the activity pages) ----
+void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,
+                               const std::string& displayName);
+
+// ---- Users, contacts, comments ----
+void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);
+struct ContactRow {
+    std::string address;
+    std::string name;
+};
+void PrintContactRow(const ReportTableContext& context, const ContactRow& contact);
+struct CommentRow {
+    std::string text;
+    std::string author;
+    std::int64_t time = 0;  // seconds since 1970
+};
+void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment);
+
+// ---- Actions and analyses ----
+struct ActionRow {
+    std::int32_t databaseID = 0;
+    std::uint32_t actionID = 0;
+    std::string nameLink;  // the action's name link, made by the action pages
+    std::string statusText;
+    std::string sourceTypeText;
+    bool fromContentSite = false;
+    std::string sourceSiteDisplayName;  // "" when the database no longer knows the site
+    std::uint32_t reportedCount = 0;
+    std::map<std::string, std::uint32_t> statusCounts;
+    std::optional<std::string> issuer;
+    std::int64_t startTime = 0;  // seconds
+    std::string sourceName;
+};
+void PrintActionRow(const ReportTableContext& context, const ActionRow& action);
+struct AnalysisRow {
+    std::string name;
+    std::string siteName;
+    std::int32_t databaseID = 0;
+    std::string activatedBy;
+    std::string activationTime;
+    std::string status;
+    std::string siteLinkName;  // the analysis's site name for its identifier
+    std::uint32_t number = 0;
+    std::uint32_t activationNumber = 0;
+};
+void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis);
+
+// ---- Operators ----
+struct OperatorRow {
+    std::string name;
+    bool master = false;
+    std::int64_t creationTime = 0;
+    std::optional<std::int64_t> lastLogin;
+    std::int32_t databaseID = 0;
+    std::uint32_t administrableComputers = 0;
+    std::uint32_t deployedActions = 0;
+    bool customContent = false;
+    std::string email;
+};
+void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row);
+
+// ---- Patchels, components, property values ----
+struct PatchelRowFields {
+    std::int32_t contentType = 0;  // 0 Patchel, 1 Task, 2 Baseline
+    std::uint32_t id = 0;
+    std::string name;
+    std::string siteDisplayName;
+    std::optional<std::string> category;
+    std::optional<std::int64_t> downloadSize;
+    std::optional<std::string> source;
+    std::optional<std::string> sourceID;
+    std::optional<std::string> releaseDate;  // already in the short date form
+    std::optional<std::string> severity;
+    std::optional<std::string> cve;
+    std::optional<std::string> sans;
+};
+struct PatchelCounts {
+    std::uint32_t affected = 0;
+    std::uint32_t remediated = 0;
+    std::uint32_t openActions = 0;
+};
+// A Patchel the stores do not hold (nullopt) gives the single cell
+// "<Patchel not found.>".
+void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,
+                     const PatchelCounts& counts);
+
+// ---- Computers ----
+struct ComputerRow {
+    std::string name;
+    std::uint32_t computerID = 0;
+    std::int32_t databaseID = 0;
+    std::int64_t lastReportTime = 0;  // seconds; 0 never reported
+    std::string extraText;
+};
+void PrintComputerRow(const ReportTableContext& context, const ComputerRow& computer);
+// A fifth cell with the extra text: markup made by the page / plain text.
+void PrintComputerRowWithText(const ReportTableContext& context, const ComputerRow& computer);
+void PrintComputerRowWithEscapedText(const ReportTableContext& context, const ComputerRow& computer);

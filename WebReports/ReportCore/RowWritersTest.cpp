@@ -1,0 +1,101 @@
+#include "WebReports/ReportCore/RowWriters.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/ScheduledActivities/ScheduledActivity.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+class RowWritersTest : public ::testing::Test {
+protected:
+    ReportTableContext Table() { return ReportTableContext{writer_, parameters_, dataContext_, "", columns_}; }
+    std::string Take() {
+        std::string text = client_.Output();
+        client_.Clear();
+        return text;
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext dataContext_{global_, nullptr};
+    URLParameters parameters_;
+    ReportColumnList columns_;
+    MemoryClientWriter client_;
+    WebReportsHTML writer_{client_};
+};
+
+TEST_F(RowWritersTest, StoredReportsEscapeAndRefuseScriptLinks) {
+    for (std::int32_t kind : {ColumnKind::kName, ColumnKind::kCreator, ColumnKind::kEditLink, ColumnKind::kFavorite})
+        columns_.Add(kind, "h", true);
+    StoredReportRow report;
+    report.reportID = 7;
+    report.type = 1;
+    report.url = "javascript:alert(1)";
+    report.name = "<img src=x onerror=alert(1)>";
+    report.owner = "Eve<b>";
+    report.isPublic = true;
+    const WebReportsUser owner = WebReportsUser::ForName("eve<B>");
+    writer_.StartStripedTable("", "", "");
+    writer_.StartStripedRow("");
+    PrintStoredReportRow(Table(), owner, {{std::nullopt, 7}}, report);
+    const std::string row = Take();
+    EXPECT_EQ(row.find("<img"), std::string::npos) << row;
+    EXPECT_EQ(row.find("javascript:alert"), std::string::npos) << row;
+    EXPECT_NE(row.find("Eve&lt;b&gt;"), std::string::npos);
+    EXPECT_NE(row.find("page=EditStoredReport"), std::string::npos);  // the owner may edit, case ignored
+    EXPECT_NE(row.find("RemoveFavoriteReport"), std::string::npos);
+}
+
+TEST_F(RowWritersTest, ScheduledActivities) {
+    for (std::int32_t kind : {ColumnKind::kNextTimeOrDate, ColumnKind::kPeriod, ColumnKind::kOptions})
+        columns_.Add(kind, "h", true);
+    ScheduledActivity activity("ann", ScheduledActivity::kAlert, "", 0, 0, true);
+    activity.SetOption("RunOnChange", "0");
+    activity.SetNextAttempt(0);
+    PrintScheduledActivityRow(Table(), activity, "Alert 1");
+    std::string row = Take();
+    EXPECT_NE(row.find("<i>Disabled</i>"), std::string::npos) << row;
+    EXPECT_NE(row.find("<i>None</i>"), std::string::npos);
+    activity.SetDisabled(false);
+    activity.SetOption("RunOnChange", "");
+    activity.SetOutputBits(7);
+    PrintScheduledActivityRow(Table(), activity, "Alert 1");
+    row = Take();
+    EXPECT_NE(row.find("On Refresh"), std::string::npos);
+    EXPECT_NE(row.find("Email / Archive / Custom"), std::string::npos);
+}
+
+TEST_F(RowWritersTest, UserRowsHighlightTheLoggedInUser) {
+    columns_.Add(ColumnKind::kName, "Name", true);
+    columns_.Add(ColumnKind::kOptions, "Options", false);
+    const WebReportsUser me = WebReportsUser::ForName("Admin");
+    PrintUserRow(Table(), me, WebReportsUser::ForName("admin"));
+    std::string row = Take();
+    EXPECT_NE(row.find("#EEBE33"), std::string::npos);
+    EXPECT_EQ(row.find("DeleteUser"), std::string::npos);
+    PrintUserRow(Table(), me, WebReportsUser::ForName("a&b<c"));
+    row = Take();
+    EXPECT_NE(row.find("a&amp;b&lt;c"), std::string::npos) << row;
+    EXPECT_NE(row.find("UserToDelete=a%26b%3cc"), std::string::npos) << row;
+}
+
+TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
+    for (int i = 0; i < 5; ++i) columns_.Add(ColumnKind::kPatchelName, "h", true);
+    writer_.StartStripedTable("", "", "");
+    PrintPatchelRow(Table(), std::nullopt, PatchelCounts{});
+    std::string row = Take();
+    EXPECT_NE(row.find("&lt;Patchel not found.&gt;"), std::string::npos);
+    EXPECT_EQ(row.find("<td", row.find("<td") + 1), std::string::npos);  // a single cell
+    PrintComputerRow(Table(), ComputerRow{"pc", 3, -1, 0, ""});
+    row = Take();
+    EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
+}
+
+}  // namespace
