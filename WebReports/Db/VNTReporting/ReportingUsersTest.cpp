@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/PasswordHashes.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+class ReportingUsersTest : public ReportingDatabaseTest {
+protected:
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(ReportingUsersTest, UsersWithApostrophesAndCase) {
+    EXPECT_TRUE(database_.AddUser("O'Neil", "hash", true));
+    EXPECT_FALSE(database_.AddUser("o'neil", "other", false));  // names compare without regard to case
+    EXPECT_TRUE(database_.GetExistsUser("O'NEIL"));
+    EXPECT_FALSE(database_.GetExistsUser("O'Neil'; drop table USERS; --"));
+    const auto stored = database_.GetStoredPassword("o'neil");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->hash, "hash");
+    EXPECT_TRUE(stored->salted);
+    EXPECT_FALSE(database_.GetStoredPassword("nobody"));
+    database_.SetUserAdmin("O'Neil", false);
+    const auto users = database_.GetAllUsers();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].GetName(), "O'Neil");
+    EXPECT_FALSE(users[0].IsAdmin());
+    database_.DeleteUserRecord("O'Neil");
+    EXPECT_TRUE(database_.GetAllUsers().empty());
+}
+
+TEST_F(ReportingUsersTest, NamesKeepTheirCodePageCharacters) {
+    const std::string name = "Ren\xe9";  // Windows-1252
+    ASSERT_TRUE(database_.AddUser(name, "h", false));
+    EXPECT_EQ(database_.GetAllUsers()[0].GetName(), name);
+    EXPECT_EQ(fixture_.QueryText("select Username from USERS"), "Ren\xc3\xa9");
+}
+
+TEST_F(ReportingUsersTest, OldHashesAreReplaced) {
+    fixture_.Execute("insert into USERS(Username, PasswordHash, IsAdmin, Salted) values ('old', 'x', 0, 0)");
+    EXPECT_FALSE(database_.IsUserSalted("old"));
+    const std::string hash = HashPassword("pw");
+    database_.SetPasswordHash("OLD", hash);
+    const auto stored = database_.GetStoredPassword("old");
+    EXPECT_TRUE(stored->salted);
+    EXPECT_EQ(stored->hash, hash);
+}
+
+TEST_F(ReportingUsersTest, SessionsExpireAndFollowTheirUser) {
+    ASSERT_TRUE(database_.AddUser("ann", "h", false));
+    const std::int64_t now = CurrentTimeInSeconds();
+    database_.CreateSession("ann", now + 100, "t1");
+    database_.CreateSession("ann", now, "t2");       // expires this second: not valid
+    database_.CreateSession("ann", now - 10, "t3");  // expired
+    EXPECT_TRUE(database_.IsSessionValid("ANN", "t1"));
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t2"));
+    EXPECT_FALSE(database_.IsSessionValid("bob", "t1"));
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1' or '1'='1"));
+    std::vector<std::string> purged;
+    database_.PurgeExpiredSessions(purged);
+    EXPECT_EQ(purged, (std::vector<std::string>{"t3"}));
+    database_.DeleteSession("t2");
+    database_.DeleteUserRecord("ann");
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1"));  // a deleted user's session is invalid
+    std::vector<std::string> ended;
+    database_.DeleteUserSessions("ann", ended);
+    EXPECT_EQ(ended, (std::vector<std::string>{"t1"}));
+}
+
+TEST_F(ReportingUsersTest, SavedReportCodes) {
+    URLParameters parameters;
+    parameters.ParseQueryString("page=ComputerListReport&Name=a'b");
+    const std::int64_t token = database_.CreateMagicLogin(parameters);
+    URLParameters restored;
+    restored.AddValue("other", "1");
+    ASSERT_TRUE(database_.GetMagicLogin(token, restored));
+    EXPECT_EQ(restored.ToQueryString(), parameters.ToQueryString());
+    URLParameters untouched;
+    untouched.AddValue("x", "1");
+    EXPECT_FALSE(database_.GetMagicLogin(token + 1, untouched));
+    EXPECT_EQ(untouched.ToQueryString(), "x=1");
+    // An expired code no longer logs anybody in.
+    fixture_.Execute("update MAGIC_LOGINS set ExpirationTime = 1");
+    EXPECT_FALSE(database_.GetMagicLogin(token, untouched));
+}
+
+TEST_F(ReportingUsersTest, DatabaseTimeText) {
+    const std::string time = database_.GetDatabaseTime();
+    EXPECT_EQ(time.size(), 19u) << time;
+    EXPECT_EQ(time[4], '-');
+}
+
+}  // namespace

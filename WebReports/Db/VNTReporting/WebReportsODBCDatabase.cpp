@@ -1,0 +1,91 @@
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Time/Instant.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Text/DebugLog.h"
+
+std::string ToDatabaseText(std::string_view pageText) { return ConvertAnsiToUTF8(pageText); }
+
+std::string FromDatabaseText(std::string_view databaseText) { return ConvertUTF8ToAnsi(databaseText); }
+
+void LogStatement(std::string_view sql) { LogDebugLine(sql); }
+
+WebReportsODBCDatabase::WebReportsODBCDatabase()
+    : environment_(SQL_OV_ODBC2) {}
+
+WebReportsODBCDatabase::WebReportsODBCDatabase(const std::string& connectionString) : WebReportsODBCDatabase() {
+    try {
+        Connect(connectionString);
+    } catch (...) {
+        // The server starts without its reporting database; every request
+        // tries to connect again and shows why it cannot.
+    }
+}
+
+WebReportsODBCDatabase::~WebReportsODBCDatabase() = default;
+
+WebReportsODBCDatabase& WebReportsODBCDatabase::Instance() {
+    static std::once_flag once;
+    static std::unique_ptr<WebReportsODBCDatabase> instance;
+    std::call_once(once, [] {
+        std::string connectionString;
+        try {
+            connectionString = WebReportsConfiguration::Instance().GetDSNConnectionString();
+        } catch (...) {
+        }
+        instance = connectionString.empty() ? std::make_unique<WebReportsODBCDatabase>()
+                                            : std::make_unique<WebReportsODBCDatabase>(connectionString);
+    });
+    return *instance;
+}
+
+void WebReportsODBCDatabase::Connect(const std::string& connectionString) {
+    std::lock_guard lock(lock_);
+    if (connected_) return;
+    auto connection = std::make_unique<ODBCConnection>(environment_, connectionString, TimeInterval::Seconds(15));
+    connection_ = std::move(connection);
+    ODBCStatement statement(connection_->GetHandle());
+    statement.ExecuteDirect("select Value from DBINFO where Name = 'Version'");
+    ODBCColumnReader columns(statement);
+    if (columns.Fetch()) {
+        const std::optional<std::string> version = columns.OptionalText();
+        if (ParseLeadingInteger(ConstData(version.value_or(""))) != kReportingDatabaseVersion)
+            throw WebReportsODBCDatabaseBadVersion(
+                "VNTReporting database is too old to use with this version of WebReports.  Please upgrade your "
+                "VNTReporting database or configure the LocalVNTReportingServer DSN to a valid database.");
+    }
+    connected_ = true;
+}
+
+void WebReportsODBCDatabase::SetConnected(bool connected) {
+    std::lock_guard lock(lock_);
+    connected_ = connected;
+}
+
+bool WebReportsODBCDatabase::IsConnected() {
+    std::lock_guard lock(lock_);
+    return connected_;
+}
+
+SQLHDBC WebReportsODBCDatabase::GetHandle() {
+    if (!connection_) throw DatabaseConnectionError(ODBCDiagnostic{"08003", 0, "The reporting database is not connected."});
+    return connection_->GetHandle();
+}
+
+std::int32_t WebReportsODBCDatabase::TakeNextNumber(std::string_view counter) {
+    std::lock_guard lock(lock_);
+    const std::string sql = "select issue_number(?)";
+    LogStatement(sql);
+    ODBCStatement statement(GetHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(counter);
+    statement.ExecuteDirect(sql);
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw ExceptionPL("The reporting database gave no number.");
+    return columns.Integer();
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The web-reports server's own reporting database: users and their logins,
+// user settings and e-mail contacts, stored reports and favourites, saved
+// filters and scheduled activities. One process-wide object owns the ODBC
+// environment and the one connection, runs every statement under one
+// re-entrant lock, checks the schema version (DBINFO 'Version' = 15) when it
+// connects, and connects again after a request failed on the database.
+//
+// Every value reaches a statement as a bound parameter; the "debug" log gets
+// the statement texts with their "?" markers, never the values, so no
+// password hash, session token or user text is ever logged. Texts are page
+// text (the ANSI code page) in this program and UTF-8 in the database. Writes
+// that change several rows run in one transaction.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Database/Interface/ODBCHandles.h"
+#include "Sharewell/Base/Exceptions.h"
+
+class ODBCStatement;
+class URLParameters;
+class WebReportsUser;
+
+// The reporting database's schema version is not the one this server uses.
+class WebReportsODBCDatabaseBadVersion : public NonDumpableExceptionPL {
+public:
+    using NonDumpableExceptionPL::NonDumpableExceptionPL;
+};
+
+// The schema version this server reads and writes.
+inline constexpr int kReportingDatabaseVersion = 15;
+// How long a saved-report code (a link in a scheduled e-mail) stays valid.
+inline constexpr std::int64_t kMagicLoginLifetimeSeconds = 30 * 86400;
+
+// A user's stored password: the hash text and whether it was salted with the name.
+struct StoredPassword {
+    std::string hash;
+    bool salted = false;
+};
+
+struct WebReportsEmailAddress {
+    std::string address;
+    std::string name;
+};
+
+class WebReportsODBCDatabase {
+public:
+    // Builds the object and tries to connect with the connection string (a
+    // failure is dropped: the object exists unconnected).
+    explicit WebReportsODBCDatabase(const std::string& connectionString);
+    // Built unconnected.
+    WebReportsODBCDatabase();
+    WebReportsODBCDatabase(const WebReportsODBCDatabase&) = delete;
+    WebReportsODBCDatabase& operator=(const WebReportsODBCDatabase&) = delete;
+    ~WebReportsODBCDatabase();
+
+    // The process's object, built on first use with the configuration's
+    // connection string.
+    static WebReportsODBCDatabase& Instance();
+
+    // Connects (unless connected) with a 15-second login timeout and checks
+    // the version: ODBC exceptions, or WebReportsODBCDatabaseBadVersion
+    // "VNTReporting database is too old to use ..." (the connection then stays
+    // unconnected). A DBINFO without a 'Version' row passes.
+    void Connect(const std::string& connectionString);
+    // False makes the next Connect connect afresh.
+    void SetConnected(bool connected);
+    bool IsConnected();
+
+    // ---- Users ----
+    bool GetExistsUser(std::string_view name);
+    // The stored hash and salt flag of a user; nullopt when there is no such user.
+    std::optional<StoredPassword> GetStoredPassword(std::string_view name);
+    bool IsUserSalted(std::string_view name);
+    // Stores a new hash (from PasswordHashes.h) and marks the row salted.
+    void SetPasswordHash(std::string_view name, std::string_view hash);
+    // Fills the administrator flag and the settings of a user whose name is set.
+    void GetUserInfo(WebReportsUser& user);
+    // Every user, by name, with name and administrator flag (no settings).
+    std::vector<WebReportsUser> GetAllUsers();
+    // Inserts the user unless one of that name exists; whether it was inserted.
+    bool AddUser(std::string_view name, std::string_view hash, bool administrator);
+    void SetUserAdmin(std::string_view name, bool administrator);
+    void DeleteUserRecord(std::string_view name);
+    // The database's UTC time at the server's local offset, "%04i-%02i-%02i %02i:%02i:%02i".
+    std::string GetDatabaseTime();
+
+    // ---- Login sessions ----
+    void CreateSession(std::string_view name, std::int64_t expirationTime, std::string_view token);
+    // A row of that user and token exists, its user exists and it expires after now.
+    bool IsSessionValid(std::string_view name, std::string_view token);
+    void DeleteSession(std::string_view token);
+    // Deletes the user's sessions; their tokens are appended.
+    void DeleteUserSessions(std::string_view name, std::vector<std::string>& tokens);
+    // Deletes the sessions that expired before now; their tokens are appended.
+    void PurgeExpiredSessions(std::vector<std::string>& tokens);
+
+    // ---- Saved-report codes (magic logins) ----
+    // Replaces the parameters by the stored ones when the code is known and
+    // has not expired; whether it was.
+    bool GetMagicLogin(std::int64_t token, URLParameters& parameters);
+    // Stores the parameters' query text under a new random code that expires
+    // after kMagicLoginLifetimeSeconds; expired codes are deleted on the way.
+    std::int64_t CreateMagicLogin(const URLParameters& parameters);
+
+    // ---- User settings and contacts ----
+    void LoadUserSettings(WebReportsUser& user);
+    // ExceptionPL "Length of user setting: <name> exceeds maximum" for names
+    // over 32 characters, before anything is written.
+    void AddUserSetting(std::string_view name, std::string_view setting, std::string_view value);
+    void AddUserSettingValues(std::string_view name, std::string_view setting, const std::set<std::string>& values);
+    // Replaces every stored setting of the user with the record's, in one transaction.
+    void ReplaceUserSettings(const WebReportsUser& user);
+    void SaveUserSettings(const WebReportsUser& user);
+    void DeleteUserSetting(std::string_view name, std::string_view setting);
+    void DeleteUserSettings(std::string_view name);
+    void DeleteSettingsWithValue(std::string_view value);
+    bool GetUsersWithSettingValue(std::string_view value, std::vector<std::string>& names);
+    void GetUserEmails(std::string_view name, std::vector<WebReportsEmailAddress>& contacts);
+    void AddUserEmail(std::string_view name, std::string_view contact, std::string_view address);
+    void DeleteUserEmails(std::string_view name, const std::vector<std::string>& addresses);
+
+    // ---- Numbers that are never handed out twice ----
+    // The next number of a counter (kept in ISSUED_NUMBERS), above every ID
+    // the table holds.
+    std::int32_t TakeNextNumber(std::string_view counter);
+
+    // The connection handle for an operation that holds the lock (null when
+    // not connected; statements then fail with the ODBC layer's exceptions).
+    SQLHDBC GetHandle();
+    std::recursive_mutex& GetLock() { return lock_; }
+
+private:
+    ODBCEnvironment environment_;
+    std::unique_ptr<ODBCConnection> connection_;
+    std::recursive_mutex lock_;
+    bool connected_ = false;
+};
+
+// Texts between this program (page text, ANSI) and the database (UTF-8).
+std::string ToDatabaseText(std::string_view pageText);
+std::string FromDatabaseText(std::string_view databaseText);
+// Logs a statement text (with its "?" markers) to "debug".
+void LogStatement(std::string_view sql);
