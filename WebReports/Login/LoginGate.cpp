@@ -1,0 +1,287 @@
+#include "WebReports/Login/LoginGate.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/regex.hpp>
+
+#include "Database/Interface/ODBCTransaction.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/LoginPages.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Text/LocalizedTexts.h"
+#include "WebReports/Text/PasswordHashes.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+std::atomic<WSDLWriter> installedWSDLWriter{nullptr};
+std::atomic<SOAPFaultWriter> installedFaultWriter{nullptr};
+std::atomic<LocalArchivePage> installedArchivePage{nullptr};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
+}
+
+void WriteDefaultSOAPFault(WebReportsHTML& writer, std::string_view code, std::string_view text) {
+    writer.WriteHTTPHead("text/xml", "");
+    writer.WriteRaw(
+        "<?xml version=\"1.0\"?>\n<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<env:Body><env:Fault><faultcode>" +
+        writer.EscapeAttribute(code) + "</faultcode><faultstring>" + writer.EscapeAttribute(text) +
+        "</faultstring></env:Fault></env:Body></env:Envelope>\n");
+}
+
+// The user-name characters new accounts may use.
+bool IsUserNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+}  // namespace
+
+void SetWSDLWriter(WSDLWriter writer) { installedWSDLWriter = writer; }
+void SetSOAPFaultWriter(SOAPFaultWriter writer) { installedFaultWriter = writer; }
+void SetLocalArchivePage(LocalArchivePage page) { installedArchivePage = page; }
+
+void WriteSOAPFault(WebReportsHTML& writer, std::string_view code, std::string_view text) {
+    const SOAPFaultWriter fault = installedFaultWriter.load();
+    if (fault != nullptr)
+        fault(writer, code, text);
+    else
+        WriteDefaultSOAPFault(writer, code, text);
+}
+
+bool IsLocalAddress(std::uint32_t clientAddress) {
+    if (clientAddress == 0x7f000001u) return true;
+    char hostName[256] = {};
+    if (gethostname(hostName, sizeof hostName - 1) != 0) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName, nullptr, &hints, &found) != 0) return false;
+    bool local = false;
+    for (const addrinfo* entry = found; entry != nullptr && !local; entry = entry->ai_next) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        local = ntohl(address->sin_addr.s_addr) == clientAddress;
+    }
+    freeaddrinfo(found);
+    return local;
+}
+
+bool IsArchiveFileToPDFRequest(const URLParameters& parameters) {
+    try {
+        return parameters.GetValueOrEmpty("page") == "ArchiveFile" && parameters.GetBoolOrDefault("ToPDF", false);
+    } catch (const MoreThanOneURLValue&) {
+        return false;
+    }
+}
+
+bool GetSavedReportCode(const URLParameters& parameters, std::int64_t& code) {
+    if (!parameters.HasParameter("SavedReportCode")) return false;
+    try {
+        const std::string& value = parameters.GetValue("SavedReportCode");
+        if (value.empty()) return false;
+        code = ParseInt64Numeral(ConstData(value));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context) {
+    std::int64_t code = 0;
+    if (!GetSavedReportCode(parameters, code)) return false;
+    URLParameters stored;
+    if (!context.GetReportingDatabase().GetMagicLogin(code, stored)) return false;
+    stored.SetHost(parameters.GetHost());
+    parameters = stored;
+    return true;
+}
+
+void MakeSavedReportCode(URLParameters& parameters, WebReportsDataContext& context) {
+    const std::int64_t code = context.GetReportingDatabase().CreateMagicLogin(parameters);
+    parameters.Clear();
+    parameters.AddValue("SavedReportCode", std::to_string(code));
+}
+
+void PurgeExpiredSessions(WebReportsDataContext& context) {
+    std::vector<std::string> tokens;
+    context.GetReportingDatabase().PurgeExpiredSessions(tokens);
+    if (!tokens.empty()) context.GetGlobalState().DropUserStores(tokens);
+}
+
+void EndUserSessions(WebReportsDataContext& context, const std::string& name) {
+    std::vector<std::string> tokens;
+    context.GetReportingDatabase().DeleteUserSessions(name, tokens);
+    if (!tokens.empty()) context.GetGlobalState().DropUserStores(tokens);
+}
+
+std::string CreateLoginSession(WebReportsDataContext& context, const std::string& name) {
+    const std::string token = NewSessionToken();
+    context.GetReportingDatabase().CreateSession(name, CurrentTimeInSeconds() + kLoginSessionSeconds, token);
+    return token;
+}
+
+bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user,
+               const std::string& name, const std::string& password) {
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    PurgeExpiredSessions(context);
+    const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
+    if (!stored) return false;
+    // An older salted hash used the name in lower case (accounts made here) or
+    // as typed when it was last set (accounts whose hash was upgraded).
+    StoredPasswordMatch match = CheckStoredPassword(stored->hash, stored->salted, Lower(name), password);
+    if (match == StoredPasswordMatch::None && stored->salted && !IsArgon2idHash(stored->hash))
+        match = CheckStoredPassword(stored->hash, true, name, password);
+    if (match == StoredPasswordMatch::None) return false;
+
+    user.SetName(name);
+    const std::string token = CreateLoginSession(context, name);
+    user.SetStoreKey(token);
+    context.SetUser(name, token);
+    cookies.AddCookie(Cookie(kLoginUserCookie, name));
+    cookies.AddCookie(Cookie(kLoginSessionCookie, token));
+    parameters.Remove("Username");
+    parameters.Remove("Password");
+    if (match == StoredPasswordMatch::Outdated) database.SetPasswordHash(name, HashPassword(password));
+    return true;
+}
+
+bool CheckSessionCookies(const CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user) {
+    const std::string name = cookies.GetCookie(kLoginUserCookie).GetValue();
+    const std::string token = cookies.GetCookie(kLoginSessionCookie).GetValue();
+    if (name.empty() || token.empty()) return false;
+    if (!context.GetReportingDatabase().IsSessionValid(name, token)) return false;
+    user.SetName(name);
+    user.SetStoreKey(token);
+    context.SetUser(name, token);
+    return true;
+}
+
+void LogoutUser(CookieJar& cookies, WebReportsDataContext& context) {
+    const std::string token = cookies.GetCookie(kLoginSessionCookie).GetValue();
+    if (!token.empty()) {
+        context.GetReportingDatabase().DeleteSession(token);
+        context.GetGlobalState().DropUserStores({token});
+    }
+    cookies.ExpireCookie(kLoginUserCookie);
+    cookies.ExpireCookie(kLoginSessionCookie);
+}
+
+bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& name, const std::string& password,
+                          bool administrator) {
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    const std::string hash = HashPassword(password);  // slow: outside the database lock
+    std::lock_guard lock(database.GetLock());
+    ODBCTransaction transaction(database.GetHandle());
+    if (!database.AddUser(name, hash, administrator)) return false;
+    database.AddUserSetting(name, "FPRelevant Computers", "1");
+    database.AddUserSetting(name, "FPDownload Size", "1");
+    database.AddUserSetting(name, "FPSource Severity", "1");
+    database.AddUserSetting(name, "SkipUndefined", "0");
+    transaction.Commit();
+    return true;
+}
+
+bool PasswordMeetsRule(std::string_view password) {
+    const std::string rule = WebReportsConfiguration::Instance().GetPasswordComplexityRegex();
+    if (rule.empty()) return true;
+    return boost::regex_match(password.begin(), password.end(), boost::regex(rule, boost::regex::perl));
+}
+
+std::string ValidateNewUser(std::string_view name, std::string_view password, std::string_view password2) {
+    if (password != password2) return LocalizeText("Unable to create user because passwords do not match.");
+    if (name.empty() || password.empty())
+        return LocalizeText("Insufficient information to create new user, username and password cannot be blank.");
+    std::string filtered;
+    for (char c : name) {
+        if (IsUserNameCharacter(c)) filtered += c;
+    }
+    if (filtered.size() >= 128) return LocalizeText("Username is too long.  It must be shorter than 128 characters.");
+    if (filtered != name) return LocalizeText("Usernames can only contain alphanumeric characters and '_'.");
+    if (!PasswordMeetsRule(password)) {
+        const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+        std::string description = configuration.GetPasswordComplexityDescription();
+        if (description.empty()) description = configuration.GetPasswordComplexityRegex();
+        return LocalizeTextWithTwoArguments(
+            "Unable to create new user \"{username}\" because the password does not meet the following requirement: "
+            "{errorDescription}",
+            name, description);
+    }
+    return std::string();
+}
+
+bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
+               WebReportsUser& user, std::uint32_t clientAddress) {
+    // 1. Logout.
+    if (parameters.TakeBoolOrDefault("LogoutRequest", false)) {
+        LogoutUser(cookies, context);
+        ServeLoginPage(writer, parameters, cookies, context, clientAddress, "");
+        return false;
+    }
+    // 2. The WSDL needs no login.
+    if (parameters.GetValueOrEmpty("page") == "WSDL" || parameters.HasParameter("wsdl") ||
+        parameters.HasParameter("WSDL")) {
+        const WSDLWriter wsdl = installedWSDLWriter.load();
+        if (wsdl != nullptr)
+            wsdl(writer);
+        else
+            WriteSOAPFault(writer, "env:Server", "The SOAP relevance interface is not available in this server.");
+        return false;
+    }
+    // 3. The local PDF maker fetching an archived report.
+    const LocalArchivePage archivePage = installedArchivePage.load();
+    if (archivePage != nullptr && WebReportsConfiguration::Instance().GetPDFEnable() && IsLocalAddress(clientAddress) &&
+        IsArchiveFileToPDFRequest(parameters)) {
+        archivePage(writer, parameters, context);
+        return false;
+    }
+    // 4. A saved-report code stands for its owner's login.
+    if (ApplySavedReportCode(parameters, context)) {
+        if (parameters.HasParameter("Username")) user.SetName(parameters.GetValue("Username"));
+        context.SetUser(user.GetName(), std::string());
+        if (IsDebugLogEnabled()) {
+            LogDebugLine("--- archived report parameters:");
+            for (const auto& [name, parameter] : parameters.GetAll()) {
+                if (name.find("Password") != std::string::npos) continue;
+                for (const std::string& value : parameter.GetValues()) LogDebugLine(name + "=" + value);
+            }
+            LogDebugLine("--- done.");
+        }
+        return true;
+    }
+    // 5. Credentials of a login form or a SOAP request.
+    if (parameters.HasParameter("Username")) {
+        const std::string name = parameters.GetValueOrEmpty("Username");
+        const std::string password = parameters.GetValueOrEmpty("Password");
+        const std::string soapError = parameters.TakeValueOrEmpty("soapError");
+        if (!soapError.empty()) {
+            WriteSOAPFault(writer, "env:Client", soapError);
+            return false;
+        }
+        if (LoginUser(parameters, cookies, context, user, name, password)) return true;
+        if (parameters.HasParameter("soapExpr")) {
+            WriteSOAPFault(writer, "env:Client", LocalizeText("Login failed."));
+        } else {
+            ServeLoginPage(writer, parameters, cookies, context, clientAddress,
+                           LocalizeText("Invalid username or password."));
+        }
+        return false;
+    }
+    // 6. The login cookies.
+    if (CheckSessionCookies(cookies, context, user)) return true;
+    ServeLoginPage(writer, parameters, cookies, context, clientAddress, "");
+    return false;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The login gate every web-reports request passes before it is dispatched,
+// and the operations of logins and users around it.
+//
+// A login is a row of the reporting database's SESSION table (24 hours from
+// the login, never extended) and two browser cookies, the user name and the
+// session token: 256 random bits, HttpOnly, SameSite=Lax, Secure under
+// HTTPS. Passwords are checked against Argon2id hashes; an older SHA-1 hash
+// that matches is replaced at that login.
+//
+// The gate answers the request itself (login page, first-user page, WSDL,
+// SOAP fault) and returns false, or fills in who the user is and returns
+// true. It grants no rights; it only says who the user is.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CookieJar;
+class URLParameters;
+class WebReportsDataContext;
+class WebReportsHTML;
+class WebReportsUser;
+
+inline constexpr const char* kLoginUserCookie = "VNTReportsLoginUsername";
+inline constexpr const char* kLoginSessionCookie = "VNTReportsLoginSession";
+inline constexpr std::int64_t kLoginSessionSeconds = 86400;
+
+bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
+               WebReportsUser& user, std::uint32_t clientAddress);
+
+// Checks the name and password; on success creates a session, sets both
+// cookies and the user's name and session key, removes "Username" and
+// "Password" from the parameters, and replaces an outdated stored hash.
+bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user,
+               const std::string& name, const std::string& password);
+// The two login cookies name a valid session: the user's name and session key
+// are set from them.
+bool CheckSessionCookies(const CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user);
+// A new session row for the name; returns its token.
+std::string CreateLoginSession(WebReportsDataContext& context, const std::string& name);
+// Ends the session the cookies name and expires both cookies.
+void LogoutUser(CookieJar& cookies, WebReportsDataContext& context);
+// Ends every session of the name (password change, deletion) and drops
+// their cached data.
+void EndUserSessions(WebReportsDataContext& context, const std::string& name);
+// Deletes the expired sessions and drops their cached data.
+void PurgeExpiredSessions(WebReportsDataContext& context);
+// Creates a user with an Argon2id hash of the password and the default
+// settings of a new user; false when the name is taken.
+bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& name, const std::string& password,
+                          bool administrator);
+
+// 127.0.0.1, or one of the addresses the host's own name resolves to.
+bool IsLocalAddress(std::uint32_t clientAddress);
+// "page" is "ArchiveFile" and the flag "ToPDF" is on.
+bool IsArchiveFileToPDFRequest(const URLParameters& parameters);
+// The single "SavedReportCode" value as a signed 64-bit number.
+bool GetSavedReportCode(const URLParameters& parameters, std::int64_t& code);
+// Replaces the parameters by those stored under the request's code.
+bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context);
+// Stores the parameters under a new code and leaves only "SavedReportCode".
+void MakeSavedReportCode(URLParameters& parameters, WebReportsDataContext& context);
+
+// The password rule of the configuration, matched against the whole password.
+bool PasswordMeetsRule(std::string_view password);
+// The message of the first failed check of a new user's name and passwords,
+// or "" when they are acceptable.
+std::string ValidateNewUser(std::string_view name, std::string_view password, std::string_view password2);
+
+// Seams of the SOAP relevance interface, installed by the relevance pages:
+// the WSDL document and a SOAP fault. Until then the gate writes a plain
+// SOAP 1.1 fault and answers a WSDL request with a fault.
+using WSDLWriter = void (*)(WebReportsHTML& writer);
+using SOAPFaultWriter = void (*)(WebReportsHTML& writer, std::string_view code, std::string_view text);
+void SetWSDLWriter(WSDLWriter writer);
+void SetSOAPFaultWriter(SOAPFaultWriter writer);
+void WriteSOAPFault(WebReportsHTML& writer, std::string_view code, std::string_view text);
+
+// The archived-report page that the local PDF maker fetches without a login
+// (installed with the scheduled-activity pages); served for an administrator
+// with no name. Until it is installed such a request goes through the login.
+using LocalArchivePage = void (*)(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context);
+void SetLocalArchivePage(LocalArchivePage page);

@@ -1,0 +1,246 @@
+#include "WebReports/Router/Dispatch.h"
+
+#include <atomic>
+
+#include "Database/Interface/ODBCErrors.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/LoginGate.h"
+#include "WebReports/Login/LoginPages.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Router/CreateReportPage.h"
+#include "WebReports/Router/PageTable.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Text/LocalizedTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+std::atomic<StoredReportLoader> installedLoader{nullptr};
+
+class NoSuchReportID : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
+void LogParameters(const URLParameters& parameters) {
+    if (!IsDebugLogEnabled()) return;
+    LogDebugLine("--- printing parameters:");
+    for (const auto& [name, parameter] : parameters.GetAll()) {
+        // Names holding Password (any case) or SavedReportCode are left out.
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower.find("password") != std::string::npos || lower.find("savedreportcode") != std::string::npos) continue;
+        for (const std::string& value : parameter.GetValues()) LogDebugLine(name + "=" + value);
+    }
+    LogDebugLine("--- done.");
+}
+
+void SetUpUserVisibility(WebReportsDataContext& context) {
+    for (const RemoteDatabaseEntry& database : context.GetGlobalState().EnumerateRemoteDatabases()) {
+        if (database.disabled) continue;
+        const std::int32_t id = context.GetDatabaseID(database.name);
+        if (id < 0) continue;
+        context.GetRestrictionFilter().GetDatabases().Include(id);
+        context.GetReportFilter().GetDatabases().Include(id);
+    }
+    context.PrepareVisibleSets();
+}
+
+}  // namespace
+
+void SetStoredReportLoader(StoredReportLoader loader) { installedLoader = loader; }
+
+std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
+                         std::uint64_t bodyLength) {
+    if (method == "GET") return std::string(query);
+    if (method != "POST") throw ExceptionPL(LocalizeText("Unknown form method."));
+    if (bodyLength > kLargestFormData) throw ExceptionPL(LocalizeText("The request is too large."));
+    std::string data;
+    data.reserve(bodyLength);
+    std::uint64_t remaining = bodyLength;
+    char buffer[2048];
+    while (remaining > 0) {
+        std::size_t received = 0;
+        if (!client.Read(buffer, sizeof buffer, received) || received == 0)
+            throw ExceptionPL(LocalizeText("Could not read from client."));
+        if (received > remaining) received = static_cast<std::size_t>(remaining);
+        data.append(buffer, received);
+        remaining -= received;
+    }
+    return data;
+}
+
+void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
+                            std::string_view contentType, std::string_view host) {
+    parameters.ParseFormData(formData, contentType);
+    parameters.SetHost(std::string(host));
+    if (parameters.HasParameter("urlID")) {
+        const std::int32_t id = parameters.TakeInt("urlID");
+        parameters.ParseQueryText(context.GetLongURL(id));
+    }
+    LogParameters(parameters);
+}
+
+bool ApplyStoredReportParameters(WebReportsDataContext& context, const URLParameters& parameters, WebReportsUser& user,
+                                 URLParameters& newParameters) {
+    if (!parameters.HasParameter("ReportID") || parameters.GetValueOrEmpty("page") != "Report") return false;
+    const std::string id = parameters.GetValue("ReportID");
+    StoredReportParameters report;
+    const StoredReportLoader loader = installedLoader.load();
+    if (loader == nullptr || !loader(context, user, id, report)) throw NoSuchReportID(id);
+    if (report.custom) {
+        newParameters.AddValue("page", "CustomReport");
+        newParameters.AddValue("ReportID", id);
+    } else if (!report.urlText.empty()) {
+        std::string query = URLParameter::WithValue("ReportName", report.name).ToQueryPart() + "&" + report.urlText;
+        query = ConvertLegacySortParameters(query);
+        newParameters.ParseQueryText(query);
+        if (!report.savedFilter.empty()) {
+            newParameters.Remove("FilterName");
+            newParameters.AddValue("FilterName", report.savedFilter);
+        }
+    }
+    newParameters.SetHost(parameters.GetHost());
+    return true;
+}
+
+void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLParameters& parameters,
+                  WebReportsUser& user, CookieJar& cookies, bool offline) {
+    WebReportsGlobalState& global = context.GetGlobalState();
+    try {
+        global.RethrowBackgroundFailures();
+    } catch (const DatabaseConnectionError&) {
+        LogDebugLine(ExceptionToBackgroundText(std::current_exception()));
+    } catch (...) {
+        const std::string text = ExceptionToBackgroundText(std::current_exception());
+        global.SetBackgroundError(text);
+        LogDebugLine(text);
+    }
+    if (!offline) writer.SetOutputModeFromParameters(parameters);
+    SetUpUserVisibility(context);
+
+    try {
+        URLParameters stored;
+        if (ApplyStoredReportParameters(context, parameters, user, stored)) parameters = stored;
+    } catch (const NoSuchReportID& missing) {
+        WriteErrorPage(writer, &context, &user, &cookies, &parameters, LocalizeText("Single Report"),
+                       LocalizeTextWithArgument("Could not find the report identified by: {id}", missing.GetMessage()));
+        return;
+    }
+
+    PageContext page{writer, parameters, context, 0, user, cookies, ""};
+    std::string name = parameters.GetValueOrEmpty("page");
+    if (name.empty()) {
+        const std::string start = user.GetStartPage();
+        if (start == "Overview")
+            name = "Main";
+        else if (start == "Reports")
+            name = "StoredReport";
+        else if (start == "Settings")
+            name = "Settings";
+    }
+    if (parameters.TakeBoolOrDefault("ClearHistory", false)) context.ClearHistory();
+
+    if (std::unique_ptr<ReportBase> report = CreateReport(name, page)) {
+        report->PrintReport();
+        return;
+    }
+    PageTable& table = PageTable::Instance();
+    if (table.HasPage(name)) {
+        LogDebugLine("Directed to page: " + name);
+        if (user.IsReadOnly() && !IsPageAllowedForReadOnlyUser(name)) {
+            WriteErrorPage(writer, &context, &user, &cookies, &parameters, name,
+                           LocalizeText("As a Read-Only user, you do not have sufficient permissions to access this "
+                                        "page."));
+            return;
+        }
+        const PageEntry entry = table.GetHandler(name);
+        page.pageFlag = entry.flag;
+        entry.handler(page);
+        return;
+    }
+    WriteErrorPage(writer, &context, &user, &cookies, &parameters, LocalizeText("Unknown Page"),
+                   LocalizeTextWithArgument("Unknown page: {x}", name));
+}
+
+namespace {
+
+void LoginAndDispatch(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view contentType,
+                      std::string_view formData, CookieJar& cookies, std::uint32_t clientAddress,
+                      std::string_view host) {
+    URLParameters parameters;
+    ParseRequestParameters(context, formData, parameters, contentType, host);
+    context.GetReportingDatabase().Connect(WebReportsConfiguration::Instance().GetDSNConnectionString());
+    WebReportsUser user;
+    if (!LoginGate(writer, parameters, cookies, context, user, clientAddress)) return;
+    LogDebugLine("Login verified...");
+    context.GetReportingDatabase().GetUserInfo(user);
+    LogDebugLine("User retrieved...");
+    if (parameters.HasParameter("Username")) context.GetGlobalState().ResetUserStores(user.GetStoreKey());
+    DispatchPage(writer, context, parameters, user, cookies, false);
+}
+
+// The fallback when even the error page cannot be written.
+void WriteFallbackError(WebReportsHTML& writer, std::string_view message) {
+    try {
+        if (writer.GetHeadCount() == 0) {
+            writer.WriteRaw("HTTP/1.1 200 OK\r\n");
+            writer.WriteRaw("Content-type: text/html; charset=iso-8859-1\r\n\r\n");
+        }
+        writer.WriteRaw("\n " + EscapeTextForMode(kOutputNormal, message, true, true) + ".");
+    } catch (...) {}
+}
+
+void WriteErrorAnswer(WebReportsHTML& writer, const std::string& text) {
+    LogDebugLine(text);
+    try {
+        WriteErrorOnlyPage(writer, text);
+    } catch (...) {
+        WriteFallbackError(writer, text);
+    }
+}
+
+}  // namespace
+
+void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
+                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
+                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
+                             std::uint64_t bodyLength, std::string_view host) {
+    WebReportsHTML writer(client);
+    std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
+    try {
+        const std::string formData = ReadFormData(client, method, query, bodyLength);
+        WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+        configuration.Reload();
+        LogDebugLine("configuration set up...");
+        CookieJar cookies;
+        cookies.SetSecureTransport(configuration.IsSecureTransport());
+        cookies.ParseCookieHeader(cookieHeader);
+        LogDebugLine("set cookies...");
+        LoginAndDispatch(writer, *context, contentType, formData, cookies, clientAddress, host);
+    } catch (const HTMLWriterException&) {
+        // The client went away: nothing more can be written.
+    } catch (const ODBCException&) {
+        reportingDatabase.SetConnected(false);
+        WriteErrorAnswer(writer, ExceptionToPageText(std::current_exception()));
+    } catch (const WebReportsODBCDatabaseBadVersion& error) {
+        reportingDatabase.SetConnected(false);
+        WriteErrorAnswer(writer, error.GetMessage());
+    } catch (...) {
+        WriteErrorAnswer(writer, ExceptionToPageText(std::current_exception()));
+    }
+}
+
+void InstallRouterPages() {
+    PageTable& table = PageTable::Instance();
+    table.SetPageHandler("CreateNewReport", PrintCreateReportPage);
+    table.SetPageHandler("CreateNewReport2", CreateReportFromType);
+    table.SetPageHandler("LoadingStatus", ServeLoadingStatus);
+    table.SetPageHandler("LoggingIn", ServeLoggingIn);
+}

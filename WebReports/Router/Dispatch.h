@@ -1,0 +1,61 @@
+#pragma once
+// The web-reports request from the form data to the page: request entry,
+// parameters, the reporting database, the login gate, and the page router.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class ClientWriter;
+class CookieJar;
+class URLParameters;
+class WebReportsDataContext;
+class WebReportsGlobalState;
+class WebReportsHTML;
+class WebReportsODBCDatabase;
+class WebReportsUser;
+
+// The largest request body the pages read (uploads of report files included).
+inline constexpr std::uint64_t kLargestFormData = 32 * 1024 * 1024;
+
+// One request: writes the whole answer. Failures of the page become HTML
+// error pages (status 200); only failures while building the page writer or
+// the data context leave it.
+void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
+                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
+                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
+                             std::uint64_t bodyLength, std::string_view host);
+
+// The query text for GET, the body for POST (read in 2048-byte rounds up to
+// the declared length); ExceptionPL "Unknown form method." otherwise, and for
+// a body over kLargestFormData.
+std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
+                         std::uint64_t bodyLength);
+
+// Fills the parameters from the form data, expands a stored long query
+// ("urlID") and logs them (passwords and saved-report codes left out).
+void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
+                            std::string_view contentType, std::string_view host);
+
+// Routes a logged-in request to its report or page.
+void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLParameters& parameters,
+                  WebReportsUser& user, CookieJar& cookies, bool offline);
+
+// The parameters of a saved report ("page" = "Report" and "ReportID") into
+// newParameters; false when the request names none. The saved-report pages
+// install the loader; without it every saved report is unknown.
+bool ApplyStoredReportParameters(WebReportsDataContext& context, const URLParameters& parameters, WebReportsUser& user,
+                                 URLParameters& newParameters);
+struct StoredReportParameters {
+    bool custom = false;      // a custom report: shown by the page "CustomReport"
+    std::string name;         // "ReportName"
+    std::string urlText;      // the stored query text
+    std::string savedFilter;  // "FilterName" when not empty
+};
+// Finds a saved report by its "ReportID" text for the user; false when none.
+using StoredReportLoader = bool (*)(WebReportsDataContext& context, WebReportsUser& user, std::string_view reportID,
+                                    StoredReportParameters& report);
+void SetStoredReportLoader(StoredReportLoader loader);
+
+// Installs the router's own pages (Create Report, LoadingStatus, LoggingIn).
+void InstallRouterPages();

@@ -1,0 +1,110 @@
+#include "WebReports/Server/WebReportsServer.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/HTTP/Reply/ClientReply.h"
+#include "Sharewell/HTTP/Server/HTTPClientWriter.h"
+#include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/Threads/ThreadStarter.h"
+#include "Sharewell/URL/URLInfo.h"
+#include "WebReports/Context/WebReportsGlobalState.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Router/Dispatch.h"
+
+// ---- WebReportsConnection ----
+
+WebReportsConnection::WebReportsConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
+    : HTTPConnection(settings, status, context) {
+    AddAlias("WebReports", "cgi-bin/vntreports/VNTReports.exe");
+    AddAlias("/", "cgi-bin/vntreports/VNTReports.exe");
+}
+
+void WebReportsConnection::Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch) {
+    if (firstDispatch && path.str() == "/" && DispatchAlias(path, url)) return;
+    HTTPConnection::Dispatch(path, url, firstDispatch);
+}
+
+// ---- WebReportsProtocol ----
+
+WebReportsProtocol::WebReportsProtocol(StatusUpdater& status, void* context)
+    : HTTPProtocol(status, context, kWebReportsConnectionLimit), pool_(kWebReportsConnectionLimit) {}
+
+WebReportsProtocol::~WebReportsProtocol() { pool_.DestroyAll(); }
+
+std::size_t WebReportsProtocol::GetConnectionCount() { return pool_.GetCount(); }
+
+HTTPConnection* WebReportsProtocol::GetConnection(std::size_t index) { return pool_.Get(index); }
+
+HTTPConnection* WebReportsProtocol::CreateConnection() {
+    return pool_.Create(GetSettings(), GetStatusUpdater(), GetContext());
+}
+
+void WebReportsProtocol::DestroyConnections() { pool_.DestroyAll(); }
+
+// ---- WebReportsServer ----
+
+WebReportsServer::WebReportsServer(StatusUpdater& status, void* context)
+    : HTTPServer(status, context), protocol_(status, context) {}
+
+WebReportsServer::~WebReportsServer() = default;
+
+void WebReportsServer::Configure(const HTTPServerConfiguration& configuration) {
+    ApplyConfiguration(configuration, protocol_);
+}
+
+void WebReportsServer::Initialize() {
+    status_.LogMessage("WebReportsServer: Initialize");
+    connectionManager_.AddProtocol(protocol_);
+    connectionManager_.Initialize();
+    status_.LogMessage("WebReportsServer: Listening on port " + std::to_string(protocol_.GetPort()));
+    status_.LogMessage("WebReportsServer: Initialize Complete");
+}
+
+// ---- The plug-in ----
+
+void WebReportsPlugIn::Launch(HTTPPlugInInterface& request) {
+    StartDetachedThread([&request] { HandleWebReportsPlugInRequest(request); });
+}
+
+namespace {
+
+std::string HeaderText(HTTPPlugInInterface& request, const char* name) {
+    const char* value = request.GetHeader(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+void HandleWebReportsPlugInRequest(HTTPPlugInInterface& request) {
+    HTTPClientWriter writer(request);
+    try {
+        const std::string url(request.GetURL().view());
+        const std::size_t question = url.find('?');
+        const std::string query = question == std::string::npos ? std::string() : url.substr(question + 1);
+        const std::string host = HeaderText(request, "Host");
+        const std::string contentType = HeaderText(request, "Content-type");
+        const std::string cookie = HeaderText(request, "Cookie");
+        const std::int64_t length = request.GetContentLength();
+        WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
+        WebReportsGlobalState& global = WebReportsGlobalState::Instance(reportingDatabase);
+        HandleWebReportsRequest(writer, global, reportingDatabase, request.GetMethod(), query, cookie,
+                                request.GetClientAddress(), contentType,
+                                length < 0 ? 0 : static_cast<std::uint64_t>(length), host);
+    } catch (const ODBCException& error) {
+        try {
+            const std::string text = std::string(error.GetMessage()) +
+                                     "\n\nCheck the LocalVNTReportingServer system DSN and restart the Web Reports "
+                                     "server service.";
+            WritePlainTextResponse(writer, ConstData(text), 500);
+        } catch (...) {}
+    } catch (...) {
+        try {
+            WritePlainTextResponse(writer, ConstData("Unhandled Exception"), 500);
+        } catch (...) {}
+    }
+    request.Finish();
+}

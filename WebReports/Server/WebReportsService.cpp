@@ -1,0 +1,71 @@
+#include "WebReports/Server/WebReportsService.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsGlobalState.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/Router/Dispatch.h"
+#include "WebReports/Server/WebReportsServer.h"
+#include "WebReports/Text/DebugLog.h"
+#include "Windows/Log/RegistryControlledLogWriter.h"
+#include "Windows/Service/SystemService.h"
+
+namespace {
+
+std::string ResolveLogFilePath(const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
+    const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
+    std::error_code ignored;
+    std::filesystem::create_directories(full.parent_path(), ignored);
+    return full.string();
+}
+
+}  // namespace
+
+bool InitWebReportsInstance() {
+    static LogWriterRegistration logging(std::make_unique<RegistryControlledLogWriter>(
+        HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "LogPath", "LogOn", "EnabledLogs", true,
+        std::vector<std::string>{"debug", "critical", "memory", "store_usage"}));
+    LogDebugLine("Initializing Web Reports version " + WebReportsConfiguration().GetVersion());
+    if (!LoadEngineAndLibraries([](const std::string& message) { LogDebugLine(message); })) {
+        LogDebugLine("InitInstance: LoadEngineAndLibraries Failed.");
+        return false;
+    }
+    InstallRouterPages();
+    return true;
+}
+
+void WebReportsService::Run() {
+    HTTPServerConfiguration configuration("WebReports");
+    status_.SetLogFilePath(ResolveLogFilePath(configuration.LogFilePath.GetText()));
+    if (stopping_) status_.RequestAbort();
+    HTTPPlugInRegistry::Instance().StartAll();
+    WebReportsServer server(status_, nullptr);
+    server.Configure(configuration);
+    server.Initialize();
+    WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
+    WebReportsGlobalState::Instance(reportingDatabase);
+    server.Run();
+    server.Close();
+    if (stopping_) HTTPPlugInRegistry::Instance().StopAllAndWait(status_);
+}
+
+void WebReportsService::Stop() {
+    stopping_ = true;
+    status_.RequestAbort();
+}
+
+int WebReportsServiceEntry(int argc, char** argv) {
+    static LogFileStatusUpdater status(static_cast<const char*>(nullptr), 0);
+    WebReportsService service(status);
+    SystemService host(
+        "VNTWebReportsServer", "VNT Web Reports Server", [&service] { service.Run(); }, [&service] { service.Stop(); });
+    return host.Run(argc, argv);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The service VNTWebReportsServer: the set-up that runs before the service
+// (logging, the relevance engine, the router's pages) and the run and stop
+// callbacks of the service host.
+
+#include "Sharewell/Log/LogFileStatusUpdater.h"
+
+// Registers the log writer of the web-reports key, loads the relevance engine
+// and the inspector libraries (false, with "InitInstance:
+// LoadEngineAndLibraries Failed." in "debug", when they cannot be loaded) and
+// installs the pages of the router.
+bool InitWebReportsInstance();
+
+class WebReportsService {
+public:
+    explicit WebReportsService(LogFileStatusUpdater& status) : status_(status) {}
+    // Builds the server from the settings of section "WebReports", the
+    // reporting database and the global state, and serves until stopped.
+    void Run();
+    void Stop();
+    bool IsStopping() const { return stopping_; }
+
+private:
+    LogFileStatusUpdater& status_;
+    bool stopping_ = false;
+};
+
+int WebReportsServiceEntry(int argc, char** argv);
