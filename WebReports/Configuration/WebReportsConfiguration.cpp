@@ -228,7 +228,8 @@ std::string WebReportsConfiguration::GetHostScheme() const {
 std::string WebReportsConfiguration::FolderURL(const char* base, std::string& cache, bool& computed) const {
     std::lock_guard lock(folderLock_);
     if (!computed) {
-        const std::string candidate = std::string(base) + GetLanguage() + "/";
+        const std::string language = GetLanguage();
+        const std::string candidate = std::string(base) + (language.empty() ? "ENU" : language) + "/";
         const std::filesystem::path folder =
             std::filesystem::path(GetServerRootPath().GetSystemPath()) / candidate.substr(1);
         std::error_code error;

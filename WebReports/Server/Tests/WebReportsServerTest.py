@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""End-to-end tests of VNTWebReportsServer over real sockets, a real reporting
+database and a real headless browser (Debian chromium and chromium-driver,
+driven through python3-selenium):
+
+- the first administrator is created from the local host, logs out, logs in
+  again, sees the Create Report page and logs out;
+- a wrong password, an expired session and a forged session are refused;
+- a table of hostile inputs in every parameter of the pages changes nothing
+  and is shown escaped.
+
+Usage: WebReportsServerTest.py --build BUILD_DIR --source SOURCE_DIR
+Exit status 77 (skipped) when no headless browser is installed."""
+
+import argparse
+import http.cookiejar
+import os
+import secrets
+import shutil
+import sys
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+
+
+def browser_available():
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return False
+    return shutil.which("chromedriver") is not None and (shutil.which("chromium") is not None)
+
+
+def make_driver():
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu"):
+        options.add_argument(argument)
+    options.binary_location = shutil.which("chromium")
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+
+
+class Client:
+    """A plain HTTP client with its own cookies."""
+
+    def __init__(self, base):
+        self.base = base
+        self.cookies = http.cookiejar.CookieJar()
+        self.opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(self.cookies))
+
+    def request(self, path, data=None, headers=None):
+        request = urllib.request.Request(self.base + path, data=data, headers=headers or {})
+        try:
+            with self.opener.open(request, timeout=60) as response:
+                return response.status, dict(response.headers), response.read().decode("latin-1")
+        except urllib.error.HTTPError as error:
+            return error.code, dict(error.headers), error.read().decode("latin-1")
+
+    def get(self, query):
+        return self.request("webreports?" + query)
+
+    def post(self, fields):
+        return self.request("webreports", urllib.parse.urlencode(fields).encode("latin-1"))
+
+    def login(self, name="admin", password=PASSWORD):
+        return self.post({"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": name, "Password": password})
+
+
+class WebReportsServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start()
+        cls.driver = make_driver()
+        cls.driver.set_page_load_timeout(60)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            cls.deployment.stop()
+
+    def page(self):
+        return self.driver.page_source
+
+    def open(self, path):
+        self.driver.get(self.deployment.url + path)
+
+    def login_in_browser(self, name, password):
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.NAME, "Username").send_keys(name)
+        self.driver.find_element(By.NAME, "Password").send_keys(password)
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+        self.wait_for(lambda: "LoginForm" not in self.page() or "Invalid username" in self.page())
+
+    def wait_for(self, condition, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail("timed out; page:\n" + self.page()[:2000])
+
+    def ensure_administrator(self):
+        if self.deployment.sql("select count(*) from USERS") != "0":
+            return
+        from selenium.webdriver.common.by import By
+        self.open("")
+        self.assertIn("create your initial administrative user", self.page())
+        self.driver.find_element(By.NAME, "NewUserUsername").send_keys("admin")
+        self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
+        self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+        self.wait_for(lambda: "wr_logout" in self.page())
+        self.driver.delete_all_cookies()
+
+    # ---- the browser ----
+
+    def test_browser_logs_in_sees_create_report_and_logs_out(self):
+        from selenium.webdriver.common.by import By
+        self.ensure_administrator()
+        stored = self.deployment.sql("select PasswordHash from USERS where Username = 'admin'")
+        self.assertTrue(stored.startswith("$argon2id$"), stored)
+
+        self.open("webreports?page=CreateNewReport")
+        self.assertIn("Please enter your username and password", self.page())
+        self.login_in_browser("admin", PASSWORD)
+        self.wait_for(lambda: "Please choose a report type" in self.page())
+        self.assertEqual(self.driver.title, "Create Report - Web Reports")
+        radios = self.driver.find_elements(By.CSS_SELECTOR, "input[type=radio][name=ReportType]")
+        self.assertEqual(len(radios), 19)  # an administrator also sees Hidden Items
+        # The description panel is filled by the page's scripts.
+        self.wait_for(lambda: "Computer Properties" in self.driver.find_element(By.ID, "reportDetails").text)
+        self.driver.find_element(By.ID, "ReportType13").click()
+        self.wait_for(lambda: "Lists all actions." in self.driver.find_element(By.ID, "reportDetails").text)
+
+        cookies = {cookie["name"]: cookie for cookie in self.driver.get_cookies()}
+        session = cookies["VNTReportsLoginSession"]
+        self.assertTrue(session["httpOnly"])
+        self.assertEqual(session.get("sameSite"), "Lax")
+        self.assertEqual(len(session["value"]), 64)
+
+        self.driver.find_element(By.ID, "wr_logout").click()
+        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.assertEqual(self.deployment.sql("select count(*) from SESSION where SessionToken = '%s'" %
+                                             session["value"]), "0")
+        self.open("webreports?page=CreateNewReport")
+        self.assertIn("Please enter your username and password", self.page())
+
+    def test_wrong_password_expired_and_forged_sessions_are_refused(self):
+        self.ensure_administrator()
+        self.open("webreports?page=CreateNewReport")
+        self.login_in_browser("admin", PASSWORD + "x")
+        self.assertIn("Invalid username or password.", self.page())
+        self.assertEqual(self.driver.get_cookies(), [])
+
+        self.login_in_browser("ADMIN", PASSWORD)  # names compare without regard to case
+        self.wait_for(lambda: "Please choose a report type" in self.page())
+        self.deployment.sql("update SESSION set ExpirationTime = 1")
+        self.open("webreports?page=CreateNewReport")
+        self.assertIn("Please enter your username and password", self.page())
+
+        self.driver.delete_all_cookies()
+        self.open("")
+        for name, value in (("VNTReportsLoginUsername", "admin"),
+                            ("VNTReportsLoginSession", secrets.token_hex(32))):
+            self.driver.add_cookie({"name": name, "value": value, "path": "/"})
+        self.open("webreports?page=CreateNewReport")
+        self.assertIn("Please enter your username and password", self.page())
+        self.driver.delete_all_cookies()
+
+    # ---- hostile inputs ----
+
+    HOSTILE = [
+        "<script>alert(1)</script>",
+        "\"><img src=x onerror=alert(1)>",
+        "'; drop table USERS; --",
+        "' or '1'='1",
+        "javascript:alert(1)",
+        "\r\nSet-Cookie: injected=1",
+        "A" * 100000,
+        "%00%ff%",
+        "-1",
+        "99999999999999999999",
+    ]
+    PARAMETERS = ["page", "ReportName", "ReportType", "navHistoryIndex", "SortColumn", "ColumnSortOrder", "fwdpage",
+                  "Username", "Password", "LogoutRequest", "progressID", "urlID", "ClearHistory", "SavedReportCode",
+                  "ReportID", "PrintableVersion", "ExportCSV", "FilterName", "NewUserUsername", "any<b>name"]
+
+    def assert_harmless(self, status, headers, body, payload):
+        self.assertIn(status, (200,), body[:500])
+        for raw in ("<script>alert(1)</script>", "<img src=x onerror"):
+            self.assertNotIn(raw, body)
+        self.assertNotIn("injected=1", headers.get("Set-Cookie", ""))
+        self.assertTrue(self.deployment.alive())
+
+    def test_hostile_inputs_change_nothing_and_are_shown_escaped(self):
+        self.ensure_administrator()
+        users_before = self.deployment.sql("select count(*) from USERS")
+        tables_before = self.deployment.sql("select count(*) from pg_tables where schemaname = current_schema()")
+        visitor = Client(self.deployment.url)
+        member = Client(self.deployment.url)
+        status, _, body = member.login()
+        self.assertIn("createForm", body if "createForm" in body else member.get("page=CreateNewReport")[2])
+        for client in (visitor, member):
+            for name in self.PARAMETERS:
+                for payload in self.HOSTILE:
+                    fields = {name: payload}
+                    if name != "page":
+                        fields["page"] = "CreateNewReport2" if name == "ReportType" else "CreateNewReport"
+                    query = urllib.parse.urlencode(fields)
+                    if len(query) < 8000:
+                        self.assert_harmless(*client.get(query), payload)
+                    self.assert_harmless(*client.post(fields), payload)
+                    if client is member and name in ("LogoutRequest", "Username"):
+                        member.login()  # a logout, or a failed login, ended the session
+        self.assertEqual(self.deployment.sql("select count(*) from USERS"), users_before)
+        self.assertEqual(self.deployment.sql("select count(*) from pg_tables where schemaname = current_schema()"),
+                         tables_before)
+        # A page name with markup is shown as text on the "Unknown Page" page.
+        _, _, body = member.get("page=%3Cb%3Ex")
+        self.assertIn("Unknown page: &lt;b&gt;x", body)
+        # The member's session still works after all that.
+        self.assertIn("createForm", member.get("page=CreateNewReport")[2])
+
+    def test_broken_multipart_bodies(self):
+        self.ensure_administrator()
+        member = Client(self.deployment.url)
+        member.login()
+        part = ("--B\r\nContent-Disposition: form-data; name=\"page\"\r\n\r\nCreateNewReport\r\n")
+        bodies = [
+            ("multipart/form-data; boundary=B", part + "--B--\r\n"),  # whole: the Create Report page
+            ("multipart/form-data; boundary=B", part),                 # no closing delimiter
+            ("multipart/form-data; boundary=B", part[:30]),            # cut inside the headers
+            ("multipart/form-data; boundary=\"B\"", part + "--B--"),   # quoted boundary
+            ("multipart/form-data", part),                             # no boundary: read as form text
+            ("multipart/form-data; boundary=", "--\r\n\r\n"),
+            ("multipart/form-data; boundary=B", "--B\r\n" + "x" * 200000),
+            ("multipart/form-data; boundary=B",
+             "--B\r\nContent-Disposition: form-data; name=\"<script>alert(1)</script>\"\r\n\r\n<script>alert(1)</script>"
+             "\r\n--B\r\nContent-Disposition: form-data; name=\"page\"\r\n\r\n<script>alert(1)</script>\r\n--B--"),
+        ]
+        for index, (content_type, body) in enumerate(bodies):
+            status, headers, page = member.request("webreports", body.encode("latin-1"), {"Content-Type": content_type})
+            self.assert_harmless(status, headers, page, body)
+            if index in (0, 3):
+                self.assertIn("createForm", page)
+        # A body over the limit is refused before it is read.
+        status, _, page = member.request("webreports", b"x" * (33 * 1024 * 1024),
+                                         {"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(status, 200)
+        self.assertIn("The request is too large.", page)
+        self.assertTrue(self.deployment.alive())
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    if not browser_available():
+        print("skipped: no headless chromium with chromium-driver and python3-selenium")
+        return 77
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,119 @@
+"""A web-reports server of its own for one test run: a temporary installation
+root with the settings, a reporting database of its own on the project's
+private PostgreSQL, and VNTWebReportsServer running in the console on a free
+port. Used by the browser and hostile-input tests."""
+
+import os
+import re
+import secrets
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+
+def private_database_environment(source):
+    """The environment of scripts/db-env (the private instance and its driver)."""
+    output = subprocess.run(
+        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
+        check=True, capture_output=True).stdout
+    environment = {}
+    for entry in output.split(b"\0"):
+        if b"=" in entry:
+            name, value = entry.split(b"=", 1)
+            environment[name.decode()] = value.decode()
+    return environment
+
+
+class Deployment:
+    def __init__(self, build, source):
+        self.build = build
+        self.source = source
+        self.environment = private_database_environment(source)
+        self.root = tempfile.mkdtemp(prefix="webreports-test-")
+        self.environment["VNT_INSTALL_ROOT"] = self.root
+        self.database = "wr_test_" + secrets.token_hex(6)
+        self.process = None
+        self.port = None
+
+    # ---- tools ----
+    def tool(self, *path):
+        return os.path.join(self.build, *path)
+
+    def run(self, arguments, check=True):
+        return subprocess.run(arguments, env=self.environment, capture_output=True, text=True, check=check)
+
+    def registry(self, key, name, value, kind="REG_SZ"):
+        self.run([self.tool("Platform", "Registry", "Tool", "vntreg"), "set", key, name, kind, value])
+
+    def sql(self, statement, database=None):
+        """Runs SQL in the reporting database (or another) and gives the output rows."""
+        result = self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database or self.database,
+                           "--no-header", statement])
+        return result.stdout.strip()
+
+    # ---- life ----
+    def start(self):
+        self.run([self.tool("WebReports", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
+                  "--create-database"])
+        www = os.path.join(self.root, "www")
+        shutil.copytree(os.path.join(self.source, "WebReports", "Server", "wwwroot"), www)
+        os.makedirs(os.path.join(www, "cgi-bin", "vntreports"), exist_ok=True)
+        client = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
+        self.registry(client + "\\_WebReports_HTTPServer_HostName", "value", "127.0.0.1")
+        self.registry(client + "\\_WebReports_HTTPServer_PortNumber", "value", "0")
+        self.registry(client + "\\_WebReports_HTTPServer_ServerRootPath", "value", www)
+        self.status_log = os.path.join(self.root, "status.log")
+        self.registry(client + "\\_WebReports_HTTPServer_LogFilePath", "value", self.status_log)
+        reports = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
+        database = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest"
+        installer = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\Installer"
+        self.debug_log = os.path.join(self.root, "debug.log")
+        self.registry(reports, "Path", os.path.join(www, "cgi-bin", "vntreports"))
+        self.registry(reports, "LogPath", self.debug_log)
+        self.registry(database, "LocalDBDSN", self.environment["VNT_DB_DSN"])
+        self.registry(database, "LocalDBDatabase", self.database)
+        self.registry(database, "Username", self.environment["VNT_DB_USER"])
+        # The password reaches the driver through a PostgreSQL password file.
+        passfile = os.path.join(self.root, "pgpass")
+        with open(os.open(passfile, os.O_CREAT | os.O_WRONLY, 0o600), "w") as out:
+            out.write("%s:%s:*:%s:%s\n" % (self.environment["VNT_DB_HOST"], self.environment["VNT_DB_PORT"],
+                                            self.environment["VNT_DB_USER"], self.environment["VNT_DB_PASSWORD"]))
+        self.environment["PGPASSFILE"] = passfile
+        self.registry(database, "Password", "")
+        self.registry(installer, "Hostname", "127.0.0.1")
+        self.process = subprocess.Popen([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
+                                        env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and self.port is None:
+            if self.process.poll() is not None:
+                raise RuntimeError("VNTWebReportsServer ended with %s" % self.process.returncode)
+            if os.path.exists(self.status_log):
+                with open(self.status_log, errors="replace") as log:
+                    found = re.search(r"Listening on port (\d+)", log.read())
+                if found:
+                    self.port = int(found.group(1))
+            time.sleep(0.05)
+        if self.port is None:
+            raise RuntimeError("VNTWebReportsServer did not start listening")
+        self.url = "http://127.0.0.1:%d/" % self.port
+        return self
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=90)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        try:
+            self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", self.environment["VNT_DB_NAME"],
+                      "drop database if exists %s with (force)" % self.database], check=False)
+        finally:
+            shutil.rmtree(self.root, ignore_errors=True)
