@@ -4,6 +4,7 @@
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 
@@ -37,12 +38,16 @@ ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string
 }
 
 int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out) {
-    if (arguments.size() < 2 || arguments.size() > 5) {
+    // Positional arguments only, whatever they look like: the commit scripts
+    // that call the program fix its command line.
+    const CommandLine line(arguments, {.leadingOperands = arguments.size()});
+    const std::vector<std::string>& operands = line.Operands();
+    if (operands.size() < 2 || operands.size() > 5) {
         out << kClientNotifierUsage;
         return 0;
     }
     try {
-        const ClientNotifierRequest request = ParseClientNotifierArguments(arguments);
+        const ClientNotifierRequest request = ParseClientNotifierArguments(operands);
         SendClientNotificationRequest(request.serverURL, request.type, request.argument, request.argument2,
                                       request.computerID);
         return 0;

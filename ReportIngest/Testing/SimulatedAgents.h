@@ -1,0 +1,94 @@
+#pragma once
+// Simulated agents for tests and benchmarks of the root server: each agent
+// has a loopback address of its own (127.x.y.z, counted up from the first
+// address), registers with the client register from that address, listens
+// for its UDP notifications and posts its reports (made by ReportGenerator)
+// to PostResults. One UDP socket bound to the notification port on every
+// local address receives the packets of all agents and tells them apart by
+// their destination address.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+struct SimulatedAgentsOptions {
+    std::string serverHost = "127.0.0.1";
+    std::uint16_t serverPort = 52311;
+    std::uint32_t firstAddress = (127u << 24) | (1u << 16) | 1u;  // 127.1.0.1
+    std::uint32_t count = 1;
+    std::uint16_t notificationPort = 52311;  // UDP
+    std::string clientVersion = "9.5.0";
+};
+
+// One notification packet as an agent received it.
+struct ReceivedNotification {
+    std::uint32_t type = 0;
+    std::uint32_t sequence = 0;
+    std::uint32_t argument = 0;
+    std::uint32_t argument2 = 0;
+};
+
+// Reads a notification packet; false when the bytes are not one.
+bool ParseNotificationPacket(const std::string& packet, ReceivedNotification& notification);
+
+struct SimulatedAgent {
+    std::uint32_t address = 0;
+    std::uint64_t computerID = 0;  // 0 until registered
+    std::uint32_t registrationSequence = 0;
+    std::uint32_t reportNumber = 0;  // the last report number posted
+    std::string lastReply;           // the body of the last registration reply
+};
+
+class SimulatedAgents {
+public:
+    explicit SimulatedAgents(SimulatedAgentsOptions options);
+    ~SimulatedAgents();
+    SimulatedAgents(const SimulatedAgents&) = delete;
+    SimulatedAgents& operator=(const SimulatedAgents&) = delete;
+
+    // Registers every agent (RegisterMe with its id, when it has one, and a
+    // new registration sequence number); returns how many got an id. A
+    // failed exchange leaves that agent unregistered.
+    std::size_t RegisterAll();
+    // Posts one report of every registered agent (a full refresh the first
+    // time); returns how many the server took (status 200).
+    std::size_t PostReports();
+
+    // Starts receiving notifications on the port; std::runtime_error when
+    // the port cannot be bound.
+    void StartListening();
+    void StopListening();
+    // Notifications received so far, in all and per agent (by index).
+    std::uint64_t ReceivedCount() const { return received_; }
+    std::vector<ReceivedNotification> ReceivedBy(std::size_t index) const;
+    // How many agents received at least one notification.
+    std::size_t AgentsNotified() const;
+    // Waits until at least `count` notifications arrived or the time passed.
+    bool WaitForNotifications(std::uint64_t count, std::uint32_t milliseconds) const;
+
+    const std::vector<SimulatedAgent>& Agents() const { return agents_; }
+    static std::string FormatAddress(std::uint32_t address);
+
+private:
+    void Listen();
+
+    SimulatedAgentsOptions options_;
+    std::vector<SimulatedAgent> agents_;
+    std::unordered_map<std::uint32_t, std::size_t> indexByAddress_;
+
+    int socket_ = -1;
+    std::thread listener_;
+    std::atomic<bool> listening_{false};
+    std::atomic<std::uint64_t> received_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::vector<ReceivedNotification>> notifications_;
+};
+
+// One HTTP/1.0 exchange from a chosen local source address; the whole reply
+// (head and body) as the server sent it, "" when the exchange failed.
+std::string ExchangeFromAddress(std::uint32_t source, const std::string& host, std::uint16_t port,
+                                const std::string& request);
