@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
 
 #include "Platform/Paths/InstallationRoot.h"
+#include "Platform/Registry/SettingsStore.h"
 #include "Sharewell/Files/FileLocation.h"
 
 namespace {
@@ -85,19 +87,35 @@ std::string ClientRegisterConfiguration::GetReplicationServerListPath() const {
 
 std::uint64_t ClientRegisterConfiguration::GetOwnComputerID() const { return OwnComputerID; }
 
-std::uint32_t ReadThisServerID() { return Number("ThisServerID", 0); }
+std::shared_ptr<const ClientRegisterConfiguration> CurrentClientRegisterConfiguration() {
+    static std::mutex mutex;
+    static std::shared_ptr<const ClientRegisterConfiguration> current;
+    static std::string currentRoot;
+    static std::uint64_t currentStamp = 0;
+
+    // The stamp is taken before the reading, so a change made while the
+    // settings are read makes the next call read them again.
+    std::uint64_t stamp = 0;
+    const bool stamped = SettingsKey::localMachine.ChangeStamp(true, stamp) == SettingsResult::Success;
+    const std::string root = InstallationRoot();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!stamped || !current || stamp != currentStamp || root != currentRoot) {
+        current = std::make_shared<const ClientRegisterConfiguration>();
+        currentStamp = stamp;
+        currentRoot = root;
+        if (!stamped) currentRoot.clear();  // no stamp: read again next time
+    }
+    return current;
+}
+
+std::uint32_t ReadThisServerID() { return CurrentClientRegisterConfiguration()->ThisServerID; }
 
 void WriteThisServerSequence(std::uint64_t sequence) {
     ConfigurationNumber64(kAgentScope, kClientRegisterSection, kClientRegisterSubsection, "ThisServerSequence", 0)
         .Write(static_cast<std::int64_t>(sequence));
 }
 
-std::uint64_t ReadOwnComputerID() {
-    const std::uint32_t id32 = ConfigurationNumber(kServerScope, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 0);
-    if (id32 != 0) return id32;
-    return static_cast<std::uint64_t>(
-        ConfigurationNumber64(kServerScope, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 0).GetValue());
-}
+std::uint64_t ReadOwnComputerID() { return CurrentClientRegisterConfiguration()->OwnComputerID; }
 
 std::string ReadRelayRootServer() {
     return ConfigurationString(kPrivateAgentScope, "Relay", "Control", "RootServer", "").GetText();

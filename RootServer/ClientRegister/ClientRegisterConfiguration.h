@@ -10,6 +10,7 @@
 // request; the registration list keeps the copy it was created with.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "RootServer/Server/ParentRelayConfiguration.h"
@@ -79,11 +80,17 @@ public:
     std::uint64_t OwnComputerID;
 };
 
-// The ThisServerID setting as the registry holds it now (read at each call).
+// The settings as the registry holds them now. Reading all of them costs
+// about a millisecond, so the last reading is kept and read again only when
+// anything under HKEY_LOCAL_MACHINE changed since (one change-counter query
+// per call); a change still takes effect with the next request.
+std::shared_ptr<const ClientRegisterConfiguration> CurrentClientRegisterConfiguration();
+
+// The ThisServerID setting as the registry holds it now.
 std::uint32_t ReadThisServerID();
 // Stores the list's change counter as the ThisServerSequence setting.
 void WriteThisServerSequence(std::uint64_t sequence);
-// The agent's computer id on this machine, read now.
+// The agent's computer id on this machine as the registry holds it now.
 std::uint64_t ReadOwnComputerID();
 // The agent setting "__Relay_Control_RootServer" ("" when absent): the
 // gather URL this server names in its Version reply.

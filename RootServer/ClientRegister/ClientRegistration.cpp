@@ -31,7 +31,7 @@ ClientRegistration::~ClientRegistration() {
 }
 
 void ClientRegistration::ServeRegistration(const ClientRegisterCall& call) {
-    const ClientRegisterConfiguration configuration;
+    const std::shared_ptr<const ClientRegisterConfiguration> configuration = CurrentClientRegisterConfiguration();
     ClientRegistrationList* list = nullptr;
     try {
         list = &ClientRegistrationList::The();
@@ -39,14 +39,13 @@ void ClientRegistration::ServeRegistration(const ClientRegisterCall& call) {
         WriteClientRegisterError(call.writer, call.log, DescribeCurrentException());
         return;
     }
-    HandleClientRegisterRequest(call, configuration, *list);
+    HandleClientRegisterRequest(call, *configuration, *list);
 }
 
 void ClientRegistration::WriteRegistrationList() { ClientRegistrationList::The().WriteIfLoaded(); }
 
 std::uint32_t ClientRegistration::RegistrationListWritePeriod() {
-    return ConfigurationNumber(2, kClientRegisterSection, kClientRegisterSubsection, "RegistrationListWritePeriod",
-                               300);
+    return CurrentClientRegisterConfiguration()->RegistrationListWritePeriod;
 }
 
 void ClientRegistration::RunNotificationPass() {
@@ -57,8 +56,9 @@ void ClientRegistration::RunNotificationPass() {
     settings.port = static_cast<std::uint16_t>(notificationSettings_->UDPMessagePort);
     settings.batchDelay = notificationSettings_->BatchDelay;
     settings.repetitions = notificationSettings_->PingRepetitionCount;
+    const std::uint64_t own = ReadOwnComputerID();  // once for the whole batch
     datagrams_ += PingQueue::The().SendBatch(
-        settings, [&list](std::uint64_t computer) { return list.GetPingAddress(computer); },
+        settings, [&list, own](std::uint64_t computer) { return list.GetPingAddress(computer, own); },
         [this](std::uint32_t milliseconds) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
             while (!stopping_ && !IsServiceStopping()) {

@@ -97,6 +97,10 @@ ClientRegistrationList::ClientRegistrationList(const ClientRegisterConfiguration
       disableCollisionDetection_(configuration.DisableCollisionDetection != 0),
       activityPeriod_(activityPeriod),
       changeCounter_(configuration.ThisServerSequence) {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(std::clock()),
+                       static_cast<unsigned>(std::time(nullptr))};
+    idGenerator_.seed(seed);
     const FileLocation location(path_);
     temporaryPath_ =
         FileLocation::FileLocationJoin(location.GetDirectory(), ("~" + location.GetLeafName()).c_str()).str();
@@ -259,16 +263,10 @@ void ClientRegistrationList::ExpireInactive(std::uint32_t now) {
 }
 
 std::uint64_t ClientRegistrationList::MakeNewComputerID(std::uint32_t thisServerID) {
-    thread_local std::mt19937 generator([] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), static_cast<unsigned>(std::clock()),
-                           static_cast<unsigned>(std::time(nullptr))};
-        return std::mt19937(seed);
-    }());
     std::uniform_int_distribution<std::uint32_t> fifteenBits(0, 0x7FFF);
     while (true) {
-        const std::uint32_t r1 = fifteenBits(generator);
-        const std::uint32_t r2 = fifteenBits(generator);
+        const std::uint32_t r1 = fifteenBits(idGenerator_);
+        const std::uint32_t r2 = fifteenBits(idGenerator_);
         const std::uint32_t id = (((r1 << 15) | r2) & 0xFFFFFFu) | (thisServerID << 24);
         if (id != 0 && records_.count(id) == 0) return id;
     }
@@ -399,16 +397,16 @@ std::uint32_t ClientRegistrationList::GetChildRelayCount(std::uint64_t parent) {
 }
 
 std::uint32_t ClientRegistrationList::GetPingAddress(std::uint64_t computerID) {
+    return GetPingAddress(computerID, configuration_.UseRelayTreeForPings != 0 ? ReadOwnComputerID() : 0);
+}
+
+std::uint32_t ClientRegistrationList::GetPingAddress(std::uint64_t computerID, std::uint64_t own) {
     if (configuration_.UseRelayTreeForPings != 0) {
-        const std::uint64_t own = ReadOwnComputerID();
         std::uint64_t route = 0;
         bool routed = false;
         {
             std::lock_guard<std::mutex> lock(recordLock_);
-            try {
-                route = relayTree_.FindRoute(computerID, own);
-                routed = true;
-            } catch (const NoRoutingAvailable&) {}
+            routed = relayTree_.TryFindRoute(computerID, own, route);
         }
         ClientRegistrationListItem relay;
         if (routed && GetItem(route, relay)) return relay.address;

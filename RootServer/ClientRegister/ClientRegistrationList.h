@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     // below this server on its path when the relay tree is used, else its
     // own. ExceptionPL "Unknown client id" for a computer not listed.
     std::uint32_t GetPingAddress(std::uint64_t computerID);
+    // The same with the agent's computer id on this machine read by the
+    // caller (once for a whole batch of lookups).
+    std::uint32_t GetPingAddress(std::uint64_t computerID, std::uint64_t ownComputerID);
     std::uint64_t GetChangeCounter();
     ServerSequenceMap CopyServerSequenceMap();
 
@@ -161,5 +165,6 @@ private:
     ServerSequenceMap serverSequences_;
     bool replicationBusy_ = false;
     std::uint64_t changeCounter_ = 0;
+    std::mt19937 idGenerator_;  // new computer ids, under the record lock
     ReplicationServerList replicationServers_;
 };

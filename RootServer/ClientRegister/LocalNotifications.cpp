@@ -3,7 +3,8 @@
 #include "RootServer/ClientRegister/ClientNotifications.h"
 
 std::uint32_t SendLocalClientNotification(const LocalClientNotification& notification) {
-    const ClientRegisterConfiguration configuration;
+    const std::shared_ptr<const ClientRegisterConfiguration> current = CurrentClientRegisterConfiguration();
+    const ClientRegisterConfiguration& configuration = *current;
     ClientRegistrationList& list = ClientRegistrationList::The();
     NotificationArguments arguments;
     arguments.typeName = notification.command;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "RootServer/ClientRegister/PingTypes.h"
 
@@ -67,12 +68,68 @@ void BITSUDPSender::Send(std::uint32_t type, std::uint32_t argument, std::uint32
     }
 }
 
+BITSUDPSender::~BITSUDPSender() {
+    try {
+        Flush();
+    } catch (...) {
+        // The cycle that owned the sender has ended with its own failure.
+    }
+}
+
 std::uint32_t BITSUDPSender::SendRepeated(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
                                           std::uint32_t address, std::uint32_t& sentCount, std::uint32_t sequence) {
     if (sequence == 0) sequence = NewPingSequenceNumber(type);
+    const std::string packet = BuildPingPacket(type, argument, argument2, sequence);
     for (std::uint32_t i = 0; i < repetitions_; ++i) {
-        Send(type, argument, argument2, address, sequence);
+        if (address != INADDR_NONE) {
+            if (gathered_ == kGroup) Flush();
+            Datagram& datagram = group_[gathered_++];
+            std::memcpy(datagram.bytes, packet.data(), packet.size());
+            datagram.size = packet.size();
+            datagram.address = address;
+        }
         ++sentCount;
     }
     return sequence;
+}
+
+void BITSUDPSender::Flush() {
+    sockaddr_in targets[kGroup];
+    iovec vectors[kGroup];
+    mmsghdr messages[kGroup];
+    std::memset(messages, 0, sizeof(mmsghdr) * gathered_);
+    for (std::size_t i = 0; i < gathered_; ++i) {
+        targets[i] = sockaddr_in{};
+        targets[i].sin_family = AF_INET;
+        targets[i].sin_port = htons(port_);
+        targets[i].sin_addr.s_addr = htonl(group_[i].address);
+        vectors[i] = iovec{group_[i].bytes, group_[i].size};
+        messages[i].msg_hdr.msg_name = &targets[i];
+        messages[i].msg_hdr.msg_namelen = sizeof targets[i];
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t done = 0;
+    while (done < gathered_) {
+        const int sent = ::sendmmsg(socket_.Get(), messages + done, static_cast<unsigned>(gathered_ - done), 0);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            gathered_ = 0;
+            std::printf("ERROR: unable to send packet (Error #%i).\n", error);
+            throw SocketError();
+        }
+        for (int i = 0; i < sent; ++i) {
+            const std::size_t expected = group_[done + static_cast<std::size_t>(i)].size;
+            if (messages[done + static_cast<std::size_t>(i)].msg_len != expected) {
+                gathered_ = 0;
+                std::printf("Error: %i bytes of message sent, %i expected.\n",
+                            static_cast<int>(messages[done + static_cast<std::size_t>(i)].msg_len),
+                            static_cast<int>(expected));
+                throw SocketError();
+            }
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    gathered_ = 0;
 }

@@ -117,9 +117,13 @@ std::uint64_t PingQueue::SendBatch(const PingSendSettings& settings, const PingA
                     pauseNow = true;
                 }
             }
-            if (pauseNow) pause(settings.batchDelay);
+            if (pauseNow) {
+                sender.Flush();  // what counted before the pause has left before it
+                pause(settings.batchDelay);
+            }
         }
     }
+    sender.Flush();
     if (batch.empty()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -40,15 +40,24 @@ void RelayTree::Remove(std::uint64_t computer) {
 }
 
 std::uint64_t RelayTree::FindRoute(std::uint64_t computer, std::uint64_t ownComputerID) const {
+    std::uint64_t route = 0;
+    if (!TryFindRoute(computer, ownComputerID, route)) throw NoRoutingAvailable();
+    return route;
+}
+
+bool RelayTree::TryFindRoute(std::uint64_t computer, std::uint64_t ownComputerID, std::uint64_t& route) const {
     std::unordered_set<std::uint64_t> visited;
     std::uint64_t current = computer;
     while (true) {
         const auto found = nodes_.find(current);
-        if (found == nodes_.end() || !found->second.hasParent) throw NoRoutingAvailable();
+        if (found == nodes_.end() || !found->second.hasParent) return false;
         const std::uint64_t parent = found->second.parentID;
-        if (parent == ownComputerID || parent == current) return current;
+        if (parent == ownComputerID || parent == current) {
+            route = current;
+            return true;
+        }
         visited.insert(current);
-        if (visited.count(parent)) throw NoRoutingAvailable();
+        if (visited.count(parent)) return false;
         current = parent;
     }
 }

@@ -34,6 +34,9 @@ public:
     // id) or itself: the topmost relay below this server. NoRoutingAvailable
     // when the path breaks off or loops.
     std::uint64_t FindRoute(std::uint64_t computer, std::uint64_t ownComputerID) const;
+    // The same without the exception: false when there is no route (the
+    // usual case of an agent that names no parent, so it must stay cheap).
+    bool TryFindRoute(std::uint64_t computer, std::uint64_t ownComputerID, std::uint64_t& route) const;
 
     std::uint32_t GetChildCount(std::uint64_t parent) const;
     std::uint32_t GetChildRelayCount(std::uint64_t parent) const;
