@@ -3,6 +3,7 @@
 // that a subsystem's installation is one line of its own.
 
 #include "RootServer/ClientRegister/ClientRegistration.h"
+#include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/RootServerSubsystems.h"
@@ -16,7 +17,8 @@ void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {
 
     // Download mirror requests: not in this build yet.
 
-    // Propagation: not in this build yet.
+    // Propagation.
+    subsystems.propagation = std::make_unique<PropagationServer>(PropagationServerSettings::ReadFromRegistry());
 
     // File uploads.
     subsystems.fileUploads = std::make_unique<FileUploads>();

@@ -94,16 +94,19 @@ bool IsMastheadFileName(ConstData name) {
     return false;
 }
 
-std::size_t LoadMastheadsFromDirectory(const FileLocation& folder, MastheadCollection& collection) {
+std::size_t LoadMastheadsFromDirectory(const FileLocation& folder, MastheadCollection& collection,
+                                       const std::function<void(const FileLocation&)>& skipped) {
     std::size_t added = 0;
     for (DirectoryIterator entry(folder, "*"); entry.IsValid(); entry.Next()) {
         const std::string name = entry->GetName();
         if (!IsMastheadFileName(name)) continue;
+        const FileLocation path = FileLocation::FileLocationJoin(folder, name.c_str());
         try {
-            collection.AddMastheadFile(FileLocation::FileLocationJoin(folder, name.c_str()), MastheadKindAll);
+            collection.AddMastheadFile(path, MastheadKindAll);
             ++added;
         } catch (const std::exception&) {
             // Unable to authenticate this masthead: the others still count.
+            if (skipped) skipped(path);
         }
     }
     return added;

@@ -65,5 +65,7 @@ bool IsMastheadFileName(ConstData name);
 
 // Adds every masthead file of the folder with all four kinds of signer
 // (options 15), in the order the folder lists them; a file that cannot be
-// read or verified is skipped. Returns how many were added.
-std::size_t LoadMastheadsFromDirectory(const FileLocation& folder, MastheadCollection& collection);
+// read or verified is skipped (and handed to `skipped` when given). Returns
+// how many were added.
+std::size_t LoadMastheadsFromDirectory(const FileLocation& folder, MastheadCollection& collection,
+                                       const std::function<void(const FileLocation&)>& skipped = {});

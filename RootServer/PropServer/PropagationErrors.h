@@ -1,0 +1,39 @@
+#pragma once
+// The failures of the propagation server. Each ends the request with an
+// error reply ("AbortTransaction" and a text, see PropagationRequest.h).
+
+#include <string>
+
+#include "Sharewell/Base/Exceptions.h"
+
+// The protocol version this server speaks.
+inline constexpr char kPropagationProtocolVersion[] = "1.2";
+
+// A refused step of a transaction; its text is the reply.
+class AbortTransactionException : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
+// The message has no known request type, or a body it cannot read.
+VNT_DECLARE_EXCEPTION(NotAPropagationMessage, DebuggableException);
+
+// The client speaks another protocol version.
+class IncompatiblePropagationProtocolVersion : public DebuggableException {
+public:
+    IncompatiblePropagationProtocolVersion(std::string server, std::string client)
+        : server_(std::move(server)), client_(std::move(client)) {}
+    const std::string& GetServerVersion() const { return server_; }
+    const std::string& GetClientVersion() const { return client_; }
+
+private:
+    std::string server_;
+    std::string client_;
+};
+
+// The message could be read neither as a compressed file nor plainly; the
+// text says why.
+class CouldNotReadMessage : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};

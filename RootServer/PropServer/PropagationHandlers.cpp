@@ -1,0 +1,236 @@
+// The five message handlers of the propagation server.
+
+#include <cstdio>
+
+#include "RootServer/FileSets/DirectoryFileSet.h"
+#include "RootServer/FileSets/TimeTable.h"
+#include "RootServer/PropServer/CommitScript.h"
+#include "RootServer/PropServer/PackageFiles.h"
+#include "RootServer/PropServer/PropagationErrors.h"
+#include "RootServer/PropServer/PropagationServer.h"
+#include "RootServer/PropServer/SiteLock.h"
+#include "RootServer/SiteDiffs/ArchivedVersions.h"
+#include "RootServer/SiteDiffs/DirectoryDiffs.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextFormat.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/TimeText.h"
+#include "Sharewell/Trust/FileListWriter.h"
+#include "Sharewell/URL/URLResolution.h"
+
+namespace {
+
+constexpr std::size_t kDiffListLimit = 256;
+
+FileLocation SiteEntry(const PropagationMessage& message, const char* name) {
+    return FileLocation::FileLocationJoin(message.siteDirectory, name);
+}
+
+bool IsDirectory(const FileLocation& location) {
+    const FileItem item = FileItem::FileItemAt(location);
+    return item.IsFound() && item.IsDirectory();
+}
+
+void DeleteTreeIgnoringErrors(const FileLocation& location) {
+    try {
+        DeleteDirectoryTree(location);
+    } catch (...) {
+        // A missing directory is the usual case.
+    }
+}
+
+// Sends the whole reply at once, so a failure halfway never leaves half a
+// success reply behind.
+void SendReply(DataReceiver& reply, const std::string& text) {
+    reply.Receive(ConstData("Content-type: text/plain\n\n"));
+    reply.Receive(ConstData(text));
+    reply.End();
+}
+
+std::uint32_t CurrentSeconds() { return static_cast<std::uint32_t>(GetCurrentInstant().GetSeconds()); }
+
+// The number of the version a CreateDiff or a commit makes.
+std::uint32_t NewVersionNumber(const VersionsToDiff& versions, const PropagationMessage& message) {
+    const std::uint32_t next = versions.found ? versions.last + 1 : 1;
+    return std::max(next, message.minimumSiteVersion);
+}
+
+// Renames a complete directory into place; the target must not exist.
+void MoveDirectoryNew(const FileLocation& source, const FileLocation& target) {
+    if (FileItem::FileItemAt(target).IsFound()) throw FileFoundError(183);
+    if (std::rename(source.GetSystemPath().c_str(), target.GetSystemPath().c_str()) != 0) {
+        ThrowFileErrorFromErrno(errno, target);
+    }
+}
+
+}  // namespace
+
+void PropagationServer::HandleGetTokenAndLock(const PropagationMessage& message, DataReceiver& reply) {
+    const DebugLineWriter debug = [this](std::string_view text) { WriteDebugLine(text); };
+    WriteDebugLine("Handling GetTokenAndLock message...");
+    const std::uint32_t now = CurrentSeconds();
+    const FileLocation lockFile = SiteEntry(message, "lockfile");
+    LockCreation lock = CreateLockFile(lockFile, now, debug);
+    if (lock == LockCreation::Exists) {
+        std::uint32_t stored = 0;
+        int bytesRead = 0;
+        ReadLockFile(lockFile, stored, bytesRead);
+        WriteDebugLine(
+            FormatToString("Checking for expired lock: lengthRead:%i, lockTime:%u, currentTime:%u, expirationTime:%u",
+                           bytesRead, stored, now, now - kLockLifetime));
+        if (bytesRead < 4 || stored > now + kLockFutureLimit) {
+            throw AbortTransactionException(
+                "\nERROR: Unable to acquire lock; lockfile corrupt.  Please manually remove \"lockfile\" from "
+                "propagation server.");
+        }
+        if (stored < now - kLockLifetime) {
+            WriteDebugLine("Removing expired lock and attempting to re-acquire lock.");
+            ReleaseSiteLock(message.siteDirectory, stored, debug);
+            lock = CreateLockFile(lockFile, now, debug);
+        }
+    }
+    // A lock whose file could not be written is no lock: answered as one
+    // held by someone else.
+    if (lock != LockCreation::Created) {
+        throw AbortTransactionException(
+            "Unable to proceed because another user is currently propagating this site.  Please try again in a few "
+            "minutes.");
+    }
+    DeleteTreeIgnoringErrors(SiteEntry(message, "authorDir"));
+    DeleteTreeIgnoringErrors(SiteEntry(message, "tempNewVersion"));
+    WriteDebugLine("Finished handling GetTokenAndLock message, outputting results...");
+    const char* granted =
+        message.protocolVersion == kPropagationProtocolVersion ? "Lock granted, compression enabled" : "Lock granted";
+    SendReply(reply, std::string(granted) + "\n" + FormatUnsignedDecimal(now));
+}
+
+void PropagationServer::HandleTransferSitePackage(const PropagationMessage& message, const FileLocation& messageFile,
+                                                  DataReceiver& reply) {
+    WriteDebugLine("Handling TransferSitePackage Message");
+    CheckLockToken(message.token, message.siteDirectory, [this](std::string_view text) { WriteDebugLine(text); });
+    const FileLocation authorDir = SiteEntry(message, "authorDir");
+    EnsureDirectoryExists(authorDir);
+    DeleteDirectoryContents(authorDir);
+    WritePackageFiles(authorDir, message, messageFile);
+    SendReply(reply, "Site Package Received\n");
+    WriteDebugLine("Exiting HandleTransferSitePackageMessage");
+}
+
+void PropagationServer::HandleAbortTransaction(const PropagationMessage& message, DataReceiver& reply) {
+    // The token is not compared first: a wrong one leaves the lock in place.
+    // Released before the reply goes, so a client that locks again at once
+    // finds the site free.
+    ReleaseSiteLock(message.siteDirectory, message.token, [this](std::string_view text) { WriteDebugLine(text); });
+    SendReply(reply, "");
+}
+
+void PropagationServer::HandleCreateDiff(const PropagationMessage& message, DataReceiver& reply) {
+    WriteDebugLine("Handling Create Diff Message");
+    CheckLockToken(message.token, message.siteDirectory, [this](std::string_view text) { WriteDebugLine(text); });
+    const FileLocation archiveDir = SiteEntry(message, "archiveDir");
+    const FileLocation newVersion = SiteEntry(message, "tempNewVersion");
+    EnsureDirectoryExists(archiveDir);
+    EnsureDirectoryExists(newVersion);
+    // What an earlier CreateDiff of this transaction left (files of an
+    // earlier package among them) must not become part of this version.
+    DeleteDirectoryContents(newVersion);
+    const VersionsToDiff versions =
+        FindVersionsToDiff(archiveDir, message.siteFolderName.c_str(), message.daysToDiff, message.versionsToDiff);
+    WriteDebugLine(
+        FormatToString("Directory versions -- firstVersion: %u, lastVersion: %u", versions.first, versions.last));
+
+    TimeTable times;
+    const FileLocation authorDir = SiteEntry(message, "authorDir");
+    for (DirectoryIterator entry(authorDir, "*"); entry.IsValid(); entry.Next()) {
+        const std::string name = entry->GetName();
+        if (!entry->IsRegularFile() || IsBookkeepingName(ConstData(name))) continue;
+        const FileLocation target = FileLocation::FileLocationJoin(newVersion, name.c_str());
+        CopyFileReplacing(entry->GetLocation(), target);
+        FileItem copy = FileItem::FileItemAt(target);
+        copy.SetLastWriteTime(entry->GetLastWriteTime());
+        copy.ApplyLastWriteTime();
+        times.Add(name, FormatInstant(entry->GetLastWriteTime(), 0));
+    }
+    WriteDebugLine("Calling createfilesetanddiffs...");
+    CreateFileSetAndDiffs(newVersion, archiveDir, message.siteFolderName.c_str(), versions.first, versions.last, times);
+
+    const std::uint32_t number = NewVersionNumber(versions, message);
+    const std::string versionURL =
+        ResolveURL(ConstData(message.siteFolderName + "_" + FormatUnsignedDecimal(number) + "/"),
+                   ConstData(message.gatherLocation));
+    FileListHeader header;
+    header.version = number;
+    header.fullSiteURL = ResolveURL(ConstData("__fullsite"), ConstData(versionURL));
+    const FileItem fullSite = FileItem::FileItemAt(FileLocation::FileLocationJoin(newVersion, "__fullsite"));
+    header.fullSiteURLSize = fullSite.IsFound() ? static_cast<std::uint32_t>(fullSite.GetSize()) : 0;
+    if (versions.first != 0) {
+        for (std::uint64_t version = std::uint64_t{number} - 1; version >= versions.first && version > 0; --version) {
+            const std::string name = "__diffsite" + FormatUnsignedDecimal(version);
+            header.siteDiffList +=
+                FileItem::FileItemAt(FileLocation::FileLocationJoin(newVersion, name.c_str())).IsFound() ? '1' : '0';
+        }
+    }
+    if (header.siteDiffList.size() > kDiffListLimit) throw DataOverflow();
+    if (!header.siteDiffList.empty())
+        header.siteDiffBaseURL = ResolveURL(ConstData("__diffsite"), ConstData(versionURL));
+
+    std::string listing;
+    StringReceiver listingText(listing);
+    FileListWriter writer(listingText);
+    writer.Begin(header);
+    writer.End();
+    SendReply(reply, "Directory Listing Created\n" + listing);
+    WriteDebugLine("Exiting HandleCreateDiffMessage");
+}
+
+void PropagationServer::HandleCommitToServer(const PropagationMessage& message, const FileLocation& messageFile,
+                                             DataReceiver& reply) {
+    const DebugLineWriter debug = [this](std::string_view text) { WriteDebugLine(text); };
+    WriteDebugLine("Handling CommitToPatchelServer Message");
+    CheckLockToken(message.token, message.siteDirectory, debug);
+    WriteDebugLine("Writing out signed directory listings...");
+    const FileLocation newVersion = SiteEntry(message, "tempNewVersion");
+    if (!IsDirectory(newVersion)) {
+        throw ExceptionPL("Unable to find temp version directory during CommitToPatchelServer.");
+    }
+    WritePackageFiles(newVersion, message, messageFile);
+    WriteDebugLine("Finished writing out signed directory listings...");
+
+    const FileLocation archiveDir = SiteEntry(message, "archiveDir");
+    EnsureDirectoryExists(archiveDir);
+    const VersionsToDiff versions =
+        FindVersionsToDiff(archiveDir, message.siteFolderName.c_str(), message.daysToDiff, message.versionsToDiff);
+    const std::uint32_t number = NewVersionNumber(versions, message);
+    const FileLocation versionDir = MakeVersionDirectoryPath(archiveDir, message.siteFolderName.c_str(), number);
+    WriteDebugLine("About to commit version directory " + versionDir.str());
+    MoveDirectoryNew(newVersion, versionDir);
+
+    if (!message.commitScriptPath.IsEmpty()) {
+        const EnvironmentAdditions environment = {
+            {"VNPROPSERVER_SITE_TAG", message.siteFolderName},
+            {"VNPROPSERVER_SITE_URL", message.siteURL},
+            {"VNPROPSERVER_ARCHIVE_DIR", archiveDir.GetSystemPath()},
+            {"VNPROPSERVER_NEWVERSION_DIR", versionDir.GetSystemPath()},
+            {"VNPROPSERVER_NEWVERSION_NUMBER", FormatUnsignedDecimal(number)},
+            {"VNPROPSERVER_MAXARCHIVESITES", FormatUnsignedDecimal(message.archiveLimit)},
+        };
+        WriteDebugLine("Full path of commit script: " + message.commitScriptPath.str() + ".");
+        if (!RunCommitScript(message.commitScriptPath, environment)) {
+            throw AbortTransactionException("Unable to launch commit script.");
+        }
+    } else {
+        WriteDebugLine("No commit script found during HandleCommitToPatchelServer.");
+    }
+    if (message.archiveLimit != 0) {
+        PruneArchivedVersions(archiveDir, (message.siteFolderName + "_").c_str(), number, message.archiveLimit);
+    }
+    ReleaseSiteLock(message.siteDirectory, message.token, debug);
+    SendReply(reply, "New version committed\n" + FormatUnsignedDecimal(number));
+    WriteDebugLine("Exiting HandleCommitToServerMessage...");
+}
