@@ -38,16 +38,17 @@ struct TestListingOptions {
     ManyVersion manyVersion;
     // Give each entry the cache name "<sha1>.sha1" and a URL.
     bool cacheNames = false;
+    // Give each entry the URL of this prefix and its name.
+    std::string urlPrefix;
     // Give each entry this time.
     bool timed = false;
     Instant time;
 };
 
-// An unsigned listing naming the files with their sizes and digests.
-inline std::string MakeTestListing(const SiteFiles& files, const TestListingOptions& options = {}) {
-    FileListHeader header;
-    header.version = options.version;
-    header.sourceVersions = options.manyVersion;
+// An unsigned listing with the header naming the files with their sizes and
+// digests.
+inline std::string MakeTestListing(const FileListHeader& header, const SiteFiles& files,
+                                   const TestListingOptions& options) {
     std::string text;
     StringReceiver sink(text);
     FileListWriter writer(sink);
@@ -62,10 +63,18 @@ inline std::string MakeTestListing(const SiteFiles& files, const TestListingOpti
             entry.alternativeURLName = Sha1Hex(content) + ".sha1";
             entry.url = "http://server/site/" + name;
         }
+        if (!options.urlPrefix.empty()) entry.url = options.urlPrefix + name;
         entry.hasModified = options.timed;
         entry.modified = options.time;
         writer.AddEntry(entry);
     }
     writer.End();
     return text;
+}
+
+inline std::string MakeTestListing(const SiteFiles& files, const TestListingOptions& options = {}) {
+    FileListHeader header;
+    header.version = options.version;
+    header.sourceVersions = options.manyVersion;
+    return MakeTestListing(header, files, options);
 }

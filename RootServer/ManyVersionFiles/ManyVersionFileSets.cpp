@@ -152,14 +152,7 @@ void ManyVersionFileSets::CreateAllDiffsBundle(const FileLocation& output, std::
         const FileItem item = FileItem::FileItemAt(diffSite);
         if (!item.IsFound()) continue;
         const TemporaryFile expanded;
-        {
-            FileReadingPath source(diffSite);
-            CompressedFileReader reader(source);
-            FileWritingPath target(expanded.GetLocation());
-            FileDataSink sink(target, 0, 1);
-            SendCompressedPayloadToReceiver(reader, sink);
-            target.Close();
-        }
+        ExpandCompressedFile(diffSite, expanded.GetLocation());
         bundle.Add(expanded.GetLocation(), diffSite.GetLeafName(), item.GetLastWriteTime());
     }
     bundle.Finish();

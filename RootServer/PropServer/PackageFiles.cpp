@@ -34,12 +34,7 @@ void WritePackageFiles(const FileLocation& directory, const PropagationMessage& 
     TemporaryFile decompressed;
     FileLocation source = storedMessage;
     if (message.protocolVersion == kPropagationProtocolVersion) {
-        FileReadingPath file(storedMessage);
-        CompressedFileReader reader(file);
-        FileWritingPath target(decompressed.GetLocation());
-        FileDataSink sink(target, 0, 1);
-        SendCompressedPayloadToReceiver(reader, sink);
-        target.Close();
+        ExpandCompressedFile(storedMessage, decompressed.GetLocation());
         source = decompressed.GetLocation();
     }
     FileReadingPath input(source);

@@ -39,23 +39,11 @@ std::string SignedListing(PropagationBench& bench, const std::string& reply, con
     STDFileList served;
     LoadFileList(FileLocation(bench.Config() + "/reply.listing"), 0, served);
     std::filesystem::remove(bench.Config() + "/reply.listing");
-    FileListHeader header = served.GetHeader();
-    std::string text;
-    StringReceiver sink(text);
-    FileListWriter writer(sink);
-    writer.Begin(header);
-    for (const auto& [name, content] : files) {
-        FileListEntry entry;
-        entry.name = name;
-        entry.type = "FILE";
-        entry.size = static_cast<std::uint32_t>(content.size());
-        entry.sha1 = ComputeHash(ConstData(content), GetSHA1Digest());
-        entry.url = kGatherLocation + std::string("actionsite_") + std::to_string(header.version) + "/" + name;
-        entry.hasModified = true;
-        entry.modified = FilePart{}.time;
-        writer.AddEntry(entry);
-    }
-    writer.End();
+    TestListingOptions options;
+    options.timed = true;
+    options.time = FilePart{}.time;
+    options.urlPrefix = kGatherLocation + std::string("actionsite_") + std::to_string(served.GetVersion()) + "/";
+    const std::string text = MakeTestListing(served.GetHeader(), files, options);
     return bench.PKI().Sign(text, signer, {&bench.PKI().Authority()});
 }
 

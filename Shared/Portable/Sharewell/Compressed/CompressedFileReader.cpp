@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/PushBackDataReader.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/ZlibFilter.h"
@@ -233,4 +234,13 @@ void SendCompressedPayloadToReceiver(CompressedFileReader& reader, DataReceiver&
     }
     reader.VerifyEnd();
     receiver.End();
+}
+
+void ExpandCompressedFile(const FileLocation& compressed, const FileLocation& target) {
+    FileReadingPath source(compressed);
+    CompressedFileReader reader(source);
+    FileWritingPath output(target);
+    FileDataSink sink(output, 0, 1);
+    SendCompressedPayloadToReceiver(reader, sink);
+    output.Close();
 }

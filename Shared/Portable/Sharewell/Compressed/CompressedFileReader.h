@@ -134,3 +134,8 @@ private:
 // Pushes the whole payload into a receiver (Begin, Receive per chunk, End)
 // and verifies the end (VerifyEnd) before End.
 void SendCompressedPayloadToReceiver(CompressedFileReader& reader, DataReceiver& receiver);
+
+// Writes the payload of a compressed file into the target file (created or
+// emptied), verifying the end; the reader's and the file errors pass
+// through.
+void ExpandCompressedFile(const FileLocation& compressed, const FileLocation& target);
