@@ -14,6 +14,7 @@
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Trust/STDFileList.h"
+#include "Tools/SiteConfigGen/SiteConfigGen.h"
 
 using namespace propagation_test;
 
@@ -219,7 +220,7 @@ TEST(Propagation, RefusalsAnswerTheirTextsAndLeaveTheServedVersionAlone) {
     EXPECT_EQ(bench.Send(MessageText("CreateDiff", again, {}), admin), refused("Lock token not valid."));
     EXPECT_FALSE(std::filesystem::exists(bench.Site("actionsite") + "/lockfile"));
 
-    // An uncompressed package, a GET, and a message too long to read.
+    // An uncompressed package and a GET.
     const std::uint32_t third = TokenOf(bench.Send(lockText, admin));
     EXPECT_EQ(
         bench.Post(pki.Sign(MessageText("TransferSitePackage", third, {{"a.fxf", "x"}}), admin, {&pki.Authority()}),
@@ -227,10 +228,6 @@ TEST(Propagation, RefusalsAnswerTheirTextsAndLeaveTheServedVersionAlone) {
         refused("Uncompressed file received where compressed file expected."));
     EXPECT_EQ(bench.Exchange(std::string("GET ") + kPlugInPath + " HTTP/1.1\r\nHost: x\r\n\r\n"),
               "VantrelPropagationServer\nVersion 1.2\n\nError: this script only accepts POST operations\n");
-    EXPECT_EQ(bench.Exchange(std::string("POST ") + kPlugInPath +
-                             " HTTP/1.1\r\nHost: x\r\nContent-Length: 104857601\r\n\r\nx"),
-              refused("Message too long."));
-
     EXPECT_EQ(Snapshot(bench.Site("actionsite") + "/archiveDir"), served);
 }
 
@@ -334,4 +331,57 @@ TEST(Propagation, TwoSitesCommittingAtOnceEachGetTheirOwnEnvironment) {
     EXPECT_NE(operatorSite.find("VNPROPSERVER_NEWVERSION_NUMBER=40\n"), std::string::npos);
     // The server's own environment never held them.
     EXPECT_EQ(std::getenv("VNPROPSERVER_SITE_TAG"), nullptr);
+}
+
+// The HTTP server hands a request to the plug-in only once its whole body
+// has arrived, so a message over the limit is tried on the subsystem itself,
+// with a body that is never there.
+TEST(Propagation, MessagesOverTheLimitAreRefusedUnread) {
+    class NoBody : public ClientWriter {
+    public:
+        bool Write(const void*, std::size_t) override { return true; }
+        bool Read(void*, std::size_t, std::size_t&) override {
+            ADD_FAILURE() << "the body was read";
+            return false;
+        }
+    };
+    PropagationServer server{PropagationServerSettings{}};
+    NoBody writer;
+    std::string reply;
+    StringReceiver sink(reply);
+    server.ServePropagation(PropagationRequest{writer, sink, "POST", PropagationServer::kLongestMessage + 1});
+    EXPECT_EQ(reply, "Content-type: text/plain\n\nAbortTransaction\nMessage too long.");
+}
+
+// The configuration and commit script SiteConfigGen writes, run by the
+// propagation server: the version is published under the web root, recorded
+// and announced.
+TEST(Propagation, TheGeneratedCommitScriptPublishesEachVersion) {
+    PropagationBench bench(false);
+    const std::string install = bench.Config() + "/install";
+    const std::string www = bench.Config() + "/www";
+    std::filesystem::create_directories(install);
+    WriteText(install + "/ClientNotifier", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/notified\"\n");
+    std::filesystem::permissions(install + "/ClientNotifier", std::filesystem::perms(0755));
+    const SiteConfigGenArguments arguments{install, www, "server:52311", "http://server:52311/clientregister", ""};
+    WriteText(bench.Config() + "/actionsite.config", MakeActionSiteConfiguration("server:52311"));
+    WriteText(bench.Config() + "/actionsitecommit.sh", MakeCommitScript(arguments));
+    std::filesystem::permissions(bench.Config() + "/actionsitecommit.sh", std::filesystem::perms(0755));
+
+    // Each version's script finishes (its record names it) before the next
+    // propagation, as the scripts of one site would otherwise race.
+    const std::string record = install + "/vantrelserver/vnconfig/actionsite.vng";
+    for (std::uint32_t version = 1; version <= 2; ++version) {
+        const Propagation run = Propagate(bench, version == 1 ? kVersion1 : kVersion2, bench.PKI().Site());
+        EXPECT_EQ(run.committed, "New version committed\n" + std::to_string(version));
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            if (ReadText(record).rfind(std::to_string(version) + "\n", 0) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_EQ(ReadText(install + "/vantrelserver/vnconfig/actionsite.vng"), "2\n" + www + "/vnsites/actionsite_2/\n");
+    ExpectFilesMatchListing(www + "/vnsites/actionsite_2", ListingOf(www + "/vnsites/actionsite_2"));
+    EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_2/__diffsite1"));
+    EXPECT_NE(bench.WaitForFile(install + "/notified").find("GatherHASite\n1\n0\n" + std::string(kGatherURL)),
+              std::string::npos);
 }

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Tools/SiteConfigGen/SiteConfigGen.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class SiteConfigGenProgram : public ::testing::Test {
+protected:
+    ProgramRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), VNT_SITECONFIGGEN_PATH);
+        return RunProgram(arguments);
+    }
+    std::string Path(const std::string& name) const { return root_.Path() + "/" + name; }
+
+    TemporaryInstallationRoot root_;
+};
+
+}  // namespace
+
+TEST_F(SiteConfigGenProgram, WritesTheConfigurationAndTheScript) {
+    std::filesystem::create_directories(Path("out"));
+    const ProgramRun run =
+        Run({"/opt/vantrel", "/opt/vantrel/www", "server.example.com:52311",
+             "http://server.example.com:52311/cgi-bin/vivazododuvo/clientregister.exe", "unused", Path("out")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Read(Path("out/actionsite.config")),
+              "# Automatically generated configuration file for an Viravoziri action site.\n"
+              "#\n"
+              "# MaxVersionsToDiff is set to 5 b/c for an action site we expect the clients\n"
+              "# to gather most versions of the site, and we want propagation to be fast.\n"
+              "\n"
+              "GatherLocation=http://server.example.com:52311/vnsites/\n"
+              "NumDaysToDiff=7\n"
+              "MaxVersionsToDiff=5\n"
+              "CommitScriptPath=actionsitecommit.sh\n"
+              "MaxArchiveSites=6\n");
+    const auto permissions = std::filesystem::status(Path("out/actionsitecommit.sh")).permissions();
+    EXPECT_NE(permissions & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+    EXPECT_EQ(Read(Path("out/actionsitecommit.sh")).rfind("#!/bin/sh\n", 0), 0u);
+}
+
+TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
+    const ProgramRun usage = Run({"a", "b", "c", "d"});
+    EXPECT_EQ(usage.exitCode, 1);
+    EXPECT_EQ(usage.err.rfind("SiteConfigGen Usage: SiteConfigGen\n\nusage:\n  siteconfiggen <installdir>", 0), 0u);
+    EXPECT_EQ(Run({"a", "b", "c", "d", "e", "f", "g"}).exitCode, 1);
+
+    // Five arguments (or an empty sixth): the current folder.
+    std::filesystem::create_directories(Path("here"));
+    const ProgramRun five =
+        RunProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" i w d r e", "sh", Path("here"), VNT_SITECONFIGGEN_PATH});
+    EXPECT_EQ(five.exitCode, 0) << five.err;
+    EXPECT_TRUE(std::filesystem::exists(Path("here/actionsite.config")));
+    EXPECT_TRUE(std::filesystem::exists(Path("here/actionsitecommit.sh")));
+
+    const ProgramRun missing = Run({"i", "w", "d", "r", "e", Path("no/such/folder")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err,
+              "Error writing file: Error: unable to write to file " + Path("no/such/folder") + "/actionsite.config.\n");
+}
+
+TEST_F(SiteConfigGenProgram, TheScriptPublishesRecordsNotifiesAndPurges) {
+    const std::string install = Path("install");
+    const std::string www = Path("www folder");
+    std::filesystem::create_directories(install);
+    std::filesystem::create_directories(www + "/vnsites");
+    for (int version = 1; version <= 9; ++version) {
+        std::filesystem::create_directories(www + "/vnsites/actionsite_" + std::to_string(version));
+    }
+    std::filesystem::create_directories(www + "/vnsites/actionsite_notes");
+    std::filesystem::create_directories(www + "/vnsites/opsite7_1");
+    // A notifier that records its arguments.
+    Write(install + "/ClientNotifier", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/notified\"\n");
+    std::filesystem::permissions(install + "/ClientNotifier", std::filesystem::perms(0755));
+    const std::string version = Path("archive/actionsite_10");
+    std::filesystem::create_directories(version);
+    Write(version + "/task.fxf", "task");
+    Write(version + "/__sdirlist", "listing");
+
+    SiteConfigGenArguments arguments{install, www, "server:52311", "http://server:52311/cgi-bin/x/clientregister.exe",
+                                     ""};
+    Write(Path("commit.sh"), MakeCommitScript(arguments));
+    const ProgramRun run =
+        RunProgram({"/usr/bin/env", "VNPROPSERVER_SITE_TAG=actionsite", "VNPROPSERVER_NEWVERSION_NUMBER=10",
+                    "VNPROPSERVER_NEWVERSION_DIR=" + version, "VNPROPSERVER_ARCHIVE_DIR=" + Path("archive"),
+                    "VNPROPSERVER_SITE_URL=http://server:52311/cgi-bin/vngather.exe/actionsite",
+                    "VNPROPSERVER_MAXARCHIVESITES=6", "/bin/sh", Path("commit.sh")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string record = "10\n" + www + "/vnsites/actionsite_10/\n";
+    EXPECT_EQ(Read(install + "/SiteArchive/actionsite/actionsite.vng"), record);
+    EXPECT_EQ(Read(install + "/vantrelserver/vnconfig/actionsite.vng"), record);
+    EXPECT_EQ(Read(www + "/vnsites/actionsite_10/task.fxf"), "task");
+    EXPECT_EQ(Read(www + "/vnsites/actionsite_10/__sdirlist"), "listing");
+    EXPECT_EQ(Read(install + "/notified"),
+              "http://server:52311/cgi-bin/x/clientregister.exe\nGatherHASite\n10\n0\n"
+              "http://server:52311/cgi-bin/vngather.exe/actionsite\n");
+    // Six versions stay; other names and sites are left alone.
+    for (int number = 1; number <= 10; ++number) {
+        EXPECT_EQ(std::filesystem::exists(www + "/vnsites/actionsite_" + std::to_string(number)), number >= 5)
+            << number;
+    }
+    EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_notes"));
+    EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/opsite7_1"));
+    EXPECT_FALSE(std::filesystem::exists(www + "/vnsites/.actionsite_10.partial"));
+}

@@ -1,0 +1,102 @@
+#include "Tools/VNUpdateConfigFiles/VNUpdateConfigFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+
+namespace {
+
+constexpr std::size_t kLongestPath = 2048;
+constexpr int kFirstLineBuffer = 64;
+constexpr int kSecondLineBuffer = 2048;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool BeginsWithIgnoringCase(const char* text, const char* word) {
+    const std::size_t length = std::strlen(word);
+    return std::strlen(text) >= length && EqualsIgnoringCase(ConstData(text, length), ConstData(word));
+}
+
+}  // namespace
+
+bool RewriteSiteRecord(const std::string& folder, const std::string& name, const std::string& prefix) {
+    if (name.empty() || folder.size() + name.size() + 2 > kLongestPath) return false;
+    const std::string path = folder + "/" + name;
+    char first[kFirstLineBuffer];
+    char second[kSecondLineBuffer];
+    {
+        const OpenFile file(std::fopen(path.c_str(), "r"));
+        if (!file) return false;
+        if (std::fgets(first, sizeof first, file.get()) == nullptr) return false;
+        if (std::fgets(second, sizeof second, file.get()) == nullptr) return false;
+    }
+    const std::size_t length = std::strlen(second);
+    if (length < 2) return false;
+
+    // Separators counted from the end, the first character left out.
+    std::size_t third = 0;
+    std::size_t fourth = 0;
+    int found = 0;
+    for (std::size_t at = length - 1; at > 0 && found < 4; --at) {
+        if (!IsSeparator(second[at])) continue;
+        ++found;
+        if (found == 3) third = at;
+        if (found == 4) fourth = at;
+    }
+    std::size_t kept = 0;
+    if (found == 4 && BeginsWithIgnoringCase(second + fourth + 1, "vnmirror")) {
+        kept = fourth;
+    } else if (found >= 3 && BeginsWithIgnoringCase(second + third + 1, "vnsites")) {
+        kept = third;
+    } else {
+        return false;
+    }
+    const std::string content = std::string(first) + prefix + (second + kept) + "\n";
+
+    // Written beside the record (a name the walk passes over) and renamed.
+    const std::string temporary = folder + "/." + name + ".rewrite";
+    {
+        const OpenFile file(std::fopen(temporary.c_str(), "w"));
+        if (!file) return false;
+        std::fwrite(content.data(), 1, content.size(), file.get());
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) ::chmod(temporary.c_str(), status.st_mode & 07777);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunUpdateConfigFiles(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) return -1;
+    const std::string& folder = arguments[0];
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return -1;
+    std::vector<std::string> names;
+    for (DirectoryIterator entry(FileLocation(folder), "*"); entry.IsValid(); entry.Next()) {
+        const std::string name = entry->GetName();
+        if (name.empty() || name[0] == '.' || entry->IsDirectory() || !entry->IsRegularFile()) continue;
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        if (!RewriteSiteRecord(folder, name, arguments[1])) {
+            std::cerr << "error processing file '" << name << "'\n";
+            break;
+        }
+    }
+    return 0;
+}
