@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Database/Objects/FieldCount.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ActionFlags.h"
+#include "Database/Queries/Objects/ObjectRows.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"
 #include "Database/Queries/Objects/VisibilityReads.h"
@@ -285,6 +287,38 @@ TEST_F(ObjectQueriesTest, DeletingActionsIsAllOrNothing) {
     EXPECT_EQ(told, (std::vector<ActionID>{90, 91}));
     EXPECT_EQ(status.statuses.back(), "Deleting \"Action 91\"...");
     DeleteActions(*connection_, {}, status, nullptr);
+}
+
+TEST_F(ObjectQueriesTest, ParametersWithQuotesPercentSignsAndNonAsciiText) {
+    const std::string site = ConvertUTF8ToAnsi("Up'dates \"50%\" \xC3\xA9__1");
+    AddSite(9, DatabaseText(site), "http://sites.example/odd");
+    DatabaseObject patchel = NewObject(site, 1, true, 0, ConvertUTF8ToAnsi("It's 100% \"fixed\" \xE2\x82\xAC"));
+    WriteObject(*connection_, patchel);
+    std::vector<DatabaseObject> read;
+    ReadSitePatchelObjects(Handle(), site, [&](DatabaseObject&& object) { read.push_back(object); });
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Name, patchel.Name);
+    EXPECT_EQ(read[0].Sitename, site);
+    EXPECT_EQ(NewObjectID(*connection_, site), 2);
+    EXPECT_EQ(LoadObject(*connection_, site, 1, true).Name, patchel.Name);
+
+    TestDirectory directory;
+    const std::string file = directory.Path("content");
+    std::ofstream(file) << "x";
+    const std::string fileName = ConvertUTF8ToAnsi("it's 100% \"\xC3\xA9\".txt");
+    CreateSiteFile(*connection_, kActionSiteName, fileName, file);
+    ASSERT_TRUE(FindSiteFile(*connection_, kActionSiteName, fileName));
+    EXPECT_FALSE(FindSiteFile(*connection_, kActionSiteName, "it's 100% %.txt"));
+
+    const std::string user = ConvertUTF8ToAnsi("o'brien%\xC3\xA9");
+    Execute(
+        "insert into USER_PATCHEL_VISIBILITY (Username, SiteID, PatchelID, IsVisible) values "
+        "(convert_from('\\x6f27627269656e25c3a9', 'UTF8'), 9, 1, 0), ('o''brienX', 9, 2, 0)");
+    std::vector<PatchelVisibilityRow> rows;
+    std::uint64_t last = 0;
+    GetUserPatchelVisibilityChanges(Handle(), rows, user, last);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].PatchelID, 1);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ MergeRequired::MergeRequired() : ExceptionPL("A database item could not be check
 DatabaseObject FetchLatestObject(DatabaseConnection& connection, const std::string& siteName, std::uint32_t id,
                                  bool isPatchel) {
     const SQLHDBC handle = connection.GetODBCHandle();
-    SiteLockTransaction lock(handle, siteName);
+    SiteLockTransaction lock(handle, DatabaseText(siteName));
     DatabaseObject object;
     bool found = false;
     if (!IsActionSite(siteName)) {
@@ -159,7 +159,7 @@ DatabaseObject LoadObject(DatabaseConnection& connection, const std::string& sit
 std::optional<DatabaseObject> FindSiteFile(DatabaseConnection& connection, const std::string& siteName,
                                            const std::string& fileName) {
     const SQLHDBC handle = connection.GetODBCHandle();
-    SiteLockTransaction lock(handle, siteName);
+    SiteLockTransaction lock(handle, DatabaseText(siteName));
     ODBCStatement statement(handle);
     ODBCParameters parameters(statement);
     if (IsActionSite(siteName)) {
@@ -229,7 +229,7 @@ void GetActionSiteFirstVersions(DatabaseConnection& connection, std::map<std::ui
 
 std::int32_t NewObjectID(DatabaseConnection& connection, const std::string& siteName) {
     const SQLHDBC handle = connection.GetODBCHandle();
-    SiteLockTransaction::Exclusive lock(handle, siteName);
+    SiteLockTransaction::Exclusive lock(handle, DatabaseText(siteName));
     ODBCStatement statement(handle);
     ODBCParameters parameters(statement);
     if (EqualsIgnoringCase(ConstData(siteName), ConstData(kActionSiteName))) {
@@ -263,7 +263,7 @@ ManyVersion WriteNewObjectVersion(DatabaseConnection& connection, const Database
                                   const std::optional<FileLocation>& blobFile) {
     const SQLHDBC handle = connection.GetODBCHandle();
     ODBCTransaction transaction(handle);
-    SiteLockTransaction::Exclusive lock(handle, object.Sitename);
+    SiteLockTransaction::Exclusive lock(handle, DatabaseText(object.Sitename));
 
     std::string version;
     {
@@ -337,7 +337,7 @@ void CheckInObject(DatabaseConnection& connection, DatabaseObject& object, const
                    bool force) {
     const SQLHDBC handle = connection.GetODBCHandle();
     ODBCTransaction transaction(handle);
-    SiteLockTransaction::Exclusive lock(handle, object.Sitename);
+    SiteLockTransaction::Exclusive lock(handle, DatabaseText(object.Sitename));
     const DatabaseObject stored = FetchLatestObject(connection, object.Sitename, object.ID, object.IsPatchel);
     if (stored.Version != object.Version && !force) throw MergeRequired();
     object.Version = stored.Version;

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Database/Interface/DatabaseQueryErrors.h"
+#include "Database/Interface/DatabaseVersion.h"
+#include "Database/Queries/Results/ActionResults.h"
+#include "Database/Queries/Results/PropertyResults.h"
+#include "Database/Queries/TestSupport/QueryTestSupport.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+
+namespace {
+
+struct ActionRows : ActionResultsRowReceiver {
+    void ReceiveRow(const ActionResultRow& row) override {
+        rows.push_back(std::to_string(row.ComputerID) + "/" + std::to_string(row.ActionID) + "/" +
+                       std::to_string(row.State));
+    }
+    std::vector<std::string> rows;
+};
+
+struct PatchelRows : PatchelResultsRowReceiver {
+    void ReceiveRow(const PatchelResultRow& row) override {
+        rows.push_back(std::to_string(row.SiteID) + "/" + std::to_string(row.ID) + "/" +
+                       std::to_string(row.ComputerID) + "/" + std::to_string(row.IsRelevant) + "/" +
+                       (row.LastBecameNonRelevant ? std::to_string(row.LastBecameNonRelevant->year) : "null"));
+    }
+    std::vector<std::string> rows;
+};
+
+struct PropertyRows : PropertyResultRowReceiver {
+    void ReceiveRow(const PropertyResultRow& row) override {
+        rows.push_back(std::to_string(row.AnalysisID) + "/" + std::to_string(row.PropertyID) + "/" +
+                       std::to_string(row.ComputerID) + "=" + row.ResultsText.ToString());
+    }
+    std::vector<std::string> rows;
+};
+
+class ResultQueriesTest : public QueryDatabaseTest {
+protected:
+    ResultQueriesTest()
+        : registration_(std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical"})) {}
+
+    void SetUp() override {
+        QueryDatabaseTest::SetUp();
+        AddSite(7, "Updates__1", "http://sites.example/updates");
+        AddSite(8, "Gone__1", "http://sites.example/gone", true);
+        Execute(
+            "insert into COMPUTERS (ComputerID, IsDeleted, LastReportTime, ReportNumber) values "
+            "(1, 0, '2024-01-01', 1), (2, 0, '2024-01-01', 1), (3, 1, '2024-01-01', 1)");
+        Execute(
+            "insert into USERINFO (UserID, Username, IsMaster, UserCreationTime, LastLoginTime, "
+            "UnmanagedAssetPrivilege, ManyVersion) values (5, 'op', 0, '2024-01-01', '2024-01-01', 2, '\\x01')");
+        Execute("insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (2, 5, 1)");
+    }
+
+    std::vector<std::string> Lines() {
+        LogManager::Instance().Flush();
+        return lines_.Lines();
+    }
+    std::uint64_t Mark() { return static_cast<std::uint64_t>(GetDatabaseTimestamp(Handle())); }
+
+    CapturedLines lines_;
+    LogWriterRegistration registration_;
+};
+
+TEST_F(ResultQueriesTest, ActionResultsByRangeAndByComputer) {
+    Execute("insert into ACTION_FLAGS (ActionID, IsDeleted, ManyVersion) values (10, 0, '\\x01'), (11, 1, '\\x01')");
+    Execute(
+        "insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, ReportNumber) "
+        "values (1, 10, 1, 0, 3, 4, 1), (2, 10, 1, 0, 3, 5, 1), (1, 11, 1, 0, 0, 6, 1), "
+        "(3, 10, 1, 0, 0, 7, 1), (1, 12, 1, 0, 0, 8, 1)");
+    ActionRows all;
+    const std::uint64_t last = GetChangedActionResults(Handle(), all, 0, 0);
+    std::sort(all.rows.begin(), all.rows.end());
+    EXPECT_EQ(all.rows, (std::vector<std::string>{"1/10/4", "1/12/8", "2/10/5"}))
+        << "deleted computers and deleted actions are left out; a missing flag counts as not deleted";
+    ActionRows admin;
+    GetChangedActionResults(Handle(), admin, 0, 5);
+    EXPECT_EQ(admin.rows, (std::vector<std::string>{"2/10/5"}));
+
+    Execute("update ACTIONRESULTS set State = 9 where ComputerID = 2");
+    ActionRows changed;
+    GetChangedActionResults(Handle(), changed, last, 0);
+    EXPECT_EQ(changed.rows, (std::vector<std::string>{"2/10/9"}));
+
+    ActionRows ofComputers;
+    GetActionResultsOfComputers(Handle(), ofComputers, Mark() + 1, {1, 2});
+    EXPECT_EQ(ofComputers.rows, (std::vector<std::string>{"1/10/4", "2/10/9"})) << "only actions with a flags row";
+    ActionRows none;
+    GetActionResultsOfComputers(Handle(), none, 1, {1, 2});
+    EXPECT_TRUE(none.rows.empty()) << "rows at or above the bound are not read";
+}
+
+TEST_F(ResultQueriesTest, PatchelResultsByRangeAndByComputer) {
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, FirstBecameRelevant, "
+        "LastBecameNonRelevant, ReportNumber) values (7, 1, 1, 1, '2024-01-01', NULL, 1), "
+        "(7, 2, 1, 0, NULL, '2023-05-06', 1), (8, 1, 1, 1, NULL, NULL, 1), (7, 1, 3, 1, NULL, NULL, 1)");
+    PatchelRows changed;
+    GetChangedPatchelResults(Handle(), changed, 0, Mark());
+    std::sort(changed.rows.begin(), changed.rows.end());
+    EXPECT_EQ(changed.rows, (std::vector<std::string>{"7/1/1/1/null", "7/2/1/0/2023"}));
+    PatchelRows ofComputer;
+    GetPatchelResultsOfComputers(Handle(), ofComputer, Mark() + 1, {1});
+    EXPECT_EQ(ofComputer.rows.size(), 2u);
+    PatchelRows none;
+    GetPatchelResultsOfComputers(Handle(), none, Mark() + 1, {});
+    EXPECT_TRUE(none.rows.empty());
+}
+
+TEST_F(ResultQueriesTest, PropertyResultsWithLongTexts) {
+    const std::string exact(7936, 'x');
+    Execute(
+        "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
+        "ResultsCount, ResultsText, ReportNumber) values (7, 20, 1, 1, 0, 0, 1, repeat('x', 7936), 1), "
+        "(7, 20, 1, 2, 0, 1, 2, NULL, 1), (7, 20, 2, 1, 0, 0, 1, 'caf\u00e9 \"100%\"', 1), "
+        "(7, 20, 1, 3, 0, 0, 1, 'deleted computer', 1), (7, 20, 3, 2, 0, 0, 1, NULL, 1)");
+    Execute(
+        "insert into LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText) "
+        "values (7, 20, 1, 2, repeat('y', 9000))");
+    PropertyRows property;
+    GetPropertyResultsOf(Handle(), 0, property, RetrievedPropertyID{7, 20, 1});
+    ASSERT_EQ(property.rows.size(), 2u);
+    EXPECT_EQ(property.rows[0], "20/1/1=" + exact) << "a text of exactly 7936 characters comes in the result set";
+    EXPECT_EQ(property.rows[1], "20/1/2=" + std::string(9000, 'y')) << "long texts come after the others";
+
+    PropertyRows computer;
+    GetPropertyResultsOf(Handle(), 5, computer, ComputerID{2});
+    EXPECT_EQ(computer.rows.size(), 1u) << "a long text gone meanwhile drops its row";
+    EXPECT_EQ(Lines().size(), 1u);
+    PropertyRows notAdministered;
+    GetPropertyResultsOfComputers(Handle(), 5, notAdministered, {1});
+    EXPECT_TRUE(notAdministered.rows.empty());
+
+    Execute(
+        "insert into LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText) "
+        "values (7, 20, 3, 2, 'back')");
+    PropertyRows changed;
+    GetChangedPropertyResults(Handle(), 0, changed, 0, Mark(), {RetrievedPropertyID{7, 20, 2}, ComputerID{2}});
+    std::sort(changed.rows.begin(), changed.rows.end());
+    EXPECT_EQ(changed.rows, (std::vector<std::string>{"20/1/2=" + std::string(9000, 'y'), "20/2/1=caf\xC3\xA9 \"100%\"",
+                                                      "20/3/2=back"}));
+    PropertyRows nothing;
+    GetChangedPropertyResults(Handle(), 0, nothing, 0, Mark(), {});
+    EXPECT_TRUE(nothing.rows.empty());
+}
+
+TEST_F(ResultQueriesTest, ActionSitePropertyMappings) {
+    Execute(
+        "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
+        "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion, OldSiteID) values (9, 'http://x/old', "
+        "'Old__1', 'Old', '', '', '', '2024-01-01', 0, '\\x01', 44)");
+    const auto field = [](const char* name, const char* value) {
+        return std::string("<Fields><Name>") + name + "</Name><Number>0</Number><Contents>" + value +
+               "</Contents></Fields>";
+    };
+    Execute(
+        "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+        "Name, Fields) values (30, 0, '\\x01', 0, '2024-01-01', 'u', 5, 'copy', convert_to('<Object>" +
+        field("SourceSiteID", "44") + field("SourceTemplateID", "12") + field("SourceQuestionID", "3") +
+        field("IsPropertyOverride", "Yes") +
+        "</Object>', 'UTF8')), (31, 0, '\\x01', 0, '2024-01-01', 'u', 5, "
+        "'own', NULL)");
+    Execute(
+        "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values "
+        "('ActionSite', 30, 0, '\\x01', '\\x01'), ('ActionSite', 31, 0, '\\x01', '\\x01')");
+    ActionSitePropertyMap mappings;
+    std::uint64_t last = 0;
+    GetActionSitePropertyMappings(Handle(), mappings, last);
+    ASSERT_EQ(mappings.size(), 2u);
+    EXPECT_EQ(mappings.at(30), (RetrievedPropertyID{9, 12, 3}));
+    EXPECT_EQ(mappings.at(31), (RetrievedPropertyID{1, 31, 1}));
+    const std::uint64_t first = last;
+    mappings.clear();
+    GetActionSitePropertyMappings(Handle(), mappings, last);
+    EXPECT_GE(last, first);
+}
+
+}  // namespace
