@@ -107,35 +107,48 @@ void ExecutePerRecord(SQLHDBC connection, const char* call, const std::vector<Re
     }
 }
 
+// The calls of records with sums: the key, the record's own times, then the
+// clamped sums and the limits.
+template <typename Record, typename BindTimes, typename FillTimes>
+void ExecuteSumRecords(SQLHDBC connection, const char* call, const std::vector<Record>& records, BindTimes bindTimes,
+                       FillTimes fillTimes) {
+    ExecutePerRecord(
+        connection, call, records,
+        [&](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
+            bindTimes(binder, row);
+            BindSumsAndLimits(binder, row);
+        },
+        [&](StatisticsRowBuffer& row, const Record& record) {
+            fillTimes(row, record);
+            row.sums = Clamp(record.sums);
+        });
+}
+
 }  // namespace
 
 void AddStatisticalSamples(SQLHDBC connection, const std::vector<StatisticalSample>& samples) {
-    ExecutePerRecord(
+    ExecuteSumRecords(
         connection, "{call statistics_addSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}", samples,
         [](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
             binder.BindTinyInteger(row.starting);
             binder.BindDouble(row.firstTime);
-            BindSumsAndLimits(binder, row);
         },
         [](StatisticsRowBuffer& row, const StatisticalSample& sample) {
             row.starting = sample.starting;
             row.firstTime = sample.time;
-            row.sums = Clamp(sample.sums);
         });
 }
 
 void AddStatisticalNonSamples(SQLHDBC connection, const std::vector<StatisticalNonSample>& samples) {
-    ExecutePerRecord(
+    ExecuteSumRecords(
         connection, "{call statistics_addNonSample(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)}", samples,
         [](ODBCParameterBinder& binder, const StatisticsRowBuffer& row) {
             binder.BindDouble(row.firstTime);
             binder.BindDouble(row.secondTime);
-            BindSumsAndLimits(binder, row);
         },
         [](StatisticsRowBuffer& row, const StatisticalNonSample& sample) {
             row.firstTime = sample.startTime;
             row.secondTime = sample.endTime;
-            row.sums = Clamp(sample.sums);
         });
 }
 

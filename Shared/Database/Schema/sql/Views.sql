@@ -37,24 +37,16 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, P.Name, fn_ExtractField('Patchel 
     WHERE P.ParentID <> 1
 
 -- object: VNT_TASKS
-{verb} VIEW VNT_TASKS AS
-SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
-) B WHERE B.PatchelType = 'Task'
+{verb} VIEW VNT_TASKS AS SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINES
-{verb} VIEW VNT_BASELINES AS
-SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
-) B WHERE B.PatchelType = 'Baseline'
+{verb} VIEW VNT_BASELINES AS SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_ANALYSES
-{verb} VIEW VNT_ANALYSES AS
-SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
-) B WHERE B.PatchelType = 'Analysis'
+{verb} VIEW VNT_ANALYSES AS SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}) B WHERE B.PatchelType = 'Analysis'
 
 -- object: VNT_COMPUTERGROUPS
-{verb} VIEW VNT_COMPUTERGROUPS AS
-SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}
-) B WHERE B.PatchelType = 'ComputerGroup'
+{verb} VIEW VNT_COMPUTERGROUPS AS SELECT B.Sitename, B.ID, B.Name FROM ({typed_patchels}) B WHERE B.PatchelType = 'ComputerGroup'
 
 -- object: VNT_PATCHEL_PROPERTIES
 {verb} VIEW VNT_PATCHEL_PROPERTIES AS
@@ -100,14 +92,10 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, F.PropertyName::varchar AS Proper
       AND fn_ExtractField(F.PropertyName, 0, P.Fields) IS NOT NULL
 
 -- object: VNT_TASK_PROPERTIES
-{verb} VIEW VNT_TASK_PROPERTIES AS
-SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}
-) B WHERE B.PatchelType = 'Task'
+{verb} VIEW VNT_TASK_PROPERTIES AS SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_BASELINE_PROPERTIES
-{verb} VIEW VNT_BASELINE_PROPERTIES AS
-SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}
-) B WHERE B.PatchelType = 'Baseline'
+{verb} VIEW VNT_BASELINE_PROPERTIES AS SELECT B.Sitename, B.ID, B.PropertyName, B.PropertyValue FROM ({typed_patchel_properties}) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHELS
 {verb} VIEW VNT_RELEVANT_PATCHELS AS
@@ -156,14 +144,10 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, P.Version, fn_Extra
       AND R.IsRelevant = 1
 
 -- object: VNT_RELEVANT_TASKS
-{verb} VIEW VNT_RELEVANT_TASKS AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}
-) B WHERE B.PatchelType = 'Task'
+{verb} VIEW VNT_RELEVANT_TASKS AS SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINES
-{verb} VIEW VNT_RELEVANT_BASELINES AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}
-) B WHERE B.PatchelType = 'Baseline'
+{verb} VIEW VNT_RELEVANT_BASELINES AS SELECT B.Sitename, B.ID, B.ComputerID, B.Version FROM ({relevant_typed_patchels}) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_RELEVANT_PATCHEL_HISTORY
 {verb} VIEW VNT_RELEVANT_PATCHEL_HISTORY AS
@@ -213,14 +197,10 @@ SELECT 'ActionSite'::citext AS Sitename, P.ID, R.ComputerID, R.FirstBecameReleva
       AND (R.IsRelevant = 1 OR R.FirstBecameRelevant IS NOT NULL OR R.LastBecameRelevant IS NOT NULL OR R.LastBecameNonRelevant IS NOT NULL)
 
 -- object: VNT_RELEVANT_TASK_HISTORY
-{verb} VIEW VNT_RELEVANT_TASK_HISTORY AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}
-) B WHERE B.PatchelType = 'Task'
+{verb} VIEW VNT_RELEVANT_TASK_HISTORY AS SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}) B WHERE B.PatchelType = 'Task'
 
 -- object: VNT_RELEVANT_BASELINE_HISTORY
-{verb} VIEW VNT_RELEVANT_BASELINE_HISTORY AS
-SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}
-) B WHERE B.PatchelType = 'Baseline'
+{verb} VIEW VNT_RELEVANT_BASELINE_HISTORY AS SELECT B.Sitename, B.ID, B.ComputerID, B.FirstBecameRelevant, B.LastBecameRelevant, B.LastBecameNonRelevant, B.Version FROM ({relevant_typed_patchel_history}) B WHERE B.PatchelType = 'Baseline'
 
 -- object: VNT_COLUMN_HEADINGS
 {verb} VIEW VNT_COLUMN_HEADINGS AS
