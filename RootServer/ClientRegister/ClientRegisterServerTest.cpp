@@ -259,8 +259,8 @@ TEST(ClientRegisterAlone, RegistersWithoutAReplicationServerList) {
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     const RawResponse response = GetFrom(kLocal, server.Port(), kPath + "?RequestType=RegisterMe");
     const std::uint64_t id = RegisteredID(response);
-    EXPECT_EQ(response.head, ExpectedHead(SuccessHeaders(id, 52311, "0,0,0", "x-vantrel-server: 0;"),
-                                          response.body.size()));
+    EXPECT_EQ(response.head,
+              ExpectedHead(SuccessHeaders(id, 52311, "0,0,0", "x-vantrel-server: 0;"), response.body.size()));
     EXPECT_EQ(response.body, SuccessBody(id, 52311, "0\r\n0\r\n0\r\n"));
     EXPECT_FALSE(std::filesystem::exists(root.ServerListPath()));
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "RootServer/ClientRegister/ClientNotifications.h"
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
+#include "RootServer/ClientRegister/GatherStateLink.h"
 #include "RootServer/ClientRegister/LocalNotifications.h"
 #include "RootServer/ClientRegister/PingQueue.h"
 #include "RootServer/ClientRegister/PingTypes.h"
@@ -78,6 +80,43 @@ TEST_F(LocalNotificationsTest, OneComputerGetsItsOwnNotification) {
 
     notification.command = "NoSuchCommand";
     EXPECT_THROW(SendLocalClientNotification(notification), ExceptionPL);
+}
+
+// The gather state as the gathering code will give it: two sites, and the
+// one distributed-server site version it takes as new.
+class TwoSites : public GatherStateLink {
+public:
+    std::vector<SiteVersionLine> GetSiteVersions() override {
+        return {{"http://sites.example/actionsite", 12, 0}, {"http://sites.example/haSite_3_opsite", 4, 0xBEEF}};
+    }
+    bool NewSiteVersionByURLCRC(std::uint32_t version, std::uint32_t checksum) override {
+        return version == 4 && checksum == 77;
+    }
+    void AddHASiteIDs(std::uint32_t) override {}
+};
+
+TEST_F(LocalNotificationsTest, GatherStateGivesSiteLinesAndAdmitsDistributedSiteVersions) {
+    const std::uint64_t agent = RegisterAgent(Address(10, 0, 0, 4), false);
+    LocalClientNotification notification;
+    notification.command = "GatherHASite";
+    notification.argument = 4;
+    notification.argument2 = 77;
+    // Without the gather state the announcement cannot be checked: refused.
+    EXPECT_EQ(SendLocalClientNotification(notification), 0u);
+    EXPECT_EQ(MakeFetchCommandsHeaders(agent, true), "");
+
+    TwoSites sites;
+    InstallGatherStateLink(&sites);
+    EXPECT_EQ(SendLocalClientNotification(notification), 1u);  // sent on to other servers only
+    notification.argument = 5;
+    EXPECT_EQ(SendLocalClientNotification(notification), 0u);
+    EXPECT_EQ(MakeFetchCommandsHeaders(agent, true),
+              "x-vnt-command-hasiteversion: http://sites.example/actionsite 0 12\r\n"
+              "x-vnt-command-hasiteversion: http://sites.example/haSite_3_opsite 1 48879\r\n");
+    EXPECT_EQ(MakeFetchCommandsHeaders(agent, false),
+              "x-vnt-command-siteversion: http://sites.example/actionsite 12\r\n"
+              "x-vnt-command-siteversion: http://sites.example/haSite_3_opsite 4\r\n");
+    InstallGatherStateLink(nullptr);
 }
 
 }  // namespace
