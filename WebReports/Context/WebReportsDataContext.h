@@ -8,10 +8,12 @@
 // stores; this base gives the answers of a server with no database loaded.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "Sharewell/Files/FileLocation.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/Request/URLParameters.h"
@@ -44,6 +46,13 @@ public:
     // The databases both filters let through.
     virtual std::set<std::int32_t> CollectVisibleDatabaseIDs();
     std::int32_t CountVisibleDatabases() { return static_cast<std::int32_t>(CollectVisibleDatabaseIDs().size()); }
+    // Sites: the display name of a site ("" when unknown), the site of a
+    // display name, whether a site of that display name is visible, and the
+    // folder of a site's files in a database's session (empty when none).
+    virtual std::string GetSiteDisplayName(std::int32_t /*siteID*/) { return std::string(); }
+    virtual std::optional<std::int32_t> FindSiteByDisplayName(std::string_view /*name*/) { return std::nullopt; }
+    virtual bool HasSiteNamed(std::string_view name) { return FindSiteByDisplayName(name).has_value(); }
+    virtual FileLocation GetSiteFolder(std::int32_t /*databaseID*/, std::int32_t /*siteID*/) { return FileLocation(); }
     // Computes what the user may see under the filters (the per-user stores).
     virtual void PrepareVisibleSets() {}
     // Forgets the user's recent-report history.

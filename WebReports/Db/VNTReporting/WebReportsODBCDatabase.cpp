@@ -7,6 +7,8 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Text/DebugLog.h"
 
 std::string ToDatabaseText(std::string_view pageText) { return ConvertAnsiToUTF8(pageText); }
@@ -16,7 +18,7 @@ std::string FromDatabaseText(std::string_view databaseText) { return ConvertUTF8
 void LogStatement(std::string_view sql) { LogDebugLine(sql); }
 
 WebReportsODBCDatabase::WebReportsODBCDatabase()
-    : environment_(SQL_OV_ODBC2) {}
+    : environment_(SQL_OV_ODBC2), scheduledActivities_(std::make_unique<ScheduledActivityStore>(*this)) {}
 
 WebReportsODBCDatabase::WebReportsODBCDatabase(const std::string& connectionString) : WebReportsODBCDatabase() {
     try {
@@ -36,8 +38,7 @@ WebReportsODBCDatabase& WebReportsODBCDatabase::Instance() {
         std::string connectionString;
         try {
             connectionString = WebReportsConfiguration::Instance().GetDSNConnectionString();
-        } catch (...) {
-        }
+        } catch (...) {}
         instance = connectionString.empty() ? std::make_unique<WebReportsODBCDatabase>()
                                             : std::make_unique<WebReportsODBCDatabase>(connectionString);
     });
@@ -73,7 +74,8 @@ bool WebReportsODBCDatabase::IsConnected() {
 }
 
 SQLHDBC WebReportsODBCDatabase::GetHandle() {
-    if (!connection_) throw DatabaseConnectionError(ODBCDiagnostic{"08003", 0, "The reporting database is not connected."});
+    if (!connection_)
+        throw DatabaseConnectionError(ODBCDiagnostic{"08003", 0, "The reporting database is not connected."});
     return connection_->GetHandle();
 }
 
@@ -89,3 +91,13 @@ std::int32_t WebReportsODBCDatabase::TakeNextNumber(std::string_view counter) {
     if (!columns.Fetch()) throw ExceptionPL("The reporting database gave no number.");
     return columns.Integer();
 }
+
+StoredReportStore& WebReportsODBCDatabase::GetStoredReportStore() {
+    std::lock_guard lock(lock_);
+    if (!storedReports_)
+        storedReports_ =
+            std::make_unique<StoredReportStore>(*this, WebReportsConfiguration::Instance().GetReportFilesPath());
+    return *storedReports_;
+}
+
+ScheduledActivityStore& WebReportsODBCDatabase::GetScheduledActivityStore() { return *scheduledActivities_; }

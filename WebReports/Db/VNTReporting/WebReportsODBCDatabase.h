@@ -27,6 +27,10 @@
 class ODBCStatement;
 class URLParameters;
 class WebReportsUser;
+class WebReportsDataContext;
+class WebReportsFilter;
+class StoredReportStore;
+class ScheduledActivityStore;
 
 // The reporting database's schema version is not the one this server uses.
 class WebReportsODBCDatabaseBadVersion : public NonDumpableExceptionPL {
@@ -127,6 +131,26 @@ public:
     void AddUserEmail(std::string_view name, std::string_view contact, std::string_view address);
     void DeleteUserEmails(std::string_view name, const std::vector<std::string>& addresses);
 
+    // ---- Saved filters ----
+    // Replaces the filter's rows (owner and name from the filter), in one transaction.
+    void WriteSavedFilter(WebReportsDataContext& context, const WebReportsFilter& filter);
+    // Fills the parts of a filter whose owner and name are set; the database
+    // numbers of its database rows are appended.
+    void ReadSavedFilter(WebReportsDataContext& context, WebReportsFilter& filter,
+                         std::vector<std::int32_t>& databases);
+    // Every saved filter, in the order of owner and name; a filter that names
+    // a database that is not enabled is left out.
+    void ReadAllSavedFilters(WebReportsDataContext& context, std::vector<WebReportsFilter>& filters);
+    bool SavedFilterExists(std::string_view filterName, std::string_view userName);
+    void RemoveSavedFilter(std::string_view userName, std::string_view filterName);
+    void RemoveSavedFiltersOfUser(std::string_view userName);
+
+    // ---- The stores of this object ----
+    // The stored reports (built on first use, its files mirrored in the
+    // configuration's ReportFiles folder) and the scheduled activities.
+    StoredReportStore& GetStoredReportStore();
+    ScheduledActivityStore& GetScheduledActivityStore();
+
     // ---- Numbers that are never handed out twice ----
     // The next number of a counter (kept in ISSUED_NUMBERS), above every ID
     // the table holds.
@@ -142,6 +166,8 @@ private:
     std::unique_ptr<ODBCConnection> connection_;
     std::recursive_mutex lock_;
     bool connected_ = false;
+    std::unique_ptr<ScheduledActivityStore> scheduledActivities_;
+    std::unique_ptr<StoredReportStore> storedReports_;
 };
 
 // Texts between this program (page text, ANSI) and the database (UTF-8).

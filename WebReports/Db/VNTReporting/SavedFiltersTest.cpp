@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Filters/WebReportsFilter.h"
+
+namespace {
+
+// Two registered databases, one of them disabled, and one site.
+class TwoDatabases : public NoSessionsGlobalState {
+public:
+    std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases() override { return {{"Main", false}, {"Old", true}}; }
+    std::int32_t GetDatabaseID(std::string_view name) override { return name == "Main" ? 0 : (name == "Old" ? 1 : -1); }
+    std::string GetDatabaseName(std::int32_t id) override { return id == 0 ? "Main" : (id == 1 ? "Old" : ""); }
+};
+
+class SiteContext : public WebReportsDataContext {
+public:
+    using WebReportsDataContext::WebReportsDataContext;
+    std::string GetSiteDisplayName(std::int32_t siteID) override { return siteID == 5 ? "Patches for X" : ""; }
+    std::optional<std::int32_t> FindSiteByDisplayName(std::string_view name) override {
+        return name == "Patches for X" ? std::optional<std::int32_t>(5) : std::nullopt;
+    }
+    bool HasSiteNamed(std::string_view name) override { return name == "Patches for X"; }
+};
+
+class SavedFiltersTest : public ReportingDatabaseTest {
+protected:
+    WebReportsFilter Filter(const char* owner, const char* name) {
+        WebReportsFilter filter;
+        filter.SetOwnerAndName(owner, name);
+        return filter;
+    }
+    TemporaryInstallationRoot root_;
+    TwoDatabases global_;
+    SiteContext context_{global_, &database_};
+};
+
+TEST_F(SavedFiltersTest, FiltersRoundTrip) {
+    WebReportsFilter filter = Filter("o'hara", "late 'ones'");
+    filter.GetDatabases().SetActive(true);
+    filter.GetDatabases().Include(0);
+    filter.GetComputers().properties.AddCondition(PropertyCondition("OS", std::set<std::string>{"B", "A"}), false);
+    filter.GetComputers().lastReportTime = LastReportTimeCondition(3600, 1);
+    filter.GetComputers().adPaths.Add("OU=A", kFilterInclude);
+    filter.GetComputers().groups = ValueSetCondition{kFilterExclude, {"Main/Patches for X/4"}};
+    PatchelConditions& p = filter.GetPatchels();
+    p.AddCategory("Security", false);
+    p.AddID({5, 12}, true);
+    p.AddCommentCondition("abc", false, kCommentStartsWith);
+    p.SetReleaseStart(Date{15, 3, 2007}, true);
+    p.SetReleaseEnd(Date{1, 1, 2008}, true);
+    filter.GetSites() = ValueSetCondition{kFilterInclude, {"Patches for X"}};
+    database_.WriteSavedFilter(context_, filter);
+    EXPECT_TRUE(database_.SavedFilterExists("LATE 'ONES'", "o'hara"));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where Type = 2 and Direction = 0"),
+              "2");
+    EXPECT_EQ(fixture_.QueryText("select Value from SAVED_COLUMN_HEADINGS_FILTERS where Name = "
+                                 "'SourceReleaseStartDateFilter'"),
+              "733115");
+
+    WebReportsFilter read = Filter("o'hara", "late 'ones'");
+    std::vector<std::int32_t> databases;
+    database_.ReadSavedFilter(context_, read, databases);
+    EXPECT_EQ(databases, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(read.GetComputers().properties.GetMode("os"), kFilterExclude);
+    EXPECT_TRUE(read.GetComputers().lastReportTime.active);
+    EXPECT_EQ(read.GetComputers().groups.mode, kFilterExclude);
+    EXPECT_EQ(read.GetPatchels().categoryMode, kFilterExclude);
+    ASSERT_EQ(read.GetPatchels().ids.size(), 1u);
+    EXPECT_EQ(read.GetPatchels().ids[0], (PatchelIdentity{5, 12}));
+    ASSERT_EQ(read.GetPatchels().comments.size(), 1u);
+    EXPECT_EQ(read.GetPatchels().comments[0].match, kCommentStartsWith);
+    EXPECT_EQ(read.GetPatchels().releaseStart, (Date{15, 3, 2007}));
+    EXPECT_EQ(read.GetSites().values, (std::set<std::string>{"Patches for X"}));
+
+    // Writing again replaces the rows.
+    WebReportsFilter empty = Filter("o'hara", "late 'ones'");
+    database_.WriteSavedFilter(context_, empty);
+    EXPECT_FALSE(database_.SavedFilterExists("late 'ones'", "o'hara"));
+}
+
+TEST_F(SavedFiltersTest, AllFiltersLeaveOutThoseOfDisabledDatabases) {
+    WebReportsFilter good = Filter("ann", "good");
+    good.GetPatchels().AddSource("Vendor", true);
+    database_.WriteSavedFilter(context_, good);
+    WebReportsFilter old = Filter("ann", "old");
+    old.GetDatabases().SetActive(true);
+    old.GetDatabases().Include(1);
+    database_.WriteSavedFilter(context_, old);
+    WebReportsFilter other = Filter("bob", "good");
+    other.GetSites() = ValueSetCondition{kFilterInclude, {"Patches for X", "Gone"}};
+    database_.WriteSavedFilter(context_, other);
+    std::vector<WebReportsFilter> filters;
+    database_.ReadAllSavedFilters(context_, filters);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].GetOwner(), "ann");
+    EXPECT_EQ(filters[1].GetOwner(), "bob");
+    EXPECT_EQ(filters[1].GetSites().values, (std::set<std::string>{"Patches for X"}));
+    database_.RemoveSavedFiltersOfUser("ann");
+    filters.clear();
+    database_.ReadAllSavedFilters(context_, filters);
+    EXPECT_EQ(filters.size(), 1u);
+}
+
+}  // namespace

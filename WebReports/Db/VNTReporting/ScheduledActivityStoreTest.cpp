@@ -1,0 +1,130 @@
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Text/DateTimeTexts.h"
+
+namespace {
+
+std::vector<std::string> evaluatorAnswers;
+bool evaluatorSucceeds = true;
+
+bool TestEvaluator(WebReportsDataContext&, const std::string&, std::vector<std::string>& answers) {
+    answers = evaluatorAnswers;
+    return evaluatorSucceeds;
+}
+
+class ScheduledActivityStoreTest : public ReportingDatabaseTest {
+protected:
+    void SetUp() override { SetActivityRelevanceEvaluator(TestEvaluator); }
+    void TearDown() override { SetActivityRelevanceEvaluator(nullptr); }
+    ScheduledActivity Activity(std::int32_t start, std::int32_t end = 0) {
+        return ScheduledActivity("o'hara", ScheduledActivity::kStoredReport, "it's/7", start, end, false);
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, &database_};
+    ScheduledActivityStore store_{database_};
+};
+
+TEST_F(ScheduledActivityStoreTest, ActivitiesAreStoredWithTheirOptionsAndNeverRenumbered) {
+    ScheduledActivity first = Activity(1000);
+    first.SetOption("EmailSubject", "Ann's report");
+    first.SetOutputBits(3);
+    store_.AddActivity(first);
+    EXPECT_EQ(first.GetID(), 1);
+    ScheduledActivity second = Activity(2000);
+    store_.AddActivity(second);
+    EXPECT_EQ(second.GetID(), 2);
+    store_.DeleteActivities({2, 99});
+    ScheduledActivity third = Activity(3000);
+    store_.AddActivity(third);
+    EXPECT_EQ(third.GetID(), 3);  // the deleted number is not given again
+
+    ScheduledActivityStore reloaded(database_);
+    const ScheduledActivity read = reloaded.GetActivity(1);
+    EXPECT_EQ(read.GetUsername(), "o'hara");
+    EXPECT_EQ(read.GetTypeParameters(), "it's/7");
+    EXPECT_EQ(read.GetOption("EmailSubject"), "Ann's report");
+    EXPECT_EQ(read.GetOutputBits(), 3);
+    EXPECT_THROW(reloaded.GetActivity(2), NoSuchScheduledActivity);
+    EXPECT_EQ(reloaded.EnumerateActivities("o'hara", true).size(), 2u);
+    EXPECT_EQ(reloaded.EnumerateActivities("O'HARA", true).size(), 0u);
+
+    ScheduledActivity changed = read;
+    changed.SetOption("EmailSubject", "changed");
+    reloaded.UpdateActivity(changed);
+    EXPECT_EQ(ScheduledActivityStore(database_).GetActivity(1).GetOption("EmailSubject"), "changed");
+    ScheduledActivity missing = Activity(1);
+    missing.SetID(77);
+    EXPECT_THROW(reloaded.UpdateActivity(missing), ExceptionPL);
+
+    reloaded.SetActivitiesDisabled(true, {1, 55});
+    EXPECT_TRUE(ScheduledActivityStore(database_).GetActivity(1).IsDisabled());
+    reloaded.DisableActivitiesOfStoredReport("it's/7");
+    EXPECT_TRUE(ScheduledActivityStore(database_).GetActivity(3).IsDisabled());
+}
+
+TEST_F(ScheduledActivityStoreTest, TimedAttemptsAdvance) {
+    const std::int32_t now = static_cast<std::int32_t>(CurrentTimeInSeconds());
+    ScheduledActivity activity = Activity(now - 145);
+    activity.SetScheduleInterval(60);
+    activity.SetNextAttempt(now - 145);
+    store_.AddActivity(activity);
+    EXPECT_EQ(store_.GetNextDueTime().GetMicroseconds(), std::int64_t{now - 145} * 1000000);
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, activity.GetID()));
+    const std::int32_t next = store_.GetActivity(activity.GetID()).GetNextAttempt();
+    EXPECT_GE(next, now);
+    EXPECT_EQ((next - (now - 145)) % 60, 0);
+    EXPECT_FALSE(store_.IsActivityDue(context_, true, activity.GetID()));  // not due again yet
+    EXPECT_EQ(ScheduledActivityStore(database_).GetActivity(activity.GetID()).GetNextAttempt(), next);
+
+    ScheduledActivity once = Activity(now - 10);  // no interval: runs once
+    store_.AddActivity(once);
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, once.GetID()));
+    EXPECT_EQ(store_.GetActivity(once.GetID()).GetNextAttempt(), 0);
+
+    ScheduledActivity onRefresh = Activity(0);
+    onRefresh.SetNextAttempt(0);
+    onRefresh.SetRunOnChange(true);
+    store_.AddActivity(onRefresh);
+    EXPECT_FALSE(store_.IsActivityDue(context_, false, onRefresh.GetID()));
+    EXPECT_TRUE(store_.IsActivityDue(context_, true, onRefresh.GetID()));
+}
+
+TEST_F(ScheduledActivityStoreTest, RelevanceConditions) {
+    ScheduledActivity activity = Activity(0);
+    activity.SetNextAttempt(0);
+    activity.SetRunOnChange(true);
+    activity.SetBoolOption("RelevanceOn", true);
+    activity.SetOption("Relevance", "exists true");
+    activity.SetRunWhenRelevance(2);
+    store_.AddActivity(activity);
+    evaluatorAnswers = {"TRUE"};
+    EXPECT_TRUE(store_.IsActivityDue(context_, true, activity.GetID()));
+    EXPECT_FALSE(store_.IsActivityDue(context_, true, activity.GetID()));  // unchanged answers
+    EXPECT_EQ(fixture_.QueryText("select LastAnswers from SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS"), "TRUE\n");
+    evaluatorAnswers = {"a b", "x/y"};
+    EXPECT_FALSE(store_.IsActivityDue(context_, true, activity.GetID()));  // changed, but no single true
+    EXPECT_EQ(fixture_.QueryText("select LastAnswers from SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS"), "a b\nx%2fy\n");
+    EXPECT_EQ(ScheduledActivityStore(database_).GetActivity(activity.GetID()).GetLastAnswers(),
+              (std::set<std::string>{"a b", "x/y"}));
+    evaluatorSucceeds = false;
+    EXPECT_FALSE(store_.IsActivityDue(context_, true, activity.GetID()));
+    evaluatorSucceeds = true;
+    EXPECT_EQ(ScheduledActivityStore::ParseAnswers("a\nb\nleft over"), (std::set<std::string>{"a", "b"}));
+}
+
+TEST_F(ScheduledActivityStoreTest, NothingLoadsWhileUnconnected) {
+    WebReportsODBCDatabase unconnected;
+    ScheduledActivityStore store(unconnected);
+    EXPECT_EQ(store.GetNextDueTime().GetMicroseconds(), 0);
+    EXPECT_FALSE(store.HasActivity(1));
+}
+
+}  // namespace
