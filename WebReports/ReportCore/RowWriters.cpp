@@ -363,3 +363,157 @@ void PrintComputerRowWithEscapedText(const ReportTableContext& context, const Co
     WriteComputerCells(context, computer);
     context.writer.WriteStripedCell(context.writer.EscapeText(computer.extraText), "");
 }
+
+// ---- Operator comments ----
+
+void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCommentRow& comment) {
+    static const char* const kinds[] = {"", "Action", "Analysis", "Computer", "Patchel", "Task", "Computer Group"};
+    if (comment.objectKind < 1 || comment.objectKind > 6) return;
+    WebReportsHTML& w = context.writer;
+    w.WriteStripedCell(w.EscapeText(LocalizeText(kinds[comment.objectKind])), "");
+    w.WriteStripedCell(comment.nameCell.empty() ? w.EscapeText(LocalizeText("Undefined")) : comment.nameCell, "");
+    w.WriteStripedCell(w.EscapeText(comment.databaseName), "");
+    w.WriteStripedCell(w.EscapeText(FormatLongDateTime(LocalTime(comment.time))), "");
+    w.WriteStripedCell(w.EscapeText(comment.text), "");
+}
+
+// ---- Components and property values ----
+
+void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component) {
+    WebReportsHTML& w = context.writer;
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kNumber: return std::to_string(component.number);
+            case ColumnKind::kName:
+                return component.patchel ? MakePatchelLink(w.GetOutputMode(), context.linkParameters,
+                                                           component.patchel->siteDisplayName, component.patchel->id,
+                                                           component.name)
+                                         : w.EscapeText(component.name);
+            case ColumnKind::kAffected: {
+                std::string text = std::to_string(component.applicable) + "/" +
+                                   std::to_string(component.applicable + component.other);
+                if (component.unknown != 0) {
+                    FormatString unknown(" ({unknownCount} unknown)");
+                    unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
+                    text += FormatToText(unknown);
+                }
+                return w.EscapeText(text);
+            }
+            default: return std::string();
+        }
+    });
+}
+
+void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row) {
+    WebReportsHTML& w = context.writer;
+    const auto link = [&](std::string_view text) {
+        if (row.value == "Multiple Results") return w.EscapeText(text);
+        return w.MakeLink(row.computersAddress, text);
+    };
+    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        switch (kind) {
+            case ColumnKind::kName: return link(row.value);
+            case ColumnKind::kCount:
+                return row.value == "Multiple Results" ? w.MakeLink(row.computersAddress, std::to_string(row.count))
+                                                       : link(std::to_string(row.count));
+            case ColumnKind::kPercentageOrProperty: {
+                if (row.total == 0) return std::string();
+                char text[32];
+                std::snprintf(text, sizeof text, "%.02f%%",
+                              static_cast<double>(static_cast<float>(100.0 * row.count / row.total)));
+                return text;
+            }
+            default: return std::string();
+        }
+    });
+}
+
+// ---- Unmanaged assets ----
+
+void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
+                            const std::map<std::string, std::int32_t>& propertyIndexes, const UnmanagedAssetRow& asset) {
+    WebReportsHTML& w = context.writer;
+    const std::string database = context.dataContext.GetDatabaseName(asset.databaseID);
+    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
+        const ReportColumn& column = context.columns.At(i);
+        std::string cell;
+        switch (column.kind) {
+            case ColumnKind::kName:
+                cell = MakeAssetLink(w.GetOutputMode(), context.linkParameters,
+                                     MakeObjectIdentifier(database, asset.assetID), std::to_string(asset.assetID));
+                break;
+            case ColumnKind::kDatabase: cell = w.EscapeText(database); break;
+            case ColumnKind::kSiteName: {
+                const auto source = sourceNames.find(asset.sourceID);
+                cell = w.EscapeText(source == sourceNames.end() ? std::string() : source->second);
+                break;
+            }
+            case ColumnKind::kRunningClient: cell = asset.runningClient ? "yes" : "no"; break;
+            case ColumnKind::kPercentageOrProperty: {
+                const auto index = propertyIndexes.find(column.heading);
+                const auto value = index == propertyIndexes.end() ? asset.values.end() : asset.values.find(index->second);
+                cell = w.EscapeText(value == asset.values.end() ? LocalizeText("<not reported>") : value->second);
+                break;
+            }
+            default: break;
+        }
+        w.StartStripedCell("");
+        w.WriteText(cell);
+        w.EndCell();
+    }
+}
+
+// ---- History data points ----
+
+namespace {
+
+double SeriesValue(const DataPointRow& point, const char* series) {
+    const auto found = point.values.find(series);
+    if (found == point.values.end()) throw ExceptionPL("Trying to access a y-value that is not defined...");
+    return found->second;
+}
+
+}  // namespace
+
+std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point) {
+    std::string names;
+    std::size_t start = 0;
+    while (start < point.databaseList.size()) {
+        std::size_t end = point.databaseList.find(',', start);
+        if (end == std::string::npos) end = point.databaseList.size();
+        if (!names.empty()) names += ", ";
+        names += context.GetDatabaseName(ParseLeadingInteger(ConstData(point.databaseList.substr(start, end - start))));
+        start = end + 1;
+    }
+    return names;
+}
+
+void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& point) {
+    WebReportsHTML& w = context.writer;
+    const auto number = [&](const char* series) {
+        w.WriteStripedNumberCell(static_cast<std::uint32_t>(static_cast<std::int64_t>(SeriesValue(point, series))), "");
+    };
+    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
+        switch (context.columns.At(i).kind) {
+            case ColumnKind::kNextTimeOrDate: w.WriteStripedCell(w.EscapeText(point.label), ""); break;
+            case ColumnKind::kDatabase:
+                w.WriteStripedCell(w.EscapeText(FormatDatabaseNames(context.dataContext, point)), "");
+                break;
+            case ColumnKind::kAffected: number("RF"); break;
+            case ColumnKind::kAdministrableComputers: number("TC"); break;
+            case ColumnKind::kRelevantPerComputer: {
+                const auto relevant = static_cast<std::int64_t>(SeriesValue(point, "RF"));
+                const auto total = static_cast<std::int64_t>(SeriesValue(point, "TC"));
+                char text[64];
+                if (total != 0) std::snprintf(text, sizeof text, "%.02f", static_cast<double>(relevant) / total);
+                w.WriteStripedCell(total != 0 ? std::string(text)
+                                              : w.EscapeText(LocalizeText("(No computers for this time)")),
+                                   "");
+                break;
+            }
+            case ColumnKind::kAffectedHistory: number("2Sure"); break;
+            case ColumnKind::kRegressed: number("1Unsure"); break;
+            default: break;
+        }
+    }
+}

@@ -147,6 +147,17 @@ struct OperatorRow {
 };
 void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row);
 
+// The comments an operator made (single-operator page). The name cell is a
+// link the page has made for the object; kind 0 writes no cells.
+struct OperatorCommentRow {
+    std::int32_t objectKind = 0;  // 0 none, 1 action, 2 analysis, 3 computer, 4 Patchel, 5 Task, 6 computer group
+    std::string nameCell;
+    std::string databaseName;
+    std::int64_t time = 0;  // seconds
+    std::string text;
+};
+void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCommentRow& comment);
+
 // ---- Patchels, components, property values ----
 struct PatchelRowFields {
     std::int32_t contentType = 0;  // 0 Patchel, 1 Task, 2 Baseline
@@ -172,6 +183,28 @@ struct PatchelCounts {
 void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,
                      const PatchelCounts& counts);
 
+// A baseline component: its number, its name (a link when its Patchel is in
+// the stores), and how many computers it applies to.
+struct ComponentRow {
+    std::uint32_t number = 0;
+    std::string name;
+    std::optional<PatchelRowFields> patchel;
+    std::uint32_t applicable = 0;
+    std::uint32_t other = 0;
+    std::uint32_t unknown = 0;
+};
+void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component);
+
+// One value of a single analysis's property: the value, its computers and
+// their share; the links lead to the computers with the value.
+struct PropertyValueRow {
+    std::string value;
+    std::uint32_t count = 0;
+    std::uint32_t total = 0;
+    std::string computersAddress;  // the page's address of the computers with the value
+};
+void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row);
+
 // ---- Computers ----
 struct ComputerRow {
     std::string name;
@@ -184,3 +217,25 @@ void PrintComputerRow(const ReportTableContext& context, const ComputerRow& comp
 // A fifth cell with the extra text: markup made by the page / plain text.
 void PrintComputerRowWithText(const ReportTableContext& context, const ComputerRow& computer);
 void PrintComputerRowWithEscapedText(const ReportTableContext& context, const ComputerRow& computer);
+
+// ---- Unmanaged assets ----
+struct UnmanagedAssetRow {
+    std::uint32_t assetID = 0;
+    std::int32_t sourceID = 0;
+    bool runningClient = false;
+    std::int32_t databaseID = 0;
+    std::map<std::int32_t, std::string> values;  // by property index
+};
+void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
+                            const std::map<std::string, std::int32_t>& propertyIndexes, const UnmanagedAssetRow& asset);
+
+// ---- History data points ----
+struct DataPointRow {
+    std::string label;
+    std::map<std::string, double> values;  // by series name
+    std::string databaseList;              // database IDs separated by ","
+};
+// ExceptionPL "Trying to access a y-value that is not defined..." for a series the point lacks.
+void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& point);
+// The names of the point's databases, joined by ", ".
+std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point);

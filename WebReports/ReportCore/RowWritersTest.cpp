@@ -98,4 +98,41 @@ TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
     EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
 }
 
+TEST_F(RowWritersTest, ComponentsValuesAssetsAndDataPoints) {
+    columns_.Add(ColumnKind::kAffected, "Applicable", true);
+    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
+    EXPECT_NE(Take().find(">3/5<"), std::string::npos);
+    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
+    EXPECT_NE(Take().find("3/5 (4 unknown)"), std::string::npos);
+
+    ReportColumnList values;
+    values.Add(ColumnKind::kName, "Value", true);
+    values.Add(ColumnKind::kPercentageOrProperty, "Percentage", true);
+    ReportTableContext valueTable{writer_, parameters_, dataContext_, "", values};
+    PrintPropertyValueRow(valueTable, PropertyValueRow{"Multiple Results", 1, 3, "/webreports?page=X"});
+    const std::string row = Take();
+    EXPECT_NE(row.find("33.33%"), std::string::npos);
+    EXPECT_EQ(row.find("<a"), std::string::npos);
+
+    ReportColumnList assets;
+    assets.Add(ColumnKind::kPercentageOrProperty, "OS", true);
+    assets.Add(ColumnKind::kPercentageOrProperty, "Unknown property", true);
+    assets.Add(ColumnKind::kRunningClient, "Running Client", true);
+    ReportTableContext assetTable{writer_, parameters_, dataContext_, "", assets};
+    PrintUnmanagedAssetRow(assetTable, {}, {{"OS", 1}}, UnmanagedAssetRow{5, 0, true, 0, {{1, "<Linux>"}}});
+    const std::string asset = Take();
+    EXPECT_NE(asset.find("&lt;Linux&gt;"), std::string::npos);
+    EXPECT_NE(asset.find("&lt;not reported&gt;"), std::string::npos);
+    EXPECT_NE(asset.find(">yes<"), std::string::npos);
+
+    ReportColumnList points;
+    points.Add(ColumnKind::kRelevantPerComputer, "Relevant Patchels per Computer", false);
+    ReportTableContext pointTable{writer_, parameters_, dataContext_, "", points};
+    PrintDataPointRow(pointTable, DataPointRow{"d", {{"RF", 7}, {"TC", 2}}, ""});
+    EXPECT_NE(Take().find("3.50"), std::string::npos);
+    PrintDataPointRow(pointTable, DataPointRow{"d", {{"RF", 7}, {"TC", 0}}, ""});
+    EXPECT_NE(Take().find("(No computers for this time)"), std::string::npos);
+    EXPECT_THROW(PrintDataPointRow(pointTable, DataPointRow{"d", {}, ""}), ExceptionPL);
+}
+
 }  // namespace
