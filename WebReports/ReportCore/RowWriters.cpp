@@ -385,13 +385,13 @@ void PrintComponentRow(const ReportTableContext& context, const ComponentRow& co
         switch (kind) {
             case ColumnKind::kNumber: return std::to_string(component.number);
             case ColumnKind::kName:
-                return component.patchel ? MakePatchelLink(w.GetOutputMode(), context.linkParameters,
-                                                           component.patchel->siteDisplayName, component.patchel->id,
-                                                           component.name)
-                                         : w.EscapeText(component.name);
+                return component.patchel
+                           ? MakePatchelLink(w.GetOutputMode(), context.linkParameters,
+                                             component.patchel->siteDisplayName, component.patchel->id, component.name)
+                           : w.EscapeText(component.name);
             case ColumnKind::kAffected: {
-                std::string text = std::to_string(component.applicable) + "/" +
-                                   std::to_string(component.applicable + component.other);
+                std::string text =
+                    std::to_string(component.applicable) + "/" + std::to_string(component.applicable + component.other);
                 if (component.unknown != 0) {
                     FormatString unknown(" ({unknownCount} unknown)");
                     unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
@@ -431,7 +431,8 @@ void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValu
 // ---- Unmanaged assets ----
 
 void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
-                            const std::map<std::string, std::int32_t>& propertyIndexes, const UnmanagedAssetRow& asset) {
+                            const std::map<std::string, std::int32_t>& propertyIndexes,
+                            const UnmanagedAssetRow& asset) {
     WebReportsHTML& w = context.writer;
     const std::string database = context.dataContext.GetDatabaseName(asset.databaseID);
     for (std::size_t i = 0; i < context.columns.Count(); ++i) {
@@ -451,7 +452,8 @@ void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<st
             case ColumnKind::kRunningClient: cell = asset.runningClient ? "yes" : "no"; break;
             case ColumnKind::kPercentageOrProperty: {
                 const auto index = propertyIndexes.find(column.heading);
-                const auto value = index == propertyIndexes.end() ? asset.values.end() : asset.values.find(index->second);
+                const auto value =
+                    index == propertyIndexes.end() ? asset.values.end() : asset.values.find(index->second);
                 cell = w.EscapeText(value == asset.values.end() ? LocalizeText("<not reported>") : value->second);
                 break;
             }
@@ -506,9 +508,8 @@ void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& po
                 const auto total = static_cast<std::int64_t>(SeriesValue(point, "TC"));
                 char text[64];
                 if (total != 0) std::snprintf(text, sizeof text, "%.02f", static_cast<double>(relevant) / total);
-                w.WriteStripedCell(total != 0 ? std::string(text)
-                                              : w.EscapeText(LocalizeText("(No computers for this time)")),
-                                   "");
+                w.WriteStripedCell(
+                    total != 0 ? std::string(text) : w.EscapeText(LocalizeText("(No computers for this time)")), "");
                 break;
             }
             case ColumnKind::kAffectedHistory: number("2Sure"); break;

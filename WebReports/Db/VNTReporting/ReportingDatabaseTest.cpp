@@ -24,7 +24,7 @@ TEST_F(ReportingDatabaseTest, VersionIsCheckedAtEveryConnect) {
         const char* version;
         bool accepted;
     };
-    const Case cases[] = {{"15", true}, {"015", true}, {"15.1", true}, {"  15", true},
+    const Case cases[] = {{"15", true},  {"015", true}, {"15.1", true}, {"  15", true},
                           {"14", false}, {"16", false}, {"", false},    {"x15", false}};
     for (const Case& c : cases) {
         fixture_.Execute(std::string("update DBINFO set Value = '") + c.version + "' where Name = 'Version'");

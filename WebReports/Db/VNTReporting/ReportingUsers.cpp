@@ -4,35 +4,21 @@
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Time/Clock.h"
-#include "Database/Interface/ODBCTimeStamp.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
-namespace {
-
-// A statement whose text goes to the "debug" log (markers only) before it runs.
-struct Statement {
-    Statement(WebReportsODBCDatabase& database, std::string text)
-        : sql(std::move(text)), statement(database.GetHandle()), parameters(statement) {
-        LogStatement(sql);
-    }
-    void Execute() { statement.ExecuteDirect(sql); }
-
-    std::string sql;
-    ODBCStatement statement;
-    ODBCParameters parameters;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 bool WebReportsODBCDatabase::GetExistsUser(std::string_view name) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "select count(*) from USERS where Username = ?");
+    ReportingStatement s(*this, "select count(*) from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -41,7 +27,7 @@ bool WebReportsODBCDatabase::GetExistsUser(std::string_view name) {
 
 std::optional<StoredPassword> WebReportsODBCDatabase::GetStoredPassword(std::string_view name) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "select PasswordHash, Salted from USERS where Username = ?");
+    ReportingStatement s(*this, "select PasswordHash, Salted from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -59,7 +45,7 @@ bool WebReportsODBCDatabase::IsUserSalted(std::string_view name) {
 
 void WebReportsODBCDatabase::SetPasswordHash(std::string_view name, std::string_view hash) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "update USERS set PasswordHash = ?, Salted = 1 where Username = ?");
+    ReportingStatement s(*this, "update USERS set PasswordHash = ?, Salted = 1 where Username = ?");
     s.parameters.Text(hash);
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
@@ -68,7 +54,7 @@ void WebReportsODBCDatabase::SetPasswordHash(std::string_view name, std::string_
 void WebReportsODBCDatabase::GetUserInfo(WebReportsUser& user) {
     std::lock_guard lock(lock_);
     {
-        Statement s(*this, "select IsAdmin from USERS where Username = ?");
+        ReportingStatement s(*this, "select IsAdmin from USERS where Username = ?");
         s.parameters.Text(ToDatabaseText(user.GetName()));
         s.Execute();
         ODBCColumnReader columns(s.statement);
@@ -79,7 +65,7 @@ void WebReportsODBCDatabase::GetUserInfo(WebReportsUser& user) {
 
 std::vector<WebReportsUser> WebReportsODBCDatabase::GetAllUsers() {
     std::lock_guard lock(lock_);
-    Statement s(*this, "select Username, IsAdmin from USERS order by Username");
+    ReportingStatement s(*this, "select Username, IsAdmin from USERS order by Username");
     s.Execute();
     ODBCColumnReader columns(s.statement);
     std::vector<WebReportsUser> users;
@@ -94,9 +80,9 @@ std::vector<WebReportsUser> WebReportsODBCDatabase::GetAllUsers() {
 bool WebReportsODBCDatabase::AddUser(std::string_view name, std::string_view hash, bool administrator) {
     std::lock_guard lock(lock_);
     // One statement: two servers adding the same name cannot both succeed.
-    Statement s(*this,
-                "insert into USERS(Username, PasswordHash, IsAdmin, Salted) values(?, ?, ?, 1) "
-                "on conflict (Username) do nothing");
+    ReportingStatement s(*this,
+                         "insert into USERS(Username, PasswordHash, IsAdmin, Salted) values(?, ?, ?, 1) "
+                         "on conflict (Username) do nothing");
     s.parameters.Text(ToDatabaseText(name));
     s.parameters.Text(hash);
     s.parameters.Integer(administrator ? 1 : 0);
@@ -106,7 +92,7 @@ bool WebReportsODBCDatabase::AddUser(std::string_view name, std::string_view has
 
 void WebReportsODBCDatabase::SetUserAdmin(std::string_view name, bool administrator) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "update USERS set IsAdmin = ? where Username = ?");
+    ReportingStatement s(*this, "update USERS set IsAdmin = ? where Username = ?");
     s.parameters.Integer(administrator ? 1 : 0);
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
@@ -114,14 +100,14 @@ void WebReportsODBCDatabase::SetUserAdmin(std::string_view name, bool administra
 
 void WebReportsODBCDatabase::DeleteUserRecord(std::string_view name) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "delete from USERS where Username = ?");
+    ReportingStatement s(*this, "delete from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
 }
 
 std::string WebReportsODBCDatabase::GetDatabaseTime() {
     std::lock_guard lock(lock_);
-    Statement s(*this, "select now() at time zone 'UTC'");
+    ReportingStatement s(*this, "select now() at time zone 'UTC'");
     s.Execute();
     ODBCColumnReader columns(s.statement);
     if (!columns.Fetch()) return std::string();
@@ -132,10 +118,9 @@ std::string WebReportsODBCDatabase::GetDatabaseTime() {
 
 // ---- Login sessions ----
 
-void WebReportsODBCDatabase::CreateSession(std::string_view name, std::int64_t expirationTime,
-                                           std::string_view token) {
+void WebReportsODBCDatabase::CreateSession(std::string_view name, std::int64_t expirationTime, std::string_view token) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "insert into SESSION(Username, ExpirationTime, SessionToken) values(?, ?, ?)");
+    ReportingStatement s(*this, "insert into SESSION(Username, ExpirationTime, SessionToken) values(?, ?, ?)");
     s.parameters.Text(ToDatabaseText(name));
     s.parameters.BigInteger(expirationTime);
     s.parameters.Text(token);
@@ -144,9 +129,10 @@ void WebReportsODBCDatabase::CreateSession(std::string_view name, std::int64_t e
 
 bool WebReportsODBCDatabase::IsSessionValid(std::string_view name, std::string_view token) {
     std::lock_guard lock(lock_);
-    Statement s(*this,
-                "select S.ExpirationTime from SESSION S, USERS U where S.Username = ? and U.Username = S.Username "
-                "and S.SessionToken = ?");
+    ReportingStatement s(
+        *this,
+        "select S.ExpirationTime from SESSION S, USERS U where S.Username = ? and U.Username = S.Username "
+        "and S.SessionToken = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.parameters.Text(token);
     s.Execute();
@@ -156,14 +142,14 @@ bool WebReportsODBCDatabase::IsSessionValid(std::string_view name, std::string_v
 
 void WebReportsODBCDatabase::DeleteSession(std::string_view token) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "delete from SESSION where SessionToken = ?");
+    ReportingStatement s(*this, "delete from SESSION where SessionToken = ?");
     s.parameters.Text(token);
     s.Execute();
 }
 
 void WebReportsODBCDatabase::DeleteUserSessions(std::string_view name, std::vector<std::string>& tokens) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "delete from SESSION where Username = ? returning SessionToken");
+    ReportingStatement s(*this, "delete from SESSION where Username = ? returning SessionToken");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -172,7 +158,7 @@ void WebReportsODBCDatabase::DeleteUserSessions(std::string_view name, std::vect
 
 void WebReportsODBCDatabase::PurgeExpiredSessions(std::vector<std::string>& tokens) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "delete from SESSION where ExpirationTime < ? returning SessionToken");
+    ReportingStatement s(*this, "delete from SESSION where ExpirationTime < ? returning SessionToken");
     s.parameters.BigInteger(CurrentTimeInSeconds());
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -183,7 +169,7 @@ void WebReportsODBCDatabase::PurgeExpiredSessions(std::vector<std::string>& toke
 
 bool WebReportsODBCDatabase::GetMagicLogin(std::int64_t token, URLParameters& parameters) {
     std::lock_guard lock(lock_);
-    Statement s(*this, "select Parameters from MAGIC_LOGINS where Token = ? and ExpirationTime > ?");
+    ReportingStatement s(*this, "select Parameters from MAGIC_LOGINS where Token = ? and ExpirationTime > ?");
     s.parameters.BigInteger(token);
     s.parameters.BigInteger(CurrentTimeInSeconds());
     s.Execute();
@@ -197,15 +183,15 @@ std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& param
     std::lock_guard lock(lock_);
     const std::int64_t now = CurrentTimeInSeconds();
     {
-        Statement purge(*this, "delete from MAGIC_LOGINS where ExpirationTime <= ?");
+        ReportingStatement purge(*this, "delete from MAGIC_LOGINS where ExpirationTime <= ?");
         purge.parameters.BigInteger(now);
         purge.Execute();
     }
     while (true) {
         const std::int64_t token = NewRandomInt64();
-        Statement s(*this,
-                    "insert into MAGIC_LOGINS(Token, Parameters, ExpirationTime) values(?, ?, ?) "
-                    "on conflict (Token) do nothing");
+        ReportingStatement s(*this,
+                             "insert into MAGIC_LOGINS(Token, Parameters, ExpirationTime) values(?, ?, ?) "
+                             "on conflict (Token) do nothing");
         s.parameters.BigInteger(token);
         s.parameters.LongText(ToDatabaseText(parameters.ToQueryString()));
         s.parameters.BigInteger(now + kMagicLoginLifetimeSeconds);

@@ -8,6 +8,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/Numerals.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
@@ -25,6 +26,33 @@ std::int32_t DirectionOf(FilterMode mode) { return mode == kFilterExclude ? 0 : 
 // The mode of a row of types 2 and 3.
 FilterMode ModeOf(std::int32_t direction) { return direction == 0 ? kFilterExclude : kFilterInclude; }
 
+// The Patchel conditions that are one set of values with one mode, by the
+// row name they are saved under.
+struct PatchelValueSet {
+    const char* name;
+    std::set<std::string> PatchelConditions::*values;
+    FilterMode PatchelConditions::*mode;
+    void (PatchelConditions::*add)(const std::string&, bool);
+};
+
+constexpr PatchelValueSet kPatchelValueSets[] = {
+    {"SitenameFilter", &PatchelConditions::siteNames, &PatchelConditions::siteMode, &PatchelConditions::AddSite},
+    {"CategoryFilter", &PatchelConditions::categories, &PatchelConditions::categoryMode,
+     &PatchelConditions::AddCategory},
+    {"SourceFilter", &PatchelConditions::sources, &PatchelConditions::sourceMode, &PatchelConditions::AddSource},
+    {"SeverityFilter", &PatchelConditions::severities, &PatchelConditions::severityMode,
+     &PatchelConditions::AddSeverity},
+    {"CVEFilter", &PatchelConditions::cves, &PatchelConditions::cveMode, &PatchelConditions::AddCVE},
+    {"SANSFilter", &PatchelConditions::sans, &PatchelConditions::sansMode, &PatchelConditions::AddSANS},
+};
+
+const PatchelValueSet* FindPatchelValueSet(std::string_view name) {
+    for (const PatchelValueSet& set : kPatchelValueSets) {
+        if (name == set.name) return &set;
+    }
+    return nullptr;
+}
+
 class RowWriter {
 public:
     RowWriter(WebReportsODBCDatabase& database, const WebReportsFilter& filter)
@@ -34,17 +62,15 @@ public:
 
     void Row(std::string_view name, std::string_view value, std::int32_t type, std::int32_t direction,
              std::int32_t compare = 0) {
-        LogStatement(kInsertRow);
-        ODBCStatement statement(database_.GetHandle());
-        ODBCParameters parameters(statement);
-        parameters.Text(filterName_);
-        parameters.Text(owner_);
-        parameters.Text(ToDatabaseText(name));
-        parameters.LongText(ToDatabaseText(value));
-        parameters.Integer(type);
-        parameters.Integer(direction);
-        parameters.Integer(compare);
-        statement.ExecuteDirect(kInsertRow);
+        ReportingStatement s(database_, kInsertRow);
+        s.parameters.Text(filterName_);
+        s.parameters.Text(owner_);
+        s.parameters.Text(ToDatabaseText(name));
+        s.parameters.LongText(ToDatabaseText(value));
+        s.parameters.Integer(type);
+        s.parameters.Integer(direction);
+        s.parameters.Integer(compare);
+        s.Execute();
     }
     void Values(std::string_view name, const std::set<std::string>& values, FilterMode mode) {
         if (mode == kFilterOff) return;
@@ -105,18 +131,8 @@ void ApplyRow(WebReportsDataContext& context, WebReportsFilter& filter, FilterPa
                 ParseObjectIdentifier(value, site, number);
                 const std::optional<std::int32_t> siteID = context.FindSiteByDisplayName(site);
                 p.AddID({siteID.value_or(-1), static_cast<std::int32_t>(number)}, include);
-            } else if (name == "SitenameFilter")
-                p.AddSite(value, include);
-            else if (name == "CategoryFilter")
-                p.AddCategory(value, include);
-            else if (name == "SourceFilter")
-                p.AddSource(value, include);
-            else if (name == "SeverityFilter")
-                p.AddSeverity(value, include);
-            else if (name == "CVEFilter")
-                p.AddCVE(value, include);
-            else if (name == "SANSFilter")
-                p.AddSANS(value, include);
+            } else if (const PatchelValueSet* set = FindPatchelValueSet(name))
+                (p.*set->add)(value, include);
             else if (name == "PatchelCommentFilter")
                 p.AddCommentCondition(value, include, static_cast<CommentMatch>(compare));
             else if (name == "SourceReleaseStartDateFilter")
@@ -176,35 +192,29 @@ void InstallParts(WebReportsFilter& filter, FilterParts& parts) {
 void WebReportsODBCDatabase::RemoveSavedFilter(std::string_view userName, std::string_view filterName) {
     std::lock_guard lock(lock_);
     const std::string sql = "delete from SAVED_COLUMN_HEADINGS_FILTERS WHERE FilterName = ? AND Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(filterName));
-    parameters.Text(ToDatabaseText(userName));
-    statement.ExecuteDirect(sql);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(filterName));
+    s.parameters.Text(ToDatabaseText(userName));
+    s.Execute();
 }
 
 void WebReportsODBCDatabase::RemoveSavedFiltersOfUser(std::string_view userName) {
     std::lock_guard lock(lock_);
     const std::string sql = "delete from SAVED_COLUMN_HEADINGS_FILTERS where Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(userName));
-    statement.ExecuteDirect(sql);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(userName));
+    s.Execute();
 }
 
 bool WebReportsODBCDatabase::SavedFilterExists(std::string_view filterName, std::string_view userName) {
     std::lock_guard lock(lock_);
     const std::string sql =
         "select distinct FilterName from SAVED_COLUMN_HEADINGS_FILTERS where FilterName = ? AND Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(filterName));
-    parameters.Text(ToDatabaseText(userName));
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(filterName));
+    s.parameters.Text(ToDatabaseText(userName));
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     return columns.Fetch();
 }
 
@@ -224,12 +234,7 @@ void WebReportsODBCDatabase::WriteSavedFilter(WebReportsDataContext& context, co
         for (const std::string& value : condition.values) rows.Row(condition.name, value, 2, direction);
     }
     const PatchelConditions& p = filter.GetPatchels();
-    rows.Values("SitenameFilter", p.siteNames, p.siteMode);
-    rows.Values("CategoryFilter", p.categories, p.categoryMode);
-    rows.Values("SourceFilter", p.sources, p.sourceMode);
-    rows.Values("SeverityFilter", p.severities, p.severityMode);
-    rows.Values("CVEFilter", p.cves, p.cveMode);
-    rows.Values("SANSFilter", p.sans, p.sansMode);
+    for (const PatchelValueSet& set : kPatchelValueSets) rows.Values(set.name, p.*set.values, p.*set.mode);
     if (p.idMode != kFilterOff) {
         for (const PatchelIdentity& id : p.ids)
             rows.Row("PatchelFilter",
@@ -270,13 +275,11 @@ void WebReportsODBCDatabase::ReadSavedFilter(WebReportsDataContext& context, Web
     const std::string sql =
         "select Type, Direction, CompareType, Name, Value from SAVED_COLUMN_HEADINGS_FILTERS WHERE FilterName = ? "
         "and Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(filter.GetName()));
-    parameters.Text(ToDatabaseText(filter.GetOwner()));
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(filter.GetName()));
+    s.parameters.Text(ToDatabaseText(filter.GetOwner()));
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     FilterParts parts;
     while (columns.Fetch()) {
         const std::int32_t type = columns.Integer();
@@ -295,10 +298,9 @@ void WebReportsODBCDatabase::ReadAllSavedFilters(WebReportsDataContext& context,
     LogDebugLine("Getting all filters and their properties...");
     const std::string sql =
         "select FilterName, Username, Type, Direction, CompareType, Name, Value from SAVED_COLUMN_HEADINGS_FILTERS ";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     // Keyed by the identifier text (owner "/" name), which orders the list.
     std::map<std::string, std::pair<WebReportsFilter, FilterParts>> found;
     std::set<std::string> failed;

@@ -7,6 +7,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextURL.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Text/DateTimeTexts.h"
 
@@ -14,23 +15,11 @@ namespace {
 
 std::atomic<ActivityRelevanceEvaluator> installedEvaluator{nullptr};
 
-// A statement on the reporting database, its text logged with its markers.
-struct Statement {
-    Statement(WebReportsODBCDatabase& database, std::string text)
-        : sql(std::move(text)), statement(database.GetHandle()), parameters(statement) {
-        LogStatement(sql);
-    }
-    void Execute() { statement.ExecuteDirect(sql); }
-    std::string sql;
-    ODBCStatement statement;
-    ODBCParameters parameters;
-};
-
 // Runs a statement once per number (the deletes and updates of a list).
 void ForEachNumber(WebReportsODBCDatabase& database, const std::string& sql, const std::vector<std::int32_t>& numbers,
                    std::optional<std::int32_t> first = std::nullopt) {
     for (std::int32_t number : numbers) {
-        Statement s(database, sql);
+        ReportingStatement s(database, sql);
         if (first) s.parameters.Integer(*first);
         s.parameters.Integer(number);
         s.Execute();
@@ -67,9 +56,10 @@ std::set<std::string> ScheduledActivityStore::ParseAnswers(std::string_view text
 void ScheduledActivityStore::Load() {
     std::lock_guard lock(database_.GetLock());
     {
-        Statement s(database_,
-                    "select ScheduledID, Username, Type, Options, ScheduleInterval, StartTime, EndTime, NextAttempt, "
-                    "IsDisabled, TypeParameters from SCHEDULED_ACTIVITY");
+        ReportingStatement s(
+            database_,
+            "select ScheduledID, Username, Type, Options, ScheduleInterval, StartTime, EndTime, NextAttempt, "
+            "IsDisabled, TypeParameters from SCHEDULED_ACTIVITY");
         s.Execute();
         ODBCColumnReader columns(s.statement);
         while (columns.Fetch()) {
@@ -93,8 +83,8 @@ void ScheduledActivityStore::Load() {
     }
     for (auto& [id, activity] : activities_) {
         {
-            Statement s(database_,
-                        "select OptionName, OptionValue from SCHEDULED_ACTIVITY_OPTIONS where ScheduledID = ?");
+            ReportingStatement s(
+                database_, "select OptionName, OptionValue from SCHEDULED_ACTIVITY_OPTIONS where ScheduledID = ?");
             s.parameters.Integer(id);
             s.Execute();
             ODBCColumnReader columns(s.statement);
@@ -104,7 +94,8 @@ void ScheduledActivityStore::Load() {
             }
         }
         if (!activity.IsRelevanceOn()) continue;
-        Statement s(database_, "select LastAnswers from SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS where ScheduledID = ?");
+        ReportingStatement s(database_,
+                             "select LastAnswers from SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS where ScheduledID = ?");
         s.parameters.Integer(id);
         s.Execute();
         ODBCColumnReader columns(s.statement);
@@ -119,16 +110,18 @@ void ScheduledActivityStore::Load() {
 
 void ScheduledActivityStore::Insert(const ScheduledActivity& activity) {
     for (const auto& [name, value] : activity.GetOptions()) {
-        Statement s(database_,
-                    "insert into SCHEDULED_ACTIVITY_OPTIONS( ScheduledID, OptionName, OptionValue ) values( ?, ?, ? )");
+        ReportingStatement s(
+            database_,
+            "insert into SCHEDULED_ACTIVITY_OPTIONS( ScheduledID, OptionName, OptionValue ) values( ?, ?, ? )");
         s.parameters.Integer(activity.GetID());
         s.parameters.Text(ToDatabaseText(name));
         s.parameters.LongText(ToDatabaseText(value));
         s.Execute();
     }
-    Statement s(database_,
-                "insert into SCHEDULED_ACTIVITY( ScheduledID, Username, Type, Options, ScheduleInterval, StartTime, "
-                "EndTime, NextAttempt, IsDisabled, TypeParameters ) values( ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+    ReportingStatement s(
+        database_,
+        "insert into SCHEDULED_ACTIVITY( ScheduledID, Username, Type, Options, ScheduleInterval, StartTime, "
+        "EndTime, NextAttempt, IsDisabled, TypeParameters ) values( ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
     s.parameters.Integer(activity.GetID());
     s.parameters.Text(ToDatabaseText(activity.GetUsername()));
     s.parameters.Integer(activity.GetType());
@@ -166,8 +159,8 @@ void ScheduledActivityStore::SaveRelevanceAnswers(std::int32_t number, const std
     std::lock_guard lock(database_.GetLock());
     ODBCTransaction transaction(database_.GetHandle());
     ForEachNumber(database_, "delete from SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS where ScheduledID = ?", {number});
-    Statement s(database_,
-                "insert into SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS( ScheduledID, LastAnswers ) values( ?, ? )");
+    ReportingStatement s(database_,
+                         "insert into SCHEDULED_ACTIVITY_RELEVANCE_ANSWERS( ScheduledID, LastAnswers ) values( ?, ? )");
     s.parameters.Integer(number);
     s.parameters.LongText(ToDatabaseText(FormatAnswers(answers)));
     s.Execute();

@@ -12,26 +12,16 @@
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
 
-struct Statement {
-    Statement(WebReportsODBCDatabase& database, std::string text)
-        : sql(std::move(text)), statement(database.GetHandle()), parameters(statement) {
-        LogStatement(sql);
-    }
-    void Execute() { statement.ExecuteDirect(sql); }
-    std::string sql;
-    ODBCStatement statement;
-    ODBCParameters parameters;
-};
-
 ZonedTime NowAtUTC() { return ZonedTime::FromInstant(GetCurrentInstant(), 0); }
 
 // The site clause of a favourite: "SiteID = ?" or "SiteID IS NULL".
-void BindSite(Statement& s, const WebReportID& id) {
+void BindSite(ReportingStatement& s, const WebReportID& id) {
     if (id.siteID) s.parameters.Integer(*id.siteID);
 }
 std::string SiteClause(const WebReportID& id) { return id.siteID ? "SiteID = ?" : "SiteID IS NULL"; }
@@ -53,9 +43,10 @@ FileLocation StoredReportStore::ReportFolder(std::int32_t number) const {
 
 void StoredReportStore::Load(std::map<WebReportID, WebReport>& reports) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_,
-                "select ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, ReportXML from "
-                "WEBREPORTS");
+    ReportingStatement s(
+        database_,
+        "select ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, ReportXML from "
+        "WEBREPORTS");
     s.Execute();
     ODBCColumnReader columns(s.statement);
     while (columns.Fetch()) {
@@ -82,7 +73,7 @@ void StoredReportStore::ExtractReportFiles() {
     std::lock_guard lock(database_.GetLock());
     EnsureDirectoryExists(folder_);
     DeleteDirectoryContents(folder_);
-    Statement s(database_, "select ReportID, Filename, Data from WEBREPORTS_FILES");
+    ReportingStatement s(database_, "select ReportID, Filename, Data from WEBREPORTS_FILES");
     s.Execute();
     ODBCColumnReader columns(s.statement);
     while (columns.Fetch()) {
@@ -98,7 +89,7 @@ void StoredReportStore::ExtractReportFiles() {
 
 std::vector<FileLocation> StoredReportStore::GetReportFileNames(std::int32_t number) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_, "select Filename from WEBREPORTS_FILES where ReportID = ?");
+    ReportingStatement s(database_, "select Filename from WEBREPORTS_FILES where ReportID = ?");
     s.parameters.Integer(number);
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -114,7 +105,7 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
     std::lock_guard lock(database_.GetLock());
     ODBCTransaction transaction(database_.GetHandle());
     {
-        Statement s(
+        ReportingStatement s(
             database_,
             "insert into WEBREPORTS( ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, "
             "ReportXML ) values( ?, ?, ?, ?, 1, ?, ?, ? )");
@@ -128,7 +119,7 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
         s.Execute();
     }
     for (const FileLocation& file : files) {
-        Statement s(database_, "insert into WEBREPORTS_FILES( ReportID, Filename, Data ) values( ?, ?, ? );");
+        ReportingStatement s(database_, "insert into WEBREPORTS_FILES( ReportID, Filename, Data ) values( ?, ?, ? );");
         s.parameters.Integer(report.id.reportID);
         s.parameters.Text(ToDatabaseText(file.GetLeafName()));
         s.parameters.Bytes(ReadFileToString(file));
@@ -139,9 +130,10 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
 
 void StoredReportStore::UpdateWebReport(const WebReport& report) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_,
-                "update WEBREPORTS set ReportName = ?, IsPublic = ?, LastModified = ?, LastEditedBy = ?, ReportXML = ? "
-                "where ID = ?");
+    ReportingStatement s(
+        database_,
+        "update WEBREPORTS set ReportName = ?, IsPublic = ?, LastModified = ?, LastEditedBy = ?, ReportXML = ? "
+        "where ID = ?");
     s.parameters.Text(ToDatabaseText(report.name));
     s.parameters.Integer(report.isPublic ? 1 : 0);
     s.parameters.Timestamp(report.lastModified);
@@ -156,14 +148,14 @@ void StoredReportStore::DeleteRows(const std::vector<WebReportID>& ids) {
     ODBCTransaction transaction(database_.GetHandle());
     for (const WebReportID& id : ids) {
         if (!id.siteID) {
-            Statement report(database_, "delete from WEBREPORTS where ID = ?");
+            ReportingStatement report(database_, "delete from WEBREPORTS where ID = ?");
             report.parameters.Integer(id.reportID);
             report.Execute();
-            Statement files(database_, "delete from WEBREPORTS_FILES where ReportID = ?");
+            ReportingStatement files(database_, "delete from WEBREPORTS_FILES where ReportID = ?");
             files.parameters.Integer(id.reportID);
             files.Execute();
         }
-        Statement favourites(database_, "delete from FAVORITE_WEBREPORTS where ID = ? AND " + SiteClause(id));
+        ReportingStatement favourites(database_, "delete from FAVORITE_WEBREPORTS where ID = ? AND " + SiteClause(id));
         favourites.parameters.Integer(id.reportID);
         BindSite(favourites, id);
         favourites.Execute();
@@ -273,7 +265,7 @@ std::vector<FileLocation> StoredReportStore::ListReportFiles(const WebReportID& 
 
 std::set<WebReportID> StoredReportStore::GetFavoriteReports(std::string_view userName) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_, "select ID, SiteID from FAVORITE_WEBREPORTS where Username = ?");
+    ReportingStatement s(database_, "select ID, SiteID from FAVORITE_WEBREPORTS where Username = ?");
     s.parameters.Text(ToDatabaseText(userName));
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -287,7 +279,7 @@ std::set<WebReportID> StoredReportStore::GetFavoriteReports(std::string_view use
 
 void StoredReportStore::AddFavoriteReport(std::string_view userName, const WebReportID& id) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_, "insert into FAVORITE_WEBREPORTS( Username, ID, SiteID ) values( ?, ?, ? )");
+    ReportingStatement s(database_, "insert into FAVORITE_WEBREPORTS( Username, ID, SiteID ) values( ?, ?, ? )");
     s.parameters.Text(ToDatabaseText(userName));
     s.parameters.Integer(id.reportID);
     s.parameters.Integer(id.siteID);
@@ -296,7 +288,8 @@ void StoredReportStore::AddFavoriteReport(std::string_view userName, const WebRe
 
 void StoredReportStore::RemoveFavoriteReport(std::string_view userName, const WebReportID& id) {
     std::lock_guard lock(database_.GetLock());
-    Statement s(database_, "delete from FAVORITE_WEBREPORTS where Username = ? and ID = ? AND " + SiteClause(id));
+    ReportingStatement s(database_,
+                         "delete from FAVORITE_WEBREPORTS where Username = ? and ID = ? AND " + SiteClause(id));
     s.parameters.Text(ToDatabaseText(userName));
     s.parameters.Integer(id.reportID);
     BindSite(s, id);

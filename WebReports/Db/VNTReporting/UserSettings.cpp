@@ -3,6 +3,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Users/WebReportsUser.h"
 
@@ -17,38 +18,29 @@ void CheckSettingName(std::string_view setting) {
         throw ExceptionPL("Length of user setting: " + std::string(setting) + " exceeds maximum");
 }
 
-void Run(WebReportsODBCDatabase& database, const std::string& sql, std::initializer_list<std::string_view> texts) {
-    LogStatement(sql);
-    ODBCStatement statement(database.GetHandle());
-    ODBCParameters parameters(statement);
-    for (std::string_view text : texts) parameters.Text(ToDatabaseText(text));
-    statement.ExecuteDirect(sql);
-}
-
 }  // namespace
 
 void WebReportsODBCDatabase::LoadUserSettings(WebReportsUser& user) {
     std::lock_guard lock(lock_);
     const std::string sql = "SELECT UserSetting, SettingValue FROM USER_DEFAULT_MISC WHERE Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(user.GetName()));
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(user.GetName()));
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     while (columns.Fetch()) {
         const std::string setting = FromDatabaseText(columns.Text());
         std::string value = FromDatabaseText(columns.Text());
-        if (setting == "ConsoleUserFilter") user.AddConsoleUser(value);
-        else user.SetSetting(setting, std::move(value));
+        if (setting == "ConsoleUserFilter")
+            user.AddConsoleUser(value);
+        else
+            user.SetSetting(setting, std::move(value));
     }
 }
 
-void WebReportsODBCDatabase::AddUserSetting(std::string_view name, std::string_view setting,
-                                            std::string_view value) {
+void WebReportsODBCDatabase::AddUserSetting(std::string_view name, std::string_view setting, std::string_view value) {
     CheckSettingName(setting);
     std::lock_guard lock(lock_);
-    Run(*this, kInsertSetting, {name, setting, value});
+    RunWithTexts(*this, kInsertSetting, {name, setting, value});
 }
 
 void WebReportsODBCDatabase::AddUserSettingValues(std::string_view name, std::string_view setting,
@@ -56,7 +48,7 @@ void WebReportsODBCDatabase::AddUserSettingValues(std::string_view name, std::st
     CheckSettingName(setting);
     std::lock_guard lock(lock_);
     ODBCTransaction transaction(GetHandle());
-    for (const std::string& value : values) Run(*this, kInsertSetting, {name, setting, value});
+    for (const std::string& value : values) RunWithTexts(*this, kInsertSetting, {name, setting, value});
     transaction.Commit();
 }
 
@@ -64,9 +56,10 @@ void WebReportsODBCDatabase::SaveUserSettings(const WebReportsUser& user) {
     for (const auto& [setting, value] : user.GetSettings()) CheckSettingName(setting);
     std::lock_guard lock(lock_);
     ODBCTransaction transaction(GetHandle());
-    for (const auto& [setting, value] : user.GetSettings()) Run(*this, kInsertSetting, {user.GetName(), setting, value});
+    for (const auto& [setting, value] : user.GetSettings())
+        RunWithTexts(*this, kInsertSetting, {user.GetName(), setting, value});
     for (const std::string& consoleUser : user.GetConsoleUsers())
-        Run(*this, kInsertSetting, {user.GetName(), "ConsoleUserFilter", consoleUser});
+        RunWithTexts(*this, kInsertSetting, {user.GetName(), "ConsoleUserFilter", consoleUser});
     transaction.Commit();
 }
 
@@ -80,28 +73,26 @@ void WebReportsODBCDatabase::ReplaceUserSettings(const WebReportsUser& user) {
 
 void WebReportsODBCDatabase::DeleteUserSetting(std::string_view name, std::string_view setting) {
     std::lock_guard lock(lock_);
-    Run(*this, "delete from USER_DEFAULT_MISC where Username = ? and UserSetting = ?", {name, setting});
+    RunWithTexts(*this, "delete from USER_DEFAULT_MISC where Username = ? and UserSetting = ?", {name, setting});
 }
 
 void WebReportsODBCDatabase::DeleteUserSettings(std::string_view name) {
     std::lock_guard lock(lock_);
-    Run(*this, "delete from USER_DEFAULT_MISC where Username = ?", {name});
+    RunWithTexts(*this, "delete from USER_DEFAULT_MISC where Username = ?", {name});
 }
 
 void WebReportsODBCDatabase::DeleteSettingsWithValue(std::string_view value) {
     std::lock_guard lock(lock_);
-    Run(*this, "delete from USER_DEFAULT_MISC where SettingValue = ?", {value});
+    RunWithTexts(*this, "delete from USER_DEFAULT_MISC where SettingValue = ?", {value});
 }
 
 bool WebReportsODBCDatabase::GetUsersWithSettingValue(std::string_view value, std::vector<std::string>& names) {
     std::lock_guard lock(lock_);
     const std::string sql = "select Username from USER_DEFAULT_MISC where SettingValue = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(value));
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(value));
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     bool found = false;
     while (columns.Fetch()) {
         names.push_back(FromDatabaseText(columns.Text()));
@@ -113,12 +104,10 @@ bool WebReportsODBCDatabase::GetUsersWithSettingValue(std::string_view value, st
 void WebReportsODBCDatabase::GetUserEmails(std::string_view name, std::vector<WebReportsEmailAddress>& contacts) {
     std::lock_guard lock(lock_);
     const std::string sql = "select ContactName, Email from USER_EMAILS where Username = ?";
-    LogStatement(sql);
-    ODBCStatement statement(GetHandle());
-    ODBCParameters parameters(statement);
-    parameters.Text(ToDatabaseText(name));
-    statement.ExecuteDirect(sql);
-    ODBCColumnReader columns(statement);
+    ReportingStatement s(*this, sql);
+    s.parameters.Text(ToDatabaseText(name));
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
     while (columns.Fetch()) {
         WebReportsEmailAddress contact;
         contact.name = FromDatabaseText(columns.Text());
@@ -129,7 +118,8 @@ void WebReportsODBCDatabase::GetUserEmails(std::string_view name, std::vector<We
 
 void WebReportsODBCDatabase::AddUserEmail(std::string_view name, std::string_view contact, std::string_view address) {
     std::lock_guard lock(lock_);
-    Run(*this, "insert into USER_EMAILS( Username, ContactName, Email ) values( ?, ?, ? )", {name, contact, address});
+    RunWithTexts(*this, "insert into USER_EMAILS( Username, ContactName, Email ) values( ?, ?, ? )",
+                 {name, contact, address});
 }
 
 void WebReportsODBCDatabase::DeleteUserEmails(std::string_view name, const std::vector<std::string>& addresses) {
@@ -137,6 +127,6 @@ void WebReportsODBCDatabase::DeleteUserEmails(std::string_view name, const std::
     std::lock_guard lock(lock_);
     ODBCTransaction transaction(GetHandle());
     for (const std::string& address : addresses)
-        Run(*this, "delete from USER_EMAILS where Username = ? AND Email = ?", {name, address});
+        RunWithTexts(*this, "delete from USER_EMAILS where Username = ? AND Email = ?", {name, address});
     transaction.Commit();
 }

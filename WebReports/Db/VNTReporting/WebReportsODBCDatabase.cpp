@@ -7,6 +7,7 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Text/DebugLog.h"
@@ -16,6 +17,18 @@ std::string ToDatabaseText(std::string_view pageText) { return ConvertAnsiToUTF8
 std::string FromDatabaseText(std::string_view databaseText) { return ConvertUTF8ToAnsi(databaseText); }
 
 void LogStatement(std::string_view sql) { LogDebugLine(sql); }
+
+ReportingStatement::ReportingStatement(WebReportsODBCDatabase& database, std::string text)
+    : sql(std::move(text)), statement(database.GetHandle()), parameters(statement) {
+    LogStatement(sql);
+}
+
+void RunWithTexts(WebReportsODBCDatabase& database, const std::string& sql,
+                  std::initializer_list<std::string_view> texts) {
+    ReportingStatement s(database, sql);
+    for (std::string_view text : texts) s.parameters.Text(ToDatabaseText(text));
+    s.Execute();
+}
 
 WebReportsODBCDatabase::WebReportsODBCDatabase()
     : environment_(SQL_OV_ODBC2), scheduledActivities_(std::make_unique<ScheduledActivityStore>(*this)) {}
