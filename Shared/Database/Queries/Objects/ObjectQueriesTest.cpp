@@ -148,12 +148,15 @@ TEST_F(ObjectQueriesTest, ActionsAndGroupsOfTheActionSite) {
     EXPECT_EQ(Lines().size(), 1u);
 
     DeleteActionFlags(*connection_, 60);
-    std::set<ActionID> deleted;
+    DeleteActionFlags(*connection_, 61);
+    Execute("select undelete_action(61)");
+    std::set<ActionID> deleted = {99};
     GetDeletedActions(Handle(), deleted, last);
-    EXPECT_EQ(deleted, (std::set<ActionID>{60}));
+    EXPECT_EQ(deleted, (std::set<ActionID>{60})) << "an action flagged and unflagged in the range is not reported";
     names.clear();
     ReadChangedActionObjects(Handle(), 0, [&](DatabaseObject&& object) { names.push_back(object.Name); });
     EXPECT_EQ(names, (std::vector<std::string>{"Group"})) << "deleted actions are not read";
+    DeleteActionFlags(*connection_, 12345);
 }
 
 TEST_F(ObjectQueriesTest, PatchelsOfAnExternalSite) {
