@@ -65,9 +65,15 @@ void WriteXMLElementValue(XMLWriter& writer, ConstData name, const Date& date) {
     WritePlainElement(writer, name, FormatXMLDate(date));
 }
 void WriteXMLElementValue(XMLWriter& writer, ConstData name, const CompressedCString& text) {
-    // The holder keeps UTF-8 already.
+    // The holder keeps UTF-8 already. Signed texts hold carriage returns,
+    // which the reader would see as "&#13;" when escaped: a CDATA section
+    // keeps them, so the signature verifies again after a reload.
+    const std::string raw = text.GetRawText();
     writer.StartElement(name);
-    writer.WriteTextAuto(text.GetRawText());
+    if (raw.find('\r') != std::string::npos && raw.find("]]>") == std::string::npos)
+        writer.WriteCDATA(raw);
+    else
+        writer.WriteTextAuto(raw);
     writer.EndElement();
 }
 void WriteXMLElementValue(XMLWriter& writer, ConstData name, std::uint32_t value) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Sharewell/Files/TestFolder.h"
+#include "Store/Patchel/TestContentStores.h"
 #include "Store/Site/TestDeployment.h"
 
 namespace {
@@ -37,40 +38,33 @@ protected:
         TestFolder::SetUp();
         MakeDirectory("schema");
         MakeDirectory("data");
-        SiteRows rows;
+        content_ = std::make_unique<TestContentStores>(Location("schema"), Location("data"));
+        SiteRecordMap rows;
         rows[1] = deployment_->ActionSiteRow();
         rows[5] = deployment_->PublishedSiteRow(5, "Updates", 2);
-        sites_.ProcessRefreshComplete(rows, deployment_->ActionSiteMasthead());
-        ASSERT_EQ(sites_.GetSiteMap().size(), 2U);
-        store_ = std::make_unique<PatchelStore>(sites_, defaultVisibility_, defaultHidden_, Location("schema"),
-                                                Location("data"), propertyIndex_);
-        connection_ = store_->GetChangedSignal().connect([this] { ++signals_; });
+        content_->sites.ProcessRefreshComplete(rows, deployment_->ActionSiteMasthead());
+        ASSERT_EQ(content_->sites.GetSiteMap().size(), 2U);
+        connection_ = content_->patchels.GetChangedSignal().connect([this] { ++signals_; });
     }
 
     PatchelMap External(const std::vector<DatabaseObject>& objects) const {
         PatchelMap map;
         for (const DatabaseObject& object : objects)
             map.emplace(VNTPatchelID{object.GetSiteID(), static_cast<std::int32_t>(object.ID)},
-                        VNTPatchel(object, propertyIndex_));
+                        VNTPatchel(object, content_->propertyIndex));
         return map;
     }
     void RefreshExternal(const std::vector<DatabaseObject>& objects) {
         PatchelMap map = External(objects);
-        store_->ProcessRefreshPatchels(map, sites_.GetSiteMap());
+        content_->patchels.ProcessRefreshPatchels(map, content_->sites.GetSiteMap());
     }
     std::string SiteError(SiteID site) const {
-        auto found = sites_.GetSiteErrors().find(site);
-        return found == sites_.GetSiteErrors().end() ? "" : found->second;
+        auto found = content_->sites.GetSiteErrors().find(site);
+        return found == content_->sites.GetSiteErrors().end() ? "" : found->second;
     }
 
     static TestDeployment* deployment_;
-    ActionSiteMastheadItem actionSite_;
-    SiteIndex index_;
-    VNTSiteStore sites_{actionSite_, index_};
-    std::uint8_t defaultVisibility_ = 1;
-    std::set<SiteID> defaultHidden_;
-    RetrievedPropertyIndex propertyIndex_;
-    std::unique_ptr<PatchelStore> store_;
+    std::unique_ptr<TestContentStores> content_;
     int signals_ = 0;
     boost::signals2::scoped_connection connection_;
 };
@@ -93,8 +87,8 @@ TEST_F(PatchelStoreTest, VerifiedSiteFilesAreInstalledUnderTheSiteName) {
     EXPECT_FALSE(Exists("data/Sites/Updates__0.dat"));
     EXPECT_TRUE(Exists("data/Sites/Updates__2"));
     EXPECT_EQ(signals_, 1);
-    EXPECT_TRUE(store_->HasRefreshedOnce());
-    EXPECT_EQ(store_->GetPatchel(VNTPatchelID{5, 40}).GetName(), "Fix");
+    EXPECT_TRUE(content_->patchels.HasRefreshedOnce());
+    EXPECT_EQ(content_->patchels.GetPatchel(VNTPatchelID{5, 40}).GetName(), "Fix");
 }
 
 TEST_F(PatchelStoreTest, FilesThatDoNotMatchTheListAreNamedInTheSiteError) {
@@ -111,7 +105,8 @@ TEST_F(PatchelStoreTest, FilesThatDoNotMatchTheListAreNamedInTheSiteError) {
               "in the site directory listing:\r\na-changed.txt\r\nm-missing.txt\r\nz-changed.txt\r\n");
     EXPECT_EQ(ReadFile("data/Sites/Updates/good.txt"), "good") << "the files that matched stay installed";
     EXPECT_FALSE(Exists("data/Sites/Updates/z-changed.txt"));
-    EXPECT_TRUE(store_->HasPatchel(VNTPatchelID{5, 40})) << "the Patchels come from the database all the same";
+    EXPECT_TRUE(content_->patchels.HasPatchel(VNTPatchelID{5, 40}))
+        << "the Patchels come from the database all the same";
 
     // A later refresh verifies only what changed: the site is known, so the
     // error stays.
@@ -135,70 +130,70 @@ TEST_F(PatchelStoreTest, ExternalRecordsComeFirstAndActionSiteObjectsChangeOneAt
         {PatchelObject(5, "Updates__2", 40, "External"), PatchelObject(5, "Updates__2", 41, "Group", "ComputerGroup")});
     signals_ = 0;
 
-    store_->ProcessActionSiteChanged(Changes(
+    content_->patchels.ProcessActionSiteChanged(Changes(
         {PatchelObject(5, "ActionSite", 40, "Shadow"), PatchelObject(1, "ActionSite", 7, "Custom", "Analysis")}));
     EXPECT_EQ(signals_, 1);
-    EXPECT_EQ(store_->GetPatchel(VNTPatchelID{5, 40}).GetName(), "External");
-    EXPECT_EQ(store_->GetPatchel(VNTPatchelID{1, 7}).GetName(), "Custom");
-    EXPECT_EQ(store_->GetAnalysisIDs(), (VNTPatchelIDSet{VNTPatchelID{1, 7}}));
-    EXPECT_EQ(store_->GetComputerGroupIDs(), (VNTPatchelIDSet{VNTPatchelID{5, 41}}));
+    EXPECT_EQ(content_->patchels.GetPatchel(VNTPatchelID{5, 40}).GetName(), "External");
+    EXPECT_EQ(content_->patchels.GetPatchel(VNTPatchelID{1, 7}).GetName(), "Custom");
+    EXPECT_EQ(content_->patchels.GetAnalysisIDs(), (VNTPatchelIDSet{VNTPatchelID{1, 7}}));
+    EXPECT_EQ(content_->patchels.GetComputerGroupIDs(), (VNTPatchelIDSet{VNTPatchelID{5, 41}}));
 
     DatabaseObject notPatchel = PatchelObject(1, "ActionSite", 8, "Action");
     notPatchel.IsPatchel = false;
-    store_->ProcessActionSiteChanged(Changes({notPatchel}));
+    content_->patchels.ProcessActionSiteChanged(Changes({notPatchel}));
     EXPECT_EQ(signals_, 1) << "objects that are not Patchels are ignored";
 
     DatabaseObject trashed = PatchelObject(1, "ActionSite", 7, "Custom");
     trashed.ParentID = 1;
-    store_->ProcessActionSiteChanged(Changes({trashed}));
+    content_->patchels.ProcessActionSiteChanged(Changes({trashed}));
     EXPECT_EQ(signals_, 2);
-    EXPECT_FALSE(store_->HasPatchel(VNTPatchelID{1, 7}));
-    EXPECT_THROW(store_->GetPatchel(VNTPatchelID{1, 7}), NoSuchVNTPatchelID);
-    EXPECT_EQ(store_->GetAllIDs().size(), 2U) << "the shadowed action-site record shares its ID";
+    EXPECT_FALSE(content_->patchels.HasPatchel(VNTPatchelID{1, 7}));
+    EXPECT_THROW(content_->patchels.GetPatchel(VNTPatchelID{1, 7}), NoSuchVNTPatchelID);
+    EXPECT_EQ(content_->patchels.GetAllIDs().size(), 2U) << "the shadowed action-site record shares its ID";
 }
 
 TEST_F(PatchelStoreTest, SitesThatGoTakeTheirExternalPatchels) {
     MakeDirectory("data/Sites");
     RefreshExternal({PatchelObject(5, "Updates__2", 40, "External")});
-    store_->ProcessActionSiteChanged(Changes({PatchelObject(1, "ActionSite", 7, "Custom")}));
+    content_->patchels.ProcessActionSiteChanged(Changes({PatchelObject(1, "ActionSite", 7, "Custom")}));
     signals_ = 0;
 
-    SiteRows rows;
+    SiteRecordMap rows;
     rows[1] = deployment_->ActionSiteRow();
-    sites_.ProcessRefreshComplete(rows, deployment_->ActionSiteMasthead());
-    store_->SitesChanged();
+    content_->sites.ProcessRefreshComplete(rows, deployment_->ActionSiteMasthead());
+    content_->patchels.SitesChanged();
     EXPECT_EQ(signals_, 1);
-    EXPECT_FALSE(store_->HasPatchel(VNTPatchelID{5, 40}));
-    EXPECT_TRUE(store_->HasPatchel(VNTPatchelID{1, 7}));
-    store_->SitesChanged();
+    EXPECT_FALSE(content_->patchels.HasPatchel(VNTPatchelID{5, 40}));
+    EXPECT_TRUE(content_->patchels.HasPatchel(VNTPatchelID{1, 7}));
+    content_->patchels.SitesChanged();
     EXPECT_EQ(signals_, 1) << "nothing more to drop";
 }
 
 TEST_F(PatchelStoreTest, VisibilityFollowsTheSettingsThenTheDefaults) {
-    defaultHidden_ = {6};
+    content_->defaultHidden = {6};
     const VNTPatchelID plain{5, 40};
     const VNTPatchelID hiddenSite{6, 1};
     const VNTPatchelID operatorSite{-3, 2};
-    EXPECT_TRUE(store_->IsVisible(plain));
-    EXPECT_FALSE(store_->IsVisible(hiddenSite));
-    EXPECT_TRUE(store_->IsVisible(operatorSite));
-    defaultVisibility_ = 0;
-    EXPECT_FALSE(store_->IsVisible(plain));
-    EXPECT_TRUE(store_->IsVisible(operatorSite));
+    EXPECT_TRUE(content_->patchels.IsVisible(plain));
+    EXPECT_FALSE(content_->patchels.IsVisible(hiddenSite));
+    EXPECT_TRUE(content_->patchels.IsVisible(operatorSite));
+    content_->defaultVisibility = 0;
+    EXPECT_FALSE(content_->patchels.IsVisible(plain));
+    EXPECT_TRUE(content_->patchels.IsVisible(operatorSite));
 
-    store_->ProcessVisibilityRefresh({{plain, true}, {operatorSite, false}}, 12, {{plain, false}}, 4);
+    content_->patchels.ProcessVisibilityRefresh({{plain, true}, {operatorSite, false}}, 12, {{plain, false}}, 4);
     EXPECT_EQ(signals_, 1);
-    EXPECT_TRUE(store_->IsVisible(plain));
-    EXPECT_FALSE(store_->IsVisibleToUser(plain));
-    EXPECT_FALSE(store_->IsVisible(operatorSite)) << "a global setting holds even on a negative site";
-    EXPECT_EQ(store_->GetGlobalVisibilitySequence(), 12U);
-    EXPECT_EQ(store_->GetUserVisibilitySequence(), 4U);
+    EXPECT_TRUE(content_->patchels.IsVisible(plain));
+    EXPECT_FALSE(content_->patchels.IsVisibleToUser(plain));
+    EXPECT_FALSE(content_->patchels.IsVisible(operatorSite)) << "a global setting holds even on a negative site";
+    EXPECT_EQ(content_->patchels.GetGlobalVisibilitySequence(), 12U);
+    EXPECT_EQ(content_->patchels.GetUserVisibilitySequence(), 4U);
 
-    store_->ProcessVisibilityRefresh({}, 13, {{plain, true}}, 5);
-    EXPECT_TRUE(store_->IsVisibleToUser(plain)) << "showing again removes the user's hide";
-    store_->ProcessVisibilityRefresh({}, 13, {}, 5);
+    content_->patchels.ProcessVisibilityRefresh({}, 13, {{plain, true}}, 5);
+    EXPECT_TRUE(content_->patchels.IsVisibleToUser(plain)) << "showing again removes the user's hide";
+    content_->patchels.ProcessVisibilityRefresh({}, 13, {}, 5);
     EXPECT_EQ(signals_, 2) << "no rows, no signal";
-    EXPECT_TRUE(store_->IsVisible(plain)) << "settings are kept between refreshes";
+    EXPECT_TRUE(content_->patchels.IsVisible(plain)) << "settings are kept between refreshes";
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ bool RetrievedPropertyIDLess::operator()(const RetrievedPropertyID& a, const Ret
 VNTPatchel::VNTPatchel() = default;
 
 VNTPatchel::VNTPatchel(const VNTPatchel& other)
-    : siteID_(other.siteID_),
+    : smime_(other.smime_),
+      targeting_(other.targeting_),
+      siteID_(other.siteID_),
       id_(other.id_),
       kind_(other.kind_),
       analysisProperties_(other.analysisProperties_),
@@ -210,7 +212,7 @@ VNTPatchel& VNTPatchel::operator=(const VNTPatchel& other) {
 }
 
 VNTPatchel::VNTPatchel(const DatabaseObject& row, const RetrievedPropertyIndex& propertyIndex)
-    : siteID_(row.GetSiteID()), id_(static_cast<std::int32_t>(row.ID)), name_(row.Name) {
+    : smime_(row), targeting_(row), siteID_(row.GetSiteID()), id_(static_cast<std::int32_t>(row.ID)), name_(row.Name) {
     if (EqualsIgnoringCase(row.Sitename, kActionSiteName)) flags_ |= IsActionSiteFlag;
     if (row.ParentID == 1) flags_ |= IsDeletedFlag;
     flags_ |= HasMessageFieldFlag;
@@ -367,8 +369,9 @@ std::optional<std::string> VNTPatchel::GetMIMEHeader(const std::string& name) co
 std::uint32_t VNTPatchel::EstimateHeapSize() const {
     constexpr std::size_t kOptionalCost = 32;
     constexpr std::size_t kEntryCost = 48;
-    std::size_t bytes = defaultAction_.size() + name_.size() + body_.size() + message_.GetStoredSize() +
-                        footerHTML_.size() + declaredCharset_.size() + digestFileName_.size();
+    std::size_t bytes = smime_.GetMemoryUsage() + targeting_.GetMemoryUsage() + defaultAction_.size() + name_.size() +
+                        body_.size() + message_.GetStoredSize() + footerHTML_.size() + declaredCharset_.size() +
+                        digestFileName_.size();
     for (const auto* text : {&category_, &source_, &sourceID_, &sourceSeverity_, &siteBaseName_})
         if (*text) bytes += kOptionalCost + (*text)->size();
     if (sourceReleaseDate_) bytes += kOptionalCost;

@@ -18,6 +18,8 @@
 
 #include "Database/Objects/DatabaseObject.h"
 #include "Database/Objects/StoreIdentities.h"
+#include "Database/SignedFields/SMIMEFields.h"
+#include "Database/Targeting/TargetingFields.h"
 #include "Sharewell/Base/CompressedCString.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/Date.h"
@@ -99,6 +101,10 @@ public:
     VNTPatchel(VNTPatchel&&) = default;
     VNTPatchel& operator=(VNTPatchel&&) = default;
 
+    // Who issued the item and in which site, with its signature.
+    const SMIMEFields& GetSMIMEFields() const { return smime_; }
+    // How the item targets computers (for a computer group: its members).
+    const TargetingFields& GetTargetingFields() const { return targeting_; }
     SiteID GetSiteID() const { return siteID_; }
     std::int32_t GetID() const { return id_; }
     VNTPatchelID GetPatchelID() const { return VNTPatchelID{siteID_, id_}; }
@@ -148,6 +154,8 @@ public:
     std::uint32_t EstimateHeapSize() const;
 
 private:
+    SMIMEFields smime_;
+    TargetingFields targeting_;
     SiteID siteID_ = -1;
     std::int32_t id_ = -1;
     PatchelKind kind_ = PatchelKind::Patchel;

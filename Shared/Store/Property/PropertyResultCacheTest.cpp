@@ -7,73 +7,11 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TestFolder.h"
+#include "Store/Property/MemoryResultSource.h"
 
 namespace {
 
-// A data source over rows kept in memory, with the semantics of the
-// database's: each row has the sequence at which it last changed.
-class MemorySource : public PropertyResultDataSource {
-public:
-    struct Computer {
-        ComputerID id;
-        bool deleted;
-        std::int64_t sequence;
-    };
-    struct Result {
-        PropertyResultRow row;
-        std::int64_t sequence;
-    };
-
-    std::int64_t GetCurrentSequence() override { return current; }
-    void LoadResultSet(const ResultSetKey& key, PropertyResultReceiver& receiver) override {
-        ++loads;
-        for (const Result& result : results)
-            if (InSet(key, result.row)) receiver.Receive(result.row);
-    }
-    std::int64_t FetchComputerChanges(std::int64_t from, std::int64_t, ComputersRowReceiver& receiver) override {
-        for (const Computer& computer : computers) {
-            if (from == 0 ? computer.deleted : computer.sequence <= from) continue;
-            receiver.ReceiveRow(ComputerChangeRow{computer.id, static_cast<std::uint8_t>(computer.deleted), {}});
-        }
-        return current;
-    }
-    void FetchResultChanges(const ResultSetKeyList& keys, std::int64_t from, std::int64_t to,
-                            PropertyResultReceiver& receiver) override {
-        if (failChanges) throw ExceptionPL("database gone");
-        lastKeys = keys;
-        for (const Result& result : results) {
-            if (result.sequence <= from || result.sequence > to) continue;
-            for (const ResultSetKey& key : keys)
-                if (InSet(key, result.row)) {
-                    receiver.Receive(result.row);
-                    break;
-                }
-        }
-    }
-
-    static bool InSet(const ResultSetKey& key, const PropertyResultRow& row) {
-        if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key))
-            return *property == row.Property;
-        return boost::get<ComputerID>(key) == row.Computer;
-    }
-
-    std::int64_t current = 10;
-    std::vector<Computer> computers;
-    std::vector<Result> results;
-    ResultSetKeyList lastKeys;
-    int loads = 0;
-    bool failChanges = false;
-};
-
-class CollectingReceiver : public PropertyResultReceiver {
-public:
-    void Begin() override { ++begins; }
-    void Receive(const PropertyResultRow& row) override { rows.push_back(row); }
-    void End() override { ++ends; }
-    std::vector<PropertyResultRow> rows;
-    int begins = 0;
-    int ends = 0;
-};
+using MemorySource = MemoryResultSource;
 
 const RetrievedPropertyID kProperty{3, 4, 1};
 

@@ -33,22 +33,22 @@ std::string TestDeployment::SubscriptionAction(const std::string& gatherURL, boo
         deployment_.Site());
 }
 
-SiteRow TestDeployment::ActionSiteRow(SiteID id, const std::string& name) const {
-    SiteRow row;
-    row.ID = id;
-    row.Name = name;
-    row.GatherURL = kDeploymentURL;
+SiteRecord TestDeployment::ActionSiteRow(const std::string& name) const {
+    SiteRecord row;
+    row.OldSiteID = 1;
+    row.UndecoratedName = name;
+    row.SiteURL = kDeploymentURL;
     row.Masthead = actionSiteMasthead_;
     return row;
 }
 
-SiteRow TestDeployment::PublishedSiteRow(SiteID id, const std::string& name, std::uint32_t instance) const {
-    SiteRow row;
-    row.ID = id;
+SiteRecord TestDeployment::PublishedSiteRow(SiteID id, const std::string& name, std::uint32_t instance) const {
+    SiteRecord row;
     row.OldSiteID = id + 1000;
-    row.Name = name;
-    row.NameInstance = instance;
-    row.GatherURL = kPublisherURL;
+    row.UndecoratedName = name;
+    row.NameSuffix = instance;
+    row.ContentNameSuffix = instance;
+    row.SiteURL = kPublisherURL;
     row.Masthead = siteMasthead_;
     return row;
 }

@@ -31,9 +31,10 @@ public:
     // deployment's site certificate.
     std::string SubscriptionAction(const std::string& gatherURL, bool subscribe = true);
 
-    SiteRow ActionSiteRow(SiteID id = 1, const std::string& name = "ActionSite") const;
-    // A row of the publisher's site under the name given.
-    SiteRow PublishedSiteRow(SiteID id, const std::string& name, std::uint32_t instance) const;
+    SiteRecord ActionSiteRow(const std::string& name = "ActionSite") const;
+    // A row of the publisher's site under the name given (its old ID is
+    // the ID plus 1000).
+    SiteRecord PublishedSiteRow(SiteID id, const std::string& name, std::uint32_t instance) const;
 
     // Writes the files into the directory (a system path), then a file list
     // "__currentFileList" naming each with its SHA-1, signed by the

@@ -44,11 +44,11 @@ bool VNTSite::SameForChangeTest(const VNTSite& other) const {
 
 // ---- SiteIndex ----
 
-void SiteIndex::AddSites(const SiteRows& rows) {
+void SiteIndex::AddSites(const SiteRecordMap& rows) {
     for (const auto& [id, row] : rows) {
-        byID_[id] = {row.Name, row.GatherURL};
-        byName_[row.Name] = id;
-        byURL_[row.GatherURL] = id;
+        byID_[id] = {row.UndecoratedName, row.SiteURL};
+        byName_[row.UndecoratedName] = id;
+        byURL_[row.SiteURL] = id;
         byOldID_[row.OldSiteID] = id;
     }
 }
@@ -139,22 +139,22 @@ void VNTSiteStore::SetSupportingCertificates(CertificateStoreCollection certific
     certificates_ = std::move(certificates);
 }
 
-void VNTSiteStore::ProcessRefreshComplete(const SiteRows& rows, const std::string& actionSiteMasthead) {
+void VNTSiteStore::ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead) {
     PerformanceScope scope("VNTSiteStore::ProcessRefreshComplete");
     LoadMastheadText(actionSiteMasthead_, actionSiteMasthead, 6);
     MergeSites(rows);
 }
 
-void VNTSiteStore::MergeSites(const SiteRows& rows) {
+void VNTSiteStore::MergeSites(const SiteRecordMap& rows) {
     index_.AddSites(rows);
     SiteMap merged;
     for (const auto& [id, row] : rows) {
         VNTSite site;
         if (!row.SubscriptionGroup.empty()) site.SubscriptionGroup = SearchFilter::FromXML(row.SubscriptionGroup);
         site.ID = id;
-        site.Name = row.Name;
-        site.NameInstance = row.NameInstance;
-        site.GatherURL = row.GatherURL;
+        site.Name = row.UndecoratedName;
+        site.NameInstance = row.NameSuffix;
+        site.GatherURL = row.SiteURL;
         site.Masthead = row.Masthead;
         site.SubscribeSMIME = row.SubscribeSMIME;
         site.UnsubscribeSMIME = row.UnsubscribeSMIME;
@@ -165,8 +165,8 @@ void VNTSiteStore::MergeSites(const SiteRows& rows) {
             continue;
         }
         if (!site.IsActionSite()) {
-            if (site.NameInstance == 0 || site.NameInstance < row.HighestContentInstance)
-                gatherProgress_(site, GatherProgress{row.LoadedPatchelCount});
+            if (site.NameInstance == 0 || site.NameInstance < row.ContentNameSuffix)
+                gatherProgress_(site, GatherProgress{row.PatchelCount});
             auto stored = sites_.find(id);
             const bool instanceChanged =
                 stored != sites_.end() ? stored->second.NameInstance != site.NameInstance : site.NameInstance != 0;

@@ -17,6 +17,7 @@
 
 #include "Database/Objects/StoreIdentities.h"
 #include "Database/Propagation/CertificateStoreCollection.h"
+#include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Targeting/SearchFilter.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/Instant.h"
@@ -55,23 +56,6 @@ struct VNTSite {
 
 using SiteMap = std::map<SiteID, VNTSite, SiteIDLess>;
 
-// A site as the refresh reads it from the database.
-struct SiteRow {
-    SiteID ID = 0;
-    SiteID OldSiteID = 0;
-    std::string Name;  // the undecorated name
-    std::uint32_t NameInstance = 0;
-    std::uint32_t HighestContentInstance = 0;
-    std::uint32_t LoadedPatchelCount = 0;
-    std::string GatherURL;
-    std::string Masthead;
-    std::string SubscribeSMIME;
-    std::string UnsubscribeSMIME;
-    std::string SubscriptionGroup;  // the search filter's XML, or empty
-};
-
-using SiteRows = std::map<SiteID, SiteRow, SiteIDLess>;
-
 struct GatherProgress {
     std::uint32_t LoadedPatchelCount = 0;
 };
@@ -80,7 +64,7 @@ struct GatherProgress {
 // never removed.
 class SiteIndex {
 public:
-    void AddSites(const SiteRows& rows);
+    void AddSites(const SiteRecordMap& rows);
 
     bool HasSiteID(SiteID site) const { return byID_.count(site) != 0; }
     // NoSuchSiteID when absent.
@@ -145,7 +129,7 @@ public:
     void SetSupportingCertificates(CertificateStoreCollection certificates);
     // Loads the action site's masthead, then merges the sites; a masthead
     // that does not load propagates and the sites stay as they were.
-    void ProcessRefreshComplete(const SiteRows& rows, const std::string& actionSiteMasthead);
+    void ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead);
 
     StoreSignal& GetSitesChangedSignal() { return sitesChanged_; }
     StoreSignal& GetVisibilityChangedSignal() { return visibilityChanged_; }
@@ -153,7 +137,7 @@ public:
     SiteInstanceChangedSignal& GetSiteInstanceChangedSignal() { return siteInstanceChanged_; }
 
 private:
-    void MergeSites(const SiteRows& rows);
+    void MergeSites(const SiteRecordMap& rows);
     void VerifySite(const VNTSite& site);
 
     ActionSiteMastheadItem& actionSiteMasthead_;

@@ -26,18 +26,17 @@ protected:
         store_.GetVisibilityChangedSignal().connect([this] { ++visibilityChanges_; });
     }
 
-    static SiteRow ActionSiteRow(const std::string& name = "actionsite") { return deployment_->ActionSiteRow(1, name); }
-    static SiteRow UpdatesRow(SiteID id, std::uint32_t instance, std::uint32_t highest = 0) {
-        SiteRow row = deployment_->PublishedSiteRow(id, "Updates", instance);
-        row.HighestContentInstance = highest;
-        row.LoadedPatchelCount = 17;
-        return row;
+    static std::pair<const SiteID, SiteRecord> ActionSiteRow(const std::string& name = "actionsite") {
+        return {1, deployment_->ActionSiteRow(name)};
     }
-    void Refresh(const std::vector<SiteRow>& rows) {
-        SiteRows map;
-        for (const SiteRow& row : rows) map[row.ID] = row;
-        store_.ProcessRefreshComplete(map, deployment_->ActionSiteMasthead());
+    static std::pair<const SiteID, SiteRecord> UpdatesRow(SiteID id, std::uint32_t instance,
+                                                          std::uint32_t highest = 0) {
+        SiteRecord row = deployment_->PublishedSiteRow(id, "Updates", instance);
+        row.ContentNameSuffix = highest;
+        row.PatchelCount = 17;
+        return {id, row};
     }
+    void Refresh(const SiteRecordMap& rows) { store_.ProcessRefreshComplete(rows, deployment_->ActionSiteMasthead()); }
 
     static TestDeployment* deployment_;
 
@@ -52,7 +51,7 @@ protected:
 
 TestDeployment* VNTSiteStoreTest::deployment_ = nullptr;
 TEST_F(VNTSiteStoreTest, NewSitesAnnounceGatheringAndInstancesButTheActionSiteNeither) {
-    SiteRow gathering = UpdatesRow(5, 0);
+    auto gathering = UpdatesRow(5, 0);
     Refresh({ActionSiteRow(), gathering});
     EXPECT_TRUE(actionSite_.IsLoaded());
     EXPECT_EQ(progress_, std::vector<std::string>{"Updates:17"});
@@ -86,8 +85,8 @@ TEST_F(VNTSiteStoreTest, OnlyTheChangeTestReplacesTheMap) {
     Refresh({ActionSiteRow(), UpdatesRow(5, 2)});
     ASSERT_EQ(changes_, 1);
 
-    SiteRow moved = UpdatesRow(5, 2);
-    moved.GatherURL = kToolsURL;
+    auto moved = UpdatesRow(5, 2);
+    moved.second.SiteURL = kToolsURL;
     Refresh({ActionSiteRow(), moved});
     EXPECT_EQ(changes_, 1) << "a changed gather URL alone is no change";
     EXPECT_EQ(store_.GetSite(5).GatherURL, TestDeployment::kPublisherURL);
@@ -99,14 +98,14 @@ TEST_F(VNTSiteStoreTest, OnlyTheChangeTestReplacesTheMap) {
 }
 
 TEST_F(VNTSiteStoreTest, SitesThatFailVerificationAreLeftOutWithTheirError) {
-    SiteRow subscribed = UpdatesRow(5, 2);
-    subscribed.SubscribeSMIME = deployment_->SubscriptionAction(TestDeployment::kPublisherURL);
-    SiteRow badMasthead = UpdatesRow(6, 1);
-    badMasthead.Name = "Broken";
-    badMasthead.Masthead = "not a masthead";
-    SiteRow badAction = UpdatesRow(7, 1);
-    badAction.Name = "Forged";
-    badAction.UnsubscribeSMIME = deployment_->Publisher().Sign(
+    auto subscribed = UpdatesRow(5, 2);
+    subscribed.second.SubscribeSMIME = deployment_->SubscriptionAction(TestDeployment::kPublisherURL);
+    auto badMasthead = UpdatesRow(6, 1);
+    badMasthead.second.UndecoratedName = "Broken";
+    badMasthead.second.Masthead = "not a masthead";
+    auto badAction = UpdatesRow(7, 1);
+    badAction.second.UndecoratedName = "Forged";
+    badAction.second.UnsubscribeSMIME = deployment_->Publisher().Sign(
         std::string("Subject: Unsubscribe from Site ") + TestDeployment::kPublisherURL + "\r\n\r\nx\r\n",
         deployment_->Publisher().Site());
     Refresh({ActionSiteRow(), subscribed, badMasthead, badAction});
@@ -130,8 +129,8 @@ TEST_F(VNTSiteStoreTest, SitesThatFailVerificationAreLeftOutWithTheirError) {
 
 TEST_F(VNTSiteStoreTest, AnActionSiteMastheadThatDoesNotLoadKeepsTheSites) {
     Refresh({ActionSiteRow(), UpdatesRow(5, 2)});
-    SiteRows rows;
-    rows[6] = UpdatesRow(6, 2);
+    SiteRecordMap rows;
+    rows[6] = UpdatesRow(6, 2).second;
     EXPECT_ANY_THROW(store_.ProcessRefreshComplete(rows, "not a masthead"));
     EXPECT_TRUE(store_.HasSite(5));
     EXPECT_FALSE(store_.HasSite(6));

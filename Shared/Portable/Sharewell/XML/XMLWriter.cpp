@@ -74,6 +74,10 @@ void XMLWriter::WriteTextAuto(ConstData text) {
         WriteText(text);
         return;
     }
+    WriteCDATA(text);
+}
+
+void XMLWriter::WriteCDATA(ConstData text) {
     CloseStartTag();
     Emit(ConstData("<![CDATA["));
     Emit(text);

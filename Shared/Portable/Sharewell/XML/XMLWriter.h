@@ -34,6 +34,10 @@ public:
     // A CDATA section when the text holds "<", "&" or ">" and no "]]>";
     // escaped text otherwise.
     void WriteTextAuto(ConstData text);
+    // The text as one CDATA section, bytes as they are (the text must not
+    // hold "]]>"): carriage returns survive the program's own reader, which
+    // leaves decimal character references as written.
+    void WriteCDATA(ConstData text);
     // Closes the innermost open element; NoOpenXMLElement when none is open.
     void EndElement();
     // Closes every open element, then ends the receiver.

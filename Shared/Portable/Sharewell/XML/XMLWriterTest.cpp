@@ -153,3 +153,11 @@ TEST(XMLWriterTest, OutputReadsBackThroughTheTreeParser) {
 }
 
 }  // namespace
+
+TEST(XMLWriterTest, CDataWritesTheBytesAsTheyAre) {
+    const std::string written = Write(2, [](XMLWriter& w) {
+        w.StartElement(ConstData("e"));
+        w.WriteCDATA(ConstData("line\r\nnext"));
+    });
+    EXPECT_EQ(written, "<e><![CDATA[line\r\nnext]]></e>");
+}
