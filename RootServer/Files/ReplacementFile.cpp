@@ -1,14 +1,33 @@
 #include "RootServer/Files/ReplacementFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileHandle.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/UniqueNames.h"
 
-ReplacementFile::ReplacementFile(const FileLocation& target) : target_(target) {
-    CreateUniqueFile(target.GetDirectory(), "__temporary", temporary_).Close();
-    file_.Open(temporary_);
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const FileLocation& target, Flush flush) : target_(target), flush_(flush) {
+    const FileLocation folder = target.GetDirectory();
+    for (int attempt = 1;; ++attempt) {
+        temporary_ = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
+        try {
+            file_.CreateNew(temporary_);
+            return;
+        } catch (const FileFoundError&) {
+            if (attempt == kNameAttempts) throw;
+        }
+    }
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -22,9 +41,29 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Commit() {
-    file_.Flush();
+    if (flush_ == Flush::OnCommit) file_.Flush();
     ::fchmod(file_.GetHandle(), 0644);
     file_.Close();
     MoveFileReplacing(temporary_, target_);
     committed_ = true;
+}
+
+namespace {
+
+FileHandle OpenFolder(const FileLocation& folder) {
+    FileHandle handle(::open(folder.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.IsOpen()) ThrowFileErrorFromErrno(errno, folder);
+    return handle;
+}
+
+}  // namespace
+
+void FlushFileSystemOf(const FileLocation& folder) {
+    const FileHandle handle = OpenFolder(folder);
+    if (::syncfs(handle.Get()) != 0) ThrowFileErrorFromErrno(errno, folder);
+}
+
+void FlushFolderEntries(const FileLocation& folder) {
+    const FileHandle handle = OpenFolder(folder);
+    if (::fsync(handle.Get()) != 0 && errno != EINVAL) ThrowFileErrorFromErrno(errno, folder);
 }

@@ -11,9 +11,15 @@
 // names beginning with "__", never take it for a site file). Commit flushes
 // it to the disk, gives it mode 0644 and renames it over the target; a
 // ReplacementFile destroyed without Commit deletes its temporary file.
+//
+// A file inside a folder that is itself made complete under a temporary name
+// and flushed as a whole before it is renamed into place (a new site version)
+// need not be flushed one by one: Deferred leaves its flush to that step.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(const FileLocation& target);
+    enum class Flush { OnCommit, Deferred };
+
+    explicit ReplacementFile(const FileLocation& target, Flush flush = Flush::OnCommit);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -31,5 +37,16 @@ private:
     FileLocation target_;
     FileLocation temporary_;
     FileWritingPath file_;
+    Flush flush_;
     bool committed_ = false;
 };
+
+// Flushes the file system that holds the folder: every file written so far
+// (the folder's whole tree included) reaches the disk. The step that
+// Deferred files rely on before their folder is renamed into place; one
+// call, where flushing a thousand files one by one costs a journal commit
+// each. File errors on failure.
+void FlushFileSystemOf(const FileLocation& folder);
+
+// Flushes a folder's entries (names made, renamed or removed in it).
+void FlushFolderEntries(const FileLocation& folder);

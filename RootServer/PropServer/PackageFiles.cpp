@@ -41,7 +41,9 @@ void WritePackageFiles(const FileLocation& directory, const PropagationMessage& 
     std::array<char, 8192> buffer;
     for (const PropagationFilePart& part : message.fileParts) {
         const FileLocation path = FileLocation::FileLocationJoin(directory, part.fileName.c_str());
-        ReplacementFile output(path);
+        // Package files land in the transaction's folders, flushed as a whole at
+        // the commit.
+        ReplacementFile output(path, ReplacementFile::Flush::Deferred);
         FileDataSink sink(output.GetFile(), 0, 1);
         Base64DecodingDataMaker decoder(sink);
         decoder.Begin();

@@ -4,6 +4,7 @@
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/FileSets/TimeTable.h"
+#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/PropServer/CommitScript.h"
 #include "RootServer/PropServer/PackageFiles.h"
 #include "RootServer/PropServer/PropagationErrors.h"
@@ -18,6 +19,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
@@ -43,6 +45,31 @@ void DeleteTreeIgnoringErrors(const FileLocation& location) {
     } catch (...) {
         // A missing directory is the usual case.
     }
+}
+
+const std::string kSetAsidePrefix = "__removed_";
+
+// Renames "authorDir" and "tempNewVersion" to fresh names beginning with
+// "__removed_"; returns those and the ones an earlier run left behind.
+std::vector<FileLocation> SetAsideTransactionFolders(const FileLocation& siteDirectory) {
+    std::vector<FileLocation> removed;
+    for (DirectoryIterator entry(siteDirectory, "*"); entry.IsValid(); entry.Next()) {
+        if (entry->IsDirectory() && entry->GetName().rfind(kSetAsidePrefix, 0) == 0) {
+            removed.push_back(entry->GetLocation());
+        }
+    }
+    for (const char* name : {"authorDir", "tempNewVersion"}) {
+        const FileLocation folder = FileLocation::FileLocationJoin(siteDirectory, name);
+        if (!IsDirectory(folder)) continue;
+        const FileLocation aside =
+            FileLocation::FileLocationJoin(siteDirectory, (kSetAsidePrefix + MakeUniqueLeafName("set")).c_str());
+        if (std::rename(folder.GetSystemPath().c_str(), aside.GetSystemPath().c_str()) == 0) {
+            removed.push_back(aside);
+        } else {
+            DeleteTreeIgnoringErrors(folder);
+        }
+    }
+    return removed;
 }
 
 // Sends the whole reply at once, so a failure halfway never leaves half a
@@ -102,12 +129,15 @@ void PropagationServer::HandleGetTokenAndLock(const PropagationMessage& message,
             "Unable to proceed because another user is currently propagating this site.  Please try again in a few "
             "minutes.");
     }
-    DeleteTreeIgnoringErrors(SiteEntry(message, "authorDir"));
-    DeleteTreeIgnoringErrors(SiteEntry(message, "tempNewVersion"));
+    // The last transaction's folders are renamed out of the way at once and
+    // deleted once the client has its answer: deleting thousands of files
+    // can take seconds.
+    const std::vector<FileLocation> removed = SetAsideTransactionFolders(message.siteDirectory);
     WriteDebugLine("Finished handling GetTokenAndLock message, outputting results...");
     const char* granted =
         message.protocolVersion == kPropagationProtocolVersion ? "Lock granted, compression enabled" : "Lock granted";
     SendReply(reply, std::string(granted) + "\n" + FormatUnsignedDecimal(now));
+    for (const FileLocation& folder : removed) DeleteTreeIgnoringErrors(folder);
 }
 
 void PropagationServer::HandleTransferSitePackage(const PropagationMessage& message, const FileLocation& messageFile,
@@ -209,7 +239,11 @@ void PropagationServer::HandleCommitToServer(const PropagationMessage& message, 
     const std::uint32_t number = NewVersionNumber(versions, message);
     const FileLocation versionDir = MakeVersionDirectoryPath(archiveDir, message.siteFolderName.c_str(), number);
     WriteDebugLine("About to commit version directory " + versionDir.str());
+    // The version reaches the disk whole before it takes its name, and the
+    // name before the commit is answered.
+    FlushFileSystemOf(newVersion);
     MoveDirectoryNew(newVersion, versionDir);
+    FlushFolderEntries(archiveDir);
 
     if (!message.commitScriptPath.IsEmpty()) {
         const EnvironmentAdditions environment = {

@@ -262,7 +262,20 @@ TEST(Propagation, LockFilesThatAreCorruptHeldOrExpired) {
     WriteText(bench.Site("actionsite") + "/removelock", "");
     EXPECT_EQ(bench.Send(lockText, admin), held);
     std::filesystem::remove(bench.Site("actionsite") + "/removelock");
+    // The last transaction's folders, and folders an interrupted clean-up
+    // left, go once the lock is granted.
+    const std::string site = bench.Site("actionsite");
+    for (const char* folder : {"/authorDir", "/tempNewVersion", "/__removed_left"}) {
+        std::filesystem::create_directories(site + folder);
+        WriteText(site + folder + "/file", "x");
+    }
     EXPECT_EQ(bench.Send(lockText, admin).rfind("Lock granted, compression enabled\n", 0), 0u);
+    EXPECT_TRUE(http_test::WaitFor([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(site)) {
+            if (entry.is_directory()) return false;
+        }
+        return true;
+    }));
 }
 
 TEST(Propagation, OperatorSitesAndRevokedOperators) {
@@ -384,4 +397,28 @@ TEST(Propagation, TheGeneratedCommitScriptPublishesEachVersion) {
     EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_2/__diffsite1"));
     EXPECT_NE(bench.WaitForFile(install + "/notified").find("GatherHASite\n1\n0\n" + std::string(kGatherURL)),
               std::string::npos);
+}
+
+// A custom site of the masthead's signers: its own folder and URL, the
+// action site's configuration, and the custom-site policy for its tag.
+TEST(Propagation, CustomSitesTakeTheirTagAsFolder) {
+    PropagationBench bench;
+    CommandLinePKI& pki = bench.PKI();
+    MessageOptions custom;
+    custom.customSiteTag = "CustomSite_Ops";
+    ASSERT_EQ(Propagate(bench, kVersion1, pki.Site(), custom).committed, "New version committed\n1");
+    EXPECT_TRUE(std::filesystem::exists(bench.Archive("CustomSite_Ops", 1) + "/a.fxf"));
+    EXPECT_NE(bench.WaitForFile(bench.Config() + "/CustomSite_Ops-1.env")
+                  .find("VNPROPSERVER_SITE_URL=http://server:52311/cgi-bin/vngather.exe/CustomSite_Ops\n"),
+              std::string::npos);
+
+    // An operator without a role certificate for the site may not publish
+    // it; a tag that is not a plain name is refused before anything else.
+    const Identity operator7 = pki.MakeOperator("Op Seven", "Operator", 7, "op7");
+    EXPECT_EQ(bench.Send(MessageText("GetTokenAndLock", 0, {}, custom), operator7),
+              "AbortTransaction\nUnauthorized signature on propagation message.");
+    custom.customSiteTag = "../actionsite";
+    EXPECT_EQ(bench.Send(MessageText("GetTokenAndLock", 0, {}, custom), pki.Site()),
+              "AbortTransaction\nInvalid custom site tag in propagation message.");
+    EXPECT_FALSE(std::filesystem::exists(bench.Site("actionsite")));
 }

@@ -1,10 +1,8 @@
 #pragma once
-// A propagation client for tests: propagation messages written as the
-// administration tool writes them, signed with the openssl command line and
-// compressed, posted over a loopback connection to a root server that runs
-// the propagation server for a site set up in a temporary folder.
-
-#include <openssl/evp.h>
+// A propagation client for tests: propagation messages (PropagationMessageText.h)
+// signed with the openssl command line and compressed, posted over a
+// loopback connection to a root server that runs the propagation server for
+// a site set up in a temporary folder.
 
 #include <chrono>
 #include <filesystem>
@@ -16,99 +14,13 @@
 #include <vector>
 
 #include "Database/TestSupport/CommandLinePKI.h"
+#include "RootServer/PropServer/PropagationMessageText.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Time/TimeText.h"
 
 namespace propagation_test {
-
-inline constexpr char kGatherURL[] = "http://server:52311/cgi-bin/vngather.exe/actionsite";
-inline constexpr char kGatherLocation[] = "http://server:52311/vnsites/";
-inline constexpr char kPlugInPath[] = "/cgi-bin/VNPropServer/VNPropServer.exe";
-inline constexpr char kPartBoundary[] = "propagation parts";
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Base64 in lines of 76 characters, each ended by CR LF.
-inline std::string Base64Lines(const std::string& bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    std::string lines;
-    for (std::size_t at = 0; at < encoded.size(); at += 76) lines += encoded.substr(at, 76) + "\r\n";
-    return lines;
-}
-
-struct FilePart {
-    std::string name;
-    std::string content;
-    Instant time = Instant(1765620000000000);
-    std::string encoding = "base64";
-};
-
-struct MessageOptions {
-    std::string protocolVersion = "1.2";
-    std::string siteName = "actionsite";
-    std::uint32_t operatorSiteNumber = 0;
-    std::string customSiteTag;
-    std::uint32_t minimumSiteVersion = 0;
-    std::string requestType;  // the type name as sent; the handler's when empty
-    bool omitRequest = false;
-};
-
-// The message text (CR LF lines) before signing.
-inline std::string MessageText(const std::string& type, std::uint32_t token, const std::vector<FilePart>& parts,
-                               const MessageOptions& options = {}) {
-    std::string text;
-    if (!options.omitRequest) text += "X-PatchelSitePropagationRequest: " + type + "\r\n";
-    text += "X-PatchelSitePropagationToken: " + std::to_string(token) + "\r\n";
-    text += "X-PatchelSitePropagationSiteName: " + options.siteName + "\r\n";
-    text += "X-PatchelSitePropagationProtocolVersion: " + options.protocolVersion + "\r\n";
-    if (options.minimumSiteVersion != 0) {
-        text += "X-PatchelSitePropagationMinSiteVersion: " + std::to_string(options.minimumSiteVersion) + "\r\n";
-    }
-    if (options.operatorSiteNumber != 0) {
-        text += "X-ActionSitePropagationOpSiteNumber: " + std::to_string(options.operatorSiteNumber) + "\r\n";
-    }
-    if (!options.customSiteTag.empty()) {
-        text += "X-ActionSitePropagationCustomSiteTag: " + options.customSiteTag + "\r\n";
-    }
-    if (parts.empty()) return text + "Content-Type: text/plain\r\n\r\n";
-    text += std::string("Content-Type: multipart/related; boundary=\"") + kPartBoundary + "\"\r\n\r\n";
-    for (const FilePart& part : parts) {
-        text += std::string("\r\n--") + kPartBoundary + "\r\n";
-        text += "Content-Disposition: attachment; filename=\"" + part.name + "\"\r\n";
-        text += "Content-Type: application/octet-stream\r\n";
-        text += "Content-Transfer-Encoding: " + part.encoding + "\r\n";
-        text += "Modification-Time: " + FormatInstant(part.time, 0) + "\r\n\r\n";
-        text += Base64Lines(part.content);
-    }
-    return text + "\r\n--" + kPartBoundary + "--\r\n";
-}
-
-// A compressed file of the bytes, as a 1.2 client sends its messages.
-inline std::string Compressed(const std::string& folder, const std::string& bytes) {
-    const std::string path = folder + "/compressed.tmp";
-    {
-        CompressedFileWriter writer{FileLocation(path)};
-        writer.Receive(ConstData(bytes));
-        writer.End();
-        writer.Close();
-    }
-    std::string compressed = ReadText(path);
-    std::filesystem::remove(path);
-    return compressed;
-}
 
 // A root server on loopback whose propagation server publishes the action
 // site of a test PKI: the masthead and "actionsite.config" in the
