@@ -4,6 +4,7 @@
 
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Statistics/StatisticalSums.h"
@@ -108,6 +109,9 @@ void FillPass::Run() {
     }
     try {
         ODBCTransaction transaction(context_.connection);
+        // The report files go once this commits, so the commit must reach
+        // the disk before it returns, whatever the server's own default.
+        ExecuteSQLStatement(context_.connection, "SET LOCAL synchronous_commit TO on");
         WriteBatches();
         transaction.Commit();
     } catch (...) {
@@ -192,17 +196,82 @@ void FillPass::LoadCaches() {
     cachesLoaded_ = true;
 }
 
+namespace {
+
+template <typename Map, typename Key>
+std::optional<typename Map::mapped_type> Entry(const Map& map, const Key& key) {
+    const auto found = map.find(key);
+    if (found == map.end()) return std::nullopt;
+    return found->second;
+}
+
+template <typename Map, typename Key, typename Value>
+void RestoreEntry(Map& map, const Key& key, const std::optional<Value>& value) {
+    if (value)
+        map[key] = *value;
+    else
+        map.erase(key);
+}
+
+}  // namespace
+
+FillPass::MessageMark FillPass::Mark(std::uint32_t computerID) const {
+    MessageMark mark;
+    mark.longProperties = longProperties_.size();
+    mark.shortProperties = shortProperties_.size();
+    mark.propertyTexts = propertyTexts_.size();
+    mark.patchelResults = patchelResults_.size();
+    mark.actionResults = actionResults_.size();
+    mark.nonRelevantActionResults = nonRelevantActionResults_.size();
+    mark.relayStatuses = relayStatuses_.size();
+    mark.sampledStatistics = sampledStatistics_.size();
+    mark.sampleExtensions = sampleExtensions_.size();
+    mark.nonSampledStatistics = nonSampledStatistics_.size();
+    mark.computerID = computerID;
+    mark.reportNumber = Entry(*context_.reportNumbers, computerID);
+    mark.reportTime = Entry(reportTimes_, computerID);
+    mark.fullRefresh = Entry(fullRefreshes_, computerID);
+    mark.administrators = Entry(administrators_, static_cast<std::int32_t>(computerID));
+    return mark;
+}
+
+void FillPass::RollBackTo(const MessageMark& mark) {
+    longProperties_.resize(mark.longProperties);
+    shortProperties_.resize(mark.shortProperties);
+    propertyTexts_.resize(mark.propertyTexts);
+    patchelResults_.resize(mark.patchelResults);
+    actionResults_.resize(mark.actionResults);
+    nonRelevantActionResults_.resize(mark.nonRelevantActionResults);
+    relayStatuses_.resize(mark.relayStatuses);
+    sampledStatistics_.resize(mark.sampledStatistics);
+    sampleExtensions_.resize(mark.sampleExtensions);
+    nonSampledStatistics_.resize(mark.nonSampledStatistics);
+    RestoreEntry(*context_.reportNumbers, mark.computerID, mark.reportNumber);
+    RestoreEntry(reportTimes_, mark.computerID, mark.reportTime);
+    RestoreEntry(fullRefreshes_, mark.computerID, mark.fullRefresh);
+    RestoreEntry(administrators_, static_cast<std::int32_t>(mark.computerID), mark.administrators);
+}
+
 void FillPass::HandleParsedMessage(ResultsMessage& message) {
+    // A report is all or nothing: when it fails after it was taken, its rows
+    // and its report number go again, so that the computer's next report
+    // finds the gap and the computer is asked to send it again.
+    const MessageMark mark = Mark(message.ComputerID);
     if (!acceptor_.AcceptReport(message)) return;
-    if (!cachesLoaded_) LoadCaches();
-    reportTimes_[message.ComputerID] = GetCurrentInstant();
-    if (message.ReportSequenceRangeStart == 0) {
-        RecordFullRefresh(fullRefreshes_, message);
-        if (!message.ComputerName.empty()) {
-            QueuePropertyResult(computerName_, {message.ComputerName}, false, false, message);
+    try {
+        if (!cachesLoaded_) LoadCaches();
+        reportTimes_[message.ComputerID] = GetCurrentInstant();
+        if (message.ReportSequenceRangeStart == 0) {
+            RecordFullRefresh(fullRefreshes_, message);
+            if (!message.ComputerName.empty()) {
+                QueuePropertyResult(computerName_, {message.ComputerName}, false, false, message);
+            }
         }
+        for (const SiteSection& section : message.Sections) ProcessSiteSection(section, message);
+    } catch (...) {
+        RollBackTo(mark);
+        throw;
     }
-    for (const SiteSection& section : message.Sections) ProcessSiteSection(section, message);
     ++acceptedMessages_;
 }
 

@@ -2,8 +2,12 @@
 // One sweep of the fill service over the buffer directory. The pass reads
 // every finished report file, checks each message, turns what it accepts
 // into rows of eleven kinds queued in memory, and writes them kind by kind,
-// one statement call per kind, inside ONE database transaction. Only after
-// that transaction has committed are the report files deleted; a pass that
+// one statement call per kind, inside ONE database transaction, committed
+// durably (synchronous_commit on for it, whatever the server's default). Only
+// after that transaction has committed are the report files deleted; a
+// commit whose outcome is unknown (the connection lost during it) counts as
+// failed: the files stay and the next pass, on a new connection with the
+// report numbers read afresh, drops what did commit as repeats. A pass that
 // fails or is stopped rolls back, restores the report-number map and leaves
 // every report file where it was, so the next pass takes the same reports
 // again and nothing is lost or written twice.
@@ -107,6 +111,28 @@ public:
 
 private:
     std::optional<std::int32_t> FindSiteIDByURL(const std::string& url) const override;
+
+    // What a message may change in the pass, as it stood before: a message
+    // that fails after it was taken is undone, report number included.
+    struct MessageMark {
+        std::size_t longProperties = 0;
+        std::size_t shortProperties = 0;
+        std::size_t propertyTexts = 0;
+        std::size_t patchelResults = 0;
+        std::size_t actionResults = 0;
+        std::size_t nonRelevantActionResults = 0;
+        std::size_t relayStatuses = 0;
+        std::size_t sampledStatistics = 0;
+        std::size_t sampleExtensions = 0;
+        std::size_t nonSampledStatistics = 0;
+        std::uint32_t computerID = 0;
+        std::optional<std::uint32_t> reportNumber;
+        std::optional<Instant> reportTime;
+        std::optional<std::uint32_t> fullRefresh;
+        std::optional<std::set<std::int32_t>> administrators;
+    };
+    MessageMark Mark(std::uint32_t computerID) const;
+    void RollBackTo(const MessageMark& mark);
 
     void HandleParsedMessage(ResultsMessage& message);
     void LoadCaches();

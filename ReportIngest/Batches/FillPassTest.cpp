@@ -184,6 +184,37 @@ TEST_F(FillPassTest, CorruptFileIsKeptAsBadDocumentAndTheOthersAreStillTaken) {
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 20);
 }
 
+// A report that fails after it was taken (a bad number in an action status,
+// below its Patchel results) leaves nothing: no rows, no report number. The
+// archive it came in is kept as a bad document, its other reports are taken,
+// and the computer's next report finds the gap and asks for a resend.
+TEST_F(FillPassTest, ReportThatFailsAfterItWasTakenLeavesNothing) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 6;
+    ReportGenerator generator(options);
+    std::vector<std::string> round = generator.MakeRound(true);
+    const std::string spoiled = std::to_string(generator.ComputerID(2));
+    const std::size_t status = round[2].find(":ac=");
+    ASSERT_NE(status, std::string::npos);
+    round[2].insert(status + 4, "x");
+    WriteReportBundleFile(FileLocation(folder_ + "/buffer/00000000000000CC"), round);
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000CC"));
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 5);
+    for (const char* table : {"COMPUTERS", "PATCHELRESULTS", "ACTIONRESULTS", "QUESTIONRESULTS"})
+        EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where ComputerID = " + spoiled), 0) << table;
+    EXPECT_EQ(numbers_.count(generator.ComputerID(2)), 0u);
+
+    while (resends_.Size() > 0) resends_.Pop();
+    WritePlainReportFiles(Buffer(), generator.MakeRound(false), 100);
+    RunPasses(Handle());
+    EXPECT_EQ(Count("select count(*) from COMPUTERS where ReportNumber = 2"), 5);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID = " + spoiled), 0);
+    ASSERT_EQ(resends_.Size(), 1u);
+    EXPECT_EQ(resends_.Pop().ComputerID, generator.ComputerID(2));
+}
+
 TEST_F(FillPassTest, FailedWriteRollsBackAndKeepsEveryFile) {
     ReportGeneratorOptions options;
     options.ComputerCount = 30;

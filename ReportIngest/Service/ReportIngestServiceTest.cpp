@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Platform/Registry/SettingsTestSupport.h"
-#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
@@ -23,76 +23,10 @@
 
 namespace {
 
+using fill_service_test::WaitUntil;
+using ReportIngestServiceTest = fill_service_test::FillServiceTest;
+
 const std::string kReportIngest = VNT_REPORTINGEST_PATH;
-
-// Waits up to a minute for the condition, polling.
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
-
-class ReportIngestServiceTest : public FillTestDatabase {
-protected:
-    void SetUp() override {
-        FillTestDatabase::SetUp();
-        if (HasFatalFailure()) return;
-        root_ = std::make_unique<TemporaryInstallationRoot>();
-        buffer_ = root_->Path() + "/buffer";
-        std::filesystem::create_directory(buffer_);
-        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey));
-        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kReportIngestKey));
-        SetText(kReportIngestDatabaseKey, "DSN", EnsurePrivateDatabase().dsn);
-        SetText(kReportIngestDatabaseKey, "Database", role_->GetDatabase());
-        SetText(kReportIngestDatabaseKey, "User", role_->GetName());
-        SetText(kReportIngestDatabaseKey, "Password", role_->GetPassword());
-        SetText(kReportIngestKey, "BufferDir", buffer_);
-        SetText(kReportIngestKey, "BadDocumentsPath", root_->Path() + "/bad");
-        SetText(kReportIngestKey, "RevocationPath", root_->Path() + "/revocation");
-        SetText(kReportIngestKey, "DebugOut", root_->Path() + "/debug.log");
-        SetText(kReportIngestKey, "EnabledLogs", "critical;debug");
-        SetText(kReportIngestKey, "PerformanceDataPath", root_->Path() + "/performance.log");
-        std::filesystem::create_directory(root_->Path() + "/bad");
-    }
-    void TearDown() override {
-        if (HasFailure()) std::cerr << "debug log:\n" << Log() << "\n";
-        root_.reset();
-        FillTestDatabase::TearDown();
-    }
-
-    void SetText(const char* key, const char* name, const std::string& value) {
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(key), StringPL(name), StringPL(value.c_str())));
-    }
-    std::size_t BufferFiles() const {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(buffer_)) ++count;
-        return count;
-    }
-    std::string Log() const {
-        return service_test::FileExists(root_->Path() + "/debug.log")
-                   ? service_test::ReadFile(root_->Path() + "/debug.log")
-                   : std::string();
-    }
-    long long CountNow(const std::string& sql) {
-        try {
-            return Count(sql);
-        } catch (...) {
-            connection_ = role_->Connect();
-            return Count(sql);
-        }
-    }
-    void StopService(service_test::ChildProcess& service) {
-        service.Signal(SIGINT);
-        const int status = service.Finish();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output();
-    }
-
-    std::unique_ptr<TemporaryInstallationRoot> root_;
-    std::string buffer_;
-};
 
 TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     ReportGeneratorOptions options;

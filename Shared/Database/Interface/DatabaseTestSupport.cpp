@@ -116,7 +116,7 @@ TestDatabaseRole::TestDatabaseRole(Place place)
 }
 
 TestDatabaseRole::~TestDatabaseRole() {
-    try {
+    const auto drop = [this] {
         roleDatabaseAdministrator_.reset();
         TerminateSessions();
         if (place_ == OwnSchema) {
@@ -125,6 +125,16 @@ TestDatabaseRole::~TestDatabaseRole() {
             ExecuteSQLStatement(administrator_->GetODBCHandle(), "DROP DATABASE " + name_ + " WITH (FORCE)");
         }
         ExecuteSQLStatement(administrator_->GetODBCHandle(), "DROP ROLE " + name_);
+    };
+    try {
+        try {
+            drop();
+        } catch (const DatabaseConnectionError&) {
+            // The server went away meanwhile (a test that stops its own
+            // instance): once more on a new connection.
+            administrator_ = std::make_unique<DatabaseConnection>(AdministratorSettings());
+            drop();
+        }
     } catch (const std::exception& failure) {
         ADD_FAILURE() << "dropping the test role " << name_ << ": " << failure.what();
     }
