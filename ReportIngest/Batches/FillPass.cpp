@@ -119,7 +119,7 @@ void FillPass::Run() {
         failedOnContent_ = IsContentRefusal();
         if (!context_.isolateFile || !failedOnContent_) throw;
         for (const FileLocation& file : scan_.GetFinishedFiles()) {
-            LogStream("critical") << "The database refused the results of report file " << file.str()
+            LogStream("critical") << "The database refused the results of report file " << file.GetSystemPath()
                                   << "; keeping it as a bad document: " << DescribeCurrentException();
         }
         deletedFiles_ = scan_.DiscardFinishedFiles();

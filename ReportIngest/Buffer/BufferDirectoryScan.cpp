@@ -117,7 +117,7 @@ void BufferDirectoryScan::ScanBufferDirectory() {
 }
 
 void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
-    const std::string path = location.str();
+    const std::string path = location.GetSystemPath();
     try {
         bool errorFlag = false;
         {
@@ -161,7 +161,7 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
 }
 
 void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
-    LogStream("critical") << "Unexpected exception encountered parsing file " << location.str()
+    LogStream("critical") << "Unexpected exception encountered parsing file " << location.GetSystemPath()
                           << "; discarding: " << DescribeCurrentException();
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
@@ -221,7 +221,7 @@ std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
             ++deleted;
         } catch (const FileIOError& error) {
             LogStream(error.GetCode() == 32 ? "debug" : "critical")
-                << "File IO error (" << error.GetCode() << ") encountered reading file " << location.str()
+                << "File IO error (" << error.GetCode() << ") encountered reading file " << location.GetSystemPath()
                 << " in buffer; will try again later.";
         }
     }

@@ -185,7 +185,7 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
         // Nothing of a damaged file is used, not even the messages before the
         // damage (an archive's checksum is checked before any of them).
         EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG after " + std::string(c.name)}) << c.name;
-        EXPECT_TRUE(Logged(std::string(c.line) + Location("buffer").str() + "\\" + c.name)) << c.name;
+        EXPECT_TRUE(Logged(std::string(c.line) + Path("buffer/" + std::string(c.name)))) << c.name;
         EXPECT_TRUE(Exists("bad/" + std::string(c.name))) << c.name;
         scan.DeleteFinishedFiles();
         EXPECT_EQ(EntryCount("buffer"), 0u) << c.name;

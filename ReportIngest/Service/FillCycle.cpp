@@ -5,14 +5,17 @@
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Queries/Statistics/UpdateStatistics.h"
+#include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Batches/FillPass.h"
 #include "ReportIngest/Buffer/ChangeWait.h"
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Service/MaintenanceStatements.h"
 #include "ReportIngest/Service/ReportIngestInterruptor.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/ZonedTime.h"
@@ -59,6 +62,20 @@ bool SequenceUpdateDue(std::uint32_t periodMinutes) {
     if ((now - marks.lastSequenceUpdate).GetMicroseconds() <= period) return false;
     marks.lastSequenceUpdate = now;
     return true;
+}
+
+// The results tables' re-indexing, part of the daily work. A refusal (a login
+// that does not own the tables, say) is logged and the filling goes on; a
+// lost connection ends the run as any other would.
+void ReindexResultsTablesDaily(DatabaseConnection& database) {
+    try {
+        RunResultsTableMaintenance(database);
+        LogStream("debug") << "Re-indexed the results tables.";
+    } catch (const DatabaseConnectionError&) {
+        throw;
+    } catch (const ODBCException&) {
+        LogStream("critical") << "Unable to re-index the results tables: " << DescribeCurrentException();
+    }
 }
 
 std::string ReadEpoch(SQLHDBC connection) { return FormatActionSiteEpoch(GetActionSiteCreationTime(connection)); }
@@ -178,6 +195,7 @@ void RunConnected(const FillServiceLinks& links) {
             if (settings.MaximumInactiveComputerAge != 0) {
                 MarkStaleComputersDeleted(connection, settings.MaximumInactiveComputerAge);
             }
+            ReindexResultsTablesDaily(database);
         }
 
         if (SequenceUpdateDue(settings.SequenceUpdatePeriodMinutes)) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "Database/Schema/DatabaseMaintenance.h"
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
@@ -29,6 +30,7 @@ using ReportIngestServiceTest = fill_service_test::FillServiceTest;
 const std::string kReportIngest = VNT_REPORTINGEST_PATH;
 
 TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
+    CreateReindexJobs(*connection_, role_->GetDatabase());  // as the database setup installs it
     ReportGeneratorOptions options;
     options.ComputerCount = 200;
     ReportGenerator generator(options);
@@ -51,6 +53,9 @@ TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     EXPECT_NE(log.find(" -- ReportIngest version 7.0.9.110 starting...\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -- Connected to local database.\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -- Disconnecting from database.\r\n"), std::string::npos) << log;
+    // The daily work (due at the first pass after the start) re-indexes the
+    // results tables.
+    EXPECT_NE(log.find(" -- Re-indexed the results tables.\r\n"), std::string::npos) << log;
     const std::string performance = service_test::ReadFile(root_->Path() + "/performance.log");
     EXPECT_NE(performance.find("----------- Batch Complete: 200 messages in "), std::string::npos) << performance;
 }

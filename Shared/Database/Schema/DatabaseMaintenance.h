@@ -2,15 +2,13 @@
 // Creating and emptying a server database, and the periodic re-indexing of the
 // three large results tables. PostgreSQL has no scheduler of its own, so the
 // re-indexing is a routine of the database (ReindexResultsTables) that the
-// database-filling service or a timer runs every kResultsReindexIntervalHours.
+// database-filling service runs in its daily work.
 
 #include <map>
 #include <string>
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/ODBCErrors.h"
-
-inline constexpr int kResultsReindexIntervalHours = 6;
 
 // CREATE DATABASE with the name as given (quoted, so that its letter case is
 // kept as the connection settings name it); every error is ignored, so an
