@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/Registry/SettingsValueCache.h"
 #include "Sharewell/Base/CaughtException.h"
 #include "Windows/Error/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
@@ -15,10 +16,8 @@ const ExceptionCatcherRegistration<Windows::WrongRegistryType> typeCatcher;
 
 // Opens the key and queries one value; the registry's code.
 std::uint32_t QueryValue(HKEY root, std::string_view path, std::string_view name, SettingsValue& value) {
-    RegistryKey key;
-    const std::uint32_t result = TryOpenRegistryKey(root, path, SettingsAccess::QueryValue, key);
-    if (result != SettingsResult::Success) return result;
-    return key->QueryValue(name, value);
+    if (!root) return SettingsResult::InvalidHandle;
+    return QueryCachedSettingsValue(*root, path, name, value);
 }
 
 std::uint32_t LittleEndian32(const std::string& data) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/Registry/SettingsValueCache.h"
 #include "Sharewell/Base/CaughtException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -17,11 +18,11 @@ constexpr const char* kSettingsRoot = "Software\\Vantrel\\";
 constexpr const char* kAgentSettings = "Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client\\";
 
 // Reads a setting's value as stored; false when the key or value is missing.
+// Settings are read on every request: through the store's value cache.
 bool ReadValue(const ConfigurationLocation& location, SettingsValue& value) {
-    RegistryKey key;
-    if (TryOpenRegistryKey(location.root, location.keyPath, SettingsAccess::QueryValue, key) != SettingsResult::Success)
-        return false;
-    return key->QueryValue(location.valueName, value) == SettingsResult::Success;
+    if (!location.root) return false;
+    return QueryCachedSettingsValue(*location.root, location.keyPath, location.valueName, value) ==
+           SettingsResult::Success;
 }
 
 // Creates the setting's key when missing and sets one value.

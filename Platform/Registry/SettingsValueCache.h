@@ -1,0 +1,30 @@
+#pragma once
+// Reads of single values by path from the machine hive, kept in memory until
+// the store changes: the programs read the same few settings on every
+// request, and each read of the store is a database query behind the hive's
+// one lock.
+//
+// The kept values are dropped when this process writes the store (its change
+// generation), when another process has (the modification times and sizes of
+// the hive's file and write-ahead log, looked at with two stat calls on each
+// read, and as a backstop the hive's change counter, read no more than once
+// every kSettingsCacheCheckInterval outside any lock that readers wait for),
+// and when the installation root, and with it the hive file, is another one.
+// Reads of other hives go to the store each time.
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "Platform/Registry/SettingsStore.h"
+
+inline constexpr std::chrono::milliseconds kSettingsCacheCheckInterval{50};
+
+// Opens the key at path below root and queries the value, as
+// SettingsKey::Open and QueryValue would; the result code and the value.
+std::uint32_t QueryCachedSettingsValue(const SettingsKey& root, std::string_view path, std::string_view name,
+                                       SettingsValue& value);
+
+// How many reads went to the store itself since the process started (for
+// tests and benchmarks).
+std::uint64_t SettingsValueCacheMisses();

@@ -1,0 +1,75 @@
+// Values read through the cache: kept between reads, and seen anew at once
+// when this process, another process, or a switch of installation root
+// changes what the store holds.
+
+#include "Platform/Registry/SettingsValueCache.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+
+namespace {
+
+std::string Read(const std::string& name) {
+    SettingsValue value;
+    const std::uint32_t result = QueryCachedSettingsValue(SettingsKey::localMachine, "Software\\Cached", name, value);
+    return result == SettingsResult::Success ? value.data : "<" + std::to_string(result) + ">";
+}
+
+void Write(const std::string& name, const std::string& text) {
+    std::unique_ptr<SettingsKey> key;
+    ASSERT_EQ(SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key), SettingsResult::Success);
+    ASSERT_EQ(key->SetValue(name, SettingsType::String, ConstData(text)), SettingsResult::Success);
+}
+
+TEST(PlatformRegistryValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
+    TemporaryInstallationRoot root;
+    Write("Port", "1");
+    EXPECT_EQ(Read("Port"), "1");
+    const std::uint64_t misses = SettingsValueCacheMisses();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Read("PORT"), "1");  // names ignore case
+    EXPECT_EQ(SettingsValueCacheMisses(), misses);
+    EXPECT_EQ(Read("Missing"), "<" + std::to_string(SettingsResult::NotFound) + ">");
+    const std::uint64_t afterMissing = SettingsValueCacheMisses();
+    EXPECT_EQ(Read("Missing"), "<" + std::to_string(SettingsResult::NotFound) + ">");
+    EXPECT_EQ(SettingsValueCacheMisses(), afterMissing);
+
+    // Written by this process.
+    Write("Port", "2");
+    EXPECT_EQ(Read("Port"), "2");
+
+    // Written by another process, several times in a row.
+    for (const char* text : {"3", "4", "5"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::unique_ptr<SettingsKey> key;
+            const bool written =
+                SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key) ==
+                    SettingsResult::Success &&
+                key->SetValue("Port", SettingsType::String, ConstData(std::string(text))) == SettingsResult::Success;
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Read("Port"), text);
+    }
+
+    // Another installation root is another store.
+    {
+        TemporaryInstallationRoot other;
+        EXPECT_EQ(Read("Port"), "<" + std::to_string(SettingsResult::NotFound) + ">");
+        Write("Port", "other");
+        EXPECT_EQ(Read("Port"), "other");
+    }
+    root.Use();
+    EXPECT_EQ(Read("Port"), "5");
+}
+
+}  // namespace
