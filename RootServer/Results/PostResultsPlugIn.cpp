@@ -21,7 +21,6 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
-#include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
@@ -80,7 +79,7 @@ PostResultsPlugIn::~PostResultsPlugIn() {
 void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
     if (!configured_) throw PostResultsConfigurationError();
     if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress) throw ExceptionPL(kLocalClientRejected);
-    StartDetachedThread([this, &request] { Serve(request); });
+    writers_.Submit([this, &request] { Serve(request); });
 }
 
 void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {

@@ -1,7 +1,10 @@
 #pragma once
 // PostResultsPlugIn: the plug-in of "cgi-bin\vivazododuvo\PostResults.exe".
-// Each request stores the posted report in the buffer directory (on a thread
-// of its own, through ResultsBuffer). When ParentRelayURL is set, Start also
+// Each request stores the posted report in the buffer directory (through
+// ResultsBuffer) on one of a fixed pool of writer threads, about twice as
+// many as the machine has processors: more threads than that only wait for
+// the disk and each other. The server launches a post only once its body has
+// arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
 // launches a forwarding worker: every few seconds it packs the buffer
 // directory's report files into one compressed bundle of "PRFILE:" records,
 // posts it to the parent relay and deletes the files the parent took. While
@@ -18,6 +21,7 @@
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Threads/CriticalSection.h"
+#include "Sharewell/Threads/WorkerPool.h"
 #include "Sharewell/Time/Instant.h"
 
 class HTTPPlugInInterface;
@@ -83,4 +87,6 @@ private:
     std::mutex parentFailureLock_;
     std::atomic<std::uint32_t> batchSize_{0};
     std::thread worker_;
+    // Last: the writers finish their posts before anything else goes.
+    WorkerPool writers_;
 };

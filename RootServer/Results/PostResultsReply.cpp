@@ -22,7 +22,8 @@ const char* StatusDigits(int status) {
 
 }  // namespace
 
-bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken) {
+bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken,
+                          std::uint32_t retryAfterSeconds) {
     // The text and its terminator must fit the body buffer, the whole reply
     // the response buffer (each with room for a terminator).
     std::string response;
@@ -40,6 +41,10 @@ bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int statu
             "MIME-Version: 1.0\r\nContent-Type: text/plain\r\nCache-Control: no-cache\r\n"
             "Cache-Control: private\r\nExpires: 0\r\nPragma: no-cache\r\nContent-Length: ";
         response += std::to_string(text.size());
+        if (retryAfterSeconds != 0) {
+            response += "\r\nRetry-After: ";
+            response += std::to_string(retryAfterSeconds);
+        }
         response += taken ? "\r\nx-vantrel-zazadivi-status: 1\r\n\r\n" : "\r\nx-vantrel-zazadivi-status: 0\r\n\r\n";
         response += text;
     }

@@ -3,6 +3,7 @@
 // x-vantrel-zazadivi-status header that tells the poster whether its report
 // was taken (1) or not (0).
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -21,7 +22,10 @@ inline constexpr const char* kPostResultsVersionTrailer = "\r\n\r\nPostResults I
 // report hook hears (status, text) and the result is true; a reply too large
 // reports (0, "Header block too large.") and a failed write (0, "Unable to
 // WriteClient"), both false.
-bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken);
+// retryAfterSeconds, when not 0, adds "Retry-After:" with it before the
+// status header: when a refused poster may try again.
+bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int status, bool taken,
+                          std::uint32_t retryAfterSeconds = 0);
 
 // Logs the text, then sends it as not taken.
 bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status);

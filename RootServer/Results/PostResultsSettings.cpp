@@ -83,3 +83,7 @@ std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxSize() {
 std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxCount() {
     return ReadNumber("BufferDirectoryMaxCount", kDefaultBufferDirectoryMaxCount);
 }
+
+std::uint32_t PostResultsSettings::ReadOverloadRetrySeconds() {
+    return ReadNumber("OverloadRetrySeconds", kDefaultOverloadRetrySeconds);
+}

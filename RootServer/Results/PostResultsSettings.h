@@ -20,7 +20,12 @@ public:
     // Well above the post limit, so that one legal post never makes the
     // server refuse everyone else's (the first limit of 3 MiB did).
     static constexpr std::uint32_t kDefaultBufferDirectoryMaxSize = 1073741824;
-    static constexpr std::uint32_t kDefaultBufferDirectoryMaxCount = 10000;
+    // Sized for a burst of every agent reporting at once after a restart
+    // (README): room for 100,000 reports and 1 GiB.
+    static constexpr std::uint32_t kDefaultBufferDirectoryMaxCount = 100000;
+    // What a poster refused for an overloaded buffer directory is told to
+    // wait before it tries again.
+    static constexpr std::uint32_t kDefaultOverloadRetrySeconds = 60;
 
     // The process-wide record, built on first use.
     static PostResultsSettings& Instance();
@@ -49,6 +54,8 @@ public:
     // "BufferDirectoryMaxSize" and "BufferDirectoryMaxCount", read now.
     static std::uint32_t ReadBufferDirectoryMaxSize();
     static std::uint32_t ReadBufferDirectoryMaxCount();
+    // "OverloadRetrySeconds", read now.
+    static std::uint32_t ReadOverloadRetrySeconds();
 
 private:
     bool configured_ = false;

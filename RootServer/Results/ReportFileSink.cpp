@@ -38,3 +38,30 @@ void SyncDirectory(const FileLocation& directory) noexcept {
     ::fsync(handle);
     ::close(handle);
 }
+
+void GroupDirectorySync::Sync(const FileLocation& directory) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t ticket = ++requested_;
+    while (completed_ < ticket) {
+        if (flushing_) {
+            done_.wait(lock);
+            continue;
+        }
+        // Every ticket handed out so far was taken after its rename: one
+        // flush that starts now covers them all.
+        flushing_ = true;
+        const std::uint64_t covered = requested_;
+        lock.unlock();
+        SyncDirectory(directory);
+        lock.lock();
+        flushing_ = false;
+        completed_ = covered;
+        ++flushes_;
+        done_.notify_all();
+    }
+}
+
+std::uint64_t GroupDirectorySync::GetFlushCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushes_;
+}

@@ -4,7 +4,10 @@
 // flushes the data to the disk and closes the file. A sink destroyed before
 // End closes and deletes its unfinished file.
 
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -36,3 +39,23 @@ private:
 // Flushes a directory's entries (new names, renames) to the disk; errors are
 // ignored: the names are in place either way.
 void SyncDirectory(const FileLocation& directory) noexcept;
+
+// SyncDirectory for many posts at once: every name change made before Sync
+// is on the disk when it returns, and posts that finish together share one
+// flush of the directory (a caller that arrives while a flush runs waits for
+// the next one, which covers all who arrived meanwhile).
+class GroupDirectorySync {
+public:
+    void Sync(const FileLocation& directory);
+
+    // Flushes made so far (for tests and benchmarks).
+    std::uint64_t GetFlushCount() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    std::uint64_t requested_ = 0;
+    std::uint64_t completed_ = 0;
+    std::uint64_t flushes_ = 0;
+    bool flushing_ = false;
+};

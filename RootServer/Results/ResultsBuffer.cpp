@@ -241,7 +241,7 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
         MoveFileNew(body.temporary, body.final);
-        SyncDirectory(directory);
+        directorySync_.Sync(directory);
         return;
     }
     // A split bundle: its records become visible, then the bundle goes.
@@ -257,11 +257,11 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
             for (const FileLocation& nested : plan.splitBundles)
                 if (!(nested == body.temporary)) DeleteQuietly(nested);
             MoveFileNew(body.temporary, body.final);
-            SyncDirectory(directory);
+            directorySync_.Sync(directory);
             return;
         }
     }
-    SyncDirectory(directory);
+    directorySync_.Sync(directory);
     // Every record is stored; a bundle that cannot be deleted now is a "_"
     // file the next start removes, and does not fail the post.
     for (const FileLocation& split : plan.splitBundles) DeleteQuietly(split);
@@ -280,7 +280,8 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
     }
     try {
         if (IsResultsBufferOverloaded())
-            return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false);
+            return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false,
+                                        PostResultsSettings::ReadOverloadRetrySeconds());
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
             return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
                                               client, 200);

@@ -4,7 +4,8 @@
 // Every stored report is one file named by a 64-bit file number in 16
 // hexadecimal digits. It is written under "_" and the number, flushed to the
 // disk, and only then renamed to its final name; the poster hears "taken"
-// only after the rename. A compressed bundle of "PRFILE:" records is stored as
+// only after the rename is on the disk too (one flush of the directory
+// serves the posts that finish together). A compressed bundle of "PRFILE:" records is stored as
 // it came, or, with decompression on, split into one file per record: the
 // record files are written under "_" names too and renamed together once the
 // whole bundle has been read and verified; a bundle that cannot be split is
@@ -24,6 +25,7 @@
 #include "RootServer/Results/BufferDirCounter.h"
 #include "RootServer/Results/PostResultsReply.h"
 #include "RootServer/Results/PostResultsSettings.h"
+#include "RootServer/Results/ReportFileSink.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Threads/CriticalSection.h"
@@ -64,6 +66,10 @@ public:
     // 200). Never throws; returns whether the reply was written.
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log);
+
+    // Flushes of the buffer directory so far: posts that finish together
+    // share one.
+    std::uint64_t GetDirectoryFlushCount() const { return directorySync_.GetFlushCount(); }
 
     // The last file number handed out.
     std::uint64_t GetFileNumber(CriticalSection& lock) const;
@@ -107,6 +113,7 @@ private:
     std::atomic<bool> initialized_{false};
     std::size_t removedUnfinished_ = 0;
     std::function<void()> beforeRename_;
+    GroupDirectorySync directorySync_;
 };
 
 // The process-wide forms.

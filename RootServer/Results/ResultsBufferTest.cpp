@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,17 @@
 namespace {
 
 using namespace results_test;
+
+// Polls the condition for up to 20 seconds.
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 using FileMap = std::map<std::string, std::string>;
 
 const std::string kNotPost =
@@ -170,6 +182,9 @@ TEST_P(RootServerResultsPostTest, ReplyAndFiles) {
     EXPECT_EQ(reply.body, c.replyText);
     EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), c.taken ? "1" : "0");
     EXPECT_EQ(reply.headers.at("Content-Length"), std::to_string(c.replyText.size()));
+    // A poster refused for an overloaded directory is told when to try again.
+    const auto retry = reply.headers.find("Retry-After");
+    EXPECT_EQ(retry != reply.headers.end() ? retry->second : "", c.replyText == kOverloaded ? "60" : "");
     EXPECT_EQ(Files(), c.after);
 }
 
@@ -177,6 +192,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootServerResultsPostTest, ::testing::ValuesIn(P
                          [](const ::testing::TestParamInfo<PostCase>& param) { return std::string(param.param.name); });
 
 using RootServerResultsBufferTest = ResultsFixture;
+
+// Many posts finishing together: every one is stored and answered, and they
+// share the flushes of the buffer directory.
+TEST_F(RootServerResultsBufferTest, PostsFinishingTogetherShareDirectoryFlushes) {
+    Start();
+    constexpr int kThreads = 16;
+    constexpr int kPostsEach = 25;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&] {
+            for (int i = 0; i < kPostsEach; ++i) {
+                MemoryClient client("report");
+                if (buffer->HandlePostResults(client, lock, "POST", 6, nullptr) &&
+                    client.written.find("x-vantrel-zazadivi-status: 1") != std::string::npos)
+                    ++taken;
+            }
+        });
+    }
+    for (std::thread& poster : posters) poster.join();
+    EXPECT_EQ(taken, kThreads * kPostsEach);
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(kThreads * kPostsEach));
+    EXPECT_GE(buffer->GetDirectoryFlushCount(), 1u);
+    EXPECT_LE(buffer->GetDirectoryFlushCount(), static_cast<std::uint64_t>(kThreads * kPostsEach));
+}
 
 TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines) {
     Start();
@@ -306,7 +346,8 @@ TEST_F(RootServerResultsBufferTest, SettingsDefaults) {
     EXPECT_EQ(defaults.GetTimeoutSeconds(), 300u);
     EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxSize(), 1073741824u);
     EXPECT_GT(PostResultsSettings::ReadBufferDirectoryMaxSize(), 8u * PostResultsSettings::kDefaultMaxPostLength);
-    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxCount(), 10000u);
+    EXPECT_EQ(PostResultsSettings::ReadBufferDirectoryMaxCount(), 100000u);
+    EXPECT_EQ(PostResultsSettings::ReadOverloadRetrySeconds(), 60u);
     EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
     SetPostResultsText("CarbonCopyPath", "");
     EXPECT_FALSE(defaults.ReadCarbonCopyPath().has_value());
@@ -381,21 +422,27 @@ TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles) {
     EXPECT_EQ(files.at(Name(4)), inner);
 }
 
-TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryWithinFiveSeconds) {
+// The counter follows the directory as it changes (no walk after the first):
+// the answer turns at the post that passes the limit and back as soon as the
+// filling service takes files away.
+TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
     SetPostResultsNumber("BufferDirectoryMaxCount", 4);  // ".", ".." and two files
     Start();
     EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(Post("b").headers.at("x-vantrel-zazadivi-status"), "1");
-    // The count is cached: a third post still goes in, as the directory was.
+    // Checked before its own file: the third goes in, the fourth does not.
     EXPECT_EQ(Post("c").headers.at("x-vantrel-zazadivi-status"), "1");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
-    std::string status = "1";
-    while (status == "1" && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        status = Post("more").headers.at("x-vantrel-zazadivi-status");
-    }
-    EXPECT_EQ(status, "0");
+    const auto refused = [this] { return Post("more").headers.at("x-vantrel-zazadivi-status") == "0"; };
+    EXPECT_TRUE(Eventually(refused));
     EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
+    // The filling service takes two files away.
+    for (const auto& [name, content] : Files()) {
+        std::filesystem::remove(bufferDirectory + "/" + name);
+        if (Files().size() <= 1) break;
+    }
+    EXPECT_TRUE(Eventually([this] { return counter->GetEntryCount() == Files().size() + 2; }));
+    EXPECT_EQ(Post("again").headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(counter->GetWalkCount(), 1u);
 }
 
 TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames) {

@@ -16,7 +16,14 @@
 
 VNTRelayConnection::VNTRelayConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
     : HTTPConnection(settings, status, context) {
-    for (const RootServerAlias& alias : kRootServerAliases) AddAlias(alias.shortName, alias.path);
+    // One table for every connection: an idle connection holds no copy.
+    static const std::shared_ptr<const HTTPAliasTable> aliases = [] {
+        auto table = std::make_shared<HTTPAliasTable>();
+        for (const RootServerAlias& alias : kRootServerAliases)
+            table->push_back(HTTPAlias{alias.shortName, alias.path});
+        return table;
+    }();
+    UseAliasTable(aliases);
 }
 
 void VNTRelayConnection::SendError(int status) {

@@ -117,7 +117,7 @@ public:
     const HTTPRequest& GetRequest() const { return request_; }
     std::uint32_t GetClientAddress() const { return clientAddress_; }
     std::string GetClientAddressText() const;
-    const HTTPAliasTable& GetAliasTable() const { return aliasTable_; }
+    const HTTPAliasTable& GetAliasTable() const;
     const HTTPConnectionSettings& GetSettings() const { return settings_; }
     StatusUpdater& GetStatusUpdater() const { return status_; }
     void* GetContext() const { return context_; }
@@ -128,7 +128,11 @@ public:
     const std::shared_ptr<TransferThrottle>& GetTransferThrottle() const { return throttle_; }
 
 protected:
-    void AddAlias(const char* name, const char* path) { aliasTable_.push_back(HTTPAlias{name, path}); }
+    // Adds an alias to this connection's own table.
+    void AddAlias(const char* name, const char* path);
+    // Uses a table shared by every connection of a class: an idle
+    // connection then holds no copy of its own.
+    void UseAliasTable(std::shared_ptr<const HTTPAliasTable> table) { aliasTable_ = std::move(table); }
     // ServeFile, with the file sent as a download whatever its name says:
     // "application/octet-stream", "Content-Disposition: attachment" and
     // "X-Content-Type-Options: nosniff", so no browser shows it as a page.
@@ -192,7 +196,7 @@ private:
     const HTTPConnectionSettings& settings_;
     StatusUpdater& status_;
     void* context_;
-    HTTPAliasTable aliasTable_;
+    std::shared_ptr<const HTTPAliasTable> aliasTable_;
 
     CriticalSection lock_;
     State state_ = kClosed;

@@ -72,6 +72,17 @@ void HTTPConnection::HandleRequest() {
     Dispatch(StringPL(path), StringPL(request_.target), true);
 }
 
+const HTTPAliasTable& HTTPConnection::GetAliasTable() const {
+    static const HTTPAliasTable kNone;
+    return aliasTable_ ? *aliasTable_ : kNone;
+}
+
+void HTTPConnection::AddAlias(const char* name, const char* path) {
+    auto table = aliasTable_ ? std::make_shared<HTTPAliasTable>(*aliasTable_) : std::make_shared<HTTPAliasTable>();
+    table->push_back(HTTPAlias{name, path});
+    aliasTable_ = std::move(table);
+}
+
 bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url) {
     const std::string_view pathText = path.view();
     const std::string_view segment = FirstSegment(pathText);
@@ -80,7 +91,7 @@ bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url) {
     const std::size_t urlPathStart =
         urlPath.empty() ? urlText.size() : static_cast<std::size_t>(urlPath.data() - urlText.data());
 
-    for (const HTTPAlias& alias : aliasTable_) {
+    for (const HTTPAlias& alias : GetAliasTable()) {
         const std::string_view name = alias.name.view();
         std::string_view pathRest;
         std::string_view urlRest;

@@ -1,0 +1,70 @@
+#include "Sharewell/Threads/WorkerPool.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Sharewell/Base/Exceptions.h"
+
+WorkerPool::WorkerPool(std::size_t threads)
+    : limit_(threads != 0 ? threads : std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency())) {}
+
+WorkerPool::~WorkerPool() {
+    std::vector<std::unique_ptr<JoinableThread>> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        threads.swap(threads_);
+    }
+    ready_.notify_all();
+    for (auto& thread : threads) {
+        try {
+            thread->Join();
+        } catch (...) {}
+    }
+}
+
+void WorkerPool::Submit(std::function<void()> work) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(work));
+    if (idle_ > 0 || threads_.size() >= limit_) {
+        lock.unlock();
+        ready_.notify_one();
+        return;
+    }
+    try {
+        threads_.push_back(std::make_unique<JoinableThread>([this] { Work(); }));
+    } catch (...) {
+        if (!threads_.empty()) return;  // the threads that run take it in turn
+        queue_.pop_back();
+        throw;
+    }
+}
+
+std::size_t WorkerPool::GetThreadCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_.size();
+}
+
+std::size_t WorkerPool::GetQueuedCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
+void WorkerPool::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        ++idle_;
+        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
+        if (queue_.empty()) return;  // stopping, and nothing left
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        try {
+            work();
+        } catch (...) {
+            // The work has nobody to report to; its failure ends only itself.
+        }
+        lock.lock();
+    }
+}

@@ -1,0 +1,75 @@
+#include "Sharewell/Threads/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+// More work than threads: never more threads than the limit, all the work
+// done once, and work that fails ends only itself.
+TEST(WorkerPool, RunsAllWorkOnAtMostItsThreads) {
+    std::atomic<int> done{0};
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    {
+        WorkerPool pool(3);
+        EXPECT_EQ(pool.GetThreadLimit(), 3u);
+        for (int i = 0; i < 200; ++i) {
+            pool.Submit([&, i] {
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --running;
+                if (i % 50 == 0) throw std::runtime_error("failing work");
+                ++done;
+            });
+        }
+        EXPECT_LE(pool.GetThreadCount(), 3u);
+    }  // destruction lets the queue run out
+    EXPECT_EQ(done, 196);
+    EXPECT_LE(most, 3);
+    EXPECT_GE(WorkerPool().GetThreadLimit(), 4u);
+}
+
+// Work waiting behind a busy thread runs once it is free, in order.
+TEST(WorkerPool, QueuedWorkRunsInOrder) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool release = false;
+    std::vector<int> order;
+    {
+        WorkerPool pool(1);
+        pool.Submit([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            started = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return started; });
+        }
+        for (int i = 0; i < 5; ++i)
+            pool.Submit([&, i] {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+            });
+        EXPECT_EQ(pool.GetQueuedCount(), 5u);
+        EXPECT_EQ(pool.GetThreadCount(), 1u);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+    }  // the pool's end waits for the queue
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
