@@ -27,9 +27,8 @@ Wizard Wizard::FromIndexEntry(const WizardID& id, const std::string& name) {
 namespace {
 
 // A menu or group text written in parentheses names none.
-std::string WithoutParenthesizedName(std::string text) {
-    if (text.size() > 2 && text.front() == '(' && text.back() == ')') return {};
-    return text;
+void DropParenthesizedName(std::string& text) {
+    if (text.size() > 2 && text.front() == '(' && text.back() == ')') text.clear();
 }
 
 }  // namespace
@@ -74,8 +73,8 @@ Wizard Wizard::FromDocument(const WizardID& id, const XMLNode& root) {
             page.HTML = html ? FromUTF8Text(html->GetText()) : std::string();
         }
     }
-    wizard.Menu = WithoutParenthesizedName(std::move(wizard.Menu));
-    wizard.NavBar = WithoutParenthesizedName(std::move(wizard.NavBar));
+    DropParenthesizedName(wizard.Menu);
+    DropParenthesizedName(wizard.NavBar);
     REQUIREMENT(!wizard.GetPre60Flag());
     return wizard;
 }
