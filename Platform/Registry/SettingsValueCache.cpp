@@ -1,7 +1,10 @@
 #include "Platform/Registry/SettingsValueCache.h"
 
-#include <sys/stat.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsChangeSignal.h"
 #include "Platform/Registry/SettingsHiveFile.h"
 
@@ -48,35 +52,85 @@ std::uint64_t ReadHiveStamp() {
     return stamp;
 }
 
-// What the hive's files look like from outside: every commit of any process
-// writes its write-ahead log (or, after a checkpoint, the file itself), which
-// changes a modification time or a size here. One look costs two stat calls.
-struct FileLook {
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    std::int64_t size = -1;
-    std::uint64_t inode = 0;
-    bool operator==(const FileLook&) const = default;
+// Tells whether the hive's files were written since the last look: an
+// inotify watch on the hive's folder, read without waiting. Every commit of
+// any process writes the hive's write-ahead log (or, at a checkpoint, the
+// file itself), and the kernel queues the event before that write returns,
+// so a read that starts after another process's commit sees it. (The shared
+// memory file changes through a mapping, which makes no events.)
+class HiveWatch {
+public:
+    HiveWatch() = default;
+    HiveWatch(const HiveWatch&) = delete;
+    HiveWatch& operator=(const HiveWatch&) = delete;
+    ~HiveWatch() { Close(); }
+
+    // Watches the folder of the hive file; false when no watch could be made.
+    bool Start(const std::string& hive) {
+        Close();
+        const std::size_t slash = hive.rfind('/');
+        if (slash == std::string::npos) return false;
+        leaf_ = hive.substr(slash + 1);
+        descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (descriptor_ < 0) return false;
+        const std::string folder = slash == 0 ? "/" : hive.substr(0, slash);
+        if (::inotify_add_watch(descriptor_, folder.c_str(),
+                                IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+            Close();
+            return false;
+        }
+        return true;
+    }
+    void Close() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+    // True when one of the hive's files (not its shared memory) changed, or
+    // the events were lost. Takes the events it reads.
+    bool Changed() {
+        if (descriptor_ < 0) return true;
+        bool changed = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
+            if (count <= 0) break;
+            for (ssize_t offset = 0; offset < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
+                    changed = true;
+                    continue;
+                }
+                const std::string_view name(event->len ? event->name : "");
+                if (name.compare(0, leaf_.size(), leaf_) == 0 && name.substr(leaf_.size()) != "-shm") changed = true;
+            }
+        }
+        return changed;
+    }
+
+private:
+    int descriptor_ = -1;
+    std::string leaf_;
 };
 
-FileLook Look(const std::string& path) {
-    FileLook look;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return look;
-    look.seconds = status.st_mtim.tv_sec;
-    look.nanoseconds = status.st_mtim.tv_nsec;
-    look.size = status.st_size;
-    look.inode = status.st_ino;
-    return look;
+// The process id, read once and again only in a child after fork (getpid is a
+// system call here, and the cache asks on every read).
+pid_t CurrentProcess() {
+    static std::atomic<pid_t> process{0};
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { process = 0; });
+        return true;
+    }();
+    (void)registered;
+    pid_t known = process.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = ::getpid();
+        process = known;
+    }
+    return known;
 }
-
-struct HiveLook {
-    FileLook database;
-    FileLook log;
-    bool operator==(const HiveLook&) const = default;
-};
-
-HiveLook LookAtHive(const std::string& hive) { return HiveLook{Look(hive), Look(hive + "-wal")}; }
 
 class ValueCache {
 public:
@@ -107,30 +161,32 @@ private:
     // Drops the values when the store (or the hive file) changed; the epoch
     // of the values that may be kept.
     std::uint64_t Validate() {
-        const std::string hive = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
+        const std::string& hive = HivePath();
         const std::uint64_t generation = SettingsChangeGeneration();
-        const pid_t process = ::getpid();
-        const HiveLook look = LookAtHive(hive);
+        const pid_t process = CurrentProcess();
         {
             std::shared_lock lock(mutex_);
-            if (hive == hive_ && generation == generation_ && process == process_ && look == look_ && !CheckDue())
+            // A child after fork must not read the parent's watch: its own is
+            // made below first. Events read here mark the values stale for
+            // every reader at once.
+            if (process == process_ && watch_.Changed()) written_ = true;
+            if (!written_ && hive == hive_ && generation == generation_ && process == process_ && !CheckDue())
                 return epoch_;
         }
-        // Elect one thread to read the counter; the others use the values
-        // as they are meanwhile.
+        // Elect one thread to read the counter; the others go on meanwhile.
         bool expected = false;
         const bool checking = checking_.compare_exchange_strong(expected, true);
         const std::uint64_t stamp = checking ? ReadHiveStamp() : 0;
         std::unique_lock lock(mutex_);
         const bool otherFile = hive != hive_ || process != process_;
+        if (otherFile) watch_.Start(hive);
         const bool stampChanged = checking && (stamp == 0 || stamp != stamp_);
-        if (otherFile || generation != generation_ || stampChanged || !(look == look_)) {
+        if (otherFile || written_.exchange(false) || generation != generation_ || stampChanged) {
             values_.clear();
             ++epoch_;
             hive_ = hive;
             process_ = process;
             generation_ = generation;
-            look_ = look;
         }
         if (checking) {
             stamp_ = stamp;
@@ -138,6 +194,23 @@ private:
             checking_ = false;
         }
         return epoch_;
+    }
+
+    // The hive file's path, made afresh only when the installation root's
+    // variable changed (a test switching roots): the same text of the same
+    // variable gives the same path.
+    const std::string& HivePath() {
+        thread_local std::string rootText;
+        thread_local std::string path;
+        thread_local bool known = false;
+        const char* root = std::getenv(kInstallationRootVariable);
+        const std::string_view current = root ? std::string_view(root) : std::string_view();
+        if (!known || current != rootText) {
+            rootText.assign(current);
+            path = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
+            known = true;
+        }
+        return path;
     }
 
     // Under the lock.
@@ -148,11 +221,12 @@ private:
     std::string hive_;
     pid_t process_ = 0;
     std::uint64_t generation_ = 0;
-    HiveLook look_;
+    HiveWatch watch_;
     std::uint64_t stamp_ = 0;
     std::uint64_t epoch_ = 0;
     Clock::time_point lastCheck_{};
     std::atomic<bool> checking_{false};
+    std::atomic<bool> written_{false};
     std::atomic<std::uint64_t> misses_{0};
 };
 

@@ -5,12 +5,12 @@
 // one lock.
 //
 // The kept values are dropped when this process writes the store (its change
-// generation), when another process has (the modification times and sizes of
-// the hive's file and write-ahead log, looked at with two stat calls on each
-// read, and as a backstop the hive's change counter, read no more than once
-// every kSettingsCacheCheckInterval outside any lock that readers wait for),
-// and when the installation root, and with it the hive file, is another one.
-// Reads of other hives go to the store each time.
+// generation), when another process has (a change notification on the hive's
+// files, read without waiting on each read, and as a backstop the hive's
+// change counter, read no more than once every kSettingsCacheCheckInterval
+// outside any lock that readers wait for), and when the installation root,
+// and with it the hive file, is another one. Reads of other hives go to the
+// store each time.
 
 #include <chrono>
 #include <cstdint>

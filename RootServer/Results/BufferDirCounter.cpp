@@ -83,8 +83,7 @@ struct BufferDirCounter::Follower {
         owner.pendingCount_ = pending;
     }
 
-    void Set(const std::string& name) {
-        const std::uint64_t size = EntrySize(path + "/" + name);
+    void Set(const std::string& name, std::uint64_t size) {
         const auto [entry, added] = sizes.emplace(name, size);
         if (added) {
             if (name[0] == '_') ++pending;
@@ -95,12 +94,15 @@ struct BufferDirCounter::Follower {
         bytes += size;
     }
 
-    void Erase(const std::string& name) {
+    // The size the entry had; 0 when it had none.
+    std::uint64_t Erase(const std::string& name) {
         const auto entry = sizes.find(name);
-        if (entry == sizes.end()) return;
-        bytes -= entry->second;
+        if (entry == sizes.end()) return 0;
+        const std::uint64_t size = entry->second;
+        bytes -= size;
         if (name[0] == '_') --pending;
         sizes.erase(entry);
+        return size;
     }
 
     void Follow() {
@@ -121,10 +123,21 @@ struct BufferDirCounter::Follower {
                 }
                 if (event->len == 0) continue;
                 const std::string name(event->name);
-                if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                if (event->mask & IN_MOVED_FROM) {
+                    // A rename within the directory keeps its size: no need
+                    // to look at the file again when it arrives.
+                    movedCookie = event->cookie;
+                    movedSize = Erase(name);
+                } else if (event->mask & IN_DELETE) {
                     Erase(name);
-                else
-                    Set(name);
+                } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
+                    Set(name, movedSize);
+                    movedCookie = 0;
+                } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
+                    Set(name, 0);  // new and empty: its bytes come with its close
+                } else {
+                    Set(name, EntrySize(path + "/" + name));
+                }
             }
             if (rewalk) {
                 // The directory went or was replaced, or events were lost:
@@ -145,6 +158,8 @@ struct BufferDirCounter::Follower {
     std::unordered_map<std::string, std::uint64_t> sizes;  // entry names and their sizes
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
+    std::uint32_t movedCookie = 0;
+    std::uint64_t movedSize = 0;
     std::thread thread;
 };
 

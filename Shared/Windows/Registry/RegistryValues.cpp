@@ -74,22 +74,17 @@ std::string ReadRegistryText(HKEY key, std::string_view name) {
 }
 
 std::string ReadRegistryTextOr(HKEY root, std::string_view path, std::string_view name, std::string_view fallback) {
-    RegistryKey key;
-    if (TryOpenRegistryKey(root, path, SettingsAccess::Read, key) != SettingsResult::Success)
+    SettingsValue value;
+    if (QueryValue(root, path, name, value) != SettingsResult::Success || value.data.empty() ||
+        value.type != SettingsType::String)
         return std::string(fallback);
-    try {
-        return ReadRegistryText(key, name);
-    } catch (const Windows::Error&) {
-    } catch (const Windows::RegistryValueIsEmpty&) {
-    } catch (const Windows::WrongRegistryType&) {}
-    return std::string(fallback);
+    if (value.data.back() == '\0') value.data.pop_back();
+    return std::move(value.data);
 }
 
 std::uint32_t ReadRegistryNumberOr(HKEY root, std::string_view path, std::string_view name, std::uint32_t fallback) {
-    RegistryKey key;
-    if (TryOpenRegistryKey(root, path, SettingsAccess::Read, key) != SettingsResult::Success) return fallback;
     SettingsValue value;
-    if (key->QueryValue(name, value) != SettingsResult::Success || value.type != SettingsType::Number ||
+    if (QueryValue(root, path, name, value) != SettingsResult::Success || value.type != SettingsType::Number ||
         value.data.size() != 4)
         return fallback;
     return LittleEndian32(value.data);

@@ -1,0 +1,227 @@
+// vntpostload: drives a report intake the way many agents do, and measures
+// it. Each client posts a body on a new connection ("Connection: close"),
+// waits for the whole answer, and posts again, until the time is up; the
+// tool prints the posts taken per second and the 50th and 99th percentile of
+// their latency. For the reference runs of scripts/bench-intake it can PUT
+// each body under a name of its own instead (a web server that stores
+// bodies), or skip HTTP and do what a post must do with the disk: write a
+// file under "_" + its name, flush it, rename it, flush the directory.
+//
+//   vntpostload http --port P --path /cgi-bin/... [--put] CLIENTS SECONDS BYTES
+//   vntpostload durable --dir D CLIENTS SECONDS BYTES
+//   --drain D (either mode): a thread deletes the finished files of D all the
+//   while, as the filling service would.
+//
+// The output is one line: "posts=N seconds=S rate=R p50_ms=X p99_ms=Y failed=F".
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string mode;
+    std::uint16_t port = 0;
+    std::string path = "/cgi-bin/vivazododuvo/PostResults.exe";
+    bool put = false;
+    std::string directory;
+    std::string drain;
+    int clients = 1;
+    double seconds = 5;
+    std::size_t bytes = 4096;
+};
+
+[[noreturn]] void Usage() {
+    std::fprintf(stderr,
+                 "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR] CLIENTS SECONDS BYTES\n"
+                 "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n");
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    if (argc < 2) Usage();
+    Options options;
+    options.mode = argv[1];
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        const auto value = [&] {
+            if (i + 1 >= argc) Usage();
+            return std::string(argv[++i]);
+        };
+        if (word == "--port")
+            options.port = static_cast<std::uint16_t>(std::stoi(value()));
+        else if (word == "--path")
+            options.path = value();
+        else if (word == "--put")
+            options.put = true;
+        else if (word == "--dir")
+            options.directory = value();
+        else if (word == "--drain")
+            options.drain = value();
+        else
+            rest.push_back(word);
+    }
+    if (rest.size() != 3 || (options.mode != "http" && options.mode != "durable")) Usage();
+    if (options.mode == "http" && options.port == 0) Usage();
+    if (options.mode == "durable" && options.directory.empty()) Usage();
+    options.clients = std::max(1, std::stoi(rest[0]));
+    options.seconds = std::stod(rest[1]);
+    options.bytes = static_cast<std::size_t>(std::stoul(rest[2]));
+    return options;
+}
+
+// A body that looks like a report: text lines.
+std::string MakeBody(std::size_t bytes) {
+    std::string body;
+    body.reserve(bytes);
+    for (int line = 0; body.size() < bytes; ++line) body += std::to_string(line) + ": some reported value\n";
+    body.resize(bytes);
+    return body;
+}
+
+bool SendAll(int socket, const std::string& data) {
+    for (std::size_t sent = 0; sent < data.size();) {
+        const ssize_t n = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One request on a new connection; true when the answer says it was taken.
+bool PostOnce(const Options& options, const std::string& target, const std::string& body) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(options.port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool taken = false;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string head =
+            std::string(options.put ? "PUT " : "POST ") + target +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n";
+        if (SendAll(socket, head + body)) {
+            std::string answer;
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<std::size_t>(n));
+            const bool success = answer.rfind("HTTP/1.1 20", 0) == 0 || answer.rfind("HTTP/1.0 20", 0) == 0;
+            taken = success && answer.find("x-vantrel-zazadivi-status: 0") == std::string::npos;
+        }
+    }
+    ::close(socket);
+    return taken;
+}
+
+// Write, flush, rename, flush the directory: what one stored post needs of
+// the disk.
+bool WriteDurably(const std::string& directory, const std::string& name, const std::string& body, int folder) {
+    const std::string temporary = directory + "/_" + name;
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file < 0) return false;
+    bool ok = ::write(file, body.data(), body.size()) == static_cast<ssize_t>(body.size()) && ::fsync(file) == 0;
+    ::close(file);
+    ok = ok && ::rename(temporary.c_str(), (directory + "/" + name).c_str()) == 0;
+    return ok && ::fsync(folder) == 0;
+}
+
+class Drain {
+public:
+    explicit Drain(std::string directory) : directory_(std::move(directory)) {
+        if (directory_.empty()) return;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                std::error_code ignored;
+                for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
+                    const std::string name = entry.path().filename().string();
+                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored))
+                        std::filesystem::remove(entry.path(), ignored);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~Drain() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::string directory_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const std::string body = MakeBody(options.bytes);
+    const Drain drain(options.drain);
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
+    std::atomic<long> failed{0};
+    std::atomic<bool> go{false};
+    const auto duration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    Clock::time_point end;
+
+    std::vector<std::thread> clients;
+    for (int client = 0; client < options.clients; ++client) {
+        clients.emplace_back([&, client] {
+            std::vector<double>& mine = latencies[static_cast<std::size_t>(client)];
+            const int folder =
+                options.mode == "durable" ? ::open(options.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            while (!go) std::this_thread::yield();
+            for (long sequence = 0; Clock::now() < end; ++sequence) {
+                const std::string name = std::to_string(client) + "-" + std::to_string(sequence);
+                const Clock::time_point start = Clock::now();
+                const bool ok = options.mode == "durable"
+                                    ? WriteDurably(options.directory, name, body, folder)
+                                    : PostOnce(options, options.put ? options.path + "/" + name : options.path, body);
+                if (!ok) {
+                    ++failed;
+                    continue;
+                }
+                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            if (folder >= 0) ::close(folder);
+        });
+    }
+    const Clock::time_point begin = Clock::now();
+    end = begin + duration;
+    go = true;
+    for (std::thread& client : clients) client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+
+    std::vector<double> all;
+    for (const auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
+    std::sort(all.begin(), all.end());
+    const auto percentile = [&](double p) {
+        if (all.empty()) return 0.0;
+        return all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
+    };
+    std::printf("posts=%zu seconds=%.2f rate=%.0f p50_ms=%.3f p99_ms=%.3f failed=%ld\n", all.size(), seconds,
+                static_cast<double>(all.size()) / seconds, percentile(0.50), percentile(0.99), failed.load());
+    return 0;
+}
