@@ -1,0 +1,310 @@
+#include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "RootServer/DownloadTransfer/DownloadErrors.h"
+#include "RootServer/DownloadTransfer/DownloadHash.h"
+#include "RootServer/DownloadTransfer/DownloadSettings.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Time/Clock.h"
+
+namespace {
+
+constexpr std::size_t kRecordSize = 40;
+constexpr char kHashFileMark[] = "hash1.0";
+
+FileLocation Join(const FileLocation& folder, const std::string& name) {
+    return FileLocation::FileLocationJoin(folder, name.c_str());
+}
+
+bool Exists(const FileLocation& location) {
+    FileItem item;
+    return item.Find(location);
+}
+
+// The header record of a hash file: the mark, then blanks.
+std::string HashFileHeader() {
+    std::string header(kRecordSize, ' ');
+    std::memcpy(header.data(), kHashFileMark, sizeof kHashFileMark - 1);
+    return header;
+}
+
+void TouchLastWriteTime(const FileLocation& location) {
+    try {
+        FileItem item;
+        if (!item.Find(location)) return;
+        item.SetLastWriteTime(GetCurrentInstant());
+        item.ApplyLastWriteTime();
+    } catch (...) {
+        // Only a hint for the status report.
+    }
+}
+
+// Decimal digits (blanks ignored) as a 64-bit number; false for any other
+// byte or an empty text.
+bool ParseSize(std::string_view text, std::uint64_t& value) {
+    value = 0;
+    bool digit = false;
+    for (char c : text) {
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        digit = true;
+    }
+    return digit;
+}
+
+bool DeclaredSizeDiffers(const DownloadItem& item, std::uint64_t size) {
+    if (item.size.empty()) return false;
+    std::uint64_t declared = 0;
+    return !ParseSize(item.size, declared) || declared != size;
+}
+
+// "bytes", blanks or tabs, then first "-" last "/" total, digits only.
+bool ParseContentRange(std::string_view value, std::uint64_t& first, std::uint64_t& last, std::uint64_t& total) {
+    if (value.substr(0, 5) != "bytes") return false;
+    value.remove_prefix(5);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    const auto number = [&value](std::uint64_t& out, char end) {
+        std::size_t i = 0;
+        out = 0;
+        while (i < value.size() && value[i] >= '0' && value[i] <= '9') out = out * 10 + (value[i++] - '0');
+        if (i == 0) return false;
+        if (end != 0) {
+            if (i >= value.size() || value[i] != end) return false;
+            ++i;
+        } else if (i != value.size()) {
+            return false;
+        }
+        value.remove_prefix(i);
+        return true;
+    };
+    return number(first, '-') && number(last, '/') && number(total, 0);
+}
+
+}  // namespace
+
+HttpRestartableHandler::HttpRestartableHandler() : blockDigest_(GetSHA1Digest()) {}
+
+HttpRestartableHandler::~HttpRestartableHandler() { CloseFiles(); }
+
+void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, const FileLocation& jobDirectory,
+                                   int index, const DownloadThrottle& throttle) {
+    url_ = url;
+    userAgent_ = kDownloadEngineUserAgent;
+    item_ = &item;
+    jobDirectory_ = jobDirectory;
+    index_ = index;
+    status_ = 0;
+    contentLength_ = 0;
+    contentLengthKnown_ = false;
+    headersDone_ = false;
+    bytes_ = 0;
+    pendingWritten_ = false;
+    complete_ = false;
+    throttle_ = throttle;
+    const std::string n = std::to_string(index);
+    targetPath_ = Join(jobDirectory, n);
+    hashPath_ = Join(jobDirectory, n + "_hash");
+    tmpPath_ = Join(jobDirectory, n + "_tmp");
+    CloseFiles();
+}
+
+std::uint32_t HttpRestartableHandler::VerifiedBlocks() {
+    try {
+        FileReadingPath hashes(hashPath_);
+        FileReadingPath tmp(tmpPath_);
+        std::array<char, kRecordSize> record{};
+        if (hashes.ReadAt(0, MutableData(record.data(), record.size())) != kRecordSize ||
+            std::memcmp(record.data(), kHashFileMark, sizeof kHashFileMark - 1) != 0)
+            return 0;
+        std::string block(kResumeBlockSize, '\0');
+        std::uint32_t blocks = 0;
+        for (;; ++blocks) {
+            const std::uint64_t at = kRecordSize * (blocks + 1ULL);
+            if (hashes.ReadAt(at, MutableData(record.data(), record.size())) != kRecordSize) break;
+            if (tmp.ReadAt(blocks * kResumeBlockSize, MutableData(block.data(), block.size())) != kResumeBlockSize)
+                break;
+            const std::string digest = ComputeHash(ConstData(block), GetSHA1Digest()).ToHex();
+            if (std::memcmp(digest.data(), record.data(), kRecordSize) != 0) break;
+        }
+        // A partial file that is exactly its verified blocks may be the whole
+        // file: the last block is fetched again, so that the resume offset
+        // always lies inside the file the server holds.
+        if (blocks > 0 && tmp.GetSize() == blocks * kResumeBlockSize) --blocks;
+        return blocks;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool HttpRestartableHandler::PrepareTarget() {
+    bytes_ = 0;
+    FileItem target;
+    if (target.Find(targetPath_)) {
+        try {
+            DeleteFileOrDirectoryIfPresent(hashPath_);
+            DeleteFileOrDirectoryIfPresent(tmpPath_);
+        } catch (...) {}
+        const std::uint64_t size = target.GetSize();
+        WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
+        return false;
+    }
+    if (Exists(tmpPath_) && Exists(hashPath_)) {
+        TouchLastWriteTime(tmpPath_);
+        const std::uint32_t blocks = VerifiedBlocks();
+        if (blocks > 0) {
+            bytes_ = blocks * kResumeBlockSize;
+            return true;
+        }
+    }
+    try {
+        DeleteFileOrDirectoryIfPresent(hashPath_);
+        if (Exists(tmpPath_)) {
+            TouchLastWriteTime(tmpPath_);
+        } else {
+            FileWritingPath created;
+            created.OpenAlways(tmpPath_);
+            created.Close();
+        }
+    } catch (...) {
+        // The transfer creates what it needs when the body begins.
+    }
+    return true;
+}
+
+void HttpRestartableHandler::CloseFiles() {
+    if (hashFile_.IsOpen()) hashFile_.Close();
+    if (tmpFile_.IsOpen()) tmpFile_.Close();
+}
+
+void HttpRestartableHandler::WritePendingSize(std::uint32_t low, std::uint32_t high) {
+    if (pendingWritten_) return;
+    pendingWritten_ = true;
+    if (pendingPath_.IsEmpty()) return;
+    try {
+        const std::uint32_t value = high != 0 ? 0xFFFFFFFFu : low;
+        const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                               static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+        FileWritingPath pending;
+        pending.OpenAlways(pendingPath_);
+        pending.WriteAt(4ULL * static_cast<std::uint64_t>(index_ - 1), ConstData(bytes, 4));
+        pending.Close();
+    } catch (...) {
+        // The size only feeds the status reports.
+    }
+}
+
+void HttpRestartableHandler::WriteRequestHeaders(std::string& request) {
+    HttpHandler::WriteRequestHeaders(request);
+    request += "Range:bytes=" + std::to_string(bytes_) + "-\r\n";
+    if (throttle_.limitBytesPerSecond != 0) {
+        request += "x-vnt-download-bytespersecond:" + std::to_string(throttle_.limitBytesPerSecond) + "\r\n";
+        if (!throttle_.throttleGroup.empty())
+            request += "x-vnt-download-throttlegroup:" + throttle_.throttleGroup + "\r\n";
+    }
+    if (throttle_.dynamicEnabled) {
+        request += "x-vnt-dynamic-enabled: 1\r\n";
+        request += "x-vnt-dynamic-maxbytespersecond:" + std::to_string(throttle_.dynamicMax) + "\r\n";
+        request += "x-vnt-dynamic-minbytespersecond:" + std::to_string(throttle_.dynamicMin) + "\r\n";
+        request += "x-vnt-dynamic-percentage:" + std::to_string(throttle_.dynamicPercentage) + "\r\n";
+    }
+}
+
+void HttpRestartableHandler::HandleResponseHeaders(const char* head) {
+    if (status_ < 200 || status_ > 299) throw HttpRestartableBadHttpStatus();
+    const ConstData range = FindHeaderValue(head, "content-range:");
+    std::uint64_t size = 0;
+    if (!range.empty()) {
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        std::uint64_t total = 0;
+        if (!ParseContentRange(range.view(), first, last, total) || total != last + 1)
+            throw HttpRestartableBadRangeSpecifier();
+        if (DeclaredSizeDiffers(*item_, total)) throw HttpRestartableSizeMismatch();
+        if (first != bytes_) throw HttpRestartableBadRangeSpecifier();
+        size = total;
+    } else {
+        bytes_ = 0;
+        if (contentLengthKnown_) {
+            const std::uint64_t length = static_cast<std::uint64_t>(contentLength_ < 0 ? 0 : contentLength_);
+            if (DeclaredSizeDiffers(*item_, length)) throw HttpRestartableSizeMismatch();
+            size = length;
+        }
+    }
+    WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
+    SetSendBackChannel(!FindHeaderValue(head, "x-vnt-sendbackchannel:").empty());
+}
+
+void HttpRestartableHandler::BeginBody() {
+    CloseFiles();
+    if (bytes_ != 0) {
+        const std::uint64_t blocks = bytes_ / kResumeBlockSize;
+        hashFile_.Open(hashPath_);
+        hashFile_.SetSize(kRecordSize * (blocks + 1));
+        hashWriter_.Attach(hashFile_, kRecordSize * (blocks + 1));
+        tmpFile_.Open(tmpPath_);
+        tmpFile_.SetSize(bytes_);
+        tmpWriter_.Attach(tmpFile_, bytes_);
+    } else {
+        hashFile_.Create(hashPath_);
+        hashWriter_.Attach(hashFile_, 0);
+        hashWriter_.Write(ConstData(HashFileHeader()));
+        tmpFile_.Create(tmpPath_);
+        tmpWriter_.Attach(tmpFile_, 0);
+    }
+    blockDigest_.Begin();
+}
+
+void HttpRestartableHandler::WriteBlockRecord() {
+    hashWriter_.Write(ConstData(blockDigest_.GetHashValue().ToHex()));
+    blockDigest_.Begin();
+}
+
+void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
+    if (length == 0) return;
+    tmpWriter_.Write(ConstData(data, length));
+    const std::uint64_t old = bytes_;
+    bytes_ += length;
+    std::size_t room = static_cast<std::size_t>(kResumeBlockSize - old % kResumeBlockSize);
+    while (length >= room) {
+        blockDigest_.Receive(ConstData(data, room));
+        WriteBlockRecord();
+        data += room;
+        length -= room;
+        room = kResumeBlockSize;
+    }
+    if (length > 0) blockDigest_.Receive(ConstData(data, length));
+}
+
+void HttpRestartableHandler::EndBody() {
+    complete_ = true;
+    if (!hashFile_.IsOpen() || !tmpFile_.IsOpen()) {
+        CloseFiles();
+        throw HttpRestartableBadContent();
+    }
+    tmpFile_.Close();
+    if (!item_->hashValue.empty() && item_->hashValue != "null") {
+        const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
+        const bool matches = digest && HashTextsEqual(ComputeFileDigestText(tmpPath_, digest), item_->hashValue);
+        if (!matches) {
+            // A file that fails its hash is never resumed: the next source
+            // starts afresh.
+            hashFile_.Close();
+            DeleteFileOrDirectoryIfPresent(tmpPath_);
+            DeleteFileOrDirectoryIfPresent(hashPath_);
+            throw HttpRestartableHashMismatch();
+        }
+    }
+    MoveFileReplacing(tmpPath_, targetPath_);
+    hashFile_.Close();
+    DeleteFileOrDirectoryIfPresent(hashPath_);
+}
+
+void HttpRestartableHandler::CheckAbort() {
+    if (cancelRequested_) throw HttpHandlerCANCEL();
+    if (killRequested_ || AreDownloadsKilled()) throw HttpHandlerKilled();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The download engine's handler: downloads one item of a job into a
+// temporary file while hashing it in 10,000-byte blocks, so that a broken
+// transfer resumes at the last verified block with a range request; checks
+// the declared size and hash, gives the file its name only after the hash
+// matched, records the item's size in the job's "pending" file and asks the
+// server for throttled delivery.
+//
+// Files in the job folder, n the item index from 1:
+//   n           the finished, verified file
+//   n_tmp       the body bytes received so far
+//   n_hash      a 40-byte header record beginning "hash1.0", then the 40
+//               lower-case hexadecimal digits of the SHA-1 of each complete
+//               10,000-byte block of n_tmp, in order
+//   pending     one 32-bit little-endian signed value per item at byte
+//               4 x (n - 1): the item's total size, -1 beyond 32 bits
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "RootServer/DownloadTransfer/DownloadItems.h"
+#include "RootServer/DownloadTransfer/HttpHandler.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+
+// The user agent of the download engine's requests.
+inline constexpr const char* kDownloadEngineUserAgent = "Vantrel VNTGather 7.0.9.110";
+// The block size of the resume hashes.
+inline constexpr std::uint64_t kResumeBlockSize = 10000;
+
+struct DownloadThrottle {
+    std::int32_t limitBytesPerSecond = 0;
+    std::string throttleGroup;
+    bool dynamicEnabled = false;
+    std::int32_t dynamicMax = 0;
+    std::int32_t dynamicMin = 0;
+    std::int32_t dynamicPercentage = 0;
+};
+
+class HttpRestartableHandler : public HttpHandler {
+public:
+    HttpRestartableHandler();
+    ~HttpRestartableHandler() override;
+
+    // Binds the handler to one attempt at one item (the item must outlive
+    // the attempt).
+    void Setup(DownloadItem& item, const std::string& url, const FileLocation& jobDirectory, int index,
+               const DownloadThrottle& throttle);
+    // False when the item's file is already in place (its size recorded, the
+    // partial files removed); true when a transfer is needed, with the offset
+    // to resume from set: the number of leading blocks of n_tmp whose hashes
+    // match n_hash, times 10,000.
+    bool PrepareTarget();
+    void SetPendingFile(const FileLocation& pending) { pendingPath_ = pending; }
+    bool IsComplete() const { return complete_; }
+    // Closes the two files when open.
+    void CloseFiles();
+    // Raised by the manager's thread; never cleared.
+    void RequestCancel() { cancelRequested_ = true; }
+    bool IsCancelRequested() const { return cancelRequested_; }
+    // Ends the transfer at the next abort test with HttpHandlerKilled (the
+    // engine's own stop of one job; the process-wide stop is KillAllDownloads).
+    void RequestKill() { killRequested_ = true; }
+    // Records the item's total size in its "pending" slot, once per attempt.
+    void WritePendingSize(std::uint32_t low, std::uint32_t high);
+    // The offset the transfer resumes from.
+    std::uint64_t GetResumeOffset() const { return bytes_; }
+
+    // "User-Agent:", "Range:bytes=<offset>-" and the throttle headers.
+    void WriteRequestHeaders(std::string& request) override;
+    // Checks the status, the content range against the resume offset and the
+    // declared size; restarts from 0 when the server sends the whole file.
+    void HandleResponseHeaders(const char* head) override;
+    void BeginBody() override;
+    void ReceiveBody(const char* data, std::size_t length) override;
+    // Verifies the whole file against the declared hash (SHA-1 or SHA-256,
+    // letter case ignored) and only then moves n_tmp to n.
+    void EndBody() override;
+    void CheckAbort() override;
+
+private:
+    void WriteBlockRecord();
+    std::uint32_t VerifiedBlocks();
+
+    DownloadItem* item_ = nullptr;
+    FileLocation targetPath_;
+    FileLocation hashPath_;
+    FileLocation tmpPath_;
+    FileLocation jobDirectory_;
+    int index_ = 0;
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> killRequested_{false};
+    std::uint64_t bytes_ = 0;
+    bool complete_ = false;
+    bool pendingWritten_ = false;
+    FileLocation pendingPath_;
+    DownloadThrottle throttle_;
+    FileWritingPath hashFile_;
+    FileWriter hashWriter_;
+    FileWritingPath tmpFile_;
+    FileWriter tmpWriter_;
+    OpenSSLHash blockDigest_;
+};

@@ -1,0 +1,238 @@
+#include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "RootServer/DownloadTransfer/DownloadErrors.h"
+#include "RootServer/DownloadTransfer/UpstreamTestServer.h"
+#include "RootServer/HTTPGet/HandlerHttpGet.h"
+#include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+
+namespace {
+
+std::string Pattern(std::size_t size, unsigned seed = 7) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed + i / 4093) % 251);
+    return data;
+}
+
+std::string Sha1(const std::string& data) { return ComputeHash(ConstData(data), GetSHA1Digest()).ToHex(); }
+std::string Sha256(const std::string& data) { return ComputeHash(ConstData(data), GetSHA256Digest()).ToHex(); }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return text;
+}
+
+class RestartableHandlerTest : public TestFolder {
+protected:
+    // One attempt as the job thread makes it: false when the file was there.
+    bool Attempt(const std::string& url) {
+        handler_.Setup(items_[0], url, Location(), 1, DownloadThrottle{});
+        handler_.SetPendingFile(Location("pending"));
+        if (!handler_.PrepareTarget()) return false;
+        GetPostConnectionSettings direct;
+        try {
+            HandlerHttpGet(handler_, direct, TimeInterval::Seconds(20));
+        } catch (...) {
+            handler_.CloseFiles();
+            throw;
+        }
+        return true;
+    }
+    void AddItem(const std::string& hash, const std::string& size = "") {
+        items_.Add(ConstData("http://unused"), ConstData(size.empty() ? "" : ("size:" + size)), ConstData(hash));
+    }
+    std::string LastRange() const {
+        const std::string request = upstream_.Requests().back();
+        const std::size_t at = request.find("Range:");
+        return at == std::string::npos ? "" : request.substr(at, request.find("\r\n", at) - at);
+    }
+
+    download_test::UpstreamServer upstream_;
+    DownloadItemList items_;
+    HttpRestartableHandler handler_;
+};
+
+}  // namespace
+
+TEST_F(RestartableHandlerTest, CutTransferResumesFromTheLastVerifiedBlock) {
+    const std::string file = Pattern(123457);
+    upstream_.SetFile("/f", file);
+    upstream_.CutAfter("/f", 45678);
+    AddItem("sha1:" + Sha1(file), "123457");
+
+    try {
+        Attempt(upstream_.URL("/f"));
+        FAIL() << "the cut transfer must fail";
+    } catch (const Http_err_SHORT_RESPONSE&) {
+    } catch (const Http_err_SOCKET_RECEIVE&) {}
+    EXPECT_FALSE(handler_.IsComplete());
+    EXPECT_EQ(LastRange(), "Range:bytes=0-");
+    EXPECT_EQ(ReadFile("1_tmp").size(), 45678u);
+    EXPECT_EQ(ReadFile("1_hash").size(), 40u + 4 * 40);  // four complete blocks
+    EXPECT_EQ(ReadFile("1_hash").substr(0, 7), "hash1.0");
+
+    ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+    EXPECT_EQ(LastRange(), "Range:bytes=40000-");
+    EXPECT_TRUE(handler_.IsComplete());
+    EXPECT_EQ(ReadFile("1"), file);
+    EXPECT_FALSE(Exists("1_tmp"));
+    EXPECT_FALSE(Exists("1_hash"));
+    // The pending slot holds the total size, little-endian.
+    EXPECT_EQ(ReadFile("pending"), std::string("\x41\xE2\x01\x00", 4));
+    EXPECT_FALSE(Attempt(upstream_.URL("/f")));  // already in place: nothing fetched
+}
+
+TEST_F(RestartableHandlerTest, DamagedPartialFileRestartsFromZero) {
+    const std::string file = Pattern(30000);
+    upstream_.SetFile("/f", file);
+    upstream_.CutAfter("/f", 25000);
+    AddItem("sha1:null");
+    EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+    std::string partial = ReadFile("1_tmp");
+    partial[5] ^= 1;
+    WriteFile("1_tmp", partial);
+    ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+    EXPECT_EQ(LastRange(), "Range:bytes=0-");
+    EXPECT_EQ(ReadFile("1"), file);
+}
+
+TEST_F(RestartableHandlerTest, ServerThatIgnoresTheRangeRestartsTheFile) {
+    const std::string file = Pattern(50000);
+    upstream_.SetFile("/f", file);
+    upstream_.CutAfter("/f", 35000);
+    AddItem("sha1:" + Sha1(file));
+    EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+    upstream_.IgnoreRanges("/f");
+    ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+    EXPECT_EQ(LastRange(), "Range:bytes=30000-");
+    EXPECT_EQ(ReadFile("1"), file);
+}
+
+TEST_F(RestartableHandlerTest, HashesAreCheckedBeforeTheFileGetsItsName) {
+    const std::string file = Pattern(20001);
+    upstream_.SetFile("/f", file);
+    struct Case {
+        std::string hash;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"sha1:" + Sha1(file), true},
+        {"sha1:" + Upper(Sha1(file)), true},
+        {"SHA256:" + Sha256(file), true},
+        {"sha1:" + Sha1(file + "x"), false},
+        {"sha256:" + Sha1(file), false},
+        {"md5:" + Sha1(file), false},
+        {"sha1:null", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("1"));
+        items_ = DownloadItemList();
+        AddItem(c.hash);
+        if (c.accepted) {
+            ASSERT_TRUE(Attempt(upstream_.URL("/f"))) << c.hash;
+            EXPECT_EQ(ReadFile("1"), file) << c.hash;
+        } else {
+            EXPECT_THROW(Attempt(upstream_.URL("/f")), HttpRestartableHashMismatch) << c.hash;
+            EXPECT_FALSE(Exists("1")) << c.hash;
+            EXPECT_FALSE(Exists("1_tmp")) << c.hash;  // never resumed from a file that failed
+        }
+    }
+}
+
+TEST_F(RestartableHandlerTest, StatusAndSizeAreChecked) {
+    upstream_.SetFile("/f", Pattern(1000));
+    AddItem("", "999");
+    EXPECT_THROW(Attempt(upstream_.URL("/f")), HttpRestartableSizeMismatch);
+    items_ = DownloadItemList();
+    AddItem("");
+    EXPECT_THROW(Attempt(upstream_.URL("/missing")), HttpRestartableBadHttpStatus);
+}
+
+TEST_F(RestartableHandlerTest, ContentRangeRules) {
+    AddItem("", "20000");
+    struct Case {
+        const char* head;
+        std::uint64_t resumeAt;
+        int outcome;  // 0 accepted, 1 bad range, 2 size mismatch
+    };
+    const Case cases[] = {
+        {"content-range: bytes 10000-19999/20000\r\n", 10000, 0},
+        {"content-range: bytes\t10000-19999/20000\r\n", 10000, 0},
+        {"content-range: bytes 10000-19999/20001\r\n", 10000, 1},
+        {"content-range: bytes 0-19999/20000\r\n", 10000, 1},
+        {"content-range: bytes 10000-19999/*\r\n", 10000, 1},
+        {"content-range: 10000-19999/20000\r\n", 10000, 1},
+        {"content-range: bytes 10000-29999/30000\r\n", 10000, 2},
+        {"Content-Range: bytes 0-19999/20000\r\ncontent-length: 20000\r\n", 10000, 0},
+    };
+    for (const Case& c : cases) {
+        // Prepare a verified partial file of resumeAt bytes.
+        const std::string part = Pattern(c.resumeAt);
+        std::string hashes = "hash1.0" + std::string(33, ' ');
+        for (std::size_t at = 0; at + 10000 <= part.size(); at += 10000) hashes += Sha1(part.substr(at, 10000));
+        WriteFile("1_tmp", part + "tail");
+        WriteFile("1_hash", hashes);
+        handler_.Setup(items_[0], "http://unused", Location(), 1, DownloadThrottle{});
+        ASSERT_TRUE(handler_.PrepareTarget());
+        ASSERT_EQ(handler_.GetResumeOffset(), c.resumeAt);
+        handler_.SetStatus(206);
+        if (std::string(c.head).find("content-length") != std::string::npos) handler_.SetContentLength(20000);
+        const std::string head = std::string("http/1.1 206 partial\r\n") + c.head + "\r\n";
+        switch (c.outcome) {
+            case 0: EXPECT_NO_THROW(handler_.HandleResponseHeaders(head.c_str())) << c.head; break;
+            case 1:
+                EXPECT_THROW(handler_.HandleResponseHeaders(head.c_str()), HttpRestartableBadRangeSpecifier) << c.head;
+                break;
+            default: EXPECT_THROW(handler_.HandleResponseHeaders(head.c_str()), HttpRestartableSizeMismatch) << c.head;
+        }
+    }
+}
+
+TEST_F(RestartableHandlerTest, BlockRecordsAndRequestHeaders) {
+    for (std::size_t size : {9999u, 10000u}) {
+        upstream_.SetFile("/f", Pattern(size));
+        upstream_.CutAfter("/f", size - 1 + 1, 0);
+        items_ = DownloadItemList();
+        AddItem("");
+        handler_.Setup(items_[0], upstream_.URL("/f"), Location(), 1, DownloadThrottle{});
+        ASSERT_TRUE(handler_.PrepareTarget());
+        handler_.BeginBody();
+        const std::string data = Pattern(size);
+        handler_.ReceiveBody(data.data(), data.size());
+        EXPECT_EQ(ReadFile("1_hash").size(), size == 10000 ? 80u : 40u);
+        handler_.CloseFiles();
+        std::filesystem::remove(Path("1_hash"));
+        std::filesystem::remove(Path("1_tmp"));
+    }
+    DownloadThrottle throttle;
+    throttle.limitBytesPerSecond = 5000;
+    throttle.throttleGroup = "ipaddress";
+    throttle.dynamicEnabled = true;
+    throttle.dynamicMax = 9;
+    throttle.dynamicMin = 1;
+    throttle.dynamicPercentage = 50;
+    handler_.Setup(items_[0], "http://unused", Location(), 1, throttle);
+    std::string request;
+    handler_.WriteRequestHeaders(request);
+    EXPECT_EQ(request,
+              "User-Agent:Vantrel VNTGather 7.0.9.110\r\nRange:bytes=0-\r\n"
+              "x-vnt-download-bytespersecond:5000\r\nx-vnt-download-throttlegroup:ipaddress\r\n"
+              "x-vnt-dynamic-enabled: 1\r\nx-vnt-dynamic-maxbytespersecond:9\r\n"
+              "x-vnt-dynamic-minbytespersecond:1\r\nx-vnt-dynamic-percentage:50\r\n");
+}
+
+TEST_F(RestartableHandlerTest, CancelAndKillStopAtTheNextAbortTest) {
+    HttpRestartableHandler cancelled;
+    cancelled.RequestCancel();
+    EXPECT_THROW(cancelled.CheckAbort(), HttpHandlerCANCEL);
+    HttpRestartableHandler killed;
+    killed.RequestKill();
+    EXPECT_THROW(killed.CheckAbort(), HttpHandlerKilled);
+    HttpRestartableHandler running;
+    EXPECT_NO_THROW(running.CheckAbort());
+    EXPECT_EQ(FindHeaderValue("a: 1\r\ncontent-range: \t bytes 1-2/3\r\n", "content-range:").ToString(), "bytes 1-2/3");
+    EXPECT_TRUE(FindHeaderValue("xcontent-range: 1\r\n", "content-range:").empty());
+}
