@@ -1,0 +1,106 @@
+#include "RootServer/DownloadEngine/JobFiles.h"
+
+#include <mutex>
+
+#include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/TimeText.h"
+#include "Sharewell/Time/ZonedTime.h"
+
+namespace {
+
+constexpr std::uint32_t kRetryFormatWord = 16;
+
+FileLocation RetryPath(const FileLocation& jobDirectory) {
+    return FileLocation::FileLocationJoin(jobDirectory, "retry");
+}
+
+void PutLittleEndian(char* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t GetLittleEndian(const char* in) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[i]);
+    return value;
+}
+
+}  // namespace
+
+std::uint32_t CurrentMinute() { return static_cast<std::uint32_t>(GetCurrentInstant().GetMicroseconds() / 60000000); }
+
+std::uint32_t RetryDelayMinutes(std::uint32_t retryCount, std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes) {
+    std::uint64_t delay = retryMinutes;
+    for (std::uint32_t i = 1; i < retryCount && delay < maxRetryMinutes; ++i) delay *= 2;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(delay, maxRetryMinutes));
+}
+
+bool RetryState::Load() {
+    retryCount = 0;
+    lastAttemptMinute = 0;
+    try {
+        FileReadingPath file(RetryPath(jobDirectory_));
+        char bytes[12];
+        if (file.ReadAt(0, MutableData(bytes, sizeof bytes)) != sizeof bytes) return false;
+        retryCount = GetLittleEndian(bytes + 4);
+        lastAttemptMinute = GetLittleEndian(bytes + 8);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void RetryState::Save() {
+    try {
+        char bytes[12];
+        PutLittleEndian(bytes, kRetryFormatWord);
+        PutLittleEndian(bytes + 4, retryCount);
+        PutLittleEndian(bytes + 8, lastAttemptMinute);
+        FileWritingPath file(RetryPath(jobDirectory_));
+        file.WriteAt(0, ConstData(bytes, sizeof bytes));
+        file.Close();
+    } catch (...) {}
+}
+
+void RetryState::Delete() {
+    try {
+        DeleteFileOrDirectoryIfPresent(RetryPath(jobDirectory_));
+    } catch (...) {}
+}
+
+bool RetryState::IsDue(std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes, std::uint32_t& delay) {
+    if (!Load()) return true;
+    delay = RetryDelayMinutes(retryCount, retryMinutes, maxRetryMinutes);
+    const std::uint32_t now = CurrentMinute();
+    return !(now - delay < lastAttemptMinute && lastAttemptMinute < now + delay);
+}
+
+void WriteFailedFile(const FileLocation& jobDirectory, const std::string& text) {
+    try {
+        FileWritingPath file;
+        file.OpenAlways(FileLocation::FileLocationJoin(jobDirectory, "failed"));
+        file.WriteAt(file.GetSize(), ConstData(text));
+        file.Close();
+    } catch (...) {}
+}
+
+void JobDebugLog(const std::string& text) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    try {
+        char path[1024];
+        bool found = false;
+        if (!GetClientSettingText("_VNTClient_JobThread_DebugOutPath", path, sizeof path, found) || !path[0]) return;
+        const Instant now = GetCurrentInstant();
+        const std::int32_t offset = GetLocalUTCOffset();
+        const ZonedTime local = ZonedTime::FromInstant(now, offset);
+        const std::string line =
+            "At " + FormatTimeOfDay(local.GetTimeOfDay()) + " " + FormatUTCOffset(offset) + " - " + text + "\n";
+        FileWritingPath file;
+        file.OpenAlways(FileLocation(path));
+        file.WriteAt(file.GetSize(), ConstData(line));
+        file.Close();
+    } catch (...) {}
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The files that record a download job's state in its folder, besides the
+// transfer's own (HttpRestartableHandler.h):
+//
+//   retry   12 bytes: the format word 16, the retries so far and the minute
+//           of the last failed attempt (minutes since 1970), each a 32-bit
+//           little-endian unsigned value
+//   failed  the failure texts, appended without separator
+//   0       the success file: the single byte "A"
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+
+class RetryState {
+public:
+    explicit RetryState(FileLocation jobDirectory) : jobDirectory_(std::move(jobDirectory)) {}
+
+    // False for a missing or short file (the values are then 16, 0, 0).
+    bool Load();
+    // Writes the three values (errors ignored).
+    void Save();
+    void Delete();
+    // True when no retry is recorded, or when the last attempt lies outside
+    // the back-off window; delay gets the back-off in minutes: retryMinutes
+    // doubled once for each retry after the first, never above the maximum.
+    bool IsDue(std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes, std::uint32_t& delay);
+
+    std::uint32_t retryCount = 0;
+    std::uint32_t lastAttemptMinute = 0;
+
+private:
+    FileLocation jobDirectory_;
+};
+
+// The current minute since 1970.
+std::uint32_t CurrentMinute();
+// The back-off in minutes after the given number of retries.
+std::uint32_t RetryDelayMinutes(std::uint32_t retryCount, std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes);
+
+// Appends a failure text to the folder's "failed" file; errors ignored.
+void WriteFailedFile(const FileLocation& jobDirectory, const std::string& text);
+
+// Appends "At <hh:mm:ss +hhmm> - <text>\n" to the file named by the agent
+// setting _VNTClient_JobThread_DebugOutPath, when it is set; errors ignored.
+void JobDebugLog(const std::string& text);

@@ -1,0 +1,192 @@
+#include "RootServer/DownloadEngine/JobThread.h"
+
+#include "RootServer/DownloadEngine/JobFiles.h"
+#include "RootServer/DownloadTransfer/DownloadErrors.h"
+#include "RootServer/DownloadTransfer/DownloadSettings.h"
+#include "RootServer/DownloadTransfer/ForwardingAdapters.h"
+#include "RootServer/Files/DirectoryTrees.h"
+#include "RootServer/HTTPGet/HandlerHttpGet.h"
+#include "RootServer/UrlFetch/UrlFetch.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileWriter.h"
+
+namespace {
+
+bool ItemPresent(const FileLocation& jobDirectory, int n) {
+    FileItem item;
+    if (item.Find(FileLocation::FileLocationJoin(jobDirectory, std::to_string(n).c_str()))) return true;
+    DirectoryIterator markers(jobDirectory, "sha1_" + std::to_string(n) + "_*");
+    return markers.IsValid();
+}
+
+DownloadThrottle CurrentThrottle() {
+    DownloadThrottle throttle;
+    throttle.limitBytesPerSecond = GetLimitBytesPerSecond();
+    throttle.throttleGroup = GetThrottleGroup();
+    const DynamicThrottle dynamic = GetDynamicThrottle();
+    throttle.dynamicEnabled = dynamic.enabled;
+    throttle.dynamicMax = dynamic.maximum;
+    throttle.dynamicMin = dynamic.minimum;
+    throttle.dynamicPercentage = dynamic.percentage;
+    return throttle;
+}
+
+}  // namespace
+
+JobThread::JobThread(std::uint64_t actionId, DownloadItemList items, FileLocation jobDirectory,
+                     DownloadSourceConfiguration source, bool retryEnabled)
+    : actionId_(actionId),
+      items_(std::move(items)),
+      jobDirectory_(std::move(jobDirectory)),
+      source_(std::move(source)),
+      retryEnabled_(retryEnabled) {}
+
+JobThread::~JobThread() {
+    if (thread_.joinable()) {
+        Kill();
+        thread_.join();
+    }
+}
+
+void JobThread::Start() {
+    thread_ = std::thread([this] {
+        try {
+            Run();
+        } catch (...) {
+            // The job ends without "0" or "failed"; it may start again.
+        }
+        finished_ = true;
+    });
+}
+
+void JobThread::Join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void JobThread::Transfer(GetPostConnectionSettings& settings) {
+    const TimeInterval timeout = GetInactivityTimeout();
+    const bool service = GetUseDownloadService();
+    const bool library = GetUseUrlMoniker();
+    if (service && library) {
+        ForwardUrlMonGet(handler_, timeout);
+    } else if (service) {
+        ForwardHttpGet(handler_, settings, timeout);
+    } else if (library) {
+        bool timedOut = false;
+        RunMonikerTransfer(handler_, timeout, timedOut);
+    } else {
+        HandlerHttpGet(handler_, settings, timeout);
+    }
+}
+
+void JobThread::RunItems() {
+    GetPostConnectionSettings settings = source_.MakeConnectionSettings();
+    const FileLocation pending = FileLocation::FileLocationJoin(jobDirectory_, "pending");
+    const std::string leaf = jobDirectory_.GetLeafName();
+    for (std::size_t i = 0; i < items_.Count(); ++i) {
+        DownloadItem& item = items_[i];
+        if (!item.enabled) continue;
+        const int n = static_cast<int>(i + 1);
+        std::string retryText;
+        std::string failureText = "DownloadManager provided with no source configuration";
+        if (ItemPresent(jobDirectory_, n)) {
+            failureText.clear();
+        } else {
+            std::string url;
+            source_.ResetAttempts();
+            while (source_.NextUrl(url, n, item, item.hashValue, item.hashAlgorithm)) {
+                handler_.Setup(item, url, jobDirectory_, n, CurrentThrottle());
+                if (!handler_.PrepareTarget()) {
+                    retryText.clear();
+                    failureText.clear();
+                    break;
+                }
+                handler_.SetPendingFile(pending);
+                try {
+                    Transfer(settings);
+                    if (!handler_.IsComplete()) throw HttpRestartableBadContent();
+                    DeleteRetryFile();
+                    retryText.clear();
+                    failureText.clear();
+                    break;
+                } catch (const HttpHandlerKilled&) {
+                    throw;
+                } catch (const HttpHandlerCANCEL&) {
+                    throw;
+                } catch (...) {
+                    handler_.CloseFiles();
+                    ClassifyDownloadException(retryText, failureText);
+                }
+            }
+        }
+        if (!retryText.empty()) {
+            JobDebugLog("Retrying (action " + leaf + "): " + retryText);
+            RecordRetry(retryText);
+            return;
+        }
+        if (!failureText.empty()) {
+            JobDebugLog("Failure (action " + leaf + "): " + failureText);
+            WriteFailedFile(jobDirectory_, failureText);
+            return;
+        }
+        if (!items_.HasEnabledItemFrom(i + 1)) {
+            DeleteRetryFile();
+            try {
+                FileWriter success(FileLocation::FileLocationJoin(jobDirectory_, "0"));
+                success.Write(ConstData("A"));
+                success.Close();
+                succeeded_ = true;
+            } catch (...) {
+                WriteFailedFile(jobDirectory_, "Unable to write success file.");
+            }
+        }
+    }
+}
+
+void JobThread::Run() {
+    const auto stopped = [this](const char* what) {
+        JobDebugLog(what);
+        if (handler_.IsCancelRequested()) {
+            handler_.CloseFiles();
+            try {
+                DeleteDirectoryTreeGuarded(jobDirectory_, GetJobDeletionGuard().c_str());
+            } catch (...) {}
+        }
+    };
+    try {
+        RunItems();
+    } catch (const HttpHandlerKilled&) {
+        stopped("HttpHandlerKilled");
+    } catch (const HttpHandlerCANCEL&) {
+        stopped("HttpHandlerCANCEL");
+    } catch (...) {
+        handler_.CloseFiles();
+        const char* name = nullptr;
+        try {
+            name = DescribeFileError();
+        } catch (...) {
+            throw;  // no file error: it leaves the job
+        }
+        WriteFailedFile(jobDirectory_, name);
+    }
+    handler_.CloseFiles();
+}
+
+void JobThread::RecordRetry(const std::string& text) {
+    if (!retryEnabled_) return;
+    RetryState retry(jobDirectory_);
+    retry.Load();
+    if (retry.retryCount < GetRetryLimit()) {
+        ++retry.retryCount;
+        retry.lastAttemptMinute = CurrentMinute();
+        retry.Save();
+        return;
+    }
+    JobDebugLog("Failing (action " + jobDirectory_.GetLeafName() + ") after " + std::to_string(retry.retryCount) +
+                " retries.");
+    WriteFailedFile(jobDirectory_, text);
+}
+
+void JobThread::DeleteRetryFile() { RetryState(jobDirectory_).Delete(); }

@@ -1,0 +1,60 @@
+#pragma once
+// One action's downloads on a thread of their own: for each enabled item
+// the sources in turn (parent by hash, parent by index, the item's own URL),
+// with the transfer chosen by the engine's settings, a retry recorded for a
+// retryable error, a failure written for good otherwise, and the success
+// file once every item is in place.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RootServer/DownloadEngine/DownloadSourceConfiguration.h"
+#include "RootServer/DownloadTransfer/DownloadItems.h"
+#include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
+#include "Sharewell/Files/FileLocation.h"
+
+class JobThread {
+public:
+    JobThread(std::uint64_t actionId, DownloadItemList items, FileLocation jobDirectory,
+              DownloadSourceConfiguration source, bool retryEnabled);
+    ~JobThread();
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    // Runs Run once on a new thread.
+    void Start();
+    // Waits for the thread (at once when it has finished).
+    void Join();
+    bool IsFinished() const { return finished_; }
+
+    // The job's work; exceptions other than transfer and file errors leave it.
+    void Run();
+
+    std::uint64_t GetActionId() const { return actionId_; }
+    bool Succeeded() const { return succeeded_; }
+    const DownloadItemList& GetItems() const { return items_; }
+    const FileLocation& GetJobDirectory() const { return jobDirectory_; }
+    // The job stops and removes its folder.
+    void Cancel() { handler_.RequestCancel(); }
+    // The job stops and keeps its partial files for the next job to resume.
+    void Kill() { handler_.RequestKill(); }
+    void RecordRetry(const std::string& text);
+    void DeleteRetryFile();
+
+private:
+    void RunItems();
+    void Transfer(GetPostConnectionSettings& settings);
+
+    std::uint64_t actionId_;
+    DownloadItemList items_;
+    FileLocation jobDirectory_;
+    DownloadSourceConfiguration source_;
+    bool retryEnabled_;
+    std::atomic<bool> succeeded_{false};
+    std::atomic<bool> finished_{false};
+    HttpRestartableHandler handler_;
+    std::thread thread_;
+};
