@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Measures VNTWebReportsServer beside nginx on this machine. One server of
+its own (a temporary installation root and a reporting database of its own on
+the private PostgreSQL) gets its first administrator; wrk then asks, under
+the same number of concurrent connections, for
+
+- the Create Report page with the administrator's login cookies (the
+  session is looked up in the reporting database and the page written for
+  the user at every request),
+- the login page without a cookie,
+- the same Create Report page saved as a static file and served by nginx
+  with one worker, as the reference.
+
+Prints requests per second, p50 and p99 of each. Nothing here runs in CI.
+
+Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]"""
+
+import argparse
+import http.cookiejar
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+
+PASSWORD = "bench-password-7"
+
+
+def log_in_first_administrator(url):
+    """Creates the first administrator from the local host and gives its login
+    cookies (user name and session token) as one Cookie header value."""
+    cookies = http.cookiejar.CookieJar()
+    opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(cookies))
+    fields = {"NewUserUsername": "admin", "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD}
+    with opener.open(url + "webreports", urllib.parse.urlencode(fields).encode(), timeout=60) as response:
+        response.read()
+    header = "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in cookies)
+    if not header:
+        raise RuntimeError("the first administrator was not logged in")
+    return header
+
+
+def fetch(url, cookie=None):
+    request = urllib.request.Request(url, headers={"Cookie": cookie} if cookie else {})
+    with urllib.request.urlopen(request, timeout=60) as response:
+        return response.read()
+
+
+def start_nginx(work, page):
+    root = os.path.join(work, "root")
+    os.makedirs(root)
+    with open(os.path.join(root, "CreateReport.html"), "wb") as out:
+        out.write(page)
+    subprocess.run(["chmod", "-R", "a+rX", work], check=True)
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    conf = os.path.join(work, "nginx.conf")
+    with open(conf, "w") as out:
+        out.write("""worker_processes 1;
+pid {w}/nginx.pid;
+error_log {w}/error.log;
+events {{ worker_connections 4096; }}
+http {{
+  access_log off;
+  sendfile on;
+  keepalive_requests 1000000;
+  default_type text/html;
+  client_body_temp_path {w};
+  proxy_temp_path {w};
+  fastcgi_temp_path {w};
+  uwsgi_temp_path {w};
+  scgi_temp_path {w};
+  server {{ listen 127.0.0.1:{p}; root {r}; }}
+}}
+""".format(w=work, p=port, r=root))
+    process = subprocess.Popen(["nginx", "-c", conf, "-g", "daemon off;"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    url = "http://127.0.0.1:%d/CreateReport.html" % port
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            fetch(url)
+            return process, url
+        except OSError:
+            time.sleep(0.1)
+    process.terminate()
+    raise RuntimeError("nginx did not start")
+
+
+def measure(label, url, arguments, cookie=None):
+    command = ["wrk", "-t2", "-c%d" % arguments.connections, "-d%ds" % arguments.seconds, "--latency"]
+    if cookie:
+        command += ["-H", "Cookie: " + cookie]
+    output = subprocess.run(command + [url], check=True, capture_output=True, text=True).stdout
+    rate = re.search(r"^Requests/sec:\s+(\S+)", output, re.M).group(1)
+    p50 = re.search(r"^\s+50%\s+(\S+)", output, re.M).group(1)
+    p99 = re.search(r"^\s+99%\s+(\S+)", output, re.M).group(1)
+    errors = re.search(r"Non-2xx or 3xx responses: (\d+)", output)
+    note = "   (%s non-2xx answers)" % errors.group(1) if errors else ""
+    print("%-44s %10s req/s   p50 %-9s p99 %-9s%s" % (label, rate, p50, p99, note), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--seconds", type=int, default=10)
+    parser.add_argument("--connections", type=int, default=16)
+    arguments = parser.parse_args()
+    for tool in ("wrk", "nginx"):
+        if shutil.which(tool) is None:
+            sys.exit("%s is not installed" % tool)
+
+    deployment = Deployment(arguments.build, arguments.source).start()
+    work = tempfile.mkdtemp(prefix="webreports-bench-")
+    nginx = None
+    try:
+        cookie = log_in_first_administrator(deployment.url)
+        create_report = deployment.url + "webreports?page=CreateNewReport"
+        page = fetch(create_report, cookie)
+        if b"Please choose a report type" not in page:
+            raise RuntimeError("the session cookie did not open the Create Report page")
+        nginx, static_url = start_nginx(work, page)
+        print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes"
+              % (arguments.connections, arguments.seconds, len(page)))
+        measure("VNTWebReportsServer Create Report (session)", create_report, arguments, cookie)
+        measure("VNTWebReportsServer login page", deployment.url + "webreports", arguments)
+        measure("nginx, 1 worker, same page as a file", static_url, arguments)
+    finally:
+        if nginx is not None:
+            nginx.terminate()
+            nginx.wait()
+        deployment.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
