@@ -13,25 +13,16 @@
 #include <string>
 #include <string_view>
 
+#include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/ZonedTime.h"
 
-// The identity of a report: a site (for a report a site provides), its
-// number, and the database the site's report comes from. Ordered by site then
-// number; the database takes no part.
-struct WebReportID {
-    std::optional<std::int32_t> siteID;
-    std::int32_t reportID = 0;
-    std::optional<std::int32_t> databaseID;
-
-    bool operator<(const WebReportID& other) const {
-        if (siteID != other.siteID) return siteID < other.siteID;
-        return static_cast<std::uint32_t>(reportID) < static_cast<std::uint32_t>(other.reportID);
-    }
-    bool operator==(const WebReportID& other) const { return siteID == other.siteID && reportID == other.reportID; }
-    // A stored report's identity: no site, no database.
-    static WebReportID Stored(std::int32_t number) { return WebReportID{std::nullopt, number, std::nullopt}; }
-};
+// A stored report's identity: no site, no database, its number.
+inline WebReportID StoredReportID(std::int32_t number) {
+    return WebReportID(std::nullopt, static_cast<std::uint32_t>(number), std::nullopt, false);
+}
+// The number of a stored report's identity.
+inline std::int32_t StoredReportNumber(const WebReportID& id) { return static_cast<std::int32_t>(id.ObjectID); }
 
 // The element structure of a report XML is not accepted.
 class InvalidWebReportXMLFile : public DebuggableException {};

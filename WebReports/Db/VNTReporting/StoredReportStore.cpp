@@ -22,9 +22,9 @@ ZonedTime NowAtUTC() { return ZonedTime::FromInstant(GetCurrentInstant(), 0); }
 
 // The site clause of a favourite: "SiteID = ?" or "SiteID IS NULL".
 void BindSite(ReportingStatement& s, const WebReportID& id) {
-    if (id.siteID) s.parameters.Integer(*id.siteID);
+    if (id.Site) s.parameters.Integer(*id.Site);
 }
-std::string SiteClause(const WebReportID& id) { return id.siteID ? "SiteID = ?" : "SiteID IS NULL"; }
+std::string SiteClause(const WebReportID& id) { return id.Site ? "SiteID = ?" : "SiteID IS NULL"; }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ void StoredReportStore::Load(std::map<WebReportID, WebReport>& reports) {
         const std::optional<TIMESTAMP_STRUCT> modified = columns.OptionalTimestamp();
         const std::string editor = FromDatabaseText(columns.OptionalText().value_or(""));
         WebReport report = ParseWebReportXML(FromDatabaseText(columns.Text()));
-        report.id = WebReportID::Stored(id);
+        report.id = StoredReportID(id);
         report.name = name;
         report.username = owner;
         report.isPublic = isPublic;
@@ -109,7 +109,7 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
             database_,
             "insert into WEBREPORTS( ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, "
             "ReportXML ) values( ?, ?, ?, ?, 1, ?, ?, ? )");
-        s.parameters.Integer(report.id.reportID);
+        s.parameters.Integer(StoredReportNumber(report.id));
         s.parameters.Text(ToDatabaseText(report.name));
         s.parameters.Text(ToDatabaseText(report.username));
         s.parameters.Integer(report.isPublic ? 1 : 0);
@@ -120,7 +120,7 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
     }
     for (const FileLocation& file : files) {
         ReportingStatement s(database_, "insert into WEBREPORTS_FILES( ReportID, Filename, Data ) values( ?, ?, ? );");
-        s.parameters.Integer(report.id.reportID);
+        s.parameters.Integer(StoredReportNumber(report.id));
         s.parameters.Text(ToDatabaseText(file.GetLeafName()));
         s.parameters.Bytes(ReadFileToString(file));
         s.Execute();
@@ -139,7 +139,7 @@ void StoredReportStore::UpdateWebReport(const WebReport& report) {
     s.parameters.Timestamp(report.lastModified);
     s.parameters.Text(ToDatabaseText(report.lastEditedBy));
     s.parameters.LongText(ToDatabaseText(WriteWebReportXML(report)));
-    s.parameters.Integer(report.id.reportID);
+    s.parameters.Integer(StoredReportNumber(report.id));
     s.Execute();
 }
 
@@ -147,24 +147,24 @@ void StoredReportStore::DeleteRows(const std::vector<WebReportID>& ids) {
     std::lock_guard lock(database_.GetLock());
     ODBCTransaction transaction(database_.GetHandle());
     for (const WebReportID& id : ids) {
-        if (!id.siteID) {
+        if (!id.Site) {
             ReportingStatement report(database_, "delete from WEBREPORTS where ID = ?");
-            report.parameters.Integer(id.reportID);
+            report.parameters.Integer(StoredReportNumber(id));
             report.Execute();
             ReportingStatement files(database_, "delete from WEBREPORTS_FILES where ReportID = ?");
-            files.parameters.Integer(id.reportID);
+            files.parameters.Integer(StoredReportNumber(id));
             files.Execute();
         }
         ReportingStatement favourites(database_, "delete from FAVORITE_WEBREPORTS where ID = ? AND " + SiteClause(id));
-        favourites.parameters.Integer(id.reportID);
+        favourites.parameters.Integer(static_cast<std::int32_t>(id.ObjectID));
         BindSite(favourites, id);
         favourites.Execute();
     }
     transaction.Commit();
     // The mirror follows the committed rows.
     for (const WebReportID& id : ids) {
-        if (id.siteID) continue;
-        const FileLocation folder = ReportFolder(id.reportID);
+        if (id.Site) continue;
+        const FileLocation folder = ReportFolder(StoredReportNumber(id));
         std::error_code error;
         if (std::filesystem::is_directory(folder.GetSystemPath(), error)) DeleteDirectoryTree(folder);
     }
@@ -196,12 +196,12 @@ void StoredReportStore::EnumerateReports(std::vector<WebReport>& publicReports, 
 
 bool StoredReportStore::HasReport(std::int32_t number) {
     std::lock_guard lock(lock_);
-    return GetCache().count(WebReportID::Stored(number)) != 0;
+    return GetCache().count(StoredReportID(number)) != 0;
 }
 
 WebReport StoredReportStore::GetReport(std::int32_t number) {
     std::lock_guard lock(lock_);
-    const auto found = GetCache().find(WebReportID::Stored(number));
+    const auto found = GetCache().find(StoredReportID(number));
     if (found == GetCache().end()) throw ExceptionPL("Could not find report.");
     return found->second;
 }
@@ -211,11 +211,11 @@ void StoredReportStore::AddReport(WebReport& report, const WebReportsUser& user,
     GetCache();
     const WebReportID source = report.id;
     const std::vector<FileLocation> sourceFiles = ListReportFiles(source, context);
-    report.id = WebReportID::Stored(database_.TakeNextNumber("WEBREPORTS"));
+    report.id = StoredReportID(database_.TakeNextNumber("WEBREPORTS"));
     report.username = user.GetName();
     report.lastEditedBy = user.GetName();
     report.lastModified = NowAtUTC();
-    const FileLocation folder = ReportFolder(report.id.reportID);
+    const FileLocation folder = ReportFolder(StoredReportNumber(report.id));
     EnsureDirectoryExists(folder_);
     EnsureDirectoryExists(folder);
     DeleteDirectoryContents(folder);
@@ -248,13 +248,14 @@ void StoredReportStore::DeleteReports(const std::vector<WebReportID>& ids) {
     GetCache();
     DeleteRows(ids);
     for (const WebReportID& id : ids) {
-        if (!id.siteID) cache_->erase(WebReportID::Stored(id.reportID));
+        if (!id.Site) cache_->erase(StoredReportID(StoredReportNumber(id)));
     }
 }
 
 std::vector<FileLocation> StoredReportStore::ListReportFiles(const WebReportID& id, WebReportsDataContext& context) {
-    if (!id.siteID || !id.databaseID) return id.siteID ? std::vector<FileLocation>() : GetReportFileNames(id.reportID);
-    const FileLocation folder = context.GetSiteFolder(*id.databaseID, *id.siteID);
+    if (!id.Site || !id.DatabaseID)
+        return id.Site ? std::vector<FileLocation>() : GetReportFileNames(StoredReportNumber(id));
+    const FileLocation folder = context.GetSiteFolder(*id.DatabaseID, *id.Site);
     std::vector<FileLocation> files;
     if (folder.IsEmpty()) return files;
     for (DirectoryIterator entry(folder); entry.IsValid(); entry.Next()) {
@@ -272,7 +273,7 @@ std::set<WebReportID> StoredReportStore::GetFavoriteReports(std::string_view use
     std::set<WebReportID> favourites;
     while (columns.Fetch()) {
         const std::int32_t id = columns.Integer();
-        favourites.insert(WebReportID{columns.OptionalInteger(), id, std::nullopt});
+        favourites.insert(WebReportID(columns.OptionalInteger(), static_cast<std::uint32_t>(id), std::nullopt, false));
     }
     return favourites;
 }
@@ -281,8 +282,8 @@ void StoredReportStore::AddFavoriteReport(std::string_view userName, const WebRe
     std::lock_guard lock(database_.GetLock());
     ReportingStatement s(database_, "insert into FAVORITE_WEBREPORTS( Username, ID, SiteID ) values( ?, ?, ? )");
     s.parameters.Text(ToDatabaseText(userName));
-    s.parameters.Integer(id.reportID);
-    s.parameters.Integer(id.siteID);
+    s.parameters.Integer(static_cast<std::int32_t>(id.ObjectID));
+    s.parameters.Integer(id.Site);
     s.Execute();
 }
 
@@ -291,7 +292,7 @@ void StoredReportStore::RemoveFavoriteReport(std::string_view userName, const We
     ReportingStatement s(database_,
                          "delete from FAVORITE_WEBREPORTS where Username = ? and ID = ? AND " + SiteClause(id));
     s.parameters.Text(ToDatabaseText(userName));
-    s.parameters.Integer(id.reportID);
+    s.parameters.Integer(static_cast<std::int32_t>(id.ObjectID));
     BindSite(s, id);
     s.Execute();
 }

@@ -34,16 +34,16 @@ TEST_F(StoredReportsTest, NumbersAreNeverGivenTwice) {
     StoredReportStore store = Store();
     WebReport first = Report("first", true);
     store.AddReport(first, ann_, context_);
-    EXPECT_EQ(first.id.reportID, 1);
+    EXPECT_EQ(StoredReportNumber(first.id), 1);
     WebReport second = Report("second", false);
     store.AddReport(second, ann_, context_);
-    EXPECT_EQ(second.id.reportID, 2);
+    EXPECT_EQ(StoredReportNumber(second.id), 2);
     store.DeleteReport(second.id);
     // A new store (as after a restart) does not give the deleted highest number again.
     StoredReportStore restarted = Store();
     WebReport third = Report("third", true);
     restarted.AddReport(third, bob_, context_);
-    EXPECT_EQ(third.id.reportID, 3);
+    EXPECT_EQ(StoredReportNumber(third.id), 3);
     EXPECT_EQ(restarted.GetReport(1).name, "first");
     EXPECT_THROW(restarted.GetReport(2), ExceptionPL);
 }
@@ -69,23 +69,23 @@ TEST_F(StoredReportsTest, VisibilityAndOwners) {
     privateReports.clear();
     reloaded.EnumerateReports(publicReports, privateReports, WebReportsUser::ForName("Ann"));
     EXPECT_TRUE(privateReports.empty());  // owners compare byte for byte
-    WebReport changed = reloaded.GetReport(mine.id.reportID);
+    WebReport changed = reloaded.GetReport(StoredReportNumber(mine.id));
     changed.name = "renamed";
     reloaded.UpdateReport(changed, bob_);
-    EXPECT_EQ(Store().GetReport(mine.id.reportID).lastEditedBy, "bob");
-    EXPECT_EQ(Store().GetReport(mine.id.reportID).username, "ann");
+    EXPECT_EQ(Store().GetReport(StoredReportNumber(mine.id)).lastEditedBy, "bob");
+    EXPECT_EQ(Store().GetReport(StoredReportNumber(mine.id)).username, "ann");
 }
 
 TEST_F(StoredReportsTest, FavouritesOfStoredAndSiteReports) {
     StoredReportStore store = Store();
-    store.AddFavoriteReport("ann", WebReportID::Stored(3));
-    store.AddFavoriteReport("ann", WebReportID{12, 7, std::nullopt});
+    store.AddFavoriteReport("ann", StoredReportID(3));
+    store.AddFavoriteReport("ann", WebReportID(12, 7, std::nullopt, false));
     EXPECT_EQ(store.GetFavoriteReports("ANN").size(), 2u);
-    store.RemoveFavoriteReport("ann", WebReportID{12, 7, std::nullopt});
+    store.RemoveFavoriteReport("ann", WebReportID(12, 7, std::nullopt, false));
     const auto favourites = store.GetFavoriteReports("ann");
     ASSERT_EQ(favourites.size(), 1u);
-    EXPECT_FALSE(favourites.begin()->siteID);
-    store.DeleteReports({WebReportID::Stored(3)});
+    EXPECT_FALSE(favourites.begin()->Site);
+    store.DeleteReports({StoredReportID(3)});
     EXPECT_TRUE(store.GetFavoriteReports("ann").empty());
 }
 
@@ -105,14 +105,14 @@ TEST_F(StoredReportsTest, ReportFilesStayInTheirFolder) {
     // A copy of the report takes its files along.
     WebReport copy = reloaded.GetReport(1);
     reloaded.AddReport(copy, bob_, context_);
-    EXPECT_TRUE(std::filesystem::exists(Folder() / std::to_string(copy.id.reportID) / "escaped.txt"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / std::to_string(StoredReportNumber(copy.id)) / "escaped.txt"));
     EXPECT_EQ(fixture_.QueryText("select count(*) from WEBREPORTS_FILES where ReportID = " +
-                                 std::to_string(copy.id.reportID)),
+                                 std::to_string(StoredReportNumber(copy.id))),
               "1");
     reloaded.DeleteReport(copy.id);
-    EXPECT_FALSE(std::filesystem::exists(Folder() / std::to_string(copy.id.reportID)));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / std::to_string(StoredReportNumber(copy.id))));
     EXPECT_EQ(fixture_.QueryText("select count(*) from WEBREPORTS_FILES where ReportID = " +
-                                 std::to_string(copy.id.reportID)),
+                                 std::to_string(StoredReportNumber(copy.id))),
               "0");
 }
 
