@@ -147,6 +147,16 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
     }
     if (parameters.TakeBoolOrDefault("ClearHistory", false)) context.ClearHistory();
 
+    const auto refuseToReadOnlyUser = [&] {
+        WriteErrorPage(
+            writer, &context, &user, &cookies, &parameters, name,
+            LocalizeText("As a Read-Only user, you do not have sufficient permissions to access this page."));
+    };
+    // Reports that change what is stored are refused like the pages.
+    if (user.IsReadOnly() && !IsReportAllowedForReadOnlyUser(name)) {
+        refuseToReadOnlyUser();
+        return;
+    }
     if (std::unique_ptr<ReportBase> report = CreateReport(name, page)) {
         report->PrintReport();
         return;
@@ -155,9 +165,7 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
     if (table.HasPage(name)) {
         LogDebugLine("Directed to page: " + name);
         if (user.IsReadOnly() && !IsPageAllowedForReadOnlyUser(name)) {
-            WriteErrorPage(writer, &context, &user, &cookies, &parameters, name,
-                           LocalizeText("As a Read-Only user, you do not have sufficient permissions to access this "
-                                        "page."));
+            refuseToReadOnlyUser();
             return;
         }
         const PageEntry entry = table.GetHandler(name);

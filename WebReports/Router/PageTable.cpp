@@ -117,6 +117,8 @@ constexpr const char* kRefusedToReadOnlyUsers[] = {
     "AddCustomReport",  "ImportCustomReport", "EvaluateRelevance",       "EvaluateRelevanceOnly",   "SaveFilterPage",
 };
 
+constexpr const char* kReportsRefusedToReadOnlyUsers[] = {"SaveReport"};
+
 std::mutex& ClassLock() {
     static std::mutex lock;
     return lock;
@@ -212,6 +214,13 @@ std::unique_ptr<ReportBase> CreateReport(std::string_view pageName, PageContext&
 
 bool IsPageAllowedForReadOnlyUser(std::string_view pageName) {
     for (const char* refused : kRefusedToReadOnlyUsers) {
+        if (pageName == refused) return false;
+    }
+    return true;
+}
+
+bool IsReportAllowedForReadOnlyUser(std::string_view pageName) {
+    for (const char* refused : kReportsRefusedToReadOnlyUsers) {
         if (pageName == refused) return false;
     }
     return true;

@@ -64,8 +64,11 @@ std::unique_ptr<ReportBase> CreateReportOfClass(std::string_view className, Page
 // The report of a page name of the factory table, or null for any other name.
 std::unique_ptr<ReportBase> CreateReport(std::string_view pageName, PageContext& context);
 
-// False for the pages a read-only user may not open.
+// False for the pages of the table a read-only user may not open.
 bool IsPageAllowedForReadOnlyUser(std::string_view pageName);
+// False for the reports of the factory a read-only user may not open: the
+// ones that change what is stored ("SaveReport").
+bool IsReportAllowedForReadOnlyUser(std::string_view pageName);
 
 // The error page of a page whose code is not installed.
 void WriteNotAvailablePage(PageContext& context, std::string_view pageName);

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Router/Dispatch.h"
+#include "WebReports/Router/PageTable.h"
+#include "WebReports/Users/WebReportsUser.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+constexpr const char* kRefusal = "As a Read-Only user, you do not have sufficient permissions to access this page.";
+constexpr const char* kNotAvailable = "This page is not available in this server.";
+
+// A report that only says which page built it.
+class MarkerReport : public ReportBase {
+public:
+    MarkerReport(PageContext& context, std::string marker) : ReportBase(context), marker_(std::move(marker)) {}
+    void PrintReport() override {
+        writer.WriteResponseHead(cookies, "text/html");
+        writer.WriteText(marker_);
+    }
+
+private:
+    std::string marker_;
+};
+
+class RouterTest : public ReportingDatabaseTest {
+protected:
+    void SetUp() override {
+        for (const char* key : {kWebReportsKeyPath, kWebReportsDatabaseKeyPath, kWebReportsInstallerKeyPath})
+            ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsInstallerKeyPath), StringPL("Hostname"),
+                                        StringPL("localhost")));
+        WebReportsConfiguration::Instance().Reload();
+        InstallRouterPages();
+        user_.SetName("ann");
+    }
+    // The page a logged-in request with this query text gets.
+    const std::string& Dispatch(const std::string& query) {
+        URLParameters parameters;
+        parameters.ParseQueryString(query);
+        CookieJar cookies;
+        client_.Clear();
+        WebReportsHTML writer(client_);
+        DispatchPage(writer, context_, parameters, user_, cookies, false);
+        return client_.Output();
+    }
+    void MakeReadOnly() { user_.SetSetting("ReadOnlyUser", "1"); }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, &database_};
+    WebReportsUser user_;
+    MemoryClientWriter client_;
+};
+
+TEST_F(RouterTest, UnknownPagesAreNamedEscaped) {
+    const std::string& page = Dispatch("page=%3Cscript%3Ealert(1)%3C%2Fscript%3E");
+    EXPECT_NE(page.find("Unknown page: &lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+}
+
+TEST_F(RouterTest, PagesAndReportsWithoutTheirCodeAreNotAvailable) {
+    EXPECT_NE(Dispatch("page=ViewErrors").find(kNotAvailable), std::string::npos);
+    EXPECT_NE(Dispatch("page=SingleComputerReport").find(kNotAvailable), std::string::npos);
+}
+
+TEST_F(RouterTest, InstalledHandlersAndReportClassesServeTheirNames) {
+    PageTable::Instance().SetPageHandler("StoreStats", [](PageContext& page) {
+        page.writer.WriteResponseHead(page.cookies, "text/html");
+        page.writer.WriteText("stats page, flag " + std::to_string(page.pageFlag));
+    });
+    EXPECT_NE(Dispatch("page=StoreStats").find("stats page, flag 0"), std::string::npos);
+    PageTable::Instance().SetPageHandler("EditAllUsers", [](PageContext& page) {
+        page.writer.WriteResponseHead(page.cookies, "text/html");
+        page.writer.WriteText("users page, flag " + std::to_string(page.pageFlag));
+    });
+    EXPECT_NE(Dispatch("page=EditAllUsers").find("users page, flag 3"), std::string::npos);
+    EXPECT_THROW(PageTable::Instance().SetPageHandler("NoSuchPage", [](PageContext&) {}), ExceptionPL);
+
+    InstallReportClass("ReportSingleOperator", [](PageContext& page, int editFormFlag) {
+        return std::make_unique<MarkerReport>(page, "operator report " + std::to_string(editFormFlag));
+    });
+    EXPECT_NE(Dispatch("page=SingleOperatorReport").find("operator report 0"), std::string::npos);
+}
+
+TEST_F(RouterTest, ReadOnlyUsersAreRefusedPagesAndReportsThatChangeWhatIsStored) {
+    InstallReportClass("ReportStoreReport",
+                       [](PageContext& page, int) { return std::make_unique<MarkerReport>(page, "report stored"); });
+    EXPECT_NE(Dispatch("page=SaveReport").find("report stored"), std::string::npos);
+    EXPECT_EQ(Dispatch("page=CreateNewReport").find(kRefusal), std::string::npos);
+
+    MakeReadOnly();
+    ASSERT_TRUE(user_.IsReadOnly());
+    for (const char* name :
+         {"SaveReport", "CreateNewReport", "EvaluateRelevance", "SaveFilterPage", "EditStoredReport"}) {
+        const std::string& page = Dispatch(std::string("page=") + name);
+        EXPECT_NE(page.find(kRefusal), std::string::npos) << name;
+        EXPECT_EQ(page.find("report stored"), std::string::npos) << name;
+    }
+    // The relevance pages a read-only user may open are not refused.
+    EXPECT_EQ(Dispatch("page=ZIV").find(kRefusal), std::string::npos);
+    EXPECT_EQ(Dispatch("page=EvaluateRelevanceSOAP").find(kRefusal), std::string::npos);
+
+    // With read-only users switched off nobody is read-only.
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "AllowReadOnlyUsers", 0));
+    WebReportsConfiguration::Instance().Reload();
+    EXPECT_NE(Dispatch("page=SaveReport").find("report stored"), std::string::npos);
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "AllowReadOnlyUsers", 1));
+    WebReportsConfiguration::Instance().Reload();
+}
+
+TEST_F(RouterTest, WithoutAPageTheUsersStartPageIsShown) {
+    PageTable::Instance().SetPageHandler("Settings", [](PageContext& page) {
+        page.writer.WriteResponseHead(page.cookies, "text/html");
+        page.writer.WriteText("settings page");
+    });
+    user_.SetSetting("StartPage", "Settings");
+    EXPECT_NE(Dispatch("").find("settings page"), std::string::npos);
+    user_.SetSetting("StartPage", "Reports");
+    EXPECT_NE(Dispatch("").find(kNotAvailable), std::string::npos);
+}
+
+TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
+    const std::string& missing = Dispatch("page=Report&ReportID=%22%3E%3Cb%3E7");
+    EXPECT_NE(missing.find("Could not find the report identified by: &quot;&gt;&lt;b&gt;7"), std::string::npos)
+        << missing;
+
+    SetStoredReportLoader(
+        [](WebReportsDataContext&, WebReportsUser&, std::string_view id, StoredReportParameters& report) {
+            if (id != "12") return false;
+            report.name = "Mine";
+            report.urlText = "page=StoreStats&Sort=1";
+            return true;
+        });
+    PageTable::Instance().SetPageHandler("StoreStats", [](PageContext& page) {
+        page.writer.WriteResponseHead(page.cookies, "text/html");
+        page.writer.WriteText("stored report " + page.parameters.GetValueOrEmpty("ReportName"));
+    });
+    EXPECT_NE(Dispatch("page=Report&ReportID=12").find("stored report Mine"), std::string::npos);
+    EXPECT_NE(Dispatch("page=Report&ReportID=13").find("Could not find the report identified by: 13"),
+              std::string::npos);
+    SetStoredReportLoader(nullptr);
+}
+
+}  // namespace
