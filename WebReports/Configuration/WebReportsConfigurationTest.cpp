@@ -7,6 +7,7 @@
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Time/Clock.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -18,11 +19,7 @@ const std::string kInstaller = kWebReportsInstallerKeyPath;
 
 class WebReportsConfigurationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const std::string& key : {kReports, kDatabase, kInstaller})
-            ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
-        Set(kInstaller, "Hostname", "reports.example.net");
-    }
+    void SetUp() override { CreateWebReportsSettingsKeys("reports.example.net"); }
     static void Set(const std::string& key, const char* name, const std::string& value) {
         ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(key), StringPL(name), StringPL(value)));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"
@@ -21,12 +22,7 @@ namespace {
 
 class LoginGateTest : public ReportingDatabaseTest {
 protected:
-    void SetUp() override {
-        for (const char* key : {kWebReportsKeyPath, kWebReportsDatabaseKeyPath, kWebReportsInstallerKeyPath})
-            ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsInstallerKeyPath), StringPL("Hostname"),
-                                        StringPL("localhost")));
-    }
+    void SetUp() override { CreateWebReportsSettingsKeys("localhost"); }
     // A request's gate with the given query text and cookie header.
     bool Gate(const std::string& query, const std::string& cookieHeader, WebReportsUser& user) {
         parameters_.Clear();

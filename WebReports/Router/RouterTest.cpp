@@ -5,6 +5,7 @@
 
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"
@@ -41,10 +42,7 @@ private:
 class RouterTest : public ReportingDatabaseTest {
 protected:
     void SetUp() override {
-        for (const char* key : {kWebReportsKeyPath, kWebReportsDatabaseKeyPath, kWebReportsInstallerKeyPath})
-            ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsInstallerKeyPath), StringPL("Hostname"),
-                                        StringPL("localhost")));
+        CreateWebReportsSettingsKeys("localhost");
         WebReportsConfiguration::Instance().Reload();
         InstallRouterPages();
         user_.SetName("ann");
