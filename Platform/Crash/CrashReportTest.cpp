@@ -3,34 +3,20 @@
 #include "Platform/Crash/ThrowStack.h"
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 [[gnu::noinline]] void CrashReportTestThrow() { throw ExceptionPL("disk on fire"); }
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class CrashReportFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        directory_ = std::string(base && *base ? base : "/tmp") + "/vnt-crash-XXXXXX";
-        ASSERT_NE(::mkdtemp(directory_.data()), nullptr);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-    std::string directory_;
+    test_support::TemporaryFolder folder_{"vnt-crash"};
 };
 
 template <typename Throw>
@@ -102,7 +88,7 @@ TEST(CrashReportContent, TextLayout) {
 
 TEST_F(CrashReportFolder, ReportsGetTheirOwnFilesInANewFolder) {
     CrashReport report = ReportFor([] { throw ExceptionPL("first"); });
-    const std::string folder = directory_ + "/root/CrashReports";
+    const std::string folder = folder_.Path() + "/root/CrashReports";
     std::string first = WriteCrashReport(report, folder);
     report.message = "second";
     std::string second = WriteCrashReport(report, folder);
@@ -111,13 +97,13 @@ TEST_F(CrashReportFolder, ReportsGetTheirOwnFilesInANewFolder) {
     EXPECT_EQ(std::filesystem::path(first).parent_path(), folder);
     EXPECT_EQ(std::filesystem::path(first).extension(), ".txt");
     EXPECT_EQ(std::filesystem::path(first).filename().string().rfind("platform_crash_test-", 0), 0u);
-    std::string text = ReadFile(first);
+    std::string text = test_support::ReadWholeFile(first);
     EXPECT_EQ(text.rfind("Crash report\n", 0), 0u);
     EXPECT_NE(text.find("\nException class: ExceptionPL\nMessage: first\n"), std::string::npos) << text;
-    EXPECT_NE(ReadFile(second).find("\nMessage: second\n"), std::string::npos);
+    EXPECT_NE(test_support::ReadWholeFile(second).find("\nMessage: second\n"), std::string::npos);
 }
 
 TEST_F(CrashReportFolder, AnUnusableFolderIsReported) {
-    std::ofstream(directory_ + "/file") << "x";
-    EXPECT_THROW(WriteCrashReport(CrashReport{}, directory_ + "/file/sub"), CrashReportError);
+    std::ofstream(folder_.Path() + "/file") << "x";
+    EXPECT_THROW(WriteCrashReport(CrashReport{}, folder_.Path() + "/file/sub"), CrashReportError);
 }

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,23 +14,17 @@ TemporaryInstallationRoot::TemporaryInstallationRoot() {
         saved_ = old;
         hadSaved_ = true;
     }
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vntreg-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
     Use();
 }
 
 TemporaryInstallationRoot::~TemporaryInstallationRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
     if (hadSaved_)
         setenv(kInstallationRootVariable, saved_.c_str(), 1);
     else
         unsetenv(kInstallationRootVariable);
 }
 
-void TemporaryInstallationRoot::Use() const { setenv(kInstallationRootVariable, path_.c_str(), 1); }
+void TemporaryInstallationRoot::Use() const { setenv(kInstallationRootVariable, Path().c_str(), 1); }
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& input) {
     ProgramRun run;

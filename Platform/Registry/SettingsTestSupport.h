@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+
 // Points VNT_INSTALL_ROOT at a fresh temporary directory for one test and
 // removes it afterwards.
 class TemporaryInstallationRoot {
@@ -16,12 +18,12 @@ public:
     TemporaryInstallationRoot& operator=(const TemporaryInstallationRoot&) = delete;
     ~TemporaryInstallationRoot();
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return folder_.Path(); }
     // Points the variable at this root again (after a test switched roots).
     void Use() const;
 
 private:
-    std::string path_;
+    test_support::TemporaryFolder folder_{"vntreg-test"};
     std::string saved_;
     bool hadSaved_ = false;
 };

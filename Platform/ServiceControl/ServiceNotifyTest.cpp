@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
+
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -22,15 +24,12 @@ class ServiceControlNotify : public ::testing::Test {
 protected:
     void TearDown() override {
         if (socket_ >= 0) ::close(socket_);
-        if (!directory_.empty()) std::filesystem::remove_all(directory_);
         ::unsetenv("NOTIFY_SOCKET");
     }
 
     void ListenOnPath() {
-        const char* base = std::getenv("TMPDIR");
-        directory_ = std::string(base && *base ? base : "/tmp") + "/vnt-notify-XXXXXX";
-        ASSERT_NE(::mkdtemp(directory_.data()), nullptr);
-        std::string path = directory_ + "/notify";
+        directory_.emplace("vnt-notify");
+        std::string path = directory_->Path("notify");
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         ASSERT_LT(path.size(), sizeof(address.sun_path));
@@ -65,7 +64,7 @@ protected:
     }
 
     int socket_ = -1;
-    std::string directory_;
+    std::optional<test_support::TemporaryFolder> directory_;
 };
 
 }  // namespace

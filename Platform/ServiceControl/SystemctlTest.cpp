@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -16,32 +15,16 @@ namespace {
 // exits with a chosen status.
 class ServiceControlSystemctl : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        directory_ = std::string(base && *base ? base : "/tmp") + "/vnt-systemctl-XXXXXX";
-        ASSERT_NE(::mkdtemp(directory_.data()), nullptr);
-    }
-    void TearDown() override {
-        ::unsetenv("VNT_SYSTEMCTL");
-        std::filesystem::remove_all(directory_);
-    }
+    void TearDown() override { ::unsetenv("VNT_SYSTEMCTL"); }
     void UseProgram(const std::string& lastLine) {
-        std::string path = directory_ + "/systemctl";
-        {
-            std::ofstream script(path);
-            script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << directory_ << "/arguments\"\n" << lastLine << "\n";
-        }
+        const std::string path = folder_.Write("systemctl", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                                folder_.Path("arguments") + "\"\n" + lastLine + "\n");
         ::chmod(path.c_str(), 0755);
         ::setenv("VNT_SYSTEMCTL", path.c_str(), 1);
     }
-    std::string Arguments() const {
-        std::ifstream in(directory_ + "/arguments");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Arguments() const { return folder_.Read("arguments"); }
 
-    std::string directory_;
+    test_support::TemporaryFolder folder_{"vnt-systemctl"};
 };
 
 }  // namespace
@@ -64,7 +47,7 @@ TEST_F(ServiceControlSystemctl, ExitStatusComesBack) {
 }
 
 TEST_F(ServiceControlSystemctl, FailuresAreReported) {
-    ::setenv("VNT_SYSTEMCTL", (directory_ + "/missing-program").c_str(), 1);
+    ::setenv("VNT_SYSTEMCTL", folder_.Path("missing-program").c_str(), 1);
     EXPECT_THROW(StartServiceUnit("VantrelSample"), ServiceControlError);
     UseProgram("exit 0");
     EXPECT_THROW(StartServiceUnit("bad name"), ServiceControlError);

@@ -8,24 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
-
-std::string MakeTemporaryDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-units-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 ServiceUnit SampleUnit() {
     ServiceUnit unit;
@@ -39,7 +25,6 @@ ServiceUnit SampleUnit() {
 class ServiceControlUnitDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory_ = MakeTemporaryDirectory();
         const char* previous = std::getenv("VNT_SYSTEMD_UNIT_DIR");
         if (previous) previous_ = previous;
         hadPrevious_ = previous != nullptr;
@@ -50,7 +35,6 @@ protected:
             ::setenv("VNT_SYSTEMD_UNIT_DIR", previous_.c_str(), 1);
         else
             ::unsetenv("VNT_SYSTEMD_UNIT_DIR");
-        std::filesystem::remove_all(directory_);
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -59,7 +43,8 @@ protected:
         return names;
     }
 
-    std::string directory_;
+    test_support::TemporaryFolder folder_{"vnt-units"};
+    const std::string directory_ = folder_.Path();
     std::string previous_;
     bool hadPrevious_ = false;
 };
@@ -141,7 +126,7 @@ TEST_F(ServiceControlUnitDirectory, InstallWritesTheUnitAndRemoveDeletesIt) {
 
     ASSERT_TRUE(InstallServiceUnit(unit));
     EXPECT_TRUE(IsServiceUnitInstalled("VantrelSample"));
-    EXPECT_EQ(ReadFile(path), FormatServiceUnit(unit));
+    EXPECT_EQ(test_support::ReadWholeFile(path), FormatServiceUnit(unit));
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
@@ -159,7 +144,7 @@ TEST_F(ServiceControlUnitDirectory, AnInstalledUnitIsNeverReplaced) {
     ServiceUnit second = SampleUnit();
     second.account = "other";
     EXPECT_FALSE(InstallServiceUnit(second));
-    EXPECT_EQ(ReadFile(directory_ + "/VantrelSample.service"), FormatServiceUnit(first));
+    EXPECT_EQ(test_support::ReadWholeFile(directory_ + "/VantrelSample.service"), FormatServiceUnit(first));
     EXPECT_EQ(Entries().size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "Database/Interface/ODBCErrors.h"
@@ -17,6 +18,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -37,12 +39,10 @@ protected:
     void SetUp() override {
         FillTestDatabase::SetUp();
         if (HasFatalFailure()) return;
-        char pattern[] = "/tmp/fillpassXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directory(folder_ + "/buffer");
-        std::filesystem::create_directory(folder_ + "/bad");
-        settings_.BufferDir = folder_ + "/buffer";
+        folder_ = std::make_unique<test_support::TemporaryFolder>("fillpass");
+        std::filesystem::create_directory(folder_->Path() + "/buffer");
+        std::filesystem::create_directory(folder_->Path() + "/bad");
+        settings_.BufferDir = folder_->Path() + "/buffer";
         LoadReservedAnalyses(Handle(), reserved_);
         log_ = std::make_unique<LogWriterRegistration>(
             std::make_unique<CapturingLogWriter>(lines_, std::initializer_list<std::string>{"critical", "debug"}));
@@ -52,8 +52,7 @@ protected:
         if (HasFailure()) {
             for (const std::string& line : lines_.Lines()) std::cerr << "log: " << line << "\n";
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
         FillTestDatabase::TearDown();
     }
 
@@ -67,7 +66,7 @@ protected:
         context.reportNumbers = &numbers_;
         context.resendQueue = &resends_;
         context.stopFlag = &stop_;
-        const std::string bad = folder_ + "/bad";
+        const std::string bad = folder_->Path() + "/bad";
         context.badDocuments.directory = [bad] { return bad; };
         context.badDocuments.keep = [] { return 50u; };
         return context;
@@ -84,10 +83,11 @@ protected:
     }
     std::size_t BufferFiles() const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_ + "/buffer")) ++count;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_->Path() + "/buffer"))
+            ++count;
         return count;
     }
-    FileLocation Buffer() const { return FileLocation(folder_ + "/buffer"); }
+    FileLocation Buffer() const { return FileLocation(folder_->Path() + "/buffer"); }
 
     // The rows that the generator's reports of every computer must leave.
     void ExpectRowsOf(ReportGenerator& generator, const std::vector<std::string>& lastRound) {
@@ -127,7 +127,7 @@ protected:
     ReportNumberMap numbers_;
     ResendRequestQueue resends_;
     std::atomic<bool> stop_{false};
-    std::string folder_;
+    std::unique_ptr<test_support::TemporaryFolder> folder_;
     CapturedLines lines_;
     std::unique_ptr<LogWriterRegistration> log_;
 };
@@ -144,8 +144,8 @@ TEST_F(FillPassTest, ReportsOfHundredsOfComputersBecomeExactlyTheExpectedRows) {
         std::vector<std::string> records(second.begin() + static_cast<long>(start),
                                          second.begin() + static_cast<long>(start + 50));
         if (start == 0) records = {MakeReportBundle(records, false)};
-        WriteReportBundleFile(FileLocation(folder_ + "/buffer/10000000000000" + std::to_string(10 + start / 50)),
-                              records);
+        WriteReportBundleFile(
+            FileLocation(folder_->Path() + "/buffer/10000000000000" + std::to_string(10 + start / 50)), records);
     }
     RunPasses(Handle());
     EXPECT_EQ(BufferFiles(), 0u);
@@ -172,15 +172,15 @@ TEST_F(FillPassTest, CorruptFileIsKeptAsBadDocumentAndTheOthersAreStillTaken) {
     std::vector<std::string> round = generator.MakeRound(true);
     WritePlainReportFiles(Buffer(), {round.begin(), round.begin() + 10}, 1);
     WriteBytesToFile(ConstData("ResultsMessageVersion: 1.4\nComputerID: not a number\n===\n"),
-                     FileLocation(folder_ + "/buffer/00000000000000AA"));
+                     FileLocation(folder_->Path() + "/buffer/00000000000000AA"));
     // An archive whose middle record is damaged: the others are taken.
     std::vector<std::string> records(round.begin() + 10, round.end());
     records.insert(records.begin() + 5, "ResultsMessageVersion: 1.4\nComputerID: 12x\n===\n");
-    WriteReportBundleFile(FileLocation(folder_ + "/buffer/00000000000000BB"), records);
+    WriteReportBundleFile(FileLocation(folder_->Path() + "/buffer/00000000000000BB"), records);
     RunPasses(Handle());
     EXPECT_EQ(BufferFiles(), 0u);
-    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000AA"));
-    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000BB"));
+    EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/00000000000000AA"));
+    EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/00000000000000BB"));
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 20);
 }
 
@@ -197,10 +197,10 @@ TEST_F(FillPassTest, ReportThatFailsAfterItWasTakenLeavesNothing) {
     const std::size_t status = round[2].find(":ac=");
     ASSERT_NE(status, std::string::npos);
     round[2].insert(status + 4, "x");
-    WriteReportBundleFile(FileLocation(folder_ + "/buffer/00000000000000CC"), round);
+    WriteReportBundleFile(FileLocation(folder_->Path() + "/buffer/00000000000000CC"), round);
     RunPasses(Handle());
     EXPECT_EQ(BufferFiles(), 0u);
-    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/00000000000000CC"));
+    EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/00000000000000CC"));
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 5);
     for (const char* table : {"COMPUTERS", "PATCHELRESULTS", "ACTIONRESULTS", "QUESTIONRESULTS"})
         EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where ComputerID = " + spoiled), 0) << table;
@@ -275,7 +275,7 @@ TEST_F(FillPassTest, FileWhoseRowsTheDatabaseRefusesIsSetAsideOneFileAtATime) {
         EXPECT_EQ(pass.GetTakenFileCount(), 1u);
     }
     EXPECT_EQ(BufferFiles(), 0u);
-    EXPECT_TRUE(std::filesystem::exists(folder_ + "/bad/" + FormatBufferFileName(5)));
+    EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/" + FormatBufferFileName(5)));
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 11);
     EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID = " + poisoned), 0);
     EXPECT_EQ(numbers_.count(static_cast<std::uint32_t>(std::stoul(poisoned))), 0u);

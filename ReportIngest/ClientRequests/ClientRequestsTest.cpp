@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
-#include "ReportIngest/ClientRequests/TinyHTTPServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+
+using test_support::RequestBody;
+using test_support::RequestHead;
+using test_support::ScriptedHTTPPeer;
+using test_support::StatusReply;
 
 namespace {
 
@@ -23,7 +29,7 @@ TEST(SequenceUpdateBody, LayoutInComputerOrder) {
 }
 
 TEST(ClientNotification, QueryAndAnswers) {
-    TinyHTTPServer server;
+    ScriptedHTTPPeer server({StatusReply(200, "Success")});
     struct Case {
         int status;
         std::string reply;
@@ -38,25 +44,23 @@ TEST(ClientNotification, QueryAndAnswers) {
     };
     std::size_t sent = 0;
     for (const Case& c : cases) {
-        server.Answer(c.status, c.reply);
+        server.Script({StatusReply(c.status, c.reply)});
         try {
-            SendClientNotification(77, server.BaseURL() + "/some/path?x=1", "ResendReport", 10, 14);
+            SendClientNotification(77, server.URL() + "/some/path?x=1", "ResendReport", 10, 14);
             EXPECT_TRUE(c.error.empty()) << c.reply;
         } catch (const ClientNotificationError& error) {
             EXPECT_EQ(error.what(), c.error);
         }
         ++sent;
     }
-    const auto requests = server.WaitForRequests(sent, 5000);
+    const auto requests = server.WaitForRequests(sent, std::chrono::seconds(5));
     ASSERT_EQ(requests.size(), sent);
-    EXPECT_EQ(requests[0].head.substr(0, requests[0].head.find("\r\n")),
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
               "GET /clientregister?RequestType=NotifyClient&Body=ResendReport&Argument=10&Argument2=14&"
               "ComputerID=77 HTTP/1.0");
 }
 
 TEST(ClientNotification, NoServerIsAClientCode) {
-    TinyHTTPServer* none = nullptr;
-    (void)none;
     try {
         SendClientNotification(1, "http://127.0.0.1:1", "ResendReport", 0, 1);
         FAIL();
@@ -67,19 +71,19 @@ TEST(ClientNotification, NoServerIsAClientCode) {
 }
 
 TEST(SequenceUpdate, PostsTheBodyToClientRegister) {
-    TinyHTTPServer server;
+    ScriptedHTTPPeer server({StatusReply(200, "Success")});
     ReportNumberMap map{{3, 30}, {4, 40}};
     std::atomic<bool> stop{false};
-    PostSequenceUpdate(map, stop, server.BaseURL() + "/own/path?q=1#f");
-    const auto requests = server.WaitForRequests(1, 5000);
+    PostSequenceUpdate(map, stop, server.URL() + "/own/path?q=1#f");
+    const auto requests = server.WaitForRequests(1, std::chrono::seconds(5));
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].head.substr(0, requests[0].head.find("\r\n")),
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
               "POST /clientregister?RequestType=UpdateSequenceNumbers HTTP/1.0");
-    EXPECT_EQ(requests[0].body, BuildSequenceUpdateBody(map));
+    EXPECT_EQ(RequestBody(requests[0]), BuildSequenceUpdateBody(map));
 
-    server.Answer(500, "no");
+    server.Script({StatusReply(500, "no")});
     try {
-        PostSequenceUpdate(map, stop, server.BaseURL());
+        PostSequenceUpdate(map, stop, server.URL());
         FAIL();
     } catch (const ExceptionPL& error) {
         EXPECT_STREQ(error.what(), "Server returned status code 500.");
@@ -87,35 +91,35 @@ TEST(SequenceUpdate, PostsTheBodyToClientRegister) {
 }
 
 TEST(ResendWorker, SendsQueuedRequestsAndStops) {
-    TinyHTTPServer server;
+    ScriptedHTTPPeer server({StatusReply(200, "Success")});
     ResendRequestQueue queue;
     std::atomic<bool> stop{false};
     {
         ResendReportWorker worker(queue, stop);
-        queue.Push({5, 10, 14, server.BaseURL()});
-        queue.Push({6, 0, 1, server.BaseURL()});
-        const auto requests = server.WaitForRequests(2, 5000);
+        queue.Push({5, 10, 14, server.URL()});
+        queue.Push({6, 0, 1, server.URL()});
+        const auto requests = server.WaitForRequests(2, std::chrono::seconds(5));
         ASSERT_EQ(requests.size(), 2u);
-        EXPECT_NE(requests[1].head.find("ComputerID=6 "), std::string::npos) << requests[1].head;
+        EXPECT_NE(RequestHead(requests[1]).find("ComputerID=6 "), std::string::npos) << RequestHead(requests[1]);
         stop = true;
     }
     EXPECT_EQ(queue.Size(), 0u);
     EXPECT_THROW(queue.Pop(), QueueIsEmpty);
 
     // A stopped worker leaves what is queued unsent.
-    queue.Push({7, 0, 1, server.BaseURL()});
+    queue.Push({7, 0, 1, server.URL()});
     { ResendReportWorker worker(queue, stop); }
     EXPECT_EQ(queue.Size(), 1u);
 }
 
 TEST(SequenceUpdateThreadsTest, RunsOnItsOwnThreadAndJoins) {
-    TinyHTTPServer server;
+    ScriptedHTTPPeer server({StatusReply(200, "Success")});
     std::atomic<bool> stop{false};
     SequenceUpdateThreads threads(stop);
-    threads.StartSequenceUpdate({{1, 2}}, server.BaseURL());
-    threads.StartSequenceUpdate({}, server.BaseURL());
+    threads.StartSequenceUpdate({{1, 2}}, server.URL());
+    threads.StartSequenceUpdate({}, server.URL());
     threads.JoinAll();
-    EXPECT_EQ(server.WaitForRequests(2, 5000).size(), 2u);
+    EXPECT_EQ(server.WaitForRequests(2, std::chrono::seconds(5)).size(), 2u);
 }
 
 }  // namespace

@@ -5,20 +5,20 @@
 // likes; the shared instance of the other tests is never touched.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Service/ReportIngestService.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -27,42 +27,27 @@ using fill_service_test::WaitUntil;
 
 std::string Script(const std::string& name) { return std::string(VNT_SOURCE_ROOT) + "/scripts/" + name; }
 
-std::uint32_t FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 // A PostgreSQL instance for this process alone, made before the first test
 // reaches for a database (the test support then finds and uses it) and
 // removed after the last.
 class OwnDatabaseInstance : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string folder = "/var/tmp/vantrel-crash-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        ::chmod(folder.c_str(), 0755);  // the server's own user must reach it
-        folder_ = folder;
+        folder_.emplace("vantrel-crash", "/var/tmp");
+        ::chmod(folder_->Path().c_str(), 0755);  // the server's own user must reach it
         for (const char* inherited : {"VNT_DB_PASSWORD", "ODBCSYSINI", "ODBCINI", "ODBCINSTINI", "VNT_DB_SOCKET_DIR"})
             ::unsetenv(inherited);
-        ::setenv("VNT_DB_DIR", folder_.c_str(), 1);
-        ::setenv("VNT_DB_PORT", std::to_string(FreePort()).c_str(), 1);
+        ::setenv("VNT_DB_DIR", folder_->Path().c_str(), 1);
+        ::setenv("VNT_DB_PORT", std::to_string(test_support::UnusedPort()).c_str(), 1);
     }
     void TearDown() override {
-        if (folder_.empty()) return;
+        if (!folder_) return;
         [[maybe_unused]] const int stopped = std::system(("'" + Script("db-stop") + "' >/dev/null 2>&1").c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
     }
 
 private:
-    std::string folder_;
+    std::optional<test_support::TemporaryFolder> folder_;
 };
 
 const ::testing::Environment* const kOwnInstance = ::testing::AddGlobalTestEnvironment(new OwnDatabaseInstance);

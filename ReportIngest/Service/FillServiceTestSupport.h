@@ -21,6 +21,7 @@
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
 #include "Sharewell/Base/StringPL.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceTestSupport.h"
@@ -75,7 +76,7 @@ protected:
     }
     std::string Log() const {
         return service_test::FileExists(root_->Path() + "/debug.log")
-                   ? service_test::ReadFile(root_->Path() + "/debug.log")
+                   ? test_support::ReadWholeFile(root_->Path() + "/debug.log")
                    : std::string();
     }
     long long CountNow(const std::string& sql) {

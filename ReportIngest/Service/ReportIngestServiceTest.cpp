@@ -16,6 +16,7 @@
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
@@ -56,7 +57,7 @@ TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     // The daily work (due at the first pass after the start) re-indexes the
     // results tables.
     EXPECT_NE(log.find(" -- Re-indexed the results tables.\r\n"), std::string::npos) << log;
-    const std::string performance = service_test::ReadFile(root_->Path() + "/performance.log");
+    const std::string performance = test_support::ReadWholeFile(root_->Path() + "/performance.log");
     EXPECT_NE(performance.find("----------- Batch Complete: 200 messages in "), std::string::npos) << performance;
 }
 
@@ -178,7 +179,7 @@ TEST_F(ReportIngestServiceTest, RevocationListsAreLoadedAtStartAndWrittenBackAtT
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; })) << Log();
     StopService(service);
-    const std::string stored = service_test::ReadFile(revocation + "/__revocationStore");
+    const std::string stored = test_support::ReadWholeFile(revocation + "/__revocationStore");
     EXPECT_EQ(stored.substr(4), first + second);
     EXPECT_EQ(ReadX509CRLStack(ConstData(stored)).Size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(revocation + "/__revocationStore.tmp"));
@@ -194,7 +195,7 @@ TEST_F(ReportIngestServiceTest, DamagedRevocationStoreStopsTheServiceAndIsLeftAs
     EXPECT_NE(Log().find("/__revocationStore is damaged and was not loaded"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Unexpected exception: "), std::string::npos) << Log();
     EXPECT_EQ(Log().find("Connected to local database."), std::string::npos) << Log();
-    EXPECT_EQ(service_test::ReadFile(revocation + "/__revocationStore"), "not a revocation store");
+    EXPECT_EQ(test_support::ReadWholeFile(revocation + "/__revocationStore"), "not a revocation store");
 }
 
 }  // namespace

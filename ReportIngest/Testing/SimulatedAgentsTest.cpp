@@ -8,6 +8,7 @@
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(SimulatedAgents, RegisterPostReportsAndHearTheirNotifications) {
     const std::string buffer = root.Path() + "/buffer";
     std::filesystem::create_directories(buffer);
     ASSERT_TRUE(WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir", ConstData(buffer)));
-    const std::uint16_t udpPort = static_cast<std::uint16_t>(rootserver_program_test::FreePort());
+    const std::uint16_t udpPort = test_support::UnusedPort();
     rootserver_program_test::SetAgentSetting("Veroridira Dezovu", "ClientRegister", "UDPMessagePort",
                                              std::to_string(udpPort));
     rootserver_program_test::SetAgentSetting("Veroridira Dezovu", "ClientRegister", "BatchDelay", "50");

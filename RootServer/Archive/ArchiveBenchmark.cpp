@@ -10,6 +10,7 @@
 
 #include "RootServer/Archive/ArchiveWriter.h"
 #include "RootServer/Archive/ExtractArchive.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ namespace fs = std::filesystem;
 
 struct Workspace {
     Workspace() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/archivebenchXXXXXX";
-        root = ::mkdtemp(pattern.data());
         fs::create_directories(root / "src");
         for (int i = 0; i < 8; ++i) {
             std::string content(256 * 1024, '\0');
@@ -28,10 +26,6 @@ struct Workspace {
             }
             std::ofstream(root / "src" / ("file" + std::to_string(i)), std::ios::binary) << content;
         }
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
     void WriteArchive() const {
         FileWritingPath target(FileLocation((root / "a.arc").string()));
@@ -42,7 +36,8 @@ struct Workspace {
         }
         writer.Finish();
     }
-    fs::path root;
+    test_support::TemporaryFolder folder{"archivebench"};
+    fs::path root = folder.Path();
 };
 
 void BM_WriteArchive(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -388,9 +389,9 @@ TEST_F(ClientRegisterServerTest, ClientNotifierNotifiesTheAgentsOfARunningServer
 TEST(ClientRegisterReplication, TwoRootServersReplicateBothWays) {
     ClientRegisterRoot firstRoot;
     ClientRegisterRoot secondRoot;
-    const std::uint32_t firstPort = rootserver_program_test::FreePort();
-    std::uint32_t secondPort = rootserver_program_test::FreePort();
-    while (secondPort == firstPort) secondPort = rootserver_program_test::FreePort();
+    const std::uint32_t firstPort = test_support::UnusedPort();
+    std::uint32_t secondPort = test_support::UnusedPort();
+    while (secondPort == firstPort) secondPort = test_support::UnusedPort();
     const std::string serverList =
         "<ReplicationServerList>"
         "<ReplicationServer ServerID=\"1\" ServerURL=\"http://127.0.0.1:" +

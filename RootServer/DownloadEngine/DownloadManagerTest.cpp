@@ -12,7 +12,7 @@
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
-#include "Windows/GetPost/GetPostTestServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -227,10 +227,10 @@ TEST_F(DownloadManagerTest, WrongHashFailsForGoodAndRetriesAreLimited) {
 }
 
 TEST_F(DownloadManagerTest, CapacityExtraChannelAndCancel) {
-    getpost_test::ScriptedReply slow;
+    test_support::ScriptedReply slow;
     slow.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", "cdefghij"};
     slow.pause = std::chrono::milliseconds(1500);
-    getpost_test::ScriptedServer server({slow});
+    test_support::ScriptedHTTPPeer server({slow});
     manager_.SetMaxJobs(1);
     DownloadItemList big;
     big.Add(ConstData(server.URL("/x")), ConstData(""), ConstData(""));

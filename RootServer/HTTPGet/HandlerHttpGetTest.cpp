@@ -9,11 +9,11 @@
 
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "RootServer/HTTPGet/HttpErrors.h"
-#include "Windows/GetPost/GetPostTestServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
-using namespace getpost_test;
+using namespace test_support;
 using namespace std::chrono_literals;
 
 class AbortRequested {};
@@ -64,7 +64,7 @@ TEST_F(HandlerHttpGetTest, ResponseGoesToTheHandlerInOrder) {
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\nX-A: B\r\n\r", "\nabc", "def"};
     reply.pause = 30ms;
     reply.closeAfter = false;  // the length ends the transfer
-    ScriptedServer server({reply});
+    ScriptedHTTPPeer server({reply});
     RecordingHandler handler(server.URL("/dir/f?x=1"));
     handler.extraHeaders = "User-Agent:Vantrel VNTGather 7.0.9.110\r\nRange:bytes=0-\r\n";
     Run(handler);
@@ -101,7 +101,7 @@ TEST_F(HandlerHttpGetTest, StatusesLengthsAndEarlyCloses) {
         ScriptedReply reply;
         reply.pieces = c.pieces;
         reply.pause = 30ms;
-        ScriptedServer server({reply});
+        ScriptedHTTPPeer server({reply});
         RecordingHandler handler(server.URL("/"));
         Run(handler);
         EXPECT_EQ(handler.calls, c.calls);
@@ -112,7 +112,7 @@ TEST_F(HandlerHttpGetTest, StatusesLengthsAndEarlyCloses) {
 TEST_F(HandlerHttpGetTest, ShortResponseThrows) {
     ScriptedReply reply;
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(60, 'x')};
-    ScriptedServer server({reply});
+    ScriptedHTTPPeer server({reply});
     RecordingHandler handler(server.URL("/"));
     EXPECT_THROW(Run(handler), Http_err_SHORT_RESPONSE);
     EXPECT_EQ(handler.body.size(), 60u);
@@ -123,7 +123,7 @@ TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler) {
     settings_.user = "u";
     settings_.password = "p";
     {
-        ScriptedServer server({Reply(challenge), Reply("HTTP/1.0 200 OK\r\n\r\nyes")});
+        ScriptedHTTPPeer server({Reply(challenge), Reply("HTTP/1.0 200 OK\r\n\r\nyes")});
         RecordingHandler handler(server.URL("/"));
         Run(handler);
         EXPECT_EQ(handler.calls,
@@ -132,15 +132,15 @@ TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler) {
         EXPECT_NE(server.Request(1).find("\r\nAuthorization: Basic dTpw\r\n"), std::string::npos);
     }
     {
-        ScriptedServer server({Reply(challenge)});
+        ScriptedHTTPPeer server({Reply(challenge)});
         RecordingHandler handler(server.URL("/"));
         EXPECT_THROW(Run(handler), Http_err_AuthenticationFailed);
         EXPECT_EQ(server.Requests().size(), 2u);
     }
     {
         // A proxy challenge, then success: the proxy authorization is kept.
-        ScriptedServer proxy({Reply("HTTP/1.0 407 P\r\nProxy-Authenticate: basic\r\n\r\n"),
-                              Reply("HTTP/1.0 200 OK\r\n\r\n"), Reply("HTTP/1.0 500 E\r\n\r\n")});
+        ScriptedHTTPPeer proxy({Reply("HTTP/1.0 407 P\r\nProxy-Authenticate: basic\r\n\r\n"),
+                                Reply("HTTP/1.0 200 OK\r\n\r\n"), Reply("HTTP/1.0 500 E\r\n\r\n")});
         settings_.proxyHost = "127.0.0.1";
         settings_.proxyPort = proxy.Port();
         settings_.proxyUser = "pu";
@@ -158,7 +158,7 @@ TEST_F(HandlerHttpGetTest, ChallengesAreAnsweredOnceAndHiddenFromTheHandler) {
 }
 
 TEST_F(HandlerHttpGetTest, LoopbackIsReachedDirectlyDespiteAProxy) {
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\nhere")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\nhere")});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = UnusedPort();
     RecordingHandler handler(server.URL("/d"));
@@ -176,7 +176,7 @@ TEST_F(HandlerHttpGetTest, URLFailures) {
     expectThrow("HTTP://127.0.0.1/", Http_err_PROTOCOL());
     expectThrow("http:///x", Http_err_BAD_SERVERNAME());
     expectThrow("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", Http_err_SOCKET_CONNECT());
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     expectThrow(server.URL("/" + std::string(4095 - 100 - 9, 'p')), Http_err_BAD_URL());
     RecordingHandler fits(server.URL("/" + std::string(4095 - 100 - 9 - 1, 'p')));
     Run(fits);
@@ -184,7 +184,7 @@ TEST_F(HandlerHttpGetTest, URLFailures) {
     EXPECT_EQ(server.ConnectionCount(), 2);
     EXPECT_EQ(server.Request(0), "");
     // No path at all asks for "/".
-    ScriptedServer bare({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+    ScriptedHTTPPeer bare({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     RecordingHandler handler("http://127.0.0.1:" + std::to_string(bare.Port()));
     Run(handler);
     EXPECT_EQ(bare.Request(0).substr(0, 16), "GET / HTTP/1.0\r\n");
@@ -193,7 +193,7 @@ TEST_F(HandlerHttpGetTest, URLFailures) {
 TEST_F(HandlerHttpGetTest, TimeOutAndAbort) {
     ScriptedReply silent;
     silent.closeAfter = false;
-    ScriptedServer server({silent});
+    ScriptedHTTPPeer server({silent});
     RecordingHandler handler(server.URL("/"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(HandlerHttpGet(handler, settings_, TimeInterval::Milliseconds(300)), Http_err_SOCKET_RECEIVE);
@@ -204,7 +204,7 @@ TEST_F(HandlerHttpGetTest, TimeOutAndAbort) {
     endless.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\nfirst", "second"};
     endless.pause = 100ms;
     endless.closeAfter = false;
-    ScriptedServer stalled({endless});
+    ScriptedHTTPPeer stalled({endless});
     RecordingHandler aborting(stalled.URL("/"));
     aborting.abortAfterBodyBytes = 5;
     EXPECT_THROW(Run(aborting), AbortRequested);
@@ -231,7 +231,7 @@ TEST_F(HandlerHttpGetTest, BackChannelWhenTheHandlerAsks) {
     reply.pause = 200ms;  // the head arrives alone
     reply.readAfterPiece = 1;
     reply.readBytes = 9;
-    ScriptedServer server({reply});
+    ScriptedHTTPPeer server({reply});
     BackChannelHandler handler(server.URL("/"));
     Run(handler);
     EXPECT_EQ(handler.body, "abcdef");

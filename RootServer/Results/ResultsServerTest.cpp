@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,8 @@
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -45,19 +45,6 @@ std::set<std::string> Contents(const std::map<std::string, std::string>& files) 
     std::set<std::string> contents;
     for (const auto& [name, content] : files) contents.insert(content);
     return contents;
-}
-
-// A port on which nothing listens.
-std::uint32_t ClosedPort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
 }
 
 std::string ParentURL(std::uint32_t port) { return "http://127.0.0.1:" + std::to_string(port) + kPostPath; }
@@ -93,7 +80,7 @@ public:
     std::string Directory() const { return settings_.GetBufferDirectory().str(); }
 
 private:
-    http_test::RecordingStatusUpdater status_;
+    test_support::RecordingStatusUpdater status_;
     PostResultsSettings settings_;
     BufferDirCounter counter_;
     ResultsBuffer buffer_;
@@ -153,7 +140,7 @@ TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails) {
 }
 
 // A request channel as the connection makes one, from a client address.
-std::shared_ptr<HTTPPlugInInterface> MakeRequest(http_test::RecordingStatusUpdater& status, std::uint32_t address) {
+std::shared_ptr<HTTPPlugInInterface> MakeRequest(test_support::RecordingStatusUpdater& status, std::uint32_t address) {
     HTTPRequest request;
     EXPECT_EQ(
         ParseRequestHead("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 1\r\n\r\n", RequestLimits(), request), 0);
@@ -161,7 +148,7 @@ std::shared_ptr<HTTPPlugInInterface> MakeRequest(http_test::RecordingStatusUpdat
 }
 
 TEST_F(RootServerResultsServerTest, LaunchRefusals) {
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     {
         std::ofstream(root.Path() + "/plainfile") << "x";
         SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", root.Path() + "/plainfile/buffer");
@@ -266,7 +253,7 @@ TEST_F(RootServerResultsForwardTest, BatchesGoToTheParentAndAreDeletedAfterItToo
 
 TEST_F(RootServerResultsForwardTest, FailuresKeepEveryFile) {
     const auto before = Files();
-    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    SetRelayText("ParentRelayURL", ParentURL(test_support::UnusedPort()));
     EXPECT_THROW(relay->ForwardBatch(10), PostToParentError);
     EXPECT_EQ(Files(), before);
 
@@ -295,7 +282,7 @@ TEST_F(RootServerResultsForwardTest, ShouldForwardAfterTheTimeLimit) {
 TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesAfterARestart) {
     SetRelayNumber("ResultTimeLimit", 0);
     SetRelayNumber("ResultCountLimit", 8);
-    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    SetRelayText("ParentRelayURL", ParentURL(test_support::UnusedPort()));
     relay->Start();
     EXPECT_FALSE(relay->IsStopped());
     // 8, 4, 2, 1 and there it stays.
@@ -321,7 +308,7 @@ TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesA
 // on the relay's machine are turned away.
 TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWhileItFails) {
     SetRelayNumber("ResultTimeLimit", 0);
-    SetRelayText("ParentRelayURL", ParentURL(ClosedPort()));
+    SetRelayText("ParentRelayURL", ParentURL(test_support::UnusedPort()));
     ResultsServerProcess relayServer(RESULTS_TEST_SERVER, root.Path());
     // Soon the forward fails and a local agent is refused. (Posts taken
     // before that are forwarded later like the others.)
@@ -352,7 +339,7 @@ TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer
         ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
     };
     // The parent: this fixture's root, splitting the bundles it receives.
-    const std::uint32_t parentPort = ClosedPort();
+    const std::uint32_t parentPort = test_support::UnusedPort();
     setAgentText("VNTRelay", "HTTPServer", "PortNumber", std::to_string(parentPort));
     setAgentText("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
     SetPostResultsNumber("SkipDecompressionFlag", 0);
@@ -361,7 +348,7 @@ TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer
     const std::string relayRoot = root.Path() + "/relay";
     const std::string relayBuffer = relayRoot + "/buffer";
     std::filesystem::create_directories(relayRoot);
-    const std::uint32_t relayPort = ClosedPort();
+    const std::uint32_t relayPort = test_support::UnusedPort();
     setenv("VNT_INSTALL_ROOT", relayRoot.c_str(), 1);
     SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", relayBuffer);
     setAgentText("VNTRelay", "HTTPServer", "PortNumber", std::to_string(relayPort));

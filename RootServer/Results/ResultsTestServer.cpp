@@ -20,13 +20,14 @@
 #include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 int main(int argc, char** argv) {
     int pauseAt = 0;
     for (int index = 1; index + 1 < argc; ++index)
         if (std::strcmp(argv[index], "--pause-before-rename") == 0) pauseAt = std::atoi(argv[index + 1]);
 
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     PostResultsPlugIn plugIn;
     int posts = 0;
     if (pauseAt > 0) {

@@ -23,6 +23,7 @@
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace results_test {
 
@@ -95,11 +96,6 @@ inline std::map<std::string, std::string> ReadDirectory(const std::string& direc
     return files;
 }
 
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A compressed file of the payload.
 inline std::string MakeCompressed(const std::string& payload,
                                   CompressedFileWriter::Mode mode = CompressedFileWriter::Mode::Deflated) {
@@ -110,7 +106,7 @@ inline std::string MakeCompressed(const std::string& payload,
         writer.End();
         writer.Close();
     }
-    return ReadWholeFile(file.GetLocation().GetSystemPath());
+    return test_support::ReadWholeFile(file.GetLocation().GetSystemPath());
 }
 
 // The records in "PRFILE:" form, without compression.

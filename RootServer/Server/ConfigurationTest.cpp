@@ -3,6 +3,7 @@
 #include "RootServer/Server/ParentRelayConfiguration.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/VNTRelayServer.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 TEST(ParentRelayConfiguration, ReadsTheClientRegisterProxyAndTheComputerID) {
     TemporaryInstallationRoot root;
@@ -29,7 +30,7 @@ TEST(ParentRelayConfiguration, ReadsTheClientRegisterProxyAndTheComputerID) {
 }
 
 TEST(VNTRelayProtocol, TakesUpTo16383Connections) {
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     VNTRelayProtocol protocol(status, nullptr);
     EXPECT_EQ(protocol.GetConnectionLimit(), kRootServerConnectionLimit);
     protocol.SetMaxConnections(2048);

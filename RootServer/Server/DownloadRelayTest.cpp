@@ -16,6 +16,8 @@
 #include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/RootServerTestSupport.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 using rootserver_test::RelayBench;
 using rootserver_test::SetAgentSetting;
@@ -124,7 +126,7 @@ TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService) {
     // The action's own request file is copied into the inbox instead.
     WriteFile(downloads + "/124/dl_124", "+\r\nline\r\n");
     EXPECT_EQ(bench.Get("/vnmirror/downloads/124/3").status, 404);
-    EXPECT_EQ(http_test::ReadWholeFile(inbox + "/dl_124"), "+\r\nline\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(inbox + "/dl_124"), "+\r\nline\r\n");
     EXPECT_FALSE(Exists(inbox + "/dr_124"));
 
     // A dl_ name with a suffix is served as the action's request file; when
@@ -201,7 +203,7 @@ TEST(DownloadRelay, TrimmingKeepsTheMostRecentlyUsedAction) {
     }
     WriteFile(downloads + "/sha1/abc", "store");
     WriteFile(downloads + "/notanaction/0", "x");
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     TrimDownloadCache(status);
     EXPECT_FALSE(Exists(downloads + "/10"));
     EXPECT_FALSE(Exists(downloads + "/20"));
@@ -234,13 +236,13 @@ TEST(DownloadRelay, FlushingHandsEveryActionToTheGatherService) {
         while (!done) {
             for (const auto& entry : std::filesystem::directory_iterator(inbox)) {
                 if (entry.path().filename().string().rfind('_', 0) == 0) continue;  // still being written
-                taken.push_back(http_test::ReadWholeFile(entry.path().string()));
+                taken.push_back(test_support::ReadWholeFile(entry.path().string()));
                 std::filesystem::remove(entry.path());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     FlushDownloadCache(status, std::chrono::milliseconds(20));
     done = true;
     gatherService.join();
@@ -276,7 +278,7 @@ TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache) {
     http_test::TestClient client(bench.Port());
     client.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(http_test::WaitFor([&] { return Exists(inbox + "/dl_21"); }));
-    EXPECT_EQ(http_test::ReadWholeFile(inbox + "/dl_21"), "-\r\n21\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(inbox + "/dl_21"), "-\r\n21\r\n");
     std::filesystem::remove(inbox + "/dl_21");  // the gather service takes it
     EXPECT_TRUE(http_test::WaitFor([] {
         return std::string(ConfigurationString(1, "VNTRelay", "GlobalOptions", "ActionSiteEpoch", "").GetText()) == "6";

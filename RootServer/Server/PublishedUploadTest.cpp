@@ -13,6 +13,7 @@
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 using rootserver_test::RelayBench;
 
@@ -23,7 +24,7 @@ const std::string kSHA1 = "0123456789abcdef0123456789ABCDEF01234567";
 }  // namespace
 
 TEST(PublishedUploads, NamesMustStayInTheUploadFolder) {
-    http_test::TemporaryFolder folder;
+    test_support::TemporaryFolder folder;
     const std::string root = folder.Path() + "/wwwroot";
     std::filesystem::create_directories(root);
     const std::string notPlain = "\r\nError: the filename is not a plain file name.\r\n";

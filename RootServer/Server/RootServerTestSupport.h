@@ -61,7 +61,7 @@ public:
     // test replaces a slot.
     RootServerSubsystems& Subsystems() { return objects_->GetSubsystems(); }
     const std::string& Root() const { return root_.Path(); }
-    http_test::RecordingStatusUpdater& Status() { return status_; }
+    test_support::RecordingStatusUpdater& Status() { return status_; }
 
     http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
         return http_test::Exchange(Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
@@ -79,7 +79,7 @@ public:
 
 private:
     TemporaryInstallationRoot root_;
-    http_test::RecordingStatusUpdater status_;
+    test_support::RecordingStatusUpdater status_;
     std::unique_ptr<RootServerProcessObjects> objects_;
     std::unique_ptr<VNTRelayServer> server_;
     std::unique_ptr<http_test::ServerThread> thread_;

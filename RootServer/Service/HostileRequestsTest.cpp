@@ -27,6 +27,8 @@
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {
@@ -46,18 +48,6 @@ constexpr std::uint64_t kMemoryBoundKiB = 256 * 1024;
 constexpr std::uint64_t kMemoryBoundKiB = 64 * 1024;
 #endif
 constexpr std::uint64_t kThreadBound = 48;
-
-std::uint32_t FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 void SetAgentSetting(const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", subsection, name, ConstData(text)));
@@ -97,7 +87,7 @@ std::string Bundle(const std::string& scratch, const std::function<void(DataRece
         writer.End();
         writer.Close();
     }
-    std::string bytes = http_test::ReadWholeFile(scratch);
+    std::string bytes = test_support::ReadWholeFile(scratch);
     std::filesystem::remove(scratch);
     return bytes;
 }
@@ -106,7 +96,7 @@ std::string Bundle(const std::string& scratch, const std::function<void(DataRece
 // output pipe can fill and stall it.
 class HostileBench {
 public:
-    HostileBench() : port_(FreePort()) {
+    HostileBench() : port_(test_support::UnusedPort()) {
         SetAgentSetting("HTTPServer", "PortNumber", std::to_string(port_));
         SetAgentSetting("HTTPServer", "HostName", "127.0.0.1");
         SetAgentSetting("HTTPServer", "LogFilePath", root_.Path() + "/rootserver.log");
@@ -145,7 +135,7 @@ public:
     std::string Root() const { return root_.Path(); }
     std::string Inbox() const { return root_.Path() + "/inbox"; }
     std::string BufferDirectory() const { return root_.Path() + "/VNT Relay/ReportIngestData/BufferDir"; }
-    std::string Log() const { return http_test::ReadWholeFile(root_.Path() + "/rootserver.log"); }
+    std::string Log() const { return test_support::ReadWholeFile(root_.Path() + "/rootserver.log"); }
 
     http_test::ParsedResponse Get(const std::string& target) {
         return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");

@@ -2,9 +2,7 @@
 // installation root and talked to over loopback: its plug-in paths and short
 // names, the replies for unknown paths and missing functions, and its stop.
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include "RootServer/Service/RunningRootServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {
@@ -103,7 +103,7 @@ TEST(VNTRootServerProgram, PostedReportsLandInTheBufferDirectory) {
         names.push_back(entry.path().filename().string());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].size(), 16u);
-    EXPECT_EQ(http_test::ReadWholeFile(bufferDirectory + "/" + names[0]), "a client report");
+    EXPECT_EQ(test_support::ReadWholeFile(bufferDirectory + "/" + names[0]), "a client report");
     EXPECT_EQ(WEXITSTATUS(server.StopWith(SIGINT)), 0);
 }
 

@@ -3,9 +3,7 @@
 // installation root, talked to over loopback. The test target defines
 // VNT_ROOTSERVER_PATH (the program's path) and depends on the program.
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,22 +17,10 @@
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace rootserver_program_test {
-
-// A port nobody listens on now.
-inline std::uint32_t FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 inline void SetAgentSetting(const char* section, const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(text)));
@@ -45,7 +31,8 @@ class RunningRootServer {
 public:
     RunningRootServer() : RunningRootServer(ownRoot_) {}
     // Runs in the given installation root (which the caller keeps).
-    explicit RunningRootServer(const TemporaryInstallationRoot& root) : RunningRootServer(root, FreePort()) {}
+    explicit RunningRootServer(const TemporaryInstallationRoot& root)
+        : RunningRootServer(root, test_support::UnusedPort()) {}
     // The same on a port of the caller's choice.
     RunningRootServer(const TemporaryInstallationRoot& root, std::uint32_t port) : root_(root), port_(port) {
         root_.Use();

@@ -18,6 +18,7 @@
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ public:
         service_->Stop();
         thread_.join();
     }
-    std::string Log() const { return http_test::ReadWholeFile(logPath_); }
+    std::string Log() const { return test_support::ReadWholeFile(logPath_); }
     const std::string& Inbox() const { return inbox_; }
     int Count(const std::string& text) const {
         const std::string log = Log();
@@ -197,7 +198,7 @@ TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing) {
     // No server while the gather service has not taken the removal request.
     const std::string request = bench.Inbox() + "/dl_31";
     ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(request); }));
-    EXPECT_EQ(http_test::ReadWholeFile(request), "-\r\n31\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(request), "-\r\n31\r\n");
     EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
     EXPECT_EQ(RelayEpoch(), "5");
     std::filesystem::remove(request);

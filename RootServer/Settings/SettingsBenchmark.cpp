@@ -9,6 +9,7 @@
 
 #include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -16,19 +17,13 @@ namespace {
 class BenchmarkInstallation {
 public:
     BenchmarkInstallation() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/vnt-settings-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-        setenv(kInstallationRootVariable, path_.c_str(), 1);
+        setenv(kInstallationRootVariable, folder_.Path().c_str(), 1);
         ClientSubsectionSettings().SetString("_VNTGather_Download_Limit", "4096");
         GatherServiceSettings().SetNumber("Interval", 60);
     }
-    ~BenchmarkInstallation() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
 
 private:
-    std::string path_;
+    test_support::TemporaryFolder folder_{"vnt-settings-bench"};
 };
 
 const BenchmarkInstallation& Installation() {

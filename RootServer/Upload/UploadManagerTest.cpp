@@ -13,6 +13,7 @@
 #include "RootServer/Upload/UploadTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ protected:
     }
 
     TemporaryInstallationRoot installation_;
-    http_test::RecordingStatusUpdater status_;
+    test_support::RecordingStatusUpdater status_;
     ParentPostFilePlugIn parentPlugIn_;
     HeaderlessPlugIn headerlessPlugIn_;
     std::unique_ptr<http_test::TestServer> server_;

@@ -7,7 +7,7 @@
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
-#include "Windows/GetPost/GetPostTestServer.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ TEST_F(UrlFetchTest, LibraryTransferFailures) {
     EXPECT_THROW(RunMonikerTransfer(handler, TimeInterval(), timedOut), HttpRestartableBadHttpStatus);
 
     // A server that goes quiet after its head.
-    getpost_test::ScriptedReply stall;
+    test_support::ScriptedReply stall;
     stall.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", "rest"};
     stall.pause = std::chrono::milliseconds(4000);
-    getpost_test::ScriptedServer quiet({stall});
+    test_support::ScriptedHTTPPeer quiet({stall});
     handler.Setup(items[0], quiet.URL("/slow"), Location(), 1, DownloadThrottle{});
     handler.PrepareTarget();
     EXPECT_THROW(RunMonikerTransfer(handler, TimeInterval::Seconds(1), timedOut), DownloadInactivityTimeout);

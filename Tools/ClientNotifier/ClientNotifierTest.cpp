@@ -9,13 +9,13 @@
 
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Tools/ClientNotifier/ClientNotifier.h"
-#include "Windows/GetPost/GetPostTestServer.h"
 
 namespace {
 
-using getpost_test::ScriptedReply;
-using getpost_test::ScriptedServer;
+using test_support::ScriptedHTTPPeer;
+using test_support::ScriptedReply;
 
 const std::string kProgram = VNT_CLIENTNOTIFIER_PATH;
 
@@ -70,7 +70,7 @@ TEST(ClientNotifierProgram, EachArgumentListSendsItsRequest) {
              "&ComputerID=4294967295"},
     };
     for (const Case& c : cases) {
-        ScriptedServer server({Answer("200 OK", "Success\r\n1\r\n")});
+        ScriptedHTTPPeer server({Answer("200 OK", "Success\r\n1\r\n")});
         std::vector<std::string> arguments{server.URL("/cgi-bin/vivazododuvo/ClientRegister.exe?x=1")};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = RunNotifier(arguments);
@@ -97,7 +97,7 @@ TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
          "Unhandled exception: Client Notification Request failed: server returned status code 500.\n"},
     };
     for (const Case& c : cases) {
-        ScriptedServer server({c.reply});
+        ScriptedHTTPPeer server({c.reply});
         const ProgramRun run = RunNotifier({server.URL("/"), "Gather"});
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.out, c.out);
@@ -105,7 +105,7 @@ TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
 }
 
 TEST(ClientNotifierProgram, BadNumbersAndUnreachableServersEndWithExitCodeOne) {
-    ScriptedServer server({Answer("200 OK", "Success")});
+    ScriptedHTTPPeer server({Answer("200 OK", "Success")});
     ProgramRun run = RunNotifier({server.URL("/"), "Gather", "4294967296"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Unhandled exception: class NumeralTooLarge\n");
@@ -114,7 +114,7 @@ TEST(ClientNotifierProgram, BadNumbersAndUnreachableServersEndWithExitCodeOne) {
     EXPECT_EQ(run.out, "Unhandled exception: class NotANumeral\n");
     EXPECT_EQ(server.ConnectionCount(), 0);
 
-    const std::uint16_t closed = getpost_test::UnusedPort();
+    const std::uint16_t closed = test_support::UnusedPort();
     run = RunNotifier({"http://127.0.0.1:" + std::to_string(closed) + "/", "Gather"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.rfind("Unhandled exception: Client Notification Request failed: unable to initiate GET "

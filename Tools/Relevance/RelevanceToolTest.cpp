@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+
 extern char** environ;
 
 namespace {
@@ -100,12 +102,8 @@ TEST(RelevanceTool, ReadsOneExpressionPerLineOfItsInput) {
 }
 
 TEST(RelevanceTool, ReportsAnInstallationWithoutEngine) {
-    const char* temporary = getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary != nullptr && *temporary ? temporary : "/tmp") + "/relevance-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const ToolRun run = RunTool({"--folder", folder, "1"});
-    rmdir(folder.c_str());
+    const test_support::TemporaryFolder folder("relevance-tool");
+    const ToolRun run = RunTool({"--folder", folder.Path(), "1"});
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "Cannot locate 'libVNTEngine.so'.\n\nPlease verify correct installation of Vantrel.\n");
     EXPECT_EQ(run.exitCode, 2);

@@ -2,6 +2,7 @@
 
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(SampleServiceConsole, HeartbeatsUntilInterrupted) {
     EXPECT_NE(sample.Output().find("LogFileStatusUpdater: Abort Requested."), std::string::npos) << sample.Output();
     EXPECT_NE(sample.Output().find("Stopped after "), std::string::npos) << sample.Output();
 
-    const std::string log = service_test::ReadFile(debugLog);
+    const std::string log = test_support::ReadWholeFile(debugLog);
     EXPECT_NE(log.find(" -- Sample service starting: heartbeat every 1 s\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -- heartbeat 1\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -- Sample service stopped\r\n"), std::string::npos) << log;

@@ -9,6 +9,7 @@
 
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Tools/TrustCheck/TrustCheck.h"
 
 namespace {
@@ -63,7 +64,7 @@ protected:
         return status;
     }
 
-    TemporaryTestFolder folder_;
+    test_support::TemporaryFolder folder_;
     TestHierarchy h_;
     TestIdentity operator7_;
     std::string out_;

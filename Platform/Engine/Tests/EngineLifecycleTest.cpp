@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "Platform/Engine/ModuleVersionNote.h"
 #include "Platform/Engine/Tests/EngineTestSupport.h"
 #include "Platform/Engine/Tests/TestInspector.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -319,13 +319,10 @@ TEST(EngineLibrary, CarriesItsVersionBlockAndAllEntryPoints) {
 TEST(EngineLibrary, FilesWithoutAVersionBlockAreRefused) {
     ModuleVersionValues values;
     EXPECT_FALSE(ReadModuleVersionNote("/nonexistent/library.so", values));
-    char directory[] = "/tmp/vnt_engine_test_XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string text = std::string(directory) + "/not-elf.so";
-    std::ofstream(text) << "not an ELF file at all, but long enough to hold a header......................";
+    const test_support::TemporaryFolder directory("vnt_engine_test");
+    const std::string text =
+        directory.Write("not-elf.so", "not an ELF file at all, but long enough to hold a header......................");
     EXPECT_FALSE(ReadModuleVersionNote(text, values));
-    std::remove(text.c_str());
-    rmdir(directory);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
     EXPECT_FALSE(ReadModuleVersionNote(self, values));

@@ -31,6 +31,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogWriter.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -73,12 +74,9 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         SetDatabaseVersionAndServerID(*connection, "Viravoziri 1.97", 0);
         SeedFillDatabase([&](const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); });
 
-        char pattern[] = "/tmp/fillbenchXXXXXX";
-        if (!mkdtemp(pattern)) {
-            state.SkipWithError("no temporary folder");
-            return;
-        }
-        const std::string folder = pattern;
+        // In /tmp, which the database server reaches: it writes the COPY files.
+        const test_support::TemporaryFolder temporary("fillbench", "/tmp");
+        const std::string& folder = temporary.Path();
         ::chmod(folder.c_str(), 0777);
         const std::string buffer = folder + "/buffer";
         std::filesystem::create_directory(buffer);
@@ -145,8 +143,6 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
         }
         connection.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
 
         state.counters["computers"] = options.ComputerCount;
         state.counters["passes"] = passes;

@@ -27,9 +27,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,6 +50,7 @@
 #include "RootServer/ClientRegister/PingQueue.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -72,8 +73,6 @@ public:
 
 private:
     Bench() {
-        char pattern[] = "/tmp/vntclientregister_bench_XXXXXX";
-        root_ = ::mkdtemp(pattern);
         ::setenv("VNT_INSTALL_ROOT", root_.c_str(), 1);
         listPath_ = root_ + "/ClientRegisterData/registrationlist.txt";
         WriteConfigurationString(1, kClientRegisterSection, kClientRegisterSubsection, "RegistrationList Location",
@@ -126,10 +125,10 @@ private:
         receiver_.join();
         ::close(socket_);
         list_.reset();
-        std::filesystem::remove_all(root_);
     }
 
-    std::string root_;
+    test_support::TemporaryFolder temporary_{"vntclientregister_bench"};
+    const std::string root_ = temporary_.Path();
     std::string listPath_;
     std::unique_ptr<ClientRegistrationList> list_;
     std::vector<std::uint64_t> ids_;
@@ -202,7 +201,8 @@ void WriteSameBytes(benchmark::State& state) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (auto _ : state) {
         const int file = ::open((path + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
+        if (::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            state.SkipWithError("write");
         ::fsync(file);
         ::close(file);
         std::filesystem::rename(path + ".tmp", path);

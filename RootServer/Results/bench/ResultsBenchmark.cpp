@@ -30,6 +30,8 @@
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -59,20 +61,15 @@ private:
     std::thread thread_;
 };
 
-// One installation root for the whole run, below $TMPDIR (or /tmp).
+// One installation root for the whole run, below $TMPDIR (or /tmp), removed
+// when the program ends.
 std::string Root() {
-    static const std::string root = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt_results_bench_XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        setenv("VNT_INSTALL_ROOT", pattern.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Root(), ignored);
-        });
-        return pattern;
+    static const test_support::TemporaryFolder root = [] {
+        test_support::TemporaryFolder folder("vnt_results_bench");
+        setenv("VNT_INSTALL_ROOT", folder.Path().c_str(), 1);
+        return folder;
     }();
-    return root;
+    return root.Path();
 }
 
 // The PostResults server, built once.
@@ -111,7 +108,7 @@ private:
     }
 
     std::string directory_;
-    http_test::RecordingStatusUpdater status_;
+    test_support::RecordingStatusUpdater status_;
     PostResultsSettings settings_;
     BufferDirCounter counter_;
     ResultsBuffer buffer_;

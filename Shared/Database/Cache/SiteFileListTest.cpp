@@ -8,19 +8,13 @@
 #include <iterator>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 class SiteFileListTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-sitefiles-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directory(folder_ + "/Site");
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { std::filesystem::create_directory(folder_ + "/Site"); }
 
     std::string ListPath() const { return folder_ + "/Site.dat"; }
     std::string SitePath() const { return folder_ + "/Site"; }
@@ -33,7 +27,8 @@ protected:
     }
     static ZonedTime At(std::int64_t seconds) { return ZonedTime::FromInstant(Instant(), 0).PlusSeconds(seconds); }
 
-    std::string folder_;
+    test_support::TemporaryFolder temporary_{"vnt-sitefiles"};
+    const std::string folder_ = temporary_.Path();
 };
 
 TEST_F(SiteFileListTest, EntriesSaveAndLoadAndTheirFilesStayCurrent) {

@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
-#include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 // Collects the writer's log lines.
-class RecordingStatusUpdater : public StatusUpdater {
-public:
-    void LogMessage(std::string_view text) override { lines.emplace_back(text); }
-    void SetStatus(std::string_view text) override { statuses.emplace_back(text); }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
-
-    std::vector<std::string> lines;
-    std::vector<std::string> statuses;
-};
+using test_support::RecordingStatusUpdater;
 
 // Makes the console role once per process (as the administrator: test roles
 // may not create roles).

@@ -160,12 +160,14 @@ TEST_F(DatabaseSchemaWriterTest, CreatesEveryTableWithItsKeysAndIndexes) {
 TEST_F(DatabaseSchemaWriterTest, LogsOneCreationLinePerObjectInListOrder) {
     WriteFreshSchema();
     const auto specifications = BuildSchemaSpecifications();
-    ASSERT_EQ(status_.lines.size(), specifications.size());
+    const std::vector<std::string> lines = status_.Logged();
+    ASSERT_EQ(lines.size(), specifications.size());
     for (size_t i = 0; i < specifications.size(); ++i) {
-        EXPECT_EQ(status_.lines[i], "Creating " + specifications[i].name + " table.\n");
+        EXPECT_EQ(lines[i], "Creating " + specifications[i].name + " table.\n");
     }
-    ASSERT_EQ(status_.statuses.size(), 1u);
-    EXPECT_EQ(status_.statuses[0], "Updating all database tables...\n");
+    const std::vector<std::string> statuses = status_.Statuses();
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0], "Updating all database tables...\n");
 }
 
 TEST_F(DatabaseSchemaWriterTest, ASecondRunChangesNothingAndSkipsTables) {
@@ -176,14 +178,15 @@ TEST_F(DatabaseSchemaWriterTest, ASecondRunChangesNothingAndSkipsTables) {
     EXPECT_EQ(Snapshot(), before);
 
     const auto specifications = BuildSchemaSpecifications();
-    ASSERT_EQ(second.lines.size(), specifications.size());
+    const std::vector<std::string> lines = second.Logged();
+    ASSERT_EQ(lines.size(), specifications.size());
     for (size_t i = 0; i < specifications.size(); ++i) {
         const auto& s = specifications[i];
         const std::string expected = s.isView ? "Updating view " + s.name + ".\n"
                                      : (s.isFunction || s.isProcedure)
                                          ? "Updating procedure " + s.name + ".\n"
                                          : "Table " + s.name + " already exists, skipping.\n";
-        EXPECT_EQ(second.lines[i], expected);
+        EXPECT_EQ(lines[i], expected);
     }
 }
 
@@ -193,8 +196,8 @@ TEST_F(DatabaseSchemaWriterTest, ATableDroppedByHandIsMadeAgainAndOthersAreKept)
     Execute("DROP TABLE REPLICATION_GRAPH_VIEW_NODES");
     RecordingStatusUpdater second;
     WriteSchema(*connection_, second);
-    EXPECT_NE(std::find(second.lines.begin(), second.lines.end(), "Creating REPLICATION_GRAPH_VIEW_NODES table.\n"),
-              second.lines.end());
+    const std::vector<std::string> lines = second.Logged();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating REPLICATION_GRAPH_VIEW_NODES table.\n"), lines.end());
     EXPECT_EQ(QueryText("select ActionStateString from ACTIONSTATESTRINGS where ActionState = 7"), "kept");
     EXPECT_TRUE(TableExists(*connection_, "replication_graph_view_nodes"));
 }
@@ -285,8 +288,9 @@ TEST_F(DatabaseSchemaWriterTest, ARoutineDroppedByHandIsMadeAndGrantedAgain) {
     Execute("DROP VIEW VNT_TASKS");
     RecordingStatusUpdater second;
     WriteSchema(*connection_, second);
+    const std::vector<std::string> lines = second.Logged();
     for (const char* line : {"Creating fetch_actions table.\n", "Creating VNT_TASKS table.\n"}) {
-        EXPECT_NE(std::find(second.lines.begin(), second.lines.end(), line), second.lines.end()) << line;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
     EXPECT_EQ(
         QueryText("select has_function_privilege('vnt_console_user', 'fetch_actions(bigint, bigint)', "
@@ -302,9 +306,9 @@ TEST_F(DatabaseSchemaWriterTest, ARoutineOfAnOlderResultTypeIsMadeAgain) {
         "RETURNS void LANGUAGE sql AS 'SELECT 1'");
     RecordingStatusUpdater second;
     WriteSchema(*connection_, second);
-    EXPECT_NE(std::find(second.lines.begin(), second.lines.end(),
-                        "Updating procedure update_stalePatchelResultsOnFullRefresh.\n"),
-              second.lines.end());
+    const std::vector<std::string> lines = second.Logged();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Updating procedure update_stalePatchelResultsOnFullRefresh.\n"),
+              lines.end());
     EXPECT_EQ(QueryText("select prorettype::regtype::text || ':' || "
                         "has_function_privilege('public', oid, 'EXECUTE')::int::text from pg_proc "
                         "where proname = 'update_stalepatchelresultsonfullrefresh' "
@@ -318,10 +322,10 @@ TEST_F(DatabaseSchemaWriterTest, AFailingDefinitionStopsTheRunAtThatObject) {
     Execute("CREATE TABLE other (x int)");
     Execute("CREATE VIEW COMPUTERS AS SELECT x FROM other");
     EXPECT_THROW(WriteFreshSchema(), ODBCException);
-    ASSERT_FALSE(status_.lines.empty());
-    EXPECT_EQ(status_.lines.back(), "Creating VNT_ACTIONS table.\n");
-    EXPECT_NE(std::find(status_.lines.begin(), status_.lines.end(), "Table COMPUTERS already exists, skipping.\n"),
-              status_.lines.end());
+    const std::vector<std::string> lines = status_.Logged();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Creating VNT_ACTIONS table.\n");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Table COMPUTERS already exists, skipping.\n"), lines.end());
     EXPECT_TRUE(TableExists(*connection_, "REPLICATION_SERVERS"));
     EXPECT_FALSE(TableExists(*connection_, "VNT_ANALYSES"));
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -70,10 +69,6 @@ std::string EscapeSubjectValue(const std::string& value) {
 }
 
 CommandLinePKI::CommandLinePKI(const std::string& prefix, const std::string& gatherURL) : gatherURL_(gatherURL) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-pki-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
     const std::vector<std::string> ca = {"basicConstraints = critical,CA:TRUE",
                                          "keyUsage = critical,keyCertSign,cRLSign,digitalSignature",
                                          "subjectKeyIdentifier = hash"};
@@ -85,11 +80,6 @@ CommandLinePKI::CommandLinePKI(const std::string& prefix, const std::string& gat
                             "/O=" + prefix + " Organization/name=" + EscapeSubjectValue("GatherURL:" + gatherURL) +
                                 "/CN=" + prefix + " Site",
                             &authority_, 12345, issued, "", 3650);
-}
-
-CommandLinePKI::~CommandLinePKI() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string CommandLinePKI::Run(const std::vector<std::string>& arguments) {

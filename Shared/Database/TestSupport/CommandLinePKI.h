@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Sharewell/OpenSSL/OpenSSLHolders.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
 
@@ -35,7 +36,6 @@ public:
     // carries "GatherURL:" and the gather URL.
     explicit CommandLinePKI(const std::string& prefix = "Test",
                             const std::string& gatherURL = "http://server:52311/cgi-bin/vngather.exe/actionsite");
-    ~CommandLinePKI();
     CommandLinePKI(const CommandLinePKI&) = delete;
     CommandLinePKI& operator=(const CommandLinePKI&) = delete;
 
@@ -91,7 +91,8 @@ private:
     std::string Run(const std::vector<std::string>& arguments);
     std::string WriteFile(const std::string& name, const std::string& content) const;
 
-    std::string folder_;
+    test_support::TemporaryFolder temporary_{"vnt-pki"};
+    std::string folder_ = temporary_.Path();
     std::string gatherURL_;
     Identity root_;
     Identity authority_;

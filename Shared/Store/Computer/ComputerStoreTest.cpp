@@ -93,7 +93,7 @@ TEST_F(ComputerStoreTest, TheSectionRoundTripsInWholeSeconds) {
               std::string::npos)
         << document;
     EXPECT_NE(document.find("<Computer cid=\"1\" lrt=\"100\""), std::string::npos) << document;
-    EXPECT_EQ(status.statuses.front(), "Writing out 2 computer records...");
+    EXPECT_EQ(status.Statuses().front(), "Writing out 2 computer records...");
 
     ComputerStore loaded;
     ComputerStoreXMLHandler handler(loaded, status);
@@ -102,7 +102,7 @@ TEST_F(ComputerStoreTest, TheSectionRoundTripsInWholeSeconds) {
     EXPECT_EQ(loaded.GetComputerIDs(), (ComputerSet{1, 4000000000U}));
     EXPECT_EQ(loaded.GetLastReportTime(1), At(100)) << "the sub-second part is dropped";
     EXPECT_EQ(loaded.GetLastReportTime(4000000000U), At(4000000000ULL));
-    EXPECT_EQ(status.statuses.back(), "Importing computers (2 records)...");
+    EXPECT_EQ(status.Statuses().back(), "Importing computers (2 records)...");
 }
 
 TEST_F(ComputerStoreTest, SectionReaderSkipsWhatItCannotUse) {

@@ -4,24 +4,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Database/Schema/DatabaseIdentity.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Store/Patchel/TestContentStores.h"
 #include "Store/Site/TestDeployment.h"
 #include "Store/Task/ThreadedTaskManager.h"
 
 namespace {
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadWholeFile;
 
 void SetVisibility(SQLHDBC connection, SiteID site, std::int32_t patchel, bool visible, const std::string& user = "") {
     ODBCStatement statement(connection);
@@ -45,9 +42,8 @@ protected:
 
     void SetUp() override {
         QueryDatabaseTest::SetUp();
-        char pattern[] = "/tmp/patchelrefreshXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        temporary_.emplace("patchelrefresh");
+        folder_ = temporary_->Path();
         std::filesystem::create_directories(folder_ / "schema");
         std::filesystem::create_directories(folder_ / "gathered");
         std::filesystem::create_directories(folder_ / "data");
@@ -68,8 +64,7 @@ protected:
         content_->patchels.GetChangedSignal().connect([this] { ++changes_; });
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        temporary_.reset();
         QueryDatabaseTest::TearDown();
     }
 
@@ -92,6 +87,7 @@ protected:
     }
 
     static TestDeployment* deployment_;
+    std::optional<test_support::TemporaryFolder> temporary_;
     std::filesystem::path folder_;
     std::unique_ptr<TestContentStores> content_;
     int changes_ = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Error/LastError.h"
 
 namespace {
@@ -55,19 +56,11 @@ TEST(WindowsErrnoMapping, Table) {
 class WindowsErrnoMappingAtPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-        pattern += "/errnomapXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::ofstream(root_ + "/file") << "x";
+        folder_.Write("file", "x");
         ASSERT_EQ(::mkdir((root_ + "/dir").c_str(), 0755), 0);
     }
-    void TearDown() override {
-        ::unlink((root_ + "/file").c_str());
-        ::rmdir((root_ + "/dir").c_str());
-        ::rmdir(root_.c_str());
-    }
-    std::string root_;
+    test_support::TemporaryFolder folder_{"errnomap"};
+    const std::string root_ = folder_.Path();
 };
 
 TEST_F(WindowsErrnoMappingAtPath, MissingParentGivesPathNotFound) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/GetPost/GetPost.h"
 
 namespace {
@@ -30,8 +31,8 @@ public:
     std::string Output() const { return folder_.Path("out.bin"); }
 
 private:
-    http_test::TemporaryFolder folder_;
-    http_test::RecordingStatusUpdater status_;
+    test_support::TemporaryFolder folder_;
+    test_support::RecordingStatusUpdater status_;
     std::unique_ptr<HTTPServer> server_;
     std::unique_ptr<http_test::ServerThread> thread_;
     std::string base_;

@@ -16,16 +16,15 @@
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/HTTP/Server/ThrottleHooks.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostSocket.h"
-#include "Windows/GetPost/GetPostTestServer.h"
 
 namespace {
 
-using namespace getpost_test;
+using namespace test_support;
 using namespace std::chrono_literals;
-using http_test::ReadWholeFile;
-using http_test::TemporaryFolder;
 
 constexpr const char* kPlainHead = "Connection: Keep-Alive\r\nHost: 127.0.0.1\r\nAccept: */*\r\n";
 
@@ -52,7 +51,7 @@ protected:
 };
 
 TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest) {
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
     const std::string output = folder_.Path("out.bin");
     EXPECT_EQ(Get(server.URL("/dir/file.txt?a=1&b=/x"), output), 0);
     EXPECT_EQ(status_, 200);
@@ -61,7 +60,7 @@ TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest) {
     EXPECT_EQ(texts_, (std::vector<std::string>{"Looking up server", "Connecting to server", "Sending request",
                                                 "Receiving data"}));
     // Without caller headers the default user agent is sent.
-    ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
+    ScriptedHTTPPeer plain({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     char length[16] = "";
     EXPECT_EQ(HTTPGetDefaultHeaders(plain.URL("/").c_str(), nullptr, "content-length:", length, sizeof length, &status_,
                                     settings_),
@@ -70,7 +69,7 @@ TEST_F(GetPostLoopbackTest, GetWritesTheBodyAndSendsTheExactRequest) {
     EXPECT_EQ(plain.Request(0),
               std::string("GET / HTTP/1.0\r\n") + kPlainHead + "User-Agent: Vantrel RorUvevUVAV\r\n\r\n");
     // A header handler adds its lines before the empty line.
-    ScriptedServer second({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+    ScriptedHTTPPeer second({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     HeaderHandler handler({}, "Word");
     handler.downloadBytesPerSecond = 100;
     EXPECT_EQ(Get(second.URL("/"), "", 20, &handler), 0);
@@ -110,7 +109,7 @@ TEST_F(GetPostLoopbackTest, HeadsInPiecesAndBodiesWithAndWithoutLength) {
         reply.pieces = c.pieces;
         reply.pause = 30ms;
         reply.closeAfter = c.closeAfter;
-        ScriptedServer server({reply});
+        ScriptedHTTPPeer server({reply});
         const std::string output = folder_.Path(std::string(c.name) + ".bin");
         status_ = -1;
         EXPECT_EQ(Get(server.URL("/x"), output), 0);
@@ -123,7 +122,7 @@ TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk) {
     ScriptedReply reply;
     reply.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc", "def"};
     reply.pause = 150ms;
-    ScriptedServer server({reply});
+    ScriptedHTTPPeer server({reply});
     std::vector<int> progress;
     const std::string output = folder_.Path("out");
     EXPECT_EQ(HTTPGet(
@@ -141,7 +140,7 @@ TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk) {
         EXPECT_EQ(progress, (std::vector<int>{0, 3}));
     }
     // A callback that says no stops the transfer.
-    ScriptedServer second({reply});
+    ScriptedHTTPPeer second({reply});
     EXPECT_EQ(HTTPGet(
                   second.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20, [](int) { return false; },
                   {}, stop_),
@@ -149,7 +148,7 @@ TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk) {
 }
 
 TEST_F(GetPostLoopbackTest, ProxyRequestLinesAndTheLoopbackException) {
-    ScriptedServer proxy({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
+    ScriptedHTTPPeer proxy({Reply("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = proxy.Port();
     const std::string output = folder_.Path("out");
@@ -161,7 +160,7 @@ TEST_F(GetPostLoopbackTest, ProxyRequestLinesAndTheLoopbackException) {
     EXPECT_EQ(proxy.Request(1).substr(0, 38), "GET http://far.example/c HTTP/1.0\r\nPro");
 
     // 127.0.0.1 is reached directly although the proxy is set (here to a dead port).
-    ScriptedServer direct({Reply("HTTP/1.0 200 OK\r\n\r\ndirect")});
+    ScriptedHTTPPeer direct({Reply("HTTP/1.0 200 OK\r\n\r\ndirect")});
     settings_.proxyPort = UnusedPort();
     EXPECT_EQ(Get(direct.URL("/d"), output), 0);
     EXPECT_EQ(ReadWholeFile(output), "direct");
@@ -173,7 +172,7 @@ TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce) {
     settings_.user = "admin";
     settings_.password = "secret";
     {
-        ScriptedServer server({Reply(challenge), Reply("HTTP/1.0 200 OK\r\n\r\nin")});
+        ScriptedHTTPPeer server({Reply(challenge), Reply("HTTP/1.0 200 OK\r\n\r\nin")});
         const std::string output = folder_.Path("out");
         EXPECT_EQ(Get(server.URL("/p"), output), 0);
         EXPECT_EQ(status_, 200);
@@ -183,7 +182,7 @@ TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce) {
         EXPECT_NE(server.Request(1).find("\r\nAuthorization: Basic YWRtaW46c2VjcmV0\r\n"), std::string::npos);
     }
     {
-        ScriptedServer server({Reply(challenge)});
+        ScriptedHTTPPeer server({Reply(challenge)});
         EXPECT_EQ(Get(server.URL("/p"), ""), kGetPostStopped);
         EXPECT_EQ(status_, 401);
         EXPECT_EQ(server.Requests().size(), 2u);
@@ -192,7 +191,7 @@ TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce) {
         // Credentials too long to send: refused without a second request.
         settings_.user = std::string(200, 'u').c_str();
         settings_.password = std::string(54, 'p').c_str();
-        ScriptedServer server({Reply(challenge)});
+        ScriptedHTTPPeer server({Reply(challenge)});
         EXPECT_EQ(Get(server.URL("/p"), ""), kGetPostStopped);
         EXPECT_EQ(server.Requests().size(), 1u);
     }
@@ -201,7 +200,8 @@ TEST_F(GetPostLoopbackTest, BasicChallengeIsAnsweredOnce) {
 TEST_F(GetPostLoopbackTest, ProxyAuthorizationIsRememberedAfterSuccess) {
     const std::string challenge = "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n";
     const std::string ok = "HTTP/1.0 200 OK\r\n\r\n";
-    ScriptedServer proxy({Reply(challenge), Reply(ok), Reply(ok), Reply("HTTP/1.0 404 Not Found\r\n\r\n"), Reply(ok)});
+    ScriptedHTTPPeer proxy(
+        {Reply(challenge), Reply(ok), Reply(ok), Reply("HTTP/1.0 404 Not Found\r\n\r\n"), Reply(ok)});
     settings_.proxyHost = "127.0.0.1";
     settings_.proxyPort = proxy.Port();
     settings_.proxyUser = "pu";
@@ -221,7 +221,7 @@ TEST_F(GetPostLoopbackTest, ProxyAuthorizationIsRememberedAfterSuccess) {
 }
 
 TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply) {
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nx-vnt-Id: ABC\r\nContent-Length: 4\r\n\r\ndone")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\nx-vnt-Id: ABC\r\nContent-Length: 4\r\n\r\ndone")});
     const std::string body(10000, 'q');
     folder_.Write("send.bin", body);
     const std::string input = folder_.Path("send.bin");
@@ -245,7 +245,7 @@ TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply) {
                                         "Sending data", "Sending data", "Waiting for response"}));
 
     // The capturing entry point with the caller's headers.
-    ScriptedServer second({Reply("HTTP/1.0 200 OK\r\nX-VNT-Id: ABC def\r\n\r\n")});
+    ScriptedHTTPPeer second({Reply("HTTP/1.0 200 OK\r\nX-VNT-Id: ABC def\r\n\r\n")});
     char captured[5] = "####";
     EXPECT_EQ(HTTPPostWithHeaders(second.URL("/p").c_str(), input.c_str(), nullptr, "x-vnt-id:", captured,
                                   sizeof captured, &status_, "X-Mine: 1\r\n", settings_),
@@ -256,7 +256,7 @@ TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply) {
 }
 
 TEST_F(GetPostLoopbackTest, FileFailures) {
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\nx")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\nx")});
     // A missing file to post: nothing is sent.
     EXPECT_EQ(HTTPPost(server.URL("/p").c_str(), settings_, folder_.Path("missing").c_str(), nullptr, nullptr, &status_,
                        20, {}, {}, stop_),
@@ -303,7 +303,7 @@ TEST_F(GetPostLoopbackTest, URLAndNetworkFailures) {
             dead.c_str(), settings_, nullptr, nullptr, &status_, 20, {}, [](const char*) { return false; }, stop_),
         kGetPostStopped);
 
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     // host (9 characters) + path + 100 must stay below 4096.
     EXPECT_EQ(Get(server.URL("/" + std::string(4096 - 100 - 9 - 1, 'p')), ""), kGetPostBadURL);
     EXPECT_EQ(Get(server.URL("/" + std::string(4096 - 100 - 9 - 2, 'p')), ""), 0);
@@ -312,7 +312,7 @@ TEST_F(GetPostLoopbackTest, URLAndNetworkFailures) {
 TEST_F(GetPostLoopbackTest, ReceiveTimeOut) {
     ScriptedReply silent;
     silent.closeAfter = false;
-    ScriptedServer server({silent});
+    ScriptedHTTPPeer server({silent});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Get(server.URL("/slow"), "", 1), kGetPostReceive);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
@@ -322,7 +322,7 @@ TEST_F(GetPostLoopbackTest, StopDuringTheTransferClosesTheSocket) {
     ScriptedReply stalled;
     stalled.pieces = {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\npartial"};
     stalled.closeAfter = false;
-    ScriptedServer server({stalled});
+    ScriptedHTTPPeer server({stalled});
     const std::string output = folder_.Path("partial.bin");
     // The stop comes once the first body bytes are being written; the
     // worker then waits for more in vain until the socket is closed.
@@ -350,7 +350,7 @@ bool SlowLookup(const std::string&, in_addr& address) {
 }
 
 TEST_F(GetPostLoopbackTest, StopDuringTheLookupReturnsAtOnceAndNeverConnects) {
-    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+    ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
     SetHostResolverForTesting(SlowLookup);
     const std::string url = "http://slow.example:" + std::to_string(server.Port()) + "/";
     {
@@ -385,7 +385,7 @@ TEST_F(GetPostLoopbackTest, BackChannelStartsAfterTheHead) {
     reply.pause = 200ms;  // the head arrives alone
     reply.readAfterPiece = 1;
     reply.readBytes = 9;
-    ScriptedServer server({reply});
+    ScriptedHTTPPeer server({reply});
     HeaderHandler handler;
     const std::string output = folder_.Path("out");
     EXPECT_EQ(Get(server.URL("/file"), output, 20, &handler), 0);
@@ -404,7 +404,7 @@ TEST_F(GetPostLoopbackTest, BackChannelStartsAfterTheHead) {
     plain.pause = 60ms;
     plain.readAfterPiece = 1;
     plain.readBytes = 1;
-    ScriptedServer quiet({plain}, 300ms);
+    ScriptedHTTPPeer quiet({plain}, 300ms);
     EXPECT_EQ(Get(quiet.URL("/file"), output, 20, &handler), 0);
     ASSERT_EQ(quiet.ReadAfterPiece().size(), 1u);
     EXPECT_EQ(quiet.ReadAfterPiece()[0], "");
@@ -438,7 +438,7 @@ protected:
     }
 
     std::string content_;
-    http_test::RecordingStatusUpdater serverStatus_;
+    test_support::RecordingStatusUpdater serverStatus_;
     ThrottleHooks hooks_;
     std::unique_ptr<HTTPServer> server_;
     std::unique_ptr<http_test::ServerThread> thread_;

@@ -12,6 +12,7 @@
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Windows/Registry/Registry.h"
 
@@ -23,7 +24,7 @@ const std::string kTime = "Mon, 05 Jan 2026 14:04:05 +0100";
 class WindowsLogRegistryWriterTest : public ::testing::Test {
 protected:
     TemporaryInstallationRoot root_;
-    TestDirectory directory_;
+    test_support::TemporaryFolder directory_;
     const std::string logPath_ = directory_.Path("service.log");
 
     std::unique_ptr<RegistryControlledLogWriter> MakeWriter(bool threadIds) {
@@ -77,7 +78,8 @@ TEST_F(WindowsLogRegistryWriterTest, LinesAreTimeThreadIdAndTextEndedByCRLF) {
         LogWriterRegistration registration(MakeWriter(false));
         LogStream("memory") << "no thread id";
     }
-    EXPECT_EQ(ReadWholeFile(logPath_), kTime + " -- " + threadId + " -- boom 7\r\n" + kTime + " -- no thread id\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(logPath_),
+              kTime + " -- " + threadId + " -- boom 7\r\n" + kTime + " -- no thread id\r\n");
 }
 
 TEST_F(WindowsLogRegistryWriterTest, PathSwitchAndListDecideWhichLogsAreWritten) {
@@ -133,5 +135,5 @@ TEST_F(WindowsLogRegistryWriterTest, LinesQueuedWhileLoggingIsSwitchedOffAreDrop
     Configure(logPath_, 0, std::nullopt);
     writer->Reread();
     EXPECT_NO_THROW(writer->WriteLines({"queued before the switch\r\n"}));
-    EXPECT_EQ(ReadWholeFile(logPath_), "");
+    EXPECT_EQ(test_support::ReadWholeFile(logPath_), "");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
 #include "Windows/RevocationStore/RevocationListsForTests.h"
 
@@ -20,9 +21,8 @@ namespace {
 class RevocationStoreFileTest : public TestFolder {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/revocationlistsXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        listsFolder_ = pattern;
+        listsTemporary_ = std::make_unique<test_support::TemporaryFolder>("revocationlists");
+        listsFolder_ = listsTemporary_->Path();
         for (const char* issuer : {"IssuerOne", "IssuerTwo"}) {
             lists_.push_back(MakeRevocationListDER(listsFolder_, issuer));
             ASSERT_FALSE(lists_.back().empty()) << issuer;
@@ -32,10 +32,7 @@ protected:
         TestFolder::SetUp();
         ASSERT_EQ(lists_.size(), 2u);
     }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(listsFolder_, ignored);
-    }
+    static void TearDownTestSuite() { listsTemporary_.reset(); }
 
     static AutoX509CRL Decode(const std::string& der) {
         const unsigned char* position = reinterpret_cast<const unsigned char*>(der.data());
@@ -64,6 +61,7 @@ protected:
         return status.st_ino;
     }
 
+    static inline std::unique_ptr<test_support::TemporaryFolder> listsTemporary_;
     static inline std::string listsFolder_;
     static inline std::vector<std::string> lists_;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Registry/SettingsStore.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/CrashHandling.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 #include <stdexcept>
 
 using service_test::ChildProcess;
-using service_test::TemporaryDirectory;
+using test_support::TemporaryFolder;
 
 [[gnu::noinline]] void CrashHandlingTestThrow() { throw ExceptionPL("handled failure"); }
 
@@ -49,10 +50,10 @@ protected:
     std::vector<std::string> Reports() const { return service_test::ListDirectory(root_.Path() + "/var/crash"); }
     std::string OnlyReport() const {
         auto reports = Reports();
-        return reports.size() == 1 ? service_test::ReadFile(root_.Path() + "/var/crash/" + reports[0]) : "";
+        return reports.size() == 1 ? test_support::ReadWholeFile(root_.Path() + "/var/crash/" + reports[0]) : "";
     }
 
-    TemporaryDirectory root_;
+    TemporaryFolder root_;
 };
 
 int ExitSignal(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }

@@ -2,6 +2,7 @@
 // process, with the unit directory, the control program and the notification
 // socket pointed at temporary stand-ins.
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include <fstream>
 
 using service_test::ChildProcess;
-using service_test::TemporaryDirectory;
+using test_support::TemporaryFolder;
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         return ExitCode(status);
     }
 
-    TemporaryDirectory directory_;
+    TemporaryFolder directory_;
     std::string output_;
 };
 
@@ -82,9 +83,9 @@ TEST_F(ServiceHost, RunEndingByItselfEndsTheProgram) {
 }
 
 TEST_F(ServiceHost, InstallWritesTheUnitAndRemoveDeletesIt) {
-    TemporaryDirectory root;
+    TemporaryFolder root;
     ASSERT_EQ(RunProbe({"-i", "-l", "vntsvc"}, {{"VNT_INSTALL_ROOT", root.Path()}}), 0) << output_;
-    const std::string unit = service_test::ReadFile(UnitPath());
+    const std::string unit = test_support::ReadWholeFile(UnitPath());
     const std::string executable = std::filesystem::canonical(kProbe).string();
     EXPECT_NE(unit.find("\nExecStart=\"" + executable + "\"\n"), std::string::npos) << unit;
     EXPECT_NE(unit.find("\nUser=vntsvc\n"), std::string::npos) << unit;
@@ -95,7 +96,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitAndRemoveDeletesIt) {
 
     EXPECT_EQ(RunProbe({"-i"}), 1);
     EXPECT_NE(output_.find("already installed"), std::string::npos) << output_;
-    EXPECT_EQ(service_test::ReadFile(UnitPath()), unit);
+    EXPECT_EQ(test_support::ReadWholeFile(UnitPath()), unit);
 
     EXPECT_EQ(RunProbe({"-u"}), 0) << output_;
     EXPECT_FALSE(service_test::FileExists(UnitPath()));
@@ -105,7 +106,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitAndRemoveDeletesIt) {
 
 TEST_F(ServiceHost, InstallWithoutAccountOrRootWritesNeither) {
     ASSERT_EQ(RunProbe({"-i"}), 0) << output_;
-    const std::string unit = service_test::ReadFile(UnitPath());
+    const std::string unit = test_support::ReadWholeFile(UnitPath());
     EXPECT_EQ(unit.find("User="), std::string::npos) << unit;
     EXPECT_EQ(unit.find("Environment="), std::string::npos) << unit;
 }
@@ -133,7 +134,7 @@ TEST_F(ServiceHost, BadCommandLinesShowTheUsage) {
 }
 
 TEST_F(ServiceHost, StartAndEndGoThroughTheControlProgram) {
-    TemporaryDirectory tools;
+    TemporaryFolder tools;
     const std::string program = tools.Path() + "/systemctl";
     const std::string record = tools.Path() + "/arguments";
     {
@@ -144,7 +145,7 @@ TEST_F(ServiceHost, StartAndEndGoThroughTheControlProgram) {
     EXPECT_EQ(RunProbe({"-s"}, {{"VNT_SYSTEMCTL", program}}), 0) << output_;
     EXPECT_EQ(RunProbe({"-e"}, {{"VNT_SYSTEMCTL", program}}), 4) << output_;
     EXPECT_NE(output_.find("could not be stopped"), std::string::npos) << output_;
-    EXPECT_EQ(service_test::ReadFile(record), "start VntProbe.service\nstop VntProbe.service\n");
+    EXPECT_EQ(test_support::ReadWholeFile(record), "start VntProbe.service\nstop VntProbe.service\n");
 }
 
 TEST_F(ServiceHost, UnderTheDaemonManagerTheStatesAreNotified) {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the service host's tests: temporary directories and child
-// processes with piped input and merged output.
+// Helpers for the service host's tests: child processes with piped input and
+// merged output (temporary folders are in Sharewell/TestSupport).
 
 #include <sys/types.h>
 
@@ -9,19 +9,6 @@
 #include <vector>
 
 namespace service_test {
-
-// A new directory under $TMPDIR (or /tmp), removed with its content at the end.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory();
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A child process; environment entries given with an empty value are removed.
 class ChildProcess {
@@ -54,7 +41,6 @@ private:
     std::string output_;
 };
 
-std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Threads/Event.h"
 #include "Sharewell/Threads/TestWaiting.h"
 #include "Windows/Error/Error.h"
@@ -27,18 +28,9 @@ namespace {
 class WindowsSystemProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         chmod(folder_.c_str(), 0777);  // the child may run as another account
         child_ = std::string(GetExecutableDirectory().GetText()) + "/windows_system_test_child";
         report_ = folder_ + "/report";
-    }
-
-    void TearDown() override {
-        unlink(report_.c_str());
-        rmdir(folder_.c_str());
     }
 
     // The child's environment: its report file and the given extra entries.
@@ -67,7 +59,8 @@ protected:
         return GetProcessExitCode(process);
     }
 
-    std::string folder_;
+    test_support::TemporaryFolder temporary_{"vnt-process"};
+    const std::string folder_ = temporary_.Path();
     std::string child_;
     std::string report_;
 };

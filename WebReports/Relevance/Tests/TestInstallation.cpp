@@ -1,27 +1,9 @@
 #include "WebReports/Relevance/Tests/TestInstallation.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <vector>
 
-TestInstallation::TestInstallation() {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/relevance-installation-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    folder_ = name.data();
-    std::filesystem::create_directories(InspectorsFolder());
-}
-
-TestInstallation::~TestInstallation() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-}
+TestInstallation::TestInstallation() { std::filesystem::create_directories(InspectorsFolder()); }
 
 std::string TestInstallation::EnginePath() const { return folder_ + "/VNTLib/libVNTEngine.so"; }
 

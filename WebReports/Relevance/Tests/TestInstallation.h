@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+
 class TestInstallation {
 public:
     TestInstallation();
     TestInstallation(const TestInstallation&) = delete;
     TestInstallation& operator=(const TestInstallation&) = delete;
-    ~TestInstallation();
 
     const std::string& Folder() const { return folder_; }
     std::string EnginePath() const;
@@ -26,5 +27,6 @@ public:
     void RemoveInspectorsFolder() const;
 
 private:
-    std::string folder_;
+    test_support::TemporaryFolder temporary_{"relevance-installation"};
+    const std::string folder_ = temporary_.Path();
 };

@@ -25,6 +25,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_F(ObjectQueriesTest, DeletingActionsIsAllOrNothing) {
     DeleteActions(*connection_, {91, 90}, status, [&](ActionID id) { told.push_back(id); });
     EXPECT_EQ(QueryText("select count(*) from ACTION_FLAGS where IsDeleted = 1"), "2");
     EXPECT_EQ(told, (std::vector<ActionID>{90, 91}));
-    EXPECT_EQ(status.statuses.back(), "Deleting \"Action 91\"...");
+    EXPECT_EQ(status.Statuses().back(), "Deleting \"Action 91\"...");
     DeleteActions(*connection_, {}, status, nullptr);
 }
 
@@ -305,7 +306,7 @@ TEST_F(ObjectQueriesTest, ParametersWithQuotesPercentSignsAndNonAsciiText) {
     EXPECT_EQ(NewObjectID(*connection_, site), 2);
     EXPECT_EQ(LoadObject(*connection_, site, 1, true).Name, patchel.Name);
 
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     const std::string file = directory.Path("content");
     std::ofstream(file) << "x";
     const std::string fileName = ConvertUTF8ToAnsi("it's 100% \"\xC3\xA9\".txt");

@@ -14,6 +14,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         return lines_.Lines();
     }
 
-    TestDirectory directory_;
+    test_support::TemporaryFolder directory_;
     std::string base_;
     CapturedLines lines_;
     LogWriterRegistration registration_;

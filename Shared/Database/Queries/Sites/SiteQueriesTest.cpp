@@ -17,6 +17,7 @@
 #include "Platform/CodePage/TextConversion.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(SiteQueriesTest, ExternalSiteVisibility) {
 }
 
 TEST_F(SiteQueriesTest, AdminFields) {
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     const std::string source = directory.Path("masthead.afxm");
     std::ofstream(source, std::ios::binary) << "MIME-Version: 1.0\r\nX: \"quoted\" 50%\r\n";
     SetAdminFieldFromFile(*connection_, "Masthead", source);
@@ -182,7 +183,7 @@ TEST_F(SiteQueriesTest, SupportingCertificatesReadBackWithOpenSSL) {
     }
     EXPECT_EQ(base64.find('='), std::string::npos) << "no padding";
     while (base64.size() % 4 != 0) base64 += '=';
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     std::ofstream(directory.Path("set.b64")) << base64;
     std::string output;
     ASSERT_EQ(RunProgram({"openssl", "base64", "-d", "-A", "-in", directory.Path("set.b64"), "-out",
@@ -213,7 +214,7 @@ TEST_F(SiteQueriesTest, DashboardsAndWebReports) {
 
     AddSite(3, "Reports__1", "http://sites.example/reports");
     AddSite(4, "Old__1", "http://sites.example/old", true);
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     std::ofstream(directory.Path("report")) << "<report/>";
     for (const auto& [site, id, name] : std::vector<std::tuple<std::string, std::uint32_t, std::string>>{
              {"Reports__1", 5, "a.vntwrpt"}, {"Reports__1", 6, "b.txt"}, {"Old__1", 7, "c.vntwrpt"}}) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -33,15 +34,10 @@ const char kSecretSchema[] =
 class ValidateXMLContentTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vnt-validate-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         Write("VNTOJO.xsd", kSchema);
         Write("secret.xsd", kSecretSchema);
         Write("secret.txt", "SECRET");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = folder_ + "/" + name;
@@ -57,7 +53,8 @@ protected:
         return "valid";
     }
 
-    std::string folder_;
+    test_support::TemporaryFolder temporary_{"vnt-validate"};
+    const std::string folder_ = temporary_.Path();
 };
 
 TEST_F(ValidateXMLContentTest, ValidContentPasses) {

@@ -18,6 +18,7 @@
 #include "Sharewell/Difference/MakeDifference.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -25,13 +26,10 @@ namespace {
 
 constexpr std::size_t kFileSize = 4u << 20;
 
+// One folder for the whole run, removed when the program ends.
 std::string Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "differencebenchXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const test_support::TemporaryFolder folder("differencebench");
+    return folder.Path();
 }
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }

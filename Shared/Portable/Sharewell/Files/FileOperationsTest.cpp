@@ -15,6 +15,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Error/LastError.h"
 
 namespace {
@@ -225,13 +226,14 @@ class FilesMovesAcrossFileSystems : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        std::string pattern = "/dev/shm/filestestXXXXXX";
         struct stat here {};
         struct stat there {};
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        try {
+            otherFolder_.emplace("filestest", "/dev/shm");
+        } catch (const std::runtime_error&) {
             GTEST_SKIP() << "no /dev/shm";
         }
-        other_ = pattern;
+        other_ = otherFolder_->Path();
         ::stat(root_.c_str(), &here);
         ::stat(other_.c_str(), &there);
         if (here.st_dev == there.st_dev) {
@@ -239,14 +241,12 @@ protected:
         }
     }
     void TearDown() override {
-        if (!other_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(other_, ignored);
-        }
+        otherFolder_.reset();
         TestFolder::TearDown();
     }
     FileLocation Other(const char* name) const { return FileLocation::FileLocationJoin(FileLocation(other_), name); }
 
+    std::optional<test_support::TemporaryFolder> otherFolder_;
     std::string other_;
 };
 

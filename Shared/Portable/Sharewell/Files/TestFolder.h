@@ -1,32 +1,26 @@
 #pragma once
-// A fresh folder per test under $TMPDIR (or /tmp), removed afterwards, with
-// small helpers to lay out files. Cleanup uses std::filesystem, which never
-// follows links, so it does not depend on the code under test.
+// A fixture with a fresh temporary folder per test (test_support's
+// TemporaryFolder, removed afterwards) and small helpers to lay out files.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 class TestFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/filestestXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        folder_.emplace("filestest");
+        root_ = folder_->Path();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { folder_.reset(); }
 
     // The system path of a name below the test folder ("" is the folder).
     std::string Path(const std::string& relative = "") const {
@@ -42,10 +36,7 @@ protected:
         std::ofstream(Path(relative), std::ios::binary) << content;
         ::chmod(Path(relative).c_str(), mode);
     }
-    std::string ReadFile(const std::string& relative) const {
-        std::ifstream in(Path(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadFile(const std::string& relative) const { return test_support::ReadWholeFile(Path(relative)); }
     void MakeDirectory(const std::string& relative, mode_t mode = 0755) const {
         ASSERT_EQ(::mkdir(Path(relative).c_str(), mode), 0) << relative;
     }
@@ -69,5 +60,6 @@ protected:
         return count;
     }
 
+    std::optional<test_support::TemporaryFolder> folder_;
     std::string root_;
 };

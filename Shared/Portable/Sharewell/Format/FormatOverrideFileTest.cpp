@@ -14,6 +14,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Format/FormatOverrideFile.h"
 #include "Sharewell/Format/FormatString.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -88,23 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A fresh folder per test, removed afterwards.
 class FormatOverrideFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/formattestXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = folder_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& bytes) { return folder_.Write(name, bytes); }
 
-    std::string folder_;
+    test_support::TemporaryFolder folder_{"formattest"};
 };
 
 TEST_F(FormatOverrideFileTest, ReadsTheWholeFile) {
@@ -119,8 +106,8 @@ TEST_F(FormatOverrideFileTest, ReadsTheWholeFile) {
 }
 
 TEST_F(FormatOverrideFileTest, MissingFileRaisesAFileError) {
-    EXPECT_THROW(FormatOverrideFile(FileLocation(folder_ + "/missing.xlat")), FileNotFoundError);
-    EXPECT_THROW(FormatOverrideFile(FileLocation(folder_)), FileIOError);
+    EXPECT_THROW(FormatOverrideFile(FileLocation(folder_.Path("missing.xlat"))), FileNotFoundError);
+    EXPECT_THROW(FormatOverrideFile(FileLocation(folder_.Path())), FileIOError);
 }
 
 TEST_F(FormatOverrideFileTest, RegisteredFileTranslatesFormatStrings) {

@@ -9,6 +9,7 @@
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogTime.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
 
 TEST(LogFileWriter, CurrentLocalTimeHasTheTimeTextShape) {
@@ -18,7 +19,7 @@ TEST(LogFileWriter, CurrentLocalTimeHasTheTimeTextShape) {
 }
 
 TEST(LogFileWriter, AppendsExactLinesOfEnabledLogsOnly) {
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     const std::string path = directory.Path("tool.log");
     for (int round = 0; round < 2; ++round) {
         auto* writer = new FileLogWriter(path);
@@ -37,7 +38,7 @@ TEST(LogFileWriter, AppendsExactLinesOfEnabledLogsOnly) {
     expected.replace(expected.find('%'), 1, "0");
     std::string second = round;
     second.replace(second.find('%'), 1, "1");
-    EXPECT_EQ(ReadWholeFile(path), expected + second);
+    EXPECT_EQ(test_support::ReadWholeFile(path), expected + second);
 }
 
 TEST(LogFileWriter, FormatLineUsesTheCurrentLocalTimeByDefault) {
@@ -47,7 +48,7 @@ TEST(LogFileWriter, FormatLineUsesTheCurrentLocalTimeByDefault) {
 }
 
 TEST(LogFileWriter, WritingIntoAMissingDirectoryRaises) {
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     FileLogWriter writer(directory.Path("missing/tool.log"));
     EXPECT_THROW(writer.WriteLines({"line\r\n"}), DirectoryNotFoundError);
 }

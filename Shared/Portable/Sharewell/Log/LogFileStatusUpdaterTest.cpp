@@ -6,12 +6,13 @@
 #include <thread>
 
 #include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 class LogFileStatusUpdaterTest : public ::testing::Test {
 protected:
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     const std::string path = directory.Path("status.log");
     LogFileStatusUpdater updater;
 
@@ -34,10 +35,10 @@ TEST_F(LogFileStatusUpdaterTest, LinesAreTimeTextAndCRLFAndAbortAndResetAreLogge
     updater.Reset();
     EXPECT_FALSE(updater.IsAbortRequested());
     updater.LogMessage("after reset");
-    EXPECT_EQ(ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n" + stamp + "Plugins stopped.\n\r\n" +
-                                       stamp + "status text\r\n" + stamp +
-                                       "LogFileStatusUpdater: Abort Requested.\r\n" + stamp +
-                                       "LogFileStatusUpdater: Reset.\r\n" + stamp + "after reset\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n" + stamp +
+                                                     "Plugins stopped.\n\r\n" + stamp + "status text\r\n" + stamp +
+                                                     "LogFileStatusUpdater: Abort Requested.\r\n" + stamp +
+                                                     "LogFileStatusUpdater: Reset.\r\n" + stamp + "after reset\r\n");
 }
 
 TEST_F(LogFileStatusUpdaterTest, WithoutAFileTextsGoToStandardError) {
@@ -48,16 +49,16 @@ TEST_F(LogFileStatusUpdaterTest, WithoutAFileTextsGoToStandardError) {
     updater.LogMessage("file cleared\n");
     std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(written, "no file yet\nLogFileStatusUpdater: Reset.\nfile cleared\n");
-    EXPECT_EQ(ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(path), stamp + "LogFileStatusUpdater: Reset.\r\n");
 }
 
 TEST_F(LogFileStatusUpdaterTest, AFileAtItsSizeLimitStartsAgain) {
     updater.SetLogFilePath(path);  // 64 bytes
     updater.SetLogFileSizeLimit(100);
     updater.LogMessage("0123456789");  // 46 bytes, 110 in all
-    EXPECT_EQ(ReadWholeFile(path).size(), 110u);
+    EXPECT_EQ(test_support::ReadWholeFile(path).size(), 110u);
     updater.LogMessage("next");
-    EXPECT_EQ(ReadWholeFile(path), stamp + "next\r\n");
+    EXPECT_EQ(test_support::ReadWholeFile(path), stamp + "next\r\n");
 }
 
 TEST_F(LogFileStatusUpdaterTest, AnUnwritablePathLosesLinesQuietly) {
@@ -75,7 +76,7 @@ TEST_F(LogFileStatusUpdaterTest, LinesFromSeveralThreadsStayWhole) {
             for (int n = 0; n < 200; ++n) updater.LogMessage("thread " + std::to_string(t));
         });
     for (std::thread& thread : threads) thread.join();
-    std::string content = ReadWholeFile(path);
+    std::string content = test_support::ReadWholeFile(path);
     std::size_t lines = 0;
     for (std::size_t at = 0; at < content.size();) {
         std::size_t end = content.find("\r\n", at);

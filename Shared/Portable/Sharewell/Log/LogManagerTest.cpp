@@ -18,6 +18,7 @@
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(LogManager, QueuedLinesAndLinesLoggedDuringExitReachTheFile) {
     // The child runs this test again from its start in a new process; it finds
     // the parent's directory through the environment.
     const char* const pathVariable = "SHAREWELL_LOG_EXIT_TEST_FILE";
-    std::optional<TestDirectory> directory;
+    std::optional<test_support::TemporaryFolder> directory;
     if (!std::getenv(pathVariable)) {
         directory.emplace();
         setenv(pathVariable, directory->Path("exit.log").c_str(), 1);
@@ -140,11 +141,11 @@ TEST(LogManager, QueuedLinesAndLinesLoggedDuringExitReachTheFile) {
     std::string expected;
     for (int n = 0; n < 50; ++n) expected += "T -- line " + std::to_string(n) + "\r\n";
     expected += "T -- logged after the worker stopped\r\n";
-    EXPECT_EQ(ReadWholeFile(path), expected);
+    EXPECT_EQ(test_support::ReadWholeFile(path), expected);
 }
 
 TEST(LogManager, AForkedChildWritesItsOwnLinesOnlyAndExitsCleanly) {
-    TestDirectory directory;
+    test_support::TemporaryFolder directory;
     const std::string path = directory.Path("fork.log");
     auto* writer = new FileLogWriter(path);
     writer->SetTimeSource([] { return std::string("T"); });
@@ -156,9 +157,9 @@ TEST(LogManager, AForkedChildWritesItsOwnLinesOnlyAndExitsCleanly) {
         // while a new thread still starts up can leave runtime locks held.
         LogStream("fork_log") << "parent first";
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (ReadWholeFile(path) != first && std::chrono::steady_clock::now() < deadline)
+        while (test_support::ReadWholeFile(path) != first && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(ReadWholeFile(path), first);
+        ASSERT_EQ(test_support::ReadWholeFile(path), first);
 
         LogStream("fork_log") << "parent queued at the fork";
         pid_t child = fork();
@@ -173,7 +174,7 @@ TEST(LogManager, AForkedChildWritesItsOwnLinesOnlyAndExitsCleanly) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     // The line queued before the fork is written once, by the parent.
-    std::string content = ReadWholeFile(path);
+    std::string content = test_support::ReadWholeFile(path);
     EXPECT_TRUE(content == first + "T -- child\r\nT -- parent queued at the fork\r\n" ||
                 content == first + "T -- parent queued at the fork\r\nT -- child\r\n")
         << content;

@@ -1,46 +1,14 @@
 #pragma once
-// Helpers of the log tests: a writer that captures lines in memory, a
-// temporary directory and whole-file reading.
+// Helpers of the log tests: a writer that captures lines in memory.
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Sharewell/Log/LogWriter.h"
-
-// A fresh directory under $TMPDIR (or /tmp), removed with its content.
-class TestDirectory {
-public:
-    TestDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/sharewell_log_XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TestDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Lines captured by a CapturingLogWriter; outlives the writer.
 struct CapturedLines {

@@ -8,27 +8,9 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
-namespace {
-
-// Records every call as a short text.
-class RecordingStatusUpdater : public StatusUpdater {
-public:
-    std::vector<std::string> calls;
-    bool abortRequested = false;
-
-    void LogMessage(std::string_view text) override { calls.push_back("log " + std::string(text)); }
-    void SetStatus(std::string_view text) override { calls.push_back("status " + std::string(text)); }
-    void Step() override { calls.push_back("step"); }
-    void SetProgress(int value) override { calls.push_back("progress " + std::to_string(value)); }
-    void SetRange(int low, int high) override {
-        calls.push_back("range " + std::to_string(low) + " " + std::to_string(high));
-    }
-    void SetValue(int value) override { calls.push_back("value " + std::to_string(value)); }
-    bool IsAbortRequested() override { return abortRequested; }
-};
-
-}  // namespace
+using test_support::RecordingStatusUpdater;
 
 TEST(LogProgressCounter, RestartSetsRangeValueAndProgressThenStepsReportPerMilleChanges) {
     RecordingStatusUpdater updater;
@@ -37,17 +19,17 @@ TEST(LogProgressCounter, RestartSetsRangeValueAndProgressThenStepsReportPerMille
     counter.Step();
     counter.Step();
     counter.Step();
-    EXPECT_EQ(updater.calls, (std::vector<std::string>{"range 0 1000", "value 1", "progress 0", "progress 333",
-                                                       "progress 666", "progress 1000"}));
+    EXPECT_EQ(updater.Calls(), (std::vector<std::string>{"range 0 1000", "value 1", "progress 0", "progress 333",
+                                                         "progress 666", "progress 1000"}));
 }
 
 TEST(LogProgressCounter, OnlyChangedPerMilleValuesAreReported) {
     RecordingStatusUpdater updater;
     ProgressCounter counter(updater);
     counter.Restart(3000);
-    updater.calls.clear();
+    updater.ClearCalls();
     for (int n = 0; n < 7; ++n) counter.Step();
-    EXPECT_EQ(updater.calls, (std::vector<std::string>{"progress 1", "progress 2"}));
+    EXPECT_EQ(updater.Calls(), (std::vector<std::string>{"progress 1", "progress 2"}));
     EXPECT_EQ(counter.GetCount(), 7u);
 }
 
@@ -56,11 +38,11 @@ TEST(LogProgressCounter, LargeTotalsUseSixtyFourBitArithmetic) {
     ProgressCounter counter(updater);
     const std::uint64_t total = 5000000;  // count * 1000 passes 32 bits from count 4294968
     counter.Restart(total);
-    updater.calls.clear();
+    updater.ClearCalls();
     for (std::uint64_t n = 0; n < total; ++n) counter.Step();
     std::vector<std::string> expected;
     for (int perMille = 1; perMille <= 1000; ++perMille) expected.push_back("progress " + std::to_string(perMille));
-    EXPECT_EQ(updater.calls, expected);
+    EXPECT_EQ(updater.Calls(), expected);
 }
 
 TEST(LogProgressCounter, AbortRequestRaisesUserCancelledAfterTheProgressIsShown) {
@@ -68,10 +50,10 @@ TEST(LogProgressCounter, AbortRequestRaisesUserCancelledAfterTheProgressIsShown)
     ProgressCounter counter(updater);
     counter.Restart(2);
     counter.Step();
-    updater.abortRequested = true;
-    updater.calls.clear();
+    updater.RequestAbort();
+    updater.ClearCalls();
     EXPECT_THROW(counter.Step(), UserCancelled);
-    EXPECT_EQ(updater.calls, std::vector<std::string>{"progress 1000"});
+    EXPECT_EQ(updater.Calls(), std::vector<std::string>{"progress 1000"});
 }
 
 TEST(LogProgressCounter, ARestartStartsCountingAgainAndAZeroTotalShowsComplete) {
@@ -80,9 +62,9 @@ TEST(LogProgressCounter, ARestartStartsCountingAgainAndAZeroTotalShowsComplete) 
     counter.Restart(2);
     counter.Step();
     counter.Restart(0);
-    updater.calls.clear();
+    updater.ClearCalls();
     counter.Step();
-    EXPECT_EQ(updater.calls, std::vector<std::string>{"progress 1000"});
+    EXPECT_EQ(updater.Calls(), std::vector<std::string>{"progress 1000"});
     EXPECT_EQ(counter.GetCount(), 1u);
 }
 
@@ -98,7 +80,7 @@ TEST(LogStatusUpdaterSubRange, MapsItsOwnRangeOntoTheParentsStretch) {
         RecordingStatusUpdater parent;
         StatusUpdaterSubRange sub(parent, c.low, c.high);
         sub.SetProgress(c.own);
-        EXPECT_EQ(parent.calls, std::vector<std::string>{"progress " + std::to_string(c.parent)})
+        EXPECT_EQ(parent.Calls(), std::vector<std::string>{"progress " + std::to_string(c.parent)})
             << c.low << ".." << c.high << " at " << c.own;
     }
 }
@@ -114,9 +96,9 @@ TEST(LogStatusUpdaterSubRange, ForwardsTextsStepsAndAbortAndKeepsItsRangeToItsel
     sub.Step();
     sub.SetRange(0, 10);
     sub.SetProgress(5);
-    EXPECT_EQ(parent.calls, (std::vector<std::string>{"value 100", "progress 100", "progress 125", "log line",
-                                                      "status status", "step", "progress 150"}));
-    parent.abortRequested = true;
+    EXPECT_EQ(parent.Calls(), (std::vector<std::string>{"value 100", "progress 100", "progress 125", "log line",
+                                                        "status status", "step", "progress 150"}));
+    parent.RequestAbort();
     EXPECT_TRUE(sub.IsAbortRequested());
     EXPECT_THROW(counter.Step(), UserCancelled);
 }

@@ -25,13 +25,11 @@
 #include "Sharewell/Pipeline/DataTee.h"
 #include "Sharewell/Pipeline/HexCodec.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadWholeFile;
 
 void WriteWholeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -175,19 +173,14 @@ const SignedCase kSignedCases[] = {
 class MIMESignatureSplitterTest : public ::testing::TestWithParam<SignedCase> {
 protected:
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/mimesignXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        temporary_ = std::make_unique<test_support::TemporaryFolder>("mimesign");
+        folder_ = temporary_->Path();
         ASSERT_EQ(RunProgram(folder_, {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem",
                                        "-out", "cert.pem", "-subj", "/CN=MIME test signer", "-days", "2"}),
                   0)
             << ReadWholeFile(folder_ + "/err.txt");
     }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    static void TearDownTestSuite() { temporary_.reset(); }
 
     // A folder of this case's own beside the key and certificate.
     std::string CaseFolder() {
@@ -199,9 +192,11 @@ protected:
         return folder;
     }
 
+    static std::unique_ptr<test_support::TemporaryFolder> temporary_;
     static std::string folder_;
 };
 
+std::unique_ptr<test_support::TemporaryFolder> MIMESignatureSplitterTest::temporary_;
 std::string MIMESignatureSplitterTest::folder_;
 
 TEST_P(MIMESignatureSplitterTest, DigestsExactlyTheSignedContent) {

@@ -12,13 +12,14 @@
 #include "Sharewell/OpenSSL/Revocation.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/Pipeline/Base64Decoder.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 TestIdentity MakeWith(const CertificateFields& fields) { return MakeTestIdentity(fields, nullptr); }
 
 TEST(OpenSSLCertificates, ReadsPEMFilesAndRefusesOthers) {
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     CertificateFields fields;
     fields.commonName = "First";
     const TestIdentity first = MakeWith(fields);

@@ -5,6 +5,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(OpenSSLHash, ValuesCompareOnlyWhenNotEmpty) {
 }
 
 TEST(OpenSSLHash, FileDigestMatchesTextDigest) {
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     const std::string content(100000, 'q');
     folder.Write("f", content);
     EXPECT_TRUE(ComputeFileHash(folder.Path("f"), GetSHA1Digest()).Equals(ComputeHash(content, GetSHA1Digest())));

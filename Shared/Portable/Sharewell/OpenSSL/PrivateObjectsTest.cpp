@@ -10,6 +10,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(OpenSSLPrivateObjects, RolesMatchExtensionAndValue) {
 // Certificates written by the openssl command line with the object
 // identifiers of the design note carry values the reader understands.
 TEST(OpenSSLPrivateObjects, CommandLineCertificatesCarryTheExtensions) {
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     const std::string oid = GetPrivateObjectOID(PrivateObject::IntendedSite);
     folder.Write("ext.cnf", "[req]\ndistinguished_name=dn\n[dn]\n[ext]\n" + oid +
                                 "=ASN1:OCTETSTRING:opsite7\nbasicConstraints=CA:FALSE\n");

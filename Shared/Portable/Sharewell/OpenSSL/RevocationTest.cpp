@@ -13,6 +13,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/Revocation.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(OpenSSLRevocation, ListsRoundTripThroughDER) {
     EXPECT_THROW(CreateX509CRLFromDER(der.substr(0, der.size() - 3)), ReadX509_CRLFailed);
     EXPECT_EQ(ERR_peek_error(), 0u);
 
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     folder.Write("list.pem", CRLToPEM(list.Get()));
     folder.Write("list.der", der);
     EXPECT_EQ(EncodeCRLDER(ReadX509CRLFile(folder.Path("list.pem")).Get()), der);

@@ -13,6 +13,7 @@
 #include "Sharewell/OpenSSL/SignedMessageMaker.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(OpenSSLSignedMessage, VerifiesWhateverTheInputChunking) {
 }
 
 TEST_F(OpenSSLSignedMessage, CommandLineSignatureVerifies) {
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     folder.Write("content.txt", kContent);
     folder.Write("signer.pem", CertificateToPEM(operator_.certificate.Get()));
     folder.Write("signer.key", KeyToPEM(operator_.key.Get()));

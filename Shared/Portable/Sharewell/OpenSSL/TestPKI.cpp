@@ -1,9 +1,5 @@
 #include "Sharewell/OpenSSL/TestPKI.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <openssl/bn.h>
@@ -204,30 +200,6 @@ std::string CRLToPEM(const X509_CRL* list) {
     std::string text = BioText(bio);
     BIO_free(bio);
     return text;
-}
-
-TemporaryTestFolder::TemporaryTestFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/trusttestXXXXXX";
-    Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    path_ = pattern;
-}
-
-TemporaryTestFolder::~TemporaryTestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TemporaryTestFolder::Write(const std::string& name, const std::string& content) const {
-    const std::string path = Path(name);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
-std::string TemporaryTestFolder::Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TestHierarchy TestHierarchy::Make(const std::string& prefix, const std::string& gatherURL) {

@@ -66,24 +66,6 @@ std::string KeyToPEM(const EVP_PKEY* key);
 std::string CertificateToPEM(const X509* certificate);
 std::string CRLToPEM(const X509_CRL* list);
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its content when the
-// holder goes.
-class TemporaryTestFolder {
-public:
-    TemporaryTestFolder();
-    ~TemporaryTestFolder();
-    TemporaryTestFolder(const TemporaryTestFolder&) = delete;
-    TemporaryTestFolder& operator=(const TemporaryTestFolder&) = delete;
-
-    const std::string& GetPath() const { return path_; }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    std::string Write(const std::string& name, const std::string& content) const;
-    std::string Read(const std::string& name) const;
-
-private:
-    std::string path_;
-};
-
 // The certificate hierarchy the trust code expects: a root, an authority
 // under it, a site certificate under the authority and operator
 // certificates under the site certificate.

@@ -11,28 +11,17 @@
 #include "Sharewell/Pipeline/LineMaker.h"
 #include "Sharewell/Pipeline/PipelineTestSupport.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 class PipelineReadFileLines : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pipelinelinesXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
     std::string Write(const std::string& name, const std::string& content) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        return folder_.Write(name, content);
     }
 
-    std::string root_;
+    test_support::TemporaryFolder folder_{"pipelinelines"};
 };
 
 TEST_F(PipelineReadFileLines, SplitsTheFileIntoLines) {
@@ -57,7 +46,7 @@ TEST_F(PipelineReadFileLines, CRLFAtChunkBoundariesIsOneLineEnd) {
 
 TEST_F(PipelineReadFileLines, MissingFileRaisesTheFileError) {
     LineTranscript transcript;
-    EXPECT_THROW(ReadFileLines(FileLocation(root_ + "/absent"), transcript), FileNotFoundError);
+    EXPECT_THROW(ReadFileLines(FileLocation(folder_.Path("absent")), transcript), FileNotFoundError);
     EXPECT_TRUE(transcript.events.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Sharewell/Pipeline/PipelineTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -105,10 +106,8 @@ TEST(PipelineZlibFilter, FilterLeavesInputWhenTheOutputIsFull) {
 // child process, from a file the test writes.
 TEST(PipelineZlibFilter, PythonInflatesWhatWeDeflate) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pipeline-zlib-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
+    const test_support::TemporaryFolder folder("pipeline-zlib");
+    const std::filesystem::path dir = folder.Path();
     const std::string data = SampleData(200000);
     {
         std::ofstream file(dir / "deflated", std::ios::binary);
@@ -121,10 +120,8 @@ TEST(PipelineZlibFilter, PythonInflatesWhatWeDeflate) {
         (dir / "deflated").string() + "' '" + (dir / "inflated").string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::ifstream file(dir / "inflated", std::ios::binary);
-    const std::string inflated((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string inflated = folder.Read("inflated");
     EXPECT_TRUE(inflated == data) << "python3 inflated " << inflated.size() << " bytes of " << data.size();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/SignatureVerificationResult.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeParser.h"
 #include "Sharewell/Trust/STDFileList.h"
 
@@ -87,7 +88,7 @@ protected:
         return policy;
     }
 
-    TemporaryTestFolder folder_;
+    test_support::TemporaryFolder folder_;
     TestHierarchy hierarchy_;
     TestIdentity operator7_;
     SignatureVerificationResult masthead_;

@@ -5,6 +5,7 @@
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeParser.h"
 #include "Sharewell/Trust/FileListWriter.h"
 #include "Sharewell/Trust/STDFileList.h"
@@ -56,7 +57,7 @@ TEST(FileListWriter, WritesWhatTheReaderReadsBack) {
     EXPECT_NE(sink.text.find("\r\nDate: Sun, 13 Dec 2026 10:00:00 +0000\r\nVersion: 12\r\n"), std::string::npos);
     EXPECT_NE(sink.text.find("Name: Patch%25One %c3%a9.fxf\r\n"), std::string::npos);
 
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     folder.Write("list", sink.text);
     STDFileList list(FileListEntries::AllFiles);
     LoadFileList(folder.Path("list"), 11, list);
@@ -82,7 +83,7 @@ TEST(FileListWriter, ListWithoutEntriesReadsAsEmpty) {
     writer.End();
     EXPECT_EQ(sink.text.find("SiteDiff"), std::string::npos);
 
-    TemporaryTestFolder folder;
+    test_support::TemporaryFolder folder;
     folder.Write("list", sink.text);
     STDFileList list;
     LoadFileList(folder.Path("list"), 0, list);

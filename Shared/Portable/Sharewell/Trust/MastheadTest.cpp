@@ -10,6 +10,7 @@
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Trust/MastheadCollection.h"
 #include "Sharewell/Trust/MastheadItem.h"
 
@@ -80,7 +81,7 @@ protected:
         return item;
     }
 
-    TemporaryTestFolder folder_;
+    test_support::TemporaryFolder folder_;
     TestHierarchy hierarchy_;
     MastheadTrustAnchors anchors_;
     CRLStore lists_;

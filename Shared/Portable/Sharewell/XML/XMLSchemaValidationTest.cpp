@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/XML/XMLErrors.h"
 #include "Sharewell/XML/XMLSchemaValidation.h"
 
@@ -30,17 +31,9 @@ const char kSchema[] = R"(<?xml version="1.0"?>
 
 class XMLSchemaValidationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/xml-schema-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        schema_ = folder_ + "/wizard.xsd";
-        std::ofstream(schema_) << kSchema;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string folder_;
-    std::string schema_;
+    test_support::TemporaryFolder temporary_{"xml-schema"};
+    const std::string folder_ = temporary_.Path();
+    const std::string schema_ = temporary_.Write("wizard.xsd", kSchema);
 };
 
 TEST_F(XMLSchemaValidationTest, ValidContentPasses) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/XML/XMLErrors.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 
@@ -137,10 +138,8 @@ TEST(XMLTreeParserTest, InternalEntitiesAreExpanded) {
 }
 
 TEST(XMLTreeParserTest, ExternalEntitiesAreNeverLoaded) {
-    char folder[] = "/tmp/xml-tree-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string secretPath = std::string(folder) + "/secret.txt";
-    std::ofstream(secretPath) << "SECRET";
+    const test_support::TemporaryFolder folder("xml-tree");
+    const std::string secretPath = folder.Write("secret.txt", "SECRET");
     const std::string document =
         "<!DOCTYPE r [<!ENTITY s SYSTEM \"file://" + secretPath + "\">]><r>before &s; after</r>";
     XMLTreeParserPL parser;
@@ -149,8 +148,6 @@ TEST(XMLTreeParserTest, ExternalEntitiesAreNeverLoaded) {
     parser.End();
     ASSERT_NE(parser.GetRoot(), nullptr);
     EXPECT_EQ(parser.GetRoot()->GetText().find("SECRET"), std::string::npos);
-    std::remove(secretPath.c_str());
-    rmdir(folder);
 }
 
 // One large entity referenced many times: the expansion stops at libxml2's

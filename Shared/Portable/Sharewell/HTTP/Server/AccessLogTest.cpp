@@ -6,11 +6,13 @@
 #include "Sharewell/HTTP/Server/AccessLog.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/Clock.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 
 // 2024-05-01T12:00:00Z
 constexpr std::int64_t kNoon = 1714564800LL * 1000000;

@@ -11,10 +11,13 @@
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/HTTP/Server/TLSTransport.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 
 EchoPlugIn echoPlugIn;
 

@@ -6,6 +6,7 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     const HTTPServerConfiguration configuration("GatherService");
     EXPECT_EQ(configuration.GetSection(), Stringy("GatherService"));
 
-    http_test::RecordingStatusUpdater status;
+    test_support::RecordingStatusUpdater status;
     HTTPServer server(status);
     server.Configure(configuration);
     HTTPProtocol& protocol = server.GetProtocol();
@@ -108,8 +109,8 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
 
 // The server's log lines around a run that ends on the abort request.
 TEST(SharewellHTTPServerConfigurationTest, ServerLogLines) {
-    http_test::RecordingStatusUpdater status;
-    http_test::TemporaryFolder folder;
+    test_support::RecordingStatusUpdater status;
+    test_support::TemporaryFolder folder;
     HTTPServer server(status);
     server.GetProtocol().SetPort(0);
     server.GetProtocol().SetHostName("127.0.0.1");

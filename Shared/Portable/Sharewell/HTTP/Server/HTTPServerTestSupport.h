@@ -1,23 +1,19 @@
 #pragma once
-// Helpers of the server tests over real loopback sockets: a status updater
-// that keeps its lines, a temporary folder, a server running on a thread of
-// its own, and a blocking client.
+// Helpers of the server tests over real loopback sockets: a server running
+// on a thread of its own and a blocking client (the status updater and the
+// temporary folder are in Sharewell/TestSupport).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,77 +22,15 @@
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Server/HTTPServer.h"
-#include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 namespace http_test {
-
-// Keeps every logged line; the abort request is a flag the test sets.
-class RecordingStatusUpdater : public StatusUpdater {
-public:
-    void LogMessage(std::string_view text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.emplace_back(text);
-    }
-    void SetStatus(std::string_view text) override { LogMessage(text); }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return abort_; }
-
-    void RequestAbort() { abort_ = true; }
-    void ClearAbort() { abort_ = false; }
-    std::vector<std::string> Lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    bool HasLine(const std::string& line) const {
-        const auto lines = Lines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    std::atomic<bool> abort_{false};
-};
-
-// A fresh directory under $TMPDIR (or /tmp), removed with its content.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/sharewell_http_XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    void Write(const std::string& name, const std::string& content) const {
-        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Runs an initialised server's loop on a thread until Stop (or destruction),
 // then closes it. Keeps the exception that ended the loop, if any.
 class ServerThread {
 public:
-    ServerThread(HTTPServer& server, RecordingStatusUpdater& status) : server_(server), status_(status) {
+    ServerThread(HTTPServer& server, test_support::RecordingStatusUpdater& status) : server_(server), status_(status) {
         thread_ = std::thread([this] {
             try {
                 server_.Run();
@@ -120,7 +54,7 @@ public:
 
 private:
     HTTPServer& server_;
-    RecordingStatusUpdater& status_;
+    test_support::RecordingStatusUpdater& status_;
     std::thread thread_;
     std::string failure_;
 };

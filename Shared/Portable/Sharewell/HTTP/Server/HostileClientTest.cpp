@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 using namespace std::chrono_literals;
 
 // Counts its launches and the requests it holds now; reads the whole body,

@@ -12,10 +12,12 @@
 
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 using namespace std::chrono_literals;
 
 EchoPlugIn echoPlugIn;

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using http_test::RecordingStatusUpdater;
+using test_support::RecordingStatusUpdater;
 
 class TestPlugIn : public HTTPPlugIn {
 public:

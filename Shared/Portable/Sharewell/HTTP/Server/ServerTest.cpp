@@ -12,10 +12,13 @@
 #include "Sharewell/HTTP/Server/RequestLog.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/HTTP/Server/TransferThrottle.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 using namespace std::chrono_literals;
 
 EchoPlugIn echoPlugIn;

@@ -15,10 +15,12 @@
 #include "Sharewell/HTTP/Server/ThrottleHooks.h"
 #include "Sharewell/HTTP/Server/ThrottleRequest.h"
 #include "Sharewell/HTTP/Server/ThrottleTokenBucket.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
 using namespace http_test;
+using namespace test_support;
 using namespace std::chrono_literals;
 using Clock = ThrottleTokenBucket::Clock;
 
