@@ -32,17 +32,17 @@ protected:
 
 TEST_F(DatabaseLocksSiteLockTransaction, HoldsTheSharedLockUntilEnd) {
     ASSERT_TRUE(AutocommitIsOn(*first_));
-    SiteLockTransaction transaction(Handle(*first_), "BES Support");
+    SiteLockTransaction transaction(Handle(*first_), "Vantrel Support");
     EXPECT_FALSE(AutocommitIsOn(*first_));
-    EXPECT_FALSE(SiteIsFree("BES Support"));     // writers wait
-    EXPECT_TRUE(SiteIsReadable("BES Support"));  // readers do not
+    EXPECT_FALSE(SiteIsFree("Vantrel Support"));     // writers wait
+    EXPECT_TRUE(SiteIsReadable("Vantrel Support"));  // readers do not
     EXPECT_TRUE(SiteIsFree("Other Site"));
     // Reading under the lock works as usual.
     EXPECT_EQ(QueryText(*first_, "SELECT 40 + 2"), "42");
 
     transaction.End();
     EXPECT_TRUE(AutocommitIsOn(*first_));
-    EXPECT_TRUE(SiteIsFree("BES Support"));
+    EXPECT_TRUE(SiteIsFree("Vantrel Support"));
     transaction.End();  // once only: nothing more happens
     EXPECT_TRUE(AutocommitIsOn(*first_));
 }
