@@ -48,6 +48,43 @@ inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A UDP socket bound to a loopback address, receiving with a time limit.
+class UDPReceiver {
+public:
+    explicit UDPReceiver(std::uint32_t address) {
+        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(address);
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            throw std::runtime_error("bind failed");
+        socklen_t length = sizeof local;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    ~UDPReceiver() { ::close(socket_); }
+    std::uint16_t Port() const { return port_; }
+    std::string Receive(int milliseconds = 20000) {
+        pollfd ready{socket_, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) <= 0) return {};
+        char buffer[2048];
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+private:
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Four bytes of a packet, most significant first.
+inline std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
 // A private installation root whose registration list lies in
 // <root>/ClientRegisterData.
 class ClientRegisterRoot {

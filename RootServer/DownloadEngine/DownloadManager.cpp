@@ -30,6 +30,11 @@ DownloadManager::~DownloadManager() {
     extraJob_.reset();
 }
 
+void DownloadManager::KillJobs() {
+    for (auto& job : jobs_) job->Kill();
+    if (extraJob_) extraJob_->Kill();
+}
+
 void DownloadManager::SetDownloadDirectory(const FileLocation& directory) {
     downloadDirectory_ = directory;
     try {

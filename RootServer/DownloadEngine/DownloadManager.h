@@ -47,6 +47,9 @@ public:
     // the folder when none runs.
     void CancelJob(std::uint64_t actionId, const std::string& subfolder);
     bool HasJobs() const { return !jobs_.empty() || extraJob_ != nullptr; }
+    // Stops every running job at its next abort test; their partial files
+    // stay for the next job of the action to resume.
+    void KillJobs();
 
     FileLocation JobDirectory(std::uint64_t actionId, const std::string& subfolder) const;
 

@@ -19,6 +19,8 @@ struct DownloadMirrorRequest {
     // The Content-Length; 0 when absent.
     std::int64_t contentLength;
     const GenericFunctor& log;
+    // The client's IPv4 address, most significant byte first.
+    std::uint32_t clientAddress = 0;
 };
 
 class DownloadMirrorSubsystem {
@@ -28,4 +30,11 @@ public:
     // An exception escaping it becomes the plug-in's reply: "Error:\n" and
     // its text, status 500.
     virtual void ServeMirrorRequest(const DownloadMirrorRequest& request) = 0;
+
+    // The download work (request files of the inbox, download jobs), started
+    // and stopped with the service: Start returns at once; Stop asks the work
+    // to end; IsStopped tells when it has. The subsystem owns its threads.
+    virtual void StartDownloadWork() {}
+    virtual void StopDownloadWork() {}
+    virtual bool IsDownloadWorkStopped() { return true; }
 };

@@ -1,4 +1,5 @@
 #include "RootServer/Server/DownloadRelay.h"
+#include "RootServer/MirrorRequest/DownloadStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -180,20 +181,6 @@ DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, con
     result.index = 0;
     result.actionID = actionID;
     return result;
-}
-
-std::string GetDownloadRequestPath(const std::string& inboxLocation, std::uint32_t actionID) {
-    return Join(inboxLocation, "dl_" + std::to_string(actionID)).str();
-}
-
-int GetActionDownloadState(std::uint32_t actionID, const std::string& downloadLocation,
-                           const std::string& inboxLocation) {
-    if (Exists(FileLocation(GetDownloadRequestPath(inboxLocation, actionID)))) return 3;
-    const std::string folder = Join(downloadLocation, std::to_string(actionID)).str();
-    if (Exists(Join(folder, "0"))) return 2;
-    if (Exists(Join(folder, "failed"))) return 4;
-    if (Exists(Join(folder, "pending"))) return 3;
-    return 15;
 }
 
 void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status) {

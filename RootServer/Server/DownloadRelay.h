@@ -40,15 +40,6 @@ struct DownloadPath {
 // logging is asked for and _VNTRelay_Log_Verbose is not 0.
 DownloadPath ParseDownloadPath(const std::string& path, bool logRefusals, const RelayLog& log);
 
-// The inbox file that requests the action's downloads: inbox \ "dl_" + id.
-std::string GetDownloadRequestPath(const std::string& inboxLocation, std::uint32_t actionID);
-
-// The state of an action's downloads for the mirror-request plug-in: 3 when
-// the inbox holds its request; otherwise in the action's folder 2 when "0"
-// exists, 4 when "failed" exists, 3 when "pending" exists, else 15.
-int GetActionDownloadState(std::uint32_t actionID, const std::string& downloadLocation,
-                           const std::string& inboxLocation);
-
 // Asks the gather service for the action's downloads, unless a request is
 // pending or the inbox holds InboxRequestLimit files already, and then trims
 // the cache. Failures are logged, never thrown.

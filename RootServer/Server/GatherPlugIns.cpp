@@ -121,8 +121,21 @@ void VNTMirrorRequestPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& w
     DownloadMirrorSubsystem* mirror = subsystems_.downloadMirror.get();
     if (!mirror) ThrowHandlerUnavailable("The download mirror", log);
     mirror->ServeMirrorRequest(DownloadMirrorRequest{writer, request.GetURL(), request.GetMethod(),
-                                                     request.GetHeader("User-Agent"), request.GetContentLength(),
-                                                     *log});
+                                                     request.GetHeader("User-Agent"), request.GetContentLength(), *log,
+                                                     request.GetClientAddress()});
+}
+
+void VNTMirrorRequestPlugIn::Start() {
+    if (DownloadMirrorSubsystem* mirror = subsystems_.downloadMirror.get()) mirror->StartDownloadWork();
+}
+
+void VNTMirrorRequestPlugIn::Stop() {
+    if (DownloadMirrorSubsystem* mirror = subsystems_.downloadMirror.get()) mirror->StopDownloadWork();
+}
+
+bool VNTMirrorRequestPlugIn::IsStopped() {
+    DownloadMirrorSubsystem* mirror = subsystems_.downloadMirror.get();
+    return mirror ? mirror->IsDownloadWorkStopped() : true;
 }
 
 // ---- VNGather ----

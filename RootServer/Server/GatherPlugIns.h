@@ -42,6 +42,11 @@ class VNTMirrorRequestPlugIn : public RootServerPlugIn {
 public:
     explicit VNTMirrorRequestPlugIn(const RootServerSubsystems& subsystems);
 
+    // Start and stop the download mirror's work with the service.
+    void Start() override;
+    void Stop() override;
+    bool IsStopped() override;
+
 protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
 

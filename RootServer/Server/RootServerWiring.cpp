@@ -3,6 +3,7 @@
 // that a subsystem's installation is one line of its own.
 
 #include "RootServer/ClientRegister/ClientRegistration.h"
+#include "RootServer/MirrorRequest/DownloadMirror.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
@@ -15,7 +16,8 @@ void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {
 
     // Site gathering and the gather service: not in this build yet.
 
-    // Download mirror requests: not in this build yet.
+    // Download mirror requests and the download work.
+    subsystems.downloadMirror = std::make_unique<DownloadMirror>();
 
     // Propagation.
     subsystems.propagation = std::make_unique<PropagationServer>(PropagationServerSettings::ReadFromRegistry());

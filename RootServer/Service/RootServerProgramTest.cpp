@@ -53,7 +53,9 @@ TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames) {
 
     // The functions of other subsystems answer with the standard failure.
     EXPECT_EQ(server.Get("/VNTGatherMirror").body, "The gather mirror is not available in this server.");
-    EXPECT_EQ(server.Get("/VNTMirrorRequest").body, "Error:\nThe download mirror is not available in this server.");
+
+    // The download mirror answers with its status page.
+    EXPECT_NE(server.Get("/VNTMirrorRequest").body.find("<TITLE>Download Status Report</TITLE>"), std::string::npos);
 
     // The client register answers.
     const http_test::ParsedResponse clientRegister = server.Get("/ClientRegister");

@@ -87,6 +87,7 @@ public:
     }
     std::string Log() const { return test_support::ReadWholeFile(logPath_); }
     const std::string& Inbox() const { return inbox_; }
+    const std::string& Downloads() const { return downloads_; }
     int Count(const std::string& text) const {
         const std::string log = Log();
         int count = 0;
@@ -194,14 +195,20 @@ TEST(RootServerServiceLoop, ANewEpochAtStartFlushesTheCacheBeforeServing) {
     ServiceBench bench;
     SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");
     SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    // A folder of a request's name keeps the flush waiting until the test
+    // takes it away (the download mirror takes only files).
+    const std::string hold = bench.Inbox() + "/dl_hold";
+    std::filesystem::create_directories(hold);
     bench.Start();
-    // No server while the gather service has not taken the removal request.
-    const std::string request = bench.Inbox() + "/dl_31";
-    ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(request); }));
-    EXPECT_EQ(test_support::ReadWholeFile(request), "-\r\n31\r\n");
+    // The download mirror takes the removal request of the cached action;
+    // no server runs while the flush waits.
+    ASSERT_TRUE(http_test::WaitFor([&] {
+        return !std::filesystem::exists(bench.Downloads() + "/31") &&
+               !std::filesystem::exists(bench.Inbox() + "/dl_31");
+    }));
     EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
     EXPECT_EQ(RelayEpoch(), "5");
-    std::filesystem::remove(request);
+    std::filesystem::remove(hold);
     bench.WaitForServer(1);
     EXPECT_EQ(RelayEpoch(), "6");
     bench.StopAndWait();
@@ -212,8 +219,12 @@ TEST(RootServerServiceLoop, AStopDuringTheFlushEndsTheRunWithoutAServer) {
     StubbornPlugIn plugIn;
     SetMachineSetting("VNTRelay", "GlobalOptions", "ActionSiteEpoch", "5");
     SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    std::filesystem::create_directories(bench.Inbox() + "/dl_hold");  // keeps the flush waiting
     bench.Start();
-    ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(bench.Inbox() + "/dl_31"); }));
+    ASSERT_TRUE(http_test::WaitFor([&] {
+        return std::filesystem::exists(bench.Inbox() + "/dl_hold") &&
+               bench.Log().find("HTTPServer") == std::string::npos;
+    }));
     bench.StopAndWait();
     EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
     EXPECT_EQ(plugIn.stops, 0);  // the plug-ins are not stopped on this path

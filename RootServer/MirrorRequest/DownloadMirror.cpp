@@ -1,0 +1,56 @@
+#include "RootServer/MirrorRequest/DownloadMirror.h"
+
+#include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorRequestCommands.h"
+
+DownloadMirror::DownloadMirror() = default;
+
+DownloadMirror::~DownloadMirror() {
+    StopDownloadWork();
+    if (thread_.joinable()) thread_.join();
+}
+
+void DownloadMirror::ServeMirrorRequest(const DownloadMirrorRequest& request) {
+    MirrorRequestDispatch(MirrorCommandRequest{request.writer, request.url.ToString(),
+                                               request.method ? request.method : "", request.contentLength,
+                                               request.clientAddress, &request.log});
+}
+
+void DownloadMirror::StartDownloadWork() {
+    if (thread_.joinable()) return;
+    stopRequested_ = false;
+    stopped_ = false;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void DownloadMirror::StopDownloadWork() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool DownloadMirror::IsDownloadWorkStopped() { return stopped_; }
+
+void DownloadMirror::Run() {
+    ServiceDownloadManager& manager = ServiceDownloadManager::GetInstance();
+    const auto stopRequested = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopRequested_;
+    };
+    DownloadMirrorWork work(manager, stopRequested);
+    try {
+        work.Initialize();
+        GatherLogVerbose("Download mirror running.");
+        while (!stopRequested()) {
+            const bool busy = work.RunTurn();
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(busy ? 1000 : 3000), [this] { return stopRequested_; });
+        }
+    } catch (...) {
+        GatherLogCurrentException("Unhandled exception in the download mirror.");
+    }
+    manager.KillJobs();
+    stopped_ = true;
+}

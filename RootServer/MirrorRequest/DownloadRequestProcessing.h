@@ -1,0 +1,45 @@
+#pragma once
+// Turning queued download requests into mirrored actions, on the download
+// mirror's work thread: a "dl_<id>" of the inbox becomes the action's folder
+// whose files come from the cache or a download job; an "rdl_<id>" restarts
+// the job of an action whose mirroring was interrupted; agents hear
+// "DownloadAvailable" once every file is present.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/FilePaths.h"
+
+class DownloadManager;
+
+// What the processing needs from its surroundings.
+struct DownloadProcessingContext {
+    DownloadManager& manager;
+    std::string store;  // DownloadContentLocation
+    std::string inbox;  // InboxLocation
+    // Tells agents that the action's downloads are there.
+    std::function<void(std::uint32_t actionID)> announce;
+    // True when the work should stop (waits end early).
+    std::function<bool()> stopRequested;
+};
+
+// Hands the download settings to the engine: thresholds, retries, throttle,
+// time-out, the transports, the download folder.
+void ConfigureDownloadManager(DownloadManager& manager, const std::string& store);
+
+void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingContext& context);
+void ProcessDownloadRestart(const FileLocation& restartFile, DownloadProcessingContext& context);
+
+// Deletes the plain files of the folder and the folder; false (logged, and
+// "Failed to clean site mirror directory." written as failed) on failure.
+bool CleanActionDirectory(const FileLocation& actionDirectory);
+// Copies the request into the folder and over rdl_<id>, opens a fresh
+// "pending" and deletes the request (100 attempts, 100 ms apart).
+bool MoveRequestToActionDirectory(const FileLocation& actionDirectory, const FileLocation& requestFile,
+                                  FileWritingPath& pending, const std::string& actionIDText,
+                                  DownloadProcessingContext& context);
+void WriteAvailableFile(const FileLocation& actionDirectory);
+// Creates or truncates the folder's "failed" with the text; errors ignored.
+void WriteActionFailure(const FileLocation& actionDirectory, const std::string& text);
