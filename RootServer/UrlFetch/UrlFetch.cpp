@@ -329,6 +329,12 @@ UrlFetcher::UrlFetcher(std::string url) : url_(std::move(url)) {
     }
 }
 
+UrlFetcher::UrlFetcher(std::string url, Transport transport) : url_(std::move(url)), transport_(transport) {
+    if (transport_ == Transport::Library && !(InitializeCurlLibrary() && LibraryAcceptsUrl(url_)))
+        transport_ = Transport::None;
+    forwardWithLibrary_ = monikersEnabled;
+}
+
 UrlFetcher::~UrlFetcher() = default;
 
 FetchResult& UrlFetcher::Fetch(FetchResult& result, const FileLocation& target, int* progressCounter, bool listing,

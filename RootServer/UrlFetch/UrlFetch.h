@@ -51,6 +51,10 @@ using FetchStopCallback = std::function<bool()>;
 class UrlFetcher {
 public:
     explicit UrlFetcher(std::string url);
+    enum class Transport { None, Forwarded, Library, Socket };
+    // With the transport chosen by the caller (Library falls back to None for
+    // a URL that fails the library's check).
+    UrlFetcher(std::string url, Transport transport);
     ~UrlFetcher();
     UrlFetcher(const UrlFetcher&) = delete;
     UrlFetcher& operator=(const UrlFetcher&) = delete;
@@ -63,7 +67,6 @@ public:
                        const FetchProgressCallback& progress, const FetchStatusCallback& status,
                        const FetchStopCallback& stop, const std::string& postFile = std::string());
 
-    enum class Transport { None, Forwarded, Library, Socket };
     Transport GetTransport() const { return transport_; }
 
 private:
