@@ -3,6 +3,7 @@
 #include "RootServer/DownloadIndex/DownloadIndex.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileItem.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-FileLocation Join(const FileLocation& folder, const std::string& name) {
-    return FileLocation::FileLocationJoin(folder, name.c_str());
-}
-
-bool Exists(const FileLocation& location) {
-    FileItem item;
-    return item.Find(location);
-}
+using mirror_files::Exists;
+using mirror_files::Join;
 
 std::string Sha1OfFile(const FileLocation& file) { return ComputeFileHash(file, GetSHA1Digest()).ToHex(); }
 

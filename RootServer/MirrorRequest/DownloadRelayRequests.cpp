@@ -4,6 +4,7 @@
 #include "RootServer/DownloadTransfer/StopCallbackTransfers.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -12,20 +13,9 @@
 
 namespace {
 
-FileLocation Join(const FileLocation& folder, const std::string& name) {
-    return FileLocation::FileLocationJoin(folder, name.c_str());
-}
-
-bool Exists(const FileLocation& location) {
-    FileItem item;
-    return item.Find(location);
-}
-
-void DeleteQuietly(const FileLocation& location) {
-    try {
-        DeleteFileOrDirectoryIfPresent(location);
-    } catch (...) {}
-}
+using mirror_files::DeleteQuietly;
+using mirror_files::Exists;
+using mirror_files::Join;
 
 std::uint32_t ParseID(const std::string& text) {
     if (text.empty()) return 0;

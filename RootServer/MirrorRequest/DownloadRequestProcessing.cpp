@@ -10,6 +10,7 @@
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -19,20 +20,9 @@
 
 namespace {
 
-FileLocation Join(const FileLocation& folder, const std::string& name) {
-    return FileLocation::FileLocationJoin(folder, name.c_str());
-}
-
-bool Exists(const FileLocation& location) {
-    FileItem item;
-    return item.Find(location);
-}
-
-void DeleteQuietly(const FileLocation& location) {
-    try {
-        DeleteFileOrDirectoryIfPresent(location);
-    } catch (...) {}
-}
+using mirror_files::DeleteQuietly;
+using mirror_files::Exists;
+using mirror_files::Join;
 
 DownloadItemList BuildJob(const DownloadRequest& request) {
     DownloadItemList items;

@@ -6,6 +6,7 @@
 #include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FilePaths.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-FileLocation Join(const FileLocation& folder, const std::string& name) {
-    return FileLocation::FileLocationJoin(folder, name.c_str());
-}
-
-bool Exists(const FileLocation& location) {
-    FileItem item;
-    return item.Find(location);
-}
+using mirror_files::Exists;
+using mirror_files::Join;
 
 // The first run of decimal digits in the text, as a number (0 when none or
 // beyond 32 bits).
