@@ -15,6 +15,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Error/LastError.h"
 
@@ -412,6 +413,20 @@ TEST_F(FilesTemporary, DirectoryGoesWithItsContent) {
     }
     EXPECT_FALSE(FileItem::FileItemAt(location).IsFound());
     EXPECT_EQ(EntryCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilesDirectories, ReplaceFileContentsLeavesNoPartOnAFailure) {
+    WriteFile("list", "old");
+    ReplaceFileContents(Location("list"), ConstData("new contents"));
+    EXPECT_EQ(ReadFile("list"), "new contents");
+    // A target that is a directory cannot be replaced: nothing beside it stays.
+    std::filesystem::create_directory(Path("folder"));
+    EXPECT_THROW(ReplaceFileContents(Location("folder"), ConstData("x")), FileIOError);
+    EXPECT_EQ(EntryCount(), 2u) << "only the list and the folder";
 }
 
 }  // namespace

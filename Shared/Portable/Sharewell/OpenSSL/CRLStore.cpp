@@ -11,23 +11,26 @@
 
 namespace {
 
-std::string ExtensionOctets(const X509_CRL* list, int nid, bool& present) {
-    present = false;
-    const int index = X509_CRL_get_ext_by_NID(list, nid, -1);
-    if (index < 0) return std::string();
-    present = true;
-    const X509_EXTENSION* extension = X509_CRL_get_ext(list, index);
-    const ASN1_OCTET_STRING* raw = X509_EXTENSION_get_data(const_cast<X509_EXTENSION*>(extension));
-    const unsigned char* cursor = ASN1_STRING_get0_data(raw);
-    ASN1_OCTET_STRING* octets = d2i_ASN1_OCTET_STRING(nullptr, &cursor, ASN1_STRING_length(raw));
-    if (octets == nullptr) {
-        ClearOpenSSLErrors();
-        return std::string();
+// The OCTET STRING values of every extension of the NID the list carries,
+// in order (a value that is no OCTET STRING counts as empty).
+std::vector<std::string> ExtensionOctets(const X509_CRL* list, int nid) {
+    std::vector<std::string> values;
+    for (int index = X509_CRL_get_ext_by_NID(list, nid, -1); index >= 0;
+         index = X509_CRL_get_ext_by_NID(list, nid, index)) {
+        const X509_EXTENSION* extension = X509_CRL_get_ext(list, index);
+        const ASN1_OCTET_STRING* raw = X509_EXTENSION_get_data(const_cast<X509_EXTENSION*>(extension));
+        const unsigned char* cursor = ASN1_STRING_get0_data(raw);
+        ASN1_OCTET_STRING* octets = d2i_ASN1_OCTET_STRING(nullptr, &cursor, ASN1_STRING_length(raw));
+        if (octets == nullptr) {
+            ClearOpenSSLErrors();
+            values.emplace_back();
+            continue;
+        }
+        values.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+                            static_cast<std::size_t>(ASN1_STRING_length(octets)));
+        ASN1_OCTET_STRING_free(octets);
     }
-    std::string value(reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
-                      static_cast<std::size_t>(ASN1_STRING_length(octets)));
-    ASN1_OCTET_STRING_free(octets);
-    return value;
+    return values;
 }
 
 }  // namespace
@@ -53,8 +56,7 @@ bool CRLStore::AddCRL(const AutoX509CRL& list, const AutoX509Stack& supporting) 
     record.list = list;
     record.supporting = supporting;
     record.authorityKeyIdentifier = GetCRLAuthorityKeyIdentifier(list.Get());
-    record.indirectValue =
-        ExtensionOctets(list.Get(), GetPrivateObjectNID(PrivateObject::IndirectRevocationList), record.indirect);
+    record.indirectValues = ExtensionOctets(list.Get(), GetPrivateObjectNID(PrivateObject::IndirectRevocationList));
     records_.push_back(std::move(record));
     return true;
 }
@@ -100,7 +102,12 @@ std::vector<AutoX509CRL> CRLStore::FindIndirectCRLs(ConstData value) const {
     std::vector<AutoX509CRL> lists;
     std::lock_guard<CriticalSection> hold(section_);
     for (const Record& record : records_) {
-        if (record.indirect && record.indirectValue == value.view()) lists.push_back(record.list);
+        for (const std::string& held : record.indirectValues) {
+            if (held == value.view()) {
+                lists.push_back(record.list);
+                break;
+            }
+        }
     }
     return lists;
 }

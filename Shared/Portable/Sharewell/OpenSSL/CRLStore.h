@@ -43,8 +43,8 @@ public:
     // True when the newest list of the issuer names the certificate.
     bool IsRevoked(X509* certificate, const X509* issuer) const;
 
-    // The lists whose "VNT Indirect Revocation List" extension holds the
-    // value. The value is recorded as an index; it does not make a list
+    // The lists with a "VNT Indirect Revocation List" extension (a list may
+    // carry several) holding the value. The value is recorded as an index; it does not make a list
     // count for another issuer.
     std::vector<AutoX509CRL> FindIndirectCRLs(ConstData value) const;
 
@@ -58,8 +58,8 @@ private:
         AutoX509Stack supporting;
         std::string der;
         std::string authorityKeyIdentifier;
-        bool indirect = false;
-        std::string indirectValue;
+        // Every value of its "VNT Indirect Revocation List" extensions.
+        std::vector<std::string> indirectValues;
     };
 
     mutable CriticalSection section_;

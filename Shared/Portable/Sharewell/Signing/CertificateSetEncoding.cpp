@@ -1,0 +1,67 @@
+#include "Sharewell/Signing/CertificateSetEncoding.h"
+
+#include <vector>
+
+#include <openssl/x509.h>
+
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/DERSet.h"
+#include "Sharewell/Signing/SigningErrors.h"
+
+namespace {
+
+constexpr unsigned char kSetTag = 0xA1;       // [1] IMPLICIT SET OF
+constexpr unsigned char kSequenceTag = 0x30;  // Certificate
+
+}  // namespace
+
+std::string WriteX509Stack(const STACK_OF(X509) * certificates) {
+    std::vector<std::string> members;
+    const int count = certificates ? sk_X509_num(certificates) : 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(sk_X509_value(certificates, i), &der);
+        if (length <= 0) throw WriteX509StackFailed();
+        members.emplace_back(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+        OPENSSL_free(der);
+    }
+    return EncodeDERSet(kSetTag, std::move(members));
+}
+
+AutoX509Stack ReadX509Stack(ConstData bytes) {
+    AutoX509Stack certificates;
+    if (bytes.empty()) return certificates;
+    std::vector<ConstData> members;
+    if (!SplitDERSet(bytes, kSetTag, kSequenceTag, members)) throw ReadX509StackFailed();
+    for (const ConstData& member : members) {
+        const unsigned char* parse = member.bytes();
+        AutoX509 certificate(d2i_X509(nullptr, &parse, static_cast<long>(member.size())));
+        if (!certificate || parse != member.bytes() + member.size()) throw ReadX509StackFailed();
+        certificates.Push(certificate);
+    }
+    return certificates;
+}
+
+AutoX509Stack ReadX509StackFile(const FileLocation& location) {
+    return ReadX509Stack(ConstData(ReadFileToString(location)));
+}
+
+void WriteX509StackFile(const STACK_OF(X509) * certificates, const FileLocation& location) {
+    ReplaceFileContents(location, ConstData(WriteX509Stack(certificates)));
+}
+
+AutoX509Stack ReadX509Files(const std::vector<FileLocation>& locations) {
+    AutoX509Stack certificates;
+    for (const FileLocation& location : locations) certificates.Push(ReadX509File(location));
+    return certificates;
+}
+
+bool IsReadableX509File(const FileLocation& location) {
+    try {
+        return static_cast<bool>(ReadX509File(location));
+    } catch (...) {
+        return false;
+    }
+}

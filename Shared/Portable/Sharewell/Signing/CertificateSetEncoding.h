@@ -1,0 +1,32 @@
+#pragma once
+// The file and column form of a certificate stack: the DER encoding of
+// [1] IMPLICIT SET OF Certificate (the byte 0xA1, the length, the
+// certificates in SET order), the same tag as the revocation-list sets of
+// the revocation store file. Two stacks holding the same certificates in any
+// order encode to the same bytes.
+
+#include <string>
+#include <vector>
+
+#include "Sharewell/Base/ConstData.h"
+#include "Sharewell/OpenSSL/OpenSSLHolders.h"
+
+class FileLocation;
+
+// The set form (an empty stack gives A1 00); WriteX509StackFailed when a
+// certificate cannot be encoded.
+std::string WriteX509Stack(const STACK_OF(X509) * certificates);
+// The certificates of a set, in the order the bytes hold them; empty bytes
+// give an empty stack. ReadX509StackFailed for anything but one set of
+// well-formed certificates.
+AutoX509Stack ReadX509Stack(ConstData bytes);
+
+// The same from and to files; a written file replaces the old one only when
+// it is whole (temporary name, flush, rename). File errors pass through.
+AutoX509Stack ReadX509StackFile(const FileLocation& location);
+void WriteX509StackFile(const STACK_OF(X509) * certificates, const FileLocation& location);
+
+// Reads a certificate from each file, in order (ReadX509File's failures).
+AutoX509Stack ReadX509Files(const std::vector<FileLocation>& locations);
+// True when the file holds a readable certificate.
+bool IsReadableX509File(const FileLocation& location);

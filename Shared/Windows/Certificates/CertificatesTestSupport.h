@@ -1,0 +1,55 @@
+#pragma once
+// Test support: the test PKI's keys read for the API, and certificates
+// written where the openssl command line can read them.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <openssl/pem.h>
+
+#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/Signing/KeysAndBIOs.h"
+
+namespace certificates_test {
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline AutoEVPKey KeyOf(const CommandLinePKI::Identity& identity) {
+    const std::string pem = ReadText(identity.keyPath);
+    AutoBIO bio = NewMemBIO(ConstData(pem));
+    return ReadPrivateKey(bio.Get(), ConstData(""));
+}
+
+inline std::string WritePEM(const CommandLinePKI& pki, const std::string& name, X509* certificate) {
+    const std::string path = pki.Path(name);
+    BIO* bio = BIO_new_file(path.c_str(), "w");
+    PEM_write_bio_X509(bio, certificate);
+    BIO_free(bio);
+    return path;
+}
+
+// The PKI's root, authority and site certificate in one file.
+inline std::string ChainFile(const CommandLinePKI& pki) {
+    const std::string path = pki.Path("chain-of-trust.pem");
+    WriteText(path, ReadText(pki.Root().certificatePath) + ReadText(pki.Authority().certificatePath) +
+                        ReadText(pki.Site().certificatePath));
+    return path;
+}
+
+// Seconds from notBefore to notAfter.
+inline long ValiditySeconds(const X509* certificate) {
+    int days = 0;
+    int seconds = 0;
+    ASN1_TIME_diff(&days, &seconds, X509_get0_notBefore(certificate), X509_get0_notAfter(certificate));
+    return days * 86400L + seconds;
+}
+
+}  // namespace certificates_test
