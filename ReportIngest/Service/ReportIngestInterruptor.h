@@ -9,7 +9,7 @@
 
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Buffer/PollableEvent.h"
-#include "ReportIngest/Service/Interruptor.h"
+#include "Sharewell/Threads/Interruptor.h"
 #include "Sharewell/Time/Instant.h"
 
 class ReportIngestInterruptor : public Interruptor {

@@ -101,8 +101,9 @@ $$
 LANGUAGE plpgsql VOLATILE AS $$
 -- The rows of one table that the destination does not have yet, run on the
 -- source. The table must be a replicated table of this schema and every name
--- of the column list one of its columns: each reaches the statement only as
--- a quoted identifier taken from the catalogue. The caller names the result
+-- of the column list one of its columns (written plain or as "T.name", the
+-- alias of the table in the selection): each reaches the statement only as a
+-- quoted identifier taken from the catalogue. The caller names the result
 -- columns (SELECT * FROM replicate_getRows(...) AS (OriginServerID smallint,
 -- OriginSequence bigint, ...)).
 DECLARE
@@ -138,7 +139,7 @@ BEGIN
         FOREACH columnName IN ARRAY string_to_array(replicate_getRows.ColumnList, ',') LOOP
             SELECT a.attname INTO realColumn FROM pg_catalog.pg_attribute a
              WHERE a.attrelid = realTable::regclass AND a.attnum > 0 AND NOT a.attisdropped
-               AND a.attname = lower(btrim(columnName));
+               AND a.attname = regexp_replace(lower(btrim(columnName)), '^t\.', '');
             IF realColumn IS NULL THEN
                 RAISE EXCEPTION 'replicate_getRows: % is no column of %', btrim(columnName), realTable
                     USING ERRCODE = '42703';

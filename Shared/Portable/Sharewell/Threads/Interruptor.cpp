@@ -1,4 +1,4 @@
-#include "ReportIngest/Service/Interruptor.h"
+#include "Sharewell/Threads/Interruptor.h"
 
 Interruptor::~Interruptor() = default;
 
