@@ -1,0 +1,59 @@
+#include "Database/Queries/Operators/OperatorTestSupport.h"
+
+#include <random>
+
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Queries/Operators/Operators.h"
+
+void InstallOperatorLoginsForTest(TestDatabaseRole& role) {
+    DatabaseConnectionSettings settings = AdministratorSettings();
+    settings.Database = role.GetDatabase();
+    DatabaseConnection administrator(settings);
+    InstallOperatorLoginFunctions(administrator, role.GetName());
+}
+
+bool CanLogIn(const std::string& database, const std::string& login, const std::string& password) {
+    DatabaseConnectionSettings settings =
+        DatabaseConnectionSettings::ForDSN(EnsurePrivateDatabase().dsn, login, password);
+    settings.Database = database;
+    try {
+        DatabaseConnection connection(settings);
+        ExecuteSQLStatement(connection.GetODBCHandle(), "select 1");
+        return true;
+    } catch (const DatabaseConnectionError&) {
+        return false;
+    }
+}
+
+TestOperatorNames::~TestOperatorNames() {
+    try {
+        DatabaseConnection administrator(AdministratorSettings());
+        for (const std::string& name : names_) {
+            ODBCStatement statement(administrator.GetODBCHandle());
+            ODBCParameters parameters(statement);
+            parameters.Text(name);
+            statement.ExecuteDirect("select pg_terminate_backend(pid) from pg_stat_activity where usename = ?");
+            ODBCStatement drop(administrator.GetODBCHandle());
+            ODBCParameters dropParameters(drop);
+            dropParameters.Text(name);
+            drop.ExecuteDirect("select format('DROP ROLE IF EXISTS %I', ?::text)");
+            drop.Fetch();
+            std::string text;
+            drop.GetStringData(1, text);
+            drop.CloseCursor();
+            ExecuteSQLStatement(administrator.GetODBCHandle(), text);
+        }
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << "dropping test operators: " << failure.what();
+    }
+}
+
+std::string TestOperatorNames::Make(const std::string& stem) {
+    static std::mt19937_64 generator(std::random_device{}());
+    static const char hex[] = "0123456789abcdef";
+    std::string name = stem + " T";
+    for (int i = 0; i < 10; ++i) name += hex[generator() % 16];
+    names_.push_back(name);
+    return name;
+}
