@@ -4,6 +4,7 @@
 
 #include "Database/Objects/SiteNames.h"
 
+#include "Database/Cache/SiteFileList.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -15,7 +16,6 @@
 #include "Sharewell/Threads/ProcessStopFlag.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/STDFileList.h"
-#include "Store/Patchel/SiteDirectories.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void PatchelStore::ProcessRefreshPatchels(PatchelMap& patchels, const SiteMap& s
     RebuildAllIDs();
     for (const auto& [id, site] : sites) {
         if (site.Name == kActionSiteName || site.NameInstance == 0) continue;
-        const bool cleaned = DeleteOlderSiteCopies(sitesDirectory_, site.GetDirectoryName());
+        const bool cleaned = RemoveStaleSiteCacheFiles(sitesDirectory_, "*", site.GetDirectoryName());
         if (cleaned || refreshedOnce_ == 0 || knownSites_.count(id) == 0) {
             try {
                 VerifySiteFiles(site);

@@ -10,6 +10,38 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Store/Property/PropertyResultRows.h"
 
+// A result row that owns its text, with the fields' old names.
+struct MemoryResultRow {
+    RetrievedPropertyID Property;
+    ComputerID Computer = 0;
+    std::uint32_t ResultsCount = 0;
+    bool IsFailure = false;
+    bool IsPlural = false;
+    std::string ResultsText;  // the values, each ended by a line feed
+
+    // The database layer's row over this one (valid while this one lives).
+    PropertyResultRow View() const {
+        PropertyResultRow row;
+        row.SiteID = Property.SiteID;
+        row.AnalysisID = Property.AnalysisID;
+        row.PropertyID = Property.PropertyID;
+        row.ComputerID = static_cast<std::int32_t>(Computer);
+        row.ResultsCount = static_cast<std::int32_t>(ResultsCount);
+        row.IsFailure = IsFailure;
+        row.IsPlural = IsPlural;
+        row.ResultsText = ConstData(ResultsText);
+        return row;
+    }
+    static MemoryResultRow From(const PropertyResultRow& row) {
+        return MemoryResultRow{GetRowProperty(row),
+                               static_cast<ComputerID>(row.ComputerID),
+                               static_cast<std::uint32_t>(row.ResultsCount),
+                               row.IsFailure,
+                               row.IsPlural,
+                               row.ResultsText.ToString()};
+    }
+};
+
 class MemoryResultSource : public PropertyResultDataSource {
 public:
     struct Computer {
@@ -18,7 +50,7 @@ public:
         std::int64_t sequence;
     };
     struct Result {
-        PropertyResultRow row;
+        MemoryResultRow row;
         std::int64_t sequence;
     };
 
@@ -27,12 +59,13 @@ public:
         ++loads;
         if (failLoads) throw ExceptionPL("database gone");
         for (const Result& result : results)
-            if (InSet(key, result.row)) receiver.Receive(result.row);
+            if (InSet(key, result.row)) receiver.ReceiveRow(result.row.View());
     }
     std::int64_t FetchComputerChanges(std::int64_t from, std::int64_t, ComputersRowReceiver& receiver) override {
         for (const Computer& computer : computers) {
             if (from == 0 ? computer.deleted : computer.sequence <= from) continue;
-            receiver.ReceiveRow(ComputerChangeRow{computer.id, static_cast<std::uint8_t>(computer.deleted), {}});
+            receiver.ReceiveRow(
+                ComputerRow{static_cast<std::int32_t>(computer.id), static_cast<std::uint8_t>(computer.deleted), {}});
         }
         return current;
     }
@@ -44,16 +77,16 @@ public:
             if (result.sequence <= from || result.sequence > to) continue;
             for (const ResultSetKey& key : keys)
                 if (InSet(key, result.row)) {
-                    receiver.Receive(result.row);
+                    receiver.ReceiveRow(result.row.View());
                     break;
                 }
         }
     }
 
-    static bool InSet(const ResultSetKey& key, const PropertyResultRow& row) {
-        if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key))
+    static bool InSet(const ResultSetKey& key, const MemoryResultRow& row) {
+        if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key))
             return *property == row.Property;
-        return boost::get<ComputerID>(key) == row.Computer;
+        return std::get<ComputerID>(key) == row.Computer;
     }
 
     std::int64_t current = 10;
@@ -88,10 +121,10 @@ private:
 
 class CollectingReceiver : public PropertyResultReceiver {
 public:
-    void Begin() override { ++begins; }
-    void Receive(const PropertyResultRow& row) override { rows.push_back(row); }
-    void End() override { ++ends; }
-    std::vector<PropertyResultRow> rows;
+    void BeginRows() override { ++begins; }
+    void ReceiveRow(const PropertyResultRow& row) override { rows.push_back(MemoryResultRow::From(row)); }
+    void EndRows() override { ++ends; }
+    std::vector<MemoryResultRow> rows;
     int begins = 0;
     int ends = 0;
 };

@@ -10,11 +10,12 @@ PropertyResultBatcher::PropertyResultBatcher(PropertyResultProcessor& store, std
     batch_.reserve(batchSize_);
 }
 
-void PropertyResultBatcher::Receive(const PropertyResultRow& row) {
+void PropertyResultBatcher::ReceiveRow(const PropertyResultRow& row) {
     try {
-        RetrievedPropertyResultPtr result(
-            new RetrievedPropertyResult(row.ResultsCount, row.IsPlural, row.IsFailure, row.ResultsText));
-        batch_.push_back(PropertyResultEntry{row.Property, row.Computer, std::move(result)});
+        RetrievedPropertyResultPtr result(new RetrievedPropertyResult(static_cast<std::uint32_t>(row.ResultsCount),
+                                                                      row.IsPlural, row.IsFailure, row.ResultsText));
+        batch_.push_back(
+            PropertyResultEntry{GetRowProperty(row), static_cast<ComputerID>(row.ComputerID), std::move(result)});
     } catch (...) {
         LogStream("critical") << "WARNING: Discarded question result: " << DescribeCurrentException();
     }
@@ -35,14 +36,14 @@ void PropertyResultBatcher::Finish(std::function<void()> completion) {
 RowPerformanceCounter::RowPerformanceCounter(std::uint64_t interval, std::string logName)
     : interval_(interval), logName_(std::move(logName)) {}
 
-void RowPerformanceCounter::Begin() { stopwatch_.Start(); }
+void RowPerformanceCounter::BeginRows() { stopwatch_.Start(); }
 
-void RowPerformanceCounter::Receive(const PropertyResultRow&) {
+void RowPerformanceCounter::ReceiveRow(const PropertyResultRow&) {
     ++count_;
     if (interval_ != 0 && count_ % interval_ == 0) Report();
 }
 
-void RowPerformanceCounter::End() {
+void RowPerformanceCounter::EndRows() {
     Report();
     stopwatch_.Stop();
 }

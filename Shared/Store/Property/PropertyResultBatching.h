@@ -45,7 +45,7 @@ public:
     PropertyResultBatcher(PropertyResultProcessor& store, std::uint32_t batchSize, ForegroundTaskReceiver& receiver,
                           const std::type_info& tag);
 
-    void Receive(const PropertyResultRow& row) override;
+    void ReceiveRow(const PropertyResultRow& row) override;
     // Posts what is left as a last batch, then the completion function, both
     // with the batcher's tag, so the store sees every batch first.
     void Finish(std::function<void()> completion);
@@ -61,14 +61,14 @@ private:
 };
 
 // Reports to a log how many rows passed and how fast: every `interval` rows
-// and at End ("N rows, S sec", then "R rows/sec" when time has passed).
+// and at EndRows ("N rows, S sec", then "R rows/sec" when time has passed).
 class RowPerformanceCounter : public PropertyResultReceiver {
 public:
     RowPerformanceCounter(std::uint64_t interval, std::string logName);
 
-    void Begin() override;
-    void Receive(const PropertyResultRow& row) override;
-    void End() override;
+    void BeginRows() override;
+    void ReceiveRow(const PropertyResultRow& row) override;
+    void EndRows() override;
 
     std::uint64_t GetCount() const { return count_; }
 

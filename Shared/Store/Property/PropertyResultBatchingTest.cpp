@@ -5,6 +5,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Store/Property/MemoryResultSource.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ public:
     std::vector<const std::type_info*> tags;
 };
 
-PropertyResultRow Row(std::uint32_t count, bool plural, const std::string& text) {
-    PropertyResultRow row;
+MemoryResultRow Row(std::uint32_t count, bool plural, const std::string& text) {
+    MemoryResultRow row;
     row.Property = RetrievedPropertyID{1, 2, 3};
     row.Computer = 5;
     row.ResultsCount = count;
@@ -39,7 +40,7 @@ TEST(PropertyResultBatcher, ExactBatchSizeGivesOneBatchAndThenOnlyTheCompletion)
     CountingStore store;
     ApplyingReceiver receiver;
     PropertyResultBatcher batcher(store, 3, receiver, typeid(int));
-    for (int i = 0; i < 3; ++i) batcher.Receive(Row(1, false, "x\n"));
+    for (int i = 0; i < 3; ++i) batcher.ReceiveRow(Row(1, false, "x\n").View());
     bool completed = false;
     batcher.Finish([&] { completed = true; });
     EXPECT_EQ(store.batches, (std::vector<std::size_t>{3}));
@@ -55,8 +56,8 @@ TEST(PropertyResultBatcher, InvalidRowsAreLoggedAndDropped) {
     CountingStore store;
     ApplyingReceiver receiver;
     PropertyResultBatcher batcher(store, 100, receiver, typeid(int));
-    batcher.Receive(Row(2, false, "a\nb\n"));
-    batcher.Receive(Row(1, false, "ok\n"));
+    batcher.ReceiveRow(Row(2, false, "a\nb\n").View());
+    batcher.ReceiveRow(Row(1, false, "ok\n").View());
     batcher.Finish([] {});
     EXPECT_EQ(store.batches, (std::vector<std::size_t>{1}));
     LogManager::Instance().Flush();
@@ -79,8 +80,8 @@ TEST(RowPerformanceCounter, ReportsEveryIntervalAndAtTheEnd) {
     LogWriterRegistration registration(
         std::make_unique<CapturingLogWriter>(record, std::initializer_list<std::string>{"performance"}));
     RowPerformanceCounter counter(2, "performance");
-    for (int i = 0; i < 3; ++i) counter.Receive(Row(1, false, "x\n"));  // no Begin: no time measured
-    counter.End();
+    for (int i = 0; i < 3; ++i) counter.ReceiveRow(Row(1, false, "x\n").View());  // no BeginRows: no time
+    counter.EndRows();
     LogManager::Instance().Flush();
     EXPECT_EQ(record.Lines(), (std::vector<std::string>{"2 rows, 0 sec", "3 rows, 0 sec"}));
 }

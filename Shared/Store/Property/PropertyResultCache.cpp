@@ -60,17 +60,17 @@ void PropertyResultCache::BeginTransaction() { SQLite::Execute(database_.get(), 
 
 void PropertyResultCache::CommitTransaction() { SQLite::Execute(database_.get(), "commit transaction"); }
 
-void PropertyResultCache::Receive(const PropertyResultRow& row) {
+void PropertyResultCache::ReceiveRow(const PropertyResultRow& row) {
     if (!insert_)
         insert_ =
             SQLite::Prepare(database_.get(),
                             "replace into RESULTS ( ComputerID, IsFailure, IsPlural, ResultsCount, ResultsText ) "
                             "values               (          ?,         ?,        ?,            ?,           ? ) ");
-    SQLite::BindInt(insert_.get(), 1, static_cast<std::int32_t>(row.Computer));
+    SQLite::BindInt(insert_.get(), 1, row.ComputerID);
     SQLite::BindInt(insert_.get(), 2, row.IsFailure ? 1 : 0);
     SQLite::BindInt(insert_.get(), 3, row.IsPlural ? 1 : 0);
     SQLite::BindInt(insert_.get(), 4, static_cast<std::int32_t>(row.ResultsCount));
-    SQLite::BindText(insert_.get(), 5, row.ResultsText);
+    SQLite::BindText(insert_.get(), 5, row.ResultsText.begin, static_cast<int>(row.ResultsText.size()));
     ExecuteOnce(insert_.get());
 }
 
@@ -81,14 +81,17 @@ void PropertyResultCache::Select(PropertyResultReceiver& receiver) {
     SQLite::Cursor cursor(select.get());
     while (cursor.Step() == SQLITE_ROW) {
         PropertyResultRow row;
-        row.Property = property_;
-        row.Computer = CheckedColumn32(select.get(), 0);
-        row.ResultsCount = CheckedColumn32(select.get(), 1);
+        row.SiteID = property_.SiteID;
+        row.AnalysisID = property_.AnalysisID;
+        row.PropertyID = property_.PropertyID;
+        row.ComputerID = static_cast<std::int32_t>(CheckedColumn32(select.get(), 0));
+        row.ResultsCount = static_cast<std::int32_t>(CheckedColumn32(select.get(), 1));
         row.IsFailure = SQLite::ColumnInt64(select.get(), 2) != 0;
         row.IsPlural = SQLite::ColumnInt64(select.get(), 3) != 0;
-        const std::string text = SQLite::ColumnText(select.get(), 4);
-        row.ResultsText = text.substr(0, text.find('\0'));
-        receiver.Receive(row);
+        std::string text = SQLite::ColumnText(select.get(), 4);
+        text.resize(std::min(text.size(), text.find('\0')));
+        row.ResultsText = ConstData(text);
+        receiver.ReceiveRow(row);
     }
 }
 
@@ -174,8 +177,8 @@ void PropertyResultMasterCache::LoadResultSet(const ResultSetKey& key, PropertyR
                                               PropertyResultReceiver& receiver) {
     PerformanceScope scope("PropertyResultMasterCache::LoadResultSet");
     SQLite::DatabaseHolder master = OpenMaster();
-    receiver.Begin();
-    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key)) {
+    receiver.BeginRows();
+    if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key)) {
         if (IsPropertyCached(master.get(), *property)) {
             RecordProperty(master.get(), *property);
             PropertyResultCache file(*property, GetResultFilePath(*property));
@@ -189,7 +192,7 @@ void PropertyResultMasterCache::LoadResultSet(const ResultSetKey& key, PropertyR
             } else {
                 PropertyResultCache file(*property, GetResultFilePath(*property));
                 file.BeginTransaction();
-                RowTee2<PropertyResultRow> tee(receiver, file);
+                PropertyResultTee tee(receiver, file);
                 source.LoadResultSet(key, tee);
                 file.CommitTransaction();
             }
@@ -198,11 +201,11 @@ void PropertyResultMasterCache::LoadResultSet(const ResultSetKey& key, PropertyR
     } else {
         {
             MutexLock lock(loadedComputersLock_);
-            loadedComputers_.insert(boost::get<ComputerID>(key));
+            loadedComputers_.insert(std::get<ComputerID>(key));
         }
         source.LoadResultSet(key, receiver);
     }
-    receiver.End();
+    receiver.EndRows();
 }
 
 void PropertyResultMasterCache::Update(PropertyResultDataSource& source, PropertyResultReceiver& receiver) {
@@ -211,7 +214,7 @@ void PropertyResultMasterCache::Update(PropertyResultDataSource& source, Propert
     PropertyResultCacher cacher(master.get(), *this);
     const std::int64_t to = source.GetCurrentSequence();
     const std::int64_t from = cacher.GetSequence();
-    RowTee2<PropertyResultRow> tee(cacher, receiver);
+    PropertyResultTee tee(cacher, receiver);
     source.FetchComputerChanges(from, to, cacher);
     source.FetchResultChanges(ListResultSets(master.get()), from, to, tee);
     if (from != 0) {
@@ -227,11 +230,12 @@ void PropertyResultMasterCache::Update(PropertyResultDataSource& source, Propert
 PropertyResultCacher::PropertyResultCacher(sqlite3* master, PropertyResultMasterCache& cache)
     : master_(master), cache_(cache), computers_(master), sequence_(master), files_(100) {}
 
-void PropertyResultCacher::ReceiveRow(const ComputerChangeRow& row) {
+void PropertyResultCacher::ReceiveRow(const ComputerRow& row) {
+    const auto computer = static_cast<ComputerID>(row.ComputerID);
     if (row.IsDeleted == 0) {
-        if (computers_.Insert(row.Computer)) newComputers_.insert(row.Computer);
+        if (computers_.Insert(computer)) newComputers_.insert(computer);
     } else {
-        if (computers_.Delete(row.Computer)) deletedComputers_.insert(row.Computer);
+        if (computers_.Delete(computer)) deletedComputers_.insert(computer);
     }
 }
 
@@ -248,15 +252,15 @@ PropertyResultCache* PropertyResultCacher::GetCache(const RetrievedPropertyID& p
     return found->second.get();
 }
 
-void PropertyResultCacher::Receive(const PropertyResultRow& row) {
-    if (PropertyResultCache* file = GetCache(row.Property)) file->Receive(row);
+void PropertyResultCacher::ReceiveRow(const PropertyResultRow& row) {
+    if (PropertyResultCache* file = GetCache(GetRowProperty(row))) file->ReceiveRow(row);
 }
 
 void PropertyResultCacher::Delete(const std::set<ComputerID>& computers) {
     if (computers.empty()) return;
     PerformanceScope scope("PropertyResultCacher::Delete");
     for (const ResultSetKey& key : cache_.ListResultSets(master_)) {
-        const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key);
+        const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key);
         if (property == nullptr) continue;
         if (PropertyResultCache* file = GetCache(*property)) file->DeleteComputers(computers);
     }

@@ -35,8 +35,8 @@ public:
     void BeginTransaction();
     void CommitTransaction();
     // Writes one row (replacing the computer's earlier row).
-    void Receive(const PropertyResultRow& row) override;
-    // Every row of the file to the receiver's Receive.
+    void ReceiveRow(const PropertyResultRow& row) override;
+    // Every row of the file to the receiver's ReceiveRow.
     void Select(PropertyResultReceiver& receiver);
     void DeleteComputers(const std::set<ComputerID>& computers);
 
@@ -54,12 +54,12 @@ public:
     PropertyResultMasterCache(const PropertyResultMasterCache&) = delete;
     PropertyResultMasterCache& operator=(const PropertyResultMasterCache&) = delete;
 
-    // Sends the rows of one result set to the receiver between one Begin and
-    // one End, and records the set as loaded.
+    // Sends the rows of one result set to the receiver between one BeginRows
+    // and one EndRows, and records the set as loaded.
     void LoadResultSet(const ResultSetKey& key, PropertyResultDataSource& source, PropertyResultReceiver& receiver);
     // Sends every result row that changed since the last update for all
     // loaded result sets, and the complete results of computers that
-    // appeared since then (no Begin or End). The sequence number stored moves
+    // appeared since then (no BeginRows or EndRows). The sequence number stored moves
     // on only when everything went through.
     void Update(PropertyResultDataSource& source, PropertyResultReceiver& receiver);
 
@@ -86,8 +86,8 @@ class PropertyResultCacher : public PropertyResultReceiver, public ComputersRowR
 public:
     PropertyResultCacher(sqlite3* master, PropertyResultMasterCache& cache);
 
-    void Receive(const PropertyResultRow& row) override;
-    void ReceiveRow(const ComputerChangeRow& row) override;
+    void ReceiveRow(const PropertyResultRow& row) override;
+    void ReceiveRow(const ComputerRow& row) override;
 
     std::int64_t GetSequence() { return sequence_.Get(); }
     void SetSequence(std::int64_t sequence) { sequence_.Set(sequence); }

@@ -15,8 +15,8 @@ using MemorySource = MemoryResultSource;
 
 const RetrievedPropertyID kProperty{3, 4, 1};
 
-PropertyResultRow Row(ComputerID computer, const std::string& value) {
-    PropertyResultRow row;
+MemoryResultRow Row(ComputerID computer, const std::string& value) {
+    MemoryResultRow row;
     row.Property = kProperty;
     row.Computer = computer;
     row.ResultsCount = 1;
@@ -156,6 +156,6 @@ TEST_F(PropertyResultCacheTest, ComputerSetsAreListedAfterProperties) {
     const ResultSetKeyList keys = cache.ListResultSets(master.get());
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_TRUE(IsPropertyKey(keys.front()));
-    EXPECT_EQ(boost::get<ComputerID>(keys.back()), 77u);
+    EXPECT_EQ(std::get<ComputerID>(keys.back()), 77u);
     EXPECT_EQ(DescribeResultSetKey(keys.front()), "(3 4 1)");
 }

@@ -4,10 +4,10 @@
 
 std::string DescribeResultSetKey(const ResultSetKey& key) {
     std::ostringstream text;
-    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key))
+    if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key))
         text << "(" << property->SiteID << " " << property->AnalysisID << " " << property->PropertyID << ")";
     else
-        text << boost::get<ComputerID>(key);
+        text << std::get<ComputerID>(key);
     return text.str();
 }
 

@@ -1,82 +1,54 @@
 #pragma once
-// The rows that flow from the database (or the SQLite cache) to the
-// retrieved-property result store, and the interfaces they flow through.
-
-#include <boost/variant.hpp>
+// What flows from the database (or the SQLite cache) to the retrieved-
+// property result store: the database layer's result rows and computer rows
+// (a row's text is valid during the call only), the keys of result sets,
+// and the source the cache reads through.
 
 #include <cstdint>
-#include <list>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "Database/Objects/StoreIdentities.h"
-#include "Sharewell/Time/ZonedTime.h"
-
-// One result of one computer for one property.
-struct PropertyResultRow {
-    RetrievedPropertyID Property;
-    ComputerID Computer = 0;
-    std::uint32_t ResultsCount = 0;
-    bool IsFailure = false;
-    bool IsPlural = false;
-    std::string ResultsText;  // the values, each ended by a line feed
-};
-
-// One changed computer, in the order of the query's columns.
-struct ComputerChangeRow {
-    ComputerID Computer = 0;
-    std::uint8_t IsDeleted = 0;
-    ZonedTime LastReportTime;  // not used by the cache
-};
+#include "Database/Queries/Computers/ComputerQueries.h"
+#include "Database/Queries/Results/PropertyResults.h"
 
 // A result set: all results of one property (alternative 0) or of one
 // computer (alternative 1).
-using ResultSetKey = boost::variant<RetrievedPropertyID, ComputerID>;
-using ResultSetKeyList = std::list<ResultSetKey>;
+using ResultSetKey = PropertyResultKey;
+using ResultSetKeyList = std::vector<ResultSetKey>;
+using PropertyResultReceiver = PropertyResultRowReceiver;
 
-inline bool IsPropertyKey(const ResultSetKey& key) { return key.which() == 0; }
+inline bool IsPropertyKey(const ResultSetKey& key) { return key.index() == 0; }
+inline RetrievedPropertyID GetRowProperty(const PropertyResultRow& row) {
+    return RetrievedPropertyID{row.SiteID, row.AnalysisID, row.PropertyID};
+}
 
 // "(SiteID AnalysisID PropertyID)" or the computer's number, for the logs.
 std::string DescribeResultSetKey(const ResultSetKey& key);
 
-template <typename Row>
-class RowReceiver {
-public:
-    virtual ~RowReceiver() = default;
-    virtual void Begin() {}
-    virtual void Receive(const Row& row) = 0;
-    virtual void End() {}
-};
-
-using PropertyResultReceiver = RowReceiver<PropertyResultRow>;
-
 // Hands every call to two receivers, the first one first.
-template <typename Row>
-class RowTee2 : public RowReceiver<Row> {
+class PropertyResultTee : public PropertyResultRowReceiver {
 public:
-    RowTee2(RowReceiver<Row>& first, RowReceiver<Row>& second) : first_(first), second_(second) {}
-    void Begin() override {
-        first_.Begin();
-        second_.Begin();
+    PropertyResultTee(PropertyResultRowReceiver& first, PropertyResultRowReceiver& second)
+        : first_(first), second_(second) {}
+    void BeginRows() override {
+        first_.BeginRows();
+        second_.BeginRows();
     }
-    void Receive(const Row& row) override {
-        first_.Receive(row);
-        second_.Receive(row);
+    void ReceiveRow(const PropertyResultRow& row) override {
+        first_.ReceiveRow(row);
+        second_.ReceiveRow(row);
     }
-    void End() override {
-        first_.End();
-        second_.End();
+    void EndRows() override {
+        first_.EndRows();
+        second_.EndRows();
     }
 
 private:
-    RowReceiver<Row>& first_;
-    RowReceiver<Row>& second_;
-};
-
-class ComputersRowReceiver {
-public:
-    virtual ~ComputersRowReceiver() = default;
-    virtual void ReceiveRow(const ComputerChangeRow& row) = 0;
+    PropertyResultRowReceiver& first_;
+    PropertyResultRowReceiver& second_;
 };
 
 // Where the cache reads results: the server database (PropertyResultDatabase)
@@ -86,7 +58,7 @@ public:
     virtual ~PropertyResultDataSource() = default;
     // The source's current (committed) sequence number.
     virtual std::int64_t GetCurrentSequence() = 0;
-    // Every row of one result set, to Receive only.
+    // Every row of one result set, to ReceiveRow only.
     virtual void LoadResultSet(const ResultSetKey& key, PropertyResultReceiver& receiver) = 0;
     // Every computer changed after `from`; returns the sequence up to which it
     // read. A `from` of 0 means from the beginning.

@@ -8,7 +8,7 @@ void RefreshTask::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskRe
     std::unique_ptr<PropertyResultDataSource> source = makeSource_(connection, userID_);
     RowPerformanceCounter counter(batchSize_, "performance");
     PropertyResultBatcher batcher(store_, batchSize_, receiver, typeid(*this));
-    RowTee2<PropertyResultRow> tee(counter, batcher);
+    PropertyResultTee tee(counter, batcher);
     cache_.Update(*source, tee);
     RetrievedPropertyResultStore& store = store_;
     batcher.Finish([&store] { store.ProcessRefreshComplete(); });
@@ -23,7 +23,7 @@ void LoadResultSetTask::RunOnDatabase(DatabaseConnection& connection, Foreground
         std::unique_ptr<PropertyResultDataSource> source = makeSource_(connection, userID_);
         RowPerformanceCounter counter(batchSize_, "performance");
         PropertyResultBatcher batcher(store_, batchSize_, receiver, tag);
-        RowTee2<PropertyResultRow> tee(counter, batcher);
+        PropertyResultTee tee(counter, batcher);
         cache_.LoadResultSet(key_, *source, tee);
         batcher.Finish([&store, key] { store.ProcessLoadResultSetComplete(key); });
     } catch (...) {

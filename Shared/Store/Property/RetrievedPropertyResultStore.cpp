@@ -62,19 +62,19 @@ std::unique_ptr<BackgroundTask> RetrievedPropertyResultStore::CreateRefreshTask(
 // ---- load states ----
 
 ResultSetLoadState RetrievedPropertyResultStore::LoadStateLocked(const ResultSetKey& key) const {
-    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key)) {
+    if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key)) {
         auto found = sets_.find(*property);
         return found == sets_.end() ? ResultSetLoadState::NotLoaded : found->second.GetLoadState();
     }
-    auto found = computerStates_.find(boost::get<ComputerID>(key));
+    auto found = computerStates_.find(std::get<ComputerID>(key));
     return found == computerStates_.end() ? ResultSetLoadState::NotLoaded : found->second;
 }
 
 void RetrievedPropertyResultStore::SetLoadStateLocked(const ResultSetKey& key, ResultSetLoadState state) {
-    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key))
+    if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key))
         SetOf(*property).SetLoadState(state);
     else
-        computerStates_[boost::get<ComputerID>(key)] = state;
+        computerStates_[std::get<ComputerID>(key)] = state;
 }
 
 ResultSetLoadState RetrievedPropertyResultStore::GetLoadState(const ResultSetKey& key) const {
@@ -227,11 +227,11 @@ void RetrievedPropertyResultStore::StoreResult(const RetrievedPropertyID& proper
     SetOf(property).Store(computer, result);
 }
 
-void RetrievedPropertyResultStore::Receive(const PropertyResultRow& row) {
+void RetrievedPropertyResultStore::ReceiveRow(const PropertyResultRow& row) {
     try {
-        RetrievedPropertyResultPtr result(
-            new RetrievedPropertyResult(row.ResultsCount, row.IsPlural, row.IsFailure, row.ResultsText));
-        StoreResult(row.Property, row.Computer, result);
+        RetrievedPropertyResultPtr result(new RetrievedPropertyResult(static_cast<std::uint32_t>(row.ResultsCount),
+                                                                      row.IsPlural, row.IsFailure, row.ResultsText));
+        StoreResult(GetRowProperty(row), static_cast<ComputerID>(row.ComputerID), result);
     } catch (...) {
         LogStream("critical") << "WARNING: Discarded question result: " << DescribeCurrentException();
     }
@@ -260,7 +260,7 @@ void RetrievedPropertyResultStore::ProcessLoadResultSetComplete(const ResultSetK
     SetLoadState(key, ResultSetLoadState::Loaded);
     failed_.erase(key);
     changedMap_.clear();
-    if (const RetrievedPropertyID* property = boost::get<RetrievedPropertyID>(&key)) changedMap_[*property] = true;
+    if (const RetrievedPropertyID* property = std::get_if<RetrievedPropertyID>(&key)) changedMap_[*property] = true;
     SendChangedSignal();
 }
 

@@ -106,7 +106,7 @@ public:
     StoreSignal& GetSiteSubscriptionsChangedSignal() { return subscriptionsChanged_; }
 
     // A row of a load at once.
-    void Receive(const PropertyResultRow& row) override;
+    void ReceiveRow(const PropertyResultRow& row) override;
 
     // "Retrieved Property Result Store:" of the memory page.
     std::uint64_t EstimateMemoryUse() const;

@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "Database/Interface/DatabaseTestSupport.h"
-#include "Sharewell/Files/TestFolder.h"
+#include <filesystem>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTransaction.h"
+#include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Store/Patchel/TestContentStores.h"
 #include "Store/Property/MemoryResultSource.h"
+#include "Store/Property/PropertyResultDatabase.h"
 #include "Store/Property/ReservedProperties.h"
 #include "Store/Property/RetrievedPropertyResultRefresh.h"
+#include "Store/Property/StatisticalBinStore.h"
 #include "Store/Task/ThreadedTaskManager.h"
 
 namespace {
@@ -25,9 +30,9 @@ const RetrievedPropertyID kSites{1, 26, 1};
 const RetrievedPropertyID kAdministrators{1, 23, 1};
 const RetrievedPropertyID kUsers{1, 40, 1};
 
-PropertyResultRow Row(const RetrievedPropertyID& property, ComputerID computer, const std::vector<std::string>& values,
-                      bool plural = false, bool failure = false) {
-    PropertyResultRow row;
+MemoryResultRow Row(const RetrievedPropertyID& property, ComputerID computer, const std::vector<std::string>& values,
+                    bool plural = false, bool failure = false) {
+    MemoryResultRow row;
     row.Property = property;
     row.Computer = computer;
     row.ResultsCount = static_cast<std::uint32_t>(values.size());
@@ -39,7 +44,7 @@ PropertyResultRow Row(const RetrievedPropertyID& property, ComputerID computer, 
 
 PropertyResultEntry Entry(const RetrievedPropertyID& property, ComputerID computer,
                           const std::vector<std::string>& values, bool plural = true, bool failure = false) {
-    const PropertyResultRow row = Row(property, computer, values, plural, failure);
+    const MemoryResultRow row = Row(property, computer, values, plural, failure);
     return PropertyResultEntry{property, computer,
                                RetrievedPropertyResultPtr(new RetrievedPropertyResult(row.ResultsCount, row.IsPlural,
                                                                                       row.IsFailure, row.ResultsText))};
@@ -75,20 +80,23 @@ public:
     int failures = 0;
 };
 
-// The store of one session: real connections as the session would hand
-// over (the results come from rows kept in memory), the property store
-// with the reserved properties, the computer store and the SQLite cache in
-// a test folder.
-class RetrievedPropertyResultStoreTest : public TestFolder {
+// The store of one session over a database with the server schema: real
+// connections as the session would hand over, the property store with the
+// reserved properties, the computer store and the SQLite cache in a folder
+// of the test's own. The results come from rows kept in memory, or with
+// `useDatabase_` from the database.
+class RetrievedPropertyResultStoreTest : public QueryDatabaseTest {
 protected:
     void SetUp() override {
-        TestFolder::SetUp();
-        role_ = std::make_unique<TestDatabaseRole>();
-        foreground_ = role_->Connect();
-        background_ = role_->Connect();
-        content_ = std::make_unique<TestContentStores>(Location(), Location());
+        QueryDatabaseTest::SetUp();
+        char pattern[] = "/tmp/resultstoreXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        foreground_ = Connect();
+        background_ = Connect();
+        content_ = std::make_unique<TestContentStores>(Folder(), Folder());
         properties_ = std::make_unique<RetrievedPropertyStore>(content_->patchels);
-        cache_ = std::make_unique<PropertyResultMasterCache>(Location(), 0);
+        cache_ = std::make_unique<PropertyResultMasterCache>(Folder(), 0);
         for (ComputerID computer : {1U, 2U, 3U}) source_.computers.push_back({computer, false, 1});
         computers_.ProcessRefreshProgress({{1, Instant()}, {2, Instant()}, {3, Instant()}}, {});
         computers_.ProcessRefreshComplete(1);
@@ -97,6 +105,13 @@ protected:
         store_->GetLockedComputersChangedSignal().connect([this] { ++lockedChanged_; });
         store_->GetSiteSubscriptionsChangedSignal().connect([this] { ++subscriptionsChanged_; });
     }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        QueryDatabaseTest::TearDown();
+    }
+    FileLocation Folder() const { return FileLocation(folder_); }
 
     std::unique_ptr<RetrievedPropertyResultStore> MakeStore() {
         RetrievedPropertyResultStoreContext context{
@@ -109,6 +124,7 @@ protected:
             [this](DatabaseConnection& connection, std::uint32_t userID) -> std::unique_ptr<PropertyResultDataSource> {
                 EXPECT_TRUE(connection.IsConnected());
                 EXPECT_EQ(userID, 0U);
+                if (useDatabase_) return MakePropertyResultDatabase(connection, userID);
                 return std::make_unique<ForwardingResultSource>(source_);
             }};
         return std::make_unique<RetrievedPropertyResultStore>(std::move(context));
@@ -127,7 +143,8 @@ protected:
         properties_->UpdateRetrievedPropertyMap(changes);
     }
 
-    std::unique_ptr<TestDatabaseRole> role_;
+    std::string folder_;
+    bool useDatabase_ = false;
     std::unique_ptr<DatabaseConnection> foreground_;
     std::unique_ptr<DatabaseConnection> background_;
     std::unique_ptr<TestContentStores> content_;
@@ -318,6 +335,69 @@ TEST_F(RetrievedPropertyResultStoreTest, TheRefreshTaskBringsTheChangesOfLoadedS
     EXPECT_FALSE(store_->GetResult(kName, 1, 0)) << "not loaded, not kept";
     EXPECT_TRUE(store_->IsLoaded());
     EXPECT_GT(store_->EstimateMemoryUse(), 0U);
+}
+
+TEST_F(RetrievedPropertyResultStoreTest, StatisticalBinsAreReadOnceUntilTheResultsChange) {
+    const RetrievedPropertyID statistic{7, 20, 1};
+    Execute(
+        "DO $$ DECLARE cols text; vals text; BEGIN "
+        "SELECT string_agg(column_name, ', '), string_agg('1', ', ') INTO cols, vals "
+        "FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = 'statistical_bins' "
+        "AND (column_name LIKE 'integralt%' OR column_name LIKE 'mint%' OR column_name LIKE 'maxt%'); "
+        "EXECUTE 'insert into STATISTICAL_BINS (SiteID, AnalysisID, PropertyID, OriginServerID, StartTime, "
+        "Duration, ' || cols || ') values (7, 20, 1, 1, 0, 60, ' || vals || ')'; END $$");
+    StatisticalBinStore bins(*store_, *foreground_);
+    const SharedStatisticalBins first = bins.GetBins(statistic);
+    ASSERT_EQ(first->size(), 1U);
+    EXPECT_EQ(bins.GetBins(statistic).get(), first.get()) << "read once";
+    EXPECT_THROW(bins.GetBins(kUsers), NoSuchRetrievedPropertyID);
+    EXPECT_THROW(bins.GetBins(kUsers), NoSuchRetrievedPropertyID) << "remembered as having none";
+    EXPECT_EQ(bins.GetCachedCount(), 2U);
+
+    // A change of another property keeps the entry; a change of its own
+    // results drops it, and the page that holds the old bins keeps them.
+    store_->SetLoadState(kUsers, ResultSetLoadState::Loaded);
+    store_->ProcessProgress({Entry(kUsers, 1, {"x"})});
+    EXPECT_EQ(bins.GetCachedCount(), 1U);
+    store_->SetLoadState(statistic, ResultSetLoadState::Loaded);
+    store_->ProcessProgress({Entry(statistic, 1, {"x"})});
+    EXPECT_EQ(bins.GetCachedCount(), 0U);
+    EXPECT_EQ(first->size(), 1U);
+    EXPECT_NE(bins.GetBins(statistic).get(), first.get()) << "read again";
+}
+
+TEST_F(RetrievedPropertyResultStoreTest, ResultsFromTheDatabaseLoadAndRefreshByRowVersion) {
+    useDatabase_ = true;
+    AddSite(7, "Updates__1", "http://sites.example/updates");
+    Execute(
+        "insert into COMPUTERS (ComputerID, IsDeleted, LastReportTime, ReportNumber) values "
+        "(1, 0, '2024-01-01', 1), (2, 0, '2024-01-01', 1)");
+    Execute(
+        "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
+        "ResultsCount, ResultsText, ReportNumber) values (7, 20, 1, 1, 0, 0, 1, 'alpha\n', 1), "
+        "(7, 20, 1, 2, 0, 1, 2, 'a\nb\n', 1), (7, 20, 2, 1, 0, 0, 1, 'other\n', 1)");
+    const RetrievedPropertyID names{7, 20, 1};
+    RunTaskSynchronously(store_->CreateRefreshTask(*background_));  // the first refresh: computers and the mark
+    ASSERT_TRUE(store_->GetResult(names, 1, 3));
+    EXPECT_EQ(store_->GetResult(names, 1, 0)->GetValue(0), "alpha");
+    EXPECT_EQ(store_->GetResult(names, 2, 0)->GetValueCount(), 2U);
+    EXPECT_FALSE(store_->GetResult(RetrievedPropertyID{7, 20, 2}, 1, 0)) << "not loaded, not kept";
+
+    // A changed answer, and a writer that stays open through a refresh.
+    std::unique_ptr<DatabaseConnection> writer = Connect();
+    auto transaction = std::make_unique<ODBCTransaction>(writer->GetODBCHandle());
+    ExecuteSQLStatement(writer->GetODBCHandle(),
+                        "update QUESTIONRESULTS set ResultsText = 'slow\n', ResultsCount = 1, ReportNumber = 2 "
+                        "where ComputerID = 2 and PropertyID = 1");
+    Execute(
+        "update QUESTIONRESULTS set ResultsText = 'beta\n', ReportNumber = 2 where ComputerID = 1 and PropertyID = 1");
+    RunTaskSynchronously(store_->CreateRefreshTask(*background_));
+    EXPECT_EQ(store_->GetResult(names, 2, 0)->GetValueCount(), 2U) << "not committed yet";
+    transaction->Commit();
+    transaction.reset();
+    RunTaskSynchronously(store_->CreateRefreshTask(*background_));
+    EXPECT_EQ(store_->GetResult(names, 1, 0)->GetValue(0), "beta");
+    EXPECT_EQ(store_->GetResult(names, 2, 0)->GetValue(0), "slow") << "read once it committed";
 }
 
 }  // namespace
