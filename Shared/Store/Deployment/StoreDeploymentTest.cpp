@@ -1,0 +1,338 @@
+// The stores of one session over a generated deployment: the report
+// generator's messages go through the filling service's passes (run by
+// vntstorefill) into a server database whose actions the console's object
+// writers created and signed;
+// the stores load it whole, follow inserts, updates and deletes (with a
+// writer open through a refresh), survive their cache-file sections, and
+// serve page threads while the worker refreshes them.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTransaction.h"
+#include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/TestSupport/CommandLinePKI.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "Sharewell/XML/SimpleXMLParserPL.h"
+#include "Sharewell/XML/XMLWriter.h"
+#include "Store/Action/ActionStoreSection.h"
+#include "Store/ActionResult/ActionResultStoreSection.h"
+#include "Store/Deployment/TestStoreSession.h"
+#include "Store/Task/SectionTestSupport.h"
+
+namespace {
+
+const char kDeploymentURL[] = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
+constexpr std::uint32_t kFirstAction = 10;
+constexpr std::uint32_t kActions = 5;  // the generator's action IDs 10..14
+
+using RowTexts = std::set<std::string>;
+
+class StoreDeploymentTest : public FillTestDatabase {
+protected:
+    static void SetUpTestSuite() {
+        pki_ = new CommandLinePKI("Deployment", kDeploymentURL);
+        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_->Root().certificate.Get());
+        masthead_ = new std::string(pki_->MakeMastheadText(kDeploymentURL, {}));
+        admin_ = new CommandLinePKI::Identity(pki_->MakeOperator("Admin", "Administrator", 1, "admin"));
+    }
+    static void TearDownTestSuite() {
+        delete admin_;
+        delete masthead_;
+        delete pki_;
+    }
+
+    void SetUp() override {
+        FillTestDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        folder_ = std::make_unique<test_support::TemporaryFolder>("storedeployment");
+        std::filesystem::create_directory(folder_->Path() + "/buffer");
+        std::filesystem::create_directory(folder_->Path() + "/bad");
+        std::filesystem::create_directory(folder_->Path() + "/session");
+        std::filesystem::create_directory(folder_->Path() + "/restarted");
+        // The filling program finds its database here (never on its command line).
+        ::setenv("VNT_FILL_DATABASE", role_->GetDatabase().c_str(), 1);
+        ::setenv("VNT_FILL_USER", role_->GetName().c_str(), 1);
+        ::setenv("VNT_FILL_PASSWORD", role_->GetPassword().c_str(), 1);
+        SetAdminField(*connection_, "Masthead", *masthead_);
+        for (std::uint32_t id = kFirstAction; id < kFirstAction + kActions; ++id) AddAction(id);
+    }
+    void TearDown() override {
+        folder_.reset();
+        FillTestDatabase::TearDown();
+    }
+
+    // An action as the console creates it: signed by the administrator.
+    void AddAction(std::uint32_t id) {
+        DatabaseObject action(CPropertiesRow(kActionSiteName, id, false, ManyVersion(), 0, ZonedTime(), "", 7,
+                                             "Action " + std::to_string(id)));
+        action.SetFieldText("Relevance", "true");
+        action.SetFieldText("SMIME", ConstData(pki_->Sign("Action " + std::to_string(id) + "\r\n", *admin_)));
+        CreateObject(*connection_, action);
+    }
+
+    std::unique_ptr<TestStoreSession> MakeSession(const std::string& subfolder = "session") {
+        return std::make_unique<TestStoreSession>([this] { return role_->Connect(); },
+                                                  FileLocation(folder_->Path() + "/" + subfolder));
+    }
+
+    // The reports go as buffer files through the filling service's passes,
+    // run by a program of their own, until the buffer is empty.
+    void Fill(const std::vector<std::string>& reports) {
+        const std::string buffer = folder_->Path() + "/buffer";
+        nextFile_ = WritePlainReportFiles(FileLocation(buffer), reports, nextFile_);
+        const std::string command =
+            std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + folder_->Path() + "/bad'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // What the database holds, in the same text form as the stores' dumps.
+    RowTexts DatabaseComputers() {
+        const std::vector<std::string> rows = QueryColumn("select ComputerID from COMPUTERS where IsDeleted = 0");
+        return RowTexts(rows.begin(), rows.end());
+    }
+    RowTexts DatabaseActionResults() {
+        const std::vector<std::string> rows = QueryColumn(
+            "select r.ActionID || ':' || r.ComputerID || ':' || r.State || ':' || r.TryCount || ':' || "
+            "r.RetryCount || ':' || r.LineNumber from ACTIONRESULTS r join COMPUTERS c on c.ComputerID = "
+            "r.ComputerID and c.IsDeleted = 0");
+        return RowTexts(rows.begin(), rows.end());
+    }
+    RowTexts DatabaseComputerNames() {
+        const std::vector<std::string> rows = QueryColumn(
+            "select q.ComputerID || '=' || rtrim(q.ResultsText, E'\\n') from QUESTIONRESULTS q join COMPUTERS c on "
+            "c.ComputerID = q.ComputerID and c.IsDeleted = 0 where q.SiteID = 1 and q.AnalysisID = 1 and "
+            "q.PropertyID = 1");
+        return RowTexts(rows.begin(), rows.end());
+    }
+
+    static RowTexts StoreComputers(const TestStoreSession& session) {
+        RowTexts rows;
+        for (ComputerID computer : session.computers.GetComputerIDs()) rows.insert(std::to_string(computer));
+        return rows;
+    }
+    static RowTexts StoreActionResults(const ActionResultStore& results) {
+        RowTexts rows;
+        for (const auto& [action, entry] : results.GetResults()) {
+            for (const auto& [computer, result] : entry.computers) {
+                rows.insert(std::to_string(action) + ":" + std::to_string(computer) + ":" +
+                            std::to_string(result->GetState()) + ":" + std::to_string(result->GetTryCount()) + ":" +
+                            std::to_string(result->GetRetryCount()) + ":" + std::to_string(result->GetLineNumber()));
+            }
+        }
+        return rows;
+    }
+    static RowTexts StoreComputerNames(TestStoreSession& session) {
+        RowTexts rows;
+        for (ComputerID computer : session.computers.GetComputerIDs()) {
+            if (auto name = session.ComputerName(computer)) rows.insert(std::to_string(computer) + "=" + *name);
+        }
+        return rows;
+    }
+
+    // Every store against the database.
+    void ExpectStoresMatchTheDatabase(TestStoreSession& session, const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(StoreComputers(session), DatabaseComputers());
+        EXPECT_EQ(StoreActionResults(session.results), DatabaseActionResults());
+        EXPECT_EQ(StoreComputerNames(session), DatabaseComputerNames());
+        EXPECT_EQ(session.actions.GetAllActionIDs().size(), kActions);
+    }
+
+    static CommandLinePKI* pki_;
+    static std::string* masthead_;
+    static CommandLinePKI::Identity* admin_;
+
+    std::unique_ptr<test_support::TemporaryFolder> folder_;
+    std::uint64_t nextFile_ = 1;
+};
+
+CommandLinePKI* StoreDeploymentTest::pki_ = nullptr;
+std::string* StoreDeploymentTest::masthead_ = nullptr;
+CommandLinePKI::Identity* StoreDeploymentTest::admin_ = nullptr;
+
+TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 40;
+    ReportGenerator generator(options);
+    Fill(generator.MakeRound(true));
+    ASSERT_EQ(DatabaseComputers().size(), 40U);
+
+    std::unique_ptr<TestStoreSession> session = MakeSession();
+    session->RunRound();
+    session->RunRound();  // the results of the computers the first round announced
+    session->LoadComputerNames();
+    ASSERT_TRUE(session->computers.IsLoaded());
+    ASSERT_TRUE(session->results.IsLoaded());
+    ASSERT_TRUE(session->propertyResults->IsLoaded());
+    ExpectStoresMatchTheDatabase(*session, "whole load");
+    EXPECT_EQ(DatabaseActionResults().size(), 40U * kActions);
+    for (ActionID action : session->actions.GetAllActionIDs())
+        EXPECT_TRUE(session->actions.GetAction(action).IsSignatureVerified()) << action;
+    EXPECT_EQ(session->users.GetUsers().size(), 1U);
+
+    // Updates: every computer reports again.
+    Fill(generator.MakeRound(false));
+    session->RunRound();
+    ExpectStoresMatchTheDatabase(*session, "after the next reports");
+
+    // Inserts: new computers report for the first time; their results are
+    // read whole once the computer store has announced them.
+    ReportGeneratorOptions newcomers = options;
+    newcomers.ComputerCount = 5;
+    newcomers.FirstComputerID = 5000;
+    newcomers.Seed = 2;
+    ReportGenerator arriving(newcomers);
+    Fill(arriving.MakeRound(true));
+    session->RunRound();
+    session->RunRound();
+    ExpectStoresMatchTheDatabase(*session, "after new computers");
+    EXPECT_EQ(session->computers.GetComputerIDs().size(), 45U);
+
+    // Deletes: the console deletes two computers.
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID in (1000, 5001)");
+    session->RunRound();
+    ExpectStoresMatchTheDatabase(*session, "after deleting computers");
+    EXPECT_EQ(session->computers.GetComputerIDs().count(1000), 0U);
+    EXPECT_FALSE(session->results.HasResult(kFirstAction, 1000));
+
+    // A writer that stays open through a refresh: its rows are seen only
+    // after it commits, and not lost because of the refresh in between.
+    std::unique_ptr<DatabaseConnection> writer = role_->Connect();
+    auto transaction = std::make_unique<ODBCTransaction>(writer->GetODBCHandle());
+    ExecuteSQLStatement(writer->GetODBCHandle(),
+                        "update ACTIONRESULTS set State = 6, TryCount = 9 where ComputerID = 1001 and ActionID = 10");
+    ExecuteSQLStatement(writer->GetODBCHandle(),
+                        "update QUESTIONRESULTS set ResultsText = E'renamed\\n' where ComputerID = 1001 and "
+                        "SiteID = 1 and AnalysisID = 1 and PropertyID = 1");
+    Fill(generator.MakeRound(false));
+    session->RunRound();
+    EXPECT_NE(session->results.GetResult(kFirstAction, 1001)->GetTryCount(), 9) << "not committed yet";
+    EXPECT_NE(session->ComputerName(1001), std::optional<std::string>("renamed"));
+    transaction->Commit();
+    transaction.reset();
+    session->RunRound();
+    EXPECT_EQ(session->results.GetResult(kFirstAction, 1001)->GetTryCount(), 9);
+    EXPECT_EQ(session->ComputerName(1001), std::optional<std::string>("renamed"));
+    ExpectStoresMatchTheDatabase(*session, "after the writer committed");
+}
+
+TEST_F(StoreDeploymentTest, CacheFileSectionsReadBackGiveTheSameStores) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 30;
+    ReportGenerator generator(options);
+    Fill(generator.MakeRound(true));
+    std::unique_ptr<TestStoreSession> session = MakeSession();
+    session->RunRound();
+    session->RunRound();
+    session->LoadComputerNames();
+    ExpectStoresMatchTheDatabase(*session, "whole load");
+
+    RecordingStatusUpdater status;
+    const std::string computers =
+        WriteSectionDocument([&](XMLLineWriter& writer) { session->computers.WriteStoreSection(writer, status); });
+    std::string actions;
+    {
+        StringReceiver receiver(actions);
+        XMLWriter writer(receiver, 2);
+        WriteActionStore(session->actions, writer, status);
+        writer.Finish();
+    }
+    const std::string results = WriteSectionDocument([&](XMLLineWriter& writer) {
+        WriteActionResultStore(session->actions, session->results, session->computers.GetComputerIDs(), writer, status);
+    });
+
+    std::unique_ptr<TestStoreSession> restarted = MakeSession("restarted");
+    ComputerStoreXMLHandler computerHandler(restarted->computers, status);
+    ReadSectionDocument(computerHandler, computers);
+    ActionStoreXMLHandler actionHandler(restarted->actions, status);
+    SimpleXMLParserPL(actionHandler).Parse(actions);
+    ActionResultStoreXMLHandler resultHandler(restarted->actions, restarted->results, status);
+    ReadSectionDocument(resultHandler, results);
+
+    EXPECT_EQ(restarted->computers.GetReportTimes(), session->computers.GetReportTimes());
+    EXPECT_EQ(restarted->computers.GetSequence(), session->computers.GetSequence());
+    EXPECT_EQ(restarted->actions.GetAllActionIDs(), session->actions.GetAllActionIDs());
+    EXPECT_EQ(restarted->actions.GetSequenceNumber(), session->actions.GetSequenceNumber());
+    EXPECT_EQ(restarted->actions.GetUnverifiedActionIDs(), session->actions.GetAllActionIDs())
+        << "a verified flag read from the file is checked again";
+    EXPECT_EQ(StoreActionResults(restarted->results), StoreActionResults(session->results));
+    EXPECT_EQ(restarted->results.GetSequenceNumber(), session->results.GetSequenceNumber());
+
+    // The next refresh after the restart reads only what changed since, and
+    // checks the signatures again.
+    Fill(generator.MakeRound(false));
+    restarted->RunRound();
+    restarted->RunRound();
+    restarted->LoadComputerNames();
+    ExpectStoresMatchTheDatabase(*restarted, "after the restart's refresh");
+    EXPECT_TRUE(restarted->actions.GetUnverifiedActionIDs().empty());
+    for (ActionID action : restarted->actions.GetAllActionIDs())
+        EXPECT_TRUE(restarted->actions.GetAction(action).IsSignatureVerified()) << action;
+}
+
+TEST_F(StoreDeploymentTest, PageThreadsReadWhileTheWorkerRefreshes) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 30;
+    ReportGenerator generator(options);
+    Fill(generator.MakeRound(true));
+    std::unique_ptr<TestStoreSession> session = MakeSession();
+    session->RunRound();
+    session->RunRound();
+    session->LoadComputerNames();
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> reads{0};
+    std::atomic<int> passes{0};
+    auto page = [&] {
+        std::vector<ActionResultPtr> held;
+        while (!stop.load()) {
+            {
+                const std::shared_lock<std::shared_mutex> shared = session->LockForPage();
+                for (ComputerID computer : session->computers.GetComputerIDs()) {
+                    for (ActionID action : session->actions.GetAllActionIDs()) {
+                        if (session->results.HasResult(action, computer))
+                            held.push_back(session->results.GetResult(action, computer));
+                    }
+                    if (session->ComputerName(computer)) reads.fetch_add(1);
+                    session->propertyResults->IsAdministeredBy("admin", computer);
+                }
+                for (ActionID action : session->actions.GetAllActionIDs()) {
+                    if (!session->results.GetCache(0).Find(action))
+                        session->results.GetCache(0).Put(action, std::make_shared<int>(1));
+                }
+            }
+            // The copies outlive the lock: the store may drop its own meanwhile.
+            held.clear();
+            passes.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> pages;
+    for (int i = 0; i < 4; ++i) pages.emplace_back(page);
+    for (int round = 0; round < 4; ++round) {
+        Fill(generator.MakeRound(false));
+        session->RunRound();
+    }
+    while (passes.load() < 8) std::this_thread::yield();  // the readers have read, whatever the load
+    stop = true;
+    for (std::thread& thread : pages) thread.join();
+    EXPECT_GT(reads.load(), 0U);
+    ExpectStoresMatchTheDatabase(*session, "after refreshes under readers");
+}
+
+}  // namespace

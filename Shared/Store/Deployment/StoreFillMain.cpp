@@ -1,0 +1,76 @@
+// vntstorefill: the filling service's passes over a buffer folder until it is
+// empty, in a process of its own, for the stores' deployment tests (the
+// filling service's code and the stores' cannot share one program: a few of
+// their record names coincide). The database is the private instance's;
+// which database and role come from the environment, so the password never
+// shows on a command line.
+//
+//   VNT_FILL_DATABASE=... VNT_FILL_USER=... VNT_FILL_PASSWORD=... vntstorefill BUFFER-FOLDER BAD-FOLDER
+//
+// Exit status 0 when the buffer folder is empty afterwards, 1 when reports
+// are left, 2 for a wrong call or an error.
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "Database/Interface/DatabaseTestSupport.h"
+#include "ReportIngest/Batches/FillPass.h"
+#include "ReportIngest/ClientRequests/ResendRequestQueue.h"
+#include "ReportIngest/Queries/SiteContentLookups.h"
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) throw std::invalid_argument(std::string(name) + " is not set");
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: vntstorefill BUFFER-FOLDER BAD-FOLDER\n";
+        return 2;
+    }
+    try {
+        DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN(
+            EnsurePrivateDatabase().dsn, Environment("VNT_FILL_USER"), Environment("VNT_FILL_PASSWORD"));
+        settings.Database = Environment("VNT_FILL_DATABASE");
+        DatabaseConnection connection(settings);
+
+        ReportIngestSettings ingest;
+        ingest.BufferDir = argv[1];
+        const std::string bad = argv[2];
+        ReservedAnalyses reserved;
+        LoadReservedAnalyses(connection.GetODBCHandle(), reserved);
+        FillPassState state;
+        ReportNumberMap numbers;
+        ResendRequestQueue resends;
+        std::atomic<bool> stop{false};
+        for (bool more = true; more;) {
+            FillPassContext context;
+            context.connection = connection.GetODBCHandle();
+            context.settings = &ingest;
+            context.reservedAnalyses = &reserved;
+            context.state = &state;
+            context.serverURL = "http://127.0.0.1:1";
+            context.reportNumbers = &numbers;
+            context.resendQueue = &resends;
+            context.stopFlag = &stop;
+            context.badDocuments.directory = [bad] { return bad; };
+            context.badDocuments.keep = [] { return 50u; };
+            FillPass pass(context);
+            pass.Run();
+            more = pass.IsGroupFull();
+        }
+        return std::filesystem::is_empty(argv[1]) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "vntstorefill: " << error.what() << "\n";
+        return 2;
+    }
+}
