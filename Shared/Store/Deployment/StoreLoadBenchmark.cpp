@@ -34,6 +34,7 @@ constexpr int kComputers = 10000;
 constexpr int kPatchels = 5000;
 constexpr int kActions = 100;  // IDs 100001.., above the Patchels
 constexpr int kFirstAction = 100001;
+constexpr int kFirstReservedProperty = 90001;
 constexpr int kResults = kComputers * kActions;
 constexpr int kChangedResults = 10000;
 constexpr int kChangedComputers = 100;
@@ -88,6 +89,20 @@ public:
             CreateObject(*connection_, action);
         }
 
+        // The reserved properties every deployment has.
+        const char* const reserved[] = {"Computer Name", "Client Administrators", "Locked", "Subscribed Sites"};
+        for (int i = 0; i < 4; ++i) {
+            const std::string id = std::to_string(kFirstReservedProperty + i);
+            Execute(
+                "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+                "Name, Fields) values (" +
+                id + ", 0, '\\x01', 0, '2024-01-01', 'loader', 5, '" + reserved[i] +
+                "', convert_to('<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object><Fields><Name>IsReserved</Name>"
+                "<Number>0</Number><Contents>Yes</Contents></Fields></Object>', 'UTF8'))");
+            Execute(
+                "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values ('ActionSite', " +
+                id + ", 0, '\\x01', '\\x01')");
+        }
         Execute(std::string("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
                             "ContentType, Name, Fields) select g, 1, int4send(g), 0, '2024-01-01', 'loader', 0, "
                             "'Patchel ' || g, ") +
