@@ -3,13 +3,8 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"
-#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
-
-// The long-URL table is bounded: the oldest texts give way (their numbers are
-// never handed out again, so an old link fails with the "Re-create" error).
-constexpr std::size_t kLongURLsKept = 2048;
 
 std::mutex& FactoryLock() {
     static std::mutex lock;
@@ -45,6 +40,61 @@ std::unique_ptr<WebReportsDataContext> WebReportsGlobalState::CreateDataContext(
     return std::make_unique<WebReportsDataContext>(*this, &reportingDatabase);
 }
 
+bool WebReportsGlobalState::GetSessions(SessionsSnapshot& snapshot) {
+    snapshot.hold = MakeSharedReadHold(sessionsLock_);
+    return false;
+}
+
+bool WebReportsGlobalState::HasNoSessions() {
+    SessionsSnapshot snapshot;
+    return !GetSessions(snapshot) || snapshot.sessions == nullptr || snapshot.sessions->empty();
+}
+
+std::int32_t WebReportsGlobalState::GetDatabaseID(std::string_view) { return -1; }
+
+std::string WebReportsGlobalState::GetDatabaseName(std::int32_t) { return std::string(); }
+
+std::vector<RemoteDatabaseEntry> WebReportsGlobalState::EnumerateRemoteDatabases() { return {}; }
+
+bool WebReportsGlobalState::GetLoadingStatus(std::int32_t, StoreLoadFlags&) { return true; }
+
+bool WebReportsGlobalState::AreAllDatabasesLoaded() { return true; }
+
+bool WebReportsGlobalState::AreStoresLoaded(std::int32_t, const StoreLoadFlags&) { return false; }
+
+void WebReportsGlobalState::RethrowBackgroundFailures() {}
+
+void WebReportsGlobalState::PrepareVisibleSets(WebReportsDataContext&) {}
+
+void WebReportsGlobalState::ResetUserStores(const std::string&) {}
+
+void WebReportsGlobalState::DropUserStores(const std::vector<std::string>&) {}
+
+void WebReportsGlobalState::AddDatabaseError(std::int32_t databaseID, const std::string& text) {
+    errors_.AddDatabaseError(GetDatabaseName(databaseID), text);
+}
+
+void WebReportsGlobalState::CollectAcceptedDatabaseIDs(const WebReportsFilter& first, const WebReportsFilter& second,
+                                                       std::set<std::int32_t>& ids) {
+    SessionsSnapshot snapshot;
+    if (!GetSessions(snapshot)) return;
+    for (const auto& [id, session] : *snapshot.sessions)
+        if (first.GetDatabases().Accepts(id) && second.GetDatabases().Accepts(id)) ids.insert(id);
+}
+
+void WebReportsGlobalState::CollectAcceptedDatabaseNames(const WebReportsFilter& first, const WebReportsFilter& second,
+                                                         std::set<std::string>& names) {
+    std::set<std::int32_t> ids;
+    CollectAcceptedDatabaseIDs(first, second, ids);
+    for (const std::int32_t id : ids) names.insert(GetDatabaseName(id));
+}
+
+int WebReportsGlobalState::CountAcceptedDatabases(const WebReportsFilter& first, const WebReportsFilter& second) {
+    std::set<std::int32_t> ids;
+    CollectAcceptedDatabaseIDs(first, second, ids);
+    return static_cast<int>(ids.size());
+}
+
 WebReportsODBCDatabase& WebReportsDataContext::GetReportingDatabase() {
     if (reportingDatabase_ == nullptr) throw ExceptionPL("This page has no reporting database.");
     return *reportingDatabase_;
@@ -52,45 +102,71 @@ WebReportsODBCDatabase& WebReportsDataContext::GetReportingDatabase() {
 
 WebReportsDataContext::~WebReportsDataContext() = default;
 
+bool WebReportsDataContext::AcceptsDatabase(std::int32_t databaseID) const {
+    return restrictionFilter_.GetDatabases().Accepts(databaseID) && reportFilter_.GetDatabases().Accepts(databaseID);
+}
+
 std::set<std::int32_t> WebReportsDataContext::CollectVisibleDatabaseIDs() {
     std::set<std::int32_t> ids;
-    for (const RemoteDatabaseEntry& entry : globalState_.EnumerateRemoteDatabases()) {
-        const std::int32_t id = globalState_.GetDatabaseID(entry.name);
-        if (id < 0) continue;
-        if (restrictionFilter_.GetDatabases().Accepts(id) && reportFilter_.GetDatabases().Accepts(id)) ids.insert(id);
-    }
+    globalState_.CollectAcceptedDatabaseIDs(restrictionFilter_, reportFilter_, ids);
     return ids;
 }
 
-void NoSessionsGlobalState::SetBackgroundError(const std::string& text) {
-    std::lock_guard lock(lock_);
-    pendingErrors_ += text;
+std::set<std::string> WebReportsDataContext::CollectVisibleDatabaseNames() {
+    std::set<std::string> names;
+    for (const std::int32_t id : CollectVisibleDatabaseIDs()) names.insert(GetDatabaseName(id));
+    return names;
 }
 
-std::string NoSessionsGlobalState::GetErrorBanner() {
-    std::lock_guard lock(lock_);
-    if (!pendingErrors_.empty()) {
-        errorLines_.insert(errorLines_.begin(),
-                           FormatDateTimeSeconds(ZonedTimeFromSeconds(CurrentTimeInSeconds())) + ": " + pendingErrors_);
-        pendingErrors_.clear();
-    }
-    if (errorLines_.empty()) return std::string();
-    return "Errors have occurred.  The data might be unreliable or undefined.  View <a "
-           "href=\"/webreports?page=ViewErrors\">Error</a> page for more information.";
+const VisibleComputerSet* WebReportsDataContext::FindVisibleComputers(std::int32_t databaseID) const {
+    const auto found = visibleComputers_.find(databaseID);
+    return found == visibleComputers_.end() ? nullptr : &found->second;
 }
 
-std::int32_t NoSessionsGlobalState::StoreLongURL(const std::string& queryText, const std::string& userName) {
-    std::lock_guard lock(lock_);
-    const std::int32_t id = nextURLID_++;
-    longURLs_[id] = {userName, queryText};
-    while (longURLs_.size() > kLongURLsKept) longURLs_.erase(longURLs_.begin());
-    return id;
+const VisiblePatchelSet* WebReportsDataContext::FindVisiblePatchels(std::int32_t databaseID) const {
+    const auto found = visiblePatchels_.find(databaseID);
+    return found == visiblePatchels_.end() ? nullptr : &found->second;
 }
 
-std::string NoSessionsGlobalState::GetLongURL(std::int32_t urlID, const std::string& userName) {
-    std::lock_guard lock(lock_);
-    const auto found = longURLs_.find(urlID);
-    if (found == longURLs_.end() || found->second.first != userName)
-        throw ExceptionPL("urlID not found.  Re-create the report.");
-    return found->second.second;
+std::int32_t WebReportsDataContext::CountVisibleComputers() const {
+    std::size_t count = 0;
+    for (const auto& [id, set] : visibleComputers_) count += set.size();
+    return static_cast<std::int32_t>(count);
+}
+
+std::int32_t WebReportsDataContext::CountVisiblePatchels() const {
+    std::size_t count = 0;
+    for (const auto& [id, set] : visiblePatchels_) count += set.size();
+    return static_cast<std::int32_t>(count);
+}
+
+bool WebReportsDataContext::IsActionSiteDisplayName(std::int32_t databaseID, std::string_view text) {
+    return text == "ActionSite (" + GetDatabaseName(databaseID) + ")";
+}
+
+bool TakeSessionsForIterator(WebReportsDataContext& context, SessionsSnapshot& snapshot) {
+    return context.GetSessions(snapshot);
+}
+
+bool IsDatabaseUsableForIterator(WebReportsDataContext& context, std::int32_t databaseID,
+                                 const StoreLoadFlags& required) {
+    return context.AcceptsDatabase(databaseID) && context.AreStoresLoaded(databaseID, required);
+}
+
+RemoteDatabaseEntry::RemoteDatabaseEntry(std::string databaseName) : name(std::move(databaseName)) {}
+
+std::string RemoteDatabaseEntry::GetDSNNameText() const {
+    if (isDSN) return dsnName;
+    std::string text = "Driver=" + driver + ";Server=" + server + ";Database=VIVazododuvo";
+    if (trustedConnection) text += ";trusted_connection=yes";
+    return text;
+}
+
+std::string RemoteDatabaseEntry::GetConnectionString() const {
+    std::string text = isDSN ? "DSN=" + dsnName : "Driver=" + driver + ";Server=" + server + ";Database=VIVazododuvo";
+    if (trustedConnection)
+        text += ";trusted_connection=yes";
+    else
+        text += ";uid=" + userName + ";pwd=" + password;
+    return text;
 }

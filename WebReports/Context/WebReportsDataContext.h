@@ -1,22 +1,71 @@
 #pragma once
 // The data context of one request (or one scheduled run): the global state,
-// the reporting database, the user the pages act for and the two filters
-// (the user's restriction and the report's own). Pages never reach the
-// sessions but through it.
+// the reporting database, the user the pages act for, the two filters (the
+// user's restriction and the report's own) and the computers and Patchels
+// the user may see in each database. Pages never reach the sessions but
+// through it.
 //
-// The session code derives from this class for the operations over its
-// stores; this base gives the answers of a server with no database loaded.
+// The store walks (the iterator factories and end handles) and the page
+// computations over them are declared here and defined by the data library
+// (WebReports/Data: StoreCursors.h gives the cursor classes); code that calls
+// them links webreports_data. They work over whatever sessions the global
+// state holds, none included. The site look-ups are virtual: the data
+// library's context answers them from the sessions, this base as a server
+// with no database loaded.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
+#include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Time/Instant.h"
+#include "WebReports/Context/StoreIterators.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/Request/URLParameters.h"
+
+// The cursor classes (WebReports/Data/StoreCursors.h).
+class patchel_iterator_interface;
+class computer_iterator_interface;
+class computer_report_time_iterator_interface;
+class action_iterator_interface;
+class all_action_iterator_interface;
+class action_result_iterator_interface;
+class patchel_result_iterator_interface;
+class patchel_all_result_iterator_interface;
+class analysis_iterator_interface;
+class patchel_analysis_iterator_interface;
+class analysis_property_iterator_interface;
+class analysis_visible_property_iterator_interface;
+class property_iterator_interface;
+class property_id_result_iterator_interface;
+class user_iterator_interface;
+class wizard_iterator_interface;
+class web_report_iterator_interface;
+class computer_group_iterator_interface;
+class groups_of_computer_iterator_interface;
+class computer_comment_iterator_interface;
+class action_comment_iterator_interface;
+class patchel_comment_iterator_interface;
+class custom_site_iterator_interface;
+class unmanagedasset_iterator_interface;
+class unmanagedasset_source_iterator_interface;
+class unmanagedasset_field_iterator_interface;
+class computer_history_iterator_interface;
+class patchel_history_iterator_interface;
+
+class ReportProgress;
+struct WebReport;
+
+using VisibleComputerSet = std::unordered_set<ComputerID>;
+using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
+using VisibleComputerSets = std::map<std::int32_t, VisibleComputerSet>;
+using VisiblePatchelSets = std::map<std::int32_t, VisiblePatchelSet>;
 
 class WebReportsDataContext : public LongURLStore {
 public:
@@ -27,6 +76,7 @@ public:
 
     WebReportsGlobalState& GetGlobalState() { return globalState_; }
     WebReportsODBCDatabase& GetReportingDatabase();
+    bool HasReportingDatabase() const { return reportingDatabase_ != nullptr; }
 
     // The user the request acts for (its login name and session key).
     void SetUser(std::string userName, std::string sessionKey) {
@@ -40,28 +90,149 @@ public:
     // report filter that the filter box shows.
     WebReportsFilter& GetRestrictionFilter() { return restrictionFilter_; }
     WebReportsFilter& GetReportFilter() { return reportFilter_; }
+    const WebReportsFilter& GetRestrictionFilter() const { return restrictionFilter_; }
+    const WebReportsFilter& GetReportFilter() const { return reportFilter_; }
+    // Both filters accept the database.
+    bool AcceptsDatabase(std::int32_t databaseID) const;
 
+    // ---- Forwarders to the global state ----
     virtual std::int32_t GetDatabaseID(std::string_view name) { return globalState_.GetDatabaseID(name); }
     virtual std::string GetDatabaseName(std::int32_t id) { return globalState_.GetDatabaseName(id); }
-    // The databases both filters let through.
+    // The sessions' databases both filters accept.
     virtual std::set<std::int32_t> CollectVisibleDatabaseIDs();
+    std::set<std::string> CollectVisibleDatabaseNames();
     std::int32_t CountVisibleDatabases() { return static_cast<std::int32_t>(CollectVisibleDatabaseIDs().size()); }
-    // Sites: the display name of a site ("" when unknown), the site of a
-    // display name, whether a site of that display name is visible, and the
-    // folder of a site's files in a database's session (empty when none).
-    virtual std::string GetSiteDisplayName(std::int32_t /*siteID*/) { return std::string(); }
-    virtual std::optional<std::int32_t> FindSiteByDisplayName(std::string_view /*name*/) { return std::nullopt; }
-    virtual bool HasSiteNamed(std::string_view name) { return FindSiteByDisplayName(name).has_value(); }
-    virtual FileLocation GetSiteFolder(std::int32_t /*databaseID*/, std::int32_t /*siteID*/) { return FileLocation(); }
+    bool GetSessions(SessionsSnapshot& snapshot) { return globalState_.GetSessions(snapshot); }
+    void RequestRefresh() { globalState_.RequestRefresh(); }
+    bool GetLoadingStatus(std::int32_t databaseID, StoreLoadFlags& flags) {
+        return globalState_.GetLoadingStatus(databaseID, flags);
+    }
+    bool AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required) {
+        return globalState_.AreStoresLoaded(databaseID, required);
+    }
     // Computes what the user may see under the filters (the per-user stores).
-    virtual void PrepareVisibleSets() {}
-    // Forgets the user's recent-report history.
-    virtual void ClearHistory() {}
+    virtual void PrepareVisibleSets() { globalState_.PrepareVisibleSets(*this); }
+    const VisibleComputerSets& GetVisibleComputerSets() const { return visibleComputers_; }
+    const VisiblePatchelSets& GetVisiblePatchelSets() const { return visiblePatchels_; }
+    VisibleComputerSets& GetVisibleComputerSetsForUpdate() { return visibleComputers_; }
+    VisiblePatchelSets& GetVisiblePatchelSetsForUpdate() { return visiblePatchels_; }
+    // The set of one database, or null when the database has none.
+    const VisibleComputerSet* FindVisibleComputers(std::int32_t databaseID) const;
+    const VisiblePatchelSet* FindVisiblePatchels(std::int32_t databaseID) const;
+    std::int32_t CountVisibleComputers() const;
+    std::int32_t CountVisiblePatchels() const;
+    void ResetUserStores() { globalState_.ResetUserStores(sessionKey_); }
 
+    // Recent reports, parameters and long URLs of this context's user.
+    int GetHistoryCount() const { return globalState_.GetHistoryCount(userName_); }
+    RecentReportEntry GetHistoryEntry(int index) const { return globalState_.GetHistoryEntry(userName_, index); }
+    void AddHistoryEntry(const std::string& title, const std::string& query) {
+        globalState_.AddHistoryEntry(userName_, title, query);
+    }
+    // Forgets the user's recent-report history.
+    virtual void ClearHistory() { globalState_.ClearHistory(userName_); }
+    std::string StoreFilterParameters(const URLParameters& parameters) {
+        return globalState_.StoreFilterParameters(userName_, parameters);
+    }
+    void RestoreFilterParameters(const std::string& key, URLParameters& target) const {
+        globalState_.RestoreFilterParameters(key, target);
+    }
     std::int32_t StoreLongURL(const std::string& queryText) override {
         return globalState_.StoreLongURL(queryText, userName_);
     }
-    std::string GetLongURL(std::int32_t urlID) { return globalState_.GetLongURL(urlID, userName_); }
+    std::string GetLongURL(std::int32_t urlID) const { return globalState_.GetLongURL(urlID, userName_); }
+
+    // ---- Site look-ups (the data library's context answers them) ----
+    // The display name of a site ("" when unknown): an action site shows
+    // "ActionSite (<database>)".
+    virtual std::string GetSiteDisplayName(std::int32_t /*siteID*/) { return std::string(); }
+    // The site of a display name, when some session has it.
+    virtual std::optional<std::int32_t> FindSiteByDisplayName(std::string_view /*name*/) { return std::nullopt; }
+    virtual bool HasSiteNamed(std::string_view name) { return FindSiteByDisplayName(name).has_value(); }
+    // The folder of a site's files in a database's session (empty when none).
+    virtual FileLocation GetSiteFolder(std::int32_t /*databaseID*/, std::int32_t /*siteID*/) { return FileLocation(); }
+    // The text equals "ActionSite (" + the database's name + ")" byte for byte.
+    bool IsActionSiteDisplayName(std::int32_t databaseID, std::string_view text);
+
+    // ---- Store walks (defined in WebReports/Data) ----
+    using PatchelHandle = WebReportsIterator<patchel_iterator_interface>;
+    using ComputerHandle = WebReportsIterator<computer_iterator_interface>;
+    using ComputerReportTimeHandle = WebReportsIterator<computer_report_time_iterator_interface>;
+    using ActionHandle = WebReportsIterator<action_iterator_interface>;
+    using AllActionHandle = WebReportsIterator<all_action_iterator_interface>;
+    using ActionResultHandle = WebReportsIterator<action_result_iterator_interface>;
+    using PatchelResultHandle = WebReportsIterator<patchel_result_iterator_interface>;
+    using PatchelAllResultHandle = WebReportsIterator<patchel_all_result_iterator_interface>;
+    using AnalysisHandle = WebReportsIterator<analysis_iterator_interface>;
+    using PatchelAnalysisHandle = WebReportsIterator<patchel_analysis_iterator_interface>;
+    using AnalysisPropertyHandle = WebReportsIterator<analysis_property_iterator_interface>;
+    using AnalysisVisiblePropertyHandle = WebReportsIterator<analysis_visible_property_iterator_interface>;
+    using PropertyHandle = WebReportsIterator<property_iterator_interface>;
+    using PropertyComputerResultHandle = WebReportsIterator<property_id_result_iterator_interface>;
+    using UserHandle = WebReportsIterator<user_iterator_interface>;
+    using WizardHandle = WebReportsIterator<wizard_iterator_interface>;
+    using WebReportHandle = WebReportsIterator<web_report_iterator_interface>;
+
+    PatchelHandle BeginPatchels();
+    PatchelHandle FindPatchel(const VNTPatchelID& id);
+    PatchelHandle FindPatchelInDatabase(const VNTPatchelID& id, std::int32_t databaseID);
+    PatchelResultHandle BeginPatchelResults(const VNTPatchelID& id);
+    PatchelResultHandle FindPatchelResults(const VNTPatchelID& id, std::int32_t databaseID, ComputerID computer);
+    PatchelAllResultHandle BeginAllPatchelResults();
+    ComputerHandle BeginComputers();
+    ComputerHandle FindComputerInDatabase(ComputerID computer, std::int32_t databaseID);
+    ComputerReportTimeHandle FindComputerReportTime(std::int32_t databaseID, ComputerID computer);
+    ActionHandle BeginActions();
+    ActionHandle FindTopLevelActionInDatabase(std::int32_t databaseID, ActionID action);
+    AllActionHandle BeginAllActions();
+    AllActionHandle FindActionInDatabase(std::int32_t databaseID, ActionID action);
+    ActionResultHandle BeginActionResults(std::int32_t databaseID, ActionID action);
+    ActionResultHandle FindActionResult(std::int32_t databaseID, ActionID action, ComputerID computer);
+    AnalysisHandle BeginAnalyses();
+    AnalysisHandle FindAnalysis(std::uint32_t activationID, std::int32_t databaseID);
+    PatchelAnalysisHandle FindPatchelAnalysis(const VNTPatchelID& analysis, std::int32_t databaseID);
+    AnalysisPropertyHandle BeginAnalysisProperties();
+    AnalysisPropertyHandle FindAnalysisProperty(const RetrievedPropertyID& property, std::int32_t databaseID);
+    AnalysisVisiblePropertyHandle BeginVisibleAnalysisProperties();
+    PropertyHandle BeginProperties();
+    PropertyHandle FindProperty(const RetrievedPropertyID& property, std::int32_t databaseID);
+    PropertyComputerResultHandle BeginPropertyComputerResults(const RetrievedPropertyID& property,
+                                                              std::int32_t databaseID);
+    PropertyComputerResultHandle FindPropertyComputerResult(const RetrievedPropertyID& property,
+                                                            std::int32_t databaseID, ComputerID computer,
+                                                            std::uint32_t fetchMode);
+    UserHandle BeginUsers();
+    UserHandle FindUser(std::int32_t databaseID, const std::string& userName);
+    WizardHandle BeginWizards();
+    WebReportHandle BeginWebReports();
+    WebReportHandle FindWebReport(const WebReportID& id);
+
+    // The end handles: any end handle ends any walk.
+    static PatchelHandle EndByPatchelID();
+    static PatchelResultHandle EndByPatchelComputerKey();
+    static ComputerHandle EndByNumericID();
+    static ActionResultHandle EndByComputerActionKey();
+    static PropertyHandle EndByPropertyKey();
+    static PropertyComputerResultHandle EndByPropertyComputerKey();
+    static UserHandle EndByStringKey();
+    static WizardHandle EndByWizardID();
+    static WebReportHandle EndByWebReportID();
+
+    // ---- Look-ups over the sessions (defined in WebReports/Data) ----
+    std::string GetPatchelSiteDisplayName(const VNTPatchelID& id);
+    // The name from the lowest database that holds the Patchel ("" when none);
+    // the user's visibility is not applied.
+    std::string GetPatchelName(const VNTPatchelID& id);
+    // "" without a session or a name result; "No name property!" when the
+    // database has no computer-name property.
+    std::string GetComputerName(std::int32_t databaseID, ComputerID computer);
+    std::string GetActionName(std::int32_t databaseID, ActionID action);
+    void GetActionNameAndIssuer(std::int32_t databaseID, ActionID action, std::string& name, std::string& issuer);
+    // Appends the eight default Patchel field codes 3 to 10.
+    static void GetDefaultPatchelFieldCodes(std::vector<std::int32_t>& codes);
+
+    // ---- Computations for pages (defined in WebReports/Data) ----
+    bool IsPatchelVisible(const VNTPatchelID& id);
 
 private:
     WebReportsGlobalState& globalState_;
@@ -70,4 +241,6 @@ private:
     std::string sessionKey_;
     WebReportsFilter restrictionFilter_;
     WebReportsFilter reportFilter_;
+    VisibleComputerSets visibleComputers_;
+    VisiblePatchelSets visiblePatchels_;
 };

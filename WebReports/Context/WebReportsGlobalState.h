@@ -7,30 +7,39 @@
 // request entry, the page router, the report base, the login gate and the
 // reporting-database code call only the operations declared here.
 //
-// The session code installs its global state with
-// WebReportsGlobalState::Install. Until it does, the server runs on
-// NoSessionsGlobalState: no database is registered or loaded, lookups give
-// their "not found" markers (database ID -1, empty names), and the pages
-// answer as they do while no database has loaded yet.
+// This base keeps what needs no database session: the sessions lock, the
+// error list with its banner, the recent-report history, the stored parameter
+// sets and the long-URL table. Its session operations answer as a server
+// whose databases have not loaded (no session, names "" and IDs -1). The
+// session code (WebReports/Sessions) derives the real global state and
+// installs it with InstallFactory; until then the server runs on
+// NoSessionsGlobalState.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "WebReports/Context/DatabaseErrorList.h"
+#include "WebReports/Context/RecentReportHistory.h"
+#include "WebReports/Context/RemoteDatabaseEntry.h"
+#include "WebReports/Context/SessionsLock.h"
+#include "WebReports/Context/SessionsSnapshot.h"
+#include "WebReports/Context/StoredParameterSets.h"
+
 class WebReportsDataContext;
 class WebReportsODBCDatabase;
-
-// One registered enterprise database as the remote-database list holds it.
-struct RemoteDatabaseEntry {
-    std::string name;
-    bool disabled = false;
-};
+class WebReportsFilter;
 
 class WebReportsGlobalState {
 public:
+    WebReportsGlobalState() = default;
+    WebReportsGlobalState(const WebReportsGlobalState&) = delete;
+    WebReportsGlobalState& operator=(const WebReportsGlobalState&) = delete;
     virtual ~WebReportsGlobalState();
 
     // The installed global state (built on first use by the installed
@@ -43,29 +52,90 @@ public:
     // A new data context for one request.
     virtual std::unique_ptr<WebReportsDataContext> CreateDataContext(WebReportsODBCDatabase& reportingDatabase);
 
-    // Raises, once, a failure held by a background thread or a session's task worker.
-    virtual void RethrowBackgroundFailures() = 0;
-    // Adds a text to the pending error text that the page frame shows.
-    virtual void SetBackgroundError(const std::string& text) = 0;
-    // The banner the page frame shows while errors are listed ("" when none).
-    virtual std::string GetErrorBanner() = 0;
-
+    // ---- Sessions ----
+    SessionsLock& GetSessionsLock() { return sessionsLock_; }
+    // Takes a new read hold into the snapshot (replacing what it held), then
+    // points it at the sessions; false when there is none. The hold stays in
+    // the snapshot in both cases.
+    virtual bool GetSessions(SessionsSnapshot& snapshot);
+    bool HasNoSessions();
+    virtual std::int32_t GetDatabaseID(std::string_view name);  // -1 when not registered
+    virtual std::string GetDatabaseName(std::int32_t id);       // "" when not registered
     // The registered remote databases, in the registry's order.
-    virtual std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases() = 0;
-    virtual std::int32_t GetDatabaseID(std::string_view name) = 0;  // -1 when not registered
-    virtual std::string GetDatabaseName(std::int32_t id) = 0;       // "" when not registered
-    virtual bool AreAllDatabasesLoaded() = 0;
-
+    virtual std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases();
+    // The store-loaded flags of a database (all set when fully loaded); true
+    // for a database without a session or load state, and when every store is
+    // loaded.
+    virtual bool GetLoadingStatus(std::int32_t databaseID, StoreLoadFlags& flags);
+    virtual bool AreAllDatabasesLoaded();
+    // False without a session; false (recording "... has not been
+    // initialized ...") for a database without an action site; else true when
+    // fully loaded or every required store is loaded.
+    virtual bool AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required);
+    // Raises, once, a failure held by a background thread or a session's task
+    // worker.
+    virtual void RethrowBackgroundFailures();
+    // The administrator asked for a full refresh on the next background pass.
+    void RequestRefresh() { refreshRequested_ = true; }
+    bool TakeRefreshRequest() { return refreshRequested_.exchange(false); }
+    // The computers and Patchels the context's user may see, per database.
+    virtual void PrepareVisibleSets(WebReportsDataContext& context);
     // Drops the cached per-user stores of a login (its session key) in every
     // session, so the next page builds them afresh.
-    virtual void ResetUserStores(const std::string& sessionKey) = 0;
+    virtual void ResetUserStores(const std::string& sessionKey);
     // The same for logins that ended (logout, expiry, password change).
-    virtual void DropUserStores(const std::vector<std::string>& sessionKeys) = 0;
+    virtual void DropUserStores(const std::vector<std::string>& sessionKeys);
+    // The databases both filters accept, by ID and by name.
+    void CollectAcceptedDatabaseIDs(const WebReportsFilter& first, const WebReportsFilter& second,
+                                    std::set<std::int32_t>& ids);
+    void CollectAcceptedDatabaseNames(const WebReportsFilter& first, const WebReportsFilter& second,
+                                      std::set<std::string>& names);
+    int CountAcceptedDatabases(const WebReportsFilter& first, const WebReportsFilter& second);
 
-    // Long query texts behind "urlID=" numbers. A number is bound to the user
-    // who stored it and is never handed out twice in a process.
-    virtual std::int32_t StoreLongURL(const std::string& queryText, const std::string& userName) = 0;
+    // ---- Errors ----
+    // Adds a text to the pending error text that the page frame shows.
+    void SetBackgroundError(const std::string& text) { errors_.SetBackgroundError(text); }
+    // The banner the page frame shows while errors are listed ("" when none).
+    std::string GetErrorBanner() { return errors_.GetErrorBanner(); }
+    void AddDatabaseError(std::int32_t databaseID, const std::string& text);
+    void ClearErrors() { errors_.Clear(); }
+    bool HasNoErrors() const { return errors_.IsEmpty(); }
+    std::vector<std::string> GetDatabaseErrors() { return errors_.GetErrors(); }
+    DatabaseErrorList& GetErrorList() { return errors_; }
+
+    // ---- Recent reports of each user ----
+    void AddHistoryEntry(const std::string& user, const std::string& title, const std::string& query) {
+        history_.Add(user, title, query);
+    }
+    int GetHistoryCount(const std::string& user) const { return history_.Count(user); }
+    RecentReportEntry GetHistoryEntry(const std::string& user, int index) const {
+        return history_.GetEntry(user, index);
+    }
+    void ClearHistory(const std::string& user) { history_.Clear(user); }
+
+    // ---- Parameters kept on the server ----
+    std::string StoreFilterParameters(const std::string& name, const URLParameters& parameters) {
+        return parameterSets_.Store(name, parameters);
+    }
+    void RestoreFilterParameters(const std::string& key, URLParameters& target) const {
+        parameterSets_.Restore(key, target);
+    }
+    // Long query texts behind "urlID=" numbers, bound to the user who stored
+    // them and never handed out twice in a process.
+    std::int32_t StoreLongURL(const std::string& queryText, const std::string& userName) {
+        return longURLs_.Store(queryText, userName);
+    }
     // ExceptionPL "urlID not found.  Re-create the report." when the number
     // is unknown or belongs to another user.
-    virtual std::string GetLongURL(std::int32_t urlID, const std::string& userName) = 0;
+    std::string GetLongURL(std::int32_t urlID, const std::string& userName) const {
+        return longURLs_.Get(urlID, userName);
+    }
+
+private:
+    SessionsLock sessionsLock_;
+    DatabaseErrorList errors_;
+    RecentReportHistory history_;
+    StoredParameterSets parameterSets_;
+    LongURLTable longURLs_;
+    std::atomic<bool> refreshRequested_{false};
 };

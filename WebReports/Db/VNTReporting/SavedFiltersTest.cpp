@@ -11,7 +11,12 @@ namespace {
 // Two registered databases, one of them disabled, and one site.
 class TwoDatabases : public NoSessionsGlobalState {
 public:
-    std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases() override { return {{"Main", false}, {"Old", true}}; }
+    std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases() override {
+        RemoteDatabaseEntry main("Main");
+        RemoteDatabaseEntry old("Old");
+        old.disabled = true;
+        return {main, old};
+    }
     std::int32_t GetDatabaseID(std::string_view name) override { return name == "Main" ? 0 : (name == "Old" ? 1 : -1); }
     std::string GetDatabaseName(std::int32_t id) override { return id == 0 ? "Main" : (id == 1 ? "Old" : ""); }
 };

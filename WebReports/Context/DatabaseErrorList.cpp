@@ -1,0 +1,68 @@
+#include "WebReports/Context/DatabaseErrorList.h"
+
+#include <ctime>
+#include <mutex>
+
+#include <cstdio>
+
+std::string DatabaseErrorList::TimeStampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04i-%02i-%02i %02i:%02i:%02i", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+void DatabaseErrorList::SetBackgroundError(const std::string& text) {
+    std::lock_guard lock(lock_);
+    pending_ += text;
+}
+
+void DatabaseErrorList::MovePendingText() {
+    if (pending_.empty()) return;
+    lines_.push_front(TimeStampNow() + ": " + pending_);
+    pending_.clear();
+}
+
+std::string DatabaseErrorList::GetErrorBanner() {
+    std::lock_guard lock(lock_);
+    MovePendingText();
+    if (lines_.empty()) return std::string();
+    return "Errors have occurred.  The data might be unreliable or undefined.  View <a "
+           "href=\"/webreports?page=ViewErrors\">Error</a> page for more information.";
+}
+
+void DatabaseErrorList::AddDatabaseError(const std::string& databaseName, const std::string& text) {
+    std::lock_guard lock(lock_);
+    const std::string tail = ": " + databaseName + " - " + text;
+    if (!lines_.empty() && lines_.front().find(tail) != std::string::npos) lines_.pop_front();
+    lines_.push_front(TimeStampNow() + tail);
+    while (lines_.size() > kDatabaseErrorsKept) lines_.pop_back();
+}
+
+std::string DatabaseErrorList::TakeNewest() {
+    std::lock_guard lock(lock_);
+    if (lines_.empty()) return std::string();
+    std::string newest = std::move(lines_.front());
+    lines_.pop_front();
+    return newest;
+}
+
+void DatabaseErrorList::Clear() {
+    std::lock_guard lock(lock_);
+    lines_.clear();
+    pending_.clear();
+}
+
+bool DatabaseErrorList::IsEmpty() const {
+    std::lock_guard lock(lock_);
+    return lines_.empty() && pending_.empty();
+}
+
+std::vector<std::string> DatabaseErrorList::GetErrors() {
+    std::lock_guard lock(lock_);
+    MovePendingText();
+    return std::vector<std::string>(lines_.begin(), lines_.end());
+}
