@@ -89,6 +89,7 @@ struct PropertyCondition {
     }
     bool HasValue(std::string_view value) const { return values.count(std::string(value)) != 0; }
     std::string GetFirstValue() const { return values.empty() ? std::string() : *values.begin(); }
+    friend bool operator==(const PropertyCondition&, const PropertyCondition&) = default;
 };
 
 // Property names are keyed lower-cased (ASCII); the stored name keeps the
@@ -103,6 +104,7 @@ public:
     bool IsActive() const;
     void Clear();
     const std::map<std::string, PropertyCondition>& GetConditions() const { return conditions_; }
+    friend bool operator==(const PropertyConditions&, const PropertyConditions&) = default;
 
 private:
     std::map<std::string, PropertyCondition> conditions_;
@@ -120,6 +122,7 @@ struct LastReportTimeCondition {
     // Active for a comparison of -1 or 1 and non-zero seconds; zero seconds
     // with such a comparison marks the parameters bad.
     LastReportTimeCondition(std::int32_t seconds, std::int32_t comparison);
+    friend bool operator==(const LastReportTimeCondition&, const LastReportTimeCondition&) = default;
 };
 
 // Active Directory paths: a shorter path of the same mode covers the longer
@@ -130,6 +133,7 @@ public:
     bool IsEmpty() const { return paths_.empty(); }
     const std::map<std::string, FilterMode>& GetPaths() const { return paths_; }
     void Clear() { paths_.clear(); }
+    friend bool operator==(const ADPathConditions&, const ADPathConditions&) = default;
 
 private:
     std::map<std::string, FilterMode> paths_;
@@ -140,6 +144,7 @@ struct ValueSetCondition {
     std::set<std::string> values;
 
     bool IsEmpty() const { return values.empty(); }
+    friend bool operator==(const ValueSetCondition&, const ValueSetCondition&) = default;
 };
 
 struct ComputerFilter {
@@ -150,12 +155,15 @@ struct ComputerFilter {
 
     bool IsActive() const;
     void Clear();
+    friend bool operator==(const ComputerFilter&, const ComputerFilter&) = default;
 };
 
 struct CommentCondition {
     FilterMode mode = kFilterOff;
     CommentMatch match = kCommentEquals;
     std::string text;
+
+    friend bool operator==(const CommentCondition&, const CommentCondition&) = default;
 };
 
 // A Patchel identity: site ID and Patchel ID.
@@ -194,6 +202,7 @@ struct PatchelConditions {
     void SetReleaseEnd(const Date& date, bool include);
     void AddCommentCondition(const std::string& text, bool include, CommentMatch match);
     void Clear() { *this = PatchelConditions(); }
+    friend bool operator==(const PatchelConditions&, const PatchelConditions&) = default;
 };
 
 class WebReportsFilter {

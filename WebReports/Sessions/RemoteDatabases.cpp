@@ -1,0 +1,139 @@
+#include "WebReports/Sessions/RemoteDatabases.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsGlobalState.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+bool NonZeroDecimal(const std::string& text) { return std::atoi(text.c_str()) != 0; }
+
+// The text after key up to the next ";" (or the end); fallback when the key
+// is not in the text. The search is case-sensitive, from the start.
+std::string ConnectionPart(const std::string& text, const std::string& key, const char* fallback) {
+    const std::size_t start = text.find(key);
+    if (start == std::string::npos) return fallback;
+    const std::size_t valueStart = start + key.size();
+    const std::size_t end = text.find(';', valueStart);
+    return text.substr(valueStart, end == std::string::npos ? std::string::npos : end - valueStart);
+}
+
+bool WriteValue(const std::string& path, const char* name, const std::string& text) {
+    return WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(path), StringPL(name), StringPL(text));
+}
+
+}  // namespace
+
+std::string RemoteDatabasesKeyPath() {
+    return WebReportsConfiguration::Instance().GetAggregateIngestKeyPath() + "\\RemoteDatabases";
+}
+
+std::string RemoteDatabaseKeyPath(const std::string& databaseName) {
+    return RemoteDatabasesKeyPath() + "\\" + databaseName;
+}
+
+RemoteDatabaseEntry MakeRemoteDatabaseEntry(const std::string& name) {
+    RemoteDatabaseEntry entry(name);
+    entry.webReportsURL = WebReportsConfiguration::Instance().GetWebReportsURL();
+    return entry;
+}
+
+void EnumerateRemoteDatabases(WebReportsGlobalState* globalState, std::list<RemoteDatabaseEntry>& list) {
+    ListPL<StringPL> names;
+    EnumerateRegistrySubKeys(RemoteDatabasesKeyPath(), names);
+    for (const StringPL& name : names) {
+        RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry(name.c_str());
+        if (globalState != nullptr) {
+            const std::int32_t id = globalState->GetDatabaseID(entry.name);
+            if (id != -1) entry.databaseID = id;
+        }
+        ReadRemoteDatabase(entry);
+        list.push_back(entry);
+    }
+}
+
+std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* globalState) {
+    std::list<RemoteDatabaseEntry> list;
+    EnumerateRemoteDatabases(globalState, list);
+    return std::vector<RemoteDatabaseEntry>(list.begin(), list.end());
+}
+
+void ReadRemoteDatabase(RemoteDatabaseEntry& entry) {
+    std::map<StringPL, StringPL> values;
+    EnumerateRegistryStrings(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(entry.name), values);
+    entry.disabled = values.empty();
+    for (const auto& [nameText, valueText] : values) {
+        const std::string name = nameText.c_str();
+        const std::string value = valueText.c_str();
+        if (name == "Disable") {
+            entry.disabled = NonZeroDecimal(value);
+        } else if (name == "DSNName") {
+            if (value.empty() || value.find(';') == std::string::npos) {
+                entry.isDSN = true;
+                entry.dsnName = value;
+            } else {
+                entry.isDSN = false;
+                entry.driver = ConnectionPart(value, "Driver=", "SQL Server");
+                entry.server = ConnectionPart(value, "Server=", "127.0.0.1");
+            }
+        } else if (name == "Username") {
+            entry.userName = value;
+        } else if (name == "Password") {
+            entry.password = value;
+        } else if (name == "AggregationError") {
+            entry.aggregationError = value;
+        } else if (name == "WebReportsURL") {
+            entry.webReportsURL = value;
+        } else if (name == "TrustedConnection") {
+            entry.trustedConnection = NonZeroDecimal(value);
+        } else if (name == "ConnectionStatus") {
+            entry.connectionStatus = std::atoi(value.c_str());
+        } else if (name == "LastTimeCacheWritten") {
+            entry.lastTimeCacheWritten = std::atoi(value.c_str());
+        } else if (name == "Database") {
+            entry.database = value;
+        }
+    }
+}
+
+bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
+    if (!keyExists && !CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), entry.name)) return false;
+    const std::string path = RemoteDatabaseKeyPath(entry.name);
+    bool result = WriteValue(path, "Name", entry.name);
+    result &= WriteValue(path, "DSNName", entry.GetDSNNameText());
+    if (entry.trustedConnection) {
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Username");
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
+        WriteValue(path, "TrustedConnection", "1");
+    } else {
+        WriteValue(path, "Username", entry.userName);
+        WriteValue(path, "Password", entry.password);
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "TrustedConnection");
+    }
+    result &= WriteValue(path, "Disable", entry.disabled ? "1" : "0");
+    result &= WriteValue(path, "ConnectionStatus", "-1");
+    result &= WriteValue(path, "WebReportsURL", entry.webReportsURL);
+    if (entry.database.empty())
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Database");
+    else
+        result &= WriteValue(path, "Database", entry.database);
+    return result;
+}
+
+void SetRemoteDatabaseValue(const std::string& valueName, const std::string& text, const std::string& databaseName) {
+    if (!WriteValue(RemoteDatabaseKeyPath(databaseName), valueName.c_str(), text))
+        throw ExceptionPL("Unable to set value data in the registry for a remote database... ");
+}
+
+void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName) {
+    SetRemoteDatabaseValue(valueName, std::to_string(number), databaseName);
+}
+
+bool DeleteRemoteDatabase(const std::string& databaseName) {
+    return DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), databaseName);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The registry list of enterprise databases the server reports over: one key
+// per database under <aggregate key>\RemoteDatabases, named by the database
+// name, every value REG_SZ:
+//   Name                  the database name (written, not read)
+//   DSNName               a data source name, or a connection text
+//                         "Driver=...;Server=...;..." (told apart by a ";")
+//   Username, Password    the login (deleted when TrustedConnection)
+//   TrustedConnection     "1"
+//   Disable               "1" switches the database off
+//   ConnectionStatus      written as "-1"
+//   AggregationError      read only
+//   WebReportsURL         the web-reports server that reports over it
+//   LastTimeCacheWritten  seconds since 1970, written by the sessions
+//   Database              the PostgreSQL database that holds the data when
+//                         the data source names none ("VIVazododuvo")
+// The aggregate key is WebReportsConfiguration::GetAggregateIngestKeyPath.
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "WebReports/Context/RemoteDatabaseEntry.h"
+
+class WebReportsGlobalState;
+
+// An entry with the defaults of a new database of that name: the web-reports
+// URL is the server's own.
+RemoteDatabaseEntry MakeRemoteDatabaseEntry(const std::string& name);
+
+// Appends one filled entry per subkey of RemoteDatabases, in the registry's
+// order; the IDs come from the global state (null: none). A missing list key
+// gives no entry.
+void EnumerateRemoteDatabases(WebReportsGlobalState* globalState, std::list<RemoteDatabaseEntry>& list);
+std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* globalState);
+// Fills an entry whose name is set from its key. A key without string
+// values (or one that does not open) reads as disabled.
+void ReadRemoteDatabase(RemoteDatabaseEntry& entry);
+// Writes an entry (creating its key first when keyExists is false); true
+// when the key exists and Name, DSNName, Disable, ConnectionStatus,
+// WebReportsURL and Database were written.
+bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists);
+// Writes one value of an existing database key; ExceptionPL "Unable to set
+// value data in the registry for a remote database... " when it fails.
+void SetRemoteDatabaseValue(const std::string& valueName, const std::string& text, const std::string& databaseName);
+void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName);
+// Deletes a database's key.
+bool DeleteRemoteDatabase(const std::string& databaseName);
+
+// The key path of the list and of one database.
+std::string RemoteDatabasesKeyPath();
+std::string RemoteDatabaseKeyPath(const std::string& databaseName);

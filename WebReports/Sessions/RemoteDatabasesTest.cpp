@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class RemoteDatabasesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateWebReportsSettingsKeys("reports.example");
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
+    }
+    void Key(const std::string& name, const std::map<std::string, std::string>& values) {
+        ASSERT_TRUE(CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), name));
+        for (const auto& [value, text] : values)
+            ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(RemoteDatabaseKeyPath(name)), StringPL(value),
+                                            StringPL(text)));
+    }
+    RemoteDatabaseEntry Read(const std::string& name) {
+        RemoteDatabaseEntry entry(name);
+        ReadRemoteDatabase(entry);
+        return entry;
+    }
+    bool HasValue(const std::string& database, const char* name) {
+        std::map<StringPL, StringPL> values;
+        EnumerateRegistryStrings(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(database), values);
+        return values.count(StringPL(name)) != 0;
+    }
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(RemoteDatabasesTest, ReadsTheDataSourceOrTheConnectionText) {
+    struct Case {
+        const char* dsnName;
+        bool isDSN;
+        const char* dsn;
+        const char* driver;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"Reporting", true, "Reporting", "", ""},
+        {"Driver=x Server=y", true, "Driver=x Server=y", "", ""},
+        {"Driver=PostgreSQL Unicode;Server=db.example;Database=VIVazododuvo", false, "", "PostgreSQL Unicode",
+         "db.example"},
+        {"Database=x;Server=db.example", false, "", "SQL Server", "db.example"},
+        {"Driver=Other;Database=x", false, "", "Other", "127.0.0.1"},
+        {"Server=first;Driver=Trailing", false, "", "Trailing", "first"},
+    };
+    for (const Case& c : cases) {
+        Key("Main", {{"Name", "Main"}, {"DSNName", c.dsnName}});
+        const RemoteDatabaseEntry entry = Read("Main");
+        EXPECT_EQ(entry.isDSN, c.isDSN) << c.dsnName;
+        EXPECT_EQ(entry.dsnName, c.dsn) << c.dsnName;
+        EXPECT_EQ(entry.driver, c.driver) << c.dsnName;
+        EXPECT_EQ(entry.server, c.server) << c.dsnName;
+    }
+}
+
+TEST_F(RemoteDatabasesTest, DisabledFlags) {
+    Key("OnlyName", {{"Name", "OnlyName"}});
+    EXPECT_FALSE(Read("OnlyName").disabled);
+    EXPECT_TRUE(Read("OnlyName").isDSN);
+    Key("Empty", {});
+    EXPECT_TRUE(Read("Empty").disabled);
+    EXPECT_TRUE(Read("Missing").disabled);
+    for (const auto& [text, disabled] :
+         std::map<std::string, bool>{{"0", false}, {"", false}, {"1", true}, {"7", true}}) {
+        Key("Flag", {{"Disable", text}});
+        EXPECT_EQ(Read("Flag").disabled, disabled) << text;
+    }
+}
+
+TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
+    RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("Main");
+    entry.dsnName = "vntdb";
+    entry.database = "vantrel";
+    entry.userName = "reader";
+    entry.trustedConnection = true;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+    EXPECT_FALSE(HasValue("Main", "Username"));
+    EXPECT_TRUE(HasValue("Main", "TrustedConnection"));
+    entry.trustedConnection = false;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    EXPECT_TRUE(HasValue("Main", "Username"));
+    EXPECT_FALSE(HasValue("Main", "TrustedConnection"));
+    SetRemoteDatabaseNumber("LastTimeCacheWritten", 1234, "Main");
+    EXPECT_THROW(SetRemoteDatabaseValue("Disable", "1", "NotThere"), ExceptionPL);
+
+    Key("Second", {{"DSNName", "other"}, {"Disable", "1"}});
+    const std::vector<RemoteDatabaseEntry> list = ReadRemoteDatabaseList(nullptr);
+    ASSERT_EQ(list.size(), 2u);
+    const RemoteDatabaseEntry& main = list[0].name == "Main" ? list[0] : list[1];
+    EXPECT_EQ(main.dsnName, "vntdb");
+    EXPECT_EQ(main.database, "vantrel");
+    EXPECT_EQ(main.userName, "reader");
+    EXPECT_EQ(main.connectionStatus, -1);
+    EXPECT_EQ(main.lastTimeCacheWritten, 1234);
+    EXPECT_FALSE(main.disabled);
+    EXPECT_TRUE(DeleteRemoteDatabase("Second"));
+    EXPECT_EQ(ReadRemoteDatabaseList(nullptr).size(), 1u);
+}
+
+}  // namespace

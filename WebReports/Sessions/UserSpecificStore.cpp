@@ -1,0 +1,194 @@
+#include "WebReports/Sessions/UserSpecificStore.h"
+
+#include <mutex>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+
+namespace {
+
+ZonedTime NowAtUTC() { return ZonedTime::FromInstant(GetCurrentInstant(), 0); }
+
+std::uint64_t TextsSize(const std::set<std::string>& texts) {
+    std::uint64_t size = 0;
+    for (const std::string& text : texts) size += text.size() + 32;
+    return size;
+}
+
+}  // namespace
+
+WebReportsUserSpecificStore::WebReportsUserSpecificStore(std::string login) : login_(std::move(login)) { Touch(); }
+
+void WebReportsUserSpecificStore::Touch() {
+    std::lock_guard lock(accessLock_);
+    lastAccess_ = NowAtUTC();
+}
+
+ZonedTime WebReportsUserSpecificStore::GetLastAccess() const {
+    std::lock_guard lock(accessLock_);
+    return lastAccess_;
+}
+
+void WebReportsUserSpecificStore::SetLastAccess(const ZonedTime& time) {
+    std::lock_guard lock(accessLock_);
+    lastAccess_ = time;
+}
+
+bool WebReportsUserSpecificStore::IsComputerCacheValid() const {
+    std::lock_guard lock(computerLock_);
+    return computerCacheValid_;
+}
+
+bool WebReportsUserSpecificStore::ComputerKeyMatches(const ComputerVisibilityKey& key) const {
+    std::lock_guard lock(computerLock_);
+    return key == computerKey_;
+}
+
+void WebReportsUserSpecificStore::GetVisibleComputers(VisibleComputerSet& out) const {
+    std::lock_guard lock(computerLock_);
+    if (&out != &visibleComputers_) out = visibleComputers_;
+}
+
+void WebReportsUserSpecificStore::SetComputerCache(const ComputerVisibilityKey& key, const VisibleComputerSet& set) {
+    std::lock_guard lock(computerLock_);
+    computerKey_ = key;
+    if (&set != &visibleComputers_) visibleComputers_ = set;
+    computerCacheValid_ = true;
+}
+
+void WebReportsUserSpecificStore::InvalidateComputerCache() {
+    std::lock_guard lock(computerLock_);
+    computerCacheValid_ = false;
+    visibleComputers_.clear();
+}
+
+bool WebReportsUserSpecificStore::IsContentCacheValid() const {
+    std::lock_guard lock(contentLock_);
+    return contentCacheValid_;
+}
+
+bool WebReportsUserSpecificStore::ContentKeyChanged(const ContentNameKey& nameKey,
+                                                    const ContentVisibilityKey& key) const {
+    std::lock_guard lock(contentLock_);
+    return !(nameKey == contentNameKey_ && key == contentKey_);
+}
+
+void WebReportsUserSpecificStore::GetVisiblePatchels(VisiblePatchelSet& out) const {
+    std::lock_guard lock(contentLock_);
+    if (&out != &visiblePatchels_) out = visiblePatchels_;
+}
+
+void WebReportsUserSpecificStore::SetContentCache(const ContentNameKey& nameKey, const ContentVisibilityKey& key,
+                                                  const VisiblePatchelSet& set) {
+    std::lock_guard lock(contentLock_);
+    contentNameKey_ = nameKey;
+    contentKey_ = key;
+    if (&set != &visiblePatchels_) visiblePatchels_ = set;
+    contentCacheValid_ = true;
+}
+
+void WebReportsUserSpecificStore::InvalidateContentCache() {
+    std::lock_guard lock(contentLock_);
+    contentCacheValid_ = false;
+    visiblePatchels_.clear();
+}
+
+std::uint64_t WebReportsUserSpecificStore::EstimateMemoryUse() const {
+    std::uint64_t size = login_.size();
+    {
+        std::lock_guard lock(computerLock_);
+        size += EstimateKeySize(computerKey_) + 4 * visibleComputers_.size();
+    }
+    std::lock_guard lock(contentLock_);
+    return size + 8 * visiblePatchels_.size() + EstimateKeySize(contentKey_) + TextsSize(contentNameKey_.values);
+}
+
+UserStoreCache::UserStoreCache(Limits limits) : limits_(std::move(limits)) {
+    if (!limits_) {
+        limits_ = [] {
+            const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+            return std::pair<std::uint32_t, std::int64_t>(configuration.GetNumberOfUserStores(),
+                                                          configuration.GetUserStoreExpiration());
+        };
+    }
+}
+
+std::shared_ptr<WebReportsUserSpecificStore> UserStoreCache::GetUserStore(const std::string& login) {
+    const auto [numberOfStores, expiration] = limits_();
+    std::lock_guard lock(lock_);
+    {
+        LogStream log("debug");
+        log << "Get user store for login: " << login;
+    }
+    if (stores_.size() > numberOfStores) {
+        const ZonedTime now = NowAtUTC();
+        for (auto entry = stores_.begin(); entry != stores_.end();) {
+            if (entry->first != login && now.SecondsSince(entry->second->GetLastAccess()) > expiration) {
+                LogStream("debug") << "store for " << entry->first << " erased.";
+                entry = stores_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    const auto found = stores_.find(login);
+    if (found != stores_.end()) {
+        found->second->Touch();
+        return found->second;
+    }
+    auto store = std::make_shared<WebReportsUserSpecificStore>(login);
+    const auto [inserted, added] = stores_.emplace(login, store);
+    if (!added) throw ExceptionPL("Error inserting user store...");
+    return inserted->second;
+}
+
+std::shared_ptr<WebReportsUserSpecificStore> UserStoreCache::FindUserStore(const std::string& login) const {
+    std::lock_guard lock(lock_);
+    const auto found = stores_.find(login);
+    return found == stores_.end() ? nullptr : found->second;
+}
+
+void UserStoreCache::RemoveUserStore(const std::string& login) {
+    std::lock_guard lock(lock_);
+    stores_.erase(login);
+}
+
+void UserStoreCache::InvalidateComputerCaches() {
+    std::lock_guard lock(lock_);
+    for (auto& [login, store] : stores_) store->InvalidateComputerCache();
+}
+
+void UserStoreCache::InvalidateContentCaches() {
+    std::lock_guard lock(lock_);
+    for (auto& [login, store] : stores_) store->InvalidateContentCache();
+}
+
+std::size_t UserStoreCache::Count() const {
+    std::lock_guard lock(lock_);
+    return stores_.size();
+}
+
+std::uint64_t UserStoreCache::EstimateMemoryUse() const {
+    std::lock_guard lock(lock_);
+    std::uint64_t size = 0;
+    for (const auto& [login, store] : stores_) size += login.size() + store->EstimateMemoryUse() + 560;
+    return size;
+}
+
+std::uint64_t EstimateKeySize(const ComputerVisibilityKey& key) {
+    std::uint64_t size = sizeof(ComputerVisibilityKey);
+    for (const auto& [name, condition] : key.properties.GetConditions())
+        size += name.size() + condition.name.size() + TextsSize(condition.values) + 48;
+    for (const auto& [path, mode] : key.adPaths.GetPaths()) size += path.size() + 40;
+    return size + TextsSize(key.groups.values);
+}
+
+std::uint64_t EstimateKeySize(const ContentVisibilityKey& key) {
+    std::uint64_t size = sizeof(ContentVisibilityKey) + 8 * key.ids.size();
+    for (const auto* texts : {&key.siteNames, &key.categories, &key.sources, &key.severities, &key.cves, &key.sans})
+        size += TextsSize(*texts);
+    for (const CommentCondition& comment : key.comments) size += sizeof(CommentCondition) + comment.text.size();
+    return size;
+}

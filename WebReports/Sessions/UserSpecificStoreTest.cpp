@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/Sessions/UserSpecificStore.h"
+#include "WebReports/Sessions/WebReportsStatusUpdater.h"
+#include "WebReports/Text/DateTimeTexts.h"
+
+namespace {
+
+UserStoreCache CacheOf(std::uint32_t stores, std::int64_t expiration) {
+    return UserStoreCache([=] { return std::pair<std::uint32_t, std::int64_t>(stores, expiration); });
+}
+
+void Age(const std::shared_ptr<WebReportsUserSpecificStore>& store, std::int64_t seconds) {
+    ZonedTime time = store->GetLastAccess();
+    store->SetLastAccess(ZonedTimeFromSeconds(ZonedTimeToSeconds(time) - seconds));
+}
+
+TEST(UserStoreCacheTest, ExpiresIdleStoresOnlyBeyondTheLimitAndNeverTheAsker) {
+    UserStoreCache cache = CacheOf(2, 120);
+    auto a = cache.GetUserStore("a");
+    auto b = cache.GetUserStore("b");
+    Age(a, 500);
+    Age(b, 120);
+    cache.GetUserStore("c");
+    EXPECT_EQ(cache.Count(), 3u) << "exactly the limit erases nothing";
+    auto d = cache.GetUserStore("d");
+    EXPECT_EQ(cache.FindUserStore("a"), nullptr);
+    EXPECT_NE(cache.FindUserStore("b"), nullptr) << "idle for exactly the expiration";
+    Age(b, 1);
+    Age(d, 1000);
+    cache.GetUserStore("d");
+    EXPECT_EQ(cache.FindUserStore("b"), nullptr);
+    EXPECT_NE(cache.FindUserStore("d"), nullptr);
+    EXPECT_NE(a, nullptr) << "a caller's pointer keeps an erased store alive";
+}
+
+TEST(UserStoreCacheTest, TheSameLoginGetsTheSameStore) {
+    UserStoreCache cache = CacheOf(2, 120);
+    auto first = cache.GetUserStore("ann");
+    Age(first, 60);
+    auto second = cache.GetUserStore("ann");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ZonedTimeToSeconds(second->GetLastAccess()) / 10,
+              ZonedTimeToSeconds(ZonedTime::FromInstant(GetCurrentInstant(), 0)) / 10);
+}
+
+TEST(UserStoreCacheTest, CachesAnswerOnlyForTheirKeysUntilInvalidated) {
+    UserStoreCache cache = CacheOf(2, 120);
+    auto store = cache.GetUserStore("ann");
+    ComputerVisibilityKey key;
+    key.lastReportTime = LastReportTimeCondition(3600, -1);
+    ComputerVisibilityKey other;
+    EXPECT_FALSE(store->IsComputerCacheValid());
+    store->SetComputerCache(key, VisibleComputerSet{1, 2});
+    EXPECT_TRUE(store->ComputerKeyMatches(key));
+    EXPECT_FALSE(store->ComputerKeyMatches(other));
+    VisibleComputerSet out;
+    store->GetVisibleComputers(out);
+    EXPECT_EQ(out.size(), 2u);
+    cache.InvalidateComputerCaches();
+    EXPECT_FALSE(store->IsComputerCacheValid());
+    store->GetVisibleComputers(out);
+    EXPECT_TRUE(out.empty());
+
+    ContentNameKey sites;
+    sites.mode = kFilterInclude;
+    sites.values = {"Updates"};
+    ContentVisibilityKey patchels;
+    store->SetContentCache(sites, patchels, VisiblePatchelSet{{7, 1}});
+    EXPECT_FALSE(store->ContentKeyChanged(sites, patchels));
+    ContentNameKey otherSites;
+    EXPECT_TRUE(store->ContentKeyChanged(otherSites, patchels));
+    patchels.categories.insert("Security");
+    EXPECT_TRUE(store->ContentKeyChanged(sites, patchels));
+    EXPECT_GT(cache.EstimateMemoryUse(), 560u);
+    cache.InvalidateContentCaches();
+    EXPECT_FALSE(store->IsContentCacheValid());
+}
+
+TEST(WebReportsStatusUpdaterTest, StepsAreCappedAndFractionsBounded) {
+    WebReportsStatusUpdater status;
+    status.SetRange(0, 10);
+    status.SetValue(4);
+    for (int i = 0; i < 5; ++i) status.Step();
+    EXPECT_EQ(status.GetPosition(), 10);
+    EXPECT_DOUBLE_EQ(status.GetFraction(), 1.0);
+    status.SetProgress(5);
+    EXPECT_DOUBLE_EQ(status.GetFraction(), 0.5);
+    status.SetProgress(0);
+    EXPECT_EQ(status.GetFraction(), 0.0);
+    status.SetProgress(11);
+    EXPECT_EQ(status.GetFraction(), 0.0);
+    status.SetRange(5, 5);
+    EXPECT_EQ(status.GetFraction(), 0.0);
+    EXPECT_FALSE(status.IsAbortRequested());
+    status.SetName("Main");
+    const WebReportsStatusUpdater copy(status);
+    EXPECT_EQ(copy.GetName(), "Main");
+    EXPECT_EQ(copy.GetPosition(), 11);
+}
+
+}  // namespace
