@@ -11,6 +11,7 @@
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Text/DebugLog.h"
@@ -39,6 +40,7 @@ bool InitWebReportsInstance() {
         return false;
     }
     InstallRouterPages();
+    InstallRelevancePages();
     return true;
 }
 

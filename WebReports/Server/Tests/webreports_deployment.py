@@ -55,7 +55,9 @@ class Deployment:
         return result.stdout.strip()
 
     # ---- life ----
-    def start(self):
+    def start(self, port=0):
+        """Starts the server on the port given (0: one the system picks; the
+        WSDL then names port 0)."""
         self.run([self.tool("WebReports", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
                   "--create-database"])
         www = os.path.join(self.root, "www")
@@ -63,7 +65,7 @@ class Deployment:
         os.makedirs(os.path.join(www, "cgi-bin", "vntreports"), exist_ok=True)
         client = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
         self.registry(client + "\\_WebReports_HTTPServer_HostName", "value", "127.0.0.1")
-        self.registry(client + "\\_WebReports_HTTPServer_PortNumber", "value", "0")
+        self.registry(client + "\\_WebReports_HTTPServer_PortNumber", "value", str(port))
         self.registry(client + "\\_WebReports_HTTPServer_ServerRootPath", "value", www)
         self.status_log = os.path.join(self.root, "status.log")
         self.registry(client + "\\_WebReports_HTTPServer_LogFilePath", "value", self.status_log)
@@ -73,6 +75,8 @@ class Deployment:
         self.debug_log = os.path.join(self.root, "debug.log")
         self.registry(reports, "Path", os.path.join(www, "cgi-bin", "vntreports"))
         self.registry(reports, "LogPath", self.debug_log)
+        self.registry(reports + "\\Paths", "wsdl",
+                      os.path.join(self.source, "WebReports", "Server", "RelevanceService.wsdl"))
         self.registry(database, "LocalDBDSN", self.environment["VNT_DB_DSN"])
         self.registry(database, "LocalDBDatabase", self.database)
         self.registry(database, "Username", self.environment["VNT_DB_USER"])

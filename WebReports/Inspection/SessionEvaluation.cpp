@@ -1,0 +1,20 @@
+#include "WebReports/Inspection/SessionEvaluation.h"
+
+#include <mutex>
+
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Inspection/WebReportsInspectorContext.h"
+#include "WebReports/Text/LocalizedTexts.h"
+
+bool EvaluateRelevanceInSession(CriticalSection& lock, WebReportsDataContext& dataContext, std::string_view expression,
+                                RelevanceAnswers& answers, const char* wantedType) {
+    const std::lock_guard<CriticalSection> hold(lock);
+    if (WebReportsConfiguration::Instance().GetDisableRelevance()) {
+        answers.values.assign(1, LocalizeText("Relevance evaluation disabled."));
+        answers.plural = false;
+        return false;
+    }
+    WebReportsInspectorContext context(&dataContext);
+    return EvaluateRelevanceUnderLock(
+        lock, &context, ConstData(expression.data(), expression.data() + expression.size()), answers, wantedType);
+}

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the relevance pages and the SOAP relevance interface of
+VNTWebReportsServer over real sockets and a real reporting database:
+
+- a SOAP client built from the server's own WSDL (python3-zeep) asks
+  GetRelevanceResult and gets the same answers, and the same error texts, as
+  the relevance page and its XML answer;
+- wrong credentials, unreadable envelopes and unknown operations are answered
+  with faults;
+- hostile expressions are shown escaped on the relevance page;
+- DisableRelevance stops every evaluation.
+
+Usage: RelevanceInterfaceTest.py --build BUILD_DIR --source SOURCE_DIR
+Exit status 77 (skipped) without python3-zeep."""
+
+import argparse
+import html
+import os
+import re
+import socket
+import sys
+import unittest
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Server", "Tests"))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+DATABASE_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest"
+
+# Expressions whose answers both interfaces must agree on: values, order,
+# repeated values, no values, texts with markup characters.
+EXPRESSIONS = [
+    "1 + 2",
+    "(3; 1; 3)",
+    "(1; 2) whose (it > 5)",
+    '"a<b & %22c%22"',
+    '"<script>alert(1)</script>"',
+    "\"it's\"",
+    "(\"x\"; \"y\"; \"\")",
+    "true",
+]
+
+# Expressions that fail, with the error text both interfaces give.
+FAILURES = [
+    ("1 +", "This expression could not be parsed."),
+    ('"abc', "A string constant had no ending quotation mark."),
+    ("item 3 of (1, 2)", "The tuple index 3 is out of range."),
+]
+
+
+def content_type(headers):
+    return {name.lower(): value for name, value in headers.items()}.get("content-type", "")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def zeep_available():
+    try:
+        import zeep  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
+class RelevanceInterfaceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start(port=free_port())
+        first = Client(cls.deployment.url)
+        status, _, page = first.post({"NewUserUsername": "admin", "NewUserPassword": PASSWORD,
+                                      "NewUserPassword2": PASSWORD})
+        assert status == 200 and cls.deployment.sql("select count(*) from USERS") == "1", page[:2000]
+        cls.browser = Client(cls.deployment.url)
+        status, _, page = cls.browser.login()
+        assert "page=CreateNewReport" in page, page[:2000]
+        import zeep
+        cls.soap = zeep.Client(cls.deployment.url + "webreports?wsdl")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.deployment.stop()
+
+    def set_disabled(self, value):
+        self.deployment.registry(DATABASE_KEY, "DisableRelevance", value)
+
+    # ---- the two interfaces ----
+
+    def xml_answer(self, expression):
+        """The answers of the XML page, read back from the html type."""
+        status, headers, text = self.browser.get("page=EvaluateRelevanceOnly&expr=" + urllib.parse.quote(expression))
+        self.assertEqual(status, 200)
+        self.assertTrue(content_type(headers).startswith("text/xml"), headers)
+        root = ElementTree.fromstring(text.encode("latin-1"))
+        self.assertEqual(root.tag, "RelevanceEvaluationXML")
+        error = root.find("error")
+        if error is not None:
+            return None, error.text
+        answers = root.find("answerlist")
+        plural = answers.find("plurality").text == "1"
+        return plural, [html.unescape(answer.text or "") for answer in answers.findall("answer")]
+
+    def soap_answer(self, expression, username="admin", password=PASSWORD):
+        return self.soap.service.GetRelevanceResult(relevanceExpr=expression, username=username, password=password)
+
+    def soap_fault(self, expression, username="admin", password=PASSWORD):
+        import zeep.exceptions
+        with self.assertRaises(zeep.exceptions.Fault) as raised:
+            self.soap_answer(expression, username, password)
+        return raised.exception.message
+
+    def relevance_page(self, expression):
+        status, _, page = self.browser.post({"page": "EvaluateRelevance", "expr": expression})
+        self.assertEqual(status, 200)
+        return page
+
+    # ---- tests ----
+
+    def test_wsdl_names_the_server(self):
+        client = Client(self.deployment.url)
+        status, headers, text = client.get("wsdl")
+        self.assertEqual(status, 200)
+        self.assertTrue(content_type(headers).startswith("text/xml"), headers)
+        url = "http://127.0.0.1:%d/webreports" % self.deployment.port
+        self.assertNotIn("??", text)
+        self.assertIn('targetNamespace="%s?wsdl"' % url, text)
+        self.assertIn('soapAction="%s"' % url, text)
+        self.assertIn('location="%s"' % url, text)
+
+    def test_soap_answers_equal_the_relevance_page(self):
+        for expression in EXPRESSIONS:
+            with self.subTest(expression=expression):
+                plural, page_answers = self.xml_answer(expression)
+                self.assertIsNotNone(plural, page_answers)
+                # An empty answer reaches the SOAP client as an empty element (None).
+                soap_answers = [answer or "" for answer in (self.soap_answer(expression) or [])]
+                self.assertEqual(soap_answers, page_answers)
+                # The HTML page shows the same values (as markup of the html type).
+                page = self.relevance_page(expression)
+                shown = re.search(r'<div style="background-color: #DDDDDD;">(.*?)</div>', page, re.S).group(1)
+                values = [html.unescape(value.strip()) for value in re.split(r"<br\s*/?>", shown) if value.strip()]
+                self.assertEqual(values, [value for value in page_answers if value.strip()])
+
+    def test_failures_give_the_same_text(self):
+        for expression, text in FAILURES:
+            with self.subTest(expression=expression):
+                self.assertEqual(self.xml_answer(expression), (None, text))
+                self.assertEqual(self.soap_fault(expression), text)
+                self.assertIn(html.escape(text, quote=False), self.relevance_page(expression))
+
+    def test_plural_flag(self):
+        self.assertEqual(self.xml_answer("(1; 2) whose (it > 5)"), (True, []))
+        self.assertEqual(self.xml_answer("1 + 2"), (False, ["3"]))
+
+    def test_refused_soap_requests(self):
+        self.assertEqual(self.soap_fault("1", password="wrong"), "Login failed.")
+        self.assertEqual(self.soap_fault("1", username="nobody"), "Login failed.")
+        client = Client(self.deployment.url)
+        envelopes = [
+            (b"<?xml version='1.0'?><Envelope><Body>", "XML"),
+            (b"<?xml version='1.0'?><Envelope><Body><Other/></Body></Envelope>", "Unknown method"),
+            (b"<?xml version='1.0'?><Envelope><Body><GetRelevanceResult><username>admin</username>"
+             b"<evil>1</evil></GetRelevanceResult></Body></Envelope>", "Invalid parameter: evil"),
+            (b"<?xml version='1.0'?><Envelope><Body><GetRelevanceResult><username>admin</username>"
+             b"</GetRelevanceResult></Body></Envelope>", "Missing parameter"),
+            (b"<?xml version='1.0'?><Envelope><A/><Body/></Envelope>", "Invalid SOAP Message."),
+        ]
+        for body, text in envelopes:
+            with self.subTest(body=body):
+                status, headers, answer = client.request("webreports", body, {"Content-Type": "text/xml"})
+                self.assertEqual(status, 200)
+                fault = ElementTree.fromstring(answer.encode("latin-1"))
+                code = fault.find(".//faultcode").text
+                self.assertEqual(code, "env:Client")
+                self.assertIn(text, fault.find(".//faultstring").text)
+                self.assertNotIn("wr_logout", answer)
+
+    def test_hostile_expressions_are_shown_escaped(self):
+        hostile = ['<script>alert(1)</script>', '"><img src=x onerror=alert(1)>', "'; drop table USERS; --",
+                   "</textarea><script>alert(2)</script>", "x" * 20000]
+        for expression in hostile:
+            with self.subTest(expression=expression[:40]):
+                page = self.relevance_page(expression)
+                self.assertNotIn("<script>alert", page)
+                self.assertNotIn("<img src=x", page)
+                shown = re.search(r'<textarea name="expr"[^>]*>(.*?)</textarea>', page, re.S).group(1)
+                self.assertEqual(html.unescape(shown), expression)
+                self.assertNotIn("<", shown)
+                # The XML answer stays well-formed.
+                self.xml_answer(expression)
+        self.assertEqual(self.deployment.sql("select count(*) from USERS"), "1")
+        self.assertTrue(self.deployment.alive())
+
+    def test_disabled_relevance(self):
+        self.set_disabled("1")
+        try:
+            self.assertEqual(self.xml_answer("1 + 2"), (None, "Relevance evaluation disabled."))
+            self.assertEqual(self.soap_fault("1 + 2"), "Relevance evaluation disabled.")
+            self.set_disabled("0")
+            self.assertEqual(self.xml_answer("1 + 2"), (False, ["3"]))
+            self.set_disabled("yes")
+            self.assertEqual(self.xml_answer("1 + 2"), (False, ["3"]))
+        finally:
+            self.set_disabled("0")
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    if not zeep_available():
+        print("skipped: python3-zeep is not installed")
+        return 77
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
