@@ -1,0 +1,149 @@
+#include "WebReports/RelevancePages/PatchelDescriptionHTML.h"
+
+#include <boost/regex.hpp>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Format/FormatString.h"
+#include "Sharewell/Pipeline/UTF8Text.h"
+#include "WebReports/Text/LocalizedTexts.h"
+
+namespace {
+
+constexpr const char* kBodyTemplate =
+    "<body contentEditable=\"false\">\t<div class=\"header\">\t\t<div style=\"clear: none\">\t\t\t<h1 "
+    "style=\"margin-bottom: .5em\"><span id=\"VNTPatchelNameSpan\">{name}</span></h1>\t\t\t<span "
+    "style=\"margin-top: .5em\">{sitename}</span>\t\t</div>\t</div>\t<div class=\"section\">\t\t<h2 "
+    "class=\"sectionHeader\">{description}</h2>\t\t<div class=\"subsection\">{messagesection}</div>\t</div>\t"
+    "{actionsection}\t<div class=\"PatchelFooter\">{footerhtml}</div></body>";
+constexpr const char* kActionTemplate =
+    "<div class=\"subsection\">\t<div class=\"actionbullet\"></div>\t<div class=\"actionlink\">\t\t"
+    "{prelinkhtml}<a href=\"{linkhref}\">{linkhtml}</a>{postlinkhtml}\t</div></div>";
+
+constexpr std::size_t kMostExpansions = 100;
+constexpr std::size_t kLargestExpandedText = 16 * 1024 * 1024;
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& lowerNeedle) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower.find(lowerNeedle) != std::string::npos;
+}
+
+// A name that stays inside the site folder: relative, no ".." part.
+bool IsNameInsideFolder(const std::string& name) {
+    if (name.empty() || IsPathSeparator(name.front())) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !IsPathSeparator(name[end])) ++end;
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return name.find(':') == std::string::npos;
+}
+
+}  // namespace
+
+std::string EscapeDescriptionHTML(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string PatchelSiteDisplayName(const VNTPatchel& patchel) {
+    if (patchel.GetSiteBaseName()) return *patchel.GetSiteBaseName();
+    if (!patchel.IsActionSite()) return std::string();
+    const SMIMEFields& issuing = patchel.GetSMIMEFields();
+    if (issuing.IsCustomSite()) return issuing.GetCustomSiteName().GetDisplayName();
+    if (issuing.IsOperatorSite()) {
+        if (issuing.GetIssuer().empty()) return LocalizeText("Unknown Operator Site");
+        return LocalizeTextWithArgument("{name}'s Operator Site", issuing.GetIssuer());
+    }
+    return LocalizeText("Master Operator Site");
+}
+
+std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions) {
+    if (actions.empty() && kind != PatchelKind::Baseline && kind != PatchelKind::Analysis) return std::string();
+    std::string section = "<div class=\"section\">";
+    if (kind != PatchelKind::Analysis) section += "<h2 class=\"sectionHeader\">Actions</h2>";
+    std::vector<PatchelAction> shown;
+    if (kind == PatchelKind::Baseline && actions.empty()) {
+        PatchelAction own;
+        own.ContentID = "BaselineActionLinkContentID";
+        own.Description = LinkText{"Click&nbsp;", "here", "&nbsp;to deploy this action group."};
+        shown.push_back(std::move(own));
+    }
+    for (const PatchelAction& action : actions) {
+        if (ContainsIgnoringCase(action.Script, "patchel delete")) continue;
+        FormatString format(kActionTemplate);
+        format.BindArgument(ToUTF8Text(ConstData(action.Description.beforeLink)));
+        format.BindArgument(ToUTF8Text(ConstData(action.GetLinkTarget())));
+        format.BindArgument(ToUTF8Text(ConstData(action.Description.linkText)));
+        format.BindArgument(ToUTF8Text(ConstData(action.Description.afterLink)));
+        section += format.Expand();
+    }
+    for (const PatchelAction& action : shown) {
+        FormatString format(kActionTemplate);
+        format.BindArgument(action.Description.beforeLink);
+        format.BindArgument(action.GetLinkTarget());
+        format.BindArgument(action.Description.linkText);
+        format.BindArgument(action.Description.afterLink);
+        section += format.Expand();
+    }
+    return section + "</div>";
+}
+
+std::string ExpandIncludeFiles(const std::string& text, const FileLocation& siteFolder) {
+    static const boost::regex pattern("<!--#include file=\"([^\"]*)\"-->", boost::regex::perl | boost::regex::mod_s);
+    std::string result = text;
+    std::size_t expansions = 0;
+    boost::smatch match;
+    while (boost::regex_search(result, match, pattern)) {
+        if (++expansions > kMostExpansions) throw ExceptionPL("Too many include files.");
+        const std::string name = match[1].str();
+        if (!IsNameInsideFolder(name)) throw ExceptionPL("An include file lies outside the site.");
+        std::string contents = ReadFileToString(FileLocation::FileLocationJoin(siteFolder, ConstData(name)));
+        const std::size_t nul = contents.find('\0');
+        if (nul != std::string::npos) contents.resize(nul);
+        const std::string comment = match[0].str();
+        std::string replaced;
+        std::size_t from = 0;
+        for (std::size_t at = result.find(comment); at != std::string::npos; at = result.find(comment, from)) {
+            replaced.append(result, from, at - from);
+            replaced += contents;
+            from = at + comment.size();
+            if (replaced.size() > kLargestExpandedText) throw ExceptionPL("Include files too large.");
+        }
+        replaced.append(result, from, std::string::npos);
+        result = std::move(replaced);
+        if (result.size() > kLargestExpandedText) throw ExceptionPL("Include files too large.");
+    }
+    return result;
+}
+
+std::string MakePatchelDescriptionHTML(const VNTPatchel& patchel, const FileLocation& siteFolder) {
+    if (patchel.HasMessageField()) {
+        FormatString format(kBodyTemplate);
+        format.BindArgument(ToUTF8Text(ConstData(EscapeDescriptionHTML(patchel.GetName()))));
+        format.BindArgument(ToUTF8Text(ConstData(EscapeDescriptionHTML(PatchelSiteDisplayName(patchel)))));
+        format.BindArgument(FormatString("Description").Expand());
+        format.BindArgument(patchel.GetMessage().GetText());
+        format.BindArgument(BuildActionsSection(patchel.GetKind(), patchel.GetActions()));
+        format.BindArgument(ToUTF8Text(ConstData(patchel.GetFooterHTML())));
+        return ConvertUTF8ToPageText(format.Expand());
+    }
+    try {
+        return ExpandIncludeFiles(patchel.GetBody(), siteFolder);
+    } catch (...) {
+        return patchel.GetBody();
+    }
+}

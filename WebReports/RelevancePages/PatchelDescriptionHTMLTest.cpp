@@ -1,0 +1,80 @@
+// The actions section, the include-file expansion (with real files of a
+// site folder) and the escaping of Patchel description HTML.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "WebReports/RelevancePages/PatchelDescriptionHTML.h"
+
+namespace {
+
+PatchelAction MakeAction(const std::string& id, const std::string& script, const std::string& type = "") {
+    PatchelAction action;
+    action.ContentID = id;
+    action.Type = type;
+    action.Script = script;
+    action.Description = LinkText{"Click&nbsp;", "here", "&nbsp;to deploy this action."};
+    return action;
+}
+
+const char* const kOpen = "<div class=\"section\">";
+const char* const kHeading = "<h2 class=\"sectionHeader\">Actions</h2>";
+
+std::string ActionHTML(const std::string& target, const std::string& post = "&nbsp;to deploy this action.") {
+    return "<div class=\"subsection\">\t<div class=\"actionbullet\"></div>\t<div class=\"actionlink\">\t\t"
+           "Click&nbsp;<a href=\"" +
+           target + "\">here</a>" + post + "\t</div></div>";
+}
+
+TEST(PatchelDescriptionActions, SectionsByKindAndShownActions) {
+    EXPECT_EQ(BuildActionsSection(PatchelKind::Patchel, {}), "");
+    EXPECT_EQ(BuildActionsSection(PatchelKind::Analysis, {}), std::string(kOpen) + "</div>");
+    EXPECT_EQ(BuildActionsSection(PatchelKind::Baseline, {}),
+              std::string(kOpen) + kHeading +
+                  ActionHTML("cid:BaselineActionLinkContentID", "&nbsp;to deploy this action group.") + "</div>");
+    const std::vector<PatchelAction> actions = {
+        MakeAction("Action1", "echo 1"),
+        MakeAction("Action2", "Patchel DELETE now"),
+        MakeAction("Action3", "http://example.invalid/x", "text/x-uri"),
+    };
+    EXPECT_EQ(
+        BuildActionsSection(PatchelKind::Task, actions),
+        std::string(kOpen) + kHeading + ActionHTML("cid:Action1") + ActionHTML("http://example.invalid/x") + "</div>");
+}
+
+TEST(PatchelDescriptionIncludes, FilesOfTheSiteArePastedInUntilNoneIsLeft) {
+    const test_support::TemporaryFolder site("vnt-description");
+    site.Write("a.html", "<b>A</b><!--#include file=\"b.html\"-->");
+    site.Write("b.html", std::string("B\0ignored", 9));
+    site.Write("sub/c.html", "C");
+    const FileLocation folder(site.Path());
+    EXPECT_EQ(ExpandIncludeFiles("1<!--#include file=\"a.html\"-->2<!--#include file=\"a.html\"-->"
+                                 "<!--#include file=\"sub/c.html\"-->",
+                                 folder),
+              "1<b>A</b>B2<b>A</b>BC");
+    EXPECT_EQ(ExpandIncludeFiles("no includes", folder), "no includes");
+}
+
+TEST(PatchelDescriptionIncludes, AnyFailureAbandonsTheWholeExpansion) {
+    const test_support::TemporaryFolder site("vnt-description");
+    site.Write("self.html", "x<!--#include file=\"self.html\"-->");
+    site.Write("ok.html", "fine");
+    const FileLocation folder(site.Path());
+    for (const std::string text : {
+             "<!--#include file=\"ok.html\"--><!--#include file=\"missing.html\"-->",
+             "<!--#include file=\"self.html\"-->",
+             "<!--#include file=\"../outside.html\"-->",
+             "<!--#include file=\"/etc/passwd\"-->",
+         }) {
+        EXPECT_ANY_THROW(ExpandIncludeFiles(text, folder)) << text;
+    }
+}
+
+TEST(PatchelDescriptionText, EscapingOrder) {
+    EXPECT_EQ(EscapeDescriptionHTML("a&lt; <b> \"q\" 'x'"), "a&amp;lt; &lt;b&gt; &quot;q&quot; 'x'");
+}
+
+}  // namespace
