@@ -8,8 +8,11 @@ the same number of concurrent connections, for
   session is looked up in the reporting database and the page written for
   the user at every request),
 - the login page without a cookie,
-- the same Create Report page saved as a static file and served by nginx
-  with one worker, as the reference.
+- the XML relevance answer of a small plural expression with the login
+  cookies (session look-up, one evaluation through the engine under the
+  evaluation lock, the XML document),
+- the same Create Report page and the same XML answer saved as static files
+  and served by nginx with one worker, as the reference.
 
 Prints requests per second, p50 and p99 of each. Nothing here runs in CI.
 
@@ -53,11 +56,16 @@ def fetch(url, cookie=None):
         return response.read()
 
 
-def start_nginx(work, page):
+RELEVANCE = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
+
+
+def start_nginx(work, files):
+    """Serves the files (name to content) and gives the process and the base URL."""
     root = os.path.join(work, "root")
     os.makedirs(root)
-    with open(os.path.join(root, "CreateReport.html"), "wb") as out:
-        out.write(page)
+    for name, content in files.items():
+        with open(os.path.join(root, name), "wb") as out:
+            out.write(content)
     subprocess.run(["chmod", "-R", "a+rX", work], check=True)
     import socket
     with socket.socket() as probe:
@@ -84,11 +92,11 @@ http {{
 """.format(w=work, p=port, r=root))
     process = subprocess.Popen(["nginx", "-c", conf, "-g", "daemon off;"], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    url = "http://127.0.0.1:%d/CreateReport.html" % port
+    url = "http://127.0.0.1:%d/" % port
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         try:
-            fetch(url)
+            fetch(url + next(iter(files)))
             return process, url
         except OSError:
             time.sleep(0.1)
@@ -129,12 +137,18 @@ def main():
         page = fetch(create_report, cookie)
         if b"Please choose a report type" not in page:
             raise RuntimeError("the session cookie did not open the Create Report page")
-        nginx, static_url = start_nginx(work, page)
-        print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes"
-              % (arguments.connections, arguments.seconds, len(page)))
+        relevance = deployment.url + "webreports?page=EvaluateRelevanceOnly&expr=" + urllib.parse.quote(RELEVANCE)
+        answer = fetch(relevance, cookie)
+        if b"<answer>8</answer>" not in answer:
+            raise RuntimeError("the relevance answer is not the expected one: %r" % answer)
+        nginx, static_url = start_nginx(work, {"CreateReport.html": page, "Relevance.xml": answer})
+        print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes, relevance answer of %d bytes"
+              % (arguments.connections, arguments.seconds, len(page), len(answer)))
         measure("VNTWebReportsServer Create Report (session)", create_report, arguments, cookie)
         measure("VNTWebReportsServer login page", deployment.url + "webreports", arguments)
-        measure("nginx, 1 worker, same page as a file", static_url, arguments)
+        measure("VNTWebReportsServer relevance XML (session)", relevance, arguments, cookie)
+        measure("nginx, 1 worker, Create Report as a file", static_url + "CreateReport.html", arguments)
+        measure("nginx, 1 worker, relevance answer as a file", static_url + "Relevance.xml", arguments)
     finally:
         if nginx is not None:
             nginx.terminate()
