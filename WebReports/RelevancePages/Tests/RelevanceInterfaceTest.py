@@ -162,6 +162,8 @@ class RelevanceInterfaceTest(unittest.TestCase):
     def test_refused_soap_requests(self):
         self.assertEqual(self.soap_fault("1", password="wrong"), "Login failed.")
         self.assertEqual(self.soap_fault("1", username="nobody"), "Login failed.")
+        self.assertEqual(self.soap_fault("1", username="admin' --", password="x' or '1'='1"), "Login failed.")
+        self.assertEqual(self.deployment.sql("select count(*) from USERS"), "1")
         client = Client(self.deployment.url)
         envelopes = [
             (b"<?xml version='1.0'?><Envelope><Body>", "XML"),
@@ -171,6 +173,15 @@ class RelevanceInterfaceTest(unittest.TestCase):
             (b"<?xml version='1.0'?><Envelope><Body><GetRelevanceResult><username>admin</username>"
              b"</GetRelevanceResult></Body></Envelope>", "Missing parameter"),
             (b"<?xml version='1.0'?><Envelope><A/><Body/></Envelope>", "Invalid SOAP Message."),
+            # No external entity is read and no entity bomb is expanded.
+            (b"<?xml version='1.0'?><!DOCTYPE e [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><Envelope><Body>"
+             b"<GetRelevanceResult><username>admin</username><password>" + PASSWORD.encode() +
+             b"</password><relevanceExpr>\"&x;\"</relevanceExpr></GetRelevanceResult></Body></Envelope>", "XML"),
+            (b"<?xml version='1.0'?><!DOCTYPE b [<!ENTITY a 'aaaaaaaaaa'>" +
+             b"".join(b"<!ENTITY a%d '%s'>" % (level, (b"&a%d;" % (level - 1) if level > 1 else b"&a;") * 10)
+                      for level in range(1, 10)) +
+             b"]><Envelope><Body><GetRelevanceResult><username>admin</username><password>" + PASSWORD.encode() +
+             b"</password><relevanceExpr>&a9;</relevanceExpr></GetRelevanceResult></Body></Envelope>", "XML"),
         ]
         for body, text in envelopes:
             with self.subTest(body=body):
@@ -180,6 +191,7 @@ class RelevanceInterfaceTest(unittest.TestCase):
                 code = fault.find(".//faultcode").text
                 self.assertEqual(code, "env:Client")
                 self.assertIn(text, fault.find(".//faultstring").text)
+                self.assertNotIn("root:", answer)
                 self.assertNotIn("wr_logout", answer)
 
     def test_hostile_expressions_are_shown_escaped(self):
