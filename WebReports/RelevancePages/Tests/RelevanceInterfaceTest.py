@@ -8,6 +8,8 @@ VNTWebReportsServer over real sockets and a real reporting database:
 - wrong credentials, unreadable envelopes and unknown operations are answered
   with faults;
 - hostile expressions are shown escaped on the relevance page;
+- read-only users get a fault from SOAP and the refusal page from the
+  relevance and XML pages, not from "ZIV";
 - DisableRelevance stops every evaluation.
 
 Usage: RelevanceInterfaceTest.py --build BUILD_DIR --source SOURCE_DIR
@@ -29,6 +31,7 @@ from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
+REPORTS_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 DATABASE_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest"
 
 # Expressions whose answers both interfaces must agree on: values, order,
@@ -209,6 +212,25 @@ class RelevanceInterfaceTest(unittest.TestCase):
                 self.xml_answer(expression)
         self.assertEqual(self.deployment.sql("select count(*) from USERS"), "1")
         self.assertTrue(self.deployment.alive())
+
+    def test_read_only_users(self):
+        self.deployment.registry(REPORTS_KEY, "AllowReadOnlyUsers", "1", "REG_DWORD")
+        self.deployment.sql("insert into USER_DEFAULT_MISC (Username, UserSetting, SettingValue) "
+                            "values ('admin', 'ReadOnlyUser', '1')")
+        try:
+            self.assertEqual(self.soap_fault("1 + 2"),
+                             "Read-Only users do not have sufficient permissions to evaluate relevance.")
+            refused = "As a Read-Only user, you do not have sufficient permissions to access this page."
+            self.assertIn(refused, self.relevance_page("1 + 2"))
+            status, _, page = self.browser.get("page=EvaluateRelevanceOnly&expr=1")
+            self.assertIn(refused, page)
+            # The other name of the relevance page stays open to them.
+            status, _, page = self.browser.post({"page": "ZIV", "expr": "1 + 2"})
+            self.assertIn('<div style="background-color: #DDDDDD;">3<br', page)
+        finally:
+            self.deployment.sql("delete from USER_DEFAULT_MISC where UserSetting = 'ReadOnlyUser'")
+            self.deployment.registry(REPORTS_KEY, "AllowReadOnlyUsers", "0", "REG_DWORD")
+        self.assertEqual(self.soap_answer("1 + 2"), ["3"])
 
     def test_disabled_relevance(self):
         self.set_disabled("1")
