@@ -1,6 +1,9 @@
 #include "ReportIngest/Batches/FillPass.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCErrors.h"
@@ -108,12 +111,7 @@ void FillPass::Run() {
         return;
     }
     try {
-        ODBCTransaction transaction(context_.connection);
-        // The report files go once this commits, so the commit must reach
-        // the disk before it returns, whatever the server's own default.
-        ExecuteSQLStatement(context_.connection, "SET LOCAL synchronous_commit TO on");
-        WriteBatches();
-        transaction.Commit();
+        WriteAndCommit();
     } catch (...) {
         *context_.reportNumbers = numbersBefore;
         failedOnContent_ = IsContentRefusal();
@@ -217,39 +215,39 @@ void RestoreEntry(Map& map, const Key& key, const std::optional<Value>& value) {
 
 FillPass::MessageMark FillPass::Mark(std::uint32_t computerID) const {
     MessageMark mark;
-    mark.longProperties = longProperties_.size();
-    mark.shortProperties = shortProperties_.size();
-    mark.propertyTexts = propertyTexts_.size();
-    mark.patchelResults = patchelResults_.size();
-    mark.actionResults = actionResults_.size();
-    mark.nonRelevantActionResults = nonRelevantActionResults_.size();
-    mark.relayStatuses = relayStatuses_.size();
-    mark.sampledStatistics = sampledStatistics_.size();
-    mark.sampleExtensions = sampleExtensions_.size();
-    mark.nonSampledStatistics = nonSampledStatistics_.size();
+    mark.longProperties = rows_.longProperties.size();
+    mark.shortProperties = rows_.shortProperties.size();
+    mark.propertyTexts = rows_.propertyTexts.size();
+    mark.patchelResults = rows_.patchelResults.size();
+    mark.actionResults = rows_.actionResults.size();
+    mark.nonRelevantActionResults = rows_.nonRelevantActionResults.size();
+    mark.relayStatuses = rows_.relayStatuses.size();
+    mark.sampledStatistics = rows_.sampledStatistics.size();
+    mark.sampleExtensions = rows_.sampleExtensions.size();
+    mark.nonSampledStatistics = rows_.nonSampledStatistics.size();
     mark.computerID = computerID;
     mark.reportNumber = Entry(*context_.reportNumbers, computerID);
-    mark.reportTime = Entry(reportTimes_, computerID);
-    mark.fullRefresh = Entry(fullRefreshes_, computerID);
-    mark.administrators = Entry(administrators_, static_cast<std::int32_t>(computerID));
+    mark.reportTime = Entry(rows_.reportTimes, computerID);
+    mark.fullRefresh = Entry(rows_.fullRefreshes, computerID);
+    mark.administrators = Entry(rows_.administrators, static_cast<std::int32_t>(computerID));
     return mark;
 }
 
 void FillPass::RollBackTo(const MessageMark& mark) {
-    longProperties_.resize(mark.longProperties);
-    shortProperties_.resize(mark.shortProperties);
-    propertyTexts_.resize(mark.propertyTexts);
-    patchelResults_.resize(mark.patchelResults);
-    actionResults_.resize(mark.actionResults);
-    nonRelevantActionResults_.resize(mark.nonRelevantActionResults);
-    relayStatuses_.resize(mark.relayStatuses);
-    sampledStatistics_.resize(mark.sampledStatistics);
-    sampleExtensions_.resize(mark.sampleExtensions);
-    nonSampledStatistics_.resize(mark.nonSampledStatistics);
+    rows_.longProperties.resize(mark.longProperties);
+    rows_.shortProperties.resize(mark.shortProperties);
+    rows_.propertyTexts.resize(mark.propertyTexts);
+    rows_.patchelResults.resize(mark.patchelResults);
+    rows_.actionResults.resize(mark.actionResults);
+    rows_.nonRelevantActionResults.resize(mark.nonRelevantActionResults);
+    rows_.relayStatuses.resize(mark.relayStatuses);
+    rows_.sampledStatistics.resize(mark.sampledStatistics);
+    rows_.sampleExtensions.resize(mark.sampleExtensions);
+    rows_.nonSampledStatistics.resize(mark.nonSampledStatistics);
     RestoreEntry(*context_.reportNumbers, mark.computerID, mark.reportNumber);
-    RestoreEntry(reportTimes_, mark.computerID, mark.reportTime);
-    RestoreEntry(fullRefreshes_, mark.computerID, mark.fullRefresh);
-    RestoreEntry(administrators_, static_cast<std::int32_t>(mark.computerID), mark.administrators);
+    RestoreEntry(rows_.reportTimes, mark.computerID, mark.reportTime);
+    RestoreEntry(rows_.fullRefreshes, mark.computerID, mark.fullRefresh);
+    RestoreEntry(rows_.administrators, static_cast<std::int32_t>(mark.computerID), mark.administrators);
 }
 
 void FillPass::HandleParsedMessage(ResultsMessage& message) {
@@ -260,9 +258,9 @@ void FillPass::HandleParsedMessage(ResultsMessage& message) {
     if (!acceptor_.AcceptReport(message)) return;
     try {
         if (!cachesLoaded_) LoadCaches();
-        reportTimes_[message.ComputerID] = GetCurrentInstant();
+        rows_.reportTimes[message.ComputerID] = GetCurrentInstant();
         if (message.ReportSequenceRangeStart == 0) {
-            RecordFullRefresh(fullRefreshes_, message);
+            RecordFullRefresh(rows_.fullRefreshes, message);
             if (!message.ComputerName.empty()) {
                 QueuePropertyResult(computerName_, {message.ComputerName}, false, false, message);
             }
@@ -325,7 +323,7 @@ void FillPass::QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID
     row.IsRelevant = (entry.Status == 0 || entry.Status == 2) ? 1 : 0;
     row.ReportTime = UTCTimeStamp(message.Date);
     row.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
-    patchelResults_.push_back(row);
+    rows_.patchelResults.push_back(row);
 }
 
 void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& message) {
@@ -344,7 +342,7 @@ void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& mes
         result.RetryCount = static_cast<std::int16_t>(status.Ac);
         result.LineNumber = static_cast<std::int16_t>(status.Line);
         result.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
-        nonRelevantActionResults_.push_back(result);
+        rows_.nonRelevantActionResults.push_back(result);
         return;
     }
     ActionResultRow result;
@@ -357,7 +355,7 @@ void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& mes
     result.LineNumber = static_cast<std::int16_t>(status.Line);
     result.State = static_cast<std::int16_t>(state);
     result.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
-    actionResults_.push_back(result);
+    rows_.actionResults.push_back(result);
 }
 
 void FillPass::QueuePropertyResult(const RetrievedPropertyID& property, const std::vector<std::string>& values,
@@ -374,20 +372,21 @@ void FillPass::QueuePropertyResult(const RetrievedPropertyID& property, const st
     common.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
     QueuedPropertyResult queued;
     queued.Common = common;
-    queued.TextOffset = propertyTexts_.size();
+    queued.TextOffset = rows_.propertyTexts.size();
     queued.TextLength = text.size();
-    propertyTexts_ += text;
-    (text.size() < ShortPropertyResultRow::kTextCapacity ? shortProperties_ : longProperties_).push_back(queued);
+    rows_.propertyTexts += text;
+    (text.size() < ShortPropertyResultRow::kTextCapacity ? rows_.shortProperties : rows_.longProperties)
+        .push_back(queued);
     const auto computerID = static_cast<std::int32_t>(message.ComputerID);
     if (property == clientAdministrators_) {
-        CollectComputerAdministrators(administrators_, userIDs_, computerID, values);
+        CollectComputerAdministrators(rows_.administrators, userIDs_, computerID, values);
     } else if (property == relayServiceInstalled_) {
         QueueRelayStatus(values, message.ComputerID);
     }
 }
 
 void FillPass::QueueRelayStatus(const std::vector<std::string>& values, std::uint32_t computerID) {
-    relayStatuses_.emplace_back(static_cast<std::int32_t>(computerID), IsRelayServiceValue(values) ? 1 : 0);
+    rows_.relayStatuses.emplace_back(static_cast<std::int32_t>(computerID), IsRelayServiceValue(values) ? 1 : 0);
 }
 
 void FillPass::QueueUnchangedStatistic(const ResultRow&, const RetrievedPropertyID& property,
@@ -397,7 +396,7 @@ void FillPass::QueueUnchangedStatistic(const ResultRow&, const RetrievedProperty
     SampleExtension extension;
     SetPropertyFields(extension, property, message);
     extension.time = time;
-    sampleExtensions_.push_back(extension);
+    rows_.sampleExtensions.push_back(extension);
 }
 
 void FillPass::QueueStatistic(const ResultRow& row, const RetrievedPropertyID& property,
@@ -411,7 +410,7 @@ void FillPass::QueueStatistic(const ResultRow& row, const RetrievedPropertyID& p
             sample.starting = row.IsStarting ? 1 : 0;
             sample.time = time;
             sample.sums = StatisticalSums::Failure();
-            sampledStatistics_.push_back(sample);
+            rows_.sampledStatistics.push_back(sample);
             return;
         }
         if (row.Descriptor.empty()) return;
@@ -440,7 +439,7 @@ void FillPass::QueueSampledStatistic(const ResultRow& row, const RetrievedProper
     sample.starting = row.IsStarting ? 1 : 0;
     sample.time = time;
     sample.sums = sums;
-    sampledStatistics_.push_back(sample);
+    rows_.sampledStatistics.push_back(sample);
 }
 
 void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPropertyID& property,
@@ -457,12 +456,106 @@ void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPr
         record.startTime = sample.Start;
         record.endTime = sample.End;
         record.sums = StatisticalSums::FromValue(sample.Value);
-        nonSampledStatistics_.push_back(record);
+        rows_.nonSampledStatistics.push_back(record);
     }
 }
 
-void FillPass::WriteBatches() {
-    const SQLHDBC connection = context_.connection;
+std::vector<FillPass::PassRows> FillPass::SplitByComputer(const PassRows& rows, std::size_t groups) {
+    std::vector<PassRows> parts(groups);
+    const auto part = [&](std::int64_t computerID) -> PassRows& {
+        return parts[static_cast<std::size_t>(static_cast<std::uint32_t>(computerID)) % groups];
+    };
+    const auto splitProperties = [&](const std::vector<QueuedPropertyResult>& queued, bool longTexts) {
+        for (const QueuedPropertyResult& result : queued) {
+            PassRows& target = part(result.Common.ComputerID);
+            QueuedPropertyResult moved = result;
+            moved.TextOffset = target.propertyTexts.size();
+            target.propertyTexts.append(rows.propertyTexts, result.TextOffset, result.TextLength);
+            (longTexts ? target.longProperties : target.shortProperties).push_back(moved);
+        }
+    };
+    splitProperties(rows.longProperties, true);
+    splitProperties(rows.shortProperties, false);
+    for (const auto& row : rows.patchelResults) part(row.ComputerID).patchelResults.push_back(row);
+    for (const auto& row : rows.actionResults) part(row.ComputerID).actionResults.push_back(row);
+    for (const auto& row : rows.nonRelevantActionResults) part(row.ComputerID).nonRelevantActionResults.push_back(row);
+    for (const auto& [computer, end] : rows.fullRefreshes) part(computer).fullRefreshes.emplace(computer, end);
+    for (const auto& [computer, time] : rows.reportTimes) part(computer).reportTimes.emplace(computer, time);
+    for (const auto& [computer, users] : rows.administrators) part(computer).administrators.emplace(computer, users);
+    for (const auto& status : rows.relayStatuses) part(status.first).relayStatuses.push_back(status);
+    for (const auto& sample : rows.sampledStatistics) part(sample.computerID).sampledStatistics.push_back(sample);
+    for (const auto& extension : rows.sampleExtensions)
+        part(extension.computerID).sampleExtensions.push_back(extension);
+    for (const auto& sample : rows.nonSampledStatistics) part(sample.computerID).nonSampledStatistics.push_back(sample);
+    return parts;
+}
+
+namespace {
+
+// A pass whose rows were written over several connections committed on some
+// and not on others (a connection lost between the commits): the report
+// numbers it held are no longer the database's, so the connected run must
+// end and start afresh, reading them again.
+class PassPartlyCommitted : public ExceptionPL {
+public:
+    PassPartlyCommitted() : ExceptionPL("A fill pass committed on some of its connections only.") {}
+};
+
+}  // namespace
+
+void FillPass::WriteAndCommit() {
+    std::vector<SQLHDBC> connections{context_.connection};
+    if (!context_.isolateFile) connections.insert(connections.end(), context_.writers.begin(), context_.writers.end());
+    const std::size_t groups = std::max<std::size_t>(1, std::min(connections.size(), rows_.reportTimes.size()));
+    const auto begin = [](SQLHDBC connection) {
+        auto transaction = std::make_unique<ODBCTransaction>(connection);
+        // The report files go once this commits, so the commit must reach
+        // the disk before it returns, whatever the server's own default.
+        ExecuteSQLStatement(connection, "SET LOCAL synchronous_commit TO on");
+        return transaction;
+    };
+    if (groups == 1) {
+        const std::unique_ptr<ODBCTransaction> transaction = begin(context_.connection);
+        WriteRows(context_.connection, rows_);
+        transaction->Commit();
+        return;
+    }
+
+    // Every group writes its rows in a transaction of its own, all at once;
+    // the commits come only when every group has written, so that a refused
+    // row rolls the whole pass back, as on one connection.
+    std::vector<PassRows> parts = SplitByComputer(rows_, groups);
+    std::vector<std::unique_ptr<ODBCTransaction>> transactions(groups);
+    std::vector<std::exception_ptr> failures(groups);
+    const auto write = [&](std::size_t group) {
+        try {
+            transactions[group] = begin(connections[group]);
+            WriteRows(connections[group], parts[group]);
+        } catch (...) {
+            failures[group] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t group = 1; group < groups; ++group) threads.emplace_back(write, group);
+    write(0);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);  // every transaction rolls back on its way out
+    }
+    std::size_t committed = 0;
+    for (const std::unique_ptr<ODBCTransaction>& transaction : transactions) {
+        try {
+            transaction->Commit();
+            ++committed;
+        } catch (...) {
+            if (committed == 0) throw;
+            LogStream("critical") << "Encountered error while committing a fill pass: " << DescribeCurrentException();
+            throw PassPartlyCommitted();
+        }
+    }
+}
+
+void FillPass::WriteRows(SQLHDBC connection, PassRows& rows) {
     std::string label = "computer sequences";
     Stopwatch stopwatch;
     auto finishKind = [&](std::size_t count) {
@@ -471,8 +564,8 @@ void FillPass::WriteBatches() {
     };
     try {
         std::vector<ComputerRow> computers;
-        computers.reserve(reportTimes_.size());
-        for (const auto& [computerID, time] : reportTimes_) {
+        computers.reserve(rows.reportTimes.size());
+        for (const auto& [computerID, time] : rows.reportTimes) {
             ComputerRow row;
             row.ComputerID = static_cast<std::int32_t>(computerID);
             row.LastReportTime = UTCTimeStamp(time);
@@ -485,45 +578,45 @@ void FillPass::WriteBatches() {
         finishKind(computers.size());
 
         label = "computer relay statuses";
-        UpdateRelayFlags(connection, relayStatuses_);
-        finishKind(relayStatuses_.size());
+        UpdateRelayFlags(connection, rows.relayStatuses);
+        finishKind(rows.relayStatuses.size());
 
         label = "Patchel results";
-        const std::size_t patchelCount = patchelResults_.size();
-        FlushPatchelResults();
+        const std::size_t patchelCount = rows.patchelResults.size();
+        FlushPatchelResults(connection, rows);
         finishKind(patchelCount);
 
         label = "computer administrators";
-        UpdateComputerAdministrators(connection, administrators_);
-        finishKind(administrators_.size());
+        UpdateComputerAdministrators(connection, rows.administrators);
+        finishKind(rows.administrators.size());
 
         label = "long property results";
-        WritePropertyResults(longProperties_, true);
-        finishKind(longProperties_.size());
+        WritePropertyResults(connection, rows, true);
+        finishKind(rows.longProperties.size());
 
         label = "short property results";
-        WritePropertyResults(shortProperties_, false);
-        finishKind(shortProperties_.size());
+        WritePropertyResults(connection, rows, false);
+        finishKind(rows.shortProperties.size());
 
         label = "unchanged statistics";
-        ExtendStatisticalSamples(connection, sampleExtensions_);
-        finishKind(sampleExtensions_.size());
+        ExtendStatisticalSamples(connection, rows.sampleExtensions);
+        finishKind(rows.sampleExtensions.size());
 
         label = "sampled statistics";
-        AddStatisticalSamples(connection, sampledStatistics_);
-        finishKind(sampledStatistics_.size());
+        AddStatisticalSamples(connection, rows.sampledStatistics);
+        finishKind(rows.sampledStatistics.size());
 
         label = "non-sampled statistics";
-        AddStatisticalNonSamples(connection, nonSampledStatistics_);
-        finishKind(nonSampledStatistics_.size());
+        AddStatisticalNonSamples(connection, rows.nonSampledStatistics);
+        finishKind(rows.nonSampledStatistics.size());
 
         label = "action results";
-        WriteActionResults(connection, actionResults_);
-        finishKind(actionResults_.size());
+        WriteActionResults(connection, rows.actionResults);
+        finishKind(rows.actionResults.size());
 
         label = "non relevant action results";
-        WriteNonRelevantActionResults(connection, nonRelevantActionResults_);
-        finishKind(nonRelevantActionResults_.size());
+        WriteNonRelevantActionResults(connection, rows.nonRelevantActionResults);
+        finishKind(rows.nonRelevantActionResults.size());
     } catch (...) {
         // The transaction rolls back and the report files stay: nothing is lost.
         LogStream("critical") << "Encountered error during " << label << " update: " << DescribeCurrentException();
@@ -531,43 +624,43 @@ void FillPass::WriteBatches() {
     }
 }
 
-void FillPass::WritePropertyResults(const std::vector<QueuedPropertyResult>& queued, bool longTexts) {
+void FillPass::WritePropertyResults(SQLHDBC connection, const PassRows& rows, bool longTexts) {
     // Slices in list order: a key that repeats lands in a later slice or a
     // later round of the same one, so the last row of a key still wins.
     constexpr std::size_t kSlice = 4096;
-    const std::string_view texts(propertyTexts_);
+    const std::vector<QueuedPropertyResult>& queued = longTexts ? rows.longProperties : rows.shortProperties;
+    const std::string_view texts(rows.propertyTexts);
     for (std::size_t start = 0; start < queued.size(); start += kSlice) {
         const std::size_t end = std::min(queued.size(), start + kSlice);
         if (longTexts) {
-            std::vector<LongPropertyResultRow> rows;
-            rows.reserve(end - start);
+            std::vector<LongPropertyResultRow> slice;
+            slice.reserve(end - start);
             for (std::size_t i = start; i < end; ++i)
-                rows.push_back(LongPropertyResultRow{
+                slice.push_back(LongPropertyResultRow{
                     queued[i].Common, std::string(texts.substr(queued[i].TextOffset, queued[i].TextLength))});
-            WriteLongPropertyResults(context_.connection, rows);
+            WriteLongPropertyResults(connection, slice);
         } else {
-            std::vector<ShortPropertyResultRow> rows(end - start);
+            std::vector<ShortPropertyResultRow> slice(end - start);
             for (std::size_t i = start; i < end; ++i) {
-                rows[i - start].Common = queued[i].Common;
-                SetResultText(rows[i - start], texts.substr(queued[i].TextOffset, queued[i].TextLength));
+                slice[i - start].Common = queued[i].Common;
+                SetResultText(slice[i - start], texts.substr(queued[i].TextOffset, queued[i].TextLength));
             }
-            WriteShortPropertyResults(context_.connection, rows);
+            WriteShortPropertyResults(connection, slice);
         }
     }
 }
 
-void FillPass::FlushPatchelResults() {
-    if (patchelResults_.empty()) return;
-    DropSupersededPatchelResults(patchelResults_, fullRefreshes_);
-    const SQLHDBC connection = context_.connection;
+void FillPass::FlushPatchelResults(SQLHDBC connection, PassRows& rows) {
+    if (rows.patchelResults.empty()) return;
+    DropSupersededPatchelResults(rows.patchelResults, rows.fullRefreshes);
     // The raw counter, not the committed mark: the mark stays below other
     // sessions' open transactions and would miss earlier relevant rows.
     const std::int64_t before = ReadRowVersionCounter(connection);
-    WritePatchelResults(connection, patchelResults_);
+    WritePatchelResults(connection, rows.patchelResults);
     const std::int64_t after = ReadRowVersionCounter(connection);
-    if (settings_.ResetStalePatchelResults && !fullRefreshes_.empty()) {
+    if (settings_.ResetStalePatchelResults && !rows.fullRefreshes.empty()) {
         std::set<std::int32_t> computers;
-        for (const auto& [computerID, rangeEnd] : fullRefreshes_)
+        for (const auto& [computerID, rangeEnd] : rows.fullRefreshes)
             computers.insert(static_cast<std::int32_t>(computerID));
         std::vector<FalsedPatchelResult> falsed;
         UpdateStalePatchelResults(connection, computers, before, after, falsed);

@@ -71,6 +71,9 @@ struct FillPassContext {
     // IsContentRefusal): how the cycle finds the one file that would
     // otherwise make every pass fail.
     bool isolateFile = false;
+    // Further connections to the same database: the rows of a pass are split
+    // by computer and written over all of them at once (not when isolating).
+    std::vector<SQLHDBC> writers;
 };
 
 // Inside a catch handler: true when the database refused the rows for what
@@ -150,9 +153,6 @@ private:
     void QueueNonSampledStatistics(const ResultRow& row, const RetrievedPropertyID& property,
                                    const ResultsMessage& message);
 
-    void WriteBatches();
-    void FlushPatchelResults();
-
     FillPassContext context_;
     const ReportIngestSettings& settings_;
     RetrievedPropertyID clientAdministrators_;
@@ -173,21 +173,39 @@ private:
         std::size_t TextOffset = 0;
         std::size_t TextLength = 0;
     };
-    void WritePropertyResults(const std::vector<QueuedPropertyResult>& queued, bool longTexts);
 
-    std::vector<QueuedPropertyResult> longProperties_;
-    std::vector<QueuedPropertyResult> shortProperties_;
-    std::string propertyTexts_;
-    std::vector<PatchelResultRow> patchelResults_;
-    std::vector<ActionResultRow> actionResults_;
-    std::vector<NonRelevantActionResultRow> nonRelevantActionResults_;
-    FullRefreshMap fullRefreshes_;
-    std::map<std::uint32_t, Instant> reportTimes_;
-    ComputerAdministrators administrators_;
-    std::vector<std::pair<std::int32_t, std::uint8_t>> relayStatuses_;
-    std::vector<StatisticalSample> sampledStatistics_;
-    std::vector<SampleExtension> sampleExtensions_;
-    std::vector<StatisticalNonSample> nonSampledStatistics_;
+    // What the pass writes: its rows of every kind, and per computer its
+    // report time, full refresh and administrators. Every row belongs to one
+    // computer, so the rows of a pass can be split by computer and written
+    // over several connections at once.
+    struct PassRows {
+        std::vector<QueuedPropertyResult> longProperties;
+        std::vector<QueuedPropertyResult> shortProperties;
+        std::string propertyTexts;
+        std::vector<PatchelResultRow> patchelResults;
+        std::vector<ActionResultRow> actionResults;
+        std::vector<NonRelevantActionResultRow> nonRelevantActionResults;
+        FullRefreshMap fullRefreshes;
+        std::map<std::uint32_t, Instant> reportTimes;
+        ComputerAdministrators administrators;
+        std::vector<std::pair<std::int32_t, std::uint8_t>> relayStatuses;
+        std::vector<StatisticalSample> sampledStatistics;
+        std::vector<SampleExtension> sampleExtensions;
+        std::vector<StatisticalNonSample> nonSampledStatistics;
+    };
+    // The rows of each of `groups` groups of computers (computer ID modulo
+    // the count).
+    static std::vector<PassRows> SplitByComputer(const PassRows& rows, std::size_t groups);
+    // Writes every kind in one connection's open transaction.
+    void WriteRows(SQLHDBC connection, PassRows& rows);
+    void WritePropertyResults(SQLHDBC connection, const PassRows& rows, bool longTexts);
+    void FlushPatchelResults(SQLHDBC connection, PassRows& rows);
+    // Writes the pass's rows and commits them: over one connection, or split
+    // by computer over the writers as well, each in a transaction of its own
+    // that commits only once every one has written its rows.
+    void WriteAndCommit();
+
+    PassRows rows_;
 
     bool cachesLoaded_ = false;
     bool failedOnContent_ = false;

@@ -69,7 +69,12 @@ protected:
         const std::string bad = folder_->Path() + "/bad";
         context.badDocuments.directory = [bad] { return bad; };
         context.badDocuments.keep = [] { return 50u; };
+        for (const auto& writer : writers_) context.writers.push_back(writer->GetODBCHandle());
         return context;
+    }
+    // Further connections the passes write over, their rows split by computer.
+    void UseWriters(int count) {
+        for (int i = 0; i < count; ++i) writers_.push_back(role_->Connect());
     }
     // Passes until the buffer is empty; the number of passes.
     int RunPasses(SQLHDBC connection) {
@@ -130,9 +135,12 @@ protected:
     std::unique_ptr<test_support::TemporaryFolder> folder_;
     CapturedLines lines_;
     std::unique_ptr<LogWriterRegistration> log_;
+    std::vector<std::unique_ptr<DatabaseConnection>> writers_;
 };
 
+// Over four connections at once, the rows split by computer: the same rows.
 TEST_F(FillPassTest, ReportsOfHundredsOfComputersBecomeExactlyTheExpectedRows) {
+    UseWriters(3);
     ReportGeneratorOptions options;
     options.ComputerCount = 300;
     ReportGenerator generator(options);
@@ -248,6 +256,9 @@ TEST_F(FillPassTest, FileWhoseRowsTheDatabaseRefusesIsSetAsideOneFileAtATime) {
     options.ComputerCount = 12;
     ReportGenerator generator(options);
     WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    // Written over three connections: the refusal on one rolls back the rows
+    // the others wrote as well.
+    UseWriters(2);
     const std::string poisoned = std::to_string(generator.ComputerID(4));
     Execute(
         "create function refuse_one() returns trigger language plpgsql as $$ begin "

@@ -1,7 +1,9 @@
 #include "ReportIngest/Service/FillCycle.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
@@ -126,6 +128,13 @@ void RunConnected(const FillServiceLinks& links) {
     DatabaseConnection database(connectionSettings);
     LogStream("debug") << "Connected to local database.";
     const SQLHDBC connection = database.GetODBCHandle();
+    // The further connections a pass writes over.
+    std::vector<std::unique_ptr<DatabaseConnection>> writers;
+    std::vector<SQLHDBC> writerHandles;
+    for (std::uint32_t i = 1; i < settings.FillConnections; ++i) {
+        writers.push_back(std::make_unique<DatabaseConnection>(connectionSettings));
+        writerHandles.push_back(writers.back()->GetODBCHandle());
+    }
     CheckDatabaseVersion(connection);
 
     Instant lastReread = GetCurrentInstant();
@@ -156,6 +165,7 @@ void RunConnected(const FillServiceLinks& links) {
         context.resendQueue = links.resendQueue;
         context.stopFlag = links.stopFlag;
         context.badDocuments = RegistryBadDocumentSettings();
+        context.writers = writerHandles;
         const std::size_t isolatedLeft = IsolatedPassesLeft();
         context.isolateFile = isolatedLeft > 0;
         bool groupFull = false;

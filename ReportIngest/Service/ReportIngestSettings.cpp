@@ -1,5 +1,7 @@
 #include "ReportIngest/Service/ReportIngestSettings.h"
 
+#include <algorithm>
+
 #include "Platform/Paths/InstallationRoot.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -40,6 +42,7 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.KeepStatistics = Flag("KeepStatistics", s.KeepStatistics);
     s.SequenceUpdatePeriodMinutes = Number("SequenceUpdatePeriodMinutes", s.SequenceUpdatePeriodMinutes);
     s.MaxMessageDepth = Number("MaxMessageDepth", s.MaxMessageDepth);
+    s.FillConnections = std::clamp<std::uint32_t>(Number("FillConnections", s.FillConnections), 1, 16);
     // Seconds as microseconds in 64 bits: the largest 32-bit value fits whole.
     s.UnInterruptableReplicationMicroseconds =
         static_cast<std::int64_t>(Number("UnInterruptableReplicationSeconds", 30)) * 1000000;

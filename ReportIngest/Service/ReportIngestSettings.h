@@ -71,6 +71,9 @@ public:
     bool KeepStatistics = true;
     std::uint32_t SequenceUpdatePeriodMinutes = 60;
     std::uint32_t MaxMessageDepth = 15;
+    // Connections a pass writes over at once, its rows split by computer (1
+    // to 16): the database spreads the work over as many backends.
+    std::uint32_t FillConnections = 4;
     std::int64_t UnInterruptableReplicationMicroseconds = 30 * std::int64_t{1000000};
 };
 

@@ -43,6 +43,7 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_TRUE(s.KeepStatistics);
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
     EXPECT_EQ(s.MaxMessageDepth, 15u);
+    EXPECT_EQ(s.FillConnections, 4u);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 30000000);
     EXPECT_EQ(ReportIngestSettings::GetNumBadDocumentsToStore(), 50u);
     EXPECT_EQ(ReportIngestSettings::GetBadDocumentsPath(), "");

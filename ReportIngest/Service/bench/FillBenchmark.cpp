@@ -63,6 +63,13 @@ std::uint32_t ComputerCount() {
     return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 10000u;
 }
 
+// The connections a pass writes over (the service's FillConnections).
+std::uint32_t ConnectionCount() {
+    const char* text = std::getenv("VNT_FILL_BENCH_CONNECTIONS");
+    return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10))
+                         : ReportIngestSettings().FillConnections;
+}
+
 void BM_FillTenThousandComputers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,6 +109,12 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         ReportNumberMap numbers;
         ResendRequestQueue resends;
         std::atomic<bool> stop{false};
+        std::vector<std::unique_ptr<DatabaseConnection>> writers;
+        std::vector<SQLHDBC> writerHandles;
+        for (std::uint32_t i = 1; i < ConnectionCount(); ++i) {
+            writers.push_back(role.Connect());
+            writerHandles.push_back(writers.back()->GetODBCHandle());
+        }
         state.ResumeTiming();
 
         LogWriterRegistration printing(std::make_unique<PrintingLogWriter>());
@@ -118,6 +131,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             context.reportNumbers = &numbers;
             context.resendQueue = &resends;
             context.stopFlag = &stop;
+            context.writers = writerHandles;
             FillPass pass(std::move(context));
             pass.Run();
             messages += pass.GetAcceptedMessageCount();
@@ -142,6 +156,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             role.ExecuteAsAdministrator(std::string("COPY copy_") + table + " FROM '" + file + "'");
             copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
         }
+        writers.clear();
         connection.reset();
 
         state.counters["computers"] = options.ComputerCount;
@@ -151,11 +166,13 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         state.counters["rows_per_s"] = static_cast<double>(rows) / fillSeconds;
         state.counters["copy_rows_per_s"] = static_cast<double>(rows) / copySeconds;
         std::printf(
-            "fill: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, %.0f rows/s\n"
+            "fill over %u connections: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, "
+            "%.0f rows/s\n"
             "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
-            static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6, passes, rows,
-            fillSeconds, static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds,
-            copySeconds, static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
+            ConnectionCount(), static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6,
+            passes, rows, fillSeconds, static_cast<double>(messages) / fillSeconds,
+            static_cast<double>(rows) / fillSeconds, copySeconds, static_cast<double>(rows) / copySeconds,
+            100.0 * copySeconds / fillSeconds);
         state.ResumeTiming();
     }
 }
