@@ -462,7 +462,16 @@ void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPr
 
 std::vector<FillPass::PassRows> FillPass::SplitByComputer(const PassRows& rows, std::size_t groups) {
     std::vector<PassRows> parts(groups);
+    // Statistics of different computers add into the same bins of their
+    // property. Were they written over two connections, the second would
+    // wait for the first's commit, which waits for the second to finish
+    // writing: so every computer with statistics goes to the first group.
+    std::set<std::int64_t> withStatistics;
+    for (const auto& sample : rows.sampledStatistics) withStatistics.insert(sample.computerID);
+    for (const auto& extension : rows.sampleExtensions) withStatistics.insert(extension.computerID);
+    for (const auto& sample : rows.nonSampledStatistics) withStatistics.insert(sample.computerID);
     const auto part = [&](std::int64_t computerID) -> PassRows& {
+        if (withStatistics.count(computerID)) return parts[0];
         return parts[static_cast<std::size_t>(static_cast<std::uint32_t>(computerID)) % groups];
     };
     const auto splitProperties = [&](const std::vector<QueuedPropertyResult>& queued, bool longTexts) {

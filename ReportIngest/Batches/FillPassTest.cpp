@@ -19,6 +19,7 @@
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "Sharewell/Time/Clock.h"
 
 namespace {
 
@@ -160,6 +161,51 @@ TEST_F(FillPassTest, ReportsOfHundredsOfComputersBecomeExactlyTheExpectedRows) {
     EXPECT_EQ(resends_.Size(), 0u) << "no report was refused for a gap";
     ExpectRowsOf(generator, second);
     EXPECT_EQ(numbers_.size(), 300u);
+}
+
+// Statistics of different computers add into the same bins of their
+// property: written over four connections, they must neither wait on each
+// other's uncommitted bins nor count twice. Two rounds an hour apart, each
+// of every computer, give the same bins as one connection does.
+TEST_F(FillPassTest, StatisticsOfManyComputersOverSeveralConnectionsSumAsOnOne) {
+    const auto binTotals = [this] {
+        return QueryText(
+            "select count(*) || ' ' || coalesce(sum(IntegralT_SumC_1), 0) || ' ' || "
+            "coalesce(sum(IntegralT_SumC_SumV_X), 0) from STATISTICAL_BINS");
+    };
+    // Whole seconds, two hours ago: both fills send the same times.
+    const Instant start((GetCurrentInstant().GetSeconds() - 7200) * 1'000'000);
+    const auto fill = [this, start](int writers) {
+        UseWriters(writers);
+        for (const std::int32_t row : {kGeneratedFirstStatisticRow, kGeneratedFirstStatisticRow + 1})
+            state_.statisticalProperties.insert(RetrievedPropertyID{kActionSiteID, row, 1});
+        ReportGeneratorOptions options;
+        options.ComputerCount = 40;
+        options.Date = start;
+        ReportGenerator first(options);
+        WritePlainReportFiles(Buffer(), first.MakeRound(true), 1);
+        RunPasses(Handle());
+        options.Date = options.Date + TimeInterval::Hours(1);
+        ReportGenerator second(options);
+        for (std::uint32_t i = 0; i < options.ComputerCount; ++i)
+            second.SetLastReportNumber(i, first.LastReportNumber(i));
+        WritePlainReportFiles(Buffer(), second.MakeRound(false), 100);
+        RunPasses(Handle());
+        EXPECT_EQ(BufferFiles(), 0u);
+        EXPECT_EQ(Count("select count(*) from STATISTICAL_SAMPLES"), 2 * 40);
+    };
+    fill(3);
+    const std::string overFour = binTotals();
+    EXPECT_NE(overFour.substr(0, 2), "0 ") << "the statistics reached no bin";
+
+    Execute("delete from STATISTICAL_BINS");
+    Execute("delete from STATISTICAL_SAMPLES");
+    Execute("delete from QUESTIONRESULTS");
+    Execute("delete from COMPUTERS");
+    numbers_.clear();
+    writers_.clear();
+    fill(0);
+    EXPECT_EQ(binTotals(), overFour);
 }
 
 TEST_F(FillPassTest, GroupLimitSplitsPassesAndEveryFileIsTakenOnce) {
