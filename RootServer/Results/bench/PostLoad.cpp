@@ -12,7 +12,13 @@
 //   --drain D (either mode): a thread deletes the finished files of D all the
 //   while, as the filling service would.
 //
-// The output is one line: "posts=N seconds=S rate=R p50_ms=X p99_ms=Y failed=F".
+//   vntpostload files --port P [--path PATH] --dir D CLIENTS
+//   posts every file of D once, as many agents reporting after a restart
+//   would: a post refused as overloaded is sent again after the delay the
+//   answer asks for (counted as "retried"), so every report gets in.
+//
+// The output is one line: "posts=N seconds=S rate=R p50_ms=X p99_ms=Y failed=F"
+// ("retried=N" added in files mode).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -28,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +59,8 @@ struct Options {
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR] CLIENTS SECONDS BYTES\n"
-                 "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n");
+                 "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
+                 "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
     std::exit(2);
 }
 
@@ -78,6 +87,11 @@ Options ParseOptions(int argc, char** argv) {
             options.drain = value();
         else
             rest.push_back(word);
+    }
+    if (options.mode == "files") {
+        if (rest.size() != 1 || options.port == 0 || options.directory.empty()) Usage();
+        options.clients = std::max(1, std::stoi(rest[0]));
+        return options;
     }
     if (rest.size() != 3 || (options.mode != "http" && options.mode != "durable")) Usage();
     if (options.mode == "http" && options.port == 0) Usage();
@@ -106,17 +120,21 @@ bool SendAll(int socket, const std::string& data) {
     return true;
 }
 
-// One request on a new connection; true when the answer says it was taken.
-bool PostOnce(const Options& options, const std::string& target, const std::string& body) {
+enum class PostOutcome { Taken, Refused, Failed };
+
+// One request on a new connection: taken, refused for now (503 or the
+// intake's "not taken" status), or failed; a refusal's Retry-After seconds
+// go to retryAfter.
+PostOutcome Post(const Options& options, const std::string& target, const std::string& body, int& retryAfter) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) return false;
+    if (socket < 0) return PostOutcome::Failed;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    bool taken = false;
+    PostOutcome outcome = PostOutcome::Failed;
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string head =
             std::string(options.put ? "PUT " : "POST ") + target +
@@ -128,11 +146,26 @@ bool PostOnce(const Options& options, const std::string& target, const std::stri
             for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
                 answer.append(buffer, static_cast<std::size_t>(n));
             const bool success = answer.rfind("HTTP/1.1 20", 0) == 0 || answer.rfind("HTTP/1.0 20", 0) == 0;
-            taken = success && answer.find("x-vantrel-zazadivi-status: 0") == std::string::npos;
+            const bool notTaken = answer.find("x-vantrel-zazadivi-status: 0") != std::string::npos;
+            if (success && !notTaken) {
+                outcome = PostOutcome::Taken;
+            } else {
+                // Only a refusal that asks to come back later counts as one.
+                const std::size_t field = answer.find("\r\nRetry-After: ");
+                if (field != std::string::npos && (notTaken || answer.rfind("HTTP/1.1 503", 0) == 0)) {
+                    outcome = PostOutcome::Refused;
+                    retryAfter = std::atoi(answer.c_str() + field + 15);
+                }
+            }
         }
     }
     ::close(socket);
-    return taken;
+    return outcome;
+}
+
+bool PostOnce(const Options& options, const std::string& target, const std::string& body) {
+    int ignored = 0;
+    return Post(options, target, body, ignored) == PostOutcome::Taken;
 }
 
 // Write, flush, rename, flush the directory: what one stored post needs of
@@ -176,8 +209,67 @@ private:
 
 }  // namespace
 
+void PrintFigures(std::vector<std::vector<double>>& latencies, double seconds, long failed, const char* more) {
+    std::vector<double> all;
+    for (const auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
+    std::sort(all.begin(), all.end());
+    const auto percentile = [&](double p) {
+        if (all.empty()) return 0.0;
+        return all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
+    };
+    std::printf("posts=%zu seconds=%.2f rate=%.0f p50_ms=%.3f p99_ms=%.3f failed=%ld%s\n", all.size(), seconds,
+                static_cast<double>(all.size()) / seconds, percentile(0.50), percentile(0.99), failed, more);
+}
+
+// Every file of the folder posted once by CLIENTS clients taking the next
+// file in turn; a refused post waits as asked (at most a second here) and is
+// sent again.
+int PostFiles(const Options& options) {
+    std::vector<std::string> bodies;
+    for (const auto& entry : std::filesystem::directory_iterator(options.directory)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        bodies.push_back(text.str());
+    }
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
+    std::atomic<std::size_t> next{0};
+    std::atomic<long> failed{0};
+    std::atomic<long> retried{0};
+    const Clock::time_point begin = Clock::now();
+    std::vector<std::thread> clients;
+    for (int client = 0; client < options.clients; ++client) {
+        clients.emplace_back([&, client] {
+            std::vector<double>& mine = latencies[static_cast<std::size_t>(client)];
+            for (std::size_t i; (i = next++) < bodies.size();) {
+                const Clock::time_point start = Clock::now();
+                for (int attempt = 0;; ++attempt) {
+                    int retryAfter = 1;
+                    const PostOutcome outcome = Post(options, options.path, bodies[i], retryAfter);
+                    if (outcome == PostOutcome::Taken) {
+                        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                        break;
+                    }
+                    if ((outcome == PostOutcome::Failed && attempt >= 3) || attempt >= 1000) {
+                        ++failed;
+                        break;
+                    }
+                    ++retried;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100 * std::clamp(retryAfter, 1, 10)));
+                }
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const std::string more = " retried=" + std::to_string(retried.load());
+    PrintFigures(latencies, seconds, failed.load(), more.c_str());
+    return failed.load() == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
+    if (options.mode == "files") return PostFiles(options);
     const std::string body = MakeBody(options.bytes);
     const Drain drain(options.drain);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
@@ -214,14 +306,6 @@ int main(int argc, char** argv) {
     for (std::thread& client : clients) client.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
 
-    std::vector<double> all;
-    for (const auto& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
-    std::sort(all.begin(), all.end());
-    const auto percentile = [&](double p) {
-        if (all.empty()) return 0.0;
-        return all[std::min(all.size() - 1, static_cast<std::size_t>(p * static_cast<double>(all.size())))];
-    };
-    std::printf("posts=%zu seconds=%.2f rate=%.0f p50_ms=%.3f p99_ms=%.3f failed=%ld\n", all.size(), seconds,
-                static_cast<double>(all.size()) / seconds, percentile(0.50), percentile(0.99), failed.load());
+    PrintFigures(latencies, seconds, failed.load(), "");
     return 0;
 }
