@@ -10,23 +10,13 @@
 
 #include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
+#include "Sharewell/Signing/SigningTestSupport.h"
 
 namespace certificates_test {
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline AutoEVPKey KeyOf(const CommandLinePKI::Identity& identity) {
-    const std::string pem = ReadText(identity.keyPath);
-    AutoBIO bio = NewMemBIO(ConstData(pem));
-    return ReadPrivateKey(bio.Get(), ConstData(""));
-}
+using signing_test::KeyOf;
+using signing_test::ReadText;
+using signing_test::WriteText;
 
 inline std::string WritePEM(const CommandLinePKI& pki, const std::string& name, X509* certificate) {
     const std::string path = pki.Path(name);

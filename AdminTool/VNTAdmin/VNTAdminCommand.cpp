@@ -1,0 +1,260 @@
+#include "AdminTool/VNTAdmin/VNTAdminCommand.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "AdminTool/Masthead/MastheadWriter.h"
+#include "AdminTool/Propagation/ActionSiteEntryPoints.h"
+#include "AdminTool/Propagation/PropagationDriver.h"
+#include "Database/Interface/DatabaseConnection.h"
+#include "Database/Interface/DatabaseOptions.h"
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ObjectRows.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/OpenSSL/CRLStore.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/Signing/KeysAndBIOs.h"
+#include "Sharewell/Signing/RevocationLists.h"
+#include "Sharewell/Signing/SMIMESigning.h"
+#include "Sharewell/URL/URLInfo.h"
+#include "Windows/Certificates/CertificateFiles.h"
+#include "Windows/Certificates/OperatorCertificates.h"
+#include "Windows/Certificates/PrivateKeyFiles.h"
+#include "Windows/RevocationStore/RevocationStoreFile.h"
+
+namespace {
+
+const std::string kApplication = "vntadmin";
+
+const std::string kUsage =
+    "usage: vntadmin masthead --site-certificate FILE --site-key FILE --key-password-file FILE\n"
+    "                         --operator SERIAL:DBNAME:ROLE:NAME ... [--port N] --output FILE\n"
+    "       vntadmin operator-certificate --site-certificate FILE --site-key FILE --key-password-file FILE\n"
+    "                         --name NAME --database-name NAME --serial N [--administrator]\n"
+    "                         --new-key-password-file FILE --key-output FILE --certificate-output FILE\n"
+    "       vntadmin sign --certificate FILE --key FILE --key-password-file FILE --input FILE --output FILE\n"
+    "       vntadmin revoke --certificate FILE --issuer-certificate FILE --issuer-key FILE\n"
+    "                         --key-password-file FILE --revocation-store FILE\n"
+    "       vntadmin deploy " +
+    std::string(DatabaseOptions::kUsage) +
+    "\n"
+    "                         --masthead FILE --site-certificate FILE --site-key FILE\n"
+    "                         --key-password-file FILE --server-url URL\n"
+    "       vntadmin propagate " +
+    std::string(DatabaseOptions::kUsage) +
+    "\n"
+    "                         --site-key FILE --key-password-file FILE --operator DBNAME\n"
+    "                         [--revocation-store FILE]\n"
+    "Signs deployment content and propagates sites to the root server.\n";
+
+// The first line of a file; UsageError when it cannot be read.
+std::string ReadPasswordFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw UsageError("cannot read " + path);
+    std::string password;
+    std::getline(file, password);
+    return password;
+}
+
+std::string KeyPassword(const CommandLine& line) { return ReadPasswordFile(line.Require("--key-password-file")); }
+
+FileLocation FileOption(const CommandLine& line, std::string_view name) { return FileLocation(line.Require(name)); }
+
+AutoEVPKey ReadKey(const CommandLine& line, std::string_view name) {
+    const std::string password = KeyPassword(line);
+    return ReadPrivateKeyFile(FileOption(line, name), ConstData(password));
+}
+
+// "SERIAL:DBNAME:ROLE:NAME", the name last so that it may hold colons.
+OperatorListEntry ParseOperator(const std::string& text) {
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    const std::size_t third = second == std::string::npos ? second : text.find(':', second + 1);
+    if (third == std::string::npos) throw UsageError("--operator needs SERIAL:DBNAME:ROLE:NAME, not " + text);
+    OperatorListEntry entry;
+    const std::string serial = text.substr(0, first);
+    if (serial.empty() || serial.size() > 9 || serial.find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError("--operator needs a serial number, not " + serial);
+    }
+    entry.serialNumber = static_cast<std::uint32_t>(std::stoul(serial));
+    entry.databaseName = text.substr(first + 1, second - first - 1);
+    const std::string role = text.substr(second + 1, third - second - 1);
+    entry.commonName = text.substr(third + 1);
+    if (role != "master" && role != "operator") throw UsageError("--operator role must be master or operator");
+    if (entry.databaseName.empty() || entry.commonName.empty()) {
+        throw UsageError("--operator needs a database name and a name");
+    }
+    entry.isMaster = role == "master";
+    entry.canCreateCustomContent = true;
+    return entry;
+}
+
+int MakeMasthead(const CommandLine& line, std::ostream& out) {
+    std::vector<OperatorListEntry> operators;
+    for (const std::string& text : line.All("--operator")) operators.push_back(ParseOperator(text));
+    if (operators.empty()) throw UsageError("--operator is needed at least once");
+    const AutoX509Stack certificates = ReadX509FileCertificates(FileOption(line, "--site-certificate"));
+    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require("--site-certificate"));
+    AutoX509Stack issuers;
+    for (std::size_t i = 1; i < certificates.Size(); ++i) issuers.Push(certificates.At(i));
+    MastheadParameters parameters;
+    parameters.serverPort = line.Number<std::uint32_t>("--port", 0, 65535).value_or(parameters.serverPort);
+    const AutoEVPKey key = ReadKey(line, "--site-key");
+    WriteActionSiteMasthead(FileOption(line, "--output"), parameters, operators, certificates.At(0), key.Get(), nullptr,
+                            &issuers);
+    out << "Masthead written to " << line.Require("--output") << ".\n";
+    return 0;
+}
+
+int MakeOperatorCertificate(const CommandLine& line, std::ostream& out) {
+    const AutoX509 site = ReadX509File(FileOption(line, "--site-certificate"));
+    const AutoEVPKey siteKey = ReadKey(line, "--site-key");
+    const std::optional<std::int32_t> serial = line.Number<std::int32_t>("--serial", 1, 0x7FFFFFFF);
+    if (!serial) throw UsageError("missing --serial");
+    const std::string name = line.Require("--name");
+    const std::string database = line.Require("--database-name");
+    const std::string newPassword = ReadPasswordFile(line.Require("--new-key-password-file"));
+    const AutoEVPKey key = CreatePrivateKey(2048);
+    const AutoX509 certificate =
+        CreateOperatorCertificate(ConstData(database), ConstData(name), line.Has("--administrator"), *serial, key.Get(),
+                                  site.Get(), siteKey.Get());
+    WritePrivateKeyFile(key.Get(), FileOption(line, "--key-output"), ConstData(newPassword));
+    WriteX509File(certificate.Get(), FileOption(line, "--certificate-output"));
+    out << "Certificate of " << name << " written to " << line.Require("--certificate-output") << ".\n";
+    return 0;
+}
+
+int Sign(const CommandLine& line, std::ostream& out) {
+    const AutoX509Stack certificates = ReadX509FileCertificates(FileOption(line, "--certificate"));
+    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require("--certificate"));
+    AutoX509Stack extra;
+    for (std::size_t i = 1; i < certificates.Size(); ++i) extra.Push(certificates.At(i));
+    const AutoEVPKey key = ReadKey(line, "--key");
+    SMIMESigner signer;
+    signer.certificate = certificates.At(0);
+    signer.key = key.Get();
+    signer.extraCertificates = &extra;
+    signer.digest = GetSigningDigest();
+    // As text with CR LF line ends: the form a multipart/signed reader checks.
+    const std::string text = ReadFileToString(FileOption(line, "--input"));
+    SignLinesToFile(ConstData(text), FileOption(line, "--output"), signer, nullptr);
+    out << "Signed " << line.Require("--input") << " into " << line.Require("--output") << ".\n";
+    return 0;
+}
+
+int Revoke(const CommandLine& line, std::ostream& out) {
+    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
+    const AutoX509 issuer = ReadX509File(FileOption(line, "--issuer-certificate"));
+    const AutoEVPKey key = ReadKey(line, "--issuer-key");
+    CRLStore& store = CRLStore::GetInstance();
+    RevocationStoreFile file(FileOption(line, "--revocation-store"), store);
+    IndirectlyRevokeCertificate(certificate.Get(), issuer.Get(), key.Get(), store, GetSigningDigest());
+    file.Save();
+    out << "Revoked; the revocation store " << line.Require("--revocation-store") << " is saved.\n";
+    return 0;
+}
+
+// Records the server's URL as this database's root server.
+void SetServerURL(DatabaseConnection& connection, const std::string& url) {
+    const URLInfo parsed{ConstData(url)};
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Integer(GetServerID(connection));
+    parameters.Text(DatabaseText(parsed.GetHost().ToString()), 255);
+    parameters.Text(DatabaseText(url), 255);
+    parameters.Integer(60);
+    statement.ExecuteDirect("select update_replication_servers( ?::smallint, ?, ?, ? )");
+}
+
+int Deploy(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
+    const std::string password = KeyPassword(line);
+    const std::string certificates = ReadFileToString(FileOption(line, "--site-certificate"));
+    const std::string url = line.Require("--server-url");
+    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
+    SetAdminField(connection, "SiteCertificate", certificates);
+    if (!ActionSiteExists(connection)) CreateActionSiteRoot(connection, kActionSiteName);
+    StoreActionSiteMasthead(connection, FileOption(line, "--masthead"), FileOption(line, "--site-key"),
+                            ConstData(password));
+    SetServerURL(connection, url);
+    out << "Deployment stored.\n";
+    return 0;
+}
+
+int Propagate(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
+    const std::string password = KeyPassword(line);
+    const std::string operatorName = line.Require("--operator");
+    std::optional<RevocationStoreFile> lists;
+    if (const auto store = line.Get("--revocation-store")) lists.emplace(FileLocation(*store), CRLStore::GetInstance());
+    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
+    const MastheadItem masthead = LoadDatabaseMasthead(connection);
+    const MastheadOperator& user = masthead.GetOperatorList().FindByDatabaseName(ConstData(operatorName));
+    if (user.GetDatabaseName().empty()) throw ExceptionPL("No operator " + operatorName + " in the masthead.");
+    class PropagateOnly : public PropagationTask<bool> {
+    public:
+        bool Do(PropagationHelper&) override { return true; }
+    } task;
+    RunPropagationTask(connection, FileOption(line, "--site-key"), ConstData(password), task, user);
+    out << "Propagation complete.\n";
+    return 0;
+}
+
+CommandLineGrammar Grammar() {
+    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
+                               .flags = {"--administrator", "--help"},
+                               .leadingOperands = 1,
+                               .operands = CommandLineGrammar::Operands::Accepted};
+    grammar.values.insert(grammar.values.end(), {"--site-certificate",
+                                                 "--site-key",
+                                                 "--key-password-file",
+                                                 "--operator",
+                                                 "--port",
+                                                 "--output",
+                                                 "--name",
+                                                 "--database-name",
+                                                 "--serial",
+                                                 "--new-key-password-file",
+                                                 "--key-output",
+                                                 "--certificate-output",
+                                                 "--certificate",
+                                                 "--key",
+                                                 "--input",
+                                                 "--issuer-certificate",
+                                                 "--issuer-key",
+                                                 "--revocation-store",
+                                                 "--masthead",
+                                                 "--server-url"});
+    return grammar;
+}
+
+}  // namespace
+
+int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    try {
+        const CommandLine line(arguments, Grammar());
+        if (line.Has("--help")) {
+            out << kUsage;
+            return 0;
+        }
+        if (line.Operands().size() != 1) throw UsageError("one command is needed");
+        const std::string& command = line.Operands()[0];
+        const DatabaseOptions options(line);
+        if (command == "masthead") return MakeMasthead(line, out);
+        if (command == "operator-certificate") return MakeOperatorCertificate(line, out);
+        if (command == "sign") return Sign(line, out);
+        if (command == "revoke") return Revoke(line, out);
+        if (command == "deploy") return Deploy(line, options, out);
+        if (command == "propagate") return Propagate(line, options, out);
+        throw UsageError("unknown command " + command);
+    } catch (const UsageError& error) {
+        return ReportUsageError(err, "vntadmin", error, kUsage);
+    } catch (const std::exception& failure) {
+        err << "vntadmin: " << failure.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,234 @@
+// The vntadmin command run as a process: what it signs verifies with the
+// openssl command line, and a deployment it stores in a database of the
+// test's own is propagated to a root server running in the test.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "AdminTool/Propagation/PublishingRootServer.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Queries/Objects/SiteFiles.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/SchemaTestSupport.h"
+#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/OpenSSL/CRLStore.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/Signing/SigningTestSupport.h"
+#include "Sharewell/Trust/MastheadItem.h"
+#include "Windows/RevocationStore/CRLSetEncoding.h"
+
+namespace {
+
+using signing_test::ReadText;
+using signing_test::WriteText;
+
+// A deployment's site certificate naming its server, its key in an
+// encrypted key file written by openssl, and the root as the trust anchor of
+// mastheads in the installation the test runs in.
+class VNTAdminTest : public SchemaDatabaseTest {
+protected:
+    void SetUp() override {
+        SchemaDatabaseTest::SetUp();
+        site_ = pki_.MakeCertificate("site", "/O=Example Org/name=Server:127.0.0.1/CN=Site", &pki_.Authority(), 4242,
+                                     {"basicConstraints = critical,CA:TRUE", "subjectKeyIdentifier = hash",
+                                      "authorityKeyIdentifier = keyid:always"},
+                                     "", 3650);
+        WriteText(Path("password"), "site secret\n");
+        WriteText(Path("new-password"), "operator secret\n");
+        std::string output;
+        ASSERT_EQ(RunProgram({"openssl", "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", site_.keyPath, "-out",
+                              Path("site-encrypted.key"), "-passout", "file:" + Path("password")},
+                             output),
+                  0)
+            << output;
+        WriteText(Path("site.pem"), ReadText(site_.certificatePath) + ReadText(pki_.Authority().certificatePath));
+        const char* root = std::getenv("VNT_INSTALL_ROOT");
+        ASSERT_NE(root, nullptr);
+        const std::string anchors = std::string(root) + "/etc/trust-anchors/actionsite";
+        std::filesystem::create_directories(anchors);
+        std::filesystem::copy_file(pki_.Root().certificatePath, anchors + "/root.pem",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    std::string Path(const std::string& name) const { return pki_.Path(name); }
+
+    // Runs vntadmin; its exit status, with what it wrote in `output_`.
+    int VNTAdmin(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), VNT_ADMIN_PATH);
+        return RunProgram(arguments, output_);
+    }
+    std::vector<std::string> SiteKey() const {
+        return {"--site-certificate",       Path("site.pem"),      "--site-key",
+                Path("site-encrypted.key"), "--key-password-file", Path("password")};
+    }
+    std::vector<std::string> Database() const {
+        return {"--database", role_->GetDatabase(), "--user", role_->GetName(), "--password-file", Path("db-password")};
+    }
+    static std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    int OpenSSL(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {"openssl"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProgram(all, output_);
+    }
+
+    // The masthead with the administrator (serial 1) and Jane (serial 7).
+    void MakeMasthead(std::uint32_t port) {
+        ASSERT_EQ(VNTAdmin(Join({"masthead", "--operator", "1:admin:master:Ann Admin", "--operator",
+                                 "7:jane:operator:Jane: the operator", "--port", std::to_string(port), "--output",
+                                 Path("ActionSite.apxm")},
+                                SiteKey())),
+                  0)
+            << output_;
+    }
+    void MakeOperator(const std::string& name, const std::string& database, int serial, bool administrator) {
+        std::vector<std::string> arguments = {"operator-certificate",
+                                              "--name",
+                                              name,
+                                              "--database-name",
+                                              database,
+                                              "--serial",
+                                              std::to_string(serial),
+                                              "--new-key-password-file",
+                                              Path("new-password"),
+                                              "--key-output",
+                                              Path(database + ".key"),
+                                              "--certificate-output",
+                                              Path(database + ".pem")};
+        if (administrator) arguments.push_back("--administrator");
+        ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey())), 0) << output_;
+    }
+
+    // First, so that the command runs in the root server's installation.
+    deployment_test::PublishingRootServer server_;
+    CommandLinePKI pki_;
+    CommandLinePKI::Identity site_;
+    std::string output_;
+};
+
+TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
+    MakeMasthead(52311);
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("ActionSite.apxm"), "-CAfile",
+                       pki_.Root().certificatePath, "-out", Path("masthead.txt")}),
+              0)
+        << output_;
+    ActionSiteMastheadItem masthead;
+    masthead.Load(FileLocation(Path("ActionSite.apxm")));
+    EXPECT_EQ(masthead.GetOperatorList().FindByDatabaseName(ConstData("jane")).GetSequenceNumber(), 7u);
+    EXPECT_NE(ReadText(Path("masthead.txt")).find(":seq=7:"), std::string::npos);
+
+    // Jane's certificate chains to the root; her key file opens with her password only.
+    MakeOperator("Jane: the operator", "jane", 7, false);
+    EXPECT_EQ(
+        OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"), Path("jane.pem")}),
+        0)
+        << output_;
+    EXPECT_EQ(OpenSSL({"pkey", "-in", Path("jane.key"), "-passin", "file:" + Path("new-password"), "-noout"}), 0);
+    EXPECT_NE(OpenSSL({"pkey", "-in", Path("jane.key"), "-passin", "pass:wrong", "-noout"}), 0);
+    EXPECT_NE(ReadText(Path("jane.key")).find("BEGIN ENCRYPTED PRIVATE KEY"), std::string::npos);
+
+    // A file Jane signs verifies; one changed byte does not.
+    WriteText(Path("jane-chain.pem"), ReadText(Path("jane.pem")) + ReadText(Path("site.pem")));
+    WriteText(Path("content.txt"), "line one\nline two\n");
+    ASSERT_EQ(
+        VNTAdmin({"sign", "--certificate", Path("jane-chain.pem"), "--key", Path("jane.key"), "--key-password-file",
+                  Path("new-password"), "--input", Path("content.txt"), "--output", Path("content.smime")}),
+        0)
+        << output_;
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("content.smime"), "-CAfile",
+                       pki_.Root().certificatePath, "-out", Path("content.out")}),
+              0)
+        << output_;
+    EXPECT_EQ(ReadText(Path("content.out")), "line one\r\nline two\r\n");
+    std::string changed = ReadText(Path("content.smime"));
+    changed[changed.find("line two")] = 'L';
+    WriteText(Path("changed.smime"), changed);
+    EXPECT_NE(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("changed.smime"), "-CAfile",
+                       pki_.Root().certificatePath, "-out", Path("changed.out")}),
+              0);
+
+    // Revoking her certificate saves the store at once.
+    ASSERT_EQ(VNTAdmin({"revoke", "--certificate", Path("jane.pem"), "--issuer-certificate", site_.certificatePath,
+                        "--issuer-key", Path("site-encrypted.key"), "--key-password-file", Path("password"),
+                        "--revocation-store", Path("revocations.crl")}),
+              0)
+        << output_;
+    const AutoX509CRLStack lists = ReadX509CRLStack(ConstData(ReadText(Path("revocations.crl"))));
+    CRLStore store;
+    store.AddCRLs(lists.Get(), pki_.Stack({&site_}));
+    const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
+    EXPECT_TRUE(store.IsRevoked(jane.Get(), site_.certificate.Get()));
+
+    // Bad input is refused with a reason.
+    EXPECT_EQ(VNTAdmin({"masthead", "--operator", "x:admin:master:Ann"}), 2);
+    EXPECT_NE(output_.find("--operator needs a serial number"), std::string::npos) << output_;
+    EXPECT_EQ(VNTAdmin(Join({"masthead", "--operator", "1:admin:master:Ann", "--output", Path("m.apxm")},
+                            {"--site-certificate", Path("site.pem"), "--site-key", Path("site-encrypted.key"),
+                             "--key-password-file", Path("new-password")})),
+              1)
+        << "the wrong password";
+    EXPECT_FALSE(std::filesystem::exists(Path("m.apxm")));
+}
+
+TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
+    WriteFreshSchema();
+    SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
+    WriteText(Path("db-password"), role_->GetPassword() + "\n");
+    MakeMasthead(server_.Port());
+    MakeOperator("Jane", "jane", 7, false);
+
+    server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
+    const std::string url = server_.URL();
+    ASSERT_EQ(VNTAdmin(Join(Join({"deploy", "--masthead", Path("ActionSite.apxm"), "--server-url", url}, Database()),
+                            SiteKey())),
+              0)
+        << output_;
+    EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
+    EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"), url);
+    const TemporaryFile relays;
+    WriteText(relays.GetLocation().GetSystemPath(), "relay list\n");
+    CreateSiteFile(*connection_, "ActionSite", "Relays.dat", relays.GetLocation());
+
+    ASSERT_EQ(VNTAdmin({"revoke", "--certificate", Path("jane.pem"), "--issuer-certificate", site_.certificatePath,
+                        "--issuer-key", Path("site-encrypted.key"), "--key-password-file", Path("password"),
+                        "--revocation-store", Path("revocations.crl")}),
+              0)
+        << output_;
+    const std::vector<std::string> propagate = {
+        "propagate",  "--site-key", Path("site-encrypted.key"), "--key-password-file",  Path("password"),
+        "--operator", "admin",      "--revocation-store",       Path("revocations.crl")};
+    ASSERT_EQ(VNTAdmin(Join(propagate, Database())), 0) << output_;
+    EXPECT_EQ(ReadText(server_.Served(1, "ActionSite.apxm")), ReadText(Path("ActionSite.apxm")));
+    EXPECT_EQ(ReadText(server_.Served(1, "Relays.dat")), "relay list\n");
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "__sdirlist"), "-CAfile",
+                       pki_.Root().certificatePath, "-out", Path("list.txt")}),
+              0)
+        << output_;
+
+    // The action site's revocation list names Jane's certificate.
+    const std::optional<DatabaseObject> list = FindSiteFile(*connection_, "ActionSite", "actionsiteRevocations.crl");
+    ASSERT_TRUE(list.has_value());
+    const TemporaryFile listFile;
+    WriteBlobFieldToFile(*connection_, *list, listFile.GetLocation());
+    const AutoX509CRLStack lists = ReadX509CRLStack(ConstData(ReadText(listFile.GetLocation().GetSystemPath())));
+    CRLStore store;
+    store.AddCRLs(lists.Get(), pki_.Stack({&site_}));
+    const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
+    EXPECT_TRUE(store.IsRevoked(jane.Get(), site_.certificate.Get()));
+
+    // An operator the masthead does not name propagates nothing.
+    std::vector<std::string> stranger = propagate;
+    stranger[6] = "nobody";
+    EXPECT_EQ(VNTAdmin(Join(stranger, Database())), 1);
+    EXPECT_NE(output_.find("No operator nobody in the masthead."), std::string::npos) << output_;
+}
+
+}  // namespace
