@@ -222,15 +222,19 @@ TEST_F(ScriptedPropagationTest, AnotherFirstAnswerAsksAgainInVersionOne) {
 }
 
 TEST_F(ScriptedPropagationTest, TagsAndStops) {
-    status_.stopAfter = 2;  // stop while the package is on its way: the post ends at once
+    // A stop as the package is about to be sent: its post ends at once,
+    // before or after its first bytes reached the server, and the abort
+    // request follows.
+    status_.stopAfter = 2;
     const ScriptedRun run =
         Run({"Lock granted, compression enabled\n8", "Site Package Received\n", ""}, "CustomSite_Ops", 7);
     EXPECT_EQ(run.failure, "class UserCancelled");
-    ASSERT_EQ(run.requests.size(), 3u);
+    ASSERT_GE(run.requests.size(), 2u);
+    ASSERT_LE(run.requests.size(), 3u);
     EXPECT_NE(run.requests[0].find("X-ActionSitePropagationOpsiteNumber: 7\r\n"), std::string::npos);
     EXPECT_NE(run.requests[0].find("X-ActionSitePropagationCustomSiteTag: CustomSite_Ops\r\n"), std::string::npos);
-    EXPECT_NE(run.requests[2].find("X-PatchelSitePropagationRequest: AbortTransaction\r\n"), std::string::npos);
-    EXPECT_NE(run.requests[2].find("X-ActionSitePropagationCustomSiteTag: CustomSite_Ops\r\n"), std::string::npos);
+    EXPECT_NE(run.requests.back().find("X-PatchelSitePropagationRequest: AbortTransaction\r\n"), std::string::npos);
+    EXPECT_NE(run.requests.back().find("X-ActionSitePropagationCustomSiteTag: CustomSite_Ops\r\n"), std::string::npos);
 }
 
 TEST(SitePropagationPackage, EmptySitesAndFileSizes) {

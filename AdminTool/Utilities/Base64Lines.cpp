@@ -21,8 +21,8 @@ struct FileCloser {
 
 std::string EncodeBase64Line(ConstData bytes, bool withCR) {
     std::string line(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line.data()), bytes.bytes(),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line.data()), bytes.bytes(), static_cast<int>(bytes.size()));
     line.resize(static_cast<std::size_t>(length));
     while (!line.empty() && line.back() == '=') line.pop_back();
     if (withCR) line += '\r';
