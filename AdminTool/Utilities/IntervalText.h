@@ -1,6 +1,7 @@
 #pragma once
-// Time intervals as the tool shows them to operators: in words ("1 minute,
-// 30 seconds") and as a clock ("1 day, 01:00:00", "00:00:01.500").
+// Time intervals in words, as the tool shows them to operators ("1 minute,
+// 30 seconds"); the clock form is FormatTimeInterval
+// (Sharewell/Time/TimeIntervalText.h).
 
 #include <string>
 
@@ -9,9 +10,3 @@
 // Weeks down to microseconds, each unit present given as its count and name
 // (singular for 1), joined by ", "; empty for zero and negative intervals.
 std::string FormatIntervalInWords(TimeInterval interval);
-
-// "-" for a negative interval; the whole days ("1 day", "3 days"), alone
-// when nothing else remains, else followed by ", "; then "hh:mm:ss", and
-// when a part of a second remains "." with the milliseconds as three digits
-// and, when microseconds remain, three more. At most 33 characters.
-std::string FormatIntervalClock(TimeInterval interval);

@@ -18,23 +18,6 @@ TEST(IntervalText, InWords) {
     EXPECT_EQ(FormatIntervalInWords(TimeInterval::Seconds(-5)), "");
 }
 
-TEST(IntervalText, AsAClock) {
-    const struct {
-        std::int64_t microseconds;
-        const char* text;
-    } cases[] = {
-        {86400000000LL, "1 day"},
-        {25 * 3600000000LL, "1 day, 01:00:00"},
-        {3 * 86400000000LL + 61000000LL, "3 days, 00:01:01"},
-        {1500000, "00:00:01.500"},
-        {1000001, "00:00:01.000001"},
-        {-90000000, "-00:01:30"},
-        {0, "00:00:00"},
-        {INT64_MIN, "-106751991 days, 04:00:54.775808"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FormatIntervalClock(TimeInterval(c.microseconds)), c.text) << c.microseconds;
-}
-
 TEST(TextLines, EveryLineEmptyOnesIncluded) {
     std::deque<std::string> lines;
     SplitIntoLines(ConstData("one\r\ntwo\n\nthree"), lines);
