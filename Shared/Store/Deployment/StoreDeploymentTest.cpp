@@ -21,6 +21,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ActionFlags.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/TestSupport/CommandLinePKI.h"
@@ -110,7 +111,7 @@ protected:
         const std::vector<std::string> rows = QueryColumn(
             "select r.ActionID || ':' || r.ComputerID || ':' || r.State || ':' || r.TryCount || ':' || "
             "r.RetryCount || ':' || r.LineNumber from ACTIONRESULTS r join COMPUTERS c on c.ComputerID = "
-            "r.ComputerID and c.IsDeleted = 0");
+            "r.ComputerID and c.IsDeleted = 0 join ACTION_FLAGS a on a.ActionID = r.ActionID and a.IsDeleted = 0");
         return RowTexts(rows.begin(), rows.end());
     }
     RowTexts DatabaseComputerNames() {
@@ -151,7 +152,11 @@ protected:
         EXPECT_EQ(StoreComputers(session), DatabaseComputers());
         EXPECT_EQ(StoreActionResults(session.results), DatabaseActionResults());
         EXPECT_EQ(StoreComputerNames(session), DatabaseComputerNames());
-        EXPECT_EQ(session.actions.GetAllActionIDs().size(), kActions);
+        const std::vector<std::string> actions =
+            QueryColumn("select ActionID from ACTION_FLAGS where IsDeleted = 0 order by ActionID");
+        std::vector<std::string> stored;
+        for (ActionID action : session.actions.GetAllActionIDs()) stored.push_back(std::to_string(action));
+        EXPECT_EQ(stored, actions);
     }
 
     static CommandLinePKI* pki_;
@@ -210,6 +215,39 @@ TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
     ExpectStoresMatchTheDatabase(*session, "after deleting computers");
     EXPECT_EQ(session->computers.GetComputerIDs().count(1000), 0U);
     EXPECT_FALSE(session->results.HasResult(kFirstAction, 1000));
+
+    // An operator deletes an action and creates another: the action store
+    // follows, and the deleted action's results go with it.
+    DeleteActions(*connection_, {kFirstAction + kActions - 1}, status_, [](ActionID) {});
+    AddAction(kFirstAction + kActions);
+    session->RunRound();
+    ExpectStoresMatchTheDatabase(*session, "after an action was deleted and one created");
+    EXPECT_FALSE(session->actions.HasAction(kFirstAction + kActions - 1));
+    EXPECT_FALSE(session->results.HasResultsOfAction(kFirstAction + kActions - 1));
+    ASSERT_TRUE(session->actions.HasAction(kFirstAction + kActions));
+    EXPECT_TRUE(session->actions.GetAction(kFirstAction + kActions).IsSignatureVerified());
+
+    // The console creates two Patchels on the action site, changes one and
+    // moves the other to the trash.
+    DatabaseObject first(CPropertiesRow(kActionSiteName, 500, true, ManyVersion(), 0, ZonedTime(), "", 0, "Patch one"));
+    DatabaseObject second(
+        CPropertiesRow(kActionSiteName, 501, true, ManyVersion(), 0, ZonedTime(), "", 0, "Patch two"));
+    for (DatabaseObject* patchel : {&first, &second}) {
+        patchel->SetFieldText("Relevance", "true");
+        CreateObject(*connection_, *patchel);
+    }
+    session->RunRound();
+    const VNTPatchelID one{1, 500};
+    const VNTPatchelID two{1, 501};
+    ASSERT_EQ(session->content.patchels.GetAllIDs().count(one), 1U);
+    ASSERT_EQ(session->content.patchels.GetAllIDs().count(two), 1U);
+    EXPECT_EQ(session->content.patchels.GetPatchel(one).GetName(), "Patch one");
+    first.Name = "Patch one, corrected";
+    CheckInObject(*connection_, first);
+    MoveObjectToTrash(*connection_, second);
+    session->RunRound();
+    EXPECT_EQ(session->content.patchels.GetPatchel(one).GetName(), "Patch one, corrected");
+    EXPECT_EQ(session->content.patchels.GetAllIDs().count(two), 0U);
 
     // A writer that stays open through a refresh: its rows are seen only
     // after it commits, and not lost because of the refresh in between.
