@@ -3,6 +3,7 @@
 // that a subsystem's installation is one line of its own.
 
 #include "RootServer/ClientRegister/ClientRegistration.h"
+#include "RootServer/GatherCommands/SiteGathering.h"
 #include "RootServer/MirrorRequest/DownloadMirror.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
@@ -14,7 +15,8 @@ void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {
     // Client registration.
     subsystems.clientRegistration = std::make_unique<ClientRegistration>();
 
-    // Site gathering and the gather service: not in this build yet.
+    // Site gathering and the gather service.
+    subsystems.siteGathering = std::make_unique<SiteGathering>();
 
     // Download mirror requests and the download work.
     subsystems.downloadMirror = std::make_unique<DownloadMirror>();

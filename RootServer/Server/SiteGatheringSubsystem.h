@@ -56,6 +56,8 @@ struct GatherMirrorNewRequest {
     // The Content-Length; 0 when absent.
     std::int64_t contentLength;
     const GenericFunctor& log;
+    // The client's IPv4 address, most significant byte first.
+    std::uint32_t clientAddress = 0;
 };
 
 class SiteGatheringSubsystem {

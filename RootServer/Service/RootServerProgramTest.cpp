@@ -51,8 +51,8 @@ TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames) {
         EXPECT_EQ(shortName.body, full.body) << alias;
     }
 
-    // The functions of other subsystems answer with the standard failure.
-    EXPECT_EQ(server.Get("/VNTGatherMirror").body, "The gather mirror is not available in this server.");
+    // The gather mirror answers; a gather command without a query is refused.
+    EXPECT_NE(server.Get("/VNTGatherMirror").body.find("Missing required parameter(s).(7)"), std::string::npos);
 
     // The download mirror answers with its status page.
     EXPECT_NE(server.Get("/VNTMirrorRequest").body.find("<TITLE>Download Status Report</TITLE>"), std::string::npos);
@@ -82,8 +82,8 @@ TEST(VNTRootServerProgram, ServesItsPlugInsUnderPathsAndShortNames) {
     EXPECT_NE(output.find("LogFileStatusUpdater: Abort Requested."), std::string::npos) << output;
     EXPECT_NE(output.find("HTTPServer: Close Complete"), std::string::npos) << output;
     EXPECT_EQ(output.find("Plugins would not shutdown"), std::string::npos) << output;
-    EXPECT_NE(output.find("(127.0.0.1) VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) The gather "
-                          "mirror is not available in this server."),
+    EXPECT_NE(output.find("(127.0.0.1) VNTGatherMirror: (/cgi-bin/vivazododuvo/VNTGatherMirror.exe) Missing "
+                          "required parameter(s)."),
               std::string::npos)
         << output;
 }

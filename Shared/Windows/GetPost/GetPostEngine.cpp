@@ -276,6 +276,7 @@ private:
                 if (!parser_.IsComplete()) continue;
                 headersComplete = true;
                 if (r_.headerHandler) {
+                    r_.headerHandler->HandleResponseHeadersAsSent(parser_.GetHeadAsSent().c_str());
                     r_.headerHandler->HandleResponseHeaders(parser_.GetHead().c_str());
                     sendRecords = !r_.isPost && r_.headerHandler->WantsBackChannel();
                 }

@@ -24,6 +24,8 @@ HeaderHandler::HeaderHandler(std::function<void(int)> contentLengthCallback, con
 
 HeaderHandler::~HeaderHandler() = default;
 
+void HeaderHandler::HandleResponseHeadersAsSent(const char*) {}
+
 void HeaderHandler::HandleResponseHeaders(const char* text) {
     if (!text) text = "";
     if (const char* length = std::strstr(text, "content-length:")) {

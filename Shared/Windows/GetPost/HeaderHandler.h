@@ -24,6 +24,9 @@ public:
 
     // text: the whole response head, lower-cased.
     virtual void HandleResponseHeaders(const char* text);
+    // The same head as the server sent it, just before HandleResponseHeaders
+    // (for header values whose letter case counts, such as URLs).
+    virtual void HandleResponseHeadersAsSent(const char* text);
     // Appends complete header lines, each ended by CR LF.
     virtual void WriteRequestHeaders(std::string& request);
     virtual bool IsLengthUnknown();

@@ -45,6 +45,7 @@ std::size_t ResponseHeaderParser::Feed(const char* data, std::size_t size) {
             if (lastSeen_ == '\r' || lastSeen_ == '\n') {
                 lastSeen_ = byte;
                 complete_ = true;
+                headAsSent_ = head_;
                 for (char& c : head_) c = AsciiLower(c);
                 return i + 1;
             }

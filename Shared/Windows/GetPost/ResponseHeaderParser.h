@@ -32,6 +32,8 @@ public:
     std::int64_t GetContentLength() const { return contentLength_; }
     // The head text; lower-cased (ASCII) once the head is complete.
     const std::string& GetHead() const { return head_; }
+    // The complete head as the server sent it (letter case kept).
+    const std::string& GetHeadAsSent() const { return headAsSent_; }
     // The value of the last "www-authenticate:" / "proxy-authenticate:" line,
     // after leading blanks, with its line-end byte.
     const std::string& GetServerChallenge() const { return serverChallenge_; }
@@ -46,6 +48,7 @@ private:
     std::size_t serverCapacity_;
     std::size_t proxyCapacity_;
     std::string head_;
+    std::string headAsSent_;
     std::size_t lineStart_ = 0;
     char lastSeen_ = 0;  // the last byte kept (a swallowed LF is not kept)
     char previous_ = 0;  // the byte before this one, swallowed or not

@@ -1,0 +1,375 @@
+// The gather cycle of a site: requests queued or refused, announced versions
+// that start a gather early, finished and failed gathers, commits, and the
+// paths and URLs of a site's files that the gather commands serve.
+
+#include <set>
+
+#include "RootServer/Gather/GatherErrors.h"
+#include "RootServer/Gather/GatherPeers.h"
+#include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/MastheadLookup.h"
+#include "RootServer/Gather/SiteAnnouncement.h"
+#include "RootServer/Gather/SiteURLForms.h"
+#include "RootServer/Gather/VersionDirectories.h"
+#include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Time/Clock.h"
+
+bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& request, bool commitOnGather) {
+    Lock hold(lock_);
+    const std::string& url = request.siteURL;
+    LogVerbose("QueueSiteGatherRequestImplementation, Try to Queue: " + url);
+    if (IsMergedSiteURL(url)) {
+        // A merged site is built from the distributed-server copies of every
+        // root server, never gathered itself.
+        std::set<std::uint32_t> servers;
+        for (const auto& [id, entry] : CopyReplicationServers()) servers.insert(id);
+        servers.insert(GetThisServerID());
+        bool queued = false;
+        for (std::uint32_t server : servers) {
+            if (QueueGatherForURL(GetHASiteURL(url, server), VersionOrCRC())) queued = true;
+        }
+        if (queued) StateFor(request.siteID).RecordRequestOnly(request, commitOnGather);
+        return queued;
+    }
+    SiteState* state = FindState(request.siteID);
+    if (state != nullptr && state->pendingVersions.count(request.requestedVersion) != 0) {
+        LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Gather Pending: " + url + " " +
+                   request.requestedVersion.Describe());
+        return false;
+    }
+    for (const SiteGatherRequest& queued : requests_) {
+        const bool sameVersion = (!queued.requestedVersion.IsSet() && !request.requestedVersion.IsSet()) ||
+                                 (queued.requestedVersion.IsSet() && request.requestedVersion.IsSet() &&
+                                  queued.requestedVersion == request.requestedVersion);
+        if (queued.siteID == request.siteID && sameVersion) {
+            LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Already Queued: " + url + " " +
+                       request.requestedVersion.Describe());
+            return false;
+        }
+    }
+    if (state == nullptr) {
+        state = &StateFor(request.siteID);
+        state->lastRequestedTime = GetCurrentInstant();
+    }
+    if (state->IsPendingCommit()) {
+        LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Pending Commit: " + url);
+        return false;
+    }
+    state->RecordQueued(request, commitOnGather);
+    requests_.push_back(request);
+    LogVerbose("QueueSiteGatherRequestImplementation, Queued: " + url);
+    return true;
+}
+
+bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool isCRC) {
+    Lock hold(lock_);
+    if (FindState(siteID) == nullptr) throw NoSiteIDMatchesURL();
+    bool checkAge = true;
+    if (!isCRC) {
+        const std::string url = siteIdMap_->GetURL(siteID);
+        if (IsMergedSiteURL(url)) {
+            checkAge = false;
+            const std::uint32_t haID = siteIdMap_->FindID(GetHASiteURL(url, GetThisServerID()));
+            if (haID != 0 && FindState(haID) != nullptr) siteID = haID;
+        } else if (IsHASiteURL(url)) {
+            checkAge = false;
+        }
+    }
+    SiteState& state = *FindState(siteID);
+    const Instant lastRequested = state.lastRequestedTime;
+    const std::uint32_t expectedVersion = state.expectedVersion;
+    const std::uint32_t expectedCRC = state.expectedManyVersionCRC;
+    const Instant now = GetCurrentInstant();
+    if (isCRC) {
+        state.expectedManyVersionCRC = value;
+        state.expectedManyVersionCRCTime = now;
+    } else {
+        state.expectedVersion = value;
+        state.expectedVersionTime = now;
+    }
+    const std::int64_t age = (now - lastRequested).GetMicroseconds();
+    if (checkAge && (age < 0 || age > GetPreGatherThreshold().GetMicroseconds())) {
+        LogVerbose("NewSiteVersion, Not Queued Because Of elapsedTime, siteid = " + std::to_string(siteID));
+        return true;
+    }
+    if (isCRC && value == expectedCRC) {
+        LogVerbose("NewSiteVersion, Not Queued Because Of VersionCRC match, versionCRC = " + std::to_string(value));
+        return true;
+    }
+    if (!isCRC && value == expectedVersion) {
+        LogVerbose("NewSiteVersion, Not Queued Because Of Version match, version = " + std::to_string(value) +
+                   " siteid = " + std::to_string(siteID));
+        return true;
+    }
+    const std::string url = siteIdMap_->GetURL(siteID);
+    SiteGatherRequest request;
+    try {
+        request.masthead = FindMastheadForURL(url);
+    } catch (const NoMastheadMatchesURL&) {
+        LogError("Unable to find masthead for URL: " + siteIdMap_->GetURLOrText(siteID));
+        throw;
+    }
+    request.siteID = siteID;
+    request.siteURL = url;
+    request.committedVersion = state.committedVersion;
+    request.manyVersion = state.committedManyVersion;
+    request.requestedVersion = VersionOrCRC(value, isCRC);
+    request.actionSiteEpoch = actionSiteEpoch_;
+    QueueSiteGatherRequestImplementation(request, true);
+    return false;
+}
+
+bool GatherState::NewSiteVersionByURLCRC(std::uint32_t value, std::uint32_t urlChecksum, bool isCRC) {
+    Lock hold(lock_);
+    bool result = true;
+    for (const auto& [key, id] : siteIdMap_->Snapshot()) {
+        if (SiteURLChecksum(key) != urlChecksum) continue;
+        try {
+            result = NewSiteVersion(id, value, isCRC) && result;
+        } catch (const NoSiteIDMatchesURL&) {}
+    }
+    return result;
+}
+
+bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& message, std::uint32_t version,
+                                       const ManyVersion& manyVersion, bool isManyVersionSite,
+                                       const VersionOrCRC& requested, const std::string& location) {
+    std::string url;
+    {
+        Lock hold(lock_);
+        LogVerbose(std::to_string(siteID) + ": " + message);
+        SaveRevocationStore();
+        SiteState* state = FindState(siteID);
+        if (state == nullptr) {
+            LogError("Call to SuccessfulSiteGather with unknown site id: " + std::to_string(siteID));
+            return false;
+        }
+        const bool nothingNew =
+            isManyVersionSite ? state->committedManyVersion.Dominates(manyVersion) : state->committedVersion > version;
+        if (nothingNew) {
+            state->RecordSameVersion(requested);
+            return false;
+        }
+        state->RecordGatheredVersion(version, manyVersion, location, requested);
+        Save();
+        url = siteIdMap_->GetURL(siteID);
+        LogVerbose("SuccessfulSiteGather: " + url);
+        if (!IsHASiteURL(url)) {
+            AnnounceSiteVersion(siteID);
+            return true;
+        }
+    }
+    try {
+        SuccessfulHASiteGather(siteID, url);
+    } catch (...) {
+        // The distributed-server copy itself was gathered and stays; the
+        // merged site is built again from the next one.
+        LogCurrentException("SuccessfulSiteGather: unable to build the merged site of " + url);
+    }
+    Lock hold(lock_);
+    AnnounceSiteVersion(siteID);
+    return true;
+}
+
+std::mutex& GatherState::MergedSiteWorkLock(std::uint32_t mergedID) {
+    std::lock_guard<std::mutex> hold(workLocksLock_);
+    std::unique_ptr<std::mutex>& lock = mergedSiteWorkLocks_[mergedID];
+    if (!lock) lock = std::make_unique<std::mutex>();
+    return *lock;
+}
+
+// The merged site's content from a newly gathered distributed-server copy.
+// The file work runs under the merged site's own work lock, not the gather
+// state's, so that requests are served meanwhile; the state is read and
+// changed under the gather state's lock.
+void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string& url) {
+    const std::uint32_t mergedID = siteIdMap_->GetOrCreateID(MakeRealSiteURLFromHASiteURL(url));
+    if (mergedID == 0) throw UnableToGenerateSiteID();
+    std::lock_guard<std::mutex> work(MergedSiteWorkLock(mergedID));
+    ManyVersion haMV, mergedMV;
+    std::uint32_t haVersion = 0;
+    std::string haLocation, mergedLocation;
+    {
+        Lock hold(lock_);
+        const SiteState& ha = *FindState(siteID);
+        SiteState& merged = StateFor(mergedID);
+        haMV = ha.committedManyVersion;
+        haVersion = ha.committedVersion;
+        haLocation = ha.committedLocation;
+        mergedMV = merged.committedManyVersion;
+        mergedLocation = merged.committedLocation;
+    }
+    const ManyVersionFileSets mergedSets(contentLocation_, mergedID);
+    const std::uint32_t keep = GetNumVersionsToServe();
+    const std::uint32_t diffCacheLimit = GetDiffCacheLimitMB();
+    if (mergedMV.Dominates(haMV)) {
+        LogVerbose("SuccessfulSiteGather, Not Copied -- new DSA site is dominated: " + url);
+        return;
+    }
+    if (haMV.Dominates(mergedMV)) {
+        LogVerbose("SuccessfulSiteGather, Copy -- new DSA site dominates: " + url);
+        mergedSets.CopySiteToGatherCache(FileLocation(haLocation));
+        mergedSets.StoreManyVersionFileSets(FileLocation(haLocation), haMV);
+        mergedSets.CreateManyVersionDiffSites(
+            haMV, FileLocation::FileLocationJoin(FileLocation(haLocation), "__alldiffs"), diffCacheLimit);
+        CopyGatheredSiteVersion(mergedID, siteID, haVersion, haMV);
+    } else {
+        mergedSets.CopySiteToGatherCache(FileLocation(haLocation));
+        mergedSets.StoreManyVersionFileSets(FileLocation(haLocation), haMV);
+        const ManyVersion newMV = mergedSets.MergeManyDirLists(mergedMV, haMV);
+        const bool haGreater = haMV > mergedMV;
+        const FileLocation previous =
+            FileLocation::FileLocationJoin(FileLocation(haGreater ? haLocation : mergedLocation), "__alldiffs");
+        mergedSets.CreateManyVersionDiffSites(newMV, previous, diffCacheLimit);
+        if (haGreater) {
+            LogVerbose("SuccessfulSiteGather: Copy -- haVersion is greater: " + url);
+            CopyGatheredSiteVersion(mergedID, siteID, haVersion, newMV);
+        } else {
+            LogVerbose("SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + url);
+            Lock hold(lock_);
+            StateFor(mergedID).StoreGatheredManyVersion(newMV);
+            Save();
+            AnnounceSiteVersion(mergedID);
+        }
+    }
+    PruneManyDirLists(contentLocation_, mergedID, keep);
+}
+
+void GatherState::RetrySiteGather(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
+    Lock hold(lock_);
+    const std::string text = std::to_string(siteID) + ": " + message;
+    LogVerbose(text);
+    SiteState* state = FindState(siteID);
+    if (state == nullptr) {
+        LogError("Call to RetrySiteGather with unknown site id: " + std::to_string(siteID));
+        return;
+    }
+    state->RecordFailure(text, requested);
+    const SiteGatherRequest last = state->lastRequest;
+    QueueSiteGatherRequestImplementation(last, state->commitOnGather);
+}
+
+void GatherState::Commit(const std::string& url) {
+    Lock hold(lock_);
+    try {
+        const std::uint32_t id = FindSiteIDOrThrow(url);
+        SiteState& state = *FindState(id);
+        if (state.IsPendingCommit()) {
+            LogVerbose("Committing site to general availability: " + url);
+            state.CommitUncommitted();
+            Save();
+            AnnounceSiteVersion(id);
+        } else {
+            LogVerbose("Site already committed: " + url);
+        }
+    } catch (const NoSiteIDMatchesURL&) {
+        LogError("Commit: Unable to find site id for URL: " + url);
+    }
+}
+
+// ---- The files of a site ----
+
+std::unique_ptr<ManyVersionFileSets> GatherState::FileSetsFor(std::uint32_t siteID) {
+    return std::make_unique<ManyVersionFileSets>(contentLocation_, siteID);
+}
+
+FileLocation GatherState::GetManyDirListsDirectory(std::uint32_t siteID) {
+    return FileSetsFor(siteID)->GetManyDirListsDirectory();
+}
+
+FileLocation GatherState::GetListingPath(const std::string& url, bool compressed, bool current, bool many) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetDirectoryLocation");
+    if (many) {
+        const ManyVersion& version = current ? state.GetEffectiveManyVersion() : state.committedManyVersion;
+        return FileSetsFor(siteIdMap_->FindID(url))->GetManyDirListPath(version, compressed);
+    }
+    return GetSingleDirListPath(GetDirectoryOf(state, current), compressed);
+}
+
+std::string GatherState::GetFullSiteURL(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetFullSiteURL");
+    return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetManyFullSitePath(state.committedManyVersion));
+}
+
+std::uint64_t GatherState::GetFullSiteSize(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetFullSiteSize");
+    return FileItem::FileItemAt(FileSetsFor(siteIdMap_->FindID(url))->GetManyFullSitePath(state.committedManyVersion))
+        .GetSize();
+}
+
+std::string GatherState::GetSingleFullSiteURL(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetSingleFullSiteURL");
+    return SiteFileURL(GetFullSitePath(FileLocation(state.committedLocation)));
+}
+
+std::uint64_t GatherState::GetSingleFullSiteSize(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetFullSiteSize");
+    return FileItem::FileItemAt(GetFullSitePath(FileLocation(state.committedLocation))).GetSize();
+}
+
+bool GatherState::HasDiffSiteURL(const std::string& url, const std::string& oldKey) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "HasDiffSiteURL");
+    return FileItem().Find(FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion));
+}
+
+std::string GatherState::GetDiffSiteURL(const std::string& url, const std::string& oldKey) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetDiffSiteURL");
+    return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion));
+}
+
+std::uint64_t GatherState::GetDiffSiteSize(const std::string& url, const std::string& oldKey) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetDiffSiteSize");
+    return FileItem::FileItemAt(
+               FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion))
+        .GetSize();
+}
+
+std::string GatherState::GetManyDirListURL(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetManyDirListURL");
+    return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetManyDirListPath(state.committedManyVersion, true));
+}
+
+std::string GatherState::GetAllDiffsURL(const std::string& url) {
+    Lock hold(lock_);
+    const SiteState& state = ResolveLogged(url, "GetAllDiffsURL");
+    return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetAllDiffsPath(state.committedManyVersion));
+}
+
+// ---- Copies of a version and announcements ----
+
+void GatherState::CopyGatheredSiteVersion(std::uint32_t targetID, std::uint32_t sourceID, std::uint32_t version,
+                                          const ManyVersion& manyVersion) {
+    std::string committed;
+    try {
+        committed = GetCurrentLocation(targetID);
+    } catch (...) {}
+    const std::string source = GetSiteState(sourceID).committedLocation;
+    MirrorDirectoryLockToken token;
+    FileLocation directory;
+    PrepareSiteVersionDirectory(directory, contentLocation_, targetID, version, &manyVersion, token, committed);
+    CopySiteFiles(FileLocation(source), directory, true);
+    Lock hold(lock_);
+    StateFor(targetID).StoreGatheredVersion(version, manyVersion, directory.GetSystemPath());
+    Save();
+    AnnounceSiteVersion(targetID);
+}
+
+void GatherState::AnnounceSiteVersion(std::uint32_t siteID) {
+    Lock hold(lock_);
+    const SiteState* state = FindState(siteID);
+    if (state == nullptr) throw NoSiteIDMatchesURL();
+    const std::string url = siteIdMap_->GetURL(siteID);
+    StartNotificationJob(MakeSiteAnnouncement(url, state->committedVersion, state->committedManyVersion));
+}

@@ -1,0 +1,227 @@
+#include "RootServer/Gather/GatherSettings.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Log/LogFileStatusUpdater.h"
+#include "Sharewell/Settings/Configuration.h"
+
+namespace {
+
+constexpr int kMachineScope = 1;
+constexpr int kAgentScope = 2;
+constexpr const char* kServerSection = "Veroridira Dezovu";
+constexpr const char* kGatherService = "GatherService";
+constexpr std::int64_t kMicrosecondsPerMinute = 60'000'000;
+
+std::mutex& SettingsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string SettingName(const char* name) { return std::string("_VNTGather_") + name; }
+
+std::string GatherServiceText(const char* name, const std::string& fallback) {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return ConfigurationString(kMachineScope, kServerSection, kGatherService, name, fallback.c_str()).GetText();
+}
+
+TimeInterval Minutes(std::uint32_t minutes) {
+    return TimeInterval(static_cast<std::int64_t>(minutes) * kMicrosecondsPerMinute);
+}
+
+TimeInterval GatherMinutes(const char* subsection, const char* name, std::uint32_t defaultValue) {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return Minutes(ConfigurationNumber(kAgentScope, "VNTGather", subsection, name, defaultValue).GetValue());
+}
+
+}  // namespace
+
+std::uint32_t ReadGatherNumber(const char* name, std::uint32_t minimum, std::uint32_t maximum,
+                               std::uint32_t defaultValue) {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    std::uint32_t value = defaultValue;
+    GetClientSettingNumber(SettingName(name).c_str(), value, minimum, maximum, defaultValue);
+    return value;
+}
+
+bool ReadGatherFlag(const char* name, std::uint32_t maximum, bool defaultValue) {
+    return ReadGatherNumber(name, 0, maximum, defaultValue ? 1 : 0) != 0;
+}
+
+std::string ReadGatherText(const char* name, bool& found) {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    char buffer[1024];
+    found = false;
+    if (!GetClientSettingText(SettingName(name).c_str(), buffer, sizeof buffer, found)) return std::string();
+    return buffer;
+}
+
+std::string ReadGatherText(const char* name) {
+    bool found = false;
+    return ReadGatherText(name, found);
+}
+
+std::uint32_t GetGatherLogFileSizeLimit() {
+    return ReadGatherNumber("Log_FileSizeLimit", 0, kGatherSettingMaximum, 10485760);
+}
+bool GetGatherFailedAsError() { return ReadGatherFlag("Log_GatherFailedAsError", kGatherSettingMaximum, true); }
+bool GetGatherVerboseFlag() { return ReadGatherFlag("Log_VerboseFlag", kGatherSettingMaximum, false); }
+std::string GetParentRelayURL() { return ReadGatherText("Comm_ParentRelayURL"); }
+bool GetUseUrlMoniker() { return ReadGatherFlag("Comm_UseUrlMoniker", 1, true); }
+bool GetUseDownloadService() { return ReadGatherFlag("Comm_UseDownloadService", 1, false); }
+bool GetCheckParentFlag() { return ReadGatherFlag("Download_CheckParentFlag", 1, true); }
+bool GetCheckInternetFlag() { return ReadGatherFlag("Download_CheckInternetFlag", 1, true); }
+std::uint32_t GetDownloadCacheLimitMBSetting() {
+    return ReadGatherNumber("Download_CacheLimitMB", 0, kGatherSettingMaximum, 1024);
+}
+std::uint32_t GetDiffCacheLimitMB() {
+    return ReadGatherNumber("Download_DiffCacheLimitMB", 0, kGatherSettingMaximum, 4);
+}
+std::uint32_t GetNumVersionsToServe() {
+    return ReadGatherNumber("Download_NumVersionsToServe", 0, kGatherSettingMaximum, 7);
+}
+std::uint32_t GetLimitBytesPerSecond() {
+    return ReadGatherNumber("Download_LimitBytesPerSecond", 0, kGatherSettingMaximum, 0);
+}
+std::string GetThrottleGroup() {
+    bool found = false;
+    const std::string text = ReadGatherText("Download_ThrottleGroup", found);
+    return found ? text : std::string("ipaddress");
+}
+bool GetDynamicThrottleEnabled() {
+    return ReadGatherFlag("Download_DynamicThrottleEnabled", kGatherSettingMaximum, false);
+}
+std::uint32_t GetDynamicThrottleMaxBytesPerSecond() {
+    return ReadGatherNumber("Download_DynamicThrottleMaxBytesPerSecond", 0, kGatherSettingMaximum,
+                            kGatherSettingMaximum);
+}
+std::uint32_t GetDynamicThrottleMinBytesPerSecond() {
+    return ReadGatherNumber("Download_DynamicThrottleMinBytesPerSecond", 0, kGatherSettingMaximum, 0);
+}
+std::uint32_t GetDynamicThrottlePercentage() {
+    return ReadGatherNumber("Download_DynamicThrottlePercentage", 0, 100, 0);
+}
+std::string GetIndexerTriggerPath() { return ReadGatherText("Indexer_TriggerPath"); }
+std::uint32_t GetIndexerWaitTime() { return ReadGatherNumber("Indexer_WaitTime", 0, kGatherSettingMaximum, 32); }
+
+TimeInterval GetConnectivitySuccessInterval() { return GatherMinutes("ConnectivityTest", "SuccessInterval", 10); }
+TimeInterval GetConnectivityFailureInterval() { return GatherMinutes("ConnectivityTest", "FailureInterval", 1); }
+TimeInterval GetPreGatherThreshold() { return GatherMinutes("Mirror", "PreGatherThresholdMinutes", 1440); }
+
+FileLocation GetGatherInboxLocation() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return FileLocation(GetInboxLocation());
+}
+FileLocation GetContentLocation() {
+    return FileLocation(GatherServiceText("ContentLocation", InstallationPath("wwwrootvnt/vnmirror/vnsites")));
+}
+FileLocation GetRevocationLocation() {
+    return FileLocation(
+        GatherServiceText("RevocationLocation", InstallationPath("Mirror Server/RevocationList/RevocationList.pem")));
+}
+FileLocation GetGatherDownloadContentLocation() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return FileLocation(GetDownloadContentLocation());
+}
+FileLocation GetGatherLogLocation() {
+    return FileLocation(GatherServiceText("LogLocation", InstallationPath("Mirror Server/VNTGather.log")));
+}
+std::string GetHttpContentLocation() {
+    return GatherServiceText("HttpContentLocation", "http://127.0.0.1:52311/vnmirror/vnsites");
+}
+std::string GetDownloadMirrorURL() { return GatherServiceText("DownloadMirror URL", ""); }
+
+bool WriteConnectivityTestResult(std::uint32_t result) {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return WriteConfigurationNumber(kMachineScope, kServerSection, kGatherService, "ConnectivityTestResult", result);
+}
+
+TimeInterval GetUpstreamCheckPeriod() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return Minutes(ConfigurationNumber(kAgentScope, "VNTRelay", "GatherMirror", "UpstreamCheckPeriodMinutes", 360));
+}
+
+std::uint32_t GetResolveVersionConflicts() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    return ConfigurationNumber(kAgentScope, "VNTRelay", "GatherMirror", "ResolveVersionConflicts", 1).GetValue();
+}
+
+FileLocation GetClientActionSiteFolder() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    const std::string fallback = InstallationPath("VNT Client/__VNTData/actionsite");
+    return FileLocation(
+        ConfigurationString(kAgentScope, "VNTRelay", "GatherMirror", "ClientActionSiteFolder", fallback.c_str())
+            .GetText());
+}
+
+FileLocation GetSiteLoaderDataDirectory() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    const std::string fallback = InstallationPath("SiteLoaderData");
+    return FileLocation(
+        ConfigurationString(kMachineScope, kServerSection, "SiteLoader", "DataDirectoryPath", fallback.c_str())
+            .GetText());
+}
+
+FileLocation GetPropServerConfigDirectory() {
+    std::lock_guard<std::mutex> hold(SettingsLock());
+    const std::string fallback = InstallationPath("PropServerData/Config");
+    return FileLocation(
+        ConfigurationString(kMachineScope, kServerSection, "PropServer", "ConfigDirectoryPath", fallback.c_str())
+            .GetText());
+}
+
+// ---- The gather log ----
+
+namespace {
+
+struct GatherLog {
+    std::mutex lock;
+    std::unique_ptr<LogFileStatusUpdater> writer;
+    std::string path;
+};
+
+GatherLog& TheGatherLog() {
+    static GatherLog log;
+    return log;
+}
+
+}  // namespace
+
+void LogGatherLine(const std::string& text) {
+    try {
+        const std::string path = GetGatherLogLocation().GetSystemPath();
+        const std::uint32_t limit = GetGatherLogFileSizeLimit();
+        GatherLog& log = TheGatherLog();
+        std::lock_guard<std::mutex> hold(log.lock);
+        if (!log.writer || log.path != path) {
+            log.writer = std::make_unique<LogFileStatusUpdater>(
+                path, static_cast<std::int32_t>(std::min<std::uint32_t>(limit, 0x7FFFFFFF)));
+            log.path = path;
+        }
+        log.writer->LogMessage(text);
+    } catch (...) {
+        // The gather log never stops the work it describes.
+    }
+}
+
+void LogVerbose(const std::string& text) {
+    if (GetGatherVerboseFlag()) LogGatherLine(text);
+}
+
+void LogError(const std::string& text) { LogGatherLine("ERROR: " + text); }
+
+void LogCurrentException(const std::string& text) {
+    std::string message = "non-std::exception";
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    } catch (...) {}
+    LogError(text + " (" + message + ")");
+}

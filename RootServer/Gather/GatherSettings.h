@@ -1,0 +1,99 @@
+#pragma once
+// The settings of the gather service and of site gathering, read afresh at
+// every use (one process-wide lock serialises the reads), and the gather log.
+//
+// Agent-style settings ("_VNTGather_<subsection>_<name>" in the client
+// settings): a missing, empty or blank number gives its default; a number
+// that is not one (or is 32 characters or longer) is replaced by the default
+// and written back; one outside its range by the nearer bound. Texts longer
+// than 1,022 characters read as empty.
+//
+// Values of "Software\Vantrel\Veroridira Dezovu\GatherService" (HKLM): the
+// folders and the base URL of the site directories. Their defaults lie below
+// the installation root where the Windows build had "C:\Program Files\...":
+//
+//   InboxLocation            <root>/Mirror Server/Inbox
+//   ContentLocation          <root>/wwwrootvnt/vnmirror/vnsites
+//   RevocationLocation       <root>/Mirror Server/RevocationList/RevocationList.pem
+//   DownloadContentLocation  <root>/wwwrootvnt/vnmirror/downloads
+//   LogLocation              <root>/Mirror Server/VNTGather.log
+//   HttpContentLocation      http://127.0.0.1:52311/vnmirror/vnsites
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Time/Instant.h"
+
+inline constexpr std::uint32_t kGatherSettingMaximum = 4294967295u;
+
+// An agent-style number "_VNTGather_" + name (e.g. "Download_NumVersionsToServe").
+std::uint32_t ReadGatherNumber(const char* name, std::uint32_t minimum, std::uint32_t maximum,
+                               std::uint32_t defaultValue);
+// An agent-style flag: any non-zero number of the range is true.
+bool ReadGatherFlag(const char* name, std::uint32_t maximum, bool defaultValue);
+// An agent-style text; found tells whether the setting exists.
+std::string ReadGatherText(const char* name, bool& found);
+std::string ReadGatherText(const char* name);
+
+// The settings by name.
+std::uint32_t GetGatherLogFileSizeLimit();            // Log_FileSizeLimit, 10,485,760
+bool GetGatherFailedAsError();                        // Log_GatherFailedAsError, 1
+bool GetGatherVerboseFlag();                          // Log_VerboseFlag, 0
+std::string GetParentRelayURL();                      // Comm_ParentRelayURL, ""
+bool GetUseUrlMoniker();                              // Comm_UseUrlMoniker, 1
+bool GetUseDownloadService();                         // Comm_UseDownloadService, 0
+bool GetCheckParentFlag();                            // Download_CheckParentFlag, 1
+bool GetCheckInternetFlag();                          // Download_CheckInternetFlag, 1
+std::uint32_t GetDownloadCacheLimitMBSetting();       // Download_CacheLimitMB, 1,024
+std::uint32_t GetDiffCacheLimitMB();                  // Download_DiffCacheLimitMB, 4
+std::uint32_t GetNumVersionsToServe();                // Download_NumVersionsToServe, 7
+std::uint32_t GetLimitBytesPerSecond();               // Download_LimitBytesPerSecond, 0
+std::string GetThrottleGroup();                       // Download_ThrottleGroup, "ipaddress" when missing
+bool GetDynamicThrottleEnabled();                     // Download_DynamicThrottleEnabled, 0
+std::uint32_t GetDynamicThrottleMaxBytesPerSecond();  // max
+std::uint32_t GetDynamicThrottleMinBytesPerSecond();  // 0
+std::uint32_t GetDynamicThrottlePercentage();         // 0..100, 0
+std::string GetIndexerTriggerPath();                  // Indexer_TriggerPath, ""
+std::uint32_t GetIndexerWaitTime();                   // Indexer_WaitTime, 32
+
+// Scope-2 numbers of section VNTGather without range or write-back, as
+// intervals of so many minutes.
+TimeInterval GetConnectivitySuccessInterval();  // ConnectivityTest SuccessInterval, 10
+TimeInterval GetConnectivityFailureInterval();  // ConnectivityTest FailureInterval, 1
+TimeInterval GetPreGatherThreshold();           // Mirror PreGatherThresholdMinutes, 1,440
+
+// The GatherService key.
+FileLocation GetGatherInboxLocation();
+FileLocation GetContentLocation();
+FileLocation GetRevocationLocation();
+FileLocation GetGatherDownloadContentLocation();
+FileLocation GetGatherLogLocation();
+std::string GetHttpContentLocation();
+std::string GetDownloadMirrorURL();  // "DownloadMirror URL", ""
+// Writes ConnectivityTestResult (a number); false when refused.
+bool WriteConnectivityTestResult(std::uint32_t result);
+
+// Agent-style settings that site gathering reads beside its own.
+// _VNTRelay_GatherMirror_UpstreamCheckPeriodMinutes (360) as an interval.
+TimeInterval GetUpstreamCheckPeriod();
+// _VNTRelay_GatherMirror_ResolveVersionConflicts (1).
+std::uint32_t GetResolveVersionConflicts();
+// _VNTRelay_GatherMirror_ClientActionSiteFolder, below the installation
+// root by default ("VNT Client/__VNTData/actionsite").
+FileLocation GetClientActionSiteFolder();
+// "Veroridira Dezovu\SiteLoader" DataDirectoryPath ("SiteLoaderData").
+FileLocation GetSiteLoaderDataDirectory();
+// "Veroridira Dezovu\PropServer" ConfigDirectoryPath ("PropServerData/Config").
+FileLocation GetPropServerConfigDirectory();
+
+// The gather log: one line per call into the file of LogLocation, emptied
+// when it reaches _VNTGather_Log_FileSizeLimit.
+void LogGatherLine(const std::string& text);
+// The text when _VNTGather_Log_VerboseFlag is set.
+void LogVerbose(const std::string& text);
+// "ERROR: " + the text.
+void LogError(const std::string& text);
+// Inside a handler: "ERROR: " + text + " (" + the current exception's text
+// + ")", "non-std::exception" for anything not a standard exception.
+void LogCurrentException(const std::string& text);

@@ -1,0 +1,138 @@
+// GatherState.xml: the state of every site across restarts.
+//
+//   <?xml version="1.0"?>
+//   <GatherStatus ActionSiteEpoch="Thu, 01 Jan 1970 00:00:00 +0000">
+//   	<SiteStatus SiteID="1" CommittedLocation="..." CommittedVersion="3"
+//   	   CommittedManyVersion="3,1" UncommittedLocation="" UncommittedVersion="0"
+//   	   UncommittedManyVersion="" Status="GatherComplete"
+//   	   LastRequestedTime="...">status message</SiteStatus>
+//   </GatherStatus>
+
+#include <limits>
+
+#include "RootServer/Gather/GatherErrors.h"
+#include "RootServer/Gather/GatherFiles.h"
+#include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/Gather/GatherState.h"
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Time/TimeParser.h"
+#include "Sharewell/Time/TimeText.h"
+#include "Sharewell/XML/XMLLineWriter.h"
+#include "Sharewell/XML/XMLTreeParser.h"
+
+namespace {
+
+const char* StatusText(std::int32_t status) {
+    if (status == kGatherPending) return "GatherPending";
+    if (status == kGatherComplete) return "GatherComplete";
+    return "GatherError";
+}
+
+const std::string& Attribute(const XMLNode& element, const char* name) {
+    static const std::string empty;
+    const std::string* value = element.FindAttribute(ConstData(name));
+    return value ? *value : empty;
+}
+
+ManyVersion ReadManyVersion(const std::string& text) { return text.empty() ? ManyVersion() : ParseManyVersion(text); }
+
+}  // namespace
+
+bool GatherState::Save() {
+    Lock hold(lock_);
+    try {
+        const std::string text = MakeXMLDocumentText([this](XMLLineWriter& writer) {
+            writer.WriteDeclaration(ConstData("GatherStatus"),
+                                    {{"ActionSiteEpoch", FormatZonedTime(actionSiteEpoch_)}});
+            for (const auto& [id, state] : sites_) {
+                writer.StartElementText(ConstData("SiteStatus"),
+                                        {{"SiteID", std::to_string(id)},
+                                         {"CommittedLocation", state.committedLocation},
+                                         {"CommittedVersion", std::to_string(state.committedVersion)},
+                                         {"CommittedManyVersion", FormatManyVersion(state.committedManyVersion)},
+                                         {"UncommittedLocation", state.uncommittedLocation},
+                                         {"UncommittedVersion", std::to_string(state.uncommittedVersion)},
+                                         {"UncommittedManyVersion", FormatManyVersion(state.uncommittedManyVersion)},
+                                         {"Status", StatusText(state.GetGatherStatus())},
+                                         {"LastRequestedTime", FormatInstant(state.lastRequestedTime, 0)}});
+                writer.WriteText(ConstData(state.statusMessage));
+                writer.EndElement();
+            }
+        });
+        ReplaceFileContent(stateFilePath_, text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void GatherState::Load() {
+    Lock hold(lock_);
+    if (!FileItem().Find(stateFilePath_)) {
+        LogVerbose("No GatherState XML file found.  Starting with no state.");
+        sites_.clear();
+        return;
+    }
+    try {
+        const std::string text = ReadFileToString(stateFilePath_);
+        XMLTreeParserPL parser;
+        parser.Begin();
+        parser.Receive(ConstData(text));
+        parser.End();
+        const XMLNode* root = parser.GetRoot();
+        if (parser.HasError() || parser.HasOpenElements() || root == nullptr ||
+            !EqualsIgnoringCase(ConstData(root->GetName()), ConstData("GatherStatus")))
+            throw MalformedFile();
+        ZonedTime epoch;
+        if (const std::string* value = root->FindAttribute(ConstData("ActionSiteEpoch")))
+            epoch = ParseZonedTime(ConstData(*value));
+        std::map<std::uint32_t, SiteState> read;
+        std::uint32_t highest = 0;
+        for (const auto& child : root->GetChildren()) {
+            const XMLNode& element = *child;
+            const std::uint32_t id = ParseUnsignedDecimal(ConstData(Attribute(element, "SiteID")));
+            SiteState state;
+            state.committedLocation = Attribute(element, "CommittedLocation");
+            state.committedVersion = ParseUnsignedDecimal(ConstData(Attribute(element, "CommittedVersion")));
+            state.committedManyVersion = ReadManyVersion(Attribute(element, "CommittedManyVersion"));
+            state.committedManyVersionCRC = ManyVersionCRCOf(state.committedManyVersion);
+            state.uncommittedLocation = Attribute(element, "UncommittedLocation");
+            state.uncommittedVersion = ParseUnsignedDecimal(ConstData(Attribute(element, "UncommittedVersion")));
+            state.uncommittedManyVersion = ReadManyVersion(Attribute(element, "UncommittedManyVersion"));
+            state.uncommittedManyVersionCRC = ManyVersionCRCOf(state.uncommittedManyVersion);
+            state.statusMessage = element.GetText();
+            const std::uint32_t expected = ParseUnsignedDecimal(ConstData(Attribute(element, "ExpectedVersion")));
+            state.expectedVersion = expected != 0 ? expected : state.committedVersion;
+            state.expectedManyVersionCRC = state.committedManyVersionCRC;
+            state.expectedVersionTime = Instant(std::numeric_limits<std::int64_t>::min());
+            state.expectedManyVersionCRCTime = Instant(std::numeric_limits<std::int64_t>::min());
+            const std::string& status = Attribute(element, "Status");
+            if (status == "GatherComplete") {
+                state.gatherStatusValue = kGatherComplete;
+            } else if (status == "GatherError") {
+                state.gatherStatusValue = kGatherError;
+            } else if (status == "GatherPending") {
+                state.gatherStatusValue = kGatherError;
+                state.statusMessage += " (Relay/RootServer shutdown while in GatherPending state.)";
+            } else {
+                state.gatherStatusValue = kGatherError;
+                state.statusMessage += " (Unrecognized gather state treated as GatherError.)";
+            }
+            state.lastRequestedTime =
+                Instant::FromZonedTime(ParseZonedTime(ConstData(Attribute(element, "LastRequestedTime"))));
+            if (!read.emplace(id, std::move(state)).second) throw MalformedFile();
+            if (id > highest) highest = id;
+        }
+        sites_ = std::move(read);
+        actionSiteEpoch_ = epoch;
+        // Ids the file names stay taken even when the map file lost them.
+        siteIdMap_->EnsureNextIDAbove(highest);
+    } catch (...) {
+        LogError("GatherState XML file corrupted.  Resetting all gather state.");
+        sites_.clear();
+        actionSiteEpoch_ = ZonedTime();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The masthead a site gathers with. Mastheads are kept in the process-wide
+// masthead collection under their gather URLs; operator and custom sites
+// share the master action site's masthead.
+
+#include <string>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Trust/MastheadItem.h"
+
+// The masthead's signer certificate names another site's gather URL (its
+// "GatherURL:" name attribute differs from the masthead's gather URL).
+class MastheadSignerNotForSite : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
+// The signer kinds a gathered site's masthead may be signed by: all four.
+inline constexpr unsigned kGatherMastheadOptions = 15;
+
+// A masthead stands for a site only when its signer is that site's own
+// certificate: where the signer certificate names a gather URL, it must be
+// the masthead's (ASCII case ignored). MastheadSignerNotForSite otherwise.
+void CheckMastheadSignerNamesSite(const MastheadItem& masthead);
+
+// Loads and verifies a masthead file, checks its signer as above and adds
+// it to the process-wide collection in place of one with the same gather
+// URL. Failures pass through and leave the collection alone.
+MastheadItem AddGatherMastheadFile(const FileLocation& location);
+
+// The masthead of a site URL (the master action site's for operator and
+// custom sites, the merged site's for distributed-server sites), looked for
+// in the collection, then in the masthead files of the agent's action-site
+// folder (and the environment variable VNTClientActionMastheadPath), its
+// "__Global" neighbour, the site loader's "gather" folder and the propagation
+// server's configuration folder, each loaded into the collection.
+// NoMastheadMatchesURL when none is found or anything fails on the way.
+MastheadItem FindMastheadForURL(const std::string& url);

@@ -1,0 +1,311 @@
+// Putting every file of a new version in place, cheapest way first: a
+// stored many-version diff site, the diff sites of archived versions, the
+// many-version full site, the single full site. After each try every file's
+// SHA-1 is checked against the signed listing; the first try that passes
+// ends the loading, and when none does the gather fails.
+
+#include <vector>
+
+#include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/FileSets/DirectoryFileSet.h"
+#include "RootServer/Gather/GatherErrors.h"
+#include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/SiteGatherJob.h"
+#include "RootServer/Gather/SiteURLForms.h"
+#include "RootServer/Gather/UpstreamFetch.h"
+#include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
+#include "RootServer/SiteListings/ManyVersionForms.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Difference/DifferenceExpander.h"
+#include "Sharewell/Difference/DifferenceMaker.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+
+namespace {
+
+bool Exists(const FileLocation& location) { return FileItem().Find(location); }
+
+FileLocation Join(const FileLocation& folder, const std::string& name) {
+    return FileLocation::FileLocationJoin(folder, name.c_str());
+}
+
+// True when the file exists and, where the entry has a digest, its SHA-1
+// equals it.
+bool FileMatches(const FileLocation& file, const STDFileListEntry& entry) {
+    const FileItem item = FileItem::FileItemAt(file);
+    if (!item.IsFound() || !item.IsRegularFile()) return false;
+    if (entry.sha1.IsEmpty()) return true;
+    return ComputeFileHash(file, GetSHA1Digest()).Equals(entry.sha1);
+}
+
+FileLocation CachePath(const SiteGatherJob& job, const STDFileListEntry& entry) {
+    return Join(GetGatherCacheDirectory(job.contentLocation), CacheFileName(entry));
+}
+
+FileLocation VersionPath(const SiteGatherJob& job, const STDFileListEntry& entry) {
+    return Join(job.versionDirectory, VersionFileName(entry));
+}
+
+// Stores a file in the gather cache under the entry's cache name unless the
+// cache holds one already.
+void StoreInCache(const SiteGatherJob& job, const FileLocation& file, const STDFileListEntry& entry) {
+    const FileLocation cached = CachePath(job, entry);
+    if (!Exists(cached)) CopyFileReplacing(file, cached);
+}
+
+// Runs one way of loading, logging what it throws.
+template <typename Try>
+bool Attempt(const char* name, Try attempt) {
+    try {
+        return attempt();
+    } catch (...) {
+        LogCurrentException(std::string("Unable to ") + name);
+        return false;
+    }
+}
+
+// Expands the difference data against the old file into the output file.
+void ExpandDifference(const FileLocation& difference, const FileLocation& oldFile, const FileLocation& output) {
+    FileReader old(oldFile);
+    FileWriter writer(output);
+    FileWritingPath& file = writer.GetFile();
+    FileDataSink sink(file);
+    DifferenceExpander expander(old, sink);
+    DifferenceMaker maker(expander);
+    SendFileToReceiver(difference, maker);
+    writer.Close();
+}
+
+// Copies the files of an unpacked full site that the version list names
+// into the version directory (and the gather cache).
+void PlaceUnpackedFiles(SiteGatherJob& job, const FileLocation& unpacked, bool intoCache) {
+    for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
+        const FileLocation member = Join(unpacked, entry.name);
+        if (!Exists(member)) continue;
+        CopyFileReplacing(member, VersionPath(job, entry));
+        if (intoCache) StoreInCache(job, member, entry);
+    }
+}
+
+bool LoadContentFromManyDiff(SiteGatherJob& job) {
+    const ManyVersionFileSets sets(job.contentLocation, job.siteID);
+    const FileLocation directory = sets.GetManyDirListsDirectory();
+    const FileLocation newPath = sets.GetManyDirListPath(job.newManyVersion, false);
+    STDFileList newList;
+    ReadSiteFileList(newPath, newList);
+    std::vector<std::string> listings;
+    for (DirectoryIterator entry(directory, "__mdirlist_*"); entry.IsValid(); entry.Next()) {
+        if (entry->IsFile() && entry->GetName() != newPath.GetLeafName()) listings.push_back(entry->GetName());
+    }
+    for (const std::string& name : listings) {
+        STDFileList oldList;
+        ReadSiteFileList(Join(directory, name), oldList);
+        const FileLocation diff = sets.GetDiffSitePath(ManyVersionKey(oldList.GetManyVersion()), job.newManyVersion);
+        if (Exists(diff) && RebuildFilesFromDiffSite(oldList, newList, job, diff)) return true;
+    }
+    return false;
+}
+
+bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
+    for (std::size_t i = first; i < job.diffMap.size(); ++i) {
+        if (job.diffMap[i] != '1' || i + 1 > job.newVersion) continue;
+        const std::uint32_t version = job.newVersion - 1 - static_cast<std::uint32_t>(i);
+        try {
+            const FileLocation old = VersionDirectoryPath(job.contentLocation, job.siteID, version);
+            if (!Exists(old)) continue;
+            const FileLocation diff = Join(job.versionDirectory, "__diffsite" + std::to_string(version));
+            if (!job.IsManyVersionGather() && !IsHASiteURL(job.siteURL)) {
+                VerifyBundle(diff);
+                ApplyDiffSite(diff, old, job.versionDirectory, job.listingFiles);
+                CollectNonclientFiles(job);
+                return true;
+            }
+            STDFileList oldList;
+            ReadSiteFileList(GetSingleDirListPath(old, false), oldList);
+            if (RebuildFilesFromDiffSite(oldList, job.VersionList(), job, diff)) return true;
+        } catch (...) {
+            LogCurrentException("Unable to apply diffsite " + std::to_string(version));
+        }
+    }
+    return false;
+}
+
+// Downloads a full site into "__fullsite" of the version directory.
+void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::string& through,
+                      const std::string& failureText) {
+    const FetchResult result = DownloadFile(url, GetFullSitePath(job.versionDirectory), through);
+    if (result.succeeded) return;
+    if (result.cancelled) throw GatherCancelled();
+    throw GatherError(failureText + job.versionDirectory.GetSystemPath());
+}
+
+bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
+    const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
+    if (!job.singleFullSiteURL.empty()) {
+        DownloadFullSite(job, job.singleFullSiteURL, std::string(),
+                         "Error collecting fullsite file for new site version.");
+    } else {
+        DownloadFullSite(job, job.VersionList().GetFullSiteURL(), job.localAddressURL,
+                         "Error collecting fullsite file for new site version.");
+    }
+    try {
+        // Only what the signed listing names reaches the version directory.
+        TemporaryDirectory unpacked;
+        VerifyBundle(fullSite);
+        UnpackFileSet(fullSite, unpacked.GetLocation());
+        const bool intoCache = job.IsManyVersionGather() || IsHASiteURL(job.siteURL);
+        PlaceUnpackedFiles(job, unpacked.GetLocation(), intoCache);
+        if (!intoCache) CollectNonclientFiles(job);
+    } catch (const GatherCancelled&) {
+        throw;
+    } catch (const GatherError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw GatherError("Error collecting fullsite file for new single site version." +
+                          job.versionDirectory.GetSystemPath() + "(" + failure.what() + ")");
+    } catch (...) {
+        throw GatherError("Unknown error collecting fullsite file for new single site version." +
+                          job.versionDirectory.GetSystemPath());
+    }
+    return true;
+}
+
+bool LoadContentFromManyFullSite(SiteGatherJob& job) {
+    const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
+    DownloadFullSite(job, job.fullSiteURL, std::string(), "Error collecting fullsite file for new many site version.");
+    try {
+        TemporaryDirectory unpacked;
+        VerifyBundle(fullSite);
+        UnpackFileSet(fullSite, unpacked.GetLocation());
+        PlaceUnpackedFiles(job, unpacked.GetLocation(), true);
+    } catch (...) {
+        throw GatherError("Error collecting fullsite file for new site version." +
+                          job.versionDirectory.GetSystemPath());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string VersionFileName(const STDFileListEntry& entry) {
+    if (!entry.IsClientFile() || entry.url.empty()) return entry.name;
+    const std::string name = GetURLFileName(ConstData(entry.url));
+    return name.empty() ? entry.name : name;
+}
+
+std::string CacheFileName(const STDFileListEntry& entry) {
+    return entry.localName.empty() ? GetURLFileName(ConstData(entry.url)) : entry.localName;
+}
+
+bool CheckSiteFiles(const SiteGatherJob& job) {
+    for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
+        if (!FileMatches(VersionPath(job, entry), entry)) return false;
+    }
+    return true;
+}
+
+bool CheckGatherCacheFiles(const SiteGatherJob& job) {
+    for (const STDFileListEntry& entry : job.listingFiles.GetEntries()) {
+        if (entry.IsClientFile() && !FileMatches(CachePath(job, entry), entry)) return false;
+    }
+    return true;
+}
+
+bool RebuildFilesFromDiffSite(const STDFileList& oldList, const STDFileList& newList, SiteGatherJob& job,
+                              const FileLocation& diffSite) {
+    TemporaryDirectory unpacked;
+    UnpackBundle(diffSite, unpacked.GetLocation());
+    const FileLocation& folder = unpacked.GetLocation();
+    bool result = true;
+    for (const STDFileListEntry& entry : newList.GetEntries()) {
+        const FileLocation cached = CachePath(job, entry);
+        const FileLocation target = VersionPath(job, entry);
+        if (Exists(cached)) {
+            CopyFileReplacing(cached, target);
+            continue;
+        }
+        const FileLocation whole = Join(folder, entry.name);
+        if (Exists(whole) && FileMatches(whole, entry)) {
+            CopyFileReplacing(whole, cached);
+            CopyFileReplacing(whole, target);
+            continue;
+        }
+        const FileLocation difference = Join(folder, "__dif_" + entry.name);
+        const STDFileListEntry* old = oldList.FindEntry(ConstData(entry.name));
+        if (Exists(difference) && old != nullptr && Exists(CachePath(job, *old))) {
+            ExpandDifference(difference, CachePath(job, *old), whole);
+            if (FileMatches(whole, entry)) {
+                CopyFileReplacing(whole, cached);
+                CopyFileReplacing(whole, target);
+                continue;
+            }
+        }
+        LogError("Unable to find file \"" + target.GetSystemPath() + "\" in diffsite \"" + diffSite.GetSystemPath() +
+                 "\"");
+        result = false;
+    }
+    return result;
+}
+
+void CollectNonclientFiles(SiteGatherJob& job) {
+    for (const STDFileListEntry& entry : job.listingFiles.GetEntries()) {
+        if (entry.type != "NONCLIENTFILE") continue;
+        if (!IsPlainFileName(ConstData(entry.name))) throw GatherError("Invalid nonclient filename: " + entry.name);
+        const FileLocation target = Join(job.versionDirectory, entry.name);
+        const FileItem item = FileItem::FileItemAt(target);
+        if (item.IsFound() && item.GetSize() == entry.size && FileMatches(target, entry)) continue;
+        const FetchResult result = DownloadFile(entry.url, target, std::string());
+        if (result.succeeded) continue;
+        if (result.cancelled) throw GatherCancelled();
+        throw GatherError("Error collecting nonclient file for new site version: " + entry.name);
+    }
+}
+
+void LoadSiteContent(SiteGatherJob& job) {
+    const bool many = job.IsManyVersionGather();
+    // Everything this gather stores in the gather cache stays there until
+    // its listing is in place.
+    for (const STDFileListEntry& entry : job.listingFiles.GetEntries()) job.cachePin.Add(CacheFileName(entry));
+    for (const STDFileListEntry& entry : job.manyFiles.GetEntries()) job.cachePin.Add(CacheFileName(entry));
+    bool siteFiles = CheckSiteFiles(job);
+    bool cacheFiles = !many || CheckGatherCacheFiles(job);
+    const auto complete = [&] { return siteFiles && cacheFiles; };
+    const auto recheck = [&] {
+        siteFiles = CheckSiteFiles(job);
+        cacheFiles = !many || CheckGatherCacheFiles(job);
+    };
+    if (complete()) return;
+    if (many && Attempt("LoadContentFromManyDiff", [&] { return LoadContentFromManyDiff(job); })) {
+        recheck();
+        if (complete()) return;
+    }
+    if (Attempt("LoadContentFromSingleDiff", [&] { return LoadContentFromSingleDiff(job, 0); })) {
+        recheck();
+        if (complete()) return;
+    }
+    bool manyFullSiteTried = false;
+    if (many && !cacheFiles) {
+        manyFullSiteTried = true;
+        Attempt("LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
+        recheck();
+        if (complete()) return;
+    }
+    Attempt("LoadContentFromSingleFullSite", [&] { return LoadContentFromSingleFullSite(job); });
+    recheck();
+    if (complete()) return;
+    if (many && !manyFullSiteTried) {
+        Attempt("LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
+        recheck();
+        if (complete()) return;
+    }
+    throw GatheredInvalidContent("Unable to get site content (failed to pass sha1 hash value checks)." +
+                                 job.versionDirectory.GetSystemPath());
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Fetching a site's signed listing and its files from upstream (the site's
+// gather location, a parent relay or another root server) with the program's
+// HTTP client. The listing request carries the directory headers and reads
+// the URLs of the reply's full sites, diffs and many-directory lists; every
+// download is written under a temporary name beside its target and renamed
+// only when a whole 200 reply arrived, so a broken transfer never leaves a
+// partial file under the target's name.
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+#include "Windows/GetPost/HeaderHandler.h"
+
+// The outcome of one transfer.
+struct FetchResult {
+    bool succeeded = false;
+    // The gather service is stopping.
+    bool cancelled = false;
+    int httpStatus = 0;
+    // Why it failed: "http failure code <status>" for a reply other than 200,
+    // else the client's text.
+    std::string errorText;
+    // The reply's Content-Length (0 when missing or not positive).
+    std::int64_t contentLength = 0;
+};
+
+// The request headers of a listing request and the reply headers it reads.
+// Header names are matched as written (lower case) at the start of a line;
+// the first occurrence of each counts.
+class DirectoryHeaderHandler : public HeaderHandler {
+public:
+    // clientSiteVersion -1: none sent; deploymentSerialNumber 0: none sent.
+    DirectoryHeaderHandler(std::string lastServerDate, std::int32_t clientSiteVersion, bool clientValid,
+                           std::uint32_t deploymentSerialNumber);
+
+    void HandleResponseHeadersAsSent(const char* text) override;
+    void WriteRequestHeaders(std::string& request) override;
+
+    std::string serverDate;
+    std::uint32_t serverSiteVersion = 0;
+    std::string localAddressURL;
+    std::string diffSiteURL;
+    std::string fullSiteURL;
+    std::string manyDirListURL;
+    std::string allDiffsURL;
+    std::string singleFullSiteURL;
+    std::uint32_t diffSiteSize = 0;
+    std::uint32_t fullSiteSize = 0;
+    std::uint32_t singleFullSiteSize = 0;
+
+private:
+    std::string lastServerDate_;
+    std::int32_t clientSiteVersion_;
+    bool clientValid_;
+    std::uint32_t deploymentSerialNumber_;
+};
+
+// The header value made absolute against the request URL: the request's
+// scheme, user info and authority with the value's path. Empty stays empty;
+// a value or request URL that cannot be read is returned unchanged.
+std::string ResolveReplyURL(const std::string& headerValue, const std::string& requestURL);
+
+// "Time=" + day, month name and hh:mm:ss of the local time without
+// separators + "&rand=" + the next number of a minimal-standard generator.
+std::string MakeCacheBusterQuery();
+
+struct DirectoryListingFetch {
+    FetchResult result;
+    // A 200 reply without a positive Content-Length: nothing newer upstream.
+    bool noContent = false;
+    std::string localAddressURL;
+    std::string fullSiteURL;
+    std::string diffSiteURL;
+    std::string manyDirListURL;
+    std::string allDiffsURL;
+    std::string singleFullSiteURL;
+};
+
+// Fetches the signed listing of a site (the request URL with a cache-buster
+// query) into the destination, with the client's site version (-1: none)
+// and the deployment serial number (0: none).
+DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
+                                            const FileLocation& destination, std::uint32_t deploymentSerialNumber);
+
+// Downloads a file; through the local address (which then replaces all but
+// the URL's last path segment) when that is not empty.
+FetchResult DownloadFile(const std::string& url, const FileLocation& destination, const std::string& localAddress);

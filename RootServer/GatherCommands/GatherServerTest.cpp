@@ -1,0 +1,393 @@
+// Site gathering in the running VNTRootServer: a site published upstream by
+// an HTTP server of the test is subscribed from its masthead, gathered,
+// verified, committed and served to agents (listing, full site, diff), and
+// bad content, a foreign signature and an outage leave the served version
+// as it was.
+
+#include <gtest/gtest.h>
+
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/Trust/STDFileList.h"
+#include "Sharewell/URL/URLBuilder.h"
+
+namespace {
+
+using namespace gather_test;
+using rootserver_program_test::RunningRootServer;
+
+constexpr const char* kAgentHeaders = "User-Agent: Vantrel Agent 9.5\r\nx-vantrel-directory: signed\r\n";
+
+std::string Escaped(const std::string& text) {
+    URLBuilder builder;
+    builder.AppendFormEncoded(ConstData(text));
+    return builder.TakeText();
+}
+
+// A root server with its own installation root, trusting the publisher.
+class GatherServer {
+public:
+    explicit GatherServer(const SitePublisher& publisher, const std::string& parentRelay = "")
+        : port_(rootserver_program_test::FreePort()) {
+        root_.Use();
+        publisher.TrustIn(root_.Path());
+        Machine("GatherService", "HttpContentLocation",
+                "http://127.0.0.1:" + std::to_string(port_) + "/vnmirror/vnsites");
+        Agent("VNTGather", "Download", "CheckInternetFlag", "0");
+        Agent("VNTGather", "Download", "CheckParentFlag", "0");
+        Agent("VNTGather", "Log", "VerboseFlag", "1");
+        if (!parentRelay.empty()) Agent("VNTGather", "Comm", "ParentRelayURL", parentRelay);
+        server_ = std::make_unique<RunningRootServer>(root_, port_);
+    }
+
+    static void Machine(const char* subsection, const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteConfigurationString(1, "Veroridira Dezovu", subsection, name, ConstData(value)));
+    }
+    static void Agent(const char* section, const char* subsection, const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
+    }
+
+    RunningRootServer& Program() { return *server_; }
+    std::uint32_t Port() const { return port_; }
+    const std::string& Root() const { return root_.Path(); }
+    std::string GatherMirrorURL() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe";
+    }
+    std::string Log() const { return ReadText(root_.Path() + "/Mirror Server/VNTGather.log"); }
+
+    http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
+        return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+    // The loader's subscription: the masthead posted to "-start".
+    http_test::ParsedResponse Subscribe(const SitePublisher& publisher) {
+        const std::string body = publisher.Masthead();
+        return http_test::Exchange(port_, "POST /VNTGatherMirrorNew/-start?" + publisher.GatherURL() +
+                                              " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+                                              "\r\n\r\n" + body);
+    }
+    // "code,version" of the site's gather status.
+    std::string Status(const std::string& url) {
+        return Get("/VNTGatherMirrorNew/-status?" + url).Header("x-vnt-gather-mirror-status");
+    }
+    // Waits until the site's status is no longer "in progress".
+    std::string SettledStatus(const std::string& url) {
+        std::string status;
+        http_test::WaitFor(
+            [&] {
+                status = Status(url);
+                return !status.empty() && status.rfind("2,", 0) != 0;
+            },
+            std::chrono::seconds(60));
+        return status;
+    }
+    http_test::ParsedResponse Commit(const std::string& url) { return Get("/VNTGatherMirrorNew/-update?" + url); }
+    // An agent's gather request.
+    http_test::ParsedResponse AgentGather(const std::string& url, const std::string& extraHeaders = "") {
+        return Get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(url), kAgentHeaders + extraHeaders);
+    }
+    // A file of the server's site directories, by its full URL.
+    std::string Fetch(const std::string& url) {
+        const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
+        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+        const http_test::ParsedResponse response = Get(url.substr(prefix.size()));
+        EXPECT_EQ(response.status, 200) << url;
+        return response.body;
+    }
+
+private:
+    TemporaryInstallationRoot root_;
+    std::uint32_t port_;
+    std::unique_ptr<RunningRootServer> server_;
+};
+
+class GatherServerTest : public ::testing::Test {
+protected:
+    GatherServerTest() : upstream_(folder_.Path("upstream")), publisher_(upstream_, "content") {}
+
+    // Subscribes the site and commits its first gathered version, as the
+    // site loader does.
+    void SubscribeAndCommit(GatherServer& server, std::uint32_t version) {
+        const http_test::ParsedResponse started = server.Subscribe(publisher_);
+        ASSERT_EQ(started.Header("x-vnt-gather-mirror-status"), "2,0") << started.body;
+        ASSERT_EQ(server.SettledStatus(publisher_.GatherURL()), "3," + std::to_string(version)) << server.Log();
+        const http_test::ParsedResponse committed = server.Commit(publisher_.GatherURL());
+        ASSERT_EQ(committed.Header("x-vnt-gather-mirror-status"), "1,0");
+        ASSERT_EQ(server.Status(publisher_.GatherURL()), "4," + std::to_string(version));
+    }
+
+    // The files a full site holds, by name.
+    static SiteFiles FullSiteFiles(const std::string& bytes) {
+        const TemporaryFile file;
+        WriteText(file.GetLocation().GetSystemPath(), bytes);
+        return FileSetMembers(file.GetLocation());
+    }
+
+    http_test::TemporaryFolder folder_;
+    Upstream upstream_;
+    SitePublisher publisher_;
+};
+
+TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    GatherServer server(publisher_);
+    ASSERT_TRUE(server.Program().IsRunning());
+    SubscribeAndCommit(server, 1);
+    EXPECT_EQ(server.Get("/VNTGatherMirrorNew/-triggersiteloader?check").body.find("true") != std::string::npos, true);
+
+    // The first request of an agent: the signed listing, as published.
+    const std::string directory =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/vnmirror/vnsites/reredurerezudave_1_1/";
+    const std::string listing1 = ReadText(publisher_.VersionFolder(1) + "/__sdirlistc");
+    http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
+    ASSERT_EQ(reply.status, 200) << reply.head << reply.body << server.Log();
+    EXPECT_EQ(reply.head.rfind("HTTP/1.1 200\r\nDate: ", 0), 0u) << reply.head;
+    EXPECT_NE(reply.head.find("\r\nMIME-Version: 1.0\r\nExpires: 0\r\nPragma: no-cache\r\nCache-Control: private\r\n"
+                              "Cache-Control: no-cache\r\nContent-type: text/plain\r\nx-vnt-http-local-addr: " +
+                              directory + "\r\nx-vnt-gather-mirror-status: 1,1\r\nx-vantrel-directory-server-date: "),
+              std::string::npos)
+        << reply.head;
+    EXPECT_NE(reply.head.find("\r\ncontent-length: " + std::to_string(listing1.size()) + "\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(reply.body, listing1);
+    // Its full site, from this server's site directory.
+    EXPECT_EQ(FullSiteFiles(server.Fetch(directory + "__fullsite")), publisher_.Files(1));
+
+    // Holding version 1: up to date.
+    reply = server.AgentGather(publisher_.GatherURL(),
+                               "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+    EXPECT_EQ(reply.Header("content-length"), "0");
+    EXPECT_TRUE(reply.body.empty());
+
+    // Version 2 upstream, with a diff site from version 1.
+    publisher_.Publish(2, MakeSiteFiles(2), PublishOptions{{1}, false, ""});
+    SubscribeAndCommit(server, 2);
+    const std::string directory2 =
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/vnmirror/vnsites/reredurerezudave_1_2/";
+    reply = server.AgentGather(publisher_.GatherURL(),
+                               "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n");
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
+    EXPECT_EQ(reply.Header("x-vnt-http-local-addr"), directory2);
+    EXPECT_EQ(reply.body, ReadText(publisher_.VersionFolder(2) + "/__sdirlistc"));
+    // The agent applies the diff site to its version 1 and has version 2.
+    const http_test::TemporaryFolder agent;
+    for (const auto& [name, content] : publisher_.Files(1)) WriteText(agent.Path("v1/" + name), content);
+    WriteText(agent.Path("diff"), server.Fetch(directory2 + "__diffsite1"));
+    WriteText(agent.Path("listing"), reply.body);
+    STDFileList list;
+    ReadSiteFileList(FileLocation(agent.Path("listing")), list);
+    std::filesystem::create_directories(agent.Path("v2"));
+    ApplyDiffSite(FileLocation(agent.Path("diff")), FileLocation(agent.Path("v1")), FileLocation(agent.Path("v2")),
+                  list);
+    for (const auto& [name, content] : publisher_.Files(2)) EXPECT_EQ(ReadText(agent.Path("v2/" + name)), content);
+    // The diff site was applied here too: the log names no full-site download.
+    EXPECT_EQ(server.Log().find("Unable to LoadContentFrom"), std::string::npos) << server.Log();
+}
+
+TEST_F(GatherServerTest, BadContentAForeignSignerAndAnOutageLeaveTheServedVersion) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    GatherServer server(publisher_);
+    SubscribeAndCommit(server, 1);
+    const std::string served = ReadText(publisher_.VersionFolder(1) + "/__sdirlistc");
+    const auto stillServed = [&] {
+        const http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
+        EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+        EXPECT_EQ(reply.body, served);
+    };
+
+    // A file changed after it was listed: its SHA-1 no longer matches.
+    publisher_.Publish(2, MakeSiteFiles(2));
+    WriteText(publisher_.VersionFolder(2) + "/file0.fxf", "tampered");
+    {
+        SiteFiles tampered = publisher_.Files(2);
+        tampered["file0.fxf"] = "tampered";
+        TimeTable times;
+        for (const auto& [name, content] : tampered) times.Add(name, FormatInstant(SitePublisher::kTime, 0));
+        WriteDirectoryFileSet(FileLocation(publisher_.VersionFolder(2)),
+                              FileLocation(publisher_.VersionFolder(2) + "/__fullsite"), times, FileSetForm::FullSite);
+    }
+    server.Subscribe(publisher_);
+    std::string status = server.SettledStatus(publisher_.GatherURL());
+    EXPECT_EQ(status, "18,1") << server.Log();
+    EXPECT_NE(server.Get("/VNTGatherMirrorNew/-status?" + publisher_.GatherURL())
+                  .body.find("Discarding invalidly signed content - Unable to get site content (failed to pass sha1 "
+                             "hash value checks)."),
+              std::string::npos);
+    stillServed();
+
+    // A listing signed by a certificate the masthead does not name.
+    publisher_.Publish(3, MakeSiteFiles(3), PublishOptions{{}, true, ""});
+    server.Subscribe(publisher_);
+    EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "18,1");
+    EXPECT_NE(server.Get("/VNTGatherMirrorNew/-status?" + publisher_.GatherURL())
+                  .body.find("Gather failed - No Authorized Signature Error: " + publisher_.GatherURL()),
+              std::string::npos);
+    stillServed();
+
+    // The upstream goes away: the gather fails, and once it is back the next
+    // request gathers the newest version.
+    publisher_.Publish(4, MakeSiteFiles(4));
+    upstream_.Stop();
+    server.Subscribe(publisher_);
+    EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "18,1");
+    stillServed();
+    upstream_.Start();
+    server.Subscribe(publisher_);
+    EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "3,4") << server.Log();
+    stillServed();  // until it is committed
+    server.Commit(publisher_.GatherURL());
+    EXPECT_EQ(server.AgentGather(publisher_.GatherURL()).body, ReadText(publisher_.VersionFolder(4) + "/__sdirlistc"));
+}
+
+TEST_F(GatherServerTest, ARelayGathersFromItsRootServer) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    GatherServer root(publisher_);
+    SubscribeAndCommit(root, 1);
+    GatherServer relay(publisher_, root.GatherMirrorURL());
+    SubscribeAndCommit(relay, 1);
+    const http_test::ParsedResponse reply = relay.AgentGather(publisher_.GatherURL());
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+    EXPECT_EQ(reply.body, ReadText(publisher_.VersionFolder(1) + "/__sdirlistc"));
+    EXPECT_EQ(FullSiteFiles(relay.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(1));
+    // The relay asked its parent, never the site's own location.
+    EXPECT_NE(relay.Log().find("Beginning gather of site " + publisher_.GatherURL()), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using clientregister_test::Address;
+using clientregister_test::ExchangeFrom;
+using clientregister_test::GetFrom;
+using clientregister_test::RawResponse;
+
+constexpr std::uint32_t kLoopback = Address(127, 0, 0, 1);
+constexpr std::uint32_t kOtherHost = Address(127, 0, 0, 2);
+
+// The head of a gather-mirror control reply of the code and detail.
+std::string ControlHead(const std::string& status, std::size_t bodyLength) {
+    return "HTTP/1.1 200 OK\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\nSTATUS: 200\r\n"
+           "x-vnt-gather-mirror-status: " +
+           status +
+           "\r\nCache-Control: no-cache\r\nCache-Control: private\r\nExpires: 0\r\nPragma: no-cache\r\n"
+           "Content-Length: " +
+           std::to_string(bodyLength) + "\r\nx-vantrel-zazadivi-status: 1\r\n\r\n";
+}
+
+std::string ControlBody(const std::string& message) {
+    return "<HTML><HEAD>\r\n<TITLE>Configuration message</TITLE>\r\n</HEAD><BODY>\r\n<P>\r\n" + message +
+           "\r\n</BODY></HTML>\r\n";
+}
+
+class GatherMirrorCommandTest : public GatherServerTest {
+protected:
+    GatherMirrorCommandTest() : server_(publisher_) {}
+
+    RawResponse Control(const std::string& target, std::uint32_t from = kLoopback) {
+        return GetFrom(from, server_.Port(), target);
+    }
+    RawResponse PostControl(const std::string& target, const std::string& body, std::uint32_t from = kLoopback) {
+        return ExchangeFrom(from, server_.Port(),
+                            "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+    void ExpectReply(const RawResponse& reply, const std::string& status, const std::string& message) {
+        EXPECT_EQ(reply.body, ControlBody(message));
+        EXPECT_EQ(reply.head, ControlHead(status, ControlBody(message).size()));
+    }
+
+    GatherServer server_;
+};
+
+TEST_F(GatherMirrorCommandTest, RepliesOfTheControlCommands) {
+    ExpectReply(Control("/VNTGatherMirrorNew/-VERSION"), "1,0", "VNTGatherMirrorNew version 7.0.9.110");
+    ExpectReply(Control("/VNTGatherMirrorNew/-nothing"), "6,0", "invalid command");
+    ExpectReply(Control("/VNTGatherMirrorNew/-status?http://never/seen"), "16,0",
+                "GetStatus: Unable to find site id for URL: http://never/seen");
+    ExpectReply(PostControl("/VNTGatherMirrorNew/-status?http://never/seen", "x"), "9,0",
+                "Incorrect submit method. (GET required)");
+    ExpectReply(Control("/VNTGatherMirrorNew/-start?x"), "9,0", "Incorrect submit method (POST required).");
+    ExpectReply(PostControl("/VNTGatherMirrorNew/-start?x", ""), "10,0", "Missing content length or empty masthead.");
+    ExpectReply(PostControl("/VNTGatherMirrorNew/-start?x", "no masthead"), "12,0",
+                "Unable to parse provided masthead.");
+    ExpectReply(Control("/VNTGatherMirrorNew/-gatherlatest"), "7,0", "Must provide a \"url\" parameter.");
+    ExpectReply(Control("/VNTGatherMirrorNew/-gatherversion?url=http://x/y"), "7,0",
+                "Must provide a \"version\" parameter.");
+    // Values put into pages are escaped.
+    ExpectReply(Control("/VNTGatherMirrorNew/-gatherlatest?url=http://x/%3Cb%3E"), "1,0",
+                "Asked parent for latest version of site \"http://x/&lt;b&gt;\".");
+}
+
+TEST_F(GatherMirrorCommandTest, TheSiteLoaderTrigger) {
+    ExpectReply(Control("/VNTGatherMirrorNew/-triggersiteloader?check"), "1,0", "false");
+    ExpectReply(Control("/VNTGatherMirrorNew/-triggersiteloader?TRIGGER"), "1,0", "triggerSiteLoaderFlag set");
+    ExpectReply(Control("/VNTGatherMirrorNew/-triggersiteloader?check"), "1,0", "true");
+    ExpectReply(Control("/VNTGatherMirrorNew/-triggersiteloader?check"), "1,0", "false");
+    ExpectReply(Control("/VNTGatherMirrorNew/-triggersiteloader?other"), "7,0",
+                "Must provide \"check\" or \"trigger\" argument.");
+}
+
+TEST_F(GatherMirrorCommandTest, SubscribingForgettingAndGatheringAllAreForThisMachineOnly) {
+    const std::string masthead = publisher_.Masthead();
+    ExpectReply(PostControl("/VNTGatherMirrorNew/-start?x", masthead, kOtherHost), "6,0",
+                "This server does not take -start requests from 127.0.0.2.");
+    ExpectReply(Control("/VNTGatherMirrorNew/-delete?http://x/y", kOtherHost), "6,0",
+                "This server does not take -delete requests from 127.0.0.2.");
+    ExpectReply(Control("/VNTGatherMirrorNew/-gatherall", kOtherHost), "6,0",
+                "This server does not take -gatherall requests from 127.0.0.2.");
+    // The allow-list setting opens them to the hosts it names.
+    GatherServer::Machine("GatherService", "AllowedControlPeers", "10.0.0.1, 127.0.0.2");
+    publisher_.Publish(1, MakeSiteFiles(1));
+    ExpectReply(PostControl("/VNTGatherMirrorNew/-start?x", masthead, kOtherHost), "2,0",
+                "VNTGatherMirrorNew start success");
+    EXPECT_EQ(server_.SettledStatus(publisher_.GatherURL()), "3,1");
+    const RawResponse report = Control("/VNTGatherMirrorNew/");
+    EXPECT_EQ(report.head.find("HTTP/1.1 200 OK\r\nSTATUS: 200\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\n"),
+              0u);
+    ExpectReply(Control("/VNTGatherMirrorNew/-delete?" + publisher_.GatherURL(), kOtherHost), "1,0",
+                "VNTGatherMirrorNew delete command success");
+    ExpectReply(Control("/VNTGatherMirrorNew/-delete?" + publisher_.GatherURL()), "21,0",
+                "Error deleting from map file.");
+}
+
+TEST_F(GatherMirrorCommandTest, TheGatherStatusReportListsSitesByState) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    SubscribeAndCommit(server_, 1);
+    const http_test::ParsedResponse page = server_.Get("/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe");
+    const std::string ready = "<P><b>Ready:</b>\r\n<DIV CLASS=\"indented\">\r\n<P><pre>Id: 1\tDate: ";
+    EXPECT_NE(page.body.find(ready), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("\tVersion: 1\r\nUrl: " + publisher_.GatherURL() + "\r\n</pre><br>"), std::string::npos);
+    EXPECT_NE(page.body.find("<P><b>Failed:</b>\r\n<DIV CLASS=\"indented\">\r\n</DIV></P>\r\n"), std::string::npos);
+}
+
+TEST_F(GatherMirrorCommandTest, FailuresOfTheGatherCommand) {
+    const auto get = [&](const std::string& target, const std::string& agent) {
+        return server_.Get(target, "User-Agent: " + agent + "\r\n");
+    };
+    http_test::ParsedResponse reply = get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe", "Vantrel Agent");
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "7");
+    EXPECT_NE(reply.body.find("Missing required parameter(s).(7)\r\n</BODY></HTML>\r\n"), std::string::npos);
+    reply = get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe?x=1", "Mozilla");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "6");
+    EXPECT_NE(reply.body.find("No url parameter in URL query!(6)"), std::string::npos);
+    reply = get("/VNTGatherMirror/-Version", "Vantrel Agent");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body,
+              "<HTML><HEAD>\r\n<TITLE> Configuration </TITLE>\r\n</HEAD><BODY>\r\n<H1>Version</H1>\r\n<P>\r\n"
+              "VNTGather version 7.0.9.110(1)\r\n</BODY></HTML>\r\n");
+    // An ordinary site this server has no content for: not yet available,
+    // and nothing is queued for it.
+    reply = get("/VNTGatherMirror?url=" + Escaped(publisher_.GatherURL()), "Vantrel Agent");
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "19");
+    EXPECT_EQ(server_.Status(publisher_.GatherURL()), "16,0");
+}
+
+}  // namespace

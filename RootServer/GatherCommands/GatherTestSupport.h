@@ -1,0 +1,221 @@
+#pragma once
+// Test support of site gathering: an upstream gather location served by the
+// program's own HTTP server on a loopback port of its own, and a publisher
+// of signed site versions into it (listing, compressed listing, full site and
+// diff sites, as a site's publisher lays them out), with a test PKI whose
+// root the root server trusts.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RootServer/FileSets/DirectoryFileSet.h"
+#include "RootServer/FileSets/SiteFilesTestSupport.h"
+#include "RootServer/FileSets/TimeTable.h"
+#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/SiteDiffs/DirectoryDiffs.h"
+#include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/Time/TimeText.h"
+
+namespace gather_test {
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A static-file server over a folder, on a port that stays the same across
+// Stop and Start (an outage and its end).
+class Upstream {
+public:
+    explicit Upstream(std::string folder) : folder_(std::move(folder)), port_(rootserver_program_test::FreePort()) {
+        std::filesystem::create_directories(folder_);
+        Start();
+    }
+    ~Upstream() { Stop(); }
+
+    void Start() {
+        server_ = std::make_unique<http_test::TestServer>(status_);
+        HTTPProtocol& protocol = server_->Protocol();
+        protocol.SetPort(port_);
+        protocol.SetHostName("127.0.0.1");
+        protocol.GetSettings().serverRootPath = folder_;
+        server_->Initialize();
+        thread_ = std::make_unique<http_test::ServerThread>(*server_, status_);
+    }
+    void Stop() {
+        thread_.reset();
+        server_.reset();
+        status_.ClearAbort();
+    }
+
+    std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+    std::uint32_t port_;
+    http_test::RecordingStatusUpdater status_;
+    std::unique_ptr<http_test::TestServer> server_;
+    std::unique_ptr<http_test::ServerThread> thread_;
+};
+
+// The masthead document of a site (the layout the masthead writer uses).
+inline std::string MastheadDocument(const std::string& gatherURL, const std::string& siteName) {
+    return "MIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary = \"Q7 a.\";\r\n"
+           "\ttype=\"Application/x-Patchel-Site-Masthead\"\r\n"
+           "Organization: Test Organization\r\n"
+           "X-Patchel-Site-Masthead-Version: 2\r\n"
+           "X-Patchel-Site-Name: " +
+           siteName +
+           "\r\n"
+           "X-Patchel-Site-Gather-URL: " +
+           gatherURL +
+           "\r\n"
+           "X-Patchel-Site-Update-Frequency: Two Days\r\n"
+           "\r\n"
+           "\r\n--Q7 a.\r\n"
+           "Content-ID: Operator-List\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n"
+           "\r\n"
+           "version=2\r\n"
+           "\r\n--Q7 a.\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n"
+           "\r\n"
+           "\r\n--Q7 a.--\r\n";
+}
+
+struct PublishOptions {
+    // Diff sites from these versions (when they were published).
+    std::vector<std::uint32_t> diffsFrom;
+    // Signs with a certificate the masthead does not name.
+    bool foreignSigner = false;
+    // Where the listing sends diff fetches instead of the version folder.
+    std::string diffBaseURL;
+};
+
+// Publishes versions of one signed site below the upstream's folder:
+//
+//   sites/<name>            the signed listing of the newest version (the
+//                           gather URL answers with it)
+//   sites/<name>_<N>/       version N: its files, "__sdirlist",
+//                           "__sdirlistc", "__fullsite" and "__diffsite<M>"
+//                           from the versions before it
+class SitePublisher {
+public:
+    SitePublisher(const Upstream& upstream, std::string name)
+        : upstream_(upstream),
+          name_(std::move(name)),
+          pki_(TestHierarchy::Make("Publisher", GatherURL())),
+          stranger_(TestHierarchy::Make("Stranger", GatherURL())) {}
+
+    std::string GatherURL() const { return upstream_.BaseURL() + "/sites/" + name_; }
+    std::string SitesFolder() const { return upstream_.Folder() + "/sites"; }
+    std::string VersionFolder(std::uint32_t version) const {
+        return SitesFolder() + "/" + name_ + "_" + std::to_string(version);
+    }
+    std::string VersionURL(std::uint32_t version) const {
+        return upstream_.BaseURL() + "/sites/" + name_ + "_" + std::to_string(version) + "/";
+    }
+
+    // The masthead, signed by the site's certificate.
+    std::string Masthead() const { return Sign(pki_, MastheadDocument(GatherURL(), name_)); }
+    // The PEM of the root certificate agents and servers trust.
+    std::string AnchorPEM() const { return CertificateToPEM(pki_.root.certificate.Get()); }
+    // Installs the root as a trust anchor of an installation root.
+    void TrustIn(const std::string& installationRoot) const {
+        WriteText(installationRoot + "/etc/trust-anchors/consumer/publisher.pem", AnchorPEM());
+    }
+
+    // Writes version N of the files and makes it the newest.
+    void Publish(std::uint32_t version, const SiteFiles& files) { Publish(version, files, PublishOptions()); }
+    void Publish(std::uint32_t version, const SiteFiles& files, const PublishOptions& options) {
+        const std::string folder = VersionFolder(version);
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, content] : files) WriteText(folder + "/" + name, content);
+        files_[version] = files;
+        TimeTable times;
+        for (const auto& [name, content] : files) times.Add(name, FormatInstant(kTime, 0));
+        std::uint32_t first = 0, last = 0;
+        for (std::uint32_t from : options.diffsFrom) {
+            if (first == 0 || from < first) first = from;
+            if (from > last) last = from;
+        }
+        if (last != 0) {
+            CreateFileSetAndDiffs(FileLocation(folder), FileLocation(SitesFolder()), name_.c_str(), first, last, times);
+        } else {
+            WriteDirectoryFileSet(FileLocation(folder), FileLocation(folder + "/__fullsite"), times,
+                                  FileSetForm::FullSite);
+        }
+        FileListHeader header;
+        header.version = version;
+        header.fullSiteURL = VersionURL(version) + "__fullsite";
+        header.siteDiffBaseURL = options.diffBaseURL.empty() ? VersionURL(version) + "__diffsite" : options.diffBaseURL;
+        for (std::uint32_t older = version; older-- > 1;) {
+            const bool exists = std::filesystem::exists(folder + "/__diffsite" + std::to_string(older));
+            header.siteDiffList += exists ? "1" : "0";
+        }
+        TestListingOptions listing;
+        listing.urlPrefix = VersionURL(version);
+        listing.timed = true;
+        listing.time = kTime;
+        const std::string text = MakeTestListing(header, files, listing);
+        const std::string signedText = Sign(options.foreignSigner ? stranger_ : pki_, text);
+        WriteText(folder + "/__sdirlist", signedText);
+        {
+            CompressedFileWriter compressed{FileLocation(folder + "/__sdirlistc")};
+            compressed.Receive(ConstData(signedText));
+            compressed.End();
+            compressed.Close();
+        }
+        WriteText(SitesFolder() + "/" + name_, signedText);
+    }
+
+    const SiteFiles& Files(std::uint32_t version) { return files_[version]; }
+    static constexpr Instant kTime = Instant(1765620000000000);
+
+private:
+    static std::string Sign(const TestHierarchy& pki, const std::string& text) {
+        SignOptions options;
+        options.extraCertificates = {pki.authority.certificate.Get()};
+        return SignTestMessage(ConstData(text), pki.site, options);
+    }
+
+    const Upstream& upstream_;
+    std::string name_;
+    TestHierarchy pki_;
+    TestHierarchy stranger_;
+    std::map<std::uint32_t, SiteFiles> files_;
+};
+
+// Site files of a given count and size, each version changing some.
+inline SiteFiles MakeSiteFiles(std::uint32_t version, int count = 6, std::size_t size = 3000) {
+    SiteFiles files;
+    for (int i = 0; i < count; ++i) {
+        std::string content;
+        for (std::size_t at = 0; content.size() < size; ++at)
+            content += "file " + std::to_string(i) + " line " + std::to_string(at) + "\n";
+        if (i % 2 == 0) content += "version " + std::to_string(version) + "\n";
+        files["file" + std::to_string(i) + ".fxf"] = content;
+    }
+    return files;
+}
+
+}  // namespace gather_test
