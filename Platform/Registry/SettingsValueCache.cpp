@@ -132,6 +132,9 @@ pid_t CurrentProcess() {
     return known;
 }
 
+// Trivial, so it stays readable to the end of its thread.
+thread_local bool pathOfThreadGone = false;
+
 class ValueCache {
 public:
     std::uint32_t Query(std::string_view path, std::string_view name, SettingsValue& value) {
@@ -161,7 +164,8 @@ private:
     // Drops the values when the store (or the hive file) changed; the epoch
     // of the values that may be kept.
     std::uint64_t Validate() {
-        const std::string& hive = HivePath();
+        std::string spare;
+        const std::string& hive = HivePath(spare);
         const std::uint64_t generation = SettingsChangeGeneration();
         const pid_t process = CurrentProcess();
         {
@@ -198,19 +202,30 @@ private:
 
     // The hive file's path, made afresh only when the installation root's
     // variable changed (a test switching roots): the same text of the same
-    // variable gives the same path.
-    const std::string& HivePath() {
-        thread_local std::string rootText;
-        thread_local std::string path;
-        thread_local bool known = false;
+    // variable gives the same path. A thread's copy is gone once its
+    // thread-local objects were destroyed (on the main thread, before the
+    // destructors of static objects run at exit, which may still read
+    // settings): then the path is made into spare.
+    const std::string& HivePath(std::string& spare) {
+        struct PathOfThread {
+            std::string rootText;
+            std::string path;
+            bool known = false;
+            ~PathOfThread() { pathOfThreadGone = true; }
+        };
+        thread_local PathOfThread ofThread;
+        if (pathOfThreadGone) {
+            spare = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
+            return spare;
+        }
         const char* root = std::getenv(kInstallationRootVariable);
         const std::string_view current = root ? std::string_view(root) : std::string_view();
-        if (!known || current != rootText) {
-            rootText.assign(current);
-            path = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
-            known = true;
+        if (!ofThread.known || current != ofThread.rootText) {
+            ofThread.rootText.assign(current);
+            ofThread.path = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
+            ofThread.known = true;
         }
-        return path;
+        return ofThread.path;
     }
 
     // Under the lock.

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Platform/Registry/SettingsTestSupport.h"
 
@@ -70,6 +71,26 @@ TEST(PlatformRegistryValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
     }
     root.Use();
     EXPECT_EQ(Read("Port"), "5");
+}
+
+// Reads a setting when it is destroyed: at the end of its thread, after the
+// thread-local objects made later (the cache's among them), as the
+// destructors of static objects do at exit.
+std::string readAtEnd;
+struct ReadsAtEnd {
+    bool made = true;
+    ~ReadsAtEnd() { readAtEnd = Read("Port"); }
+};
+
+TEST(PlatformRegistryValueCache, ValuesStayReadableAfterTheThreadsObjectsAreGone) {
+    TemporaryInstallationRoot root;
+    Write("Port", "7");
+    std::thread([] {
+        thread_local ReadsAtEnd reader;
+        ASSERT_TRUE(reader.made);
+        ASSERT_EQ(Read("Port"), "7");
+    }).join();
+    EXPECT_EQ(readAtEnd, "7");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string Escaped(const std::string& text) {
 class GatherServer {
 public:
     explicit GatherServer(const SitePublisher& publisher, const std::string& parentRelay = "")
-        : port_(rootserver_program_test::FreePort()) {
+        : port_(test_support::UnusedPort()) {
         root_.Use();
         publisher.TrustIn(root_.Path());
         Machine("GatherService", "HttpContentLocation",
@@ -56,7 +56,7 @@ public:
     std::string GatherMirrorURL() const {
         return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe";
     }
-    std::string Log() const { return ReadText(root_.Path() + "/Mirror Server/VNTGather.log"); }
+    std::string Log() const { return ReadWholeFile(root_.Path() + "/Mirror Server/VNTGather.log"); }
 
     http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
         return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
@@ -125,7 +125,7 @@ protected:
         return FileSetMembers(file.GetLocation());
     }
 
-    http_test::TemporaryFolder folder_;
+    test_support::TemporaryFolder folder_;
     Upstream upstream_;
     SitePublisher publisher_;
 };
@@ -140,7 +140,7 @@ TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
     // The first request of an agent: the signed listing, as published.
     const std::string directory =
         "http://127.0.0.1:" + std::to_string(server.Port()) + "/vnmirror/vnsites/reredurerezudave_1_1/";
-    const std::string listing1 = ReadText(publisher_.VersionFolder(1) + "/__sdirlistc");
+    const std::string listing1 = ReadWholeFile(publisher_.VersionFolder(1) + "/__sdirlistc");
     http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
     ASSERT_EQ(reply.status, 200) << reply.head << reply.body << server.Log();
     EXPECT_EQ(reply.head.rfind("HTTP/1.1 200\r\nDate: ", 0), 0u) << reply.head;
@@ -172,9 +172,9 @@ TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
                                "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n");
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
     EXPECT_EQ(reply.Header("x-vnt-http-local-addr"), directory2);
-    EXPECT_EQ(reply.body, ReadText(publisher_.VersionFolder(2) + "/__sdirlistc"));
+    EXPECT_EQ(reply.body, ReadWholeFile(publisher_.VersionFolder(2) + "/__sdirlistc"));
     // The agent applies the diff site to its version 1 and has version 2.
-    const http_test::TemporaryFolder agent;
+    const test_support::TemporaryFolder agent;
     for (const auto& [name, content] : publisher_.Files(1)) WriteText(agent.Path("v1/" + name), content);
     WriteText(agent.Path("diff"), server.Fetch(directory2 + "__diffsite1"));
     WriteText(agent.Path("listing"), reply.body);
@@ -183,7 +183,7 @@ TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
     std::filesystem::create_directories(agent.Path("v2"));
     ApplyDiffSite(FileLocation(agent.Path("diff")), FileLocation(agent.Path("v1")), FileLocation(agent.Path("v2")),
                   list);
-    for (const auto& [name, content] : publisher_.Files(2)) EXPECT_EQ(ReadText(agent.Path("v2/" + name)), content);
+    for (const auto& [name, content] : publisher_.Files(2)) EXPECT_EQ(ReadWholeFile(agent.Path("v2/" + name)), content);
     // The diff site was applied here too: the log names no full-site download.
     EXPECT_EQ(server.Log().find("Unable to LoadContentFrom"), std::string::npos) << server.Log();
 }
@@ -192,7 +192,7 @@ TEST_F(GatherServerTest, BadContentAForeignSignerAndAnOutageLeaveTheServedVersio
     publisher_.Publish(1, MakeSiteFiles(1));
     GatherServer server(publisher_);
     SubscribeAndCommit(server, 1);
-    const std::string served = ReadText(publisher_.VersionFolder(1) + "/__sdirlistc");
+    const std::string served = ReadWholeFile(publisher_.VersionFolder(1) + "/__sdirlistc");
     const auto stillServed = [&] {
         const http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
         EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
@@ -240,7 +240,8 @@ TEST_F(GatherServerTest, BadContentAForeignSignerAndAnOutageLeaveTheServedVersio
     EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "3,4") << server.Log();
     stillServed();  // until it is committed
     server.Commit(publisher_.GatherURL());
-    EXPECT_EQ(server.AgentGather(publisher_.GatherURL()).body, ReadText(publisher_.VersionFolder(4) + "/__sdirlistc"));
+    EXPECT_EQ(server.AgentGather(publisher_.GatherURL()).body,
+              ReadWholeFile(publisher_.VersionFolder(4) + "/__sdirlistc"));
 }
 
 TEST_F(GatherServerTest, ARelayGathersFromItsRootServer) {
@@ -251,7 +252,7 @@ TEST_F(GatherServerTest, ARelayGathersFromItsRootServer) {
     SubscribeAndCommit(relay, 1);
     const http_test::ParsedResponse reply = relay.AgentGather(publisher_.GatherURL());
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
-    EXPECT_EQ(reply.body, ReadText(publisher_.VersionFolder(1) + "/__sdirlistc"));
+    EXPECT_EQ(reply.body, ReadWholeFile(publisher_.VersionFolder(1) + "/__sdirlistc"));
     EXPECT_EQ(FullSiteFiles(relay.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(1));
     // The relay asked its parent, never the site's own location.
     EXPECT_NE(relay.Log().find("Beginning gather of site " + publisher_.GatherURL()), std::string::npos);

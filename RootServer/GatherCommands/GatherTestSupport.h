@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,14 +25,14 @@
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
 
 namespace gather_test {
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadWholeFile;
 
 inline void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -44,7 +43,7 @@ inline void WriteText(const std::string& path, const std::string& text) {
 // Stop and Start (an outage and its end).
 class Upstream {
 public:
-    explicit Upstream(std::string folder) : folder_(std::move(folder)), port_(rootserver_program_test::FreePort()) {
+    explicit Upstream(std::string folder) : folder_(std::move(folder)), port_(test_support::UnusedPort()) {
         std::filesystem::create_directories(folder_);
         Start();
     }
@@ -71,7 +70,7 @@ public:
 private:
     std::string folder_;
     std::uint32_t port_;
-    http_test::RecordingStatusUpdater status_;
+    test_support::RecordingStatusUpdater status_;
     std::unique_ptr<http_test::TestServer> server_;
     std::unique_ptr<http_test::ServerThread> thread_;
 };
