@@ -31,12 +31,6 @@ constexpr std::uint32_t kPeer = Address(127, 0, 0, 2);
 const std::string kPath = "/cgi-bin/vivazododuvo/ClientRegister.exe";
 const std::string kVersion = "7.0.9.110";
 
-// The second line of a registration reply's body: the computer id.
-std::uint64_t RegisteredID(const RawResponse& response) {
-    const std::size_t start = response.body.find("\r\n") + 2;
-    return std::stoull(response.body.substr(start, response.body.find("\r\n", start) - start));
-}
-
 std::string SequenceUpdateBody(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records) {
     std::string body("VNTSequenceUpdate 1.0", 21);
     body.push_back('\0');

@@ -117,6 +117,12 @@ struct RawResponse {
     std::string body;
 };
 
+// The second line of a registration reply's body: the computer id.
+inline std::uint64_t RegisteredID(const RawResponse& response) {
+    const std::size_t start = response.body.find("\r\n") + 2;
+    return std::stoull(response.body.substr(start, response.body.find("\r\n", start) - start));
+}
+
 // One HTTP request from a chosen loopback source address; the response
 // head (Date line taken out) and body.
 inline RawResponse ExchangeFrom(std::uint32_t source, std::uint32_t port, const std::string& request) {

@@ -73,8 +73,6 @@ std::uint32_t GetGatherLogFileSizeLimit() {
 bool GetGatherFailedAsError() { return ReadGatherFlag("Log_GatherFailedAsError", kGatherSettingMaximum, true); }
 bool GetGatherVerboseFlag() { return ReadGatherFlag("Log_VerboseFlag", kGatherSettingMaximum, false); }
 std::string GetParentRelayURL() { return ReadGatherText("Comm_ParentRelayURL"); }
-bool GetUseUrlMoniker() { return ReadGatherFlag("Comm_UseUrlMoniker", 1, true); }
-bool GetUseDownloadService() { return ReadGatherFlag("Comm_UseDownloadService", 1, false); }
 bool GetCheckParentFlag() { return ReadGatherFlag("Download_CheckParentFlag", 1, true); }
 bool GetCheckInternetFlag() { return ReadGatherFlag("Download_CheckInternetFlag", 1, true); }
 std::uint32_t GetDownloadCacheLimitMBSetting() {
@@ -85,27 +83,6 @@ std::uint32_t GetDiffCacheLimitMB() {
 }
 std::uint32_t GetNumVersionsToServe() {
     return ReadGatherNumber("Download_NumVersionsToServe", 0, kGatherSettingMaximum, 7);
-}
-std::uint32_t GetLimitBytesPerSecond() {
-    return ReadGatherNumber("Download_LimitBytesPerSecond", 0, kGatherSettingMaximum, 0);
-}
-std::string GetThrottleGroup() {
-    bool found = false;
-    const std::string text = ReadGatherText("Download_ThrottleGroup", found);
-    return found ? text : std::string("ipaddress");
-}
-bool GetDynamicThrottleEnabled() {
-    return ReadGatherFlag("Download_DynamicThrottleEnabled", kGatherSettingMaximum, false);
-}
-std::uint32_t GetDynamicThrottleMaxBytesPerSecond() {
-    return ReadGatherNumber("Download_DynamicThrottleMaxBytesPerSecond", 0, kGatherSettingMaximum,
-                            kGatherSettingMaximum);
-}
-std::uint32_t GetDynamicThrottleMinBytesPerSecond() {
-    return ReadGatherNumber("Download_DynamicThrottleMinBytesPerSecond", 0, kGatherSettingMaximum, 0);
-}
-std::uint32_t GetDynamicThrottlePercentage() {
-    return ReadGatherNumber("Download_DynamicThrottlePercentage", 0, 100, 0);
 }
 std::string GetIndexerTriggerPath() { return ReadGatherText("Indexer_TriggerPath"); }
 std::uint32_t GetIndexerWaitTime() { return ReadGatherNumber("Indexer_WaitTime", 0, kGatherSettingMaximum, 32); }

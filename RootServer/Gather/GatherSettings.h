@@ -36,26 +36,19 @@ bool ReadGatherFlag(const char* name, std::uint32_t maximum, bool defaultValue);
 std::string ReadGatherText(const char* name, bool& found);
 std::string ReadGatherText(const char* name);
 
-// The settings by name.
-std::uint32_t GetGatherLogFileSizeLimit();            // Log_FileSizeLimit, 10,485,760
-bool GetGatherFailedAsError();                        // Log_GatherFailedAsError, 1
-bool GetGatherVerboseFlag();                          // Log_VerboseFlag, 0
-std::string GetParentRelayURL();                      // Comm_ParentRelayURL, ""
-bool GetUseUrlMoniker();                              // Comm_UseUrlMoniker, 1
-bool GetUseDownloadService();                         // Comm_UseDownloadService, 0
-bool GetCheckParentFlag();                            // Download_CheckParentFlag, 1
-bool GetCheckInternetFlag();                          // Download_CheckInternetFlag, 1
-std::uint32_t GetDownloadCacheLimitMBSetting();       // Download_CacheLimitMB, 1,024
-std::uint32_t GetDiffCacheLimitMB();                  // Download_DiffCacheLimitMB, 4
-std::uint32_t GetNumVersionsToServe();                // Download_NumVersionsToServe, 7
-std::uint32_t GetLimitBytesPerSecond();               // Download_LimitBytesPerSecond, 0
-std::string GetThrottleGroup();                       // Download_ThrottleGroup, "ipaddress" when missing
-bool GetDynamicThrottleEnabled();                     // Download_DynamicThrottleEnabled, 0
-std::uint32_t GetDynamicThrottleMaxBytesPerSecond();  // max
-std::uint32_t GetDynamicThrottleMinBytesPerSecond();  // 0
-std::uint32_t GetDynamicThrottlePercentage();         // 0..100, 0
-std::string GetIndexerTriggerPath();                  // Indexer_TriggerPath, ""
-std::uint32_t GetIndexerWaitTime();                   // Indexer_WaitTime, 32
+// The settings by name (the transfer settings of downloads are
+// DownloadMirrorSettings' of RootServer/MirrorRequest).
+std::uint32_t GetGatherLogFileSizeLimit();       // Log_FileSizeLimit, 10,485,760
+bool GetGatherFailedAsError();                   // Log_GatherFailedAsError, 1
+bool GetGatherVerboseFlag();                     // Log_VerboseFlag, 0
+std::string GetParentRelayURL();                 // Comm_ParentRelayURL, ""
+bool GetCheckParentFlag();                       // Download_CheckParentFlag, 1
+bool GetCheckInternetFlag();                     // Download_CheckInternetFlag, 1
+std::uint32_t GetDownloadCacheLimitMBSetting();  // Download_CacheLimitMB, 1,024
+std::uint32_t GetDiffCacheLimitMB();             // Download_DiffCacheLimitMB, 4
+std::uint32_t GetNumVersionsToServe();           // Download_NumVersionsToServe, 7
+std::string GetIndexerTriggerPath();             // Indexer_TriggerPath, ""
+std::uint32_t GetIndexerWaitTime();              // Indexer_WaitTime, 32
 
 // Scope-2 numbers of section VNTGather without range or write-back, as
 // intervals of so many minutes.

@@ -8,6 +8,7 @@
 
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Time/TimeText.h"
@@ -53,16 +54,16 @@ void ReadNumber(const char* head, const char* name, std::uint32_t& field) {
 
 void ApplyThrottleSettings(HeaderHandler& handler) {
     const auto clamp = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 0x7FFFFFFF)); };
-    handler.downloadBytesPerSecond = clamp(GetLimitBytesPerSecond());
-    handler.throttleGroup = Stringy(GetThrottleGroup());
-    handler.dynamicEnabled = GetDynamicThrottleEnabled();
-    handler.dynamicMaxBytesPerSecond = clamp(GetDynamicThrottleMaxBytesPerSecond());
-    handler.dynamicMinBytesPerSecond = clamp(GetDynamicThrottleMinBytesPerSecond());
-    handler.dynamicPercentage = clamp(GetDynamicThrottlePercentage());
+    handler.downloadBytesPerSecond = clamp(DownloadMirrorSettings::LimitBytesPerSecond());
+    handler.throttleGroup = Stringy(DownloadMirrorSettings::ThrottleGroup());
+    handler.dynamicEnabled = DownloadMirrorSettings::DynamicThrottleEnabled();
+    handler.dynamicMaxBytesPerSecond = clamp(DownloadMirrorSettings::DynamicThrottleMax());
+    handler.dynamicMinBytesPerSecond = clamp(DownloadMirrorSettings::DynamicThrottleMin());
+    handler.dynamicPercentage = clamp(DownloadMirrorSettings::DynamicThrottlePercentage());
 }
 
 int TransferTimeoutSeconds() {
-    const std::uint32_t seconds = ReadGatherNumber("Download_InactivityTimeout", 0, kGatherSettingMaximum, 30);
+    const std::uint32_t seconds = DownloadMirrorSettings::InactivityTimeout();
     return static_cast<int>(std::min<std::uint32_t>(seconds, 86400));
 }
 

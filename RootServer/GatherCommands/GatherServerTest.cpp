@@ -7,101 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/GatherCommands/GatherTestSupport.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Trust/STDFileList.h"
-#include "Sharewell/URL/URLBuilder.h"
 
 namespace {
 
 using namespace gather_test;
 using rootserver_program_test::RunningRootServer;
-
-constexpr const char* kAgentHeaders = "User-Agent: Vantrel Agent 9.5\r\nx-vantrel-directory: signed\r\n";
-
-std::string Escaped(const std::string& text) {
-    URLBuilder builder;
-    builder.AppendFormEncoded(ConstData(text));
-    return builder.TakeText();
-}
-
-// A root server with its own installation root, trusting the publisher.
-class GatherServer {
-public:
-    explicit GatherServer(const SitePublisher& publisher, const std::string& parentRelay = "")
-        : port_(test_support::UnusedPort()) {
-        root_.Use();
-        publisher.TrustIn(root_.Path());
-        Machine("GatherService", "HttpContentLocation",
-                "http://127.0.0.1:" + std::to_string(port_) + "/vnmirror/vnsites");
-        Agent("VNTGather", "Download", "CheckInternetFlag", "0");
-        Agent("VNTGather", "Download", "CheckParentFlag", "0");
-        Agent("VNTGather", "Log", "VerboseFlag", "1");
-        if (!parentRelay.empty()) Agent("VNTGather", "Comm", "ParentRelayURL", parentRelay);
-        server_ = std::make_unique<RunningRootServer>(root_, port_);
-    }
-
-    static void Machine(const char* subsection, const char* name, const std::string& value) {
-        ASSERT_TRUE(WriteConfigurationString(1, "Veroridira Dezovu", subsection, name, ConstData(value)));
-    }
-    static void Agent(const char* section, const char* subsection, const char* name, const std::string& value) {
-        ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
-    }
-
-    RunningRootServer& Program() { return *server_; }
-    std::uint32_t Port() const { return port_; }
-    const std::string& Root() const { return root_.Path(); }
-    std::string GatherMirrorURL() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe";
-    }
-    std::string Log() const { return ReadWholeFile(root_.Path() + "/Mirror Server/VNTGather.log"); }
-
-    http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
-        return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
-    }
-    // The loader's subscription: the masthead posted to "-start".
-    http_test::ParsedResponse Subscribe(const SitePublisher& publisher) {
-        const std::string body = publisher.Masthead();
-        return http_test::Exchange(port_, "POST /VNTGatherMirrorNew/-start?" + publisher.GatherURL() +
-                                              " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
-                                              "\r\n\r\n" + body);
-    }
-    // "code,version" of the site's gather status.
-    std::string Status(const std::string& url) {
-        return Get("/VNTGatherMirrorNew/-status?" + url).Header("x-vnt-gather-mirror-status");
-    }
-    // Waits until the site's status is no longer "in progress".
-    std::string SettledStatus(const std::string& url) {
-        std::string status;
-        http_test::WaitFor(
-            [&] {
-                status = Status(url);
-                return !status.empty() && status.rfind("2,", 0) != 0;
-            },
-            std::chrono::seconds(60));
-        return status;
-    }
-    http_test::ParsedResponse Commit(const std::string& url) { return Get("/VNTGatherMirrorNew/-update?" + url); }
-    // An agent's gather request.
-    http_test::ParsedResponse AgentGather(const std::string& url, const std::string& extraHeaders = "") {
-        return Get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(url), kAgentHeaders + extraHeaders);
-    }
-    // A file of the server's site directories, by its full URL.
-    std::string Fetch(const std::string& url) {
-        const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
-        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
-        const http_test::ParsedResponse response = Get(url.substr(prefix.size()));
-        EXPECT_EQ(response.status, 200) << url;
-        return response.body;
-    }
-
-private:
-    TemporaryInstallationRoot root_;
-    std::uint32_t port_;
-    std::unique_ptr<RunningRootServer> server_;
-};
 
 class GatherServerTest : public ::testing::Test {
 protected:
@@ -258,6 +176,88 @@ TEST_F(GatherServerTest, ARelayGathersFromItsRootServer) {
     EXPECT_NE(relay.Log().find("Beginning gather of site " + publisher_.GatherURL()), std::string::npos);
 }
 
+TEST_F(GatherServerTest, AKillDuringAGatherLeavesTheCommittedVersionServed) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    GatherServer server(publisher_);
+    SubscribeAndCommit(server, 1);
+    const std::string listing1 = ReadWholeFile(publisher_.VersionFolder(1) + "/__sdirlistc");
+
+    // Version 2's listing files and full site come from a peer that sends
+    // the listing, then part of the full site, and then holds the
+    // connection: the server is killed in the middle of the gather.
+    const auto served = [](const std::string& content) {
+        return test_support::Reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" +
+                                   content);
+    };
+    test_support::ScriptedReply stalled;
+    stalled.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", std::string(5000, 'x')};
+    stalled.closeAfter = false;
+    test_support::ScriptedHTTPPeer version2({}, std::chrono::seconds(120));
+    PublishOptions options;
+    options.fullSiteURL = version2.URL("/__fullsite");
+    publisher_.Publish(2, MakeSiteFiles(2), options);
+    const std::string listing2 = ReadWholeFile(publisher_.VersionFolder(2) + "/__sdirlistc");
+    version2.Script({served(listing2), stalled});
+    server.Subscribe(publisher_);
+    // (The peer tells of a request only after its reply when asked to wait.)
+    http_test::WaitFor([&] { return version2.Requests().size() >= 2; }, std::chrono::seconds(60));
+    const std::vector<std::string> requests = version2.Requests();
+    ASSERT_EQ(requests.size(), 2u) << server.Log();
+    EXPECT_EQ(requests[1].rfind("GET /__fullsite ", 0), 0u) << requests[1];
+    server.Kill();
+
+    // Started again, it serves the committed version from its state file.
+    const std::string state = ReadWholeFile(server.Root() + "/Mirror Server/Inbox/GatherState.xml");
+    EXPECT_NE(state.find("<SiteStatus SiteID=\"1\" "), std::string::npos) << state;
+    EXPECT_NE(state.find(" CommittedVersion=\"1\" "), std::string::npos) << state;
+    version2.Script({served(listing2), served(ReadWholeFile(publisher_.VersionFolder(2) + "/__fullsite"))});
+    server.Start();
+    ASSERT_TRUE(server.Program().IsRunning());
+    http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1") << server.Log();
+    EXPECT_EQ(reply.body, listing1);
+    EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(1));
+
+    // The gather the kill cut short is done again over what it left.
+    server.Subscribe(publisher_);
+    ASSERT_EQ(server.SettledStatus(publisher_.GatherURL()), "3,2") << server.Log();
+    server.Commit(publisher_.GatherURL());
+    reply = server.AgentGather(publisher_.GatherURL());
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
+    EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(2));
+}
+
+TEST_F(GatherServerTest, ACommittedVersionIsAnnouncedToRegisteredAgents) {
+    using namespace clientregister_test;
+    const std::uint32_t agentAddress = Address(127, 0, 4, 9);
+    UDPReceiver agent(agentAddress);
+    GatherServer server(publisher_, "", [&] {
+        SetSetting("UDPMessagePort", std::to_string(agent.Port()));
+        SetSetting("BatchDelay", "100");
+    });
+    const std::string registration = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
+    const RawResponse registered =
+        GetFrom(agentAddress, server.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1");
+    const std::uint64_t id = RegisteredID(registered);
+    ASSERT_NE(id, 0u) << registered.body;
+
+    // Committed, the version is announced.
+    publisher_.Publish(1, MakeSiteFiles(1));
+    SubscribeAndCommit(server, 1);
+    const std::uint32_t checksum = SiteURLChecksum(publisher_.GatherURL());
+    const std::string packet = agent.Receive();
+    ASSERT_EQ(packet.size(), 25u) << server.Log();
+    EXPECT_EQ(packet, BuildPingPacket(kPingGatherHash, 1, checksum, BigEndian32(packet, 5)));
+    EXPECT_EQ(agent.Receive(300), "");
+
+    // An agent that missed the packet learns the site's version when it
+    // collects its commands.
+    const RawResponse commands =
+        GetFrom(Address(127, 0, 0, 1), server.Port(), registration + "FetchCommands&ComputerID=" + std::to_string(id));
+    EXPECT_NE(commands.head.find("x-vnt-command-siteversion: " + publisher_.GatherURL() + " 1\r\n"), std::string::npos)
+        << commands.head;
+}
+
 }  // namespace
 
 namespace {
@@ -389,6 +389,44 @@ TEST_F(GatherMirrorCommandTest, FailuresOfTheGatherCommand) {
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "19");
     EXPECT_EQ(server_.Status(publisher_.GatherURL()), "16,0");
+}
+
+TEST_F(GatherMirrorCommandTest, TheSiteDirectoryServesTheListingsOfConfiguredSites) {
+    // A site the propagation server's commit published: line 1 its version,
+    // line 2 the folder of its listings.
+    const std::string folder = server_.Root() + "/vantrelserver/sites/content/";
+    WriteText(folder + "__sdirlistc", "signed listing");
+    WriteText(folder + "__sdirlist", "plain listing");
+    WriteText(server_.Root() + "/vantrelserver/vnconfig/content.vng", "3\r\n" + folder + "\r\n");
+    const auto get = [&](const std::string& target, const std::string& headers) {
+        return server_.Get("/cgi-bin/VNGather.exe/" + target, "User-Agent: Vantrel Agent 9.5\r\n" + headers);
+    };
+
+    http_test::ParsedResponse reply = get("content", "x-vantrel-directory: signed\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.head.rfind("HTTP/1.1 200\r\nDate: ", 0), 0u) << reply.head;
+    EXPECT_EQ(reply.Header("content-length"), "14");
+    EXPECT_EQ(reply.body, "signed listing");
+    EXPECT_NE(reply.Header("x-vantrel-directory-server-date"), "");
+    EXPECT_EQ(get("content", "").body, "plain listing");
+    reply = get("content", "x-vantrel-client-site-version: 3\r\nx-vantrel-client-valid: true\r\n");
+    EXPECT_EQ(reply.Header("content-length"), "0");
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(get("content", "x-vantrel-client-site-version: 2\r\nx-vantrel-client-valid: true\r\n").body,
+              "plain listing");
+
+    // Failures: 404 for agents, with the reason in the page.
+    for (const auto& [target, message] : std::vector<std::pair<std::string, std::string>>{
+             {"unknown", "Site configuration file does not exist."},
+             {"con.tent", "Sitename contains illegal characters."},
+         }) {
+        reply = get(target, "");
+        EXPECT_EQ(reply.status, 404) << target;
+        EXPECT_NE(reply.body.find(message), std::string::npos) << reply.body;
+    }
+    reply = server_.Get("/cgi-bin/VNGather.exe/unknown", "User-Agent: Mozilla\r\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("Site configuration file does not exist."), std::string::npos);
 }
 
 }  // namespace

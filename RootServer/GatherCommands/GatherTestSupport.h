@@ -1,15 +1,17 @@
 #pragma once
 // Test support of site gathering: an upstream gather location served by the
-// program's own HTTP server on a loopback port of its own, and a publisher
-// of signed site versions into it (listing, compressed listing, full site and
+// program's own HTTP server on a loopback port of its own, a publisher of
+// signed site versions into it (listing, compressed listing, full site and
 // diff sites, as a site's publisher lays them out), with a test PKI whose
-// root the root server trusts.
+// root the root server trusts, and a VNTRootServer that gathers them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,13 +27,16 @@
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
+#include "Sharewell/URL/URLBuilder.h"
 
 namespace gather_test {
 
+using rootserver_program_test::RunningRootServer;
 using test_support::ReadWholeFile;
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -108,6 +113,8 @@ struct PublishOptions {
     bool foreignSigner = false;
     // Where the listing sends diff fetches instead of the version folder.
     std::string diffBaseURL;
+    // Where the listing sends the full-site fetch instead of the version folder.
+    std::string fullSiteURL;
 };
 
 // Publishes versions of one signed site below the upstream's folder:
@@ -165,7 +172,7 @@ public:
         }
         FileListHeader header;
         header.version = version;
-        header.fullSiteURL = VersionURL(version) + "__fullsite";
+        header.fullSiteURL = options.fullSiteURL.empty() ? VersionURL(version) + "__fullsite" : options.fullSiteURL;
         header.siteDiffBaseURL = options.diffBaseURL.empty() ? VersionURL(version) + "__diffsite" : options.diffBaseURL;
         for (std::uint32_t older = version; older-- > 1;) {
             const bool exists = std::filesystem::exists(folder + "/__diffsite" + std::to_string(older));
@@ -202,6 +209,98 @@ private:
     TestHierarchy pki_;
     TestHierarchy stranger_;
     std::map<std::uint32_t, SiteFiles> files_;
+};
+
+inline constexpr const char* kAgentHeaders = "User-Agent: Vantrel Agent 9.5\r\nx-vantrel-directory: signed\r\n";
+
+// A value in form encoding, as agents put the site URL into their query.
+inline std::string Escaped(const std::string& text) {
+    URLBuilder builder;
+    builder.AppendFormEncoded(ConstData(text));
+    return builder.TakeText();
+}
+
+// A root server with its own installation root, trusting the publisher.
+class GatherServer {
+public:
+    // configure runs in the server's installation root before it starts.
+    explicit GatherServer(const SitePublisher& publisher, const std::string& parentRelay = "",
+                          const std::function<void()>& configure = {})
+        : port_(test_support::UnusedPort()) {
+        root_.Use();
+        publisher.TrustIn(root_.Path());
+        Machine("GatherService", "HttpContentLocation",
+                "http://127.0.0.1:" + std::to_string(port_) + "/vnmirror/vnsites");
+        Agent("VNTGather", "Download", "CheckInternetFlag", "0");
+        Agent("VNTGather", "Download", "CheckParentFlag", "0");
+        Agent("VNTGather", "Log", "VerboseFlag", "1");
+        if (!parentRelay.empty()) Agent("VNTGather", "Comm", "ParentRelayURL", parentRelay);
+        if (configure) configure();
+        Start();
+    }
+
+    void Start() { server_ = std::make_unique<RunningRootServer>(root_, port_); }
+    // Ends the program at once, as a crash does.
+    void Kill() { server_->StopWith(SIGKILL); }
+
+    static void Machine(const char* subsection, const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteConfigurationString(1, "Veroridira Dezovu", subsection, name, ConstData(value)));
+    }
+    static void Agent(const char* section, const char* subsection, const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
+    }
+
+    RunningRootServer& Program() { return *server_; }
+    std::uint32_t Port() const { return port_; }
+    const std::string& Root() const { return root_.Path(); }
+    std::string GatherMirrorURL() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe";
+    }
+    std::string Log() const { return ReadWholeFile(root_.Path() + "/Mirror Server/VNTGather.log"); }
+
+    http_test::ParsedResponse Get(const std::string& target, const std::string& headers = "") {
+        return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+    // The loader's subscription: the masthead posted to "-start".
+    http_test::ParsedResponse Subscribe(const SitePublisher& publisher) {
+        const std::string body = publisher.Masthead();
+        return http_test::Exchange(port_, "POST /VNTGatherMirrorNew/-start?" + publisher.GatherURL() +
+                                              " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+                                              "\r\n\r\n" + body);
+    }
+    // "code,version" of the site's gather status.
+    std::string Status(const std::string& url) {
+        return Get("/VNTGatherMirrorNew/-status?" + url).Header("x-vnt-gather-mirror-status");
+    }
+    // Waits until the site's status is no longer "in progress".
+    std::string SettledStatus(const std::string& url) {
+        std::string status;
+        http_test::WaitFor(
+            [&] {
+                status = Status(url);
+                return !status.empty() && status.rfind("2,", 0) != 0;
+            },
+            std::chrono::seconds(60));
+        return status;
+    }
+    http_test::ParsedResponse Commit(const std::string& url) { return Get("/VNTGatherMirrorNew/-update?" + url); }
+    // An agent's gather request.
+    http_test::ParsedResponse AgentGather(const std::string& url, const std::string& extraHeaders = "") {
+        return Get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(url), kAgentHeaders + extraHeaders);
+    }
+    // A file of the server's site directories, by its full URL.
+    std::string Fetch(const std::string& url) {
+        const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
+        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+        const http_test::ParsedResponse response = Get(url.substr(prefix.size()));
+        EXPECT_EQ(response.status, 200) << url;
+        return response.body;
+    }
+
+private:
+    TemporaryInstallationRoot root_;
+    std::uint32_t port_;
+    std::unique_ptr<RunningRootServer> server_;
 };
 
 // Site files of a given count and size, each version changing some.
