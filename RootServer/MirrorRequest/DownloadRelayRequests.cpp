@@ -112,7 +112,10 @@ void ProcessDownloadRelayRequest(const FileLocation& relayRequest, DownloadProce
     const FileLocation fetched = Join(actionDirectory, "dl_" + idText);
     try {
         std::string errors;
-        for (const auto& [serverID, server] : ClientRegistrationList::The().CopyReplicationServerList().GetEntries()) {
+        // A copy of the entries: the list the copy came from is a temporary.
+        const ReplicationServerList::Entries servers =
+            ClientRegistrationList::The().CopyReplicationServerList().CopyEntries();
+        for (const auto& [serverID, server] : servers) {
             if (!server.connected || serverID == thisServer || server.lastUpdateServerID != serverID) continue;
             std::string url = server.serverURL;
             if (url.empty()) url = "http://" + server.serverName + ":" + std::to_string(server.serverPort);
