@@ -47,8 +47,10 @@ bool ReadSignedPasswordValue(std::string_view text, std::string_view key, std::s
         value.assign(rest);
         return true;
     }
-    // Without the line feed and the one character before it (the CR).
-    value.assign(rest.substr(0, lineEnd == 0 ? 0 : lineEnd - 1));
+    // Without the line feed and a CR before it. Signed texts come with CR LF
+    // or LF line ends; a character that is no CR belongs to the value.
+    const bool carriageReturn = lineEnd > 0 && rest[lineEnd - 1] == '\r';
+    value.assign(rest.substr(0, carriageReturn ? lineEnd - 1 : lineEnd));
     return true;
 }
 

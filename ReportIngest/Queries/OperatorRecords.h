@@ -34,7 +34,8 @@ struct SignedPasswordRecord {
 };
 
 // The value after the first occurrence of the key, up to the end of its
-// CR LF line (without the CR) or of the text. False when the key is absent.
+// line (without a CR before the LF) or of the text. False when the key is
+// absent.
 bool ReadSignedPasswordValue(std::string_view text, std::string_view key, std::string& value);
 
 // Reads "Username: ", "Password: ", "ManyVersion: " and "IsDeleted: "; true
@@ -65,10 +66,12 @@ struct ReplicatedOperatorRow {
 // The login's current password hash, or std::nullopt when it has none.
 using LoginPasswordHashReader = std::function<std::optional<std::string>(const std::string& userName)>;
 
-// The longest password hash taken from a signed text.
-inline constexpr std::size_t kMaximumPasswordHashBytes = 98;
+// The longest password hash taken from a signed text: room for a SCRAM
+// verifier (Database/Queries/Operators/SCRAMVerifier.h), about 130 bytes.
+inline constexpr std::size_t kMaximumPasswordHashBytes = 512;
 
-// The login change a verified row asks for, or none: none when the signed text
+// The login change a verified row asks for, from the verified content of its
+// signed text (never from text outside the signature), or none: none when it
 // lacks a key or names another operator, or when the row and the text
 // disagree on deletion; "ManyVersions do not match for user: " + name is
 // logged to "critical" (and nothing changes) when the versions differ. The

@@ -52,7 +52,7 @@ TEST(OperatorRecords, SignedPasswordValuesRunToTheirLineEnd) {
          {Case{"Username: alice\r\nPassword: 0a0b\r\n", "Password: ", true, "0a0b"},
           Case{"Username: alice\r\nPassword: 0a0b\r\n", "Username: ", true, "alice"},
           Case{"Username: alice", "Username: ", true, "alice"}, Case{"Username: ", "Username: ", true, ""},
-          Case{"x Username: al\n", "Username: ", true, "a"}, Case{"Password: 1", "Username: ", false, ""},
+          Case{"x Username: al\n", "Username: ", true, "al"}, Case{"Password: 1", "Username: ", false, ""},
           Case{"", "Username: ", false, ""}, Case{"User", "Username: ", false, ""}}) {
         std::string value;
         EXPECT_EQ(ReadSignedPasswordValue(c.text, c.key, value), c.found) << c.text;
@@ -142,13 +142,13 @@ TEST(OperatorRecords, AVersionMismatchIsLoggedAndChangesNoLogin) {
     EXPECT_EQ(record.Lines(), (std::vector<std::string>{"ManyVersions do not match for user: jane"}));
 }
 
-TEST(OperatorRecords, PasswordHashesStopAt98Bytes) {
-    const std::string longHash(2 * 120, 'f');
+TEST(OperatorRecords, PasswordHashesStopAt512Bytes) {
+    const std::string longHash(2 * 600, 'f');
     const auto change = DecideLoginChange(ReplicatedOperatorRow{"jane", false, ManyVersion{1}, false},
                                           PasswordText("jane", longHash, "1", 0),
                                           [](const std::string&) { return std::optional<std::string>(); });
     ASSERT_TRUE(change.has_value());
-    EXPECT_EQ(change->Password, std::string(98, '\xff'));
+    EXPECT_EQ(change->Password, std::string(512, '\xff'));
 }
 
 }  // namespace

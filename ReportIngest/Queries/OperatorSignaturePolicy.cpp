@@ -39,11 +39,31 @@ bool OperatorSignaturePolicy::IsAuthorizedChain(const AutoX509Stack& chain) cons
 
 void OperatorSignaturePolicy::CheckSignerCertificate(X509* signer) const { CheckIntendedSite("", false, signer); }
 
-bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName,
-                                const MastheadItem& masthead) {
+namespace {
+
+// The signed content's lines, each ended by LF.
+class ContentLines : public LineReceiver {
+public:
+    explicit ContentLines(std::string& text) : text_(text) {}
+    void Begin(std::uint64_t) override { text_.clear(); }
+    void ReceiveText(ConstData text) override { text_.append(text.view()); }
+    void EndOfLine(std::uint64_t, std::uint64_t) override { text_ += '\n'; }
+
+private:
+    std::string& text_;
+};
+
+}  // namespace
+
+bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName, const MastheadItem& masthead,
+                                std::string* content) {
     try {
         OperatorSignaturePolicy policy(userName, masthead);
-        VerifySignedText(ConstData(signedText), GetNullLineReceiver(), policy);
+        std::string verified;
+        ContentLines lines(verified);
+        VerifySignedText(ConstData(signedText),
+                         content != nullptr ? static_cast<LineReceiver&>(lines) : GetNullLineReceiver(), policy);
+        if (content != nullptr) *content = std::move(verified);
         return true;
     } catch (const NoAuthorizedSignature&) {
         LogStream("critical") << "Password signature is not signed by an authorized party for user: " << userName;

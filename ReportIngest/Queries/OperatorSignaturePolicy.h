@@ -32,4 +32,7 @@ private:
 // by an authorized party for user: " + name (signatures verified, none
 // authorized) or "Password signature could not be verified for user: " + name
 // (anything else) and returns false.
-bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName, const MastheadItem& masthead);
+// When content is given, it receives the verified content, its lines ended by
+// LF: the only text a record's keys may be read from.
+bool VerifyOperatorPasswordText(std::string_view signedText, const std::string& userName, const MastheadItem& masthead,
+                                std::string* content = nullptr);

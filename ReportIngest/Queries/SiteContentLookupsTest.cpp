@@ -116,7 +116,7 @@ TEST(SiteContentText, ObjectFieldsAreReadInStoredOrder) {
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[0].Name, "Relevance");
     EXPECT_EQ(fields[0].Contents, "a < b");
-    EXPECT_EQ(fields[1].Number, 2);
+    EXPECT_EQ(fields[1].Number, 2u);
     EXPECT_EQ(fields[1].Contents, "x <y>");
     EXPECT_EQ(fields[2].Contents, "");
     EXPECT_TRUE(ReadObjectFields(ConstData("")).empty());

@@ -10,6 +10,7 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Queries/Statistics/UpdateStatistics.h"
+#include "Database/Replication/Replicate.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Batches/FillPass.h"
 #include "ReportIngest/Buffer/ChangeWait.h"
@@ -126,6 +127,8 @@ void RunConnected(const FillServiceLinks& links) {
     connectionSettings.Database = settings.GetDatabase();
     connectionSettings.APP = "ReportIngest";
     DatabaseConnection database(connectionSettings);
+    // The second connection only carries replication's progress records.
+    DatabaseConnection replicationProgress(connectionSettings);
     LogStream("debug") << "Connected to local database.";
     const SQLHDBC connection = database.GetODBCHandle();
     // The further connections a pass writes over.
@@ -144,6 +147,12 @@ void RunConnected(const FillServiceLinks& links) {
     // once it has run for the uninterruptible time.
     ReportIngestInterruptor interruptor(change, *links.stopEvent, settings.UnInterruptableReplicationMicroseconds);
     interruptor.Arm(GetCurrentInstant());
+    ReplicationSourceLogin login;
+    login.user = settings.GetReplicationUser();
+    login.database = settings.GetReplicationDatabase();
+    login.sslMode = settings.ReplicationSSLMode;
+    login.passwordFile = settings.ReplicationPasswordFile;
+    Replicate(connection, replicationProgress.GetODBCHandle(), login, interruptor);
 
     ReportNumberMap reportNumbers;
     std::int64_t reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, 0);
@@ -189,11 +198,13 @@ void RunConnected(const FillServiceLinks& links) {
 
         interruptor.Arm(GetCurrentInstant());
 
-        // What other writers change: a new action site (new epoch), report
-        // numbers written elsewhere, site versions the loader superseded.
+        // Replication by time, then what it and other writers change: a new
+        // action site (new epoch), report numbers written elsewhere, site
+        // versions the loader superseded.
         const Instant now = GetCurrentInstant();
         if ((now - lastReread).GetMicroseconds() > kRereadMicroseconds) {
             lastReread = now;
+            Replicate(connection, replicationProgress.GetODBCHandle(), login, interruptor);
             epoch = ReadEpoch(connection);
             reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, reportNumbersVersion);
             RemoveSupersededSiteVersions(connection);

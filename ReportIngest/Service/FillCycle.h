@@ -1,8 +1,10 @@
 #pragma once
 // The connected run of the fill service: while the database can be reached,
-// connect, check it, then repeat cycles until the service stops. A cycle is
-// one fill pass over the buffer directory, then by time the re-reading of
-// what other writers change (the action-site epoch, the report numbers, the
+// connect (two connections: the second only carries replication's progress
+// records), check it, replicate once, then repeat cycles until the service
+// stops. A cycle is one fill pass over the buffer directory, then by time a
+// replication (Database/Replication/Replicate.h) and the re-reading of what it
+// and other writers change (the action-site epoch, the report numbers, the
 // superseded site versions; every 10 seconds at most), the daily statements
 // (first cycle of each local day) and the sequence-number update (every
 // SequenceUpdatePeriodMinutes), then a wait of up to 10 seconds that a new

@@ -28,7 +28,8 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.DSN = Text(kReportIngestDatabaseKey, "DSN", s.DSN);
     s.Database = Text(kReportIngestDatabaseKey, "Database", s.Database);
     s.ReplicationUser = Text(kReportIngestKey, "ReplicationUser", s.ReplicationUser);
-    s.ReplicationPassword = Text(kReportIngestKey, "ReplicationPassword", s.ReplicationPassword);
+    s.ReplicationSSLMode = Text(kReportIngestKey, "ReplicationSSLMode", s.ReplicationSSLMode);
+    s.ReplicationPasswordFile = Text(kReportIngestKey, "ReplicationPasswordFile", s.ReplicationPasswordFile);
     s.ReplicationDatabase = Text(kReportIngestKey, "ReplicationDatabase", s.ReplicationDatabase);
     s.BufferDir = Text(kReportIngestKey, "BufferDir", DefaultBufferDirectory());
     s.MaximumInactiveComputerAge = Number("MaximumInactiveComputerAge", s.MaximumInactiveComputerAge);

@@ -31,7 +31,6 @@ public:
     std::string GetDSN() const { return DSN; }
     std::string GetDatabase() const { return Database; }
     std::string GetReplicationUser() const { return ReplicationUser; }
-    std::string GetReplicationPassword() const { return ReplicationPassword; }
     std::string GetReplicationDatabase() const { return ReplicationDatabase; }
     FileLocation GetBufferDir() const { return FileLocation(BufferDir); }
 
@@ -51,8 +50,13 @@ public:
     // be another of the same server). Empty uses the data source's own.
     std::string Database;
     std::string ReplicationUser;
-    std::string ReplicationPassword;
     std::string ReplicationDatabase = "VIVazododuvo";
+    // How replication reaches the other servers' databases: TLS whenever the
+    // peer offers it, and the password from a PostgreSQL password file
+    // (mode 600; empty: PGPASSFILE or ~/.pgpass). A password is never a
+    // setting: a "ReplicationPassword" value is not read.
+    std::string ReplicationSSLMode = "prefer";
+    std::string ReplicationPasswordFile;
     std::string BufferDir;
     std::uint32_t MaximumInactiveComputerAge = 0;  // days; 0 is off
     std::uint32_t MaximumMessageGroupSize = 1000;

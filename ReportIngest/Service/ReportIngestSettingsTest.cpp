@@ -31,6 +31,8 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.User, "");
     EXPECT_EQ(s.Password, "");
     EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
+    EXPECT_EQ(s.ReplicationSSLMode, "prefer");
+    EXPECT_EQ(s.ReplicationPasswordFile, "");
     EXPECT_EQ(s.BufferDir, InstallationPath("VNT Relay/ReportIngestData/BufferDir"));
     EXPECT_EQ(s.MaximumInactiveComputerAge, 0u);
     EXPECT_EQ(s.MaximumMessageGroupSize, 1000u);
@@ -61,6 +63,8 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     Text(kReportIngestKey, "MaxMessageDepth", "3");  // a text where a number belongs
     Number("ReplicationDatabase", 5);                // a number where a text belongs
     Text(kReportIngestKey, "DataDirectoryPath", "/var/data");
+    Text(kReportIngestKey, "ReplicationSSLMode", "verify-full");
+    Text(kReportIngestKey, "ReplicationPasswordFile", "/etc/vantrel/replication.pgpass");
     const ReportIngestSettings s = ReportIngestSettings::Read();
     EXPECT_EQ(s.DSN, "other");
     EXPECT_EQ(s.User, "filler");
@@ -71,6 +75,8 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 4294967295LL * 1000000);
     EXPECT_EQ(s.MaxMessageDepth, 15u);
     EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
+    EXPECT_EQ(s.ReplicationSSLMode, "verify-full");
+    EXPECT_EQ(s.ReplicationPasswordFile, "/etc/vantrel/replication.pgpass");
     EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/data");
     Text(kReportIngestKey, "RevocationPath", "/var/revocation");
     EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/revocation");

@@ -1,5 +1,8 @@
 #include "Database/Interface/ConnectionString.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Database/Interface/ODBCErrors.h"
 
 namespace {
@@ -101,9 +104,23 @@ std::string BuildConnectionString(const DatabaseConnectionSettings& settings) {
     text += CheckPlainConnectionValue("UID", settings.UID);
     text += ";PWD=";
     text += QuoteConnectionValue("PWD", settings.PWD);
-    if (!settings.APP.empty()) {
+    if (!settings.SSLMode.empty()) {
+        static const char* const modes[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+        if (std::find(std::begin(modes), std::end(modes), settings.SSLMode) == std::end(modes)) {
+            throw InvalidConnectionSetting("SSLmode");
+        }
+        text += ";SSLmode=";
+        text += settings.SSLMode;
+    }
+    std::string options;
+    if (!settings.APP.empty()) options += "application_name=" + LibpqQuoted(settings.APP);
+    if (!settings.PasswordFile.empty()) {
+        if (!options.empty()) options += ' ';
+        options += "passfile=" + LibpqQuoted(settings.PasswordFile);
+    }
+    if (!options.empty()) {
         text += ";pqopt=";
-        text += QuoteConnectionValue("APP", "application_name=" + LibpqQuoted(settings.APP));
+        text += QuoteConnectionValue("pqopt", options);
     }
     return text;
 }

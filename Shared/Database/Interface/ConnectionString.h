@@ -12,8 +12,10 @@
 // The texts, by form (brackets mark optional parts):
 //   DSN:    DSN=<dsn>[;Database=<database>];UID=<user>;PWD={<password>}
 //   driver: Driver={<driver>};Server=<host>[;Port=<port>];Database=<database>;UID=<user>;PWD={<password>}
-// followed by ;pqopt={application_name='<application>'} when an application
-// name is set (the server shows it beside the session). The driver form names
+// followed by ;SSLmode=<mode> when one is set, and by
+// ;pqopt={application_name='<application>' passfile='<file>'} with those of
+// the two that are set (the server shows the application beside the session;
+// libpq reads the password from the file when PWD is empty). The driver form names
 // the database "VIVazododuvo" when none is set; its server may be written
 // "host,port" as for the original server, and then gives the two keys.
 
@@ -29,6 +31,12 @@ struct DatabaseConnectionSettings {
     std::string PWD;
     bool UseDSN = false;
     std::string APP;  // reported to the server; may be empty
+    // How the connection uses TLS ("disable", "allow", "prefer", "require",
+    // "verify-ca", "verify-full"); empty leaves the driver's own setting.
+    std::string SSLMode;
+    // The PostgreSQL password file read when PWD is empty; empty leaves
+    // libpq's own choice (PGPASSFILE, ~/.pgpass).
+    std::string PasswordFile;
 
     // UseDSN false; Database, DSN and APP empty.
     static DatabaseConnectionSettings ForDriver(const std::string& server, const std::string& driver,

@@ -23,6 +23,14 @@ DatabaseConnectionSettings WithApplication(DatabaseConnectionSettings settings, 
     return settings;
 }
 
+DatabaseConnectionSettings WithTLS(DatabaseConnectionSettings settings, const std::string& mode,
+                                   const std::string& passwordFile) {
+    settings.PWD.clear();
+    settings.SSLMode = mode;
+    settings.PasswordFile = passwordFile;
+    return settings;
+}
+
 struct ConnectionStringCase {
     const char* name;
     DatabaseConnectionSettings settings;
@@ -51,10 +59,19 @@ TEST(DatabaseConnectionString, TextsByForm) {
          "DSN=vntdb;UID=operator;PWD={secret};pqopt={application_name='Web Reports'}"},
         {"application name quoted for the driver and the server", WithApplication(dsn, "it's}\\"),
          "DSN=vntdb;UID=operator;PWD={secret};pqopt={application_name='it\\'s}}\\\\'}"},
+        {"TLS and a password file", WithTLS(driver, "verify-full", "/etc/vantrel/pg pass's"),
+         "Driver={PostgreSQL Unicode};Server=db.example.net;Database=VIVazododuvo;UID=operator;PWD={};"
+         "SSLmode=verify-full;pqopt={passfile='/etc/vantrel/pg pass\\'s'}"},
     };
     for (const ConnectionStringCase& c : cases) {
         EXPECT_EQ(BuildConnectionString(c.settings), c.expected) << c.name;
     }
+}
+
+TEST(DatabaseConnectionString, RefusesAnUnknownTLSMode) {
+    DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN("vntdb", "u", "");
+    settings.SSLMode = "require;Protocol=7.4-2";
+    EXPECT_THROW(BuildConnectionString(settings), InvalidConnectionSetting);
 }
 
 TEST(DatabaseConnectionString, RefusesValuesThatWouldAddSettings) {

@@ -37,12 +37,14 @@ TestOperatorNames::~TestOperatorNames() {
             ODBCStatement drop(administrator.GetODBCHandle());
             ODBCParameters dropParameters(drop);
             dropParameters.Text(name);
-            drop.ExecuteDirect("select format('DROP ROLE IF EXISTS %I', ?::text)");
-            drop.Fetch();
+            // The grants on other test databases (CONNECT) go with DROP OWNED.
+            drop.ExecuteDirect(
+                "select format('DROP OWNED BY %1$I; DROP ROLE %1$I', rolname) from pg_roles "
+                "where rolname = ?");
             std::string text;
-            drop.GetStringData(1, text);
+            if (drop.Fetch()) drop.GetStringData(1, text);
             drop.CloseCursor();
-            ExecuteSQLStatement(administrator.GetODBCHandle(), text);
+            if (!text.empty()) ExecuteSQLStatement(administrator.GetODBCHandle(), text);
         }
     } catch (const std::exception& failure) {
         ADD_FAILURE() << "dropping test operators: " << failure.what();

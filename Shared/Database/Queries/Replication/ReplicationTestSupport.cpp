@@ -53,3 +53,28 @@ void ServerDatabase::AddActionSite(const std::string& creationTime) {
         "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values ('ActionSite', 0, 0, "
         "'\\x00000001'::bytea, '\\x00000001'::bytea)");
 }
+
+std::string ServerDatabase::Literal(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    return quoted + "'";
+}
+
+void ServerDatabase::AddDeployment(const std::string& masthead, const std::string& siteCertificatePEM) {
+    Execute("insert into ADMINFIELDS (FieldName, FieldContents, ManyVersion) values ('Masthead', " + Literal(masthead) +
+            ", '\\x00000001'::bytea), ('SiteCertificate', " + Literal(siteCertificatePEM) + ", '\\x00000001'::bytea)");
+    const std::string fields =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object><Fields><Name>IsReserved</Name><Number>0</Number>"
+        "<Contents>Yes</Contents></Fields></Object>";
+    Execute(
+        "insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, "
+        "Name, Fields) values (100, 0, '\\x00000001'::bytea, 0, '2024-01-02 03:04:05', 'admin', 5, "
+        "'Client Administrators', convert_to(" +
+        Literal(fields) + ", 'UTF8'))");
+    Execute(
+        "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values ('ActionSite', 100, 0, "
+        "'\\x00000001'::bytea, '\\x00000001'::bytea)");
+}

@@ -28,6 +28,13 @@ public:
     // The master action site row (ID 0) created at the time given
     // ("2024-01-02 03:04:05") and the action site's SITENAMEMAP row.
     void AddActionSite(const std::string& creationTime = "2024-01-02 03:04:05");
+    // What a deployment's first database holds beside it: the admin fields
+    // "Masthead" and "SiteCertificate" and the action site's reserved
+    // analysis "Client Administrators" (ID 100).
+    void AddDeployment(const std::string& masthead, const std::string& siteCertificatePEM);
+
+    // A text as an SQL literal (quotes doubled).
+    static std::string Literal(const std::string& text);
 
 private:
     ReplicationServerID serverID_;

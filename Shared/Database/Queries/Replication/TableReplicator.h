@@ -62,6 +62,9 @@ public:
     // the recorded one is left behind; the origins of forwarded rows keep
     // their earlier marks and those rows come again.
     void RecordSequences(bool complete = true);
+    // Ends the reading of the source (its cursor and the transaction that
+    // held it) before other statements run there; RecordSequences does too.
+    void FinishReading() noexcept { CloseCursor(); }
 
     // The current row: the k-th column of the list (0-based), text or bytes;
     // std::nullopt for NULL. SetValue changes what WriteRow sends.
