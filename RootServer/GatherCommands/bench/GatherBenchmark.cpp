@@ -71,7 +71,20 @@ double WrkRate(const std::string& url, const std::vector<std::string>& headers) 
 // nginx with one worker serving a folder on a port of its own.
 class Nginx {
 public:
-    explicit Nginx(const std::string& folder) : work_("gather-bench-nginx"), port_(test_support::UnusedPort()) {
+    // Serves a copy of the file under its name from a folder its worker can
+    // read (it does not run as this user).
+    Nginx(const std::string& file, const std::string& name)
+        : work_("gather-bench-nginx"), port_(test_support::UnusedPort()) {
+        const std::string folder = work_.Path("root");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(file, folder + "/" + name);
+        for (const std::string& path : {work_.Path(), folder})
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+        std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::others_read,
+                                     std::filesystem::perm_options::add);
         const std::string conf = work_.Write(
             "nginx.conf",
             "worker_processes 1;\npid " + work_.Path("nginx.pid") + ";\nerror_log " + work_.Path("error.log") +
@@ -154,13 +167,15 @@ public:
             : thread_([this, &bench] {
                   while (!stop_) {
                       const std::uint32_t version = bench.Publish();
-                      if (bench.Gather(version)) ++gathers_;
+                      ++gathers_;
+                      bench.Gather(version);
                   }
               }) {}
         ~BackgroundGathers() {
             stop_ = true;
             thread_.join();
         }
+        // Gathers started so far.
         int Gathers() const { return gathers_; }
 
     private:
@@ -231,7 +246,7 @@ void Rate(benchmark::State& state, const std::string& url, const std::vector<std
         gathers = background.Gathers();
     }
     state.counters["requests/s"] = rate;
-    state.counters["gathers"] = gathers;
+    state.counters["gathers_started"] = gathers;
     if (rate == 0) state.SkipWithError("wrk gave no figure");
 }
 
@@ -249,7 +264,7 @@ BENCHMARK(AgentChanged)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void NginxListing(benchmark::State& state) {
     Bench& bench = Bench::The();
-    const Nginx nginx(bench.Publisher().VersionFolder(bench.Committed()));
+    const Nginx nginx(bench.Publisher().VersionFolder(bench.Committed()) + "/__sdirlistc", "__sdirlistc");
     Rate(state, nginx.URL("/__sdirlistc"), {});
 }
 BENCHMARK(NginxListing)->Iterations(1)->Unit(benchmark::kMillisecond);
