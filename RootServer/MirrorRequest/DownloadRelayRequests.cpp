@@ -124,8 +124,8 @@ void ProcessDownloadRelayRequest(const FileLocation& relayRequest, DownloadProce
             PendingHeaderHandler headers(&pending, 1);
             GetPostConnectionSettings direct;
             int status = 0;
-            const int code = HTTPGetWithStopCallback(url.c_str(), fetched.GetText(), direct, &headers, &status, {}, {},
-                                                     context.stopRequested);
+            const int code = HTTPGetWithStopCallback(url.c_str(), fetched.GetSystemPath().c_str(), direct, &headers,
+                                                     &status, {}, {}, context.stopRequested);
             FetchResult result;
             SetResultFromClientCode(result, code, status, url);
             if (result.IsSuccess()) {

@@ -228,8 +228,8 @@ FetchResult& ForwardedFetch(FetchResult& result, const std::string& url, bool us
         const FileLocation body = NewTemporaryPath();
         GetStopAdapter stopAdapter(stop);
         int httpStatus = 0;
-        const int code = HTTPGet(ForwardingServiceURL("ForwardGetPost.exe").c_str(), settings, body.GetText(), &adapter,
-                                 &httpStatus, 0, progress, status, stopAdapter);
+        const int code = HTTPGet(ForwardingServiceURL("ForwardGetPost.exe").c_str(), settings,
+                                 body.GetSystemPath().c_str(), &adapter, &httpStatus, 0, progress, status, stopAdapter);
         try {
             DeleteFileOrDirectoryIfPresent(body);
         } catch (...) {}
@@ -253,10 +253,11 @@ FetchResult& SocketFetch(FetchResult& result, const std::string& url, const File
     int httpStatus = 0;
     int code = -23;
     try {
-        code = postFile.empty() ? HTTPGetWithStopCallback(url.c_str(), target.GetText(), settings, &headers,
-                                                          &httpStatus, progress, status, stop)
-                                : HTTPPostWithStopCallback(url.c_str(), postFile.c_str(), target.GetText(), settings,
-                                                           &headers, &httpStatus, progress, status, stop);
+        code = postFile.empty()
+                   ? HTTPGetWithStopCallback(url.c_str(), target.GetSystemPath().c_str(), settings, &headers,
+                                             &httpStatus, progress, status, stop)
+                   : HTTPPostWithStopCallback(url.c_str(), postFile.c_str(), target.GetSystemPath().c_str(), settings,
+                                              &headers, &httpStatus, progress, status, stop);
     } catch (...) {
         code = -23;
     }
