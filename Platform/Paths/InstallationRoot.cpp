@@ -1,6 +1,7 @@
 #include "Platform/Paths/InstallationRoot.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 std::string InstallationRoot() {
     const char* value = std::getenv(kInstallationRootVariable);
@@ -24,3 +25,11 @@ std::string DataDirectory() { return InstallationPath("var/lib"); }
 std::string RunDirectory() { return InstallationPath("var/run"); }
 std::string ConfigurationDirectory() { return InstallationPath("etc"); }
 std::string ProgramDirectory() { return InstallationPath("bin"); }
+
+std::string ResolveLogFilePath(const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
+    const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
+    std::error_code ignored;
+    std::filesystem::create_directories(full.parent_path(), ignored);
+    return full.string();
+}

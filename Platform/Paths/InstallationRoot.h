@@ -26,4 +26,10 @@ std::string LogDirectory();            // var/log
 std::string DataDirectory();           // var/lib
 std::string RunDirectory();            // var/run: pid files, sockets
 std::string ConfigurationDirectory();  // etc
-std::string ProgramDirectory();        // bin
+
+// A service's log file setting as a path: a relative one lies in the log
+// folder (on the platform this came from it was relative to the service's
+// working folder), whose folders are created; an absolute or empty one is
+// kept.
+std::string ResolveLogFilePath(const std::string& path);
+std::string ProgramDirectory();  // bin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,18 @@ TEST_F(PlatformPathsTest, JoinsRelativePaths) {
         setenv(kInstallationRootVariable, c.root, 1);
         EXPECT_EQ(InstallationPath(c.relative), c.expected) << c.root << " + " << c.relative;
     }
+}
+
+TEST_F(PlatformPathsTest, LogFilesOfServicesLieInTheLogFolder) {
+    char pattern[] = "/tmp/vnt-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    setenv(kInstallationRootVariable, root.c_str(), 1);
+    EXPECT_EQ(ResolveLogFilePath("logs/service.txt"), root + "/var/log/logs/service.txt");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/var/log/logs"));
+    EXPECT_EQ(ResolveLogFilePath("/elsewhere/service.txt"), "/elsewhere/service.txt");
+    EXPECT_EQ(ResolveLogFilePath(""), "");
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "RootServer/Service/RootServerService.h"
 
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "Platform/Paths/InstallationRoot.h"
@@ -22,16 +20,6 @@ namespace {
 
 constexpr int kAgentScope = 2;
 constexpr int kPlugInStopPolls = 60;
-
-// A relative log file path lies in the installation's log folder (on the
-// platform this came from it was relative to the service's working folder).
-std::string ResolveLogFilePath(const std::string& path) {
-    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
-    const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
-    std::error_code ignored;
-    std::filesystem::create_directories(full.parent_path(), ignored);
-    return full.string();
-}
 
 }  // namespace
 

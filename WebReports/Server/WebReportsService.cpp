@@ -1,6 +1,5 @@
 #include "WebReports/Server/WebReportsService.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "Platform/Paths/InstallationRoot.h"
@@ -17,18 +16,6 @@
 #include "WebReports/Text/DebugLog.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/SystemService.h"
-
-namespace {
-
-std::string ResolveLogFilePath(const std::string& path) {
-    if (path.empty() || std::filesystem::path(path).is_absolute()) return path;
-    const std::filesystem::path full = std::filesystem::path(LogDirectory()) / path;
-    std::error_code ignored;
-    std::filesystem::create_directories(full.parent_path(), ignored);
-    return full.string();
-}
-
-}  // namespace
 
 bool InitWebReportsInstance() {
     static LogWriterRegistration logging(std::make_unique<RegistryControlledLogWriter>(

@@ -1,0 +1,82 @@
+#include "Tools/VNTGather/GatherService.h"
+
+#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/Settings/Configuration.h"
+#include "Tools/VNTGather/ForwardingPlugIns.h"
+#include "Windows/Service/SystemService.h"
+#include "Windows/System/PlatformInitialization.h"
+
+namespace {
+
+ForwardGetPlugIn forwardGetPlugIn;
+ForwardGetPostPlugIn forwardGetPostPlugIn;
+
+}  // namespace
+
+void GatherServiceConnection::ServeFile(const StringPL&) { SendError(501); }
+
+GatherServiceProtocol::GatherServiceProtocol(StatusUpdater& status, std::uint32_t connectionLimit)
+    : HTTPProtocol(status, nullptr, connectionLimit), pool_(connectionLimit) {}
+
+GatherServiceProtocol::~GatherServiceProtocol() { pool_.DestroyAll(); }
+std::size_t GatherServiceProtocol::GetConnectionCount() { return pool_.GetCount(); }
+HTTPConnection* GatherServiceProtocol::GetConnection(std::size_t index) { return pool_.Get(index); }
+HTTPConnection* GatherServiceProtocol::CreateConnection() {
+    return pool_.Create(GetSettings(), GetStatusUpdater(), GetContext());
+}
+void GatherServiceProtocol::DestroyConnections() { pool_.DestroyAll(); }
+
+GatherServiceServer::GatherServiceServer(StatusUpdater& status) : HTTPServer(status), protocol_(status, 16383) {}
+GatherServiceServer::~GatherServiceServer() = default;
+
+void GatherServiceServer::Configure(const HTTPServerConfiguration& configuration) {
+    ApplyConfiguration(configuration, protocol_);
+    // Plain HTTP on its own port, never throttled dynamically.
+    protocol_.SetPort(ConfigurationNumber(2, "GatherService", "HTTPServer", "PortNumber", kGatherServiceDefaultPort));
+    protocol_.GetSettings().useSSL = false;
+}
+
+void GatherServiceServer::Initialize() {
+    status_.LogMessage("GatherServiceServer: Initialize");
+    connectionManager_.AddProtocol(protocol_);
+    connectionManager_.Initialize();
+    status_.LogMessage("GatherServiceServer: Initialize Complete");
+}
+
+GatherService::GatherService() : configuration_("GatherService") {}
+
+void GatherService::Run() {
+    status_.SetLogFilePath(ResolveLogFilePath(configuration_.LogFilePath.GetText()));
+    status_.SetLogFileSizeLimit(static_cast<std::int32_t>(configuration_.LogFileSizeLimit.GetValue()));
+    if (!InitializePlatform()) {
+        status_.LogMessage("Failed Platform-specific initialization!  Exiting.\n");
+        return;
+    }
+    if (GatherServiceStopFlag()) status_.RequestAbort();
+    HTTPPlugInRegistry::Instance().StartAll();
+    while (!status_.IsAbortRequested()) {
+        GatherServiceServer server(status_);
+        server.Configure(configuration_);
+        server.Initialize();
+        server.Run();
+        server.Close();
+        if (GatherServiceStopFlag()) {
+            HTTPPlugInRegistry::Instance().StopAllAndWait(status_);
+            return;
+        }
+        status_.Reset();
+    }
+}
+
+void GatherService::Stop() {
+    GatherServiceStopFlag() = true;
+    status_.RequestAbort();
+}
+
+int GatherServiceEntry(int argc, char** argv) {
+    GatherService gather;
+    SystemService service(
+        "GatherService", "Vantrel Viravoziri GatherService", [&gather] { gather.Run(); }, [&gather] { gather.Stop(); });
+    return service.Run(argc, argv);
+}
