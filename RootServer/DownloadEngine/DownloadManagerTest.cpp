@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -120,6 +122,18 @@ TEST(RetryState, BackOffDoublesUpToTheMaximum) {
     EXPECT_EQ(RetryDelayMinutes(4, 1, 10), 8u);
     EXPECT_EQ(RetryDelayMinutes(5, 1, 10), 10u);
     EXPECT_EQ(RetryDelayMinutes(400, 1, 10), 10u);
+}
+
+TEST(JobFolder, ItemMarkersAreReadInOneListing) {
+    test_support::TemporaryFolder folder;
+    for (const char* name : {"sha1_1_aa", "sha1_12_bb", "sha1_12_cc", "sha1__dd", "sha1_x_ee", "sha1_3", "1", "2_tmp"})
+        std::ofstream(folder.Path(name)) << "";
+    const std::map<int, std::vector<std::string>> markers = ReadItemMarkers(FileLocation(folder.Path()));
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers.at(1), std::vector<std::string>{"aa"});
+    std::vector<std::string> twelve = markers.at(12);
+    std::sort(twelve.begin(), twelve.end());
+    EXPECT_EQ(twelve, (std::vector<std::string>{"bb", "cc"}));
 }
 
 TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {

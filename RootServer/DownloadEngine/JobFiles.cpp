@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Time/Clock.h"
@@ -103,4 +104,23 @@ void JobDebugLog(const std::string& text) {
         file.WriteAt(file.GetSize(), ConstData(line));
         file.Close();
     } catch (...) {}
+}
+
+std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory) {
+    std::map<int, std::vector<std::string>> markers;
+    for (DirectoryIterator entry(jobDirectory, "sha1_*"); entry.IsValid(); entry.Next()) {
+        const std::string name = entry->GetName();
+        const std::size_t underscore = name.find('_', 5);
+        if (underscore == std::string::npos || underscore == 5 || underscore - 5 > 9) continue;
+        int n = 0;
+        bool digits = true;
+        for (std::size_t i = 5; i < underscore; ++i) {
+            if (name[i] < '0' || name[i] > '9')
+                digits = false;
+            else
+                n = n * 10 + (name[i] - '0');
+        }
+        if (digits) markers[n].push_back(name.substr(underscore + 1));
+    }
+    return markers;
 }

@@ -7,9 +7,12 @@
 //           little-endian unsigned value
 //   failed  the failure texts, appended without separator
 //   0       the success file: the single byte "A"
+//   sha1_<n>_<hash>  item n is the cached file of that SHA-1
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Files/FileLocation.h"
 
@@ -38,6 +41,10 @@ private:
 std::uint32_t CurrentMinute();
 // The back-off in minutes after the given number of retries.
 std::uint32_t RetryDelayMinutes(std::uint32_t retryCount, std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes);
+
+// The folder's item markers in one listing: item number -> the hashes its
+// markers name (a folder of many items is not listed once per item).
+std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory);
 
 // Appends a failure text to the folder's "failed" file; errors ignored.
 void WriteFailedFile(const FileLocation& jobDirectory, const std::string& text);

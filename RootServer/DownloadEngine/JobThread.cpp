@@ -7,18 +7,17 @@
 #include "RootServer/Files/DirectoryTrees.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
-#include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileWriter.h"
 
 namespace {
 
-bool ItemPresent(const FileLocation& jobDirectory, int n) {
+// The item's file is there, or a marker names it in the cache.
+bool ItemPresent(const FileLocation& jobDirectory, int n, const std::map<int, std::vector<std::string>>& markers) {
+    if (markers.count(n) != 0) return true;
     FileItem item;
-    if (item.Find(FileLocation::FileLocationJoin(jobDirectory, std::to_string(n).c_str()))) return true;
-    DirectoryIterator markers(jobDirectory, "sha1_" + std::to_string(n) + "_*");
-    return markers.IsValid();
+    return item.Find(FileLocation::FileLocationJoin(jobDirectory, std::to_string(n).c_str()));
 }
 
 DownloadThrottle CurrentThrottle() {
@@ -85,13 +84,15 @@ void JobThread::RunItems() {
     GetPostConnectionSettings settings = source_.MakeConnectionSettings();
     const FileLocation pending = FileLocation::FileLocationJoin(jobDirectory_, "pending");
     const std::string leaf = jobDirectory_.GetLeafName();
+    // Markers are written before a job starts and after it ends, never during.
+    const std::map<int, std::vector<std::string>> markers = ReadItemMarkers(jobDirectory_);
     for (std::size_t i = 0; i < items_.Count(); ++i) {
         DownloadItem& item = items_[i];
         if (!item.enabled) continue;
         const int n = static_cast<int>(i + 1);
         std::string retryText;
         std::string failureText = "DownloadManager provided with no source configuration";
-        if (ItemPresent(jobDirectory_, n)) {
+        if (ItemPresent(jobDirectory_, n, markers)) {
             failureText.clear();
         } else {
             std::string url;

@@ -130,16 +130,16 @@ ActionDownloadStatus BuildActionDownloadStatus(std::uint32_t actionID, const std
     const bool waiting =
         retryKnown && minute - wait < retry.lastAttemptMinute && retry.lastAttemptMinute < minute + wait;
     const std::string cache = Join(FileLocation(storeDirectory), "sha1").str();
+    const std::map<int, std::vector<std::string>> markers = ReadItemMarkers(folder);
     for (std::size_t i = 0; i < request.items.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         DownloadItemStatus item{request.items[i].url};
         item.totalBytes = PendingSlot(pending, i);
         bool sized = false;
-        for (DirectoryIterator marker(folder, "sha1_" + n + "_*"); marker.IsValid() && !sized; marker.Next()) {
-            const std::string name = marker->GetName();
-            const FileLocation cached = Join(FileLocation(cache), name.substr(name.rfind('_') + 1));
+        const auto named = markers.find(static_cast<int>(i + 1));
+        for (std::size_t k = 0; named != markers.end() && k < named->second.size() && !sized; ++k) {
             FileItem found;
-            if (found.Find(cached)) {
+            if (found.Find(Join(FileLocation(cache), named->second[k]))) {
                 item.bytesDownloaded = static_cast<std::uint32_t>(found.GetSize());
                 sized = true;
             }
