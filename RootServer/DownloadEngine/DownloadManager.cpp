@@ -175,19 +175,25 @@ void ServiceDownloadManager::FileIntoCache(const JobThread& job, const FileLocat
             if (!existing.Find(cached)) {
                 EnsureDirectoryExists(cacheDirectory_);
                 EnsureDirectoryExists(algorithmDirectory);
-                CopyFileReplacing(file, cached);
+                // A SHA-1 file leaves the job folder for a marker, so it is
+                // moved (renamed on one file system) rather than copied.
+                if (algorithm == "sha1")
+                    MoveFileReplacing(file, cached);
+                else
+                    CopyFileReplacing(file, cached);
             }
-        } catch (...) {
-            continue;
-        }
-        if (algorithm == "sha1") {
+            if (algorithm != "sha1") continue;
             try {
                 FileWriter marker(Join(jobDirectory, "sha1_" + n + "_" + hash));
                 marker.Close();
                 DeleteFileOrDirectoryIfPresent(file);
             } catch (...) {
-                // The file stays where it is and is served from there.
+                // Without a marker the file is served from the job folder.
+                FileItem kept;
+                if (!kept.Find(file)) CopyFileReplacing(cached, file);
             }
+        } catch (...) {
+            continue;
         }
     }
 }

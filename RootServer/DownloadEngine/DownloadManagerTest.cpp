@@ -136,6 +136,25 @@ TEST(JobFolder, ItemMarkersAreReadInOneListing) {
     EXPECT_EQ(twelve, (std::vector<std::string>{"bb", "cc"}));
 }
 
+TEST(JobFolder, MarkerLookupsSeeEveryChangeOfTheFolder) {
+    test_support::TemporaryFolder folder;
+    const FileLocation location(folder.Path());
+    ItemMarkerCache cache;
+    EXPECT_TRUE(cache.HashesOf(location, 1).empty());
+    std::ofstream(folder.Path("sha1_1_aa")) << "";
+    EXPECT_EQ(cache.HashesOf(location, 1), std::vector<std::string>{"aa"});
+    // A folder unchanged for a while is listed once; a change is still seen.
+    const auto aged = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30);
+    std::filesystem::last_write_time(folder.Path(), aged);
+    EXPECT_EQ(cache.HashesOf(location, 1), std::vector<std::string>{"aa"});
+    EXPECT_TRUE(cache.HashesOf(location, 2).empty());
+    std::ofstream(folder.Path("sha1_2_bb")) << "";
+    EXPECT_EQ(cache.HashesOf(location, 2), std::vector<std::string>{"bb"});
+    std::filesystem::remove(folder.Path("sha1_1_aa"));
+    EXPECT_TRUE(cache.HashesOf(location, 1).empty());
+    EXPECT_TRUE(cache.HashesOf(FileLocation(folder.Path("missing")), 1).empty());
+}
+
 TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {
     const std::string first = Pattern(70000, 1);
     const std::string second = Pattern(1234, 2);

@@ -1,5 +1,7 @@
 #include "RootServer/DownloadEngine/JobFiles.h"
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include "RootServer/Settings/ClientSettings.h"
@@ -123,4 +125,33 @@ std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobD
         if (digits) markers[n].push_back(name.substr(underscore + 1));
     }
     return markers;
+}
+
+std::vector<std::string> ItemMarkerCache::HashesOf(const FileLocation& jobDirectory, int n) {
+    using Clock = std::filesystem::file_time_type::clock;
+    const std::string path = jobDirectory.GetSystemPath();
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const std::int64_t stamp = modified.time_since_epoch().count();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = listings_.find(path);
+        if (found != listings_.end() && found->second.modified == stamp) {
+            const auto item = found->second.markers.find(n);
+            return item == found->second.markers.end() ? std::vector<std::string>() : item->second;
+        }
+    }
+    Listing listing{stamp, ReadItemMarkers(jobDirectory)};
+    const auto item = listing.markers.find(n);
+    std::vector<std::string> hashes = item == listing.markers.end() ? std::vector<std::string>() : item->second;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Clock::now() - modified > std::chrono::seconds(2)) {
+        constexpr std::size_t kMostFolders = 1024;
+        if (listings_.size() >= kMostFolders) listings_.clear();
+        listings_[path] = std::move(listing);
+    } else {
+        listings_.erase(path);
+    }
+    return hashes;
 }

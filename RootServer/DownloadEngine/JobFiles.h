@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,25 @@ std::uint32_t RetryDelayMinutes(std::uint32_t retryCount, std::uint32_t retryMin
 // The folder's item markers in one listing: item number -> the hashes its
 // markers name (a folder of many items is not listed once per item).
 std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory);
+
+// The item markers of action folders, for answers that look up one item at a
+// time: a folder is listed again only when it changed. A listing is kept
+// only while the folder's modification time is what it was and lies more
+// than two seconds before the listing (a file added within the same clock
+// tick would not change the time again). Safe for many threads.
+class ItemMarkerCache {
+public:
+    // The hashes that the markers of item n in the folder name.
+    std::vector<std::string> HashesOf(const FileLocation& jobDirectory, int n);
+
+private:
+    struct Listing {
+        std::int64_t modified = 0;
+        std::map<int, std::vector<std::string>> markers;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Listing> listings_;
+};
 
 // Appends a failure text to the folder's "failed" file; errors ignored.
 void WriteFailedFile(const FileLocation& jobDirectory, const std::string& text);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -282,10 +283,10 @@ void FlushDownloadCache(StatusUpdater& abortSource, std::chrono::milliseconds po
 std::string FindCachedDownload(std::uint32_t actionID, int index) {
     const std::string location = GetDownloadContentLocation();
     try {
+        // An action of many downloads is not listed again for each of them.
+        static ItemMarkerCache markers;
         const FileLocation folder = Join(location, std::to_string(actionID));
-        for (DirectoryIterator entry(folder, "sha1_" + std::to_string(index) + "_*"); entry.IsValid(); entry.Next()) {
-            const std::string name = entry->GetName();
-            const std::string sha1 = name.substr(name.rfind('_') + 1);
+        for (const std::string& sha1 : markers.HashesOf(folder, index)) {
             if (!sha1.empty() && Exists(Join(Join(location, "sha1").str(), sha1)))
                 return GetDownloadCachePath() + "/" + sha1;
         }

@@ -278,10 +278,12 @@ TEST(GetPostURL, SplitHostPortAndPath) {
         EXPECT_EQ(parts.path, c.path) << c.rest;
         EXPECT_EQ(parts.hasPath, c.hasPath) << c.rest;
     }
-    EXPECT_TRUE(ShouldUseProxy("proxy", "localhost"));
-    EXPECT_TRUE(ShouldUseProxy("proxy", "127.0.0.2"));
-    EXPECT_FALSE(ShouldUseProxy("proxy", "127.0.0.1"));
-    EXPECT_FALSE(ShouldUseProxy("proxy", "127.0.0.100"));  // only the first nine characters count
+    // Only this machine's loopback is reached directly.
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.1.2.3", "LocalHost", "::1", "[::1]"})
+        EXPECT_FALSE(ShouldUseProxy("proxy", host)) << host;
+    for (const char* host : {"127.0.0.1.example.com", "127.0.0.100x", "127.0.0.1:80", "localhost.example.com",
+                             "128.0.0.1", "example.com", ""})
+        EXPECT_TRUE(ShouldUseProxy("proxy", host)) << host;
     EXPECT_FALSE(ShouldUseProxy("", "example.com"));
 }
 

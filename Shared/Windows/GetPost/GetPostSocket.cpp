@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,23 @@ HTTPURLParts SplitHTTPURL(const char* rest, std::uint16_t defaultPort) {
     return parts;
 }
 
+namespace {
+
+bool IsLoopbackHost(const std::string& host) {
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (host == "::1" || host == "[::1]") return true;
+    if (host.size() != 9) return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(host[i])) != "localhost"[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ShouldUseProxy(const std::string& proxyHost, const std::string& host) {
-    return !proxyHost.empty() && host.compare(0, 9, "127.0.0.1") != 0;
+    return !proxyHost.empty() && !IsLoopbackHost(host);
 }
 
 namespace {

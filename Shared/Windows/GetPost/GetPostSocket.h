@@ -33,8 +33,10 @@ struct HTTPURLParts {
 // rest: the URL after "http://".
 HTTPURLParts SplitHTTPURL(const char* rest, std::uint16_t defaultPort);
 
-// A proxy is used when one is named and the host does not begin with the
-// nine characters "127.0.0.1".
+// A proxy is used when one is named and the host is not this machine's
+// loopback: a dotted IPv4 address of 127.0.0.0/8, "::1" (bracketed or not)
+// or "localhost" in any letter case. A name that merely begins like a
+// loopback address ("127.0.0.1.example.com") goes through the proxy.
 bool ShouldUseProxy(const std::string& proxyHost, const std::string& host);
 
 // A dotted IPv4 address, else the first IPv4 address of the name. False when
