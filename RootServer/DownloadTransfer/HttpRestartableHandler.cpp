@@ -1,5 +1,6 @@
 #include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -105,6 +106,7 @@ void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, c
     bytes_ = 0;
     pendingWritten_ = false;
     complete_ = false;
+    fileDigest_.reset();
     throttle_ = throttle;
     const std::string n = std::to_string(index);
     targetPath_ = Join(jobDirectory, n);
@@ -257,6 +259,31 @@ void HttpRestartableHandler::BeginBody() {
         tmpWriter_.Attach(tmpFile_, 0);
     }
     blockDigest_.Begin();
+    StartFileDigest();
+}
+
+void HttpRestartableHandler::StartFileDigest() {
+    fileDigest_.reset();
+    if (item_->hashValue.empty() || item_->hashValue == "null") return;
+    const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
+    if (!digest) return;
+    auto running = std::make_unique<OpenSSLHash>(digest);
+    running->Begin();
+    if (bytes_ != 0) {
+        try {
+            FileReadingPath kept(tmpPath_);
+            std::string buffer(1 << 20, '\0');
+            for (std::uint64_t at = 0; at < bytes_;) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_ - at));
+                if (kept.ReadAt(at, MutableData(buffer.data(), want)) != want) return;
+                running->Receive(ConstData(buffer.data(), want));
+                at += want;
+            }
+        } catch (...) {
+            return;  // the finished file is read and digested instead
+        }
+    }
+    fileDigest_ = std::move(running);
 }
 
 void HttpRestartableHandler::WriteBlockRecord() {
@@ -267,6 +294,7 @@ void HttpRestartableHandler::WriteBlockRecord() {
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
     if (length == 0) return;
     tmpWriter_.Write(ConstData(data, length));
+    if (fileDigest_) fileDigest_->Receive(ConstData(data, length));
     const std::uint64_t old = bytes_;
     bytes_ += length;
     std::size_t room = static_cast<std::size_t>(kResumeBlockSize - old % kResumeBlockSize);
@@ -289,7 +317,10 @@ void HttpRestartableHandler::EndBody() {
     tmpFile_.Close();
     if (!item_->hashValue.empty() && item_->hashValue != "null") {
         const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
-        const bool matches = digest && HashTextsEqual(ComputeFileDigestText(tmpPath_, digest), item_->hashValue);
+        const std::string actual = !digest       ? std::string()
+                                   : fileDigest_ ? fileDigest_->GetHashValue().ToHex()
+                                                 : ComputeFileDigestText(tmpPath_, digest);
+        const bool matches = digest && HashTextsEqual(actual, item_->hashValue);
         if (!matches) {
             // A file that fails its hash is never resumed: the next source
             // starts afresh.

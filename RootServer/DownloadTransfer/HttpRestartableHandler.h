@@ -85,6 +85,7 @@ public:
 
 private:
     void WriteBlockRecord();
+    void StartFileDigest();
     std::uint32_t VerifiedBlocks();
 
     DownloadItem* item_ = nullptr;
@@ -105,4 +106,8 @@ private:
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
     OpenSSLHash blockDigest_;
+    // The declared hash's digest of every byte of the file so far, so that
+    // a finished transfer is checked without reading the file again; none
+    // when no hash is declared or the resumed part could not be read.
+    std::unique_ptr<OpenSSLHash> fileDigest_;
 };
