@@ -121,9 +121,7 @@ TEST_F(OperatorSignaturePolicyTest, ChainsOfOtherLengthsAreRefused) {
     // Two certificates: the authority signs.
     EXPECT_EQ(Verify(Sign(hierarchy_.authority, {}), "jane").second, (std::vector<std::string>{Refused("jane")}));
     // Five: a certificate under an operator's.
-    CertificateFields fields;
-    fields.commonName = "Under Jane";
-    fields.serialHex = "07";
+    const CertificateFields fields{.commonName = "Under Jane", .serialHex = "07"};
     const TestIdentity jane = hierarchy_.MakeOperator("07");
     const TestIdentity under = MakeTestIdentity(fields, &jane);
     const std::string text = Sign(
