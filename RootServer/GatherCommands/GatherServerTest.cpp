@@ -245,7 +245,13 @@ TEST_F(GatherServerTest, ACommittedVersionIsAnnouncedToRegisteredAgents) {
     publisher_.Publish(1, MakeSiteFiles(1));
     SubscribeAndCommit(server, 1);
     const std::uint32_t checksum = SiteURLChecksum(publisher_.GatherURL());
-    const std::string packet = agent.Receive();
+    std::string packet = agent.Receive();
+    // The gather announces the version committed until then (none) before
+    // the commit; on a slow machine its batch leaves before the commit's
+    // announcement can replace it.
+    if (packet.size() == 25u && packet == BuildPingPacket(kPingGatherHash, 0, checksum, BigEndian32(packet, 5))) {
+        packet = agent.Receive();
+    }
     ASSERT_EQ(packet.size(), 25u) << server.Log();
     EXPECT_EQ(packet, BuildPingPacket(kPingGatherHash, 1, checksum, BigEndian32(packet, 5)));
     EXPECT_EQ(agent.Receive(300), "");
