@@ -108,11 +108,10 @@ TEST_F(OperatorSignaturePolicyTest, AnUnlistedOperatorIsNeverMatchedByASerialNum
 }
 
 TEST_F(OperatorSignaturePolicyTest, ACertificateBoundToASiteIsRefused) {
-    CertificateFields fields;
-    fields.commonName = "Jane";
-    fields.nameAttributes = {"Type:Operator"};
-    fields.serialHex = "07";
-    fields.privateExtensions = {{PrivateObject::IntendedSite, "SomeSite"}};
+    const CertificateFields fields{.commonName = "Jane",
+                                   .nameAttributes = {"Type:Operator"},
+                                   .serialHex = "07",
+                                   .privateExtensions = {{PrivateObject::IntendedSite, "SomeSite"}}};
     const std::string text = SignAsOperator(MakeTestIdentity(fields, &hierarchy_.site));
     EXPECT_EQ(Verify(text, "jane"), (std::pair<bool, std::vector<std::string>>{false, {Refused("jane")}}));
 }
