@@ -1,6 +1,7 @@
 #include "Platform/ServiceControl/UnitFile.h"
 
 #include "Platform/ServiceControl/ServiceControlError.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,25 +73,6 @@ void CheckAccount(const std::string& account) {
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 void WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -161,7 +143,7 @@ bool InstallServiceUnit(const ServiceUnit& unit) {
     std::string pattern = path + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    FileDescriptor file(::mkstemp(name.data()));
+    DescriptorHandle file(::mkstemp(name.data()));
     if (file.Get() < 0)
         throw ServiceControlError("The unit file " + path + " cannot be created: " + SystemErrorText(errno));
     const std::string temporary(name.data());
@@ -173,7 +155,7 @@ bool InstallServiceUnit(const ServiceUnit& unit) {
     WriteAll(file.Get(), text);
     if (::fchmod(file.Get(), 0644) != 0 || ::fsync(file.Get()) != 0)
         throw ServiceControlError("The unit file " + path + " cannot be written: " + SystemErrorText(errno));
-    if (::close(file.Release()) != 0)
+    if (file.Close() != 0)
         throw ServiceControlError("The unit file " + path + " cannot be written: " + SystemErrorText(errno));
     // link() never replaces an existing unit, so a concurrent install loses cleanly.
     if (::link(temporary.c_str(), path.c_str()) != 0) {

@@ -40,7 +40,7 @@ std::string BuildPingPacket(std::uint32_t type, std::uint32_t argument, std::uin
 
 BITSUDPSender::BITSUDPSender(std::uint16_t port, std::uint32_t repetitions)
     : port_(port), repetitions_(repetitions == 0 ? 1 : (repetitions > 8 ? 8 : repetitions)) {
-    socket_ = SocketHandle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    socket_ = DescriptorHandle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket_.IsOpen()) {
         std::printf("ERROR: unable to create socket (Error #%i).\n", errno);
         throw SocketError();

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/Exceptions.h"
-#include "Sharewell/HTTP/Server/SocketHandle.h"
 
 // A socket operation of the notification sender failed.
 class SocketError : public ExceptionPL {
@@ -68,7 +68,7 @@ private:
         std::uint32_t address;
     };
 
-    SocketHandle socket_;
+    DescriptorHandle socket_;
     std::uint16_t port_;
     std::uint32_t repetitions_;
     Datagram group_[kGroup];

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
-#include "Sharewell/Files/FileHandle.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/UniqueNames.h"
 
@@ -50,8 +50,8 @@ void ReplacementFile::Commit() {
 
 namespace {
 
-FileHandle OpenFolder(const FileLocation& folder) {
-    FileHandle handle(::open(folder.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+DescriptorHandle OpenFolder(const FileLocation& folder) {
+    DescriptorHandle handle(::open(folder.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle.IsOpen()) ThrowFileErrorFromErrno(errno, folder);
     return handle;
 }
@@ -59,11 +59,11 @@ FileHandle OpenFolder(const FileLocation& folder) {
 }  // namespace
 
 void FlushFileSystemOf(const FileLocation& folder) {
-    const FileHandle handle = OpenFolder(folder);
+    const DescriptorHandle handle = OpenFolder(folder);
     if (::syncfs(handle.Get()) != 0) ThrowFileErrorFromErrno(errno, folder);
 }
 
 void FlushFolderEntries(const FileLocation& folder) {
-    const FileHandle handle = OpenFolder(folder);
+    const DescriptorHandle handle = OpenFolder(folder);
     if (::fsync(handle.Get()) != 0 && errno != EINVAL) ThrowFileErrorFromErrno(errno, folder);
 }

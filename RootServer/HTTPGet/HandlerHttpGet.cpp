@@ -13,6 +13,7 @@
 #include <string>
 
 #include "RootServer/HTTPGet/HttpErrors.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Windows/GetPost/ArrivalTimeBackChannel.h"
 #include "Windows/GetPost/GetPostSocket.h"
 #include "Windows/GetPost/ResponseHeaderParser.h"
@@ -22,21 +23,6 @@ namespace {
 constexpr int kTextBufferSize = 1024;
 constexpr std::size_t kReceiveBytes = 4096;
 constexpr std::size_t kMaximumRequestLine = 4095;
-
-class SocketHolder {
-public:
-    SocketHolder() = default;
-    SocketHolder(const SocketHolder&) = delete;
-    SocketHolder& operator=(const SocketHolder&) = delete;
-    ~SocketHolder() {
-        if (socket_ >= 0) ::close(socket_);
-    }
-    void Reset(int socket) { socket_ = socket; }
-    int Get() const { return socket_; }
-
-private:
-    int socket_ = -1;
-};
 
 // Ends the socket library's use on every path.
 class SocketLibraryUse {
@@ -172,7 +158,7 @@ int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentia
 
 int RunOneRequest(HttpHandlerBase& handler, GetPostConnectionSettings& settings, const RequestTarget& target,
                   Credentials& credentials, std::uint32_t timeoutMilliseconds) {
-    SocketHolder socket;
+    DescriptorHandle socket;
     handler.SetStatusText("Looking up server");
     socket.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
     if (socket.Get() < 0) {

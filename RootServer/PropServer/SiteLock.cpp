@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "RootServer/PropServer/PropagationErrors.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/TextFormat.h"
-#include "Sharewell/Files/FileHandle.h"
 #include "Sharewell/Files/FileOperations.h"
 
 namespace {
@@ -18,8 +18,9 @@ FileLocation Join(const FileLocation& directory, const char* name) {
 
 // Creates the file exclusively, write-only, readable and writable by the
 // owner only.
-FileHandle CreateExclusively(const FileLocation& path) {
-    return FileHandle(::open(path.GetSystemPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0600));
+DescriptorHandle CreateExclusively(const FileLocation& path) {
+    return DescriptorHandle(
+        ::open(path.GetSystemPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0600));
 }
 
 bool WriteAll(int handle, const unsigned char* bytes, std::size_t count) {
@@ -38,7 +39,7 @@ bool WriteAll(int handle, const unsigned char* bytes, std::size_t count) {
 bool ReadLockFile(const FileLocation& lockFile, std::uint32_t& value, int& bytesRead) {
     value = 0;
     bytesRead = 0;
-    const FileHandle file(::open(lockFile.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC));
+    const DescriptorHandle file(::open(lockFile.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.IsOpen()) return false;
     unsigned char bytes[4] = {};
     while (bytesRead < 4) {
@@ -52,7 +53,7 @@ bool ReadLockFile(const FileLocation& lockFile, std::uint32_t& value, int& bytes
 }
 
 LockCreation CreateLockFile(const FileLocation& lockFile, std::uint32_t time, const DebugLineWriter& debug) {
-    FileHandle file = CreateExclusively(lockFile);
+    DescriptorHandle file = CreateExclusively(lockFile);
     if (!file.IsOpen()) return LockCreation::Exists;
     debug(FormatToString("Creating lock: currentTime:%u, expires at:%u", time, time + kLockLifetime));
     const unsigned char bytes[4] = {static_cast<unsigned char>(time), static_cast<unsigned char>(time >> 8),
@@ -78,7 +79,7 @@ void CheckLockToken(std::uint32_t token, const FileLocation& siteDirectory, cons
 
 bool ReleaseSiteLock(const FileLocation& siteDirectory, std::uint32_t token, const DebugLineWriter& debug) {
     const FileLocation remover = Join(siteDirectory, "removelock");
-    FileHandle guard = CreateExclusively(remover);
+    DescriptorHandle guard = CreateExclusively(remover);
     if (!guard.IsOpen()) return false;
     const FileLocation lockFile = Join(siteDirectory, "lockfile");
     bool released = false;

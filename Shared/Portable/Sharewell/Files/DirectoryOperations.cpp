@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
-#include "Sharewell/Files/FileHandle.h"
 #include "Windows/Error/ErrnoMapping.h"
 #include "Windows/Error/LastError.h"
 #include "Windows/Error/Win32Codes.h"
@@ -86,7 +86,7 @@ void DeleteEntriesOf(int folder, const FileLocation& location) {
             ThrowFileErrorFromErrno(errno, entry);
         }
         if (S_ISDIR(status.st_mode)) {
-            FileHandle child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            DescriptorHandle child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child.IsOpen()) {
                 if (errno == ENOENT) {
                     continue;
@@ -107,7 +107,7 @@ void DeleteEntriesOf(int folder, const FileLocation& location) {
 
 // Opens the directory of a tree delete; DirectoryNotFoundError unless a real
 // directory (not a link to one) is there.
-FileHandle OpenTreeRoot(const FileLocation& location, const std::string& path) {
+DescriptorHandle OpenTreeRoot(const FileLocation& location, const std::string& path) {
     if (path.empty()) {
         throw DirectoryNotFoundError(Refusal(Win32Code::PathNotFound));
     }
@@ -118,7 +118,7 @@ FileHandle OpenTreeRoot(const FileLocation& location, const std::string& path) {
     if (!S_ISDIR(status.st_mode)) {
         throw DirectoryNotFoundError(Refusal(Win32Code::InvalidDirectoryName));
     }
-    FileHandle root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DescriptorHandle root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.IsOpen()) {
         if (errno == ELOOP || errno == ENOTDIR) {
             throw DirectoryNotFoundError(Refusal(Win32Code::InvalidDirectoryName));
@@ -176,7 +176,7 @@ void RemoveEmptyDirectory(const FileLocation& location) {
 
 void DeleteDirectoryTree(const FileLocation& location) {
     const std::string path = TreePath(location);
-    FileHandle root = OpenTreeRoot(location, path);
+    DescriptorHandle root = OpenTreeRoot(location, path);
     DeleteEntriesOf(root.Get(), location);
     root.Close();
     if (::rmdir(path.c_str()) != 0) {
@@ -186,6 +186,6 @@ void DeleteDirectoryTree(const FileLocation& location) {
 
 void DeleteDirectoryContents(const FileLocation& location) {
     const std::string path = TreePath(location);
-    FileHandle root = OpenTreeRoot(location, path);
+    DescriptorHandle root = OpenTreeRoot(location, path);
     DeleteEntriesOf(root.Get(), location);
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
-#include "Sharewell/Files/FileHandle.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Windows/Error/ErrnoMapping.h"
 #include "Windows/Error/LastError.h"
@@ -81,7 +81,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
     if (source.IsEmpty() || target.IsEmpty()) {
         return Refusal(Win32Code::InvalidName);
     }
-    FileHandle from(::open(source.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC));
+    DescriptorHandle from(::open(source.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.IsOpen()) {
         return FailureAt(errno, source);
     }
@@ -95,7 +95,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
     const std::string targetPath = target.GetSystemPath();
 
     if (!replace) {
-        FileHandle to(::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        DescriptorHandle to(::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!to.IsOpen()) {
             return FailureAt(errno, target);
         }
@@ -121,7 +121,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
         }
     }
     FileLocation temporary;
-    FileHandle to;
+    DescriptorHandle to;
     try {
         to = CreateUniqueFile(target.GetDirectory(), "vantrel", temporary);
     } catch (const FileIOError& error) {

@@ -47,13 +47,13 @@ constexpr int kNameAttempts = 100;
 
 }  // namespace
 
-FileHandle CreateUniqueFile(const FileLocation& folder, const char* prefix, FileLocation& created, mode_t mode) {
+DescriptorHandle CreateUniqueFile(const FileLocation& folder, const char* prefix, FileLocation& created, mode_t mode) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const FileLocation candidate = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName(prefix).c_str());
         const int handle = ::open(candidate.GetSystemPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (handle >= 0) {
             created = candidate;
-            return FileHandle(handle);
+            return DescriptorHandle(handle);
         }
         if (errno != EEXIST) {
             ThrowFileErrorFromErrno(errno, candidate);

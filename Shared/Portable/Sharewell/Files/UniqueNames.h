@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Sharewell/Files/FileHandle.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileLocation.h"
 
 // A fresh candidate leaf name; the caller creates it exclusively and asks
@@ -18,7 +18,8 @@ std::string MakeUniqueLeafName(const char* prefix);
 // directory for the empty location), open for writing; its location goes to
 // `created`. File errors when the folder refuses; FileFoundError (80) when
 // every name tried was taken.
-FileHandle CreateUniqueFile(const FileLocation& folder, const char* prefix, FileLocation& created, mode_t mode = 0600);
+DescriptorHandle CreateUniqueFile(const FileLocation& folder, const char* prefix, FileLocation& created,
+                                  mode_t mode = 0600);
 
 // Creates a new empty directory with a unique name in the folder.
 FileLocation CreateUniqueDirectory(const FileLocation& folder, const char* prefix, mode_t mode = 0700);

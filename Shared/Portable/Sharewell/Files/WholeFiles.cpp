@@ -45,7 +45,7 @@ void WriteBytesToFile(ConstData bytes, const FileLocation& location) {
 
 void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t mode) {
     FileLocation partial;
-    FileHandle file = CreateUniqueFile(location.GetDirectory(), "new", partial, mode);
+    DescriptorHandle file = CreateUniqueFile(location.GetDirectory(), "new", partial, mode);
     try {
         const char* position = bytes.begin;
         while (position != bytes.end) {

@@ -97,7 +97,7 @@ std::size_t HTTPConnection::InputLimit() const {
     return settings_.maxRequestLineLength + settings_.maxHeaderBlockLength + 8;
 }
 
-void HTTPConnection::Start(SocketHandle socket, const sockaddr_in& peer, ConnectionHost& host) {
+void HTTPConnection::Start(DescriptorHandle socket, const sockaddr_in& peer, ConnectionHost& host) {
     const int on = 1;
     ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::unique_ptr<ConnectionTransport> transport;

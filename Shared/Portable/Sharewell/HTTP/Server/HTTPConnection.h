@@ -34,12 +34,12 @@
 #include <vector>
 
 #include "Sharewell/Base/ConstData.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/HTTP/Server/ConnectionTransport.h"
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
-#include "Sharewell/HTTP/Server/SocketHandle.h"
 #include "Sharewell/HTTP/Server/SocketPoller.h"
 #include "Sharewell/Threads/CriticalSection.h"
 #include "Sharewell/Time/Instant.h"
@@ -93,7 +93,7 @@ public:
     virtual void LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url);
     // Begins serving an accepted socket. The protocol calls it for a new
     // connection object or one that is closed.
-    virtual void Start(SocketHandle socket, const sockaddr_in& peer, ConnectionHost& host);
+    virtual void Start(DescriptorHandle socket, const sockaddr_in& peer, ConnectionHost& host);
 
     // Looks the path's first segment (or the whole path) up in the alias
     // table, ASCII case ignored, first match winning; on a match rewrites
@@ -154,7 +154,7 @@ private:
         const char* contentType = nullptr;
         std::string headerLines;
         std::string body;
-        SocketHandle file;
+        DescriptorHandle file;
         std::uint64_t fileOffset = 0;
         std::uint64_t fileLength = 0;
     };
@@ -202,7 +202,7 @@ private:
     State state_ = kClosed;
 
     ConnectionHost* host_ = nullptr;
-    SocketHandle socket_;
+    DescriptorHandle socket_;
     std::unique_ptr<ConnectionTransport> transport_;
     std::uint32_t clientAddress_ = 0;
     bool handshakeDone_ = false;
@@ -229,7 +229,7 @@ private:
 
     std::string output_;
     std::size_t outputSent_ = 0;
-    SocketHandle file_;
+    DescriptorHandle file_;
     std::uint64_t fileOffset_ = 0;
     std::uint64_t fileRemaining_ = 0;
     std::uint64_t bytesSent_ = 0;

@@ -153,7 +153,7 @@ void HTTPConnection::ServeFile(const StringPL& path) {
         return;
     }
     // Links inside the root are followed, never out of it.
-    SocketHandle file(OpenUnderRoot(settings_.serverRootPath, full, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    DescriptorHandle file(OpenUnderRoot(settings_.serverRootPath, full, O_RDONLY | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen()) {
         const int error = errno;
         const bool missing =

@@ -261,7 +261,7 @@ void HTTPProtocol::AcceptConnections() {
             return;
         }
         manager->ReportSocketProgress();
-        SocketHandle socket(descriptor);
+        DescriptorHandle socket(descriptor);
         HTTPConnection* connection = TakeIdleConnection();
         try {
             if (!connection) connection = CreateConnection();

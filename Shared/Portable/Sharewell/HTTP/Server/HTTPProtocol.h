@@ -128,7 +128,7 @@ private:
     RequestLogSink* requestLog_ = nullptr;
     ConnectionHooks* hooks_ = nullptr;
 
-    SocketHandle listenSocket_;
+    DescriptorHandle listenSocket_;
     Listener listener_;
     bool listening_ = false;
     bool listenerPaused_ = false;

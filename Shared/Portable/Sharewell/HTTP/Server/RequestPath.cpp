@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 
@@ -57,25 +58,6 @@ std::string RealPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    int Get() const { return descriptor_; }
-    int Release() {
-        const int descriptor = descriptor_;
-        descriptor_ = -1;
-        return descriptor;
-    }
-
-private:
-    int descriptor_;
-};
 
 }  // namespace
 
@@ -140,7 +122,7 @@ int OpenUnderRoot(std::string_view root, const std::string& full, int flags) {
     }
     relative.remove_prefix(base.size());
     while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-    const Descriptor folder(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const DescriptorHandle folder(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) return -1;
     const std::string name(relative);
     open_how how{};
@@ -149,7 +131,7 @@ int OpenUnderRoot(std::string_view root, const std::string& full, int flags) {
     const long opened = ::syscall(SYS_openat2, folder.Get(), name.c_str(), &how, sizeof how);
     if (opened >= 0 || errno != ENOSYS) return static_cast<int>(opened);
     // A kernel without openat2: open, then compare where the file really is.
-    Descriptor file(::openat(folder.Get(), name.c_str(), flags | O_CLOEXEC));
+    DescriptorHandle file(::openat(folder.Get(), name.c_str(), flags | O_CLOEXEC));
     if (file.Get() < 0) return -1;
     const std::string realRoot = RealPath(base);
     const std::string realFile = RealPath("/proc/self/fd/" + std::to_string(file.Get()));

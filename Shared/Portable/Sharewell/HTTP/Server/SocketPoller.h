@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Sharewell/HTTP/Server/SocketHandle.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 
 // What a registered socket wants and what it got.
 enum PollEvents : unsigned {
@@ -62,6 +62,6 @@ public:
     void Wake();
 
 private:
-    SocketHandle epoll_;
-    SocketHandle wake_;
+    DescriptorHandle epoll_;
+    DescriptorHandle wake_;
 };

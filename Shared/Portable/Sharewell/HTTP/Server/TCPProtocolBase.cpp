@@ -52,14 +52,14 @@ in_addr ResolveHost(const std::string& hostName) {
 
 }  // namespace
 
-SocketHandle TCPProtocolBase::OpenListeningSocket() {
+DescriptorHandle TCPProtocolBase::OpenListeningSocket() {
     if (port_ > 65535) throw SocketSetupError("Port number " + std::to_string(port_) + " is out of range");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr = ResolveHost(hostName_);
 
-    SocketHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    DescriptorHandle listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listener.IsOpen()) ThrowSocketError("Unable to create the listening socket", errno);
     const int on = 1;
     if (::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Sharewell/HTTP/Server/SocketHandle.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/HTTP/Server/SocketPoller.h"
 
 class StatusUpdater;
@@ -61,7 +61,7 @@ protected:
     TCPConnectionManager* GetManager() const { return manager_; }
     // A non-blocking IPv4 socket with SO_REUSEADDR, bound to the host name and
     // port and listening; records the bound port. SocketSetupError on failure.
-    SocketHandle OpenListeningSocket();
+    DescriptorHandle OpenListeningSocket();
 
 private:
     StatusUpdater& status_;
