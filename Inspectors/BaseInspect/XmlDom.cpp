@@ -13,8 +13,8 @@
 #include <type_traits>
 
 #include "Inspectors/Frame/InspectorHelpers.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Sharewell/XML/LibXml2Support.h"
-#include "Windows/Error/Error.h"
 
 static_assert(std::is_standard_layout_v<XmlDomNode> && std::is_standard_layout_v<XmlDomDocument>,
               "a document value must be readable as a node value");

@@ -10,9 +10,9 @@
 #include <sqlite3.h>
 #include <vector>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsChangeSignal.h"
 #include "Platform/Registry/SettingsDatabase.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 TemporaryInstallationRoot::TemporaryInstallationRoot() {
     if (const char* old = std::getenv(kInstallationRootVariable)) {

@@ -13,9 +13,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsChangeSignal.h"
 #include "Platform/Registry/SettingsHiveFile.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
 

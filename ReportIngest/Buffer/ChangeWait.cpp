@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "Windows/Error/ErrnoMapping.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
+#include "Sharewell/SystemError/Error.h"
 
 bool PollStopOrChange(DirectoryChangeNotification& change, const PollableEvent& stop, std::uint32_t milliseconds) {
     using Clock = std::chrono::steady_clock;

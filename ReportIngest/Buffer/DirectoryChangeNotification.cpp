@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "Sharewell/Files/FileLocation.h"
-#include "Windows/Error/ErrnoMapping.h"
-#include "Windows/Error/Error.h"
-#include "Windows/Error/LastError.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
+#include "Sharewell/SystemError/Error.h"
+#include "Sharewell/SystemError/LastError.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ReportIngest/Buffer/ChangeWait.h"
 #include "ReportIngest/Buffer/PollableEvent.h"
 #include "Sharewell/Files/TestFolder.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Windows/Error/ErrnoMapping.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
+#include "Sharewell/SystemError/Error.h"
 
 PollableEvent::PollableEvent() {
     descriptor_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

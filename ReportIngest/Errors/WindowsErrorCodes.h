@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <new>
 
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 
 namespace Windows {
 

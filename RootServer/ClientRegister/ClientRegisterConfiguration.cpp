@@ -5,9 +5,9 @@
 #include <climits>
 #include <mutex>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsStore.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "RootServer/Settings/ClientSettings.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstring>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Server/GatherReplyTemplates.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/HTTPDate.h"

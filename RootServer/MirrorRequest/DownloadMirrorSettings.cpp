@@ -1,7 +1,7 @@
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Registry/RegistryValues.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
 int main(int argc, char** argv) {

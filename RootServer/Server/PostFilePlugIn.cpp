@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/URL/URLInfo.h"
 

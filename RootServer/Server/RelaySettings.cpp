@@ -1,6 +1,6 @@
 #include "RootServer/Server/RelaySettings.h"
 
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {

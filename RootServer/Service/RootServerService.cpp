@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
@@ -13,6 +12,7 @@
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Windows/Service/SystemService.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Platform/Registry/SettingsHiveLock.h"
 #include "RootServer/Settings/EffectiveDate.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 

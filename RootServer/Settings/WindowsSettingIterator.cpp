@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryKey.h"
 
 namespace WindowsPlatform {

@@ -1,6 +1,6 @@
 #include "RootServer/Settings/WindowsSettingStore.h"
 
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryKey.h"
 
 namespace WindowsPlatform {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Archive/ArchiveWriter.h"
 #include "RootServer/Results/BufferDirCounter.h"
@@ -14,6 +13,7 @@
 #include "RootServer/Upload/UploadPaths.h"
 #include "RootServer/Upload/UploadSettings.h"
 #include "RootServer/Upload/UploadTestSupport.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {

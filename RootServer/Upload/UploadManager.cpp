@@ -5,7 +5,6 @@
 #include <atomic>
 #include <exception>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Files/TemporaryNames.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -15,6 +14,7 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/GetPost/GetPost.h"

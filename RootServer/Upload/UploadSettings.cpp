@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "RootServer/Results/BufferDirCounter.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {

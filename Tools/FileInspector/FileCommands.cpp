@@ -14,7 +14,7 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
-#include "Windows/Error/MessageTable.h"
+#include "Sharewell/SystemError/MessageTable.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "Tools/VNTGather/GatherService.h"
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/PlatformInitialization.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Tools/VNTGather/ForwardingPlugIns.h"
 #include "Windows/Service/SystemService.h"
-#include "Windows/System/PlatformInitialization.h"
 
 namespace {
 

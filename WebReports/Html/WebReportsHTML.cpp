@@ -1,6 +1,6 @@
 #include "WebReports/Html/WebReportsHTML.h"
 
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"

@@ -4,8 +4,8 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
-#include "Platform/CodePage/CodePage.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/CodePage/CodePage.h"
 
 unsigned CodePageOfEncoding(const std::string& encodingName) {
     static const std::map<std::string, unsigned> codePages = {

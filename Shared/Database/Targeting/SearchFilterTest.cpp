@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/XML/XMLErrors.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Windows/Error/LastError.h"
+#include "Sharewell/SystemError/LastError.h"
 
 inline bool RegistryFailed(std::uint32_t code) {
     WindowsPlatform::SetLastError(code);

@@ -1,6 +1,6 @@
 #include "Windows/Registry/RegistryKey.h"
 
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
 
 std::uint32_t TryOpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access, RegistryKey& key) {

@@ -1,6 +1,6 @@
 #include "Windows/Registry/RegistryKeyReader.h"
 
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryErrors.h"
 #include "Windows/Registry/RegistryValues.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Platform/Registry/SettingsTestSupport.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 
 namespace {
 

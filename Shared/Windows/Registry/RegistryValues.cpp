@@ -4,7 +4,7 @@
 
 #include "Platform/Registry/SettingsValueCache.h"
 #include "Sharewell/Base/CaughtException.h"
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
 #include "Windows/Registry/RegistryKey.h"
 

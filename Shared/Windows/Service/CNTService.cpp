@@ -1,6 +1,5 @@
 #include "Windows/Service/CNTService.h"
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/ServiceControl/ExecutablePath.h"
 #include "Platform/ServiceControl/ServiceControlError.h"
 #include "Platform/ServiceControl/ServiceNotify.h"
@@ -8,6 +7,7 @@
 #include "Platform/ServiceControl/UnitFile.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Windows/Service/CrashHandling.h"
 #include "Windows/Service/ServiceCommandLine.h"

@@ -2,9 +2,9 @@
 
 #include "Platform/Crash/CrashReport.h"
 #include "Platform/Crash/ThrowStack.h"
-#include "Platform/Paths/InstallationRoot.h"
 #include "Platform/ServiceControl/DebuggerPresence.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Service/CrashDumpSetting.h"
 
 #include <cstdio>

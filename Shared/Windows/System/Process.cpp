@@ -11,11 +11,11 @@
 #include <climits>
 #include <utility>
 
+#include "Sharewell/SystemError/ErrnoMapping.h"
+#include "Sharewell/SystemError/Error.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 #include "Sharewell/Threads/ThreadStarter.h"
-#include "Windows/Error/ErrnoMapping.h"
-#include "Windows/Error/Error.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
 #include "Windows/System/CommandLine.h"
 #include "Windows/System/ProcessLaunch.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/SystemError/Error.h"
+#include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Threads/Event.h"
 #include "Sharewell/Threads/TestWaiting.h"
-#include "Windows/Error/Error.h"
-#include "Windows/Error/LastError.h"
 #include "Windows/System/ExecutableDirectory.h"
 #include "Windows/System/Process.h"
 #include "Windows/System/UserLogon.h"

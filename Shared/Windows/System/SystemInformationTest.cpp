@@ -1,6 +1,4 @@
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +8,6 @@
 
 #include "Windows/System/ExecutableDirectory.h"
 #include "Windows/System/MemoryStatistics.h"
-#include "Windows/System/PlatformInitialization.h"
 
 TEST(WindowsSystemInformation, ExecutableDirectoryIsTheFolderOfThisProgram) {
     char path[PATH_MAX] = {};
@@ -47,14 +44,4 @@ TEST(WindowsSystemInformation, MemoryFiguresAreReadWithTheirPeaks) {
     EXPECT_GE(figures->peakVirtualBytes, figures->virtualBytes);
     EXPECT_GE(figures->peakResidentBytes, figures->residentBytes);
     EXPECT_GT(figures->privateDataBytes, 0u);
-}
-
-TEST(WindowsSystemInformation, InitializePlatformIgnoresBrokenPipesAndRaisesTheDescriptorLimit) {
-    EXPECT_TRUE(InitializePlatform());
-    struct sigaction current {};
-    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
-    EXPECT_EQ(current.sa_handler, SIG_IGN);
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    EXPECT_EQ(files.rlim_cur, files.rlim_max);
 }

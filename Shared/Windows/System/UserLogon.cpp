@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "Windows/Error/Error.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/Error.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 #include "Windows/System/ProcessLaunch.h"
 
 namespace {

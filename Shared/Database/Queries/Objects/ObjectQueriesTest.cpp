@@ -21,7 +21,7 @@
 #include "Database/Queries/Objects/SiteObjectReads.h"
 #include "Database/Queries/Objects/VisibilityReads.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

@@ -14,7 +14,7 @@
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Database/TestSupport/CommandLinePKI.h"
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"

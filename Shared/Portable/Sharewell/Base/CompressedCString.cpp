@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "Platform/CodePage/TextConversion.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/CodePage/TextConversion.h"
 
 struct CompressedCString::Record {
     std::string compressed;

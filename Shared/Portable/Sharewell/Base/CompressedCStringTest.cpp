@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/CodePage/CodePage.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/CodePage/CodePage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Sharewell/Files/FileErrors.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 void ByteRangeReader::ReadExactly(MutableData target) {
     if (target.size() > rest_.size()) throw EndOfFileError(WindowsPlatform::Win32Code::HandleEndOfFile);

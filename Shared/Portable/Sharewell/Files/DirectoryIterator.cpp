@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "Sharewell/Files/Wildcard.h"
-#include "Windows/Error/ErrnoMapping.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 DirectoryIterator::DirectoryIterator(const FileLocation& directory, std::string pattern)
     : directory_(directory), pattern_(std::move(pattern)) {

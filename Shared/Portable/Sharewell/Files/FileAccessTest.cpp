@@ -19,7 +19,7 @@
 #include "Sharewell/Files/PushBackDataReader.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Files/WholeFiles.h"
-#include "Windows/Error/LastError.h"
+#include "Sharewell/SystemError/LastError.h"
 
 namespace {
 

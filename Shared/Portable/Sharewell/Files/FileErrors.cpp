@@ -2,7 +2,7 @@
 
 #include "Sharewell/Base/CaughtException.h"
 #include "Sharewell/Files/FileLocation.h"
-#include "Windows/Error/ErrnoMapping.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
 
 namespace {
 

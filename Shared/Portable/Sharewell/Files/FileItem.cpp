@@ -6,7 +6,7 @@
 
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileTimes.h"
-#include "Windows/Error/ErrnoMapping.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "Windows/Error/LastError.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileErrors.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 namespace {
 

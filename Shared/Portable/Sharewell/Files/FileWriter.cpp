@@ -1,8 +1,8 @@
 #include "Sharewell/Files/FileWriter.h"
 
 #include "Sharewell/Files/FileErrors.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 FileWriter::FileWriter(const FileLocation& location)
     : owned_(std::make_unique<FileWritingPath>(location)), file_(owned_.get()) {}

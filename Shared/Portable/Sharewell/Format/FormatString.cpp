@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/Format/FormatTemplate.h"
 
 FormatString::FormatString(const char* text) : FormatString(ConstData(text), GlobalFormatOverrides()) {}

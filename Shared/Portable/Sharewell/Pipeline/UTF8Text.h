@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/CodePage/TextConversion.h"
 #include "Sharewell/Base/ConstData.h"
+#include "Sharewell/CodePage/TextConversion.h"
 
 // ANSI text to UTF-8.
 std::string ToUTF8Text(ConstData ansi);

@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Platform/Paths/InstallationRoot.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Time/Clock.h"
 
 namespace {

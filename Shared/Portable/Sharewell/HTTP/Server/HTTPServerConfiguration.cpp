@@ -1,6 +1,6 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
 

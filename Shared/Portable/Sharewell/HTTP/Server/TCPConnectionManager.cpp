@@ -1,9 +1,9 @@
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
 
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/PlatformInitialization.h"
 #include "Sharewell/HTTP/Server/TCPProtocolBase.h"
 #include "Sharewell/Log/StatusUpdater.h"
-#include "Windows/System/PlatformInitialization.h"
 
 TCPConnectionManager::TCPConnectionManager(StatusUpdater& status) : status_(status) {}
 

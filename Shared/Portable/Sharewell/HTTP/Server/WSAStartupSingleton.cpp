@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Windows/System/PlatformInitialization.h"
+#include "Sharewell/HTTP/Server/PlatformInitialization.h"
 
 WSAStartupSingleton::WSAStartupSingleton() {
     static std::once_flag once;

@@ -1,4 +1,4 @@
-#include "Windows/Error/ErrnoMapping.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "Windows/Error/LastError.h"
 
 namespace {
 

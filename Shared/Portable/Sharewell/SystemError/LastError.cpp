@@ -1,4 +1,4 @@
-#include "Windows/Error/LastError.h"
+#include "Sharewell/SystemError/LastError.h"
 
 namespace WindowsPlatform {
 

@@ -1,7 +1,7 @@
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 
-#include "Platform/CodePage/SingleByteCodePage.h"
-#include "Platform/CodePage/UnicodeTransforms.h"
+#include "Sharewell/CodePage/SingleByteCodePage.h"
+#include "Sharewell/CodePage/UnicodeTransforms.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Sharewell/Base/CaughtException.h"
-#include "Windows/Error/LastError.h"
+#include "Sharewell/SystemError/LastError.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "Windows/Error/MessageTable.h"
+#include "Sharewell/SystemError/MessageTable.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 namespace WindowsPlatform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/CodePage/CodePage.h"
+#include "Sharewell/CodePage/CodePage.h"
 
 // Any code page: kCodePageAnsi (the process's ANSI page), kCodePageUTF8 or a
 // built-in single-byte page; UnsupportedCodePage otherwise.

@@ -1,4 +1,4 @@
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Platform/CodePage/SingleByteCodePage.h"
+#include "Sharewell/CodePage/SingleByteCodePage.h"
 
-#include "Platform/CodePage/CodePage.h"
+#include "Sharewell/CodePage/CodePage.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "Windows/Error/ErrnoMapping.h"
+#include "Sharewell/SystemError/ErrnoMapping.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/Win32Codes.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 
 namespace WindowsPlatform {
 

@@ -1,4 +1,4 @@
-#include "Windows/System/PlatformInitialization.h"
+#include "Sharewell/HTTP/Server/PlatformInitialization.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "Platform/CodePage/UnicodeTransforms.h"
+#include "Sharewell/CodePage/UnicodeTransforms.h"
 
 namespace {
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

@@ -1,4 +1,4 @@
-#include "Platform/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Windows/Error/Error.h"
+#include "Sharewell/SystemError/Error.h"
 
 #include <cstdio>
 #include <mutex>
 
 #include "Sharewell/Base/CaughtException.h"
-#include "Windows/Error/LastError.h"
-#include "Windows/Error/MessageTable.h"
+#include "Sharewell/SystemError/LastError.h"
+#include "Sharewell/SystemError/MessageTable.h"
 
 namespace Windows {
 

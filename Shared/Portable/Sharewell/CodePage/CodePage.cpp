@@ -1,9 +1,9 @@
-#include "Platform/CodePage/CodePage.h"
+#include "Sharewell/CodePage/CodePage.h"
 
 #include <atomic>
 #include <string>
 
-#include "Platform/CodePage/SingleByteCodePage.h"
+#include "Sharewell/CodePage/SingleByteCodePage.h"
 
 namespace {
 std::atomic<unsigned> ansiCodePage{kCodePageWindows1252};

@@ -1,0 +1,154 @@
+# The layers of the tree: every module takes the rank of the folder it lives
+# in, and a target may link only to targets of its own rank or a lower one.
+# vnt_check_layers(), called once every folder is added, stops the configure
+# step (and so the build) at the first target that links upward. The README's
+# "Layers" section explains the ranks.
+#
+# A folder's rank is that of the longest prefix below that matches it; a
+# folder outside Shared/ that matches none is a deliverable, so new programs
+# and services (RootServer/..., SiteLoader/, AdminTool/, Tools/...) need no
+# entry here. A new folder directly under Shared/ must be given its rank.
+set(VNT_LAYER_RANKS
+  "Shared/Portable/=0"  # portable base
+  "Platform/=1"         # platform stand-ins
+  "Shared/Windows/=2"   # Windows-form services
+  "Shared/Database/=3"  # database
+  "Shared/Store/=4")    # stores
+set(VNT_DELIVERABLE_RANK 5)
+set(VNT_LAYER_NAMES "portable base" "platform stand-ins" "Windows-form services" "database" "stores"
+    "deliverables")
+
+# Links that still point upward, as "target>linked target". Each is to be
+# turned around; the check refuses any link not on this list, and an entry
+# whose link is gone, so the list only shrinks.
+set(VNT_LAYER_LINKS_TO_TURN
+  # The configuration classes read the settings store through the registry
+  # API, and the HTTP server's tests set their settings there.
+  "sharewell_settings>windows_registry"
+  "sharewell_settings_test>platform_registry_test_support"
+  "sharewell_http_server_test>platform_registry_test_support"
+  # Tests that borrow the database's test certificates and propagation sites,
+  # and the settings store's test installation root.
+  "sharewell_signing_test>database_test_pki"
+  "sharewell_signing_test>platform_registry_test_support"
+  "windows_certificates_test>database_test_pki"
+  "windows_certificates_test>database_propagation"
+  # Stores that use the web-reports texts and saved reports, the relevance
+  # module's version and the report parser's type texts, and the stores'
+  # deployment filler with its test, which run the filling service's passes.
+  "store_action>webreports_relevance"
+  "store_action>webreports_text"
+  "store_actionresult>webreports_text"
+  "store_computer>webreports_text"
+  "store_property>reportingest_message"
+  "store_site>webreports_saved_reports"
+  "store_site>webreports_text"
+  "vntstorefill>reportingest_batches"
+  "vntstorefill>reportingest_clientrequests"
+  "vntstorefill>reportingest_queries"
+  "store_deployment_test>reportingest_testing"
+  # Database replication, which reads operators through the filling
+  # service's queries.
+  "database_replication>reportingest_queries")
+
+# The rank of a folder below VNT_ROOT (absolute path), or an error for a
+# folder under Shared/ that has none.
+function(vnt_layer_rank folder out)
+  file(RELATIVE_PATH relative "${VNT_ROOT}" "${folder}")
+  set(relative "${relative}/")
+  set(best_length -1)
+  set(rank ${VNT_DELIVERABLE_RANK})
+  foreach(entry ${VNT_LAYER_RANKS})
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 prefix)
+    list(GET parts 1 prefix_rank)
+    string(LENGTH "${prefix}" length)
+    string(FIND "${relative}" "${prefix}" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best_length ${length})
+      set(rank ${prefix_rank})
+    endif()
+  endforeach()
+  if(best_length EQUAL -1 AND relative MATCHES "^Shared/")
+    message(FATAL_ERROR "Layers: the folder ${relative} has no rank; give it one in cmake/Layers.cmake")
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# Every target defined in a folder and its subfolders.
+function(vnt_layer_targets folder out)
+  get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(subfolder ${subfolders})
+    vnt_layer_targets("${subfolder}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The targets of this tree a target links to (imported targets and plain
+# library names left out).
+function(vnt_layer_links target out)
+  set(links)
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(items ${target} ${property})
+    if(NOT items)
+      continue()
+    endif()
+    foreach(item ${items})
+      if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+        set(item "${CMAKE_MATCH_1}")
+      endif()
+      if(NOT TARGET "${item}")
+        continue()
+      endif()
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        set(item ${aliased})
+      endif()
+      get_target_property(imported ${item} IMPORTED)
+      if(NOT imported)
+        list(APPEND links ${item})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES links)
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
+function(vnt_check_layers)
+  vnt_layer_targets("${VNT_ROOT}" targets)
+  set(refused)
+  set(seen_to_turn)
+  foreach(target ${targets})
+    get_target_property(folder ${target} SOURCE_DIR)
+    vnt_layer_rank("${folder}" rank)
+    vnt_layer_links(${target} links)
+    foreach(linked ${links})
+      get_target_property(linked_folder ${linked} SOURCE_DIR)
+      vnt_layer_rank("${linked_folder}" linked_rank)
+      if(linked_rank LESS_EQUAL rank)
+        continue()
+      endif()
+      if("${target}>${linked}" IN_LIST VNT_LAYER_LINKS_TO_TURN)
+        list(APPEND seen_to_turn "${target}>${linked}")
+        continue()
+      endif()
+      file(RELATIVE_PATH from "${VNT_ROOT}" "${folder}")
+      file(RELATIVE_PATH to "${VNT_ROOT}" "${linked_folder}")
+      list(GET VNT_LAYER_NAMES ${rank} from_name)
+      list(GET VNT_LAYER_NAMES ${linked_rank} to_name)
+      list(APPEND refused "  ${target} (${from}, ${from_name}) links to ${linked} (${to}, ${to_name})")
+    endforeach()
+  endforeach()
+  foreach(entry ${VNT_LAYER_LINKS_TO_TURN})
+    if(NOT entry IN_LIST seen_to_turn)
+      list(APPEND refused "  ${entry} is listed as a link to turn but no longer links upward: remove it")
+    endif()
+  endforeach()
+  if(refused)
+    list(JOIN refused "\n" text)
+    message(FATAL_ERROR "Layers: a target may link only to modules of its own rank or below "
+                        "(README.md, \"Layers\"):\n${text}")
+  endif()
+endfunction()
