@@ -1,89 +1,40 @@
 // vntdb run as a child process against the private server.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
-
-extern char** environ;
+#include "Sharewell/TestSupport/ProgramRun.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = test_support::ProgramRun;
 
 class DatabaseQueryToolTest : public DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vntdbtestXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        std::ofstream(folder_ + "/password") << role_->GetPassword() << "\n";
+        folder_.emplace("vntdbtest");
+        folder_->Write("password", role_->GetPassword() + "\n");
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
         DatabaseTest::TearDown();
     }
 
     // vntdb as the test's role, with the arguments after the connection options.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "") {
         std::vector<std::string> all{VNT_DATABASE_QUERY_PATH, "--user", role_->GetName(), "--password-file",
-                                     folder_ + "/password"};
+                                     folder_->Path("password")};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunRaw(all, input);
+        return test_support::RunProgram(all, input);
     }
 
-    Outcome RunRaw(std::vector<std::string> all, const std::string& input) {
-        std::vector<char*> argv;
-        for (std::string& argument : all) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const std::string inPath = folder_ + "/child.in";
-        const std::string outPath = folder_ + "/child.out";
-        const std::string errPath = folder_ + "/child.err";
-        std::ofstream(inPath, std::ios::binary) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = 0;
-        Outcome outcome;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return outcome;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadFile(outPath);
-        outcome.err = ReadFile(errPath);
-        return outcome;
-    }
-
-    std::string folder_;
+    std::optional<test_support::TemporaryFolder> folder_;
 };
 
 TEST_F(DatabaseQueryToolTest, PrintsRows) {
@@ -117,7 +68,7 @@ TEST_F(DatabaseQueryToolTest, ReadsStandardInputAndReportsEveryResult) {
 TEST_F(DatabaseQueryToolTest, DefaultsToThePrivateInstance) {
     // Without connection options: the environment of scripts/db-env, the
     // instance's superuser.
-    const Outcome outcome = RunRaw({VNT_DATABASE_QUERY_PATH, "SELECT", "current_user"}, "");
+    const Outcome outcome = test_support::RunProgram({VNT_DATABASE_QUERY_PATH, "SELECT", "current_user"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "current_user\n" + EnsurePrivateDatabase().superuser + "\n");
 }
@@ -132,7 +83,7 @@ TEST_F(DatabaseQueryToolTest, DatabaseFailure) {
 }
 
 TEST_F(DatabaseQueryToolTest, RefusedLogin) {
-    std::ofstream(folder_ + "/password") << "wrong\n";
+    folder_->Write("password", "wrong\n");
     const Outcome outcome = Run({"--dsn", EnsurePrivateDatabase().dsn, "SELECT 1"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("password authentication failed"), std::string::npos) << outcome.err;

@@ -1,49 +1,29 @@
 // vntdbsetup run as a child process against the private server.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/SchemaTestSupport.h"
-
-extern char** environ;
+#include "Sharewell/TestSupport/ProgramRun.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = test_support::ProgramRun;
 
 class DatabaseSetupToolTest : public SchemaDatabaseTest {
 protected:
     void SetUp() override {
         SchemaDatabaseTest::SetUp();
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vntdbsetupXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        std::ofstream(folder_ + "/password") << role_->GetPassword() << "\n";
+        folder_.emplace("vntdbsetup");
+        folder_->Write("password", role_->GetPassword() + "\n");
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
         SchemaDatabaseTest::TearDown();
     }
 
@@ -56,34 +36,12 @@ protected:
                                      "--user",
                                      role_->GetName(),
                                      "--password-file",
-                                     folder_ + "/password"};
+                                     folder_->Path("password")};
         all.insert(all.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const std::string outPath = folder_ + "/child.out";
-        const std::string errPath = folder_ + "/child.err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = 0;
-        Outcome outcome;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return outcome;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadFile(outPath);
-        outcome.err = ReadFile(errPath);
-        return outcome;
+        return test_support::RunProgram(all);
     }
 
-    std::string folder_;
+    std::optional<test_support::TemporaryFolder> folder_;
 };
 
 TEST_F(DatabaseSetupToolTest, CreatesANewDatabaseAndRefreshesItTheSecondTime) {

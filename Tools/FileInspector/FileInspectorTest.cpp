@@ -1,9 +1,6 @@
 // The file inspector run as a child process on real files.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <random>
 #include <string>
@@ -13,16 +10,11 @@
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
-
-extern char** environ;
+#include "Sharewell/TestSupport/ProgramRun.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test_support::ProgramRun;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
@@ -39,34 +31,11 @@ std::string BigEndian(std::uint32_t value) {
 
 class FileInspectorTest : public TestFolder {
 protected:
-    // Runs vntfile with the arguments; its output goes through files of the
-    // test folder.
+    // Runs vntfile with the arguments.
     Outcome Run(const std::vector<std::string>& arguments) {
         std::vector<std::string> all{VNT_FILE_INSPECTOR_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const std::string outPath = Path("child.out");
-        const std::string errPath = Path("child.err");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = 0;
-        Outcome outcome;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return outcome;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = ReadFile("child.out");
-        outcome.err = ReadFile("child.err");
-        return outcome;
+        return test_support::RunProgram(all);
     }
 
     // The payload of a compressed file as the library reads it, end verified.

@@ -1,6 +1,7 @@
 // The shared test helpers: the folder goes with everything in it (links are
-// not followed), the status updater keeps every call in order, and the
-// scripted peer answers by its script and keeps what it was sent.
+// not followed), the status updater keeps every call in order, the scripted
+// peer answers by its script and keeps what it was sent, and a program run
+// gives its status and whole outputs.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
+#include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -100,4 +103,19 @@ TEST(ScriptedHTTPPeer, AnswersByItsScriptAndKeepsTheRequests) {
     EXPECT_EQ(peer.Request(4), "");
     EXPECT_EQ(peer.ConnectionCount(), 4);
     EXPECT_EQ(peer.URL("/p"), "http://127.0.0.1:" + std::to_string(peer.Port()) + "/p");
+}
+
+TEST(RunProgram, GivesTheStatusAndBothOutputsWithTheInputRead) {
+    // More output than a pipe holds, written before the input is read.
+    const ProgramRun run = RunProgram({"/bin/sh", "-c", "head -c 262144 /dev/zero; cat >&2; exit 3"}, "typed\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, std::string(256 * 1024, '\0'));
+    EXPECT_EQ(run.err, "typed\n");
+}
+
+TEST(RunProgram, TellsASignalAndAProgramThatCannotStart) {
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", "kill -TERM $$"}).status, 128 + SIGTERM);
+    const ProgramRun missing = RunProgram({"/nonexistent/vnt-program"});
+    EXPECT_EQ(missing.status, -1);
+    EXPECT_NE(missing.err.find("cannot start /nonexistent/vnt-program"), std::string::npos) << missing.err;
 }
