@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -79,12 +79,8 @@ TEST_F(DatabaseOptionsTest, ANamedServerTakesOnlyWhatIsGiven) {
 }
 
 TEST_F(DatabaseOptionsTest, ThePasswordFileGivesItsFirstLine) {
-    const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base && *base ? base : "/tmp") + "/vntdboptionsXXXXXX";
-    const int descriptor = ::mkstemp(path.data());
-    ASSERT_GE(descriptor, 0);
-    ::close(descriptor);
-    std::ofstream(path) << "first line\nsecond line\n";
+    const test_support::TemporaryFolder folder("vntdboptions");
+    const std::string path = folder.Write("password", "first line\nsecond line\n");
     EXPECT_EQ(Read({"--password-file", path}).Settings("", "").PWD, "first line");
     std::remove(path.c_str());
     try {
