@@ -216,6 +216,21 @@ TEST_F(VNTGatherTest, ForwardGetPostFetchesIntoTheResponseFile) {
     EnableUrlMonikers(false);
     // An expected 404 is not logged while VerboseErrors is 0.
     EXPECT_EQ(child_->Output().find("Expect404Flag"), std::string::npos) << child_->Output();
+
+    // With VerboseErrors set it is logged, and the message, one line in the
+    // error header, names the URL.
+    SetGatherSetting("HTTPServer", "VerboseErrors", "1");
+    SetFetchThroughService(true);
+    HeaderHandler headers;
+    GetPostConnectionSettings direct;
+    FetchResult result;
+    FetchFile(result, upstream_.URL("/missing?Expect404Flag=true"), FileLocation(folder_.Path("none")), nullptr,
+              headers, direct, {}, {}, {});
+    SetFetchThroughService(false);
+    EXPECT_EQ(result.GetKind(), 23u);
+    EXPECT_NE(result.GetDetail().find("url: "), std::string::npos) << result.GetDetail();
+    EXPECT_EQ(result.GetDetail().find('\n'), std::string::npos) << result.GetDetail();
+    EXPECT_TRUE(child_->WaitForLineContaining("Expect404Flag")) << child_->Output();
 }
 
 TEST_F(VNTGatherTest, DownloadEngineForwardsItsJobs) {
