@@ -141,11 +141,11 @@ void CopyUnchangedFiles(const FileLocation& oldDirectory, const FileLocation& ne
 
 }  // namespace
 
-void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination) {
+void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination, ReplacementFile::Flush flush) {
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
         RunMember(data, [&] {
             const FileLocation target = FileLocation::FileLocationJoin(destination, name.c_str());
-            ReplacementFile file(target);
+            ReplacementFile file(target, flush);
             FileDataSink sink(file.GetFile(), 0, 1);
             CopyRecord(data, sink, GetNullDataReceiver());
             file.Commit();

@@ -2,6 +2,7 @@
 // Turning file sets back into directories: a full site unpacked, a diff site
 // applied to the old version of a directory.
 
+#include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class STDFileList;
@@ -17,7 +18,11 @@ class STDFileList;
 // not at the end of the compressed stream or a checksum mismatch; the
 // stream's own errors (damaged or cut short) and time texts that do not
 // parse pass through. Files written before such an error stay.
-void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination);
+//
+// With Flush::Deferred the files are not flushed one by one: for a folder
+// that is thrown away, or one the caller flushes whole (FlushFileSystemOf).
+void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
+                   ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
 
 // Builds the new version of a site directory from the old one and a diff
 // site. A "__dif_" member is difference data applied to the old directory's

@@ -160,7 +160,7 @@ bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
         // Only what the signed listing names reaches the version directory.
         TemporaryDirectory unpacked;
         VerifyBundle(fullSite);
-        UnpackFileSet(fullSite, unpacked.GetLocation());
+        UnpackFileSet(fullSite, unpacked.GetLocation(), ReplacementFile::Flush::Deferred);
         const bool intoCache = job.IsManyVersionGather() || IsHASiteURL(job.siteURL);
         PlaceUnpackedFiles(job, unpacked.GetLocation(), intoCache);
         if (!intoCache) CollectNonclientFiles(job);
@@ -184,7 +184,7 @@ bool LoadContentFromManyFullSite(SiteGatherJob& job) {
     try {
         TemporaryDirectory unpacked;
         VerifyBundle(fullSite);
-        UnpackFileSet(fullSite, unpacked.GetLocation());
+        UnpackFileSet(fullSite, unpacked.GetLocation(), ReplacementFile::Flush::Deferred);
         PlaceUnpackedFiles(job, unpacked.GetLocation(), true);
     } catch (...) {
         throw GatherError("Error collecting fullsite file for new site version." +

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
@@ -132,6 +133,9 @@ void RunSiteGather(GatherState& state, const SiteGatherRequest& request, GatherC
         CollectDiffs(*job);
         LoadSiteContent(*job);
         WriteFullSites(*job);
+        // The version's files reach the disk before the state names them:
+        // one flush of the file system instead of one per file.
+        FlushFileSystemOf(job->versionDirectory);
         recorded = true;
         try {
             newContent = state.SuccessfulSiteGather(siteID, "Gather successful.", job->newVersion, job->newManyVersion,
