@@ -87,7 +87,8 @@ private:
 std::string RequestHead(const std::string& request);
 std::string RequestBody(const std::string& request);
 
-// A port on which nothing listens (bound, then closed).
+// A loopback port on which nothing listens (bound, then closed), drawn
+// outside the range the kernel gives to outgoing connections.
 std::uint16_t UnusedPort();
 
 }  // namespace test_support
