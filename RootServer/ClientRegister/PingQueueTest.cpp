@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/CommandHistory.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/PingQueue.h"
@@ -139,36 +140,7 @@ TEST_F(PingQueueTest, BatchTakesComputersUntilTheLimitAndGoesRoundRobin) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
-// A UDP socket bound to a loopback address and port, receiving with a time limit.
-class UDPReceiver {
-public:
-    explicit UDPReceiver(std::uint32_t address, std::uint16_t port = 0) {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(address);
-        local.sin_port = htons(port);
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-            throw std::runtime_error("bind failed");
-        socklen_t length = sizeof local;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
-    }
-    ~UDPReceiver() { ::close(socket_); }
-    std::uint16_t Port() const { return port_; }
-    // The next datagram, or "" when none comes within the time.
-    std::string Receive(int milliseconds = 10000) {
-        pollfd ready{socket_, POLLIN, 0};
-        if (::poll(&ready, 1, milliseconds) <= 0) return {};
-        char buffer[2048];
-        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    }
-
-private:
-    int socket_ = -1;
-    std::uint16_t port_ = 0;
-};
+using clientregister_test::UDPReceiver;
 
 TEST_F(PingQueueTest, SendsEachPacketRepeatedToTheComputersAddress) {
     const std::uint32_t agent = (127u << 24) | 0x00000A07u;  // 127.0.10.7
