@@ -128,8 +128,8 @@ std::uint64_t PerFileDownloadCost(const STDFileList& currentList, const FileLoca
     std::uint64_t bytes = 0;
     std::uint64_t requests = 0;
     for (const STDFileListEntry& entry : newList.GetEntries()) {
-        const bool wanted = IsChangedEntry(entry, currentList) || !Exists(currentLocator.Locate(ConstData(entry.name)));
-        if (!wanted || Exists(tempLocator.Locate(ConstData(entry.name)))) continue;
+        if (!NeedsGathering(entry, currentList, currentLocator) || Exists(tempLocator.Locate(ConstData(entry.name))))
+            continue;
         bytes += entry.size;
         ++requests;
     }
@@ -148,11 +148,16 @@ void DeleteDroppedFiles(const STDFileList& oldList, const FileLocator& oldLocato
     }
 }
 
-std::vector<const STDFileListEntry*> UnverifiedEntries(const STDFileList& currentList, const STDFileList& newList,
+bool NeedsGathering(const STDFileListEntry& entry, const STDFileList& currentList, const FileLocator& currentLocator) {
+    return IsChangedEntry(entry, currentList) || !Exists(currentLocator.Locate(ConstData(entry.name)));
+}
+
+std::vector<const STDFileListEntry*> UnverifiedEntries(const STDFileList& currentList,
+                                                       const FileLocator& currentLocator, const STDFileList& newList,
                                                        const FileLocator& tempLocator) {
     std::vector<const STDFileListEntry*> unverified;
     for (const STDFileListEntry& entry : newList.GetEntries()) {
-        if (!IsChangedEntry(entry, currentList)) continue;
+        if (!NeedsGathering(entry, currentList, currentLocator)) continue;
         if (!LocalFileMatches(entry, tempLocator.Locate(ConstData(entry.name)), kCompareDigest)) {
             unverified.push_back(&entry);
         }

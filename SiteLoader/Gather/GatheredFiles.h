@@ -7,6 +7,7 @@
 // so the current list names its version only once every file is in place.
 
 #include <cstdint>
+#include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -74,8 +75,14 @@ inline bool FullSiteBundleIsCheaper(std::uint64_t bundleSize, std::uint64_t perF
 void DeleteDroppedFiles(const STDFileList& oldList, const FileLocator& oldLocator, const STDFileList& newList,
                         FileListChangeReceiver* receiver);
 
-// The changed entries of the new list whose temporary file does not match.
-std::vector<const STDFileListEntry*> UnverifiedEntries(const STDFileList& currentList, const STDFileList& newList,
+// True when the entry must come into the temporary folder: it is changed,
+// or its file is missing from the current folder (the commit could not
+// keep it otherwise).
+bool NeedsGathering(const STDFileListEntry& entry, const STDFileList& currentList, const FileLocator& currentLocator);
+
+// The entries that need gathering whose temporary file does not match.
+std::vector<const STDFileListEntry*> UnverifiedEntries(const STDFileList& currentList,
+                                                       const FileLocator& currentLocator, const STDFileList& newList,
                                                        const FileLocator& tempLocator);
 
 // Moves the gathered version into the current folder, then the temporary

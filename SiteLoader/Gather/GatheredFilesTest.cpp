@@ -126,7 +126,7 @@ TEST_F(GatheredFiles, ADiffBundleRebuildsTheNewVersionAndTheCommitMovesItInPlace
 
     EXPECT_EQ(ReadFile("TempSiteData/edited"), edited);
     EXPECT_EQ(ReadFile("TempSiteData/new"), "brand new\n");
-    EXPECT_TRUE(UnverifiedEntries(oldList, newList, Temp()).empty());
+    EXPECT_TRUE(UnverifiedEntries(oldList, Current(), newList, Temp()).empty());
 
     RecordingReceiver receiver;
     CommitGatheredFiles(Location("__currentFileList"), Current(), Location("__tempFileList"), Temp(), receiver);
@@ -255,7 +255,7 @@ TEST_F(GatheredFiles, AFullSiteBundleIsInterruptibleBeforeEachRecord) {
     EXPECT_FALSE(Exists("TempSiteData/b"));
     Interruptor never;
     ReadFullSiteBundle(Location("work/bundle"), list, Temp(), never);
-    EXPECT_TRUE(UnverifiedEntries(STDFileList(), list, Temp()).empty());
+    EXPECT_TRUE(UnverifiedEntries(STDFileList(), Current(), list, Temp()).empty());
 }
 
 TEST_F(GatheredFiles, SingleFilesAreWeighedAgainstTheFullSiteBundle) {
@@ -293,5 +293,5 @@ TEST_F(GatheredFiles, AnEntryWithoutDigestIsNeverVerified) {
     ASSERT_EQ(list.GetEntryCount(), 1u);
     WriteFile("TempSiteData/plain", "ok");
     EXPECT_FALSE(LocalFileMatches(list.GetEntry(0), Location("TempSiteData/plain"), kCompareDigest));
-    EXPECT_EQ(UnverifiedEntries(STDFileList(), list, Temp()).size(), 1u);
+    EXPECT_EQ(UnverifiedEntries(STDFileList(), Current(), list, Temp()).size(), 1u);
 }
