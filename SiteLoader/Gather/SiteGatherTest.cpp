@@ -13,6 +13,7 @@
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
 #include "SiteLoader/Gather/SiteGather.h"
+#include "SiteLoader/Mirror/ClientNotification.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
 
 using namespace gather_test;
@@ -76,6 +77,9 @@ TEST_F(SiteGatherTest, VersionsComeThroughTheRootServersMirrorWholeAndAsDiffs) {
     EXPECT_EQ(FolderFiles(Current()), publisher_.Files(1));
     EXPECT_FALSE(std::filesystem::exists(Gather() + "/content/TempSiteData"));
     EXPECT_EQ(server.Status(publisher_.GatherURL()), "4,1");
+    // The root server confirms the notifications that follow an import.
+    RequestClientNotification(client.GetRootURL(), "Gather", 0, 0);
+    RequestClientNotification(client.GetRootURL(), "GatherHash", 1, GatherURLChecksum(masthead.GetGatherURL()));
 
     // The same version again: nothing changes.
     EXPECT_EQ(LoadSite(client, masthead), 1u);
