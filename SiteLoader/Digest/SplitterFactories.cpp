@@ -1,0 +1,21 @@
+#include "SiteLoader/Digest/SplitterFactories.h"
+
+#include "Sharewell/Base/Exceptions.h"
+
+LineReceiver& DigestSplitterFactory::MakeSplitter(MessageReceiver& receiver, const ContentTypeReceiver& contentType) {
+    makers_.push_back(std::make_unique<MessageMaker>(receiver));
+    splitters_.push_back(std::make_unique<MultipartSplitter>(*makers_.back(), contentType.GetBoundary()));
+    return *splitters_.back();
+}
+
+void DigestSplitterFactory::ReleaseSplitter(LineReceiver&) {
+    splitters_.pop_back();
+    makers_.pop_back();
+}
+
+LineReceiver& RFC822SplitterFactory::MakeSplitter(MessageReceiver& receiver, const ContentTypeReceiver&) {
+    makers_.push_back(std::make_unique<MessageMaker>(receiver));
+    return *makers_.back();
+}
+
+void RFC822SplitterFactory::ReleaseSplitter(LineReceiver&) { makers_.pop_back(); }
