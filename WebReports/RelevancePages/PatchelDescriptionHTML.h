@@ -21,9 +21,5 @@ std::string PatchelSiteDisplayName(const VNTPatchel& patchel);
 // The actions section (UTF-8); an action whose script holds "patchel delete"
 // (any case) is not shown; a baseline without actions gets its own.
 std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions);
-// Every include comment replaced by its file, searched again from the start
-// after each replacement. Throws when a file is missing or unreadable, when a
-// name leaves the site folder, and after 100 expansions or 16 MiB of text.
-std::string ExpandIncludeFiles(const std::string& text, const FileLocation& siteFolder);
 // "&" "<" ">" "\"" as entities, in that order.
 std::string EscapeDescriptionHTML(const std::string& text);
