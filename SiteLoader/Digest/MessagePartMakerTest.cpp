@@ -6,6 +6,7 @@
 
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/MIME/ParseMIMEMessage.h"
+#include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "SiteLoader/Digest/SplitterFactories.h"
@@ -20,16 +21,18 @@ public:
 
     bool BeginContainer(std::uint64_t, ContentTypeCode type) override {
         const bool container = type == ContentTypeMessageRFC822 || type == ContentTypeMultipartDigest ||
-                               type == ContentTypeMultipartRelated;
+                               type == ContentTypeMultipartRelated || type == ContentTypeMultipartSigned;
         if (container) events.push_back("container " + Name(type) + " at " + std::to_string(walker_.GetDepth()));
         return container;
     }
     void EndContainer(std::uint64_t, ContentTypeCode type) override {
+        if (type == ContentTypeMultipartSigned) signatureParts = signatures.GetSignaturePartCount();
         events.push_back("end " + Name(type));
         deepestDigests = std::max(deepestDigests, digests.GetOpenCount());
     }
     MessageSplitterFactory& GetSplitterFactory(ContentTypeCode type) override {
         if (type == ContentTypeMultipartDigest || type == ContentTypeMultipartRelated) return digests;
+        if (type == ContentTypeMultipartSigned) return signatures;
         return messages;
     }
     ContentTypeCode GetDefaultPartType(ContentTypeCode container) override {
@@ -46,7 +49,9 @@ public:
     std::vector<std::string> events;
     DigestSplitterFactory digests;
     RFC822SplitterFactory messages;
+    CheckSignatureSplitterFactory signatures;
     std::size_t deepestDigests = 0;
+    std::size_t signatureParts = 0;
 
 private:
     class Body : public LineReceiver {
@@ -61,6 +66,7 @@ private:
             case ContentTypeMessageRFC822: return "message";
             case ContentTypeMultipartDigest: return "digest";
             case ContentTypeMultipartRelated: return "related";
+            case ContentTypeMultipartSigned: return "signed";
             default: return "other";
         }
     }
@@ -78,6 +84,7 @@ protected:
         EXPECT_EQ(walker_.GetDepth(), 0u);
         EXPECT_EQ(parts_.digests.GetOpenCount(), 0u);
         EXPECT_EQ(parts_.messages.GetOpenCount(), 0u);
+        EXPECT_EQ(parts_.signatures.GetOpenCount(), 0u);
         return parts_.events;
     }
 
@@ -141,4 +148,23 @@ TEST_F(PartWalk, NestedContainersEachHaveTheirOwnSplitter) {
                               "end digest",
                           }));
     EXPECT_EQ(parts_.deepestDigests, 3u);
+}
+
+TEST_F(PartWalk, TheSignedContentIsWalkedAndItsSignatureRead) {
+    const TestHierarchy pki = TestHierarchy::Make("Digest");
+    const std::string content =
+        "Content-Type: multipart/digest; boundary=\"d\"\r\n\r\n"
+        "--d\r\n\r\nSubject: one\r\n\r\nsigned text\r\n"
+        "--d--\r\n";
+    const std::string text = "Subject: digest\r\n" + SignTestMessage(ConstData(content), pki.site);
+    EXPECT_EQ(Walk(text), (std::vector<std::string>{
+                              "container signed at 1",
+                              "container digest at 2",
+                              "container message at 3",
+                              "leaf at 4: signed text",
+                              "end message",
+                              "end digest",
+                              "end signed",
+                          }));
+    EXPECT_EQ(parts_.signatureParts, 1u);
 }

@@ -12,7 +12,7 @@ SignedMessageMaker::SignedMessageMaker(LineReceiver& content, SignedContentVerif
       front_(*this),
       outer_(*this),
       passThrough_(content),
-      signaturePart_(*this),
+      signaturePart_(verifier, digests_),
       lines_(front_),
       outerMaker_(outer_),
       signatureMaker_(signaturePart_),
@@ -29,7 +29,7 @@ void SignedMessageMaker::Front::Begin(std::uint64_t offset) {
     owner_.beginOffset_ = offset;
     owner_.inHeader_ = true;
     owner_.signed_ = false;
-    owner_.signatureParts_ = 0;
+    owner_.signaturePart_.ResetCount();
     owner_.contentType_.Reset();
     owner_.outerMaker_.Begin(offset);
 }
@@ -87,35 +87,4 @@ LineReceiver& SignedMessageMaker::Outer::GetBodyReceiver(std::uint64_t) {
     owner_.signatureSplitter_.Reset();
     owner_.splitter_.Attach(owner_.signatureSplitter_, owner_.contentType_.GetBoundary());
     return owner_.splitter_;
-}
-
-// ---- SignaturePart ----
-
-void SignedMessageMaker::SignaturePart::BeginMessage(std::uint64_t) {
-    contentType_.Reset();
-    body_.text.clear();
-}
-
-DataReceiver& SignedMessageMaker::SignaturePart::GetFieldReceiver(std::uint64_t, ConstData name) {
-    if (name.view() == "content-type") return contentType_;
-    return GetNullDataReceiver();
-}
-
-LineReceiver& SignedMessageMaker::SignaturePart::GetBodyReceiver(std::uint64_t) {
-    if (contentType_.GetContentType() == ContentTypeApplicationPKCS7Signature) return body_;
-    return GetNullLineReceiver();
-}
-
-void SignedMessageMaker::SignaturePart::EndMessage(std::uint64_t) {
-    if (contentType_.GetContentType() != ContentTypeApplicationPKCS7Signature) return;
-    ++owner_.signatureParts_;
-    const std::string der = Base64DecodeToString(body_.text);
-    body_.text.clear();
-    AutoPKCS7 signature;
-    try {
-        signature = ReadPKCS7FromDER(der);
-    } catch (const ReadPKCS7Failed&) {
-        return;
-    }
-    owner_.verifier_.AddSignature(std::move(signature), owner_.digests_);
 }

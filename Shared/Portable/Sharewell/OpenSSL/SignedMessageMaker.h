@@ -12,6 +12,7 @@
 #include "Sharewell/MIME/MultipartMaker.h"
 #include "Sharewell/MIME/SignatureSplitter.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
+#include "Sharewell/OpenSSL/SignaturePartReader.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 
 class SignedContentVerifier;
@@ -45,7 +46,7 @@ public:
     // True once the header showed a multipart/signed message.
     bool IsSigned() const { return signed_; }
     // The number of signature parts read.
-    std::size_t GetSignaturePartCount() const { return signatureParts_; }
+    std::size_t GetSignaturePartCount() const { return signaturePart_.GetSignaturePartCount(); }
 
 private:
     // Records the header's lines (to pass them on when the message is not
@@ -87,28 +88,6 @@ private:
         LineReceiver& content_;
     };
 
-    // One signature part.
-    class SignaturePart : public MessageReceiver {
-    public:
-        explicit SignaturePart(SignedMessageMaker& owner) : owner_(owner) {}
-        void BeginMessage(std::uint64_t offset) override;
-        DataReceiver& GetFieldReceiver(std::uint64_t offset, ConstData name) override;
-        LineReceiver& GetBodyReceiver(std::uint64_t offset) override;
-        void EndMessage(std::uint64_t offset) override;
-
-    private:
-        class BodyText : public LineReceiver {
-        public:
-            std::string text;
-            void ReceiveText(ConstData piece) override { text.append(piece.begin, piece.size()); }
-            void EndOfLine(std::uint64_t, std::uint64_t) override {}
-        };
-
-        SignedMessageMaker& owner_;
-        ContentTypeReceiver contentType_;
-        BodyText body_;
-    };
-
     struct HeaderEvent {
         bool lineEnd = false;
         std::string text;
@@ -122,7 +101,7 @@ private:
     Front front_;
     Outer outer_;
     PassThrough passThrough_;
-    SignaturePart signaturePart_;
+    SignaturePartReader signaturePart_;
     LineMaker lines_;
     MessageMaker outerMaker_;
     ContentTypeReceiver contentType_;
@@ -133,5 +112,4 @@ private:
     std::uint64_t beginOffset_ = 0;
     bool inHeader_ = true;
     bool signed_ = false;
-    std::size_t signatureParts_ = 0;
 };
