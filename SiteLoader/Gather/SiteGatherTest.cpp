@@ -89,8 +89,19 @@ TEST_F(SiteGatherTest, VersionsComeThroughTheRootServersMirrorWholeAndAsDiffs) {
     second.erase("file5.fxf");
     second["added.txt"] = "a file of version 2\n";
     publisher_.Publish(2, second, PublishOptions{.diffsFrom = {1}});
-    ASSERT_EQ(LoadSite(client, masthead), 2u) << server.Log();
+    CapturedLines captured;
+    {
+        LogWriterRegistration capture(
+            std::make_unique<CapturingLogWriter>(captured, std::initializer_list<std::string>{"critical", "debug"}));
+        ASSERT_EQ(LoadSite(client, masthead), 2u) << server.Log();
+        LogManager::Instance().Flush();
+    }
     EXPECT_EQ(FolderFiles(Current()), second);
+    // The mirror's list offered a diff from version 1, and it was used.
+    STDFileList held;
+    LoadFileList(FileLocation(Gather() + "/content/__currentFileList"), 1, held);
+    EXPECT_FALSE(held.GetDiffURL().empty());
+    EXPECT_TRUE(captured.Lines().empty()) << captured.Lines().front();
     EXPECT_EQ(server.Status(publisher_.GatherURL()), "4,2");
 }
 
