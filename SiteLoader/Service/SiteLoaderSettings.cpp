@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Windows/Registry/RegistryValues.h"

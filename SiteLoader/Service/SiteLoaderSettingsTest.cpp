@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "Platform/Paths/InstallationRoot.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Windows/Registry/RegistryKey.h"
