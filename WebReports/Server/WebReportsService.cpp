@@ -13,6 +13,7 @@
 #include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/Server/WebReportsServer.h"
+#include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/Text/DebugLog.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/SystemService.h"
@@ -28,6 +29,13 @@ bool InitWebReportsInstance() {
     }
     InstallRouterPages();
     InstallRelevancePages();
+    // The enterprise databases of the registry list, kept in memory and
+    // refreshed by the global state's background thread.
+    WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase&) {
+        auto state = std::make_unique<SessionGlobalState>(WebReportsConfiguration::Instance());
+        state->Start();
+        return state;
+    });
     return true;
 }
 

@@ -1,0 +1,423 @@
+#include "WebReports/Sessions/SessionGlobalState.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
+
+namespace {
+
+// The connection settings of an entry, every value placed safely by the
+// connection-string builder.
+DatabaseConnectionSettings MakeSettings(const RemoteDatabaseEntry& entry) {
+    DatabaseConnectionSettings settings =
+        entry.isDSN ? DatabaseConnectionSettings::ForDSN(entry.dsnName, entry.userName, entry.password)
+                    : DatabaseConnectionSettings::ForDriver(entry.server.empty() ? "127.0.0.1" : entry.server,
+                                                            entry.driver.empty() ? "SQL Server" : entry.driver,
+                                                            entry.userName, entry.password);
+    settings.Database = entry.database.empty() && !entry.isDSN ? kDefaultDriverFormDatabase : entry.database;
+    return settings;
+}
+
+FileLocation MakeFolder(const FileLocation& parent, const std::string& name) {
+    FileLocation folder = FileLocation::FileLocationJoin(parent, name.c_str());
+    std::filesystem::create_directories(folder.GetSystemPath());
+    return folder;
+}
+
+}  // namespace
+
+SessionGlobalState::SessionGlobalState(WebReportsConfiguration& configuration)
+    : configuration_(configuration), lastRefresh_(GetCurrentInstant()) {}
+
+SessionGlobalState::~SessionGlobalState() { Stop(); }
+
+void SessionGlobalState::Start() {
+    try {
+        ConnectRemote(EnumerateRemoteDatabases());
+    } catch (...) {
+        LogStream("debug") << "Connecting the remote databases failed: " << DescribeCurrentException();
+    }
+    stop_ = false;
+    LogStream("debug") << "Begin web reports background thread...";
+    background_ = std::make_unique<JoinableThread>([this] { BackgroundBody(); });
+}
+
+void SessionGlobalState::Stop() {
+    stop_ = true;
+    if (background_) {
+        background_->Join();
+        background_.reset();
+    }
+    SessionMap sessions;
+    {
+        const SessionsLock::ReadHold hold(GetSessionsLock());
+        sessions = sessions_;
+    }
+    for (const auto& [number, session] : sessions) session->StopTaskWorker();
+}
+
+SessionGlobalState::Prepared SessionGlobalState::Prepare(const RemoteDatabaseEntry& settings) {
+    Prepared prepared;
+    prepared.connection = MakeDatabaseConnection(MakeSettings(settings));
+    CheckDatabaseVersion(prepared.connection->GetODBCHandle());
+    // A number that a racing attempt takes but does not use is never given
+    // again: numbers only grow.
+    prepared.number = nextNumber_++;
+    const DatabaseConnection& connection = *prepared.connection;
+    const std::string folderName = !connection.GetDSN().empty() ? connection.GetDSN() : connection.GetSettings().Server;
+    const FileLocation dataFolder = MakeFolder(configuration_.GetDataDirectory(), folderName);
+    const FileLocation privateFolder = MakeFolder(configuration_.GetPrivateDataDirectory(), folderName);
+    prepared.session = std::make_shared<WebReportsSession>(
+        prepared.connection, settings.name, prepared.number,
+        FileLocation::FileLocationJoin(configuration_.GetDataDirectory(), "reference"), dataFolder, privateFolder);
+    prepared.session->SetLastCacheWrite(settings.lastTimeCacheWritten);
+    try {
+        GetActionSiteCreationTime(prepared.connection->GetODBCHandle());
+        prepared.hasActionSite = true;
+    } catch (const NoActionSiteFound&) {
+        prepared.hasActionSite = false;
+    }
+    return prepared;
+}
+
+bool SessionGlobalState::ConnectDatabase(const RemoteDatabaseEntry& settings, bool force) {
+    if (!force && settings.disabled) return true;
+    const std::string name = settings.name;
+    {
+        const SessionsLock::ReadHold hold(GetSessionsLock());
+        const auto number = numbers_.find(name);
+        if (number != numbers_.end()) {
+            const auto session = sessions_.find(number->second);
+            if (session != sessions_.end()) {
+                if (session->second->IsConnected()) return true;
+                LogStream("debug") << "Attempting to reconnect database";
+                throw WebReportsInvalidSessionConnection();
+            }
+        }
+    }
+    // The connection, its checks and the session are made without any hold,
+    // so pages and other databases never wait for this one.
+    Prepared prepared;
+    try {
+        prepared = Prepare(settings);
+    } catch (const BadDatabaseVersion&) {
+        AddDatabaseError(-1, "Viravoziri database '" + name + "' is not compatible with this version of Web Reports.");
+        return false;
+    } catch (const BadConnectionPointer&) {
+        AddDatabaseError(
+            -1, "BadConnectionPointer for '" + name + "'. Please contact the Web Reports Server administrator.");
+        return false;
+    } catch (const ODBCException& error) {
+        CountFailedAttempt(settings, error.GetMessage());
+        return false;
+    }
+
+    const SessionsLock::WriteHold hold(GetSessionsLock());
+    const auto number = numbers_.find(name);
+    if (number != numbers_.end() && sessions_.count(number->second) != 0) {
+        // Another caller connected it meanwhile; ours is dropped unused.
+        if (sessions_.at(number->second)->IsConnected()) return true;
+        LogStream("debug") << "Attempting to reconnect database";
+        throw WebReportsInvalidSessionConnection();
+    }
+    numbers_[name] = prepared.number;
+    names_[prepared.number] = name;
+    connections_[prepared.number] = prepared.connection;
+    sessions_[prepared.number] = prepared.session;
+    SetLoadState(prepared.number,
+                 prepared.hasActionSite ? DatabaseLoadState::AwaitingLoad : DatabaseLoadState::NotInitialized);
+    attemptsLeft_[name] = configuration_.GetConnectionRetries();
+    return true;
+}
+
+void SessionGlobalState::CountFailedAttempt(const RemoteDatabaseEntry& settings, const std::string& error) {
+    std::int32_t left = 0;
+    {
+        const SessionsLock::WriteHold hold(GetSessionsLock());
+        const auto entry = attemptsLeft_.find(settings.name);
+        if (entry == attemptsLeft_.end())
+            left = attemptsLeft_[settings.name] = configuration_.GetConnectionRetries();
+        else
+            left = --entry->second;
+        if (left != 0) return;
+        const auto number = numbers_.find(settings.name);
+        if (number != numbers_.end()) {
+            const auto session = sessions_.find(number->second);
+            if (session != sessions_.end()) session->second->MarkConnectionInvalid();
+        }
+    }
+    try {
+        SetRemoteDatabaseValue("Disable", "1", settings.name);
+    } catch (...) {
+        LogStream("debug") << "Could not disable " << settings.name << ": " << DescribeCurrentException();
+    }
+    AddDatabaseError(-1, "Cannot connect to " + settings.name + ": " + error + ".  It has been disabled.");
+}
+
+bool SessionGlobalState::ConnectRemote(const std::vector<RemoteDatabaseEntry>& list) {
+    bool result = false;
+    for (const RemoteDatabaseEntry& entry : list) {
+        try {
+            result = ConnectDatabase(entry, false);
+        } catch (const WebReportsInvalidSessionConnection&) {
+            LogStream("debug") << "Exception: WebReportsInvalidSessionConnection in ConnectRemote: " << entry.name;
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool SessionGlobalState::TestAndConnectDatabase(const RemoteDatabaseEntry& settings, std::string& errorText) {
+    try {
+        DatabaseConnection test(MakeSettings(settings));
+    } catch (const ODBCException& error) {
+        errorText = error.GetMessage();
+        return false;
+    }
+    try {
+        if (ConnectDatabase(settings, true)) return true;
+    } catch (const WebReportsInvalidSessionConnection&) {
+        errorText = "Invalid session connection.";
+        return false;
+    }
+    if (GetErrorList().IsEmpty()) {
+        errorText = "Unknown Error: Could not connect. ";
+        return false;
+    }
+    errorText = GetErrorList().TakeNewest();
+    const std::size_t unnamed = errorText.find(":  - ");
+    if (unnamed != std::string::npos) errorText.erase(0, unnamed + 5);
+    return false;
+}
+
+void SessionGlobalState::SetLoadState(std::int32_t databaseID, DatabaseLoadState state) {
+    const std::lock_guard<std::mutex> guard(stateLock_);
+    loadStates_[databaseID] = state;
+}
+
+std::optional<DatabaseLoadState> SessionGlobalState::GetLoadState(std::int32_t databaseID) {
+    const std::lock_guard<std::mutex> guard(stateLock_);
+    const auto state = loadStates_.find(databaseID);
+    if (state == loadStates_.end()) return std::nullopt;
+    return state->second;
+}
+
+void SessionGlobalState::RefreshSessions(bool full) {
+    const SessionsLock::WriteHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        const std::optional<DatabaseLoadState> state = GetLoadState(number);
+        if (!state) continue;
+        try {
+            if (*state == DatabaseLoadState::NotInitialized) {
+                try {
+                    GetActionSiteCreationTime(session->GetConnection().GetODBCHandle());
+                    SetLoadState(number, DatabaseLoadState::AwaitingLoad);
+                } catch (const NoActionSiteFound&) {}
+            } else if (*state != DatabaseLoadState::AwaitingLoad) {
+                LogStream("debug") << "refreshing " << session->GetDatabaseName() << "...";
+                if (full)
+                    session->RefreshStores(true);
+                else
+                    session->RefreshStoresIfIdle();
+            }
+        } catch (const DatabaseConnectionError&) {
+            LogStream("debug") << "Database connection error while refreshing session, connection invalid";
+            session->MarkConnectionInvalid();
+        }
+    }
+    refreshCompleted_ = true;
+}
+
+void SessionGlobalState::ServiceForegroundTasks() {
+    const SessionsLock::WriteHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        const std::optional<DatabaseLoadState> state = GetLoadState(number);
+        if (!state) continue;
+        if (*state == DatabaseLoadState::NotInitialized) {
+            try {
+                GetActionSiteCreationTime(session->GetConnection().GetODBCHandle());
+                SetLoadState(number, DatabaseLoadState::AwaitingLoad);
+            } catch (const NoActionSiteFound&) {}
+        } else if (*state == DatabaseLoadState::AwaitingLoad) {
+            session->StartTaskWorker();
+            // The state moves on only once the first full refresh has
+            // started: a database whose first load fails is tried again on
+            // the next pass rather than left unloaded.
+            session->RefreshStores(true);
+            SetLoadState(number, DatabaseLoadState::Loading);
+        } else {
+            try {
+                session->ServiceForegroundTask();
+            } catch (const DatabaseConnectionError&) {
+                LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";
+                session->MarkConnectionInvalid();
+            }
+        }
+    }
+}
+
+void SessionGlobalState::DropInvalidSessions() {
+    std::vector<std::shared_ptr<WebReportsSession>> dropped;
+    {
+        const SessionsLock::WriteHold hold(GetSessionsLock());
+        for (auto session = sessions_.begin(); session != sessions_.end();) {
+            if (!session->second->IsConnectionInvalid()) {
+                ++session;
+                continue;
+            }
+            const std::int32_t number = session->first;
+            dropped.push_back(session->second);
+            {
+                const std::lock_guard<std::mutex> guard(stateLock_);
+                loadStates_.erase(number);
+            }
+            connections_.erase(number);
+            numbers_.erase(names_[number]);
+            names_.erase(number);
+            session = sessions_.erase(session);
+        }
+    }
+    // The workers end outside the hold; the sessions go with the last
+    // snapshot that still holds them.
+    for (const auto& session : dropped) session->StopTaskWorker();
+}
+
+void SessionGlobalState::RunBackgroundPass() {
+    DropInvalidSessions();
+    ConnectRemote(EnumerateRemoteDatabases());
+    ServiceForegroundTasks();
+    const bool requested = TakeRefreshRequest();
+    const Instant now = GetCurrentInstant();
+    const auto seconds = static_cast<std::int32_t>((now.GetMicroseconds() - lastRefresh_.GetMicroseconds()) / 1000000);
+    if (seconds >= configuration_.GetRefreshSeconds() || requested) {
+        RefreshSessions(requested);
+        lastRefresh_ = now;
+    }
+}
+
+void SessionGlobalState::BackgroundBody() {
+    lastRefresh_ = GetCurrentInstant();
+    while (!stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        try {
+            RunBackgroundPass();
+        } catch (const std::exception& error) {
+            LogStream("debug") << "Background thread threw exception: " << error.what();
+            const std::lock_guard<std::mutex> guard(failureLock_);
+            backgroundFailure_ = std::current_exception();
+        } catch (...) {
+            LogStream("debug") << "background thread exception!";
+            const std::lock_guard<std::mutex> guard(failureLock_);
+            backgroundFailure_ = std::current_exception();
+        }
+    }
+}
+
+bool SessionGlobalState::GetSessions(SessionsSnapshot& snapshot) {
+    snapshot.hold = MakeSharedReadHold(GetSessionsLock());
+    snapshot.sessions = &sessions_;
+    return true;
+}
+
+std::shared_ptr<WebReportsSession> SessionGlobalState::FindSession(std::int32_t databaseID) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto session = sessions_.find(databaseID);
+    return session == sessions_.end() ? nullptr : session->second;
+}
+
+std::int32_t SessionGlobalState::GetDatabaseID(std::string_view name) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto number = numbers_.find(std::string(name));
+    return number == numbers_.end() ? -1 : number->second;
+}
+
+std::string SessionGlobalState::GetDatabaseName(std::int32_t id) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto name = names_.find(id);
+    return name == names_.end() ? std::string() : name->second;
+}
+
+std::vector<RemoteDatabaseEntry> SessionGlobalState::EnumerateRemoteDatabases() { return ReadRemoteDatabaseList(this); }
+
+bool SessionGlobalState::ReadReadiness(std::int32_t databaseID, WebReportsSession& session, StoreLoadFlags& flags) {
+    const std::optional<DatabaseLoadState> state = GetLoadState(databaseID);
+    if (state == DatabaseLoadState::Loaded) {
+        flags.fill(true);
+        return true;
+    }
+    if (!session.GetStoreReadiness(flags)) return false;
+    if (state == DatabaseLoadState::Loading) SetLoadState(databaseID, DatabaseLoadState::Loaded);
+    flags.fill(true);
+    return true;
+}
+
+bool SessionGlobalState::GetLoadingStatus(std::int32_t databaseID, StoreLoadFlags& flags) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto session = sessions_.find(databaseID);
+    if (session == sessions_.end() || !GetLoadState(databaseID)) {
+        flags.fill(true);
+        return true;
+    }
+    return ReadReadiness(databaseID, *session->second, flags);
+}
+
+bool SessionGlobalState::AreAllDatabasesLoaded() {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        StoreLoadFlags flags;
+        if (!ReadReadiness(number, *session, flags)) return false;
+    }
+    return true;
+}
+
+bool SessionGlobalState::AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto session = sessions_.find(databaseID);
+    if (session == sessions_.end()) return false;
+    if (GetLoadState(databaseID) == DatabaseLoadState::NotInitialized) {
+        AddDatabaseError(databaseID,
+                         "Viravoziri database '" + names_[databaseID] +
+                             "' has not been initialized.  Connect a VNT Console to the database to complete "
+                             "initialization.");
+        return false;
+    }
+    StoreLoadFlags flags;
+    if (ReadReadiness(databaseID, *session->second, flags)) return true;
+    for (std::size_t flag = 0; flag < flags.size(); ++flag)
+        if (required[flag] && !flags[flag]) return false;
+    return true;
+}
+
+void SessionGlobalState::RethrowBackgroundFailures() {
+    std::exception_ptr failure;
+    {
+        const std::lock_guard<std::mutex> guard(failureLock_);
+        failure.swap(backgroundFailure_);
+    }
+    if (failure) std::rethrow_exception(failure);
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        try {
+            session->RaiseTaskException();
+        } catch (const DatabaseConnectionError&) {
+            session->MarkConnectionInvalid();
+            throw;
+        }
+    }
+}
+
+void SessionGlobalState::ResetUserStores(const std::string& sessionKey) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) session->GetUserSpecificStores().RemoveUserStore(sessionKey);
+}
+
+void SessionGlobalState::DropUserStores(const std::vector<std::string>& sessionKeys) {
+    for (const std::string& key : sessionKeys) ResetUserStores(key);
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The global state of a server that keeps its enterprise databases in
+// memory: one WebReportsSession per database of the remote-database list,
+// connected, loaded and refreshed by a background thread.
+//
+// A database moves from NotInitialized (no master action site yet) through
+// AwaitingLoad (the session exists) and Loading (its first full refresh has
+// started) to Loaded (every store has loaded once). Connecting a database
+// opens its connection, checks its version and builds its session without
+// any hold on the sessions lock; only the insertion takes the lock for
+// writing, so pages never wait behind a slow or unreachable database.
+// Failed attempts count down from ConnectionRetries; at 0 the database is
+// switched off in the registry list.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Database/Interface/DatabaseConnection.h"
+#include "Sharewell/Threads/ThreadStarter.h"
+#include "Sharewell/Time/Instant.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsGlobalState.h"
+#include "WebReports/Sessions/WebReportsSession.h"
+
+// A database's session exists but its connection was marked invalid; the
+// next background pass drops it and a later one connects it again.
+class WebReportsInvalidSessionConnection : public ExceptionPL {
+public:
+    WebReportsInvalidSessionConnection() : ExceptionPL("WebReportsInvalidSessionConnection") {}
+};
+
+enum class DatabaseLoadState { NotInitialized = 0, AwaitingLoad = 1, Loading = 2, Loaded = 3 };
+
+class SessionGlobalState : public WebReportsGlobalState {
+public:
+    // Starts no thread (Start does).
+    explicit SessionGlobalState(WebReportsConfiguration& configuration);
+    ~SessionGlobalState() override;
+
+    // Connects the registry list once (failures are swallowed), then starts
+    // the background thread.
+    void Start();
+    // Ends the background thread after its current pass and stops the
+    // sessions' task workers.
+    void Stop();
+
+    // True when the database is connected, skipped (disabled, without force)
+    // or was connected already; false when the attempt failed (the reason is
+    // in the error list). WebReportsInvalidSessionConnection when the
+    // database's session has an invalid connection.
+    bool ConnectDatabase(const RemoteDatabaseEntry& settings, bool force);
+    // ConnectDatabase without force for each entry; the last one's result.
+    bool ConnectRemote(const std::vector<RemoteDatabaseEntry>& list);
+    // The settings pages' check: a test connection, then ConnectDatabase
+    // with force. On false, `errorText` says why.
+    bool TestAndConnectDatabase(const RemoteDatabaseEntry& settings, std::string& errorText);
+    // Under the write hold: probes databases without an action site, and
+    // refreshes every loading or loaded session (only an idle one unless
+    // full). Sets the refresh-completed flag.
+    void RefreshSessions(bool full);
+    // Under the write hold: starts the sessions awaiting their load (task
+    // worker, first full refresh) and applies one foreground task of every
+    // loading or loaded session.
+    void ServiceForegroundTasks();
+    // Drops every session whose connection was marked invalid, with its load
+    // state, connection and number.
+    void DropInvalidSessions();
+    // One pass of the background thread (without its sleep).
+    void RunBackgroundPass();
+
+    std::optional<DatabaseLoadState> GetLoadState(std::int32_t databaseID);
+    bool TakeRefreshCompleted() { return refreshCompleted_.exchange(false); }
+    std::shared_ptr<WebReportsSession> FindSession(std::int32_t databaseID);
+
+    // WebReportsGlobalState
+    bool GetSessions(SessionsSnapshot& snapshot) override;
+    std::int32_t GetDatabaseID(std::string_view name) override;
+    std::string GetDatabaseName(std::int32_t id) override;
+    std::vector<RemoteDatabaseEntry> EnumerateRemoteDatabases() override;
+    bool GetLoadingStatus(std::int32_t databaseID, StoreLoadFlags& flags) override;
+    bool AreAllDatabasesLoaded() override;
+    bool AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required) override;
+    void RethrowBackgroundFailures() override;
+    void ResetUserStores(const std::string& sessionKey) override;
+    void DropUserStores(const std::vector<std::string>& sessionKeys) override;
+
+private:
+    // What an attempt to connect built before it takes the write hold.
+    struct Prepared {
+        std::shared_ptr<DatabaseConnection> connection;
+        std::shared_ptr<WebReportsSession> session;
+        std::int32_t number = -1;
+        bool hasActionSite = false;
+    };
+    Prepared Prepare(const RemoteDatabaseEntry& settings);
+    void CountFailedAttempt(const RemoteDatabaseEntry& settings, const std::string& error);
+    // The readiness flags of a session, marking the database Loaded when
+    // every store has loaded; true when all are set. Under a hold.
+    bool ReadReadiness(std::int32_t databaseID, WebReportsSession& session, StoreLoadFlags& flags);
+    void SetLoadState(std::int32_t databaseID, DatabaseLoadState state);
+    void BackgroundBody();
+
+    WebReportsConfiguration& configuration_;
+    std::map<std::int32_t, std::shared_ptr<DatabaseConnection>> connections_;
+    SessionMap sessions_;
+    std::map<std::string, std::int32_t> numbers_;
+    std::map<std::int32_t, std::string> names_;
+    std::atomic<std::int32_t> nextNumber_{0};
+    std::map<std::string, std::int32_t> attemptsLeft_;  // by database name: a number is given only on success
+    std::mutex stateLock_;                              // the load states change under a read hold too
+    std::map<std::int32_t, DatabaseLoadState> loadStates_;
+    std::atomic<bool> refreshCompleted_{false};
+    std::atomic<bool> stop_{false};
+    Instant lastRefresh_;
+    std::mutex failureLock_;
+    std::exception_ptr backgroundFailure_;
+    std::unique_ptr<JoinableThread> background_;
+};

@@ -1,0 +1,267 @@
+// The global state over real databases on the private PostgreSQL: a
+// generated deployment connected, loaded and refreshed; a database of
+// another version, one that cannot be reached, one without its action site
+// and one whose connection was lost; the background thread over the
+// registry list.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/TestSupport/CommandLinePKI.h"
+#include "Platform/Registry/SettingsTestSupport.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/SessionGlobalState.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+const char kDeploymentURL[] = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
+
+class SessionGlobalStateTest : public FillTestDatabase {
+protected:
+    static void SetUpTestSuite() {
+        pki_ = new CommandLinePKI("Deployment", kDeploymentURL);
+        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_->Root().certificate.Get());
+        masthead_ = new std::string(pki_->MakeMastheadText(kDeploymentURL, {}));
+    }
+    static void TearDownTestSuite() {
+        delete masthead_;
+        delete pki_;
+    }
+
+    void SetUp() override {
+        FillTestDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        root_ = std::make_unique<TemporaryInstallationRoot>();
+        CreateWebReportsSettingsKeys("reports.example");
+        folder_ = std::make_unique<test_support::TemporaryFolder>("globalstate");
+        for (const char* name : {"buffer", "bad", "data", "private"})
+            std::filesystem::create_directory(folder_->Path() + "/" + name);
+        const std::string preferences = std::string(kWebReportsKeyPath) + "\\Preferences";
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, preferences));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(preferences), StringPL("Data Directory"),
+                                        StringPL(folder_->Path() + "/data")));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(preferences), StringPL("Private Data Directory"),
+                                        StringPL(folder_->Path() + "/private")));
+        configuration_.Reload();
+        ::setenv("VNT_FILL_DATABASE", role_->GetDatabase().c_str(), 1);
+        ::setenv("VNT_FILL_USER", role_->GetName().c_str(), 1);
+        ::setenv("VNT_FILL_PASSWORD", role_->GetPassword().c_str(), 1);
+        SetAdminField(*connection_, "Masthead", *masthead_);
+        ReportGeneratorOptions options;
+        options.ComputerCount = 8;
+        ReportGenerator generator(options);
+        const std::string buffer = folder_->Path() + "/buffer";
+        WritePlainReportFiles(FileLocation(buffer), generator.MakeRound(true), 1);
+        const std::string command =
+            std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + folder_->Path() + "/bad'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void TearDown() override {
+        folder_.reset();
+        root_.reset();
+        FillTestDatabase::TearDown();
+    }
+
+    RemoteDatabaseEntry Entry(const std::string& name, const std::string& password) const {
+        const DatabaseConnectionSettings settings = role_->DriverFormSettings();
+        RemoteDatabaseEntry entry(name);
+        entry.isDSN = false;
+        entry.server = settings.Server;
+        entry.driver = settings.Driver;
+        entry.userName = settings.UID;
+        entry.password = password;
+        entry.database = settings.Database;
+        return entry;
+    }
+    RemoteDatabaseEntry Good(const std::string& name = "Main") const { return Entry(name, role_->GetPassword()); }
+
+    // Registers the entry in the registry list.
+    void Register(const RemoteDatabaseEntry& entry) {
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
+        ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+        SetRemoteDatabaseValue("Username", entry.userName, entry.name);
+        SetRemoteDatabaseValue("Password", entry.password, entry.name);
+    }
+
+    // Runs the background thread's servicing until the database is loaded.
+    void LoadAll(SessionGlobalState& state) {
+        for (int pass = 0; pass < 100000 && !state.AreAllDatabasesLoaded(); ++pass) {
+            state.ServiceForegroundTasks();
+            state.RethrowBackgroundFailures();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(state.AreAllDatabasesLoaded());
+    }
+
+    static CommandLinePKI* pki_;
+    static std::string* masthead_;
+    std::unique_ptr<TemporaryInstallationRoot> root_;
+    std::unique_ptr<test_support::TemporaryFolder> folder_;
+    WebReportsConfiguration configuration_;
+};
+
+CommandLinePKI* SessionGlobalStateTest::pki_ = nullptr;
+std::string* SessionGlobalStateTest::masthead_ = nullptr;
+
+TEST_F(SessionGlobalStateTest, ConnectsLoadsAndServesTheDatabase) {
+    SessionGlobalState state(configuration_);
+    EXPECT_TRUE(state.HasNoSessions());
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    EXPECT_TRUE(state.ConnectDatabase(Good(), false)) << "connected already";
+    EXPECT_EQ(state.GetDatabaseID("Main"), 0);
+    EXPECT_EQ(state.GetDatabaseName(0), "Main");
+    EXPECT_EQ(state.GetDatabaseID("Other"), -1);
+    EXPECT_EQ(state.GetDatabaseName(7), "");
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::AwaitingLoad);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_->Path() + "/private/" + role_->DriverFormSettings().Server))
+        << "the folders are named by the server";
+
+    StoreLoadFlags computers{};
+    computers[StoreFlag::Computers] = true;
+    EXPECT_FALSE(state.AreStoresLoaded(0, computers));
+    state.ServiceForegroundTasks();
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::Loading);
+    LoadAll(state);
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::Loaded);
+    EXPECT_TRUE(state.AreStoresLoaded(0, computers));
+    StoreLoadFlags flags{};
+    EXPECT_TRUE(state.GetLoadingStatus(0, flags));
+    for (const bool flag : flags) EXPECT_TRUE(flag);
+
+    SessionsSnapshot snapshot;
+    ASSERT_TRUE(state.GetSessions(snapshot));
+    ASSERT_EQ(snapshot.sessions->size(), 1U);
+    EXPECT_EQ(snapshot.sessions->at(0)->GetComputerStore().GetComputerIDs().size(), 8U);
+    snapshot = SessionsSnapshot();
+
+    // A refresh of the loaded database brings in a deleted computer.
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1000");
+    EXPECT_FALSE(state.TakeRefreshCompleted());
+    for (int round = 0; round < 2; ++round) {
+        state.RefreshSessions(true);
+        std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+        for (int pass = 0; pass < 100000 && session->GetComputerStore().GetComputerIDs().size() != 7; ++pass) {
+            state.ServiceForegroundTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(state.TakeRefreshCompleted());
+    EXPECT_EQ(state.FindSession(0)->GetComputerStore().GetComputerIDs().size(), 7U);
+    EXPECT_TRUE(state.GetDatabaseErrors().empty());
+}
+
+TEST_F(SessionGlobalStateTest, RefusesAnotherVersionWithoutCountingIt) {
+    Execute("update DBINFO set Version = 'Viravoziri 1.97 '");
+    SessionGlobalState state(configuration_);
+    for (int attempt = 0; attempt < 7; ++attempt) EXPECT_FALSE(state.ConnectDatabase(Good(), false));
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_EQ(errors.size(), 1U) << "a repeat renews the newest entry";
+    EXPECT_NE(errors[0].find(":  - Viravoziri database 'Main' is not compatible with this version of Web Reports."),
+              std::string::npos)
+        << errors[0];
+    EXPECT_TRUE(state.HasNoSessions());
+}
+
+TEST_F(SessionGlobalStateTest, DisablesAnUnreachableDatabaseOnItsFifthFailureInARow) {
+    const RemoteDatabaseEntry wrong = Entry("Lost", "wrong password");
+    Register(wrong);
+    SessionGlobalState state(configuration_);
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+        EXPECT_TRUE(state.GetDatabaseErrors().empty()) << attempt;
+    }
+    ASSERT_TRUE(state.ConnectDatabase(Good("Other"), false)) << "another database counts on its own";
+    EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("Cannot connect to Lost: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(".  It has been disabled."), std::string::npos) << errors[0];
+    RemoteDatabaseEntry reread("Lost");
+    ReadRemoteDatabase(reread);
+    EXPECT_TRUE(reread.disabled);
+    EXPECT_TRUE(state.ConnectDatabase(reread, false)) << "a disabled database is skipped";
+    EXPECT_EQ(state.GetDatabaseID("Lost"), -1);
+
+    // The settings pages' test connection tries it all the same.
+    std::string why;
+    EXPECT_FALSE(state.TestAndConnectDatabase(reread, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(state.TestAndConnectDatabase(Good("Third"), why)) << why;
+    EXPECT_EQ(state.GetDatabaseID("Third"), 1);
+}
+
+TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection) {
+    Execute("delete from LOCAL_OBJECT_DEFS where ID = 0");
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::NotInitialized);
+    StoreLoadFlags none{};
+    EXPECT_FALSE(state.AreStoresLoaded(0, none));
+    ASSERT_EQ(state.GetDatabaseErrors().size(), 1U);
+    EXPECT_NE(state.GetDatabaseErrors()[0].find(
+                  ": Main - Viravoziri database 'Main' has not been initialized.  Connect a VNT Console to the "
+                  "database to complete initialization."),
+              std::string::npos)
+        << state.GetDatabaseErrors()[0];
+    state.RefreshSessions(false);
+    state.ServiceForegroundTasks();
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::NotInitialized);
+
+    // The lost connection: the session is refused until dropped, then
+    // connected again under a new number.
+    state.FindSession(0)->MarkConnectionInvalid();
+    EXPECT_THROW(state.ConnectDatabase(Good(), false), WebReportsInvalidSessionConnection);
+    EXPECT_FALSE(state.ConnectRemote({Good()}));
+    std::string why;
+    EXPECT_FALSE(state.TestAndConnectDatabase(Good(), why));
+    EXPECT_EQ(why, "Invalid session connection.");
+    state.DropInvalidSessions();
+    EXPECT_TRUE(state.HasNoSessions());
+    EXPECT_EQ(state.GetDatabaseID("Main"), -1);
+    EXPECT_TRUE(state.ConnectRemote({Good()}));
+    EXPECT_EQ(state.GetDatabaseID("Main"), 1) << "numbers are never given twice";
+}
+
+TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequest) {
+    Register(Good());
+    SessionGlobalState state(configuration_);
+    state.Start();
+    bool loaded = false;
+    for (int wait = 0; wait < 60000 && !loaded; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.RethrowBackgroundFailures();
+        loaded = state.GetDatabaseID("Main") == 0 && state.AreAllDatabasesLoaded();
+    }
+    ASSERT_TRUE(loaded);
+    state.TakeRefreshCompleted();
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1001");
+    state.RequestRefresh();
+    bool refreshed = false;
+    for (int wait = 0; wait < 60000 && !refreshed; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.RethrowBackgroundFailures();
+        SessionsSnapshot snapshot;
+        state.GetSessions(snapshot);
+        refreshed = snapshot.sessions->at(0)->GetComputerStore().GetComputerIDs().count(1001) == 0;
+    }
+    EXPECT_TRUE(refreshed);
+    EXPECT_TRUE(state.TakeRefreshCompleted());
+    state.Stop();
+}
+
+}  // namespace
