@@ -9,6 +9,8 @@
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Sessions/FilterVisibility.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 
 namespace {
@@ -420,4 +422,36 @@ void SessionGlobalState::ResetUserStores(const std::string& sessionKey) {
 
 void SessionGlobalState::DropUserStores(const std::vector<std::string>& sessionKeys) {
     for (const std::string& key : sessionKeys) ResetUserStores(key);
+}
+
+void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
+    const WebReportsFilter& first = context.GetRestrictionFilter();
+    const WebReportsFilter& second = context.GetReportFilter();
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        const SessionFilterScope scope{
+            *session, number, names_[number],
+            [this](std::int32_t id, const StoreLoadFlags& required) { return AreStoresLoaded(id, required); }};
+        const std::shared_ptr<WebReportsUserSpecificStore> store =
+            session->GetUserSpecificStores().GetUserStore(context.GetSessionKey());
+        store->Touch();
+
+        VisibleComputerSet& computers = context.GetVisibleComputerSetsForUpdate()[number];
+        if (store->IsComputerCacheValid() && store->ComputerKeyMatches(second.GetComputers())) {
+            store->GetVisibleComputers(computers);
+        } else {
+            computers.clear();
+            if (VisibleComputersOfDatabase(scope, first, second, computers))
+                store->SetComputerCache(second.GetComputers(), computers);
+        }
+
+        VisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
+        if (store->IsContentCacheValid() && !store->ContentKeyChanged(second.GetSites(), second.GetPatchels())) {
+            store->GetVisiblePatchels(patchels);
+        } else {
+            patchels.clear();
+            if (VisiblePatchelsOfDatabase(scope, first, second, patchels))
+                store->SetContentCache(second.GetSites(), second.GetPatchels(), patchels);
+        }
+    }
 }

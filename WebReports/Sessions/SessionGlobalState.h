@@ -87,6 +87,10 @@ public:
     bool AreAllDatabasesLoaded() override;
     bool AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required) override;
     void RethrowBackgroundFailures() override;
+    // The computers and Patchels of every ready database that pass both of
+    // the context's filters, from the login's cached sets when the report
+    // filter's parts are unchanged.
+    void PrepareVisibleSets(WebReportsDataContext& context) override;
     void ResetUserStores(const std::string& sessionKey) override;
     void DropUserStores(const std::vector<std::string>& sessionKeys) override;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -262,6 +264,111 @@ TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequ
     EXPECT_TRUE(refreshed);
     EXPECT_TRUE(state.TakeRefreshCompleted());
     state.Stop();
+}
+
+TEST_F(SessionGlobalStateTest, VisibleSetsFollowBothFiltersAndAreCachedPerLogin) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    const std::string name1000 = QueryText(
+        "select rtrim(ResultsText, E'\\n') from QUESTIONRESULTS where ComputerID = 1000 and SiteID = 1 and "
+        "AnalysisID = 1 and PropertyID = 1");
+    ASSERT_FALSE(name1000.empty());
+    std::string otherCase = name1000;
+    for (char& c : otherCase)
+        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+
+    const auto visible = [&state](const std::function<void(WebReportsDataContext&)>& filters,
+                                  const std::string& login = "key-1") {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", login);
+        filters(context);
+        context.PrepareVisibleSets();
+        const VisibleComputerSet* computers = context.FindVisibleComputers(0);
+        EXPECT_NE(context.FindVisiblePatchels(0), nullptr);
+        return computers ? std::set<ComputerID>(computers->begin(), computers->end()) : std::set<ComputerID>();
+    };
+    const std::set<ComputerID> all = visible([](WebReportsDataContext&) {});
+    EXPECT_EQ(all.size(), 8U) << "no condition lets every computer through";
+
+    struct Case {
+        const char* what;
+        std::string property;
+        std::set<std::string> values;
+        bool include;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"a value of the computer-name property", "computer name", {name1000}, true, 1},
+        {"the same value, excluded", "Computer Name", {name1000}, false, 7},
+        {"a value no computer answers", "Computer Name", {"X" + name1000 + "x"}, true, 0},
+        {"the value in another letter case does not match", "Computer Name", {otherCase}, true, otherCase == name1000},
+        {"<none> and a real value: the computers whose answers hold it",
+         "Computer Name",
+         {"<none>", name1000},
+         true,
+         1},
+        {"a property that does not exist: every computer is not reported",
+         "No Such Heading",
+         {"<not reported>"},
+         true,
+         8},
+        {"... and excluded", "No Such Heading", {"<not reported>"}, false, 0},
+        {"a hostile value changes nothing", "Computer Name", {"'; drop table COMPUTERS; --"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::set<ComputerID> seen = visible([&c](WebReportsDataContext& context) {
+            context.GetReportFilter().GetComputers().properties.AddCondition(PropertyCondition(c.property, c.values),
+                                                                             c.include);
+        });
+        EXPECT_EQ(seen.size(), c.expected) << c.what;
+    }
+    EXPECT_EQ(QueryText("select count(*) from COMPUTERS"), "8");
+
+    // Both filters apply: the restriction filter excludes what the report
+    // filter lets through.
+    const std::set<ComputerID> both = visible([&name1000](WebReportsDataContext& context) {
+        context.GetRestrictionFilter().GetComputers().properties.AddCondition(
+            PropertyCondition("Computer Name", name1000), false);
+    });
+    EXPECT_EQ(both.size(), 7U);
+    EXPECT_EQ(both.count(1000), 0U);
+
+    // The last report time: every computer reported within fifty years, none
+    // more than fifty years ago.
+    EXPECT_EQ(visible([](WebReportsDataContext& context) {
+                  context.GetReportFilter().GetComputers().lastReportTime =
+                      LastReportTimeCondition(50 * 365 * 86400, -1);
+              }).size(),
+              8U);
+    EXPECT_EQ(visible([](WebReportsDataContext& context) {
+                  context.GetReportFilter().GetComputers().lastReportTime =
+                      LastReportTimeCondition(50 * 365 * 86400, 1);
+              }).size(),
+              0U);
+
+    // The login's sets are cached with the report filter's parts: a second
+    // request of the same login with the same filter copies them, even when
+    // the stores would now give another answer.
+    const auto onlyThousand = [&name1000](WebReportsDataContext& context) {
+        context.GetReportFilter().GetComputers().properties.AddCondition(PropertyCondition("Computer Name", name1000),
+                                                                         true);
+    };
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000});
+    std::shared_ptr<WebReportsUserSpecificStore> store =
+        state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2");
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->IsComputerCacheValid());
+    store->SetComputerCache(ComputerFilter(), {1001});
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000}) << "another key: computed again";
+    VisibleComputerSet planted{1002};
+    ComputerFilter key;
+    key.properties.AddCondition(PropertyCondition("Computer Name", name1000), true);
+    store->SetComputerCache(key, planted);
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1002}) << "the same key: the cached set";
+    state.ResetUserStores("key-2");
+    EXPECT_EQ(state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2"), nullptr);
 }
 
 }  // namespace
