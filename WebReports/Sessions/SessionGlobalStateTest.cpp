@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/TestSupport/CommandLinePKI.h"
 #include "Platform/Registry/SettingsTestSupport.h"
@@ -369,6 +371,88 @@ TEST_F(SessionGlobalStateTest, VisibleSetsFollowBothFiltersAndAreCachedPerLogin)
     EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1002}) << "the same key: the cached set";
     state.ResetUserStores("key-2");
     EXPECT_EQ(state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2"), nullptr);
+}
+
+TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
+    struct Content {
+        std::uint32_t id;
+        std::map<std::string, std::string> fields;
+    };
+    const Content contents[] = {
+        {50,
+         {{"Category", "Security"},
+          {"Source", "Vendor"},
+          {"Source Severity", "Critical"},
+          {"Source Release Date", "6/10/2008"},
+          {"mime_x-patchel-cve", "CVE-2008-1, CVE-2008-2"}}},
+        {51, {{"Category", "Other"}, {"Source", "Vendor"}}},
+        {52, {{"Category", "Security"}, {"Source Release Date", "1/5/2010"}, {"mime_x-patchel-sans", "S-7"}}},
+    };
+    for (const Content& content : contents) {
+        DatabaseObject patchel(CPropertiesRow(kActionSiteName, content.id, true, ManyVersion(), 0, ZonedTime(), "", 0,
+                                              "Patchel " + std::to_string(content.id)));
+        for (const auto& [name, text] : content.fields) patchel.SetFieldText(name, ConstData(text));
+        CreateObject(*connection_, patchel);
+    }
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+
+    const auto visible = [&state](const std::function<void(PatchelConditions&)>& condition) {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", "key-1");
+        condition(context.GetReportFilter().GetPatchels());
+        context.PrepareVisibleSets();
+        std::set<std::int32_t> ids;
+        if (const VisiblePatchelSet* patchels = context.FindVisiblePatchels(0))
+            for (const VNTPatchelID& id : *patchels)
+                if (id.ID >= 50 && id.ID <= 52) ids.insert(id.ID);
+        return ids;
+    };
+    using Ids = std::set<std::int32_t>;
+    EXPECT_EQ(visible([](PatchelConditions&) {}), (Ids{50, 51, 52}));
+
+    struct Case {
+        const char* what;
+        std::function<void(PatchelConditions&)> condition;
+        Ids expected;
+    };
+    const Case cases[] = {
+        {"category included", [](PatchelConditions& c) { c.AddCategory("Security", true); }, {50, 52}},
+        {"category excluded", [](PatchelConditions& c) { c.AddCategory("Security", false); }, {51}},
+        {"source: a Patchel without one does not match",
+         [](PatchelConditions& c) { c.AddSource("Vendor", true); },
+         {50, 51}},
+        {"severity", [](PatchelConditions& c) { c.AddSeverity("Critical", true); }, {50}},
+        {"one identifier of a CVE header", [](PatchelConditions& c) { c.AddCVE("CVE-2008-2", true); }, {50}},
+        {"SANS excluded", [](PatchelConditions& c) { c.AddSANS("S-7", false); }, {50, 51}},
+        {"the Patchel list",
+         [](PatchelConditions& c) {
+             c.AddID({1, 51}, true);
+         },
+         {51}},
+        {"release date from 2009: no date does not match",
+         [](PatchelConditions& c) {
+             c.SetReleaseStart(Date{1, 1, 2009}, true);
+         },
+         {52}},
+        {"release date until 2009, excluded: no date passes",
+         [](PatchelConditions& c) {
+             c.SetReleaseEnd(Date{1, 1, 2009}, false);
+         },
+         {51, 52}},
+        {"two conditions together",
+         [](PatchelConditions& c) {
+             c.AddCategory("Security", true);
+             c.AddSource("Vendor", true);
+         },
+         {50}},
+        {"a hostile category changes nothing",
+         [](PatchelConditions& c) { c.AddCategory("<script>'; drop", true); },
+         {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visible(c.condition), c.expected) << c.what;
 }
 
 }  // namespace
