@@ -27,100 +27,14 @@
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
 namespace {
 
-const char kDeploymentURL[] = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
-
-class SessionGlobalStateTest : public FillTestDatabase {
-protected:
-    static void SetUpTestSuite() {
-        pki_ = new CommandLinePKI("Deployment", kDeploymentURL);
-        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_->Root().certificate.Get());
-        masthead_ = new std::string(pki_->MakeMastheadText(kDeploymentURL, {}));
-    }
-    static void TearDownTestSuite() {
-        delete masthead_;
-        delete pki_;
-    }
-
-    void SetUp() override {
-        FillTestDatabase::SetUp();
-        if (HasFatalFailure()) return;
-        root_ = std::make_unique<TemporaryInstallationRoot>();
-        CreateWebReportsSettingsKeys("reports.example");
-        folder_ = std::make_unique<test_support::TemporaryFolder>("globalstate");
-        for (const char* name : {"buffer", "bad", "data", "private"})
-            std::filesystem::create_directory(folder_->Path() + "/" + name);
-        const std::string preferences = std::string(kWebReportsKeyPath) + "\\Preferences";
-        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, preferences));
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(preferences), StringPL("Data Directory"),
-                                        StringPL(folder_->Path() + "/data")));
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(preferences), StringPL("Private Data Directory"),
-                                        StringPL(folder_->Path() + "/private")));
-        configuration_.Reload();
-        ::setenv("VNT_FILL_DATABASE", role_->GetDatabase().c_str(), 1);
-        ::setenv("VNT_FILL_USER", role_->GetName().c_str(), 1);
-        ::setenv("VNT_FILL_PASSWORD", role_->GetPassword().c_str(), 1);
-        SetAdminField(*connection_, "Masthead", *masthead_);
-        ReportGeneratorOptions options;
-        options.ComputerCount = 8;
-        ReportGenerator generator(options);
-        const std::string buffer = folder_->Path() + "/buffer";
-        WritePlainReportFiles(FileLocation(buffer), generator.MakeRound(true), 1);
-        const std::string command =
-            std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + folder_->Path() + "/bad'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    void TearDown() override {
-        folder_.reset();
-        root_.reset();
-        FillTestDatabase::TearDown();
-    }
-
-    RemoteDatabaseEntry Entry(const std::string& name, const std::string& password) const {
-        const DatabaseConnectionSettings settings = role_->DriverFormSettings();
-        RemoteDatabaseEntry entry(name);
-        entry.isDSN = false;
-        entry.server = settings.Server;
-        entry.driver = settings.Driver;
-        entry.userName = settings.UID;
-        entry.password = password;
-        entry.database = settings.Database;
-        return entry;
-    }
-    RemoteDatabaseEntry Good(const std::string& name = "Main") const { return Entry(name, role_->GetPassword()); }
-
-    // Registers the entry in the registry list.
-    void Register(const RemoteDatabaseEntry& entry) {
-        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
-        ASSERT_TRUE(WriteRemoteDatabase(entry, false));
-        SetRemoteDatabaseValue("Username", entry.userName, entry.name);
-        SetRemoteDatabaseValue("Password", entry.password, entry.name);
-    }
-
-    // Runs the background thread's servicing until the database is loaded.
-    void LoadAll(SessionGlobalState& state) {
-        for (int pass = 0; pass < 100000 && !state.AreAllDatabasesLoaded(); ++pass) {
-            state.ServiceForegroundTasks();
-            state.RethrowBackgroundFailures();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(state.AreAllDatabasesLoaded());
-    }
-
-    static CommandLinePKI* pki_;
-    static std::string* masthead_;
-    std::unique_ptr<TemporaryInstallationRoot> root_;
-    std::unique_ptr<test_support::TemporaryFolder> folder_;
-    WebReportsConfiguration configuration_;
-};
-
-CommandLinePKI* SessionGlobalStateTest::pki_ = nullptr;
-std::string* SessionGlobalStateTest::masthead_ = nullptr;
+class SessionGlobalStateTest : public SessionDeploymentTest {};
 
 TEST_F(SessionGlobalStateTest, ConnectsLoadsAndServesTheDatabase) {
     SessionGlobalState state(configuration_);

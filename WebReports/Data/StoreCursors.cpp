@@ -1,0 +1,258 @@
+#include "WebReports/Data/StoreCursors.h"
+
+#include "WebReports/Sessions/WebReportsSession.h"
+
+namespace {
+
+template <typename Set>
+const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseID) {
+    const auto found = sets.find(databaseID);
+    return found == sets.end() ? nullptr : &found->second;
+}
+
+template <typename Cursor>
+const Cursor& SameClass(const webreports_iterator_interface<typename Cursor::Item, typename Cursor::Key>& other) {
+    return static_cast<const Cursor&>(other);
+}
+
+bool SitePartAccepts(const ValueSetCondition& sites, const std::string& name) {
+    if (sites.mode == kFilterInclude) return sites.values.count(name) != 0;
+    if (sites.mode == kFilterExclude) return sites.values.count(name) == 0;
+    return true;
+}
+
+}  // namespace
+
+// ---- Patchels ----
+
+void patchel_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session) {
+    store_ = &session.GetPatchelStore();
+    ids_ = &store_->GetAllIDs();
+    set_ = FindSet(visible_, databaseID);
+}
+
+void patchel_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                       const VNTPatchelID&) {
+    Bind(databaseID, session);
+    current_ = ids_->begin();
+}
+
+void patchel_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                      const VNTPatchelID& key) {
+    Bind(databaseID, session);
+    current_ = ids_->find(key);
+}
+
+bool patchel_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<patchel_iterator_interface>(other);
+    return ids_ == cursor.ids_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool patchel_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                 const VNTPatchelID&) {
+    return set_ != nullptr && set_->count(*current_) != 0;
+}
+
+const VNTPatchel& patchel_iterator_interface::Current() const { return store_->GetPatchel(*current_); }
+
+// ---- Computers ----
+
+void computer_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                        const ComputerID&) {
+    ids_ = &session.GetComputerStore().GetComputerIDs();
+    set_ = FindSet(visible_, databaseID);
+    current_ = ids_->begin();
+}
+
+void computer_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                       const ComputerID& key) {
+    ids_ = &session.GetComputerStore().GetComputerIDs();
+    set_ = FindSet(visible_, databaseID);
+    current_ = ids_->find(key);
+}
+
+bool computer_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<computer_iterator_interface>(other);
+    return ids_ == cursor.ids_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool computer_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                  const ComputerID&) {
+    return set_ != nullptr && set_->count(*current_) != 0;
+}
+
+// ---- Actions ----
+
+void action_cursor_base::Bind(std::int32_t databaseID, WebReportsSession& session) {
+    const ActionStore& store = session.GetActionStore();
+    ids_ = allActions_ ? &store.GetAllActionIDs() : &store.GetTopLevelActionIDs();
+    set_ = FindSet(visible_, databaseID);
+}
+
+void action_cursor_base::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                               const ActionID&) {
+    Bind(databaseID, session);
+    current_ = ids_->begin();
+}
+
+void action_cursor_base::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                              const ActionID& key) {
+    Bind(databaseID, session);
+    current_ = ids_->find(key);
+}
+
+bool action_cursor_base::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = static_cast<const action_cursor_base&>(other);
+    return ids_ == cursor.ids_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool action_cursor_base::IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID,
+                                         WebReportsSession& session, const ActionID&) {
+    const ActionStore& store = session.GetActionStore();
+    if (!store.HasAction(*current_)) return false;
+    const Action& action = store.GetAction(*current_);
+    const VNTPatchelID source = action.GetPatchelID(store.GetContext().sites);
+    const bool fromPatchel = action.HasSourcePatchelID() && source.Site > 0;
+    std::string siteName;
+    if (fromPatchel) {
+        VNTSiteStore& sites = session.GetSiteStore();
+        siteName = !sites.HasSite(source.Site) ? std::string("<Unknown Source>")
+                   : sites.GetSite(source.Site).IsActionSite()
+                       ? "ActionSite (" + context.GetDatabaseName(databaseID) + ")"
+                       : sites.GetSite(source.Site).Name;
+    } else {
+        siteName = "ActionSite (" + context.GetDatabaseName(databaseID) + ")";
+    }
+    if (!SitePartAccepts(context.GetReportFilter().GetSites(), siteName)) return false;
+    if (!SitePartAccepts(context.GetRestrictionFilter().GetSites(), siteName)) return false;
+    if (fromPatchel) {
+        if (set_ != nullptr && set_->count(source) == 0 && session.GetPatchelStore().HasPatchel(source)) return false;
+    } else if (context.GetReportFilter().GetPatchels().HasIncludeCondition() ||
+               context.GetRestrictionFilter().GetPatchels().HasIncludeCondition()) {
+        return false;
+    }
+    item_ = {*current_, &action};
+    return true;
+}
+
+// ---- Action results ----
+
+void action_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session, ActionID action) {
+    store_ = &session.GetActionResultStore();
+    action_ = action;
+    set_ = FindSet(visible_, databaseID);
+    results_ = session.GetActionStore().GetAllActionIDs().count(action) != 0 && store_->HasResultsOfAction(action)
+                   ? &store_->GetResultsOfAction(action)
+                   : nullptr;
+}
+
+void action_result_iterator_interface::Load() {
+    if (!AtEnd()) item_ = {current_->first, current_->second};
+}
+
+void action_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
+                                             WebReportsSession& session, const ComputerActionKey& key) {
+    Bind(databaseID, session, key.second);
+    if (results_ != nullptr) current_ = results_->begin();
+    Load();
+}
+
+void action_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                            const ComputerActionKey& key) {
+    Bind(databaseID, session, key.second);
+    if (results_ != nullptr) current_ = results_->find(key.first);
+    Load();
+}
+
+void action_result_iterator_interface::Next() {
+    ++current_;
+    Load();
+}
+
+bool action_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<action_result_iterator_interface>(other);
+    return results_ == cursor.results_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool action_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                       const ComputerActionKey&) {
+    return set_ != nullptr && set_->count(current_->first) != 0 &&
+           store_->IsComputerTargetedOrReporting(action_, current_->first);
+}
+
+// ---- Patchel result times ----
+
+void patchel_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session,
+                                             const VNTPatchelID& patchel) {
+    set_ = FindSet(visible_, databaseID);
+    const PatchelResultTimeMap& map = session.GetPatchelResultTimeStore().GetResultMap();
+    const auto found = map.find(patchel);
+    results_ = found == map.end() ? nullptr : &found->second;
+}
+
+void patchel_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
+                                              WebReportsSession& session, const PatchelComputerKey& key) {
+    Bind(databaseID, session, key.first);
+    if (results_ != nullptr) current_ = results_->begin();
+}
+
+void patchel_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
+                                             WebReportsSession& session, const PatchelComputerKey& key) {
+    Bind(databaseID, session, key.first);
+    if (results_ != nullptr) current_ = results_->find(key.second);
+}
+
+bool patchel_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<patchel_result_iterator_interface>(other);
+    return results_ == cursor.results_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool patchel_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                        const PatchelComputerKey&) {
+    return results_ != nullptr && set_ != nullptr && set_->count(current_->first) != 0;
+}
+
+// ---- Operators ----
+
+void user_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                    const std::string&) {
+    users_ = &session.GetUserStore().GetUsers();
+    current_ = users_->begin();
+}
+
+void user_iterator_interface::Seek(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                   const std::string& key) {
+    users_ = &session.GetUserStore().GetUsers();
+    current_ = users_->find(key);
+}
+
+bool user_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<user_iterator_interface>(other);
+    return users_ == cursor.users_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+// ---- Web reports ----
+
+void web_report_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                          const WebReportID&) {
+    reports_ = &session.GetWebReportStore().GetReports();
+    current_ = reports_->begin();
+}
+
+void web_report_iterator_interface::Seek(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                         const WebReportID& key) {
+    reports_ = &session.GetWebReportStore().GetReports();
+    current_ = reports_->find(key);
+}
+
+bool web_report_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<web_report_iterator_interface>(other);
+    return reports_ == cursor.reports_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool web_report_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                    const WebReportID& key) {
+    if (key.FromServerDatabase) return true;
+    if (AtEnd()) return false;
+    return shown_.insert(current_->first).second;
+}

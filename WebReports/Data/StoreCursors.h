@@ -1,0 +1,223 @@
+#pragma once
+// The cursors the data context's store walks use: each knows one kind of
+// store inside one database session, how to stand on its first item or on
+// the item of a key, and which items the request's user may see. A cursor
+// is rebound (Begin or Seek) for every database of a walk; the handle
+// (WebReportsIterator) holds the sessions for as long as it lives.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Store/Action/Action.h"
+#include "Store/ActionResult/ActionResultStore.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "Store/Site/UserStore.h"
+#include "Store/Site/WebReportStore.h"
+#include "WebReports/Context/StoreIterators.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Sessions/PatchelResultTimeStore.h"
+
+class PatchelStore;
+
+// The Patchels of the Patchel store in identity order; visible when the
+// user's Patchel set of the database holds them.
+class patchel_iterator_interface : public webreports_iterator_interface<VNTPatchel, VNTPatchelID> {
+public:
+    explicit patchel_iterator_interface(const VisiblePatchelSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const VNTPatchelID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const VNTPatchelID& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Patchels] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return store_ == nullptr || current_ == ids_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const VNTPatchelID& key) override;
+    const VNTPatchel& Current() const override;
+
+private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session);
+
+    const VisiblePatchelSets& visible_;
+    const VisiblePatchelSet* set_ = nullptr;
+    const PatchelStore* store_ = nullptr;
+    const VNTPatchelIDSet* ids_ = nullptr;
+    VNTPatchelIDSet::const_iterator current_;
+};
+
+// The computers of the computer store in ID order; visible when the user's
+// computer set of the database holds them.
+class computer_iterator_interface : public webreports_iterator_interface<ComputerID, ComputerID> {
+public:
+    explicit computer_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const ComputerID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const ComputerID& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Computers] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return ids_ == nullptr || current_ == ids_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const ComputerID& key) override;
+    const ComputerID& Current() const override { return *current_; }
+
+private:
+    const VisibleComputerSets& visible_;
+    const VisibleComputerSet* set_ = nullptr;
+    const std::set<ComputerID>* ids_ = nullptr;
+    std::set<ComputerID>::const_iterator current_;
+};
+
+// The actions of the action store (the top-level ones, or all of them) in
+// ID order. Visible when both filters' site parts accept the action's site
+// and its source Patchel, when it has one, is visible to the user; an
+// action without a source Patchel is hidden by a Patchel part with an
+// include condition.
+class action_cursor_base : public webreports_iterator_interface<std::pair<ActionID, const Action*>, ActionID> {
+public:
+    action_cursor_base(const VisiblePatchelSets& visible, bool allActions)
+        : visible_(visible), allActions_(allActions) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const ActionID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const ActionID& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Actions] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return ids_ == nullptr || current_ == ids_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const ActionID& key) override;
+    const std::pair<ActionID, const Action*>& Current() const override { return item_; }
+
+private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session);
+
+    const VisiblePatchelSets& visible_;
+    const bool allActions_;
+    const VisiblePatchelSet* set_ = nullptr;
+    const std::set<ActionID>* ids_ = nullptr;
+    std::set<ActionID>::const_iterator current_;
+    std::pair<ActionID, const Action*> item_{0, nullptr};
+};
+
+class action_iterator_interface : public action_cursor_base {
+public:
+    explicit action_iterator_interface(const VisiblePatchelSets& visible) : action_cursor_base(visible, false) {}
+};
+
+class all_action_iterator_interface : public action_cursor_base {
+public:
+    explicit all_action_iterator_interface(const VisiblePatchelSets& visible) : action_cursor_base(visible, true) {}
+};
+
+using ComputerActionKey = std::pair<ComputerID, ActionID>;
+
+// The results of the key's action by computer; visible for a computer the
+// user may see that the action targets or that reported a result for it.
+class action_result_iterator_interface
+    : public webreports_iterator_interface<std::pair<ComputerID, ActionResultPtr>, ComputerActionKey> {
+public:
+    explicit action_result_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const ComputerActionKey& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const ComputerActionKey& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::ActionResults] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override;
+    bool AtEnd() const override { return results_ == nullptr || current_ == results_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const ComputerActionKey& key) override;
+    const std::pair<ComputerID, ActionResultPtr>& Current() const override { return item_; }
+
+private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session, ActionID action);
+    void Load();
+
+    const VisibleComputerSets& visible_;
+    const VisibleComputerSet* set_ = nullptr;
+    const ActionResultStore* store_ = nullptr;
+    ActionID action_ = 0;
+    const ComputerResultMap* results_ = nullptr;
+    ComputerResultMap::const_iterator current_;
+    std::pair<ComputerID, ActionResultPtr> item_;
+};
+
+using PatchelComputerKey = std::pair<VNTPatchelID, ComputerID>;
+
+// The result times of the key's Patchel by computer; visible for a computer
+// the user may see.
+class patchel_result_iterator_interface
+    : public webreports_iterator_interface<std::pair<const ComputerID, PatchelResultTime>, PatchelComputerKey> {
+public:
+    explicit patchel_result_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const PatchelComputerKey& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const PatchelComputerKey& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::PatchelResults] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return results_ == nullptr || current_ == results_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const PatchelComputerKey& key) override;
+    const std::pair<const ComputerID, PatchelResultTime>& Current() const override { return *current_; }
+
+private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session, const VNTPatchelID& patchel);
+
+    const VisibleComputerSets& visible_;
+    const VisibleComputerSet* set_ = nullptr;
+    const ComputerResultTimes* results_ = nullptr;
+    ComputerResultTimes::const_iterator current_;
+};
+
+// The operators of the user store by name; all visible.
+class user_iterator_interface
+    : public webreports_iterator_interface<std::pair<const std::string, UserInfo>, std::string> {
+public:
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const std::string& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const std::string& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Users] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return users_ == nullptr || current_ == users_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&, const std::string&) override {
+        return true;
+    }
+    const std::pair<const std::string, UserInfo>& Current() const override { return *current_; }
+
+private:
+    const std::map<std::string, UserInfo, UserNameLess>* users_ = nullptr;
+    std::map<std::string, UserInfo, UserNameLess>::const_iterator current_;
+};
+
+// The web reports of every session, each report ID shown once across the
+// databases (a key whose FromServerDatabase flag is set skips that test).
+class web_report_iterator_interface
+    : public webreports_iterator_interface<std::pair<const WebReportID, WebReport>, WebReportID> {
+public:
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const WebReportID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const WebReportID& key) override;
+    void Mark(StoreLoadFlags&) const override {}
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return reports_ == nullptr || current_ == reports_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const WebReportID& key) override;
+    const std::pair<const WebReportID, WebReport>& Current() const override { return *current_; }
+
+private:
+    const WebReportMap* reports_ = nullptr;
+    WebReportMap::const_iterator current_;
+    std::set<WebReportID, WebReportIDLess> shown_;
+};
