@@ -12,6 +12,8 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/FilterVisibility.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/SessionCacheFile.h"
+#include "WebReports/Sessions/WebReportsStatusUpdater.h"
 
 namespace {
 
@@ -249,6 +251,15 @@ void SessionGlobalState::ServiceForegroundTasks() {
             } catch (const NoActionSiteFound&) {}
         } else if (*state == DatabaseLoadState::AwaitingLoad) {
             session->StartTaskWorker();
+            const FileLocation cache = GetCacheFilePath(session->GetDatabaseName());
+            if (configuration_.GetWriteCacheToDisk() && std::filesystem::exists(cache.GetSystemPath())) {
+                try {
+                    WebReportsStatusUpdater progress;
+                    LoadWebReportsSessionFromDisk(*session, cache, progress);
+                } catch (...) {
+                    LogStream("debug") << "The session cache file could not be read: " << DescribeCurrentException();
+                }
+            }
             // The state moves on only once the first full refresh has
             // started: a database whose first load fails is tried again on
             // the next pass rather than left unloaded.
@@ -301,6 +312,28 @@ void SessionGlobalState::RunBackgroundPass() {
     if (seconds >= configuration_.GetRefreshSeconds() || requested) {
         RefreshSessions(requested);
         lastRefresh_ = now;
+    }
+    if (configuration_.GetWriteCacheToDisk()) WriteSessionCaches();
+}
+
+FileLocation SessionGlobalState::GetCacheFilePath(const std::string& databaseName) const {
+    const std::string name = "WebReportsSessionCache_" + databaseName + ".dat";
+    return FileLocation::FileLocationJoin(configuration_.GetPrivateDataDirectory(), name.c_str());
+}
+
+void SessionGlobalState::WriteSessionCaches() {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    for (const auto& [number, session] : sessions_) {
+        const std::optional<DatabaseLoadState> state = GetLoadState(number);
+        if (!state || *state < DatabaseLoadState::Loading || session->IsConnectionInvalid()) continue;
+        const std::string name = session->GetDatabaseName();
+        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true))
+            continue;
+        try {
+            SetRemoteDatabaseNumber("LastTimeCacheWritten", session->GetLastCacheWrite(), name);
+        } catch (...) {
+            LogStream("debug") << "Could not record the cache write of " << name << ": " << DescribeCurrentException();
+        }
     }
 }
 

@@ -68,6 +68,13 @@ public:
     // worker, first full refresh) and applies one foreground task of every
     // loading or loaded session.
     void ServiceForegroundTasks();
+    // Writes the cache file of every loading or loaded session whose
+    // connection is valid, when its write is due (CacheWritePeriod), and
+    // records the time in the registry list.
+    void WriteSessionCaches();
+    // The cache file of a database: "WebReportsSessionCache_<name>.dat" in
+    // the private data folder.
+    FileLocation GetCacheFilePath(const std::string& databaseName) const;
     // Drops every session whose connection was marked invalid, with its load
     // state, connection and number.
     void DropInvalidSessions();

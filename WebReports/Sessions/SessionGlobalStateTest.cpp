@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,8 +29,10 @@
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/SessionCacheFile.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
+#include "WebReports/Sessions/WebReportsStatusUpdater.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -367,6 +371,93 @@ TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
          {}},
     };
     for (const Case& c : cases) EXPECT_EQ(visible(c.condition), c.expected) << c.what;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedForAnotherEpoch) {
+    // The console stamps every object with its field count, which the
+    // action-site section checks; the seed rows are written without it.
+    Execute(
+        "update LOCAL_OBJECT_DEFS set Fields = convert_to(replace(coalesce(convert_from(Fields, 'UTF8'), "
+        "'<Object></Object>'), '</Object>', '<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>' || "
+        "((length(coalesce(convert_from(Fields, 'UTF8'), '')) - length(replace(coalesce(convert_from(Fields, "
+        "'UTF8'), ''), '<Fields>', ''))) / 8 + 1) || '</Contents></Fields></Object>'), 'UTF8') where "
+        "position('__FieldCount' in coalesce(convert_from(Fields, 'UTF8'), '')) = 0");
+    Register(Good());
+    std::string path;
+    {
+        SessionGlobalState state(configuration_);
+        ASSERT_TRUE(state.ConnectRemote(state.EnumerateRemoteDatabases()));
+        EXPECT_THROW(WriteWebReportsSessionToDisk(*state.FindSession(0), state.GetCacheFilePath("Main"), true, false),
+                     WebReportsSessionNotReadyToWriteToDisk);
+        state.ServiceForegroundTasks();
+        LoadAll(state);
+        path = state.GetCacheFilePath("Main").GetSystemPath();
+
+        // Readable and plain: the layout one can read.
+        WriteWebReportsSessionToDisk(*state.FindSession(0), state.GetCacheFilePath("Main"), true, false);
+        const std::string text = ReadWholeFile(path);
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>", 0), 0U) << text.substr(0, 80);
+        EXPECT_NE(text.find("<WebReportsSessionExport ActionSiteEpoch=\"" + state.FindSession(0)->GetActionSiteEpoch() +
+                            "\" DatabaseName=\"Main\">"),
+                  std::string::npos);
+        EXPECT_NE(text.find("\n    rpr: RetrievedPropertiesResult\n"), std::string::npos);
+        EXPECT_NE(text.find("<ComputerStore"), std::string::npos);
+        EXPECT_NE(text.find("</WebReportsSessionExport>"), std::string::npos);
+
+        // The background pass writes it compressed when due (never while
+        // foreground work waits), and records the time in the registry list.
+        std::filesystem::remove(path);
+        std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+        bool complete = false;
+        const boost::signals2::scoped_connection watch =
+            session->GetRefreshCompleteSignal().connect([&complete] { complete = true; });
+        state.RefreshSessions(true);
+        for (int pass = 0; pass < 100000 && !(complete && session->GetForegroundTaskCount() == 0); ++pass) {
+            state.ServiceForegroundTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.WriteSessionCaches();
+        EXPECT_EQ(ReadWholeFile(path).rfind("##SC001", 0), 0U) << "the compressed container";
+        RemoteDatabaseEntry entry("Main");
+        ReadRemoteDatabase(entry);
+        EXPECT_EQ(entry.lastTimeCacheWritten, state.FindSession(0)->GetLastCacheWrite());
+        EXPECT_GT(entry.lastTimeCacheWritten, 0);
+        const auto written = std::filesystem::last_write_time(path);
+        state.WriteSessionCaches();
+        EXPECT_EQ(std::filesystem::last_write_time(path), written) << "not due again within the period";
+    }
+
+    // A restarted server fills the computers from the file before any
+    // refresh result has been applied.
+    {
+        SessionGlobalState restarted(configuration_);
+        ASSERT_TRUE(restarted.ConnectRemote(restarted.EnumerateRemoteDatabases()));
+        restarted.ServiceForegroundTasks();
+        EXPECT_EQ(restarted.FindSession(0)->GetComputerStore().GetComputerIDs().size(), 8U);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+
+    // A file of another action-site epoch is deleted when read.
+    std::string text = ReadWholeFile(path);
+    SessionGlobalState other(configuration_);
+    ASSERT_TRUE(other.ConnectRemote(other.EnumerateRemoteDatabases()));
+    {
+        std::shared_ptr<WebReportsSession> session = other.FindSession(0);
+        WebReportsStatusUpdater progress;
+        std::filesystem::remove(path);
+        std::string plain =
+            "<?xml version=\"1.0\"?><WebReportsSessionExport ActionSiteEpoch=\"1999-01-01\" "
+            "DatabaseName=\"Main\"><ComputerStore></ComputerStore></WebReportsSessionExport>";
+        std::ofstream(path, std::ios::binary) << plain;
+        LoadWebReportsSessionFromDisk(*session, FileLocation(path), progress);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(session->GetComputerStore().GetComputerIDs().empty());
+    }
 }
 
 }  // namespace

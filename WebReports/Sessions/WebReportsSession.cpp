@@ -2,11 +2,15 @@
 
 #include <strings.h>
 
+#include "Database/Interface/DatabaseVersion.h"
 #include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/TimeText.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Sessions/SessionCacheFile.h"
 
 namespace {
 
@@ -43,6 +47,14 @@ WebReportsSession::~WebReportsSession() {
 DatabaseConnection& WebReportsSession::GetConnection() {
     if (!private_->connection) throw BadConnectionPointer();
     return *private_->connection;
+}
+
+std::string WebReportsSession::GetActionSiteEpoch() {
+    try {
+        return FormatZonedTime(GetActionSiteCreationTime(GetConnection().GetODBCHandle()));
+    } catch (const NoActionSiteFound&) {
+        return std::string();
+    }
 }
 
 void WebReportsSession::RefreshStores(bool full) {
@@ -145,4 +157,19 @@ void WebReportsSession::ReadPatchelVisibilityDefaults() {
 FileLocation WebReportsSession::GetSiteFolder(SiteID site) {
     return FileLocation::FileLocationJoin(FileLocation::FileLocationJoin(private_->dataFolder, "Sites"),
                                           private_->siteStore.GetSite(site).Name.c_str());
+}
+
+bool WebReportsSession::WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable,
+                                        bool compress) {
+    if (private_->tasks.ForegroundTaskCount() != 0) return false;
+    const auto now = static_cast<std::int32_t>(GetCurrentInstant().GetMicroseconds() / 1000000);
+    if (static_cast<std::int64_t>(now) - lastCacheWrite_ <= static_cast<std::int64_t>(periodHours) * 3600) return false;
+    if (!IsSessionReadyToWriteToDisk(*this)) return false;
+    lastCacheWrite_ = now;
+    try {
+        WriteWebReportsSessionToDisk(*this, path, readable, compress);
+    } catch (const WebReportsSessionNotReadyToWriteToDisk&) {
+        return false;
+    }
+    return true;
 }

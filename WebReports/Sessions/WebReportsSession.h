@@ -33,6 +33,9 @@ public:
     WebReportsSession& operator=(const WebReportsSession&) = delete;
 
     DatabaseConnection& GetConnection();
+    // The creation time of the database's master action site as text; ""
+    // when there is none.
+    std::string GetActionSiteEpoch();
     std::string GetDatabaseName() const { return private_->databaseName; }
     std::int32_t GetDatabaseNumber() const { return private_->databaseNumber; }
 
@@ -97,6 +100,10 @@ public:
     bool GetStoreReadiness(StoreLoadFlags& flags) const { return private_->GetStoreReadiness(flags); }
     std::uint32_t EstimateMemoryUsage() const { return private_->EstimateMemoryUsage(); }
 
+    // Writes the session cache file at `path` when no foreground task waits,
+    // the last write is more than `periodHours` old and the session is ready
+    // to be written; true when written (the last write is then now).
+    bool WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable, bool compress);
     std::int32_t GetLastCacheWrite() const { return lastCacheWrite_; }
     void SetLastCacheWrite(std::int32_t seconds) { lastCacheWrite_ = seconds; }
     StoreSignal& GetRefreshSignal() { return refreshSignal_; }
