@@ -101,6 +101,19 @@ Context::WebReportHandle Context::FindWebReport(const WebReportID& id) {
     return WebReportHandle::FindOverAll(*this, std::make_shared<web_report_iterator_interface>(), id);
 }
 
+// ---- Report times and wizards ----
+
+Context::ComputerReportTimeHandle Context::FindComputerReportTime(std::int32_t databaseID, ComputerID computer) {
+    return ComputerReportTimeHandle::FindInDatabase(
+        *this, Make<computer_report_time_iterator_interface>(GetVisibleComputerSets()), computer, databaseID);
+}
+
+Context::WizardHandle Context::BeginWizards() {
+    return WizardHandle::BeginOverAll(*this, std::make_shared<wizard_iterator_interface>(), WizardID());
+}
+
+Context::WizardHandle Context::EndByWizardID() { return WizardHandle(); }
+
 // ---- End handles ----
 
 Context::PatchelHandle Context::EndByPatchelID() { return PatchelHandle(); }

@@ -256,3 +256,48 @@ bool web_report_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std:
     if (AtEnd()) return false;
     return shown_.insert(current_->first).second;
 }
+
+// ---- Computer report times ----
+
+void computer_report_time_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
+                                                    WebReportsSession& session, const ComputerID&) {
+    times_ = &session.GetComputerStore().GetReportTimes();
+    set_ = FindSet(visible_, databaseID);
+    current_ = times_->begin();
+}
+
+void computer_report_time_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
+                                                   WebReportsSession& session, const ComputerID& key) {
+    times_ = &session.GetComputerStore().GetReportTimes();
+    set_ = FindSet(visible_, databaseID);
+    current_ = times_->find(key);
+}
+
+bool computer_report_time_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<computer_report_time_iterator_interface>(other);
+    return times_ == cursor.times_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool computer_report_time_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                              const ComputerID&) {
+    return set_ != nullptr && set_->count(current_->first) != 0;
+}
+
+// ---- Wizards ----
+
+void wizard_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                      const WizardID&) {
+    wizards_ = &session.GetPatchelStore().GetWizardStore().GetWizards();
+    current_ = wizards_->begin();
+}
+
+void wizard_iterator_interface::Seek(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                     const WizardID& key) {
+    wizards_ = &session.GetPatchelStore().GetWizardStore().GetWizards();
+    current_ = wizards_->find(key);
+}
+
+bool wizard_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<wizard_iterator_interface>(other);
+    return wizards_ == cursor.wizards_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}

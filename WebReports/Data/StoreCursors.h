@@ -13,9 +13,11 @@
 
 #include "Store/Action/Action.h"
 #include "Store/ActionResult/ActionResultStore.h"
+#include "Store/Computer/ComputerStore.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "Store/Site/UserStore.h"
 #include "Store/Site/WebReportStore.h"
+#include "Store/Wizard/WizardStore.h"
 #include "WebReports/Context/StoreIterators.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/PatchelResultTimeStore.h"
@@ -220,4 +222,50 @@ private:
     const WebReportMap* reports_ = nullptr;
     WebReportMap::const_iterator current_;
     std::set<WebReportID, WebReportIDLess> shown_;
+};
+
+// The last report times of the computer store (hashed); visible for a
+// computer the user may see.
+class computer_report_time_iterator_interface
+    : public webreports_iterator_interface<std::pair<const ComputerID, Instant>, ComputerID> {
+public:
+    explicit computer_report_time_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const ComputerID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const ComputerID& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Computers] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return times_ == nullptr || current_ == times_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const ComputerID& key) override;
+    const std::pair<const ComputerID, Instant>& Current() const override { return *current_; }
+
+private:
+    const VisibleComputerSets& visible_;
+    const VisibleComputerSet* set_ = nullptr;
+    const ComputerReportTimes* times_ = nullptr;
+    ComputerReportTimes::const_iterator current_;
+};
+
+// The wizards of the Patchel store in ID order; all visible.
+class wizard_iterator_interface : public webreports_iterator_interface<Wizard, WizardID> {
+public:
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const WizardID& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const WizardID& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::Patchels] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override { ++current_; }
+    bool AtEnd() const override { return wizards_ == nullptr || current_ == wizards_->end(); }
+    bool IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&, const WizardID&) override {
+        return true;
+    }
+    const Wizard& Current() const override { return current_->second; }
+
+private:
+    const WizardStore::WizardMap* wizards_ = nullptr;
+    WizardStore::WizardMap::const_iterator current_;
 };

@@ -93,6 +93,10 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
     EXPECT_FALSE(state_->GetSessionsLock().IsHeldByThisThread());
     EXPECT_TRUE(context->FindComputerInDatabase(99999, 0).AtEnd());
     EXPECT_TRUE(context->FindComputerInDatabase(1000, 7).AtEnd()) << "no such database";
+    const WebReportsDataContext::ComputerReportTimeHandle reported = context->FindComputerReportTime(1, 1001);
+    ASSERT_FALSE(reported.AtEnd());
+    EXPECT_EQ(reported->first, 1001U);
+    EXPECT_EQ(reported->second, state_->FindSession(1)->GetComputerStore().GetLastReportTime(1001));
 
     // The report filter excludes the second database; the restriction
     // filter lets one computer through.
@@ -106,6 +110,8 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
     EXPECT_EQ(one, (std::vector<std::pair<std::int32_t, ComputerID>>{{0, 1000}}));
     EXPECT_TRUE(filtered->FindComputerInDatabase(1000, 1).AtEnd()) << "an excluded database is at the end";
     EXPECT_TRUE(filtered->FindComputerInDatabase(1001, 0).AtEnd()) << "a computer the user may not see";
+    EXPECT_TRUE(filtered->FindComputerReportTime(0, 1001).AtEnd()) << "nor its report time";
+    EXPECT_FALSE(filtered->FindComputerReportTime(0, 1000).AtEnd());
 
     // The look-ups by ID.
     EXPECT_EQ(context->GetComputerName(0, 1000), name1000_);
@@ -134,6 +140,10 @@ TEST_F(StoreWalksTest, PatchelsUsersAndLookUps) {
     for (auto handle = context->BeginUsers(); !(handle == WebReportsDataContext::EndByStringKey()); ++handle) ++users;
     EXPECT_EQ(users, 2U) << "the one operator in each database";
     EXPECT_EQ(context->GetActionName(0, 424242), "");
+    std::size_t wizards = 0;
+    for (auto handle = context->BeginWizards(); !(handle == WebReportsDataContext::EndByWizardID()); ++handle)
+        ++wizards;
+    EXPECT_EQ(wizards, 0U) << "no site of the deployment carries wizards";
     std::vector<std::int32_t> codes;
     WebReportsDataContext::GetDefaultPatchelFieldCodes(codes);
     EXPECT_EQ(codes, (std::vector<std::int32_t>{3, 4, 5, 6, 7, 8, 9, 10}));
