@@ -114,6 +114,23 @@ Context::WizardHandle Context::BeginWizards() {
 
 Context::WizardHandle Context::EndByWizardID() { return WizardHandle(); }
 
+// ---- Results of one property ----
+
+Context::PropertyComputerResultHandle Context::BeginPropertyComputerResults(const RetrievedPropertyID& property,
+                                                                            std::int32_t databaseID) {
+    return PropertyComputerResultHandle::BeginInDatabase(
+        *this, Make<property_id_result_iterator_interface>(GetVisibleComputerSets()),
+        property_id_result_lookup_key{property, 0, ResultLoadFlags::LoadProperty}, databaseID);
+}
+
+Context::PropertyComputerResultHandle Context::FindPropertyComputerResult(const RetrievedPropertyID& property,
+                                                                          std::int32_t databaseID, ComputerID computer,
+                                                                          std::uint32_t fetchMode) {
+    return PropertyComputerResultHandle::FindInDatabase(
+        *this, Make<property_id_result_iterator_interface>(GetVisibleComputerSets()),
+        property_id_result_lookup_key{property, computer, fetchMode}, databaseID);
+}
+
 // ---- End handles ----
 
 Context::PatchelHandle Context::EndByPatchelID() { return PatchelHandle(); }
@@ -122,6 +139,7 @@ Context::ComputerHandle Context::EndByNumericID() { return ComputerHandle(); }
 Context::ActionResultHandle Context::EndByComputerActionKey() { return ActionResultHandle(); }
 Context::UserHandle Context::EndByStringKey() { return UserHandle(); }
 Context::WebReportHandle Context::EndByWebReportID() { return WebReportHandle(); }
+Context::PropertyComputerResultHandle Context::EndByPropertyComputerKey() { return PropertyComputerResultHandle(); }
 
 // ---- Look-ups ----
 

@@ -301,3 +301,51 @@ bool wizard_iterator_interface::Equals(const webreports_iterator_interface& othe
     const auto& cursor = SameClass<wizard_iterator_interface>(other);
     return wizards_ == cursor.wizards_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
 }
+
+// ---- Results of one property ----
+
+void property_id_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session,
+                                                 const property_id_result_lookup_key& key) {
+    set_ = FindSet(visible_, databaseID);
+    store_ = &session.GetRetrievedPropertyResultStore();
+    key_ = key;
+    try {
+        computers_ = store_->GetResultSet(key.property, key.fetchMode).GetComputers();
+    } catch (const NoSuchRetrievedPropertyID&) {
+        computers_.clear();
+    }
+}
+
+void property_id_result_iterator_interface::Load() {
+    if (!AtEnd()) item_ = {*current_, store_->GetResult(key_.property, *current_, key_.fetchMode)};
+}
+
+void property_id_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
+                                                  WebReportsSession& session,
+                                                  const property_id_result_lookup_key& key) {
+    Bind(databaseID, session, key);
+    current_ = computers_.begin();
+    Load();
+}
+
+void property_id_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
+                                                 WebReportsSession& session, const property_id_result_lookup_key& key) {
+    Bind(databaseID, session, key);
+    current_ = computers_.find(key.computer);
+    Load();
+}
+
+void property_id_result_iterator_interface::Next() {
+    ++current_;
+    Load();
+}
+
+bool property_id_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = SameClass<property_id_result_iterator_interface>(other);
+    return this == &cursor || (AtEnd() && cursor.AtEnd());
+}
+
+bool property_id_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                            const property_id_result_lookup_key&) {
+    return set_ != nullptr && set_->count(*current_) != 0;
+}

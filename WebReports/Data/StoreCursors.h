@@ -15,6 +15,7 @@
 #include "Store/ActionResult/ActionResultStore.h"
 #include "Store/Computer/ComputerStore.h"
 #include "Store/Patchel/VNTPatchel.h"
+#include "Store/Property/RetrievedPropertyResultStore.h"
 #include "Store/Site/UserStore.h"
 #include "Store/Site/WebReportStore.h"
 #include "Store/Wizard/WizardStore.h"
@@ -268,4 +269,47 @@ public:
 private:
     const WizardStore::WizardMap* wizards_ = nullptr;
     WizardStore::WizardMap::const_iterator current_;
+};
+
+// What a walk over one property's results is sought by: the property, the
+// computer of a find, and the fetch flags handed to the result store (2:
+// load the property's results in the background when they are needed; 3:
+// at once).
+struct property_id_result_lookup_key {
+    RetrievedPropertyID property;
+    ComputerID computer = 0;
+    std::uint32_t fetchMode = 2;
+};
+
+// The computers with a result for the key's property, in ID order (a
+// snapshot taken when the cursor is bound), each with its result; visible
+// for a computer the user may see.
+class property_id_result_iterator_interface
+    : public webreports_iterator_interface<std::pair<ComputerID, RetrievedPropertyResultPtr>,
+                                           property_id_result_lookup_key> {
+public:
+    explicit property_id_result_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+               const property_id_result_lookup_key& key) override;
+    void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+              const property_id_result_lookup_key& key) override;
+    void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::PropertyResults] = true; }
+    bool Equals(const webreports_iterator_interface& other) const override;
+    void Next() override;
+    bool AtEnd() const override { return set_ == nullptr || current_ == computers_.end(); }
+    bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
+                         const property_id_result_lookup_key& key) override;
+    const std::pair<ComputerID, RetrievedPropertyResultPtr>& Current() const override { return item_; }
+
+private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session, const property_id_result_lookup_key& key);
+    void Load();
+
+    const VisibleComputerSets& visible_;
+    const VisibleComputerSet* set_ = nullptr;
+    RetrievedPropertyResultStore* store_ = nullptr;
+    property_id_result_lookup_key key_;
+    std::set<ComputerID> computers_;
+    std::set<ComputerID>::const_iterator current_ = computers_.end();
+    std::pair<ComputerID, RetrievedPropertyResultPtr> item_;
 };

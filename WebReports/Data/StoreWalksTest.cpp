@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -112,6 +113,22 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
     EXPECT_TRUE(filtered->FindComputerInDatabase(1001, 0).AtEnd()) << "a computer the user may not see";
     EXPECT_TRUE(filtered->FindComputerReportTime(0, 1001).AtEnd()) << "nor its report time";
     EXPECT_FALSE(filtered->FindComputerReportTime(0, 1000).AtEnd());
+
+    // The computer-name property's results, loaded at once, walked in
+    // computer order for the computers the user may see.
+    const RetrievedPropertyID nameProperty = state_->FindSession(0)->FindRetrievedPropertyID("Computer Name");
+    ASSERT_NE(nameProperty, RetrievedPropertyID{});
+    WebReportsDataContext::PropertyComputerResultHandle one1000 =
+        filtered->FindPropertyComputerResult(nameProperty, 0, 1000, 3);
+    ASSERT_FALSE(one1000.AtEnd());
+    EXPECT_EQ(one1000->second->GetValue(0), name1000_);
+    EXPECT_TRUE(filtered->FindPropertyComputerResult(nameProperty, 0, 1001, 3).AtEnd());
+    std::vector<ComputerID> named;
+    for (auto handle = context->BeginPropertyComputerResults(nameProperty, 1);
+         !(handle == WebReportsDataContext::EndByPropertyComputerKey()); ++handle)
+        named.push_back(handle->first);
+    EXPECT_EQ(named.size(), 8U);
+    EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
 
     // The look-ups by ID.
     EXPECT_EQ(context->GetComputerName(0, 1000), name1000_);
