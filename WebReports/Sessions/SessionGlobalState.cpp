@@ -13,6 +13,7 @@
 #include "WebReports/Sessions/FilterVisibility.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionCacheFile.h"
+#include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/WebReportsStatusUpdater.h"
 
 namespace {
@@ -353,6 +354,11 @@ void SessionGlobalState::BackgroundBody() {
             backgroundFailure_ = std::current_exception();
         }
     }
+}
+
+std::unique_ptr<WebReportsDataContext> SessionGlobalState::CreateDataContext(
+    WebReportsODBCDatabase& reportingDatabase) {
+    return std::make_unique<SessionDataContext>(*this, &reportingDatabase);
 }
 
 bool SessionGlobalState::GetSessions(SessionsSnapshot& snapshot) {

@@ -86,6 +86,8 @@ public:
     std::shared_ptr<WebReportsSession> FindSession(std::int32_t databaseID);
 
     // WebReportsGlobalState
+    // A SessionDataContext, whose site look-ups read the sessions.
+    std::unique_ptr<WebReportsDataContext> CreateDataContext(WebReportsODBCDatabase& reportingDatabase) override;
     bool GetSessions(SessionsSnapshot& snapshot) override;
     std::int32_t GetDatabaseID(std::string_view name) override;
     std::string GetDatabaseName(std::int32_t id) override;

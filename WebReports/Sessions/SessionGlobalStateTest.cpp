@@ -30,6 +30,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionCacheFile.h"
+#include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/Sessions/WebReportsStatusUpdater.h"
@@ -371,6 +372,32 @@ TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
          {}},
     };
     for (const Case& c : cases) EXPECT_EQ(visible(c.condition), c.expected) << c.what;
+}
+
+TEST_F(SessionGlobalStateTest, TheDataContextLooksSitesUpInTheSessions) {
+    std::string masthead = *masthead_;
+    for (std::size_t quote = masthead.find('\''); quote != std::string::npos; quote = masthead.find('\'', quote + 2))
+        masthead.insert(quote, 1, '\'');
+    Execute("update SITENAMEMAP set Masthead = '" + masthead + "' where SiteID = " + std::to_string(kActionSiteID));
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    ASSERT_TRUE(state.FindSession(0)->GetSiteStore().HasSite(kActionSiteID)) << "the action site verified";
+
+    SessionDataContext context(state, nullptr);
+    EXPECT_EQ(context.GetSiteDisplayName(kActionSiteID), "ActionSite (Main)");
+    EXPECT_EQ(context.FindSiteByDisplayName("ActionSite (Main)"), std::optional<std::int32_t>(kActionSiteID));
+    EXPECT_TRUE(context.HasSiteNamed("ActionSite (Main)"));
+    EXPECT_EQ(context.GetSiteFolder(0, kActionSiteID).GetSystemPath(),
+              FileLocation::FileLocationJoin(
+                  FileLocation::FileLocationJoin(
+                      FileLocation(folder_->Path() + "/data/" + role_->DriverFormSettings().Server), "Sites"),
+                  "ActionSite")
+                  .GetSystemPath());
+    EXPECT_EQ(context.GetSiteDisplayName(4242), "");
+    EXPECT_FALSE(context.FindSiteByDisplayName("ActionSite (Other)").has_value());
+    EXPECT_TRUE(context.GetSiteFolder(5, kActionSiteID).GetSystemPath().empty());
 }
 
 std::string ReadWholeFile(const std::string& path) {
