@@ -367,6 +367,18 @@ bool SessionGlobalState::GetSessions(SessionsSnapshot& snapshot) {
     return true;
 }
 
+bool SessionGlobalState::CopyRetrievedProperty(std::int32_t databaseID, const RetrievedPropertyID& property,
+                                               RetrievedProperty& out) {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    const auto session = sessions_.find(databaseID);
+    if (session == sessions_.end()) return false;
+    const RetrievedPropertyMap& properties = session->second->GetRetrievedPropertyStore().GetProperties();
+    const auto found = properties.find(property);
+    if (found == properties.end()) return false;
+    out = found->second;
+    return true;
+}
+
 std::shared_ptr<WebReportsSession> SessionGlobalState::FindSession(std::int32_t databaseID) {
     const SessionsLock::ReadHold hold(GetSessionsLock());
     const auto session = sessions_.find(databaseID);

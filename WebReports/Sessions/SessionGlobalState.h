@@ -82,6 +82,9 @@ public:
     void RunBackgroundPass();
 
     std::optional<DatabaseLoadState> GetLoadState(std::int32_t databaseID);
+    // A copy of a retrieved property of a database's session; false when
+    // the database or the property is unknown.
+    bool CopyRetrievedProperty(std::int32_t databaseID, const RetrievedPropertyID& property, RetrievedProperty& out);
     bool TakeRefreshCompleted() { return refreshCompleted_.exchange(false); }
     std::shared_ptr<WebReportsSession> FindSession(std::int32_t databaseID);
 

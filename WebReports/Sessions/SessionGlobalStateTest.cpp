@@ -398,6 +398,20 @@ TEST_F(SessionGlobalStateTest, TheDataContextLooksSitesUpInTheSessions) {
     EXPECT_EQ(context.GetSiteDisplayName(4242), "");
     EXPECT_FALSE(context.FindSiteByDisplayName("ActionSite (Other)").has_value());
     EXPECT_TRUE(context.GetSiteFolder(5, kActionSiteID).GetSystemPath().empty());
+
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    EXPECT_EQ(session->GetSiteURLPath(kActionSiteID), role_->DriverFormSettings().Server + "/Sites/ActionSite");
+    WizardID unknown;
+    unknown.site = kActionSiteID;
+    EXPECT_FALSE(session->IsWizardAvailable(unknown));
+
+    // Retrieved properties are copied out of the session under a read hold.
+    const RetrievedPropertyID name = session->FindRetrievedPropertyID("computer name");
+    RetrievedProperty copy;
+    ASSERT_TRUE(state.CopyRetrievedProperty(0, name, copy));
+    EXPECT_EQ(copy.GetName(), "Computer Name");
+    EXPECT_FALSE(state.CopyRetrievedProperty(3, name, copy));
+    EXPECT_FALSE(state.CopyRetrievedProperty(0, RetrievedPropertyID{}, copy));
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -173,3 +173,15 @@ bool WebReportsSession::WriteCacheIfDue(const FileLocation& path, std::int32_t p
     }
     return true;
 }
+
+std::string WebReportsSession::GetSiteURLPath(SiteID site) {
+    const DatabaseConnection& connection = GetConnection();
+    const std::string folder = !connection.GetDSN().empty() ? connection.GetDSN() : connection.GetSettings().Server;
+    return folder + "/Sites/" + private_->siteStore.GetSite(site).Name;
+}
+
+bool WebReportsSession::IsWizardAvailable(const WizardID& wizard) {
+    const WizardStore::WizardMap& wizards = private_->patchelStore.GetWizardStore().GetWizards();
+    if (wizards.count(wizard) == 0) return false;
+    return !wizard.site || private_->siteStore.HasSite(*wizard.site);
+}

@@ -94,6 +94,13 @@ public:
     void ReadPatchelVisibilityDefaults();
     // <data folder>/Sites/<site name>; NoSuchSite for an unknown site.
     FileLocation GetSiteFolder(SiteID site);
+    // "<folder name>/Sites/<site name>", the folder name being the main
+    // connection's data source name, else its server; NoSuchSite for an
+    // unknown site.
+    std::string GetSiteURLPath(SiteID site);
+    // The wizard store holds the ID, and the ID names no site or one the
+    // site store holds.
+    bool IsWizardAvailable(const WizardID& wizard);
     RetrievedPropertyID FindRetrievedPropertyID(const std::string& name) const {
         return private_->FindRetrievedPropertyID(name);
     }
