@@ -39,14 +39,14 @@ bool GatherState::IsMasterActionSite(std::uint32_t siteID) { return IsMasterActi
 void GatherState::SetActionSiteEpoch(std::uint32_t siteID, const ZonedTime& epoch) {
     Lock hold(lock_);
     if (actionSiteEpoch_ == ZonedTime()) {
-        LogVerbose("Initializing ActionSite Epoch to '" + FormatZonedTime(epoch) + "'.");
+        GatherLogVerbose("Initializing ActionSite Epoch to '" + FormatZonedTime(epoch) + "'.");
         actionSiteEpoch_ = epoch;
         Save();
     }
     if (actionSiteEpoch_.Equals(epoch)) return;
     if (!IsMasterActionSite(siteID)) throw InvalidActionSiteEpoch();
-    LogVerbose("Resetting ActionSite Epoch (was '" + FormatZonedTime(actionSiteEpoch_) + ", now '" +
-               FormatZonedTime(epoch) + "').  All action sites and custom sites will be removed!");
+    GatherLogVerbose("Resetting ActionSite Epoch (was '" + FormatZonedTime(actionSiteEpoch_) + ", now '" +
+                     FormatZonedTime(epoch) + "').  All action sites and custom sites will be removed!");
     const FileLocation keep(GetSiteState(siteID).committedLocation);
 
     // What goes, decided before anything is touched: a directory whose name
@@ -103,7 +103,7 @@ void GatherState::SetActionSiteEpoch(std::uint32_t siteID, const ZonedTime& epoc
         try {
             DeleteDirectoryTree(folder);
         } catch (...) {
-            LogCurrentException("Unable to remove " + folder.GetSystemPath() + " of the old action-site epoch.");
+            GatherLogCurrentException("Unable to remove " + folder.GetSystemPath() + " of the old action-site epoch.");
         }
     }
 }

@@ -6,7 +6,7 @@
 // its SHA-1: an archive is content like any gathered version.
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
-#include "RootServer/Files/DirectoryTrees.h"
+#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
@@ -15,6 +15,7 @@
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
+#include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -72,8 +73,9 @@ ManifestRecord ReadManifest(const FileLocation& manifest) {
 }
 
 // The archive's listing verified under the site's masthead, naming the
-// Manifest's version, and every file it lists present with its SHA-1.
-void CheckArchiveContent(const FileLocation& unpacked, const ManifestRecord& record) {
+// Manifest's version, and every file it lists present with its SHA-1; the
+// listing's client files.
+STDFileList CheckArchiveContent(const FileLocation& unpacked, const ManifestRecord& record) {
     FileLocation listing = GetSingleDirListPath(unpacked, false);
     if (!FileItem().Find(listing)) {
         const FileLocation compressed = GetSingleDirListPath(unpacked, true);
@@ -98,6 +100,30 @@ void CheckArchiveContent(const FileLocation& unpacked, const ManifestRecord& rec
             throw GatheredInvalidContent("The archive of " + record.siteURL + " does not hold " + entry.name +
                                          " as its listing names it.");
     }
+    return list;
+}
+
+// Places what the listing vouches for, and nothing else of the archive:
+// its files, the listing in both forms and the full site agents fetch.
+void PlaceArchiveContent(const FileLocation& unpacked, const STDFileList& list, const FileLocation& directory) {
+    for (const STDFileListEntry& entry : list.GetEntries()) {
+        if (!entry.IsClientFile()) continue;
+        const std::string name = VersionFileName(entry);
+        CopyFileReplacing(FileLocation::FileLocationJoin(unpacked, name.c_str()),
+                          FileLocation::FileLocationJoin(directory, name.c_str()));
+    }
+    const FileLocation listing = GetSingleDirListPath(directory, false);
+    CopyFileReplacing(GetSingleDirListPath(unpacked, false), listing);
+    const FileLocation compressed = GetSingleDirListPath(unpacked, true);
+    if (FileItem().Find(compressed)) {
+        CopyFileReplacing(compressed, GetSingleDirListPath(directory, true));
+    } else {
+        CompressedFileWriter writer{GetSingleDirListPath(directory, true)};
+        SendFileToReceiver(listing, writer);
+        writer.Close();
+    }
+    WriteFullSiteOfDirectory(directory);
+    FlushFileSystemOf(directory);
 }
 
 }  // namespace
@@ -116,12 +142,12 @@ void UnpackArchivedSite(GatherState& state, const FileLocation& archive) {
             current = 0;
         }
         if (current < record.version) {
-            CheckArchiveContent(unpacked.GetLocation(), record);
+            const STDFileList list = CheckArchiveContent(unpacked.GetLocation(), record);
             const FileLocation directory = VersionDirectoryPath(state.GetContentLocation(), id, record.version);
             state.ReserveSiteForArchiveLoad(id);
             GatherCommitGuard guard(state, id);
             EnsureDirectoryExists(directory);
-            CopyDirectoryTree(unpacked.GetLocation(), directory);
+            PlaceArchiveContent(unpacked.GetLocation(), list, directory);
             PruneSiteArchives(state.GetContentLocation(), id, record.version, GetNumVersionsToServe());
             state.SuccessfulSiteGather(id, "Successfully unpacked archived site.", record.version, record.manyVersion,
                                        false, guard.requestedVersion, directory.GetSystemPath());

@@ -208,15 +208,15 @@ void WriteFullSiteArchive(const STDFileList& list, const FileLocation& path, con
     file.Commit();
 }
 
-void BuildFullSiteFromDirectory(const SiteGatherJob& job) {
-    const FileLocation path = GetFullSitePath(job.versionDirectory);
+}  // namespace
+
+void WriteFullSiteOfDirectory(const FileLocation& versionDirectory) {
+    const FileLocation path = GetFullSitePath(versionDirectory);
     if (Exists(path)) return;
     TimeTable times;
-    LoadListingTimes(job.versionDirectory, times);
-    WriteDirectoryFileSet(job.versionDirectory, path, times, FileSetForm::FullSite);
+    LoadListingTimes(versionDirectory, times);
+    WriteDirectoryFileSet(versionDirectory, path, times, FileSetForm::FullSite);
 }
-
-}  // namespace
 
 void CollectDiffs(SiteGatherJob& job) {
     if (!CollectManyAllDiffs(job)) CollectSingleDiffs(job);
@@ -230,7 +230,7 @@ void WriteFullSites(SiteGatherJob& job) {
     } else if (IsHASiteURL(job.siteURL)) {
         WriteFullSiteArchive(job.VersionList(), GetFullSitePath(job.versionDirectory), job);
     } else {
-        BuildFullSiteFromDirectory(job);
+        WriteFullSiteOfDirectory(job.versionDirectory);
     }
 }
 

@@ -16,11 +16,12 @@
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Time/Clock.h"
+#include "Tools/ClientNotifier/ClientNotifier.h"
 
 bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& request, bool commitOnGather) {
     Lock hold(lock_);
     const std::string& url = request.siteURL;
-    LogVerbose("QueueSiteGatherRequestImplementation, Try to Queue: " + url);
+    GatherLogVerbose("QueueSiteGatherRequestImplementation, Try to Queue: " + url);
     if (IsMergedSiteURL(url)) {
         // A merged site is built from the distributed-server copies of every
         // root server, never gathered itself.
@@ -36,8 +37,8 @@ bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& 
     }
     SiteState* state = FindState(request.siteID);
     if (state != nullptr && state->pendingVersions.count(request.requestedVersion) != 0) {
-        LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Gather Pending: " + url + " " +
-                   request.requestedVersion.Describe());
+        GatherLogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Gather Pending: " + url + " " +
+                         request.requestedVersion.Describe());
         return false;
     }
     for (const SiteGatherRequest& queued : requests_) {
@@ -45,8 +46,8 @@ bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& 
                                  (queued.requestedVersion.IsSet() && request.requestedVersion.IsSet() &&
                                   queued.requestedVersion == request.requestedVersion);
         if (queued.siteID == request.siteID && sameVersion) {
-            LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Already Queued: " + url + " " +
-                       request.requestedVersion.Describe());
+            GatherLogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Already Queued: " + url + " " +
+                             request.requestedVersion.Describe());
             return false;
         }
     }
@@ -55,12 +56,12 @@ bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& 
         state->lastRequestedTime = GetCurrentInstant();
     }
     if (state->IsPendingCommit()) {
-        LogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Pending Commit: " + url);
+        GatherLogVerbose("QueueSiteGatherRequestImplementation, Not Queued--Pending Commit: " + url);
         return false;
     }
     state->RecordQueued(request, commitOnGather);
     requests_.push_back(request);
-    LogVerbose("QueueSiteGatherRequestImplementation, Queued: " + url);
+    GatherLogVerbose("QueueSiteGatherRequestImplementation, Queued: " + url);
     return true;
 }
 
@@ -92,16 +93,17 @@ bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool
     }
     const std::int64_t age = (now - lastRequested).GetMicroseconds();
     if (checkAge && (age < 0 || age > GetPreGatherThreshold().GetMicroseconds())) {
-        LogVerbose("NewSiteVersion, Not Queued Because Of elapsedTime, siteid = " + std::to_string(siteID));
+        GatherLogVerbose("NewSiteVersion, Not Queued Because Of elapsedTime, siteid = " + std::to_string(siteID));
         return true;
     }
     if (isCRC && value == expectedCRC) {
-        LogVerbose("NewSiteVersion, Not Queued Because Of VersionCRC match, versionCRC = " + std::to_string(value));
+        GatherLogVerbose("NewSiteVersion, Not Queued Because Of VersionCRC match, versionCRC = " +
+                         std::to_string(value));
         return true;
     }
     if (!isCRC && value == expectedVersion) {
-        LogVerbose("NewSiteVersion, Not Queued Because Of Version match, version = " + std::to_string(value) +
-                   " siteid = " + std::to_string(siteID));
+        GatherLogVerbose("NewSiteVersion, Not Queued Because Of Version match, version = " + std::to_string(value) +
+                         " siteid = " + std::to_string(siteID));
         return true;
     }
     const std::string url = siteIdMap_->GetURL(siteID);
@@ -109,7 +111,7 @@ bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool
     try {
         request.masthead = FindMastheadForURL(url);
     } catch (const NoMastheadMatchesURL&) {
-        LogError("Unable to find masthead for URL: " + siteIdMap_->GetURLOrText(siteID));
+        GatherLogError("Unable to find masthead for URL: " + siteIdMap_->GetURLOrText(siteID));
         throw;
     }
     request.siteID = siteID;
@@ -140,11 +142,11 @@ bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& 
     std::string url;
     {
         Lock hold(lock_);
-        LogVerbose(std::to_string(siteID) + ": " + message);
+        GatherLogVerbose(std::to_string(siteID) + ": " + message);
         SaveRevocationStore();
         SiteState* state = FindState(siteID);
         if (state == nullptr) {
-            LogError("Call to SuccessfulSiteGather with unknown site id: " + std::to_string(siteID));
+            GatherLogError("Call to SuccessfulSiteGather with unknown site id: " + std::to_string(siteID));
             return false;
         }
         const bool nothingNew =
@@ -156,7 +158,7 @@ bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& 
         state->RecordGatheredVersion(version, manyVersion, location, requested);
         Save();
         url = siteIdMap_->GetURL(siteID);
-        LogVerbose("SuccessfulSiteGather: " + url);
+        GatherLogVerbose("SuccessfulSiteGather: " + url);
         if (!IsHASiteURL(url)) {
             AnnounceSiteVersion(siteID);
             return true;
@@ -167,7 +169,7 @@ bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& 
     } catch (...) {
         // The distributed-server copy itself was gathered and stays; the
         // merged site is built again from the next one.
-        LogCurrentException("SuccessfulSiteGather: unable to build the merged site of " + url);
+        GatherLogCurrentException("SuccessfulSiteGather: unable to build the merged site of " + url);
     }
     Lock hold(lock_);
     AnnounceSiteVersion(siteID);
@@ -206,11 +208,11 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
     const std::uint32_t keep = GetNumVersionsToServe();
     const std::uint32_t diffCacheLimit = GetDiffCacheLimitMB();
     if (mergedMV.Dominates(haMV)) {
-        LogVerbose("SuccessfulSiteGather, Not Copied -- new DSA site is dominated: " + url);
+        GatherLogVerbose("SuccessfulSiteGather, Not Copied -- new DSA site is dominated: " + url);
         return;
     }
     if (haMV.Dominates(mergedMV)) {
-        LogVerbose("SuccessfulSiteGather, Copy -- new DSA site dominates: " + url);
+        GatherLogVerbose("SuccessfulSiteGather, Copy -- new DSA site dominates: " + url);
         mergedSets.CopySiteToGatherCache(FileLocation(haLocation));
         mergedSets.StoreManyVersionFileSets(FileLocation(haLocation), haMV);
         mergedSets.CreateManyVersionDiffSites(
@@ -225,10 +227,10 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
             FileLocation::FileLocationJoin(FileLocation(haGreater ? haLocation : mergedLocation), "__alldiffs");
         mergedSets.CreateManyVersionDiffSites(newMV, previous, diffCacheLimit);
         if (haGreater) {
-            LogVerbose("SuccessfulSiteGather: Copy -- haVersion is greater: " + url);
+            GatherLogVerbose("SuccessfulSiteGather: Copy -- haVersion is greater: " + url);
             CopyGatheredSiteVersion(mergedID, siteID, haVersion, newMV);
         } else {
-            LogVerbose("SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + url);
+            GatherLogVerbose("SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + url);
             Lock hold(lock_);
             StateFor(mergedID).StoreGatheredManyVersion(newMV);
             Save();
@@ -241,10 +243,10 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
 void GatherState::RetrySiteGather(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
     Lock hold(lock_);
     const std::string text = std::to_string(siteID) + ": " + message;
-    LogVerbose(text);
+    GatherLogVerbose(text);
     SiteState* state = FindState(siteID);
     if (state == nullptr) {
-        LogError("Call to RetrySiteGather with unknown site id: " + std::to_string(siteID));
+        GatherLogError("Call to RetrySiteGather with unknown site id: " + std::to_string(siteID));
         return;
     }
     state->RecordFailure(text, requested);
@@ -258,15 +260,15 @@ void GatherState::Commit(const std::string& url) {
         const std::uint32_t id = FindSiteIDOrThrow(url);
         SiteState& state = *FindState(id);
         if (state.IsPendingCommit()) {
-            LogVerbose("Committing site to general availability: " + url);
+            GatherLogVerbose("Committing site to general availability: " + url);
             state.CommitUncommitted();
             Save();
             AnnounceSiteVersion(id);
         } else {
-            LogVerbose("Site already committed: " + url);
+            GatherLogVerbose("Site already committed: " + url);
         }
     } catch (const NoSiteIDMatchesURL&) {
-        LogError("Commit: Unable to find site id for URL: " + url);
+        GatherLogError("Commit: Unable to find site id for URL: " + url);
     }
 }
 

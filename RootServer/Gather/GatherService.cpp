@@ -11,6 +11,7 @@
 #include "RootServer/Gather/MastheadLookup.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/UpstreamFetch.h"
+#include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
@@ -93,20 +94,20 @@ void GatherService::Join() {
 void GatherService::Run() {
     const FileLocation inbox = GetGatherInboxLocation();
     const FileLocation downloads = GetGatherDownloadContentLocation();
-    LogVerbose("Gather service running.");
+    GatherLogVerbose("Gather service running.");
     if (GatherServiceDownloadWork* work = DownloadWork().load()) {
         try {
             work->ApplySettings();
             work->Initialize();
         } catch (...) {
-            LogCurrentException("Unable to configure the download manager.");
+            GatherLogCurrentException("Unable to configure the download manager.");
         }
     }
     bool connected = false;
     try {
         connected = CheckConnectivity();
     } catch (...) {
-        LogCurrentException("Unhandled exception in CheckConnectivity test.");
+        GatherLogCurrentException("Unhandled exception in CheckConnectivity test.");
     }
     auto connectivityWatch = std::chrono::steady_clock::now();
     auto cacheWatch = std::chrono::steady_clock::now();
@@ -127,12 +128,13 @@ void GatherService::Run() {
                 try {
                     CleanUpOldCacheFiles(downloads);
                 } catch (...) {
-                    LogCurrentException("Failed to clean up cache... may be using more disk space than it should.");
+                    GatherLogCurrentException(
+                        "Failed to clean up cache... may be using more disk space than it should.");
                 }
                 cacheWatch = std::chrono::steady_clock::now();
             }
         } catch (...) {
-            LogCurrentException("Unhandled exception in CleanUpOldCacheFiles loop.");
+            GatherLogCurrentException("Unhandled exception in CleanUpOldCacheFiles loop.");
         }
         try {
             const TimeInterval interval =
@@ -143,7 +145,7 @@ void GatherService::Run() {
                 connectivityWatch = std::chrono::steady_clock::now();
             }
         } catch (...) {
-            LogCurrentException("Unhandled exception in CheckConnectivity test.");
+            GatherLogCurrentException("Unhandled exception in CheckConnectivity test.");
         }
         // A queued gather ends the wait early, so requests start at once.
         const std::uint32_t wait = busy ? 1000 : 3000;
@@ -152,7 +154,7 @@ void GatherService::Run() {
             GatherServiceControl::Wait(200);
         }
     }
-    LogVerbose("Uninitialize() complete");
+    GatherLogVerbose("Uninitialize() complete");
     GatherServiceControl::MarkStopped();
 }
 
@@ -177,7 +179,7 @@ void GatherService::StartGather() {
             throw;
         }
     } catch (...) {
-        LogCurrentException("Unhandled exception launching ProcessSiteGatherRequest thread.");
+        GatherLogCurrentException("Unhandled exception launching ProcessSiteGatherRequest thread.");
     }
 }
 
@@ -188,12 +190,12 @@ void GatherService::ProcessArchives(const FileLocation& inbox) {
             try {
                 UnpackArchivedSite(state_, file);
             } catch (...) {
-                LogCurrentException("Failed to process archive_* file.");
+                GatherLogCurrentException("Failed to process archive_* file.");
                 DeleteQuietly(file);
             }
         }
     } catch (...) {
-        LogCurrentException("Unhandled exception in archive_* processing loop.");
+        GatherLogCurrentException("Unhandled exception in archive_* processing loop.");
     }
 }
 
@@ -206,12 +208,12 @@ void GatherService::ProcessMastheads(const FileLocation& inbox) {
                 state_.QueueGatherFromMasthead(masthead);
                 DeleteQuietly(file);
             } catch (...) {
-                LogCurrentException("Failed to queue in_* file.");
+                GatherLogCurrentException("Failed to queue in_* file.");
                 DeleteQuietly(file);
             }
         }
     } catch (...) {
-        LogCurrentException("Unhandled exception in in_* processing loop.");
+        GatherLogCurrentException("Unhandled exception in in_* processing loop.");
     }
 }
 
@@ -232,7 +234,7 @@ void CleanUpOldCacheFiles(const FileLocation& downloadDirectory) {
             total += entry->GetSize();
         }
     }
-    const std::uint64_t limit = static_cast<std::uint64_t>(GetDownloadCacheLimitMBSetting()) * 1048576;
+    const std::uint64_t limit = static_cast<std::uint64_t>(DownloadMirrorSettings::CacheLimitMB()) * 1048576;
     if (total <= limit) return;
     std::sort(files.begin(), files.end(),
               [](const CachedFile& a, const CachedFile& b) { return a.accessed < b.accessed; });
@@ -249,16 +251,16 @@ void CleanUpOldCacheFiles(const FileLocation& downloadDirectory) {
 
 bool CheckConnectivity() {
     std::uint32_t result = 0;
-    if (GetCheckParentFlag()) {
+    if (DownloadMirrorSettings::CheckParent()) {
         result = 1;
-        std::string url = GetDownloadMirrorURL();
+        std::string url = DownloadMirrorSettings::DownloadMirrorURL();
         if (!url.empty()) {
             if (url.back() != '/' && url.back() != '\\') url += '/';
             url += "ConnectivityTest";
             result = TestURLReachable(url) ? 7 : 3;
         }
     }
-    if (GetCheckInternetFlag()) result |= TestURLReachable(kConnectivityEndpoint) ? 24 : 8;
+    if (DownloadMirrorSettings::CheckInternet()) result |= TestURLReachable(kConnectivityEndpoint) ? 24 : 8;
     WriteConnectivityTestResult(result);
     return (result & 16) != 0;
 }

@@ -1,13 +1,9 @@
 #include "RootServer/Gather/GatherSettings.h"
 
-#include <algorithm>
-#include <exception>
-#include <memory>
 #include <mutex>
 
 #include "RootServer/Server/RelaySettings.h"
 #include "RootServer/Settings/ClientSettings.h"
-#include "Sharewell/Log/LogFileStatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
@@ -67,17 +63,8 @@ std::string ReadGatherText(const char* name) {
     return ReadGatherText(name, found);
 }
 
-std::uint32_t GetGatherLogFileSizeLimit() {
-    return ReadGatherNumber("Log_FileSizeLimit", 0, kGatherSettingMaximum, 10485760);
-}
 bool GetGatherFailedAsError() { return ReadGatherFlag("Log_GatherFailedAsError", kGatherSettingMaximum, true); }
-bool GetGatherVerboseFlag() { return ReadGatherFlag("Log_VerboseFlag", kGatherSettingMaximum, false); }
 std::string GetParentRelayURL() { return ReadGatherText("Comm_ParentRelayURL"); }
-bool GetCheckParentFlag() { return ReadGatherFlag("Download_CheckParentFlag", 1, true); }
-bool GetCheckInternetFlag() { return ReadGatherFlag("Download_CheckInternetFlag", 1, true); }
-std::uint32_t GetDownloadCacheLimitMBSetting() {
-    return ReadGatherNumber("Download_CacheLimitMB", 0, kGatherSettingMaximum, 1024);
-}
 std::uint32_t GetDiffCacheLimitMB() {
     return ReadGatherNumber("Download_DiffCacheLimitMB", 0, kGatherSettingMaximum, 4);
 }
@@ -106,13 +93,9 @@ FileLocation GetGatherDownloadContentLocation() {
     std::lock_guard<std::mutex> hold(SettingsLock());
     return FileLocation(GetDownloadContentLocation());
 }
-FileLocation GetGatherLogLocation() {
-    return FileLocation(GatherServiceText("LogLocation", InstallationPath("Mirror Server/VNTGather.log")));
-}
 std::string GetHttpContentLocation() {
     return GatherServiceText("HttpContentLocation", "http://127.0.0.1:52311/vnmirror/vnsites");
 }
-std::string GetDownloadMirrorURL() { return GatherServiceText("DownloadMirror URL", ""); }
 
 bool WriteConnectivityTestResult(std::uint32_t result) {
     std::lock_guard<std::mutex> hold(SettingsLock());
@@ -151,54 +134,4 @@ FileLocation GetPropServerConfigDirectory() {
     return FileLocation(
         ConfigurationString(kMachineScope, kServerSection, "PropServer", "ConfigDirectoryPath", fallback.c_str())
             .GetText());
-}
-
-// ---- The gather log ----
-
-namespace {
-
-struct GatherLog {
-    std::mutex lock;
-    std::unique_ptr<LogFileStatusUpdater> writer;
-    std::string path;
-};
-
-GatherLog& TheGatherLog() {
-    static GatherLog log;
-    return log;
-}
-
-}  // namespace
-
-void LogGatherLine(const std::string& text) {
-    try {
-        const std::string path = GetGatherLogLocation().GetSystemPath();
-        const std::uint32_t limit = GetGatherLogFileSizeLimit();
-        GatherLog& log = TheGatherLog();
-        std::lock_guard<std::mutex> hold(log.lock);
-        if (!log.writer || log.path != path) {
-            log.writer = std::make_unique<LogFileStatusUpdater>(
-                path, static_cast<std::int32_t>(std::min<std::uint32_t>(limit, 0x7FFFFFFF)));
-            log.path = path;
-        }
-        log.writer->LogMessage(text);
-    } catch (...) {
-        // The gather log never stops the work it describes.
-    }
-}
-
-void LogVerbose(const std::string& text) {
-    if (GetGatherVerboseFlag()) LogGatherLine(text);
-}
-
-void LogError(const std::string& text) { LogGatherLine("ERROR: " + text); }
-
-void LogCurrentException(const std::string& text) {
-    std::string message = "non-std::exception";
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        message = failure.what();
-    } catch (...) {}
-    LogError(text + " (" + message + ")");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of the gather service and of site gathering, read afresh at
-// every use (one process-wide lock serialises the reads), and the gather log.
+// every use (one process-wide lock serialises the reads). The gather log is
+// RootServer/MirrorRequest/GatherLog.h.
 //
 // Agent-style settings ("_VNTGather_<subsection>_<name>" in the client
 // settings): a missing, empty or blank number gives its default; a number
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/Instant.h"
 
@@ -36,19 +38,16 @@ bool ReadGatherFlag(const char* name, std::uint32_t maximum, bool defaultValue);
 std::string ReadGatherText(const char* name, bool& found);
 std::string ReadGatherText(const char* name);
 
-// The settings by name (the transfer settings of downloads are
-// DownloadMirrorSettings' of RootServer/MirrorRequest).
-std::uint32_t GetGatherLogFileSizeLimit();       // Log_FileSizeLimit, 10,485,760
-bool GetGatherFailedAsError();                   // Log_GatherFailedAsError, 1
-bool GetGatherVerboseFlag();                     // Log_VerboseFlag, 0
-std::string GetParentRelayURL();                 // Comm_ParentRelayURL, ""
-bool GetCheckParentFlag();                       // Download_CheckParentFlag, 1
-bool GetCheckInternetFlag();                     // Download_CheckInternetFlag, 1
-std::uint32_t GetDownloadCacheLimitMBSetting();  // Download_CacheLimitMB, 1,024
-std::uint32_t GetDiffCacheLimitMB();             // Download_DiffCacheLimitMB, 4
-std::uint32_t GetNumVersionsToServe();           // Download_NumVersionsToServe, 7
-std::string GetIndexerTriggerPath();             // Indexer_TriggerPath, ""
-std::uint32_t GetIndexerWaitTime();              // Indexer_WaitTime, 32
+// The settings by name. The ones the download mirror reads too are
+// DownloadMirrorSettings' of RootServer/MirrorRequest: the connectivity
+// checks' CheckParentFlag, CheckInternetFlag and "DownloadMirror URL", the
+// download cache's CacheLimitMB, the transfer settings and the log's.
+bool GetGatherFailedAsError();          // Log_GatherFailedAsError, 1
+std::string GetParentRelayURL();        // Comm_ParentRelayURL, ""
+std::uint32_t GetDiffCacheLimitMB();    // Download_DiffCacheLimitMB, 4
+std::uint32_t GetNumVersionsToServe();  // Download_NumVersionsToServe, 7
+std::string GetIndexerTriggerPath();    // Indexer_TriggerPath, ""
+std::uint32_t GetIndexerWaitTime();     // Indexer_WaitTime, 32
 
 // Scope-2 numbers of section VNTGather without range or write-back, as
 // intervals of so many minutes.
@@ -61,9 +60,7 @@ FileLocation GetGatherInboxLocation();
 FileLocation GetContentLocation();
 FileLocation GetRevocationLocation();
 FileLocation GetGatherDownloadContentLocation();
-FileLocation GetGatherLogLocation();
 std::string GetHttpContentLocation();
-std::string GetDownloadMirrorURL();  // "DownloadMirror URL", ""
 // Writes ConnectivityTestResult (a number); false when refused.
 bool WriteConnectivityTestResult(std::uint32_t result);
 
@@ -79,14 +76,3 @@ FileLocation GetClientActionSiteFolder();
 FileLocation GetSiteLoaderDataDirectory();
 // "Veroridira Dezovu\PropServer" ConfigDirectoryPath ("PropServerData/Config").
 FileLocation GetPropServerConfigDirectory();
-
-// The gather log: one line per call into the file of LogLocation, emptied
-// when it reaches _VNTGather_Log_FileSizeLimit.
-void LogGatherLine(const std::string& text);
-// The text when _VNTGather_Log_VerboseFlag is set.
-void LogVerbose(const std::string& text);
-// "ERROR: " + the text.
-void LogError(const std::string& text);
-// Inside a handler: "ERROR: " + text + " (" + the current exception's text
-// + ")", "non-std::exception" for anything not a standard exception.
-void LogCurrentException(const std::string& text);

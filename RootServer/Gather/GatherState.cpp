@@ -67,7 +67,7 @@ GatherState::~GatherState() {
     try {
         if (initialised_) {
             Lock hold(lock_);
-            if (!Save()) LogError("Unable to write GatherState to disk in GatherState destructor!");
+            if (!Save()) GatherLogError("Unable to write GatherState to disk in GatherState destructor!");
         }
     } catch (...) {}
 }
@@ -118,7 +118,7 @@ SiteState& GatherState::ResolveLogged(const std::string& url, const char* operat
     try {
         return *FindState(FindSiteIDOrThrow(url));
     } catch (const NoSiteIDMatchesURL&) {
-        LogError(std::string(operation) + ": Unable to find site id for URL: " + url);
+        GatherLogError(std::string(operation) + ": Unable to find site id for URL: " + url);
         throw;
     }
 }
@@ -180,7 +180,7 @@ bool GatherState::QueueSiteGatherRequestForMasthead(const MastheadItem& masthead
         request.actionSiteEpoch = actionSiteEpoch_;
         return QueueSiteGatherRequestImplementation(request, commitOnGather);
     } catch (const NoSiteIDMatchesURL&) {
-        LogError("Unable to create site id for URL: " + url);
+        GatherLogError("Unable to create site id for URL: " + url);
         throw;
     }
 }
@@ -196,7 +196,7 @@ bool GatherState::QueueGatherForURL(const std::string& url, const VersionOrCRC& 
     try {
         masthead = FindMastheadForURL(url);
     } catch (const NoMastheadMatchesURL&) {
-        LogError("Unable to find masthead for URL: " + url);
+        GatherLogError("Unable to find masthead for URL: " + url);
         throw;
     }
     return QueueSiteGatherRequestForMasthead(masthead, url, true, requested);
@@ -210,7 +210,7 @@ void GatherState::ReserveSiteForArchiveLoad(std::uint32_t siteID) {
             Lock hold(lock_);
             SiteState* state = FindState(siteID);
             if (state == nullptr) {
-                LogError("Attempt to load archive for missing site id " + std::to_string(siteID) + ".");
+                GatherLogError("Attempt to load archive for missing site id " + std::to_string(siteID) + ".");
                 return;
             }
             if (state->GetGatherStatus() != kGatherPending) {
@@ -219,8 +219,8 @@ void GatherState::ReserveSiteForArchiveLoad(std::uint32_t siteID) {
             }
         }
         if (attempt == 10) {
-            LogError("Unable to load archive for site id " + std::to_string(siteID) +
-                     ".  Unable to acquire lock after 10 seconds.");
+            GatherLogError("Unable to load archive for site id " + std::to_string(siteID) +
+                           ".  Unable to acquire lock after 10 seconds.");
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -229,11 +229,11 @@ void GatherState::ReserveSiteForArchiveLoad(std::uint32_t siteID) {
 
 void GatherState::GatheredSameVersion(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
     Lock hold(lock_);
-    LogVerbose(std::to_string(siteID) + ": " + message);
+    GatherLogVerbose(std::to_string(siteID) + ": " + message);
     SaveRevocationStore();
     SiteState* state = FindState(siteID);
     if (state == nullptr) {
-        LogError("Call to GatheredSameVersion with unknown site id: " + std::to_string(siteID));
+        GatherLogError("Call to GatheredSameVersion with unknown site id: " + std::to_string(siteID));
         return;
     }
     state->RecordSameVersion(requested);
@@ -251,12 +251,12 @@ void GatherState::FailedSiteGather(std::uint32_t siteID, const VersionOrCRC& req
                      state->expectedVersion != 0 || state->expectedManyVersionCRC != 0;
     }
     if (!GetGatherFailedAsError() || (notFound && !hadVersion)) {
-        LogVerbose(text);
+        GatherLogVerbose(text);
     } else {
-        LogError(text);
+        GatherLogError(text);
     }
     if (state == nullptr) {
-        LogError("Call to FailedSiteGather with unknown site id: " + std::to_string(siteID));
+        GatherLogError("Call to FailedSiteGather with unknown site id: " + std::to_string(siteID));
         return;
     }
     state->RecordFailure(text, requested);
@@ -273,7 +273,7 @@ SiteStatusReport GatherState::GetStatus(const std::string& url) {
         report.code = 16;
         report.text = "GetStatus: Unable to find site id for URL: " + url;
         report.time = GetCurrentInstant();
-        LogError(report.text);
+        GatherLogError(report.text);
         return report;
     }
     return state->GetStatusReport();
@@ -364,7 +364,7 @@ std::string GatherState::GetCurrentLocation(std::uint32_t siteID) {
     const SiteState* state = FindState(siteID);
     if (state == nullptr) {
         const std::string text = "GetCurrentLocation: Site id did not exist: " + std::to_string(siteID);
-        LogError(text);
+        GatherLogError(text);
         throw ExceptionPL(text);
     }
     return state->committedLocation;

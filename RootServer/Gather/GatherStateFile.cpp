@@ -72,7 +72,7 @@ bool GatherState::Save() {
 void GatherState::Load() {
     Lock hold(lock_);
     if (!FileItem().Find(stateFilePath_)) {
-        LogVerbose("No GatherState XML file found.  Starting with no state.");
+        GatherLogVerbose("No GatherState XML file found.  Starting with no state.");
         sites_.clear();
         return;
     }
@@ -131,7 +131,7 @@ void GatherState::Load() {
         // Ids the file names stay taken even when the map file lost them.
         siteIdMap_->EnsureNextIDAbove(highest);
     } catch (...) {
-        LogError("GatherState XML file corrupted.  Resetting all gather state.");
+        GatherLogError("GatherState XML file corrupted.  Resetting all gather state.");
         sites_.clear();
         actionSiteEpoch_ = ZonedTime();
     }

@@ -7,6 +7,7 @@
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "Sharewell/URL/URLPath.h"
+#include "Tools/ClientNotifier/ClientNotifier.h"
 
 namespace {
 
@@ -28,17 +29,17 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
     if (IsHASiteTag(segment)) {
         notification.command = "GatherHASite";
         notification.argument2 = urlChecksum;
-        LogVerbose("ClientNotifier, GatherHASite: " + siteURL);
+        GatherLogVerbose("ClientNotifier, GatherHASite: " + siteURL);
         return notification;
     }
     if (!committedManyVersion.IsZero()) notification.argument1MV = ManyVersionCRC(committedManyVersion);
     if (segment == "actionsite") {
         notification.command = "GatherAction";
-        LogVerbose("ClientNotifier, GatherAction: " + siteURL);
+        GatherLogVerbose("ClientNotifier, GatherAction: " + siteURL);
     } else {
         notification.command = "GatherHash";
         notification.argument2 = urlChecksum;
-        LogVerbose("ClientNotifier, GatherHash: " + siteURL);
+        GatherLogVerbose("ClientNotifier, GatherHash: " + siteURL);
     }
     return notification;
 }

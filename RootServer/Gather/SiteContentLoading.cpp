@@ -67,7 +67,7 @@ bool Attempt(const char* name, Try attempt) {
     try {
         return attempt();
     } catch (...) {
-        LogCurrentException(std::string("Unable to ") + name);
+        GatherLogCurrentException(std::string("Unable to ") + name);
         return false;
     }
 }
@@ -132,7 +132,7 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
             ReadSiteFileList(GetSingleDirListPath(old, false), oldList);
             if (RebuildFilesFromDiffSite(oldList, job.VersionList(), job, diff)) return true;
         } catch (...) {
-            LogCurrentException("Unable to apply diffsite " + std::to_string(version));
+            GatherLogCurrentException("Unable to apply diffsite " + std::to_string(version));
         }
     }
     return false;
@@ -248,8 +248,8 @@ bool RebuildFilesFromDiffSite(const STDFileList& oldList, const STDFileList& new
                 continue;
             }
         }
-        LogError("Unable to find file \"" + target.GetSystemPath() + "\" in diffsite \"" + diffSite.GetSystemPath() +
-                 "\"");
+        GatherLogError("Unable to find file \"" + target.GetSystemPath() + "\" in diffsite \"" +
+                       diffSite.GetSystemPath() + "\"");
         result = false;
     }
     return result;

@@ -118,9 +118,14 @@ void CollectNonclientFiles(SiteGatherJob& job);
 // Diffs and full sites.
 void CollectDiffs(SiteGatherJob& job);
 void WriteFullSites(SiteGatherJob& job);
+// "__fullsite" of a single-version directory from the files its listing
+// names, unless there is one.
+void WriteFullSiteOfDirectory(const FileLocation& versionDirectory);
 
 // An archived site dropped into the inbox ("archive_*"): installed as the
-// site's new committed version when it is newer, then deleted.
+// site's new version when it is newer, then deleted. The version directory
+// gets what a gathered version has: the files the listing names, both forms
+// of the listing and the full site.
 void UnpackArchivedSite(GatherState& state, const FileLocation& archive);
 
 // The site-loader trigger: set when a gather brought new content, read and

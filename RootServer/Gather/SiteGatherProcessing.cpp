@@ -12,6 +12,7 @@
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -26,7 +27,7 @@ std::mutex& DeploymentLock() {
 // The unique site id of the action-site masthead in the propagation server's
 // configuration folder, loaded once it can be; 0 until then.
 std::uint32_t GetDeploymentSiteID() {
-    if (!GetCheckInternetFlag()) return 0;
+    if (!DownloadMirrorSettings::CheckInternet()) return 0;
     static std::optional<std::uint32_t> loaded;
     std::lock_guard<std::mutex> hold(DeploymentLock());
     if (loaded) return *loaded;
@@ -112,7 +113,7 @@ void RunSiteGather(GatherState& state, const SiteGatherRequest& request, GatherC
     bool newContent = false;
     try {
         job.emplace(state, request);
-        LogVerbose("Beginning gather of site " + job->siteURL);
+        GatherLogVerbose("Beginning gather of site " + job->siteURL);
         RequestSiteFromUpstream(*job);
         CheckListingAndVersion(*job);
         if (!job->IsManyVersionGather()) {
@@ -142,7 +143,7 @@ void RunSiteGather(GatherState& state, const SiteGatherRequest& request, GatherC
                                                     job->IsManyVersionGather(), guard.requestedVersion,
                                                     job->versionDirectory.GetSystemPath());
         } catch (...) {
-            LogCurrentException("Unable to record the gather of site " + job->siteURL);
+            GatherLogCurrentException("Unable to record the gather of site " + job->siteURL);
         }
         guard.committed = true;
         // Old versions go once the new one is recorded, so a crash in
@@ -150,7 +151,7 @@ void RunSiteGather(GatherState& state, const SiteGatherRequest& request, GatherC
         try {
             PruneArchives(*job);
         } catch (...) {
-            LogCurrentException("Unable to prune old versions of site " + job->siteURL);
+            GatherLogCurrentException("Unable to prune old versions of site " + job->siteURL);
         }
         if (newContent) SetSiteLoaderTrigger();
     } catch (const GatherFilesInUse&) {

@@ -3,7 +3,6 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
-#include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Sharewell/URL/URLBuilder.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "Sharewell/URL/URLPath.h"
@@ -238,8 +237,4 @@ bool IsOrdinarySiteURL(const std::string& url) {
         if (ends) return false;
     }
     return true;
-}
-
-std::uint32_t SiteURLChecksum(const std::string& url) {
-    return ChecksumReceiver::Compute(ConstData(url.data(), url.size()));
 }

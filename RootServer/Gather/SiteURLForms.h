@@ -60,7 +60,3 @@ bool IsCustomSiteURL(const std::string& url);
 std::string GetCustomSiteTag(const std::string& url);
 // Not a distributed-server, custom, master action or operator site.
 bool IsOrdinarySiteURL(const std::string& url);
-
-// The checksum that names a site URL in notifications: the CRC of the URL's
-// bytes (polynomial 0x04C11DB7, register starting at all ones, complemented).
-std::uint32_t SiteURLChecksum(const std::string& url);

@@ -141,7 +141,7 @@ void VerifySiteListing(const FileLocation& listing, const std::string& siteURL, 
     } catch (const MastheadSignerNotForSite&) {
         throw GatherError("No Authorized Signature Error: " + siteURL);
     } catch (...) {
-        LogCurrentException("Unable to read the directory listing of " + siteURL);
+        GatherLogCurrentException("Unable to read the directory listing of " + siteURL);
         throw GatherError("Parse Directory Listing Error: " + siteURL);
     }
     CheckListingNames(list);

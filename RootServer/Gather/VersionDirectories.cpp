@@ -107,8 +107,8 @@ void PrepareSiteVersionDirectory(FileLocation& path, const FileLocation& content
         throw GatherFilesInUse();
     }
     if (!committedLocation.empty() && FileLocation(committedLocation) == FileLocation(systemPath)) {
-        LogVerbose(std::to_string(siteID) +
-                   ": GatherFinishedEarly.  Site location already committed: " + committedLocation);
+        GatherLogVerbose(std::to_string(siteID) +
+                         ": GatherFinishedEarly.  Site location already committed: " + committedLocation);
         throw GatherFinishedEarly();
     }
     if (FileItem().Find(path)) {

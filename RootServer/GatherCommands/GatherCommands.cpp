@@ -191,8 +191,8 @@ void HandleGatherCommand(GatherState& state, const GatherMirrorRequest& request,
 
     if (expectedVersion != 0 && expectedVersion != expected && GetResolveVersionConflicts() != 0) {
         if (HasNoParentRelay()) {
-            LogVerbose("Request for version " + std::to_string(expectedVersion) + " of site " + siteURL +
-                       ", but server has version " + std::to_string(expected) + ".");
+            GatherLogVerbose("Request for version " + std::to_string(expectedVersion) + " of site " + siteURL +
+                             ", but server has version " + std::to_string(expected) + ".");
         } else {
             const std::uint32_t committed = useMany ? state.GetCurrentManyVersionCRCOfSite(siteURL, false)
                                                     : state.GetCurrentVersionOfSite(siteURL, false);

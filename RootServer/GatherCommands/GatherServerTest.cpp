@@ -15,6 +15,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Trust/STDFileList.h"
+#include "Tools/ClientNotifier/ClientNotifier.h"
 
 namespace {
 
@@ -225,6 +226,65 @@ TEST_F(GatherServerTest, AKillDuringAGatherLeavesTheCommittedVersionServed) {
     reply = server.AgentGather(publisher_.GatherURL());
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
     EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(2));
+}
+
+TEST_F(GatherServerTest, AnArchivedSiteIsInstalledOnlyWhenItsSignedListingVouchesForIt) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    GatherServer server(publisher_);
+    SubscribeAndCommit(server, 1);
+    const std::string url = publisher_.GatherURL();
+    const std::string inbox = server.Root() + "/Mirror Server/Inbox/";
+    // An archive appears in the inbox whole (written beside it, then
+    // renamed), and the service takes it away once it has dealt with it.
+    const auto drop = [&](const std::string& name, const SiteFiles& members) {
+        WriteBundle(inbox + "writing", members);
+        std::filesystem::rename(inbox + "writing", inbox + name);
+        http_test::WaitFor([&] { return !std::filesystem::exists(inbox + name); }, std::chrono::seconds(60));
+        ASSERT_FALSE(std::filesystem::exists(inbox + name)) << server.Log();
+    };
+    const auto archiveOf = [&](std::uint32_t version) {
+        SiteFiles members = publisher_.Files(version);
+        members["__sdirlist"] = ReadWholeFile(publisher_.VersionFolder(version) + "/__sdirlist");
+        members["Manifest"] = "1\r\n" + std::to_string(version) + "\r\n" + url + "\r\n";
+        return members;
+    };
+
+    // A member changed after the listing was signed: refused.
+    publisher_.Publish(2, MakeSiteFiles(2));
+    SiteFiles tampered = archiveOf(2);
+    tampered["file1.fxf"] = "tampered";
+    drop("archive_tampered", tampered);
+    EXPECT_NE(server.Log().find("does not hold file1.fxf as its listing names it"), std::string::npos) << server.Log();
+    // A Manifest naming another version than the listing: refused.
+    SiteFiles misnamed = archiveOf(2);
+    misnamed["Manifest"] = "1\r\n5\r\n" + url + "\r\n";
+    drop("archive_misnamed", misnamed);
+    EXPECT_NE(server.Log().find("names another version than its Manifest"), std::string::npos);
+    EXPECT_EQ(server.Status(url), "4,1");
+
+    // The archive as its publisher made it: installed, and served once
+    // committed, like a gathered version.
+    drop("archive_site", archiveOf(2));
+    ASSERT_EQ(server.SettledStatus(url), "3,2") << server.Log();
+    server.Commit(url);
+    const http_test::ParsedResponse reply = server.AgentGather(url);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2") << reply.head << reply.body << server.Log();
+    EXPECT_EQ(reply.body, ReadWholeFile(publisher_.VersionFolder(2) + "/__sdirlistc"));
+    for (const auto& [name, content] : publisher_.Files(2))
+        EXPECT_EQ(server.Fetch(reply.Header("x-vnt-http-local-addr") + name), content) << name;
+    EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(2));
+    // What the listing does not name stays out of the site's directory.
+    const std::string directory = reply.Header("x-vnt-http-local-addr");
+    EXPECT_EQ(server.Get(directory.substr(directory.find("/vnmirror/")) + "Manifest").status, 404);
+
+    // A listing signed by a certificate the masthead does not name: refused.
+    publisher_.Publish(3, MakeSiteFiles(3), PublishOptions{{}, true, ""});
+    drop("archive_stranger", archiveOf(3));
+    EXPECT_NE(server.Log().find("No Authorized Signature Error: " + url), std::string::npos);
+    // An older version than the one held changes nothing.
+    drop("archive_older", archiveOf(1));
+    EXPECT_EQ(server.Status(url), "4,2");
+    EXPECT_EQ(server.AgentGather(url).Header("x-vnt-gather-mirror-status"), "1,2");
 }
 
 TEST_F(GatherServerTest, ACommittedVersionIsAnnouncedToRegisteredAgents) {

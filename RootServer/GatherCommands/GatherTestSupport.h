@@ -23,6 +23,7 @@
 #include "RootServer/Service/RunningRootServer.h"
 #include "RootServer/SiteDiffs/DirectoryDiffs.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
@@ -302,6 +303,21 @@ private:
     std::uint32_t port_;
     std::unique_ptr<RunningRootServer> server_;
 };
+
+// A bundle (a compressed file set) of the members, as archived sites and
+// full sites are packed.
+inline void WriteBundle(const std::string& path, const SiteFiles& members) {
+    CompressedFileWriter writer{FileLocation(path)};
+    const std::string time = FormatInstant(SitePublisher::kTime, 0);
+    for (const auto& [name, content] : members) {
+        WriteFileSetRecordHeader(writer, ConstData(name), ConstData(time), static_cast<std::uint32_t>(content.size()),
+                                 false);
+        writer.Receive(ConstData(content));
+    }
+    WriteFileSetEnd(writer);
+    writer.End();
+    writer.Close();
+}
 
 // Site files of a given count and size, each version changing some.
 inline SiteFiles MakeSiteFiles(std::uint32_t version, int count = 6, std::size_t size = 3000) {

@@ -1,8 +1,10 @@
 #pragma once
-// The gather log, which the gather service and the download mirror write:
-// the file named by the gather service value LogLocation, size-limited by
+// The gather log, which the gather service, site gathering and the download
+// mirror write through one writer under one lock: the file named by the
+// gather service value LogLocation, emptied when it reaches
 // _VNTGather_Log_FileSizeLimit. Detail lines only when
-// _VNTGather_Log_VerboseFlag is set; errors always, as "ERROR: " + text.
+// _VNTGather_Log_VerboseFlag is set; errors always, as "ERROR: " + text. A
+// line that cannot be written is dropped: the log never stops the work.
 
 #include <string>
 

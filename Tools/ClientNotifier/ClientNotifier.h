@@ -31,7 +31,8 @@ struct ClientNotifierRequest {
 // or computer id that is no 32-bit decimal number.
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments);
 
-// The checksum by which the root server names a site in its notifications:
+// The checksum by which the root server names a site in its notifications
+// (the gather announces its sites by it):
 // the CRC of the gather URL's text as given.
 std::uint32_t SiteURLChecksum(const std::string& url);
 
