@@ -287,6 +287,50 @@ TEST_F(GatherServerTest, AnArchivedSiteIsInstalledOnlyWhenItsSignedListingVouche
     EXPECT_EQ(server.AgentGather(url).Header("x-vnt-gather-mirror-status"), "1,2");
 }
 
+TEST_F(GatherServerTest, ARequestedVersionOrVersionCRCGoesToTheParentRelay) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    // The parent answers every gather request with "not found": only what
+    // the relay asked for matters here.
+    test_support::ScriptedHTTPPeer parent({test_support::Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")},
+                                          std::chrono::seconds(120));
+    GatherServer relay(publisher_, parent.URL("/cgi-bin/vivazododuvo/VNTGatherMirror.exe"));
+    ASSERT_EQ(relay.Subscribe(publisher_).Header("x-vnt-gather-mirror-status"), "2,0");
+    std::vector<std::string> requests = parent.WaitForRequests(1, std::chrono::seconds(60));
+    ASSERT_EQ(requests.size(), 1u) << relay.Log();
+    EXPECT_EQ(relay.SettledStatus(publisher_.GatherURL()).rfind("18,", 0), 0u);
+    const std::string target =
+        "GET /cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(publisher_.GatherURL()) + "&ManyVersionSHA1=";
+    EXPECT_EQ(requests[0].rfind(target, 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("&Expect404Flag=true"), std::string::npos) << requests[0];
+
+    // The version or version CRC of -gatherversion is what the relay asks
+    // its parent for.
+    struct Case {
+        const char* query;
+        const char* version;
+        const char* asked;
+    };
+    for (const Case& item :
+         std::vector<Case>{{"&version=7", "7", "&ExpectedVersion=7"},
+                           {"&version=8&useCRC=0", "8", "&ExpectedVersion=8"},
+                           {"&version=3405691582&useCRC=1", "3405691582", "&ExpectedManyVersionCRC=3405691582"}}) {
+        const std::size_t before = parent.Requests().size();
+        const http_test::ParsedResponse reply =
+            relay.Get("/VNTGatherMirrorNew/-gatherversion?url=" + Escaped(publisher_.GatherURL()) + item.query);
+        EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,0") << item.query;
+        EXPECT_NE(reply.body.find("Requested version " + std::string(item.version) + " of site \"" +
+                                  publisher_.GatherURL() + "\"."),
+                  std::string::npos)
+            << reply.body;
+        requests = parent.WaitForRequests(before + 1, std::chrono::seconds(60));
+        ASSERT_EQ(requests.size(), before + 1) << item.query << relay.Log();
+        EXPECT_EQ(requests.back().rfind(target, 0), 0u) << requests.back();
+        EXPECT_NE(requests.back().find(item.asked), std::string::npos) << item.query << "\n" << requests.back();
+        EXPECT_EQ(requests.back().find("Expect404Flag"), std::string::npos) << requests.back();
+        EXPECT_EQ(relay.SettledStatus(publisher_.GatherURL()).rfind("18,", 0), 0u);
+    }
+}
+
 TEST_F(GatherServerTest, ACommittedVersionIsAnnouncedToRegisteredAgents) {
     using namespace clientregister_test;
     const std::uint32_t agentAddress = Address(127, 0, 4, 9);
