@@ -29,9 +29,7 @@ set(VNT_LAYER_LINKS_TO_TURN
   "sharewell_http_server_test>platform_registry_test_support"
   # Tests that borrow the database's test certificates and propagation sites,
   # and the settings store's test installation root.
-  "sharewell_signing_test>database_test_pki"
   "sharewell_signing_test>platform_registry_test_support"
-  "windows_certificates_test>database_test_pki"
   "windows_certificates_test>database_propagation"
   # Stores that use the web-reports texts and saved reports, the relevance
   # module's version and the report parser's type texts, and the stores'

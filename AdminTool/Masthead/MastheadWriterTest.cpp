@@ -8,11 +8,11 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningErrors.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/MastheadItem.h"
 
 namespace {

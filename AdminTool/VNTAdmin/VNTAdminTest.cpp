@@ -15,11 +15,11 @@
 #include "Database/Queries/Objects/SiteFiles.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "RootServer/PropServer/PropagationMessageText.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/FileListWriter.h"
 #include "Sharewell/Trust/STDFileList.h"
 

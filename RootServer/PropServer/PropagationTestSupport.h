@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "RootServer/PropServer/PropagationMessageText.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Time/TimeText.h"
 
 namespace propagation_test {

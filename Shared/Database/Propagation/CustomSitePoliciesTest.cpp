@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "Database/Replication/Replicate.h"
 #include "Database/Replication/ReplicationSteps.h"
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {

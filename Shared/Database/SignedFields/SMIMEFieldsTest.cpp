@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
-#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Store/Deployment/TestStoreSession.h"
 

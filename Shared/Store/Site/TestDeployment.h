@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Store/Site/VNTSiteStore.h"
 
 class TestDeployment {

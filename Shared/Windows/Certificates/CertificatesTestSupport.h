@@ -8,9 +8,9 @@
 
 #include <openssl/pem.h>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace certificates_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Operators/SCRAMVerifier.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
-#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/Sites/Certificates.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/Revocation.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace {
 

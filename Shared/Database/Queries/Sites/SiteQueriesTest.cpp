@@ -13,10 +13,10 @@
 #include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

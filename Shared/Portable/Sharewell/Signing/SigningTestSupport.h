@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Database/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 namespace signing_test {
 

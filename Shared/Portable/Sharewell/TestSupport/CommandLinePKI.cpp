@@ -1,4 +1,4 @@
-#include "Database/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
