@@ -23,13 +23,10 @@ set(VNT_LAYER_NAMES "portable base" "platform stand-ins" "Windows-form services"
 # whose link is gone, so the list only shrinks.
 set(VNT_LAYER_LINKS_TO_TURN
   # The configuration classes read the settings store through the registry
-  # API, and the HTTP server's tests set their settings there.
+  # API.
   "sharewell_settings>windows_registry"
-  "sharewell_settings_test>platform_registry_test_support"
-  "sharewell_http_server_test>platform_registry_test_support"
-  # Tests that borrow the database's test certificates and propagation sites,
-  # and the settings store's test installation root.
-  "sharewell_signing_test>platform_registry_test_support"
+  # The certificates' test, which checks custom-site role certificates
+  # against the database's custom-site signature policy.
   "windows_certificates_test>database_propagation"
   # Stores that use the web-reports texts and saved reports, the relevance
   # module's version and the report parser's type texts, and the stores'

@@ -20,10 +20,10 @@
 #include "Database/Queries/Signing/ObjectSigning.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/Certificates/PrivateKeyFiles.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Platform/Registry/SettingsHiveFile.h"
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

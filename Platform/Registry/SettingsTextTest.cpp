@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

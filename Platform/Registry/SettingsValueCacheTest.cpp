@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

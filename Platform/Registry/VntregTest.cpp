@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/Registry/SettingsStore.h"
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

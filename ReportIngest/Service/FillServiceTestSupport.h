@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
 #include "Sharewell/Base/StringPL.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "Database/Schema/DatabaseMaintenance.h"
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"

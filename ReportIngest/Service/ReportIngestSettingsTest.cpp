@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 

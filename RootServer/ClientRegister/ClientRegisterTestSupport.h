@@ -17,9 +17,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace clientregister_test {
 

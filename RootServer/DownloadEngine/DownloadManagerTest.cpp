@@ -7,13 +7,13 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
@@ -16,6 +15,7 @@
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeParser.h"
 

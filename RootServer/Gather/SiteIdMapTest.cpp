@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/SiteIdMap.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

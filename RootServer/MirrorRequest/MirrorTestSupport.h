@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace mirror_test {
 

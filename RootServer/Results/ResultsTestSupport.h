@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Results/BufferDirCounter.h"
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/PostResultsSettings.h"
@@ -23,6 +22,7 @@
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace results_test {

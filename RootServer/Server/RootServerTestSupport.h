@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/VNTRelayServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace rootserver_test {
 

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Service/RunningRootServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace rootserver_program_test {

@@ -9,7 +9,6 @@
 #include <regex>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/StandInSubsystems.h"
 #include "RootServer/Service/RootServerService.h"
@@ -18,6 +17,7 @@
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

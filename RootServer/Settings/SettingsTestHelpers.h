@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Settings/EffectiveDate.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/Registry/Registry.h"
 
 namespace SettingsTesting {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Archive/ArchiveWriter.h"
 #include "RootServer/Results/BufferDirCounter.h"
 #include "RootServer/Upload/PostFile.h"
@@ -15,6 +14,7 @@
 #include "RootServer/Upload/UploadTestSupport.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/Upload/PostFile.h"
 #include "RootServer/Upload/UploadManager.h"
 #include "RootServer/Upload/UploadTestSupport.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Sharewell/Paths/InstallationRoot.h"
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Tools/ClientNotifier/ClientNotifier.h"
 
 namespace {

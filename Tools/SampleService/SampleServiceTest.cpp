@@ -1,7 +1,7 @@
 #include "Tools/SampleService/SampleSettings.h"
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/ServiceTestSupport.h"
 

@@ -10,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "RootServer/DownloadEngine/DownloadManager.h"
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
@@ -22,6 +21,7 @@
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Tools/VNTGather/ForwardingPlugIns.h"
 #include "Windows/Service/ServiceTestSupport.h"

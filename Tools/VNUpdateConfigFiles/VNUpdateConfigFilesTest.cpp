@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Tools/VNUpdateConfigFiles/VNUpdateConfigFiles.h"
 
 namespace {

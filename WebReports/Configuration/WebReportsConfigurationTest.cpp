@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "Windows/Registry/RegistryKey.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"

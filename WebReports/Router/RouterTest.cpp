@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "Windows/Registry/RegistryKey.h"

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "Database/Schema/DatabaseIdentity.h"
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Sessions/RemoteDatabases.h"

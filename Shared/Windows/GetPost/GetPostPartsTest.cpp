@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/CaseName.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
 #include "Windows/GetPost/GetPostResult.h"
 #include "Windows/GetPost/GetPostSocket.h"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Windows/Registry/Registry.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/SystemError/Error.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"

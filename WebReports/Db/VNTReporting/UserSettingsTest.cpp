@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Database/Interface/ODBCErrors.h"
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Users/WebReportsUser.h"
 

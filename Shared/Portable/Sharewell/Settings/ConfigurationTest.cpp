@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/Registry/Registry.h"
 
 namespace {

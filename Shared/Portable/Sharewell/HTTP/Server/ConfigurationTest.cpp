@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Registry/SettingsTestSupport.h"
 #include "Sharewell/HTTP/Server/HTTPServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 #include <csignal>
 #include <cstdlib>
