@@ -25,9 +25,6 @@ set(VNT_LAYER_LINKS_TO_TURN
   # The configuration classes read the settings store through the registry
   # API.
   "sharewell_settings>windows_registry"
-  # The certificates' test, which checks custom-site role certificates
-  # against the database's custom-site signature policy.
-  "windows_certificates_test>database_propagation"
   # Stores that use the web-reports texts and saved reports, the relevance
   # module's version and the report parser's type texts, and the stores'
   # deployment filler with its test, which run the filling service's passes.

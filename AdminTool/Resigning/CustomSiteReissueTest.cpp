@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
-#include "Database/Propagation/CustomSitePolicies.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Windows/Certificates/CustomSiteCertificates.h"
 
 namespace {

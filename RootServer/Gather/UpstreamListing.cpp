@@ -3,7 +3,6 @@
 // check, whether anything is new, and the listing files placed beside the
 // new version.
 
-#include "Database/Propagation/CustomSitePolicies.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherPeers.h"
@@ -17,6 +16,7 @@
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Time/TimeParser.h"

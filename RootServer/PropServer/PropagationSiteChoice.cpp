@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "Database/Propagation/CustomSitePolicies.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/PropServer/PropagationErrors.h"
 #include "RootServer/PropServer/PropagationMessage.h"
 #include "RootServer/PropServer/SiteConfiguration.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Trust/MastheadCollection.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "Database/Propagation/CustomSitePolicies.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/MIME/MessageMaker.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"

@@ -5,9 +5,9 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
-#include "Database/Propagation/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"

@@ -1,4 +1,4 @@
-#include "Database/Propagation/CustomSitePolicies.h"
+#include "Sharewell/OpenSSL/CustomSitePolicies.h"
 
 #include <gtest/gtest.h>
 
