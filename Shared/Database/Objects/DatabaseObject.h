@@ -42,6 +42,9 @@ public:
     // (ReadDatabaseFields). An empty column gives no fields.
     DatabaseObject(SiteID siteID, const CPropertiesRow& row, ConstData fieldsXML);
 
+    // Back to a newly constructed object: default columns, site 0, no fields.
+    void Clear() { *this = DatabaseObject(); }
+
     SiteID GetSiteID() const { return SiteID_; }
     void SetSiteID(SiteID siteID) { SiteID_ = siteID; }
     const CPropertiesRow& GetRow() const { return *this; }
