@@ -25,6 +25,7 @@ std::string DefaultSiteLoaderDataDirectory() { return InstallationPath("VantrelV
 SiteLoaderSettings SiteLoaderSettings::Read() {
     SiteLoaderSettings s;
     s.DSN = Text(kSiteLoaderDatabaseKey, "DSN", s.DSN);
+    s.Database = Text(kSiteLoaderDatabaseKey, "Database", s.Database);
     s.User = Text(kSiteLoaderDatabaseKey, "User", s.User);
     s.Password = Text(kSiteLoaderDatabaseKey, "Password", s.Password);
     s.DebugOut = Text(kSiteLoaderKey, "DebugOut", s.DebugOut);

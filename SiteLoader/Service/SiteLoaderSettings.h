@@ -18,6 +18,8 @@ struct SiteLoaderSettings {
     static SiteLoaderSettings Read();
 
     std::string DSN = "VNT_vivazododuvo";
+    // The database on the data source; empty: the data source's own.
+    std::string Database;
     std::string User;
     std::string Password;
     std::string DebugOut;
