@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCErrors.h"
@@ -18,6 +19,7 @@
 #include "ReportIngest/Message/ReportedActionStatus.h"
 #include "ReportIngest/Message/ResultsMessageErrors.h"
 #include "ReportIngest/Message/StatisticalSamples.h"
+#include "ReportIngest/Queries/CopyMergeWriting.h"
 #include "ReportIngest/Queries/OperatorRecords.h"
 #include "ReportIngest/Queries/RowVersionCounter.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -461,17 +463,18 @@ void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPr
 }
 
 std::vector<FillPass::PassRows> FillPass::SplitByComputer(const PassRows& rows, std::size_t groups) {
-    std::vector<PassRows> parts(groups);
+    std::vector<PassRows> parts(groups + 1);
     // Statistics of different computers add into the same bins of their
     // property. Were they written over two connections, the second would
     // wait for the first's commit, which waits for the second to finish
-    // writing: so every computer with statistics goes to the first group.
+    // writing: so every computer with statistics goes to one group of their
+    // own, the last.
     std::set<std::int64_t> withStatistics;
     for (const auto& sample : rows.sampledStatistics) withStatistics.insert(sample.computerID);
     for (const auto& extension : rows.sampleExtensions) withStatistics.insert(extension.computerID);
     for (const auto& sample : rows.nonSampledStatistics) withStatistics.insert(sample.computerID);
     const auto part = [&](std::int64_t computerID) -> PassRows& {
-        if (withStatistics.count(computerID)) return parts[0];
+        if (withStatistics.count(computerID)) return parts[groups];
         return parts[static_cast<std::size_t>(static_cast<std::uint32_t>(computerID)) % groups];
     };
     const auto splitProperties = [&](const std::vector<QueuedPropertyResult>& queued, bool longTexts) {
@@ -512,10 +515,25 @@ public:
 
 }  // namespace
 
+namespace {
+
+// The open transaction of one group of a pass, on an ODBC connection or on a
+// COPY session.
+struct GroupTransaction {
+    std::unique_ptr<ODBCTransaction> odbc;
+    std::unique_ptr<PostgreSQLTransaction> copy;
+
+    bool IsOpen() const { return odbc || copy; }
+    void Commit() {
+        if (odbc) odbc->Commit();
+        if (copy) copy->Commit();
+    }
+};
+
+}  // namespace
+
 void FillPass::WriteAndCommit() {
-    std::vector<SQLHDBC> connections{context_.connection};
-    if (!context_.isolateFile) connections.insert(connections.end(), context_.writers.begin(), context_.writers.end());
-    const std::size_t groups = std::max<std::size_t>(1, std::min(connections.size(), rows_.reportTimes.size()));
+    const bool throughCopy = !context_.isolateFile && !context_.copySessions.empty();
     const auto begin = [](SQLHDBC connection) {
         auto transaction = std::make_unique<ODBCTransaction>(connection);
         // The report files go once this commits, so the commit must reach
@@ -523,7 +541,7 @@ void FillPass::WriteAndCommit() {
         ExecuteSQLStatement(connection, "SET LOCAL synchronous_commit TO on");
         return transaction;
     };
-    if (groups == 1) {
+    if (!throughCopy) {
         const std::unique_ptr<ODBCTransaction> transaction = begin(context_.connection);
         WriteRows(context_.connection, rows_);
         transaction->Commit();
@@ -532,29 +550,43 @@ void FillPass::WriteAndCommit() {
 
     // Every group writes its rows in a transaction of its own, all at once;
     // the commits come only when every group has written, so that a refused
-    // row rolls the whole pass back, as on one connection.
+    // row rolls the whole pass back, as on one connection. The groups are
+    // the sessions', and the computers with statistics are one more group on
+    // the ODBC connection.
+    const std::size_t groups =
+        std::max<std::size_t>(1, std::min(context_.copySessions.size(), rows_.reportTimes.size()));
     std::vector<PassRows> parts = SplitByComputer(rows_, groups);
-    std::vector<std::unique_ptr<ODBCTransaction>> transactions(groups);
-    std::vector<std::exception_ptr> failures(groups);
+    std::vector<GroupTransaction> transactions(parts.size());
+    std::vector<std::exception_ptr> failures(parts.size());
     const auto write = [&](std::size_t group) {
         try {
-            transactions[group] = begin(connections[group]);
-            WriteRows(connections[group], parts[group]);
+            const PassRowsCounts counts = Count(parts[group]);
+            if (counts.computers == 0 && counts.rows == 0) return;
+            if (group < groups) {
+                PostgreSQLSession& session = *context_.copySessions[group];
+                transactions[group].copy = std::make_unique<PostgreSQLTransaction>(session);
+                BeginCopyMergeTransaction(session);
+                WriteRows(session, parts[group]);
+            } else {
+                transactions[group].odbc = begin(context_.connection);
+                WriteRows(context_.connection, parts[group]);
+            }
         } catch (...) {
             failures[group] = std::current_exception();
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t group = 1; group < groups; ++group) threads.emplace_back(write, group);
+    for (std::size_t group = 1; group < parts.size(); ++group) threads.emplace_back(write, group);
     write(0);
     for (std::thread& thread : threads) thread.join();
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);  // every transaction rolls back on its way out
     }
     std::size_t committed = 0;
-    for (const std::unique_ptr<ODBCTransaction>& transaction : transactions) {
+    for (GroupTransaction& transaction : transactions) {
+        if (!transaction.IsOpen()) continue;
         try {
-            transaction->Commit();
+            transaction.Commit();
             ++committed;
         } catch (...) {
             if (committed == 0) throw;
@@ -564,7 +596,19 @@ void FillPass::WriteAndCommit() {
     }
 }
 
-void FillPass::WriteRows(SQLHDBC connection, PassRows& rows) {
+FillPass::PassRowsCounts FillPass::Count(const PassRows& rows) {
+    PassRowsCounts counts;
+    counts.computers = rows.reportTimes.size();
+    counts.rows = rows.longProperties.size() + rows.shortProperties.size() + rows.patchelResults.size() +
+                  rows.actionResults.size() + rows.nonRelevantActionResults.size() + rows.fullRefreshes.size() +
+                  rows.administrators.size() + rows.relayStatuses.size() + rows.sampledStatistics.size() +
+                  rows.sampleExtensions.size() + rows.nonSampledStatistics.size();
+    return counts;
+}
+
+template <typename Target>
+void FillPass::WriteRows(Target& connection, PassRows& rows) {
+    constexpr bool kODBC = std::is_same_v<Target, SQLHDBC>;
     std::string label = "computer sequences";
     Stopwatch stopwatch;
     auto finishKind = [&](std::size_t count) {
@@ -607,17 +651,22 @@ void FillPass::WriteRows(SQLHDBC connection, PassRows& rows) {
         WritePropertyResults(connection, rows, false);
         finishKind(rows.shortProperties.size());
 
-        label = "unchanged statistics";
-        ExtendStatisticalSamples(connection, rows.sampleExtensions);
-        finishKind(rows.sampleExtensions.size());
+        if constexpr (kODBC) {
+            label = "unchanged statistics";
+            ExtendStatisticalSamples(connection, rows.sampleExtensions);
+            finishKind(rows.sampleExtensions.size());
 
-        label = "sampled statistics";
-        AddStatisticalSamples(connection, rows.sampledStatistics);
-        finishKind(rows.sampledStatistics.size());
+            label = "sampled statistics";
+            AddStatisticalSamples(connection, rows.sampledStatistics);
+            finishKind(rows.sampledStatistics.size());
 
-        label = "non-sampled statistics";
-        AddStatisticalNonSamples(connection, rows.nonSampledStatistics);
-        finishKind(rows.nonSampledStatistics.size());
+            label = "non-sampled statistics";
+            AddStatisticalNonSamples(connection, rows.nonSampledStatistics);
+            finishKind(rows.nonSampledStatistics.size());
+        } else if (!rows.sampleExtensions.empty() || !rows.sampledStatistics.empty() ||
+                   !rows.nonSampledStatistics.empty()) {
+            throw ExceptionPL("Statistics cannot be written over a COPY session.");
+        }
 
         label = "action results";
         WriteActionResults(connection, rows.actionResults);
@@ -631,6 +680,17 @@ void FillPass::WriteRows(SQLHDBC connection, PassRows& rows) {
         LogStream("critical") << "Encountered error during " << label << " update: " << DescribeCurrentException();
         throw;
     }
+}
+
+void FillPass::WritePropertyResults(PostgreSQLSession& session, const PassRows& rows, bool longTexts) {
+    const std::vector<QueuedPropertyResult>& queued = longTexts ? rows.longProperties : rows.shortProperties;
+    const std::string_view texts(rows.propertyTexts);
+    std::vector<PropertyResultText> list;
+    list.reserve(queued.size());
+    for (const QueuedPropertyResult& result : queued) {
+        list.push_back(PropertyResultText{result.Common, texts.substr(result.TextOffset, result.TextLength)});
+    }
+    ::WritePropertyResults(session, list);
 }
 
 void FillPass::WritePropertyResults(SQLHDBC connection, const PassRows& rows, bool longTexts) {
@@ -659,7 +719,8 @@ void FillPass::WritePropertyResults(SQLHDBC connection, const PassRows& rows, bo
     }
 }
 
-void FillPass::FlushPatchelResults(SQLHDBC connection, PassRows& rows) {
+template <typename Target>
+void FillPass::FlushPatchelResults(Target& connection, PassRows& rows) {
     if (rows.patchelResults.empty()) return;
     DropSupersededPatchelResults(rows.patchelResults, rows.fullRefreshes);
     // The raw counter, not the committed mark: the mark stays below other

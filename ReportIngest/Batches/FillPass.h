@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Queries/Statistics/UpdateStatistics.h"
 #include "ReportIngest/Acceptance/FullRefresh.h"
 #include "ReportIngest/Acceptance/ReportAcceptance.h"
@@ -71,9 +72,13 @@ struct FillPassContext {
     // IsContentRefusal): how the cycle finds the one file that would
     // otherwise make every pass fail.
     bool isolateFile = false;
-    // Further connections to the same database: the rows of a pass are split
-    // by computer and written over all of them at once (not when isolating).
-    std::vector<SQLHDBC> writers;
+    // Sessions to the same database that write through COPY (not when
+    // isolating): the rows of computers without statistics are split by
+    // computer over them and written over all of them at once; the rows of
+    // computers with statistics (whose statements are ODBC's) go over the
+    // ODBC connection meanwhile. Without sessions (and when isolating) every
+    // row goes over the ODBC connection.
+    std::vector<PostgreSQLSession*> copySessions;
 };
 
 // Inside a catch handler: true when the database refused the rows for what
@@ -193,13 +198,23 @@ private:
         std::vector<SampleExtension> sampleExtensions;
         std::vector<StatisticalNonSample> nonSampledStatistics;
     };
+    // The computers of a group and its rows of every kind.
+    struct PassRowsCounts {
+        std::size_t computers = 0;
+        std::size_t rows = 0;
+    };
+    static PassRowsCounts Count(const PassRows& rows);
     // The rows of each of `groups` groups of computers (computer ID modulo
-    // the count).
+    // the count), and last those of the computers with statistics.
     static std::vector<PassRows> SplitByComputer(const PassRows& rows, std::size_t groups);
-    // Writes every kind in one connection's open transaction.
-    void WriteRows(SQLHDBC connection, PassRows& rows);
+    // Writes every kind in one connection's or session's open transaction
+    // (a session's rows have no statistics).
+    template <typename Target>
+    void WriteRows(Target& target, PassRows& rows);
     void WritePropertyResults(SQLHDBC connection, const PassRows& rows, bool longTexts);
-    void FlushPatchelResults(SQLHDBC connection, PassRows& rows);
+    void WritePropertyResults(PostgreSQLSession& session, const PassRows& rows, bool longTexts);
+    template <typename Target>
+    void FlushPatchelResults(Target& target, PassRows& rows);
     // Writes the pass's rows and commits them: over one connection, or split
     // by computer over the writers as well, each in a transaction of its own
     // that commits only once every one has written its rows.

@@ -70,13 +70,19 @@ protected:
         const std::string bad = folder_->Path() + "/bad";
         context.badDocuments.directory = [bad] { return bad; };
         context.badDocuments.keep = [] { return 50u; };
-        for (const auto& writer : writers_) context.writers.push_back(writer->GetODBCHandle());
+        // The COPY sessions, as the service opens them; one found broken
+        // (its connection ended by a test) is opened again, as the service's
+        // next connected run would.
+        sessions_.resize(sessionCount_);
+        for (auto& session : sessions_) {
+            if (!session || !session->IsConnected())
+                session = OpenSessionBeside(connection_->GetODBCHandle(), connection_->GetSettings());
+            context.copySessions.push_back(session.get());
+        }
         return context;
     }
-    // Further connections the passes write over, their rows split by computer.
-    void UseWriters(int count) {
-        for (int i = 0; i < count; ++i) writers_.push_back(role_->Connect());
-    }
+    // Further sessions the passes write over, their rows split by computer.
+    void UseWriters(int count) { sessionCount_ = static_cast<std::size_t>(count) + 1; }
     // Passes until the buffer is empty; the number of passes.
     int RunPasses(SQLHDBC connection) {
         int passes = 0;
@@ -136,7 +142,8 @@ protected:
     std::unique_ptr<test_support::TemporaryFolder> folder_;
     CapturedLines lines_;
     std::unique_ptr<LogWriterRegistration> log_;
-    std::vector<std::unique_ptr<DatabaseConnection>> writers_;
+    std::size_t sessionCount_ = 1;
+    std::vector<std::unique_ptr<PostgreSQLSession>> sessions_;
 };
 
 // Over four connections at once, the rows split by computer: the same rows.
@@ -203,7 +210,6 @@ TEST_F(FillPassTest, StatisticsOfManyComputersOverSeveralConnectionsSumAsOnOne) 
     Execute("delete from QUESTIONRESULTS");
     Execute("delete from COMPUTERS");
     numbers_.clear();
-    writers_.clear();
     fill(0);
     EXPECT_EQ(binTotals(), overFour);
 }

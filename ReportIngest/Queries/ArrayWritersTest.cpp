@@ -1,7 +1,8 @@
 // The set-based writers against the per-row functions they replace: every
 // case runs its lists once through the per-row function (one call per row, in
-// list order) and once through the list writer, on empty tables each time, and
-// the rows left behind must be the same in every column but the row version.
+// list order), once through the list writer and once through COPY and the
+// merge (CopyMergeWriting.h), on empty tables each time, and the rows left
+// behind must be the same in every column but the row version.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
+#include "ReportIngest/Queries/CopyMergeWriting.h"
 #include "ReportIngest/Queries/IngestQueriesTestSupport.h"
 #include "ReportIngest/Queries/ResultWriting.h"
 
@@ -43,6 +46,20 @@ std::vector<std::string> AwkwardTexts() {
 
 class ArrayWritersTest : public IngestDatabaseTest {
 protected:
+    // Runs the writes in one transaction of a COPY session, as a fill pass.
+    void ThroughCopy(const std::function<void(PostgreSQLSession&)>& write) {
+        if (!session_) session_ = OpenSessionBeside(Handle(), connection_->GetSettings());
+        PostgreSQLTransaction transaction(*session_);
+        BeginCopyMergeTransaction(*session_);
+        write(*session_);
+        transaction.Commit();
+    }
+    void TearDown() override {
+        session_.reset();
+        IngestDatabaseTest::TearDown();
+    }
+    std::unique_ptr<PostgreSQLSession> session_;
+
     // Every row of the table as text without its row version, in key order.
     std::string TableRows(const std::string& table, const std::string& key) {
         return Rows("select (to_jsonb(t) - 'sequence')::text from " + table + " t order by " + key);
@@ -206,6 +223,14 @@ TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
             [&] {
                 for (const auto& list : testCase.lists) WritePatchelResults(Handle(), list);
             });
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : testCase.lists) PatchelPerRow(list);
+            },
+            [&] {
+                for (const auto& list : testCase.lists)
+                    ThroughCopy([&](PostgreSQLSession& session) { WritePatchelResults(session, list); });
+            });
     }
 }
 
@@ -279,6 +304,13 @@ TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
                 WriteLongPropertyResults(Handle(), longRows);
             }
         });
+        ExpectSameRows(perRow, [&] {
+            for (const auto& list : testCase.lists) {
+                std::vector<PropertyResultText> rows;
+                for (const auto& [common, text] : list) rows.push_back(PropertyResultText{common, text});
+                ThroughCopy([&](PostgreSQLSession& session) { WritePropertyResults(session, rows); });
+            }
+        });
     }
     // The awkward texts are stored exactly (not only alike in both forms).
     Clear();
@@ -320,6 +352,17 @@ TEST_F(ArrayWritersTest, ActionResultsMatchThePerRowFunctions) {
                 for (const auto& list : testCase.lists) WriteActionResults(Handle(), list);
                 WriteNonRelevantActionResults(Handle(), testCase.nonRelevant);
             });
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : testCase.lists) ActionPerRow(list);
+                NonRelevantPerRow(testCase.nonRelevant);
+            },
+            [&] {
+                for (const auto& list : testCase.lists)
+                    ThroughCopy([&](PostgreSQLSession& session) { WriteActionResults(session, list); });
+                ThroughCopy(
+                    [&](PostgreSQLSession& session) { WriteNonRelevantActionResults(session, testCase.nonRelevant); });
+            });
     }
 }
 
@@ -338,6 +381,14 @@ TEST_F(ArrayWritersTest, ComputersMatchThePerRowFunction) {
             [&] {
                 for (const auto& list : cases[i]) UpdateComputers(Handle(), list);
             });
+        ExpectSameRows(
+            [&] {
+                for (const auto& list : cases[i]) ComputersPerRow(list);
+            },
+            [&] {
+                for (const auto& list : cases[i])
+                    ThroughCopy([&](PostgreSQLSession& session) { UpdateComputers(session, list); });
+            });
     }
     // A deleted computer that reports again is undeleted, as per row.
     Clear();
@@ -351,6 +402,54 @@ TEST_F(ArrayWritersTest, ARepeatedRelayFlagEndsAsItsLastValue) {
     UpdateComputers(Handle(), {{1, kMonday, 5}, {2, kMonday, 5}});
     UpdateRelayFlags(Handle(), {{1, 1}, {2, 3}, {1, 0}, {2, 0}, {2, 7}});
     EXPECT_EQ(Rows("select ComputerID || '=' || IsRelay from COMPUTERS order by ComputerID"), "1=0;2=1");
+    ThroughCopy([](PostgreSQLSession& session) {
+        UpdateRelayFlags(session, {{1, 1}, {2, 3}, {2, 0}, {1, 0}, {1, 7}});
+    });
+    EXPECT_EQ(Rows("select ComputerID || '=' || IsRelay from COMPUTERS order by ComputerID"), "1=1;2=0");
+}
+
+TEST_F(ArrayWritersTest, AdministratorsThroughCopyAreExactlyTheListedOnes) {
+    Execute(
+        "insert into COMPUTER_ADMINISTRATORS (ComputerID, UserID, IsAdministerable) values (10, 1, 0), (10, 2, 1), "
+        "(12, 1, 1)");
+    ThroughCopy([](PostgreSQLSession& session) { UpdateComputerAdministrators(session, {{10, {1, 3}}, {11, {1}}}); });
+    EXPECT_EQ(Rows("select ComputerID || ':' || UserID || '=' || IsAdministerable "
+                   "from COMPUTER_ADMINISTRATORS order by 1"),
+              "10:1=1;10:2=0;10:3=1;11:1=1;12:1=1");
+}
+
+// The merges stamp their rows themselves: every row a merge inserts or
+// updates must carry a row version above every one before it, or an
+// incremental reader would never see the change.
+TEST_F(ArrayWritersTest, EveryRowAMergeWritesGetsANewRowVersion) {
+    const std::vector<PatchelResultRow> patchels{Patchel(1, 10, 100, 1, kMonday, 5),
+                                                 Patchel(1, 11, 100, 0, kMonday, 5)};
+    const std::string longText(9000, 'L');
+    const std::vector<PropertyResultText> properties{{Property(1, 2, 100, 1, 5), "short"},
+                                                     {Property(1, 3, 100, 1, 5), longText}};
+    const std::vector<ActionResultRow> actions{Action(100, 20, 3, kMonday, 5)};
+    const std::vector<NonRelevantActionResultRow> notRelevant{{100, 20, kTuesday, kFriday, 4, 2, 15, 8}};
+    const auto writeAll = [&](PostgreSQLSession& session) {
+        UpdateComputers(session, {{100, kMonday, 5}});
+        WritePatchelResults(session, patchels);
+        WritePropertyResults(session, properties);
+        WriteActionResults(session, actions);
+        WriteNonRelevantActionResults(session, notRelevant);
+        UpdateComputerAdministrators(session, {{100, {1}}});
+    };
+    const char* const tables[] = {"COMPUTERS", "PATCHELRESULTS", "QUESTIONRESULTS", "ACTIONRESULTS",
+                                  "COMPUTER_ADMINISTRATORS"};
+    for (int round = 0; round < 2; ++round) {  // inserts, then updates of the same rows
+        SCOPED_TRACE(round);
+        const std::string before = Rows("select coalesce(pg_sequence_last_value('rowversion_counter'), 0)");
+        ThroughCopy(writeAll);
+        for (const char* table : tables) {
+            EXPECT_EQ(Rows(std::string("select count(*) from ") + table + " where Sequence <= " + before), "0")
+                << table;
+            EXPECT_NE(Rows(std::string("select count(*) from ") + table), "0") << table;
+        }
+        EXPECT_EQ(Rows("select count(*) - count(distinct Sequence) from PATCHELRESULTS"), "0");
+    }
 }
 
 TEST_F(ArrayWritersTest, AdministratorPairsMatchThePerRowFunction) {

@@ -8,6 +8,7 @@
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Queries/Statistics/UpdateStatistics.h"
 #include "Database/Replication/Replicate.h"
@@ -131,12 +132,12 @@ void RunConnected(const FillServiceLinks& links) {
     DatabaseConnection replicationProgress(connectionSettings);
     LogStream("debug") << "Connected to local database.";
     const SQLHDBC connection = database.GetODBCHandle();
-    // The further connections a pass writes over.
-    std::vector<std::unique_ptr<DatabaseConnection>> writers;
-    std::vector<SQLHDBC> writerHandles;
-    for (std::uint32_t i = 1; i < settings.FillConnections; ++i) {
-        writers.push_back(std::make_unique<DatabaseConnection>(connectionSettings));
-        writerHandles.push_back(writers.back()->GetODBCHandle());
+    // The sessions a pass writes over through COPY.
+    std::vector<std::unique_ptr<PostgreSQLSession>> copySessions;
+    std::vector<PostgreSQLSession*> copySessionPointers;
+    for (std::uint32_t i = 0; i < settings.FillConnections; ++i) {
+        copySessions.push_back(OpenSessionBeside(connection, connectionSettings));
+        copySessionPointers.push_back(copySessions.back().get());
     }
     CheckDatabaseVersion(connection);
 
@@ -174,7 +175,7 @@ void RunConnected(const FillServiceLinks& links) {
         context.resendQueue = links.resendQueue;
         context.stopFlag = links.stopFlag;
         context.badDocuments = RegistryBadDocumentSettings();
-        context.writers = writerHandles;
+        context.copySessions = copySessionPointers;
         const std::size_t isolatedLeft = IsolatedPassesLeft();
         context.isolateFile = isolatedLeft > 0;
         bool groupFull = false;

@@ -20,6 +20,7 @@
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
@@ -109,11 +110,11 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         ReportNumberMap numbers;
         ResendRequestQueue resends;
         std::atomic<bool> stop{false};
-        std::vector<std::unique_ptr<DatabaseConnection>> writers;
-        std::vector<SQLHDBC> writerHandles;
-        for (std::uint32_t i = 1; i < ConnectionCount(); ++i) {
-            writers.push_back(role.Connect());
-            writerHandles.push_back(writers.back()->GetODBCHandle());
+        std::vector<std::unique_ptr<PostgreSQLSession>> sessions;
+        std::vector<PostgreSQLSession*> sessionPointers;
+        for (std::uint32_t i = 0; i < ConnectionCount(); ++i) {
+            sessions.push_back(OpenSessionBeside(connection->GetODBCHandle(), connection->GetSettings()));
+            sessionPointers.push_back(sessions.back().get());
         }
         state.ResumeTiming();
 
@@ -131,7 +132,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             context.reportNumbers = &numbers;
             context.resendQueue = &resends;
             context.stopFlag = &stop;
-            context.writers = writerHandles;
+            context.copySessions = sessionPointers;
             FillPass pass(std::move(context));
             pass.Run();
             messages += pass.GetAcceptedMessageCount();
@@ -156,7 +157,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             role.ExecuteAsAdministrator(std::string("COPY copy_") + table + " FROM '" + file + "'");
             copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
         }
-        writers.clear();
+        sessions.clear();
         connection.reset();
 
         state.counters["computers"] = options.ComputerCount;

@@ -1,8 +1,8 @@
 #include "Database/Interface/ArrayParameters.h"
 
-#include <cstdio>
 
 #include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCTimeStamp.h"
 
 void ArrayLiteral::Clear() {
     text_.assign(1, '{');
@@ -20,12 +20,7 @@ void ArrayLiteral::AddInteger(std::int64_t value) {
 
 void ArrayLiteral::AddTimestamp(const TIMESTAMP_STRUCT& value) {
     Separate();
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "\"%04d-%02u-%02u %02u:%02u:%02u\"", static_cast<int>(value.year),
-                  static_cast<unsigned>(value.month), static_cast<unsigned>(value.day),
-                  static_cast<unsigned>(value.hour), static_cast<unsigned>(value.minute),
-                  static_cast<unsigned>(value.second));
-    text_ += buffer;
+    text_ += '"' + FormatSQLTimeStampToSecond(value) + '"';
 }
 
 void ArrayLiteral::AddText(std::string_view value) {

@@ -1,5 +1,7 @@
 #include "Database/Interface/ODBCTimeStamp.h"
 
+#include <cstdio>
+
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Time/SQLTimeStamp.h"
 
@@ -32,4 +34,13 @@ TIMESTAMP_STRUCT MakeSQLTimeStamp(int year, int month, int day, int hour, int mi
     stamp.second = static_cast<SQLUSMALLINT>(second);
     stamp.fraction = 0;
     return stamp;
+}
+
+std::string FormatSQLTimeStampToSecond(const TIMESTAMP_STRUCT& stamp) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02u:%02u:%02u", static_cast<int>(stamp.year),
+                  static_cast<unsigned>(stamp.month), static_cast<unsigned>(stamp.day),
+                  static_cast<unsigned>(stamp.hour), static_cast<unsigned>(stamp.minute),
+                  static_cast<unsigned>(stamp.second));
+    return buffer;
 }

@@ -4,6 +4,8 @@
 #include <sql.h>
 #include <sqltypes.h>
 
+#include <string>
+
 #include "Sharewell/Time/ZonedTime.h"
 
 // Year to second at offset 0; the fraction of a second is dropped.
@@ -16,3 +18,7 @@ TIMESTAMP_STRUCT ConvertToSQLTimeStamp(const ZonedTime& time);
 
 // The fields as given, with a fraction of 0 (no check).
 TIMESTAMP_STRUCT MakeSQLTimeStamp(int year, int month, int day, int hour, int minute, int second);
+
+// "YYYY-MM-DD HH:MM:SS" (to the second, the fraction dropped), as the server
+// reads a timestamp in any date style.
+std::string FormatSQLTimeStampToSecond(const TIMESTAMP_STRUCT& stamp);

@@ -111,7 +111,12 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 RETURN pg_catalog.int8send(version);
 
 -- Puts a table under the scheme: its bigint column "sequence" (Sequence
--- written without quotes) is stamped on every insert and update.
+-- written without quotes) is stamped on every insert and update. A statement
+-- may stamp its rows itself instead, from the counter: its transaction has
+-- registered (rowversion_register) and it sets vnt_rowversion.stamped to on
+-- for itself (set_config(..., true), off again after it). The trigger's
+-- condition then skips the call, which costs more than the rest of a bulk
+-- write; without the registration the trigger stamps whatever the setting.
 CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_attach(target regclass) RETURNS void
 LANGUAGE plpgsql AS $body$
 BEGIN
@@ -123,7 +128,9 @@ BEGIN
               USING ERRCODE = 'undefined_column';
     END IF;
     EXECUTE pg_catalog.format(
-        'CREATE OR REPLACE TRIGGER rowversion_stamp BEFORE INSERT OR UPDATE ON %s '
-        'FOR EACH ROW EXECUTE FUNCTION @SCHEMA@.rowversion_stamp()', target);
+        'CREATE OR REPLACE TRIGGER rowversion_stamp BEFORE INSERT OR UPDATE ON %s FOR EACH ROW '
+        'WHEN (pg_catalog.current_setting(''vnt_rowversion.stamped'', true) IS DISTINCT FROM ''on'' '
+        'OR pg_catalog.current_setting(''vnt_rowversion.registered'', true) IS DISTINCT FROM ''on'') '
+        'EXECUTE FUNCTION @SCHEMA@.rowversion_stamp()', target);
 END
 $body$;

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,6 +32,10 @@
 namespace {
 
 using Ids = std::vector<int>;
+
+// What a statement that stamps its own rows runs first in its transaction.
+const std::string kRegisterOnce =
+    "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on'";
 
 void Execute(DatabaseConnection& connection, const std::string& sql) {
     ExecuteSQLStatement(connection.GetODBCHandle(), sql);
@@ -306,10 +311,54 @@ TEST_F(DatabaseRowVersionScheme, WritersAndReadersNeedNoRightsOnTheSchemeBeyondT
     EXPECT_EQ(GetDatabaseTimestamp(connection.GetODBCHandle()), SequenceOf(1));
 }
 
+// A bulk write may stamp its rows itself: its transaction registers, then
+// the statement turns the setting on and draws from the counter. The trigger
+// keeps the statement's numbers then, and only then: without the
+// registration it stamps as always.
+TEST_F(DatabaseRowVersionScheme, AStatementStampsItsOwnRowsOnlyOnceItsTransactionRegistered) {
+    auto writer = role_->Connect();
+    {
+        ODBCTransaction transaction(writer->GetODBCHandle());
+        Execute(*writer, "SELECT set_config('vnt_rowversion.stamped', 'on', true)");
+        Execute(*writer, "INSERT INTO items (id, Sequence) VALUES (1, 999999)");
+        EXPECT_EQ(RegistrationsOf(*writer), 1) << "the trigger registered and stamped";
+        transaction.Commit();
+    }
+    EXPECT_EQ(SequenceOf(1), CounterValue());
+    {
+        ODBCTransaction transaction(writer->GetODBCHandle());
+        Execute(*writer, kRegisterOnce);
+        Execute(*writer, "SELECT set_config('vnt_rowversion.stamped', 'on', true)");
+        Execute(
+            *writer,
+            "INSERT INTO items (id, Sequence) SELECT g, nextval('rowversion_counter') FROM generate_series(2, 4) g");
+        Execute(*writer, "UPDATE items SET payload = 'again', Sequence = nextval('rowversion_counter') WHERE id = 1");
+        Execute(*writer, "SELECT set_config('vnt_rowversion.stamped', 'off', true)");
+        EXPECT_EQ(RegistrationsOf(*writer), 1);
+        transaction.Commit();
+    }
+    // One draw per row, none by the trigger.
+    EXPECT_EQ(CounterValue(), 5);
+    EXPECT_EQ(SequenceOf(1), 5);
+    EXPECT_EQ(QueryNumber(*reader_, "SELECT count(DISTINCT Sequence) FROM items WHERE id BETWEEN 2 AND 4"), 3);
+}
+
+// How the writers of the race below stamp their rows.
+enum class Stamping { ByTrigger, ByStatement, Both };
+
+void PrintTo(Stamping stamping, std::ostream* out) {
+    *out << (stamping == Stamping::ByTrigger     ? "ByTrigger"
+             : stamping == Stamping::ByStatement ? "ByStatement"
+                                                 : "Both");
+}
+
+class DatabaseRowVersionWriters : public DatabaseRowVersionScheme, public ::testing::WithParamInterface<Stamping> {};
+
 // Many writers with transactions of one or more rows, some rolled back, and a
 // reader passing all the time: every committed row is read exactly once, and
-// the mark never goes back.
-TEST_F(DatabaseRowVersionScheme, ConcurrentWritersAndAReaderAgree) {
+// the mark never goes back. So a reader that has passed a number never finds
+// a row at or below it later, whether the trigger or the statement stamped.
+TEST_P(DatabaseRowVersionWriters, ConcurrentWritersAndAReaderAgree) {
     constexpr int kWriters = 4;
     constexpr int kTransactionsPerWriter = 40;
     std::mutex mutex;
@@ -328,11 +377,21 @@ TEST_F(DatabaseRowVersionScheme, ConcurrentWritersAndAReaderAgree) {
                 for (int t = 0; t < kTransactionsPerWriter; ++t) {
                     const int rows = 1 + static_cast<int>(random() % 3);
                     const bool keep = random() % 4 != 0;
+                    const bool byStatement =
+                        GetParam() == Stamping::ByStatement || (GetParam() == Stamping::Both && w % 2 == 1);
                     std::vector<int> ids;
                     ODBCTransaction transaction(connection.GetODBCHandle());
+                    if (byStatement) Execute(connection, kRegisterOnce);
                     for (int r = 0; r < rows; ++r) {
                         const int id = (w * kTransactionsPerWriter + t) * 10 + r;
-                        Execute(connection, "INSERT INTO items (id) VALUES (" + std::to_string(id) + ")");
+                        if (byStatement) {
+                            Execute(connection, "SELECT set_config('vnt_rowversion.stamped', 'on', true)");
+                            Execute(connection, "INSERT INTO items (id, Sequence) VALUES (" + std::to_string(id) +
+                                                    ", nextval('rowversion_counter'))");
+                            Execute(connection, "SELECT set_config('vnt_rowversion.stamped', 'off', true)");
+                        } else {
+                            Execute(connection, "INSERT INTO items (id) VALUES (" + std::to_string(id) + ")");
+                        }
                         ids.push_back(id);
                         std::this_thread::yield();
                     }
@@ -370,5 +429,13 @@ TEST_F(DatabaseRowVersionScheme, ConcurrentWritersAndAReaderAgree) {
     EXPECT_EQ(read.size(), committed.size());  // no row twice
     EXPECT_EQ(reader.Last(), static_cast<std::uint64_t>(CounterValue()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stampings, DatabaseRowVersionWriters,
+                         ::testing::Values(Stamping::ByTrigger, Stamping::ByStatement, Stamping::Both),
+                         [](const ::testing::TestParamInfo<Stamping>& stamping) {
+                             std::ostringstream name;
+                             PrintTo(stamping.param, &name);
+                             return name.str();
+                         });
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The result lists of a fill pass over a libpq session: each list goes by
+// COPY into a temporary table of the session and is merged into its table by
+// set-based statements, inside the caller's open transaction on that session
+// (BeginCopyMergeTransaction). The merges write exactly the rows that the
+// list functions of ResultWriting.h and ComputerRowStatements.h write: a list
+// whose key repeats goes in rounds (round k holds the k-th row of every key,
+// in list order), so every round has distinct keys and a later row of a key
+// still follows the earlier one.
+//
+// Row versions: the merge statements stamp Sequence themselves, from the
+// counter, after registering the transaction as a writer
+// (Database/RowVersion/README.md), and tell the row trigger to leave the
+// rows they write alone; every other statement is stamped by the trigger as
+// before.
+
+#include <cstdint>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Database/Interface/PostgreSQLSession.h"
+#include "ReportIngest/Queries/ComputerRowStatements.h"
+#include "ReportIngest/Queries/ResultWriting.h"
+
+// A property result with its text, which must outlive the call.
+struct PropertyResultText {
+    PropertyResultCommon Common;
+    std::string_view Text;
+};
+
+// Creates the session's temporary tables when they are not there yet, and
+// sets the transaction up for the merges: no hash or merge joins (each row of
+// a list is looked up by its key, at the cost of the list, not of the table)
+// and a durable commit. Call right after BEGIN.
+void BeginCopyMergeTransaction(PostgreSQLSession& session);
+
+void UpdateComputers(PostgreSQLSession& session, const std::vector<ComputerRow>& rows);
+void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);
+void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators);
+void WritePatchelResults(PostgreSQLSession& session, const std::vector<PatchelResultRow>& rows);
+std::int64_t ReadRowVersionCounter(PostgreSQLSession& session);
+void UpdateStalePatchelResults(PostgreSQLSession& session, const std::set<std::int32_t>& fullRefreshComputers,
+                               std::int64_t rowVersionBefore, std::int64_t rowVersionAfter,
+                               std::vector<FalsedPatchelResult>& falsed);
+void WritePropertyResults(PostgreSQLSession& session, const std::vector<PropertyResultText>& rows);
+void WriteActionResults(PostgreSQLSession& session, const std::vector<ActionResultRow>& rows);
+void WriteNonRelevantActionResults(PostgreSQLSession& session, const std::vector<NonRelevantActionResultRow>& rows);
