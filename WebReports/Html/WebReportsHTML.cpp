@@ -44,6 +44,10 @@ std::string ObjectLink(HTMLOutputMode mode, std::string_view page, const char* p
 
 }  // namespace
 
+std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier) {
+    return PageAddress(page, {URLParameter::WithValue(parameterName, std::string(identifier))}, {});
+}
+
 void WebReportsHTML::SetOutputModeFromParameters(const URLParameters& parameters) {
     const bool printable = parameters.GetBoolOrDefault("PrintableVersion", false);
     const bool csv = parameters.GetBoolOrDefault("ExportCSV", false);

@@ -85,6 +85,9 @@ private:
 // not empty), shown through HTMLWriter::MakeLink: the text escaped, only the
 // text in CSV and printable output.
 
+// The address alone: "/webreports?page=<page>&<parameter>=<identifier>".
+std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier);
+
 std::string MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
                              std::string_view extra, std::string_view text);
 std::string MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,

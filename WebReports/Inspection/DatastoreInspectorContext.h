@@ -2,9 +2,9 @@
 // The contract between the web-reports server and the session-inspector
 // library: the one object through which the session inspectors read the
 // web-reports data while a relevance expression runs. The server's
-// WebReportsInspectorContext is to implement it over the database sessions'
-// stores (not yet: it has no sessions to read); the inspector library reaches
-// it by a dynamic_cast of the engine's context. Both are built from this header with
+// WebReportsInspectorContext implements it over the database sessions'
+// stores; the inspector library reaches it by a dynamic_cast of the engine's
+// context. Both are built from this header with
 // the same compiler settings, so records cross by their layout.
 //
 // - Objects cross as identities (DatastoreInspectorObjectID: a database ID
@@ -31,34 +31,25 @@
 #include "Database/Objects/CustomSiteName.h"
 #include "Database/Objects/StoreIdentities.h"
 #include "Database/Propagation/PropagationSite.h"
+#include "Database/Queries/Computers/Comments.h"
 #include "Platform/Engine/EngineErrors.h"
 #include "Platform/Engine/EngineInterface.h"
 #include "Sharewell/Time/Instant.h"
+#include "Store/Wizard/Wizard.h"
 
 class Action;
 class AnalysisActivation;
 class RetrievedProperty;
 class RetrievedPropertyResult;
-class UnmanagedAsset;
+struct UnmanagedAsset;
 class UserInfo;
 class VNTPatchel;
-struct BaselineComponent;
-struct Comment;
+class BaselineComponent;
 struct ComputerGroup;
 struct CustomSite;
 struct TimedStatisticalBin;
 struct UnmanagedAssetFieldType;
 struct VNTSite;
-struct Wizard;
-
-// A wizard: its site (none for a wizard of no site) and its name.
-struct InspectorWizardID {
-    NullableID site;
-    std::string name;
-
-    friend bool operator==(const InspectorWizardID&, const InspectorWizardID&) = default;
-    friend auto operator<=>(const InspectorWizardID&, const InspectorWizardID&) = default;
-};
 
 // A site: an external site or a database's action site by SiteID, an
 // operator site or a custom site by PropagationSite.
@@ -80,7 +71,7 @@ using ActionObject = DatastoreInspectorObjectID<ActionID>;
 using PatchelObject = DatastoreInspectorObjectID<VNTPatchelID>;
 using PropertyObject = DatastoreInspectorObjectID<RetrievedPropertyID>;
 using UserObject = DatastoreInspectorObjectID<std::string>;
-using WizardObject = DatastoreInspectorObjectID<InspectorWizardID>;
+using WizardObject = DatastoreInspectorObjectID<WizardID>;
 using NumberedObject = DatastoreInspectorObjectID<std::uint32_t>;  // activations, assets, asset fields
 using SiteObject = DatastoreInspectorObjectID<InspectorSiteKey>;
 
@@ -119,7 +110,7 @@ private:
     const RetrievedPropertyResult* result_ = nullptr;
 };
 
-using CommentList = std::map<std::int32_t, Comment>;
+using CommentList = CommentsByRow;
 using StatisticalBinList = std::vector<TimedStatisticalBin>;
 using DeploymentOptionMap = std::map<std::string, std::string>;
 
@@ -205,7 +196,7 @@ public:
     virtual NumberedObject MakeActivationObject(std::uint32_t database, std::uint32_t activationID) = 0;
     virtual SiteObject MakeSiteObject(std::uint32_t database, const InspectorSiteKey& site) = 0;
     virtual UserObject MakeUserObject(std::uint32_t database, const std::string& userName) = 0;
-    virtual WizardObject MakeWizardObject(std::uint32_t database, const InspectorWizardID& wizard) = 0;
+    virtual WizardObject MakeWizardObject(std::uint32_t database, const WizardID& wizard) = 0;
     virtual NumberedObject MakeUnmanagedAssetObject(std::uint32_t database, std::uint32_t assetID) = 0;
     virtual NumberedObject MakeUnmanagedAssetFieldObject(std::uint32_t database, std::uint32_t fieldID) = 0;
     virtual void ReservedObjectMaker() = 0;
@@ -278,7 +269,7 @@ public:
     virtual PatchelObject GetActivationAnalysis(const NumberedObject& activation) = 0;
     virtual ObjectHandle<std::list<WRHistoricalComputerCount>> GetComputerCountHistory() = 0;
     virtual ObjectHandle<std::list<WRHistoricalPatchelCount>> GetPatchelCountHistory() = 0;
-    virtual ObjectHandle<ObjectList<InspectorWizardID>> GetAllWizards() = 0;
+    virtual ObjectHandle<ObjectList<WizardID>> GetAllWizards() = 0;
     virtual const Wizard* GetWizard(const WizardObject& wizard) = 0;
     virtual WizardObject GetCurrentWizard() = 0;
     virtual ObjectHandle<ObjectList<std::uint32_t>> GetAllUnmanagedAssets() = 0;

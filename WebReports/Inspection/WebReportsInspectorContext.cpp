@@ -1,6 +1,18 @@
+// The inspector context: construction, the shared routines, and the
+// identities, computers, computer groups and retrieved properties.
+
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 
+#include <utility>
+
+#include "Sharewell/Base/TextCompare.h"
+#include "Store/Computer/ComputerErrors.h"
+#include "Store/Patchel/ComputerGroupStore.h"
+#include "Store/Property/RetrievedProperty.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"
+#include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
@@ -10,9 +22,288 @@ void* FindLoadedLibraryByName(const char* name, std::size_t length) {
 
 void* GetLoadedLibraryByIndex(unsigned index) { return LoadedLibraryList::Instance().GetModule(index); }
 
+std::int32_t AsDatabaseID(std::uint32_t database) { return static_cast<std::int32_t>(database); }
+
 }  // namespace
+
+NullOrPropertyResultRef::NullOrPropertyResultRef(const RetrievedPropertyResult* result) : result_(result) {
+    if (result_ != nullptr) intrusive_ptr_add_ref(result_);
+}
+
+NullOrPropertyResultRef::NullOrPropertyResultRef(const NullOrPropertyResultRef& other) : result_(other.result_) {
+    if (result_ != nullptr) intrusive_ptr_add_ref(result_);
+}
+
+NullOrPropertyResultRef& NullOrPropertyResultRef::operator=(const NullOrPropertyResultRef& other) {
+    if (other.result_ != nullptr) intrusive_ptr_add_ref(other.result_);
+    if (result_ != nullptr) intrusive_ptr_release(result_);
+    result_ = other.result_;
+    return *this;
+}
+
+NullOrPropertyResultRef::~NullOrPropertyResultRef() {
+    if (result_ != nullptr) intrusive_ptr_release(result_);
+}
 
 WebReportsInspectorContext::WebReportsInspectorContext(WebReportsDataContext* dataContext) : dataContext_(dataContext) {
     FindLoadedLibrary = &FindLoadedLibraryByName;
     GetLoadedLibrary = &GetLoadedLibraryByIndex;
+}
+
+// ---- Shared routines ----
+
+SessionsSnapshot WebReportsInspectorContext::TakeSessions() {
+    SessionsSnapshot snapshot;
+    dataContext_->GetSessions(snapshot);
+    return snapshot;
+}
+
+WebReportsInspectorContext::SessionHold WebReportsInspectorContext::FindSession(std::uint32_t database) {
+    SessionHold hold;
+    hold.snapshot = TakeSessions();
+    if (hold.snapshot.sessions != nullptr) {
+        const auto found = hold.snapshot.sessions->find(AsDatabaseID(database));
+        if (found != hold.snapshot.sessions->end()) hold.session = found->second.get();
+    }
+    if (hold.session == nullptr) throw NoSuchDatabaseID();
+    return hold;
+}
+
+bool WebReportsInspectorContext::IsDatabaseVisible(std::uint32_t database) {
+    return dataContext_->CollectVisibleDatabaseIDs().count(AsDatabaseID(database)) != 0;
+}
+
+void WebReportsInspectorContext::NotServed() { throw NoSuchObject(); }
+
+void WebReportsInspectorContext::ReleaseObjectHolder(ObjectHolderBase* holder) {
+    if (holder == nullptr) return;
+    delete holder;
+    --liveHolders_;
+}
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::VisibleComputersOf(std::uint32_t database, std::set<ComputerID> computers) {
+    ObjectList<ComputerID> list;
+    const VisibleComputerSet* visible = dataContext_->FindVisibleComputers(AsDatabaseID(database));
+    if (visible != nullptr)
+        for (const ComputerID computer : computers)
+            if (visible->count(computer) != 0) list.emplace_back(database, computer);
+    return MakeHandle(std::move(list));
+}
+
+// ---- Identities ----
+
+PatchelObject WebReportsInspectorContext::MakePatchelObject(std::uint32_t database, const VNTPatchelID& id) {
+    if (dataContext_->FindPatchelInDatabase(id, AsDatabaseID(database)) == WebReportsDataContext::EndByPatchelID())
+        throw NoSuchObject();
+    return PatchelObject(database, id);
+}
+
+ActionObject WebReportsInspectorContext::MakeActionObject(std::uint32_t database, const ActionID& id) {
+    if (dataContext_->FindActionInDatabase(AsDatabaseID(database), id).AtEnd()) throw NoSuchObject();
+    return ActionObject(database, id);
+}
+
+ComputerObject WebReportsInspectorContext::MakeComputerObject(std::uint32_t database, const ComputerID& id) {
+    if (dataContext_->FindComputerInDatabase(id, AsDatabaseID(database)) == WebReportsDataContext::EndByNumericID())
+        throw NoSuchObject();
+    return ComputerObject(database, id);
+}
+
+// A group is visible where the user sees its database and the database's
+// group store has it.
+PatchelObject WebReportsInspectorContext::MakeComputerGroupObject(std::uint32_t database, const VNTPatchelID& id) {
+    if (!IsDatabaseVisible(database)) throw NoSuchObject();
+    const SessionHold session = FindSession(database);
+    if (session->GetComputerGroupStore().GetGroups().count(id) == 0) throw NoSuchObject();
+    return PatchelObject(database, id);
+}
+
+// A property is visible where the user sees its database and the database's
+// property store has it.
+PropertyObject WebReportsInspectorContext::MakePropertyObject(std::uint32_t database, const RetrievedPropertyID& id) {
+    if (!IsDatabaseVisible(database)) throw NoSuchObject();
+    const SessionHold session = FindSession(database);
+    if (!session->GetRetrievedPropertyStore().HasProperty(id)) throw NoSuchObject();
+    return PropertyObject(database, id);
+}
+
+NumberedObject WebReportsInspectorContext::MakeActivationObject(std::uint32_t database, std::uint32_t activationID) {
+    if (!IsDatabaseVisible(database)) throw NoSuchObject();
+    const SessionHold session = FindSession(database);
+    if (!session->GetAnalysisStore().HasActivation(activationID)) throw NoSuchObject();
+    return NumberedObject(database, activationID);
+}
+
+SiteObject WebReportsInspectorContext::MakeSiteObject(std::uint32_t database, const InspectorSiteKey& site) {
+    return SiteObject(database, site);
+}
+
+UserObject WebReportsInspectorContext::MakeUserObject(std::uint32_t database, const std::string& userName) {
+    return UserObject(database, userName);
+}
+
+WizardObject WebReportsInspectorContext::MakeWizardObject(std::uint32_t database, const WizardID& wizard) {
+    const SessionHold session = FindSession(database);
+    if (!session->GetPatchelStore().GetWizardStore().Contains(wizard)) throw NoSuchObject();
+    return WizardObject(database, wizard);
+}
+
+NumberedObject WebReportsInspectorContext::MakeUnmanagedAssetObject(std::uint32_t database, std::uint32_t assetID) {
+    if (!IsDatabaseVisible(database)) throw NoSuchObject();
+    const SessionHold session = FindSession(database);
+    if (session->GetUnmanagedAssetStore().GetAssets().count(assetID) == 0) throw NoSuchObject();
+    return NumberedObject(database, assetID);
+}
+
+NumberedObject WebReportsInspectorContext::MakeUnmanagedAssetFieldObject(std::uint32_t database,
+                                                                         std::uint32_t fieldID) {
+    if (!IsDatabaseVisible(database)) throw NoSuchObject();
+    const SessionHold session = FindSession(database);
+    if (session->GetUnmanagedAssetStore().GetFieldTypes().count(fieldID) == 0) throw NoSuchObject();
+    return NumberedObject(database, fieldID);
+}
+
+void WebReportsInspectorContext::ReservedObjectMaker() { NotServed(); }
+
+WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetDatabaseName(
+    std::uint32_t database) {
+    return MakeHandle(dataContext_->GetDatabaseName(AsDatabaseID(database)));
+}
+
+// ---- Computers ----
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::GetAllComputers() {
+    ObjectList<ComputerID> list;
+    for (auto walk = dataContext_->BeginComputers(); !walk.AtEnd(); ++walk) {
+        try {
+            list.push_back(MakeComputerObject(static_cast<std::uint32_t>(walk.GetDatabaseID()), *walk));
+        } catch (const NoSuchObject&) {}
+    }
+    return MakeHandle(std::move(list));
+}
+
+ComputerObject WebReportsInspectorContext::GetCurrentComputer() { NotServed(); }
+
+Instant WebReportsInspectorContext::GetLastReportTime(const ComputerObject& computer) {
+    const SessionHold session = FindSession(computer.databaseID);
+    return session->GetComputerStore().GetLastReportTime(computer.key);
+}
+
+// ---- Computer groups ----
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
+WebReportsInspectorContext::GetAllComputerGroups() {
+    ObjectList<VNTPatchelID> list;
+    const SessionsSnapshot snapshot = TakeSessions();
+    if (snapshot.sessions == nullptr) return MakeHandle(std::move(list));
+    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    for (const auto& [number, session] : *snapshot.sessions) {
+        if (visible.count(number) == 0) continue;
+        // The store keeps its groups unordered; the list gives them by ID.
+        std::set<VNTPatchelID> groups;
+        for (const auto& entry : session->GetComputerGroupStore().GetGroups()) groups.insert(entry.first);
+        for (const VNTPatchelID& group : groups) {
+            try {
+                list.push_back(MakeComputerGroupObject(static_cast<std::uint32_t>(number), group));
+            } catch (const NoSuchObject&) {}
+        }
+    }
+    return MakeHandle(std::move(list));
+}
+
+const ComputerGroup* WebReportsInspectorContext::GetComputerGroup(const PatchelObject& group) {
+    const SessionHold session = FindSession(group.databaseID);
+    return &session->GetComputerGroupStore().GetGroup(group.key);
+}
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::GetComputerGroupMembers(const PatchelObject& group) {
+    std::set<ComputerID> members;
+    {
+        const SessionHold session = FindSession(group.databaseID);
+        for (const ComputerID computer : session->GetComputerGroupStore().GetMembers(group.key))
+            members.insert(computer);
+    }
+    return VisibleComputersOf(group.databaseID, std::move(members));
+}
+
+// ---- Retrieved properties ----
+
+const RetrievedProperty* WebReportsInspectorContext::GetProperty(const PropertyObject& property) {
+    if (!IsDatabaseVisible(property.databaseID)) throw NoSuchRetrievedPropertyID();
+    const SessionHold session = FindSession(property.databaseID);
+    const RetrievedPropertyStore& store = session->GetRetrievedPropertyStore();
+    if (!store.HasProperty(property.key)) throw NoSuchRetrievedPropertyID();
+    return &store.GetProperty(property.key);
+}
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<RetrievedPropertyID>>
+WebReportsInspectorContext::GetAllProperties() {
+    ObjectList<RetrievedPropertyID> list;
+    const SessionsSnapshot snapshot = TakeSessions();
+    if (snapshot.sessions == nullptr) return MakeHandle(std::move(list));
+    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    for (const auto& [number, session] : *snapshot.sessions) {
+        if (visible.count(number) == 0) continue;
+        std::set<RetrievedPropertyID> ids;
+        for (const auto& entry : session->GetRetrievedPropertyStore().GetProperties()) ids.insert(entry.first);
+        for (const RetrievedPropertyID& id : ids) {
+            try {
+                list.push_back(MakePropertyObject(static_cast<std::uint32_t>(number), id));
+            } catch (const NoSuchObject&) {}
+        }
+    }
+    return MakeHandle(std::move(list));
+}
+
+PropertyObject WebReportsInspectorContext::FindPropertyByName(const char* begin, const char* end) {
+    const ConstData wanted(begin, end);
+    ObjectHandle<ObjectList<RetrievedPropertyID>> all = GetAllProperties();
+    for (const PropertyObject& property : *all) {
+        const SessionHold session = FindSession(property.databaseID);
+        const RetrievedProperty& record = session->GetRetrievedPropertyStore().GetProperty(property.key);
+        if (EqualsIgnoringCase(ConstData(record.GetName()), wanted))
+            return MakePropertyObject(property.databaseID, property.key);
+    }
+    throw NoSuchObject();
+}
+
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::GetPropertyReportingComputers(const PropertyObject& property) {
+    ObjectList<ComputerID> list;
+    for (auto walk = dataContext_->BeginPropertyComputerResults(property.key, AsDatabaseID(property.databaseID));
+         !walk.AtEnd() && static_cast<std::uint32_t>(walk.GetDatabaseID()) == property.databaseID; ++walk) {
+        try {
+            list.push_back(MakeComputerObject(property.databaseID, walk->first));
+        } catch (const NoSuchObject&) {}
+    }
+    return MakeHandle(std::move(list));
+}
+
+PropertyObject WebReportsInspectorContext::GetReservedPropertyObject(std::uint32_t database,
+                                                                     std::int32_t reservedIndex) {
+    RetrievedPropertyID id;
+    {
+        const SessionHold session = FindSession(database);
+        id = session->GetRetrievedPropertyStore().GetReservedPropertyID(static_cast<std::uint32_t>(reservedIndex));
+    }
+    return MakePropertyObject(database, id);
+}
+
+WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInspectorContext::GetPropertyResult(
+    const PropertyObject& property, const ComputerObject& computer, std::int32_t fetchMode) {
+    if (property.databaseID != computer.databaseID) return MakeHandle(NullOrPropertyResultRef());
+    GetProperty(property);
+    const auto found = dataContext_->FindPropertyComputerResult(property.key, AsDatabaseID(property.databaseID),
+                                                                computer.key, static_cast<std::uint32_t>(fetchMode));
+    if (found.AtEnd() || !found->second) return MakeHandle(NullOrPropertyResultRef());
+    return MakeHandle(NullOrPropertyResultRef(found->second.get()));
+}
+
+// The statistical bins are not kept by the sessions: every property counts as
+// one without bins.
+const StatisticalBinList* WebReportsInspectorContext::GetStatisticalBins(const PropertyObject& /*property*/) {
+    throw NoSuchObject();
 }
