@@ -29,12 +29,8 @@ set(VNT_LAYER_LINKS_TO_TURN
   # module's version and the report parser's type texts, and the stores'
   # deployment filler with its test, which run the filling service's passes.
   "store_action>webreports_relevance"
-  "store_action>webreports_text"
-  "store_actionresult>webreports_text"
-  "store_computer>webreports_text"
   "store_property>reportingest_message"
   "store_site>webreports_saved_reports"
-  "store_site>webreports_text"
   "vntstorefill>reportingest_batches"
   "vntstorefill>reportingest_clientrequests"
   "vntstorefill>reportingest_queries"

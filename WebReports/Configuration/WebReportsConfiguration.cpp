@@ -5,9 +5,9 @@
 
 #include "Database/Interface/ConnectionString.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "Windows/Registry/RegistryKeyReader.h"
 #include "Windows/Registry/RegistryValues.h"
 

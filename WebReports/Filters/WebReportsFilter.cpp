@@ -1,8 +1,8 @@
 #include "WebReports/Filters/WebReportsFilter.h"
 
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 std::string LowerCaseName(std::string_view name) {
     std::string lower(name);

@@ -2,10 +2,10 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

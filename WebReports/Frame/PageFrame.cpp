@@ -1,10 +1,10 @@
 #include "WebReports/Frame/PageFrame.h"
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "WebReports/Html/WebReportsHTML.h"
 
 #include "Sharewell/CodePage/TextConversion.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

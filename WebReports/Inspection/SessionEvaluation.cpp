@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 bool EvaluateRelevanceInSession(CriticalSection& lock, WebReportsDataContext& dataContext, std::string_view expression,
                                 RelevanceAnswers& answers, const char* wantedType) {

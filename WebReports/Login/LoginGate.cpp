@@ -10,6 +10,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -19,7 +20,6 @@
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/DebugLog.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Text/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 

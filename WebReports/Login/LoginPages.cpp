@@ -1,5 +1,6 @@
 #include "WebReports/Login/LoginPages.h"
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/PageFrame.h"
@@ -9,7 +10,6 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/PageFrame.h"
@@ -10,7 +11,6 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

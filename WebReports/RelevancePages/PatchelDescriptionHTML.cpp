@@ -7,8 +7,8 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/FormatString.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Pipeline/UTF8Text.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

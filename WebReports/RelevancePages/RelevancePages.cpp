@@ -1,5 +1,6 @@
 #include "WebReports/RelevancePages/RelevancePages.h"
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/XML/XMLLineWriter.h"
@@ -12,7 +13,6 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Router/PageTable.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 void ServeEvaluateRelevance(PageContext& context) {

@@ -2,6 +2,7 @@
 
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Pipeline/UTF8Text.h"
@@ -11,7 +12,6 @@
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/LoginGate.h"
 #include "WebReports/Request/SOAPRequestParser.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 bool ParseSOAPRelevanceRequest(const XMLNode& envelope, std::string& expression, std::string& username,
                                std::string& password, std::string& error) {

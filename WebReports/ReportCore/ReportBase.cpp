@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Text/DebugLog.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/ScheduledActivities/ScheduledActivity.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

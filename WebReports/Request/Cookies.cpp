@@ -1,7 +1,7 @@
 #include "WebReports/Request/Cookies.h"
 
 #include "Sharewell/Base/Exceptions.h"
-#include "WebReports/Text/LocalizedTexts.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 
 namespace {
 

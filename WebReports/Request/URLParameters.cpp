@@ -4,8 +4,8 @@
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextURL.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Pipeline/URLCodec.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 URLParameterNotFound::URLParameterNotFound() : ExceptionPL(LocalizeText("Parameter not found!")) {}
 

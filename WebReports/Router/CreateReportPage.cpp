@@ -1,5 +1,6 @@
 #include "WebReports/Router/CreateReportPage.h"
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/ErrorPages.h"
@@ -9,7 +10,6 @@
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DebugLog.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -16,7 +17,6 @@
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DebugLog.h"
-#include "WebReports/Text/LocalizedTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "WebReports/Router/PageTable.h"
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ReportBase.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

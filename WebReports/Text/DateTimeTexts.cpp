@@ -3,10 +3,10 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextFormat.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Time/Calendar.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeParser.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

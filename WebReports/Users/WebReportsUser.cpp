@@ -2,8 +2,8 @@
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

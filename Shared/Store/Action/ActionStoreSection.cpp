@@ -1,6 +1,7 @@
 #include "Store/Action/ActionStoreSection.h"
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Pipeline/UTF8Text.h"
 #include "Sharewell/Time/TimeParser.h"
@@ -8,7 +9,6 @@
 #include "Sharewell/Time/XMLTime.h"
 #include "Sharewell/XML/XMLWriter.h"
 #include "Store/ActionPreset/XMLElementValues.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Sharewell/Base/Numerals.h"
-#include "WebReports/Text/LocalizedTexts.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 
 namespace {
 

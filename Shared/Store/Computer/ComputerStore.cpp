@@ -1,7 +1,7 @@
 #include "Store/Computer/ComputerStore.h"
 
 #include "Sharewell/Base/Numerals.h"
-#include "WebReports/Text/LocalizedTexts.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 
 ComputerStore::ComputerStore() : allComputers_(index_, true) {}
 

@@ -4,9 +4,9 @@
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Log/PerformanceScope.h"
 #include "Sharewell/Log/ProgressCounter.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 ActionSiteStore::ActionSiteStore() : SiteCache(kActionSiteName) {}
 

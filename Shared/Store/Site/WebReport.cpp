@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/XML/SimpleXMLParserPL.h"
-#include "WebReports/Text/LocalizedTexts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WebReports/Text/LocalizedTexts.h"
+#include "Sharewell/Format/LocalizedTexts.h"
 
 #include <gtest/gtest.h>
 
