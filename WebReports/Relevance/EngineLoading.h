@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "Sharewell/Base/ModuleVersion.h"
 #include "Sharewell/Files/FileLocation.h"
-#include "WebReports/Relevance/ModuleVersion.h"
 
 // Receives the text of each loading failure.
 using LoadFailureReporter = std::function<void(const std::string& message)>;

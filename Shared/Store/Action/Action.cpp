@@ -6,12 +6,12 @@
 #include <map>
 #include <string_view>
 
+#include "Sharewell/Base/ModuleVersion.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Store/ActionPreset/UIGroupConstraint.h"
-#include "WebReports/Relevance/ModuleVersion.h"
 
 namespace {
 

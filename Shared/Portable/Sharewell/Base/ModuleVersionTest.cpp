@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "WebReports/Relevance/ModuleVersion.h"
+#include "Sharewell/Base/ModuleVersion.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WebReports/Relevance/ModuleVersion.h"
+#include "Sharewell/Base/ModuleVersion.h"
 
 namespace {
 
