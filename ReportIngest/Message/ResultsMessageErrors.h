@@ -1,6 +1,6 @@
 #pragma once
-// Failures of the Results Message and of the type and tuple texts that its
-// statistics carry.
+// Failures of the Results Message. Those of the type and tuple texts that its
+// statistics carry are in Sharewell/Base/TypeTexts.h.
 
 #include "Sharewell/Base/Exceptions.h"
 
@@ -16,8 +16,3 @@ class UndeclaredPluralRowError : public ExceptionPL {
 public:
     UndeclaredPluralRowError();
 };
-
-VNT_DECLARE_EXCEPTION(BadStructuredTypeName, DebuggableException);
-VNT_DECLARE_EXCEPTION(BadTypeList, DebuggableException);
-VNT_DECLARE_EXCEPTION(BadTupleString, DebuggableException);
-VNT_DECLARE_EXCEPTION(MismatchedParentheses, DebuggableException);

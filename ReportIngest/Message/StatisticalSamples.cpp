@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "ReportIngest/Message/TypeTexts.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TypeTexts.h"
 #include "Sharewell/Time/TimeParser.h"
 
 namespace {

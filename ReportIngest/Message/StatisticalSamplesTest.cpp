@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ReportIngest/Message/StatisticalSamples.h"
-#include "ReportIngest/Message/TypeTexts.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/TypeTexts.h"
 #include "Sharewell/Time/TimeErrors.h"
 
 namespace {

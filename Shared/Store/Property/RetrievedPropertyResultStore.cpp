@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "Database/Propagation/SiteURLInfo.h"
-#include "ReportIngest/Message/TypeTexts.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TypeTexts.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/PerformanceScope.h"
 #include "Sharewell/URL/URLErrors.h"

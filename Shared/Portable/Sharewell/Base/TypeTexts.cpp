@@ -1,4 +1,4 @@
-#include "ReportIngest/Message/TypeTexts.h"
+#include "Sharewell/Base/TypeTexts.h"
 
 #include <cstdint>
 

@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ReportIngest/Message/ResultsMessageErrors.h"
+#include "Sharewell/Base/Exceptions.h"
+
+VNT_DECLARE_EXCEPTION(BadStructuredTypeName, DebuggableException);
+VNT_DECLARE_EXCEPTION(BadTypeList, DebuggableException);
+VNT_DECLARE_EXCEPTION(BadTupleString, DebuggableException);
+VNT_DECLARE_EXCEPTION(MismatchedParentheses, DebuggableException);
 
 // The position of the first `wanted` byte at parenthesis depth 0, or
 // text.size() when there is none. A ")" at depth 0, or an end reached inside
