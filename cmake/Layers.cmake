@@ -28,7 +28,6 @@ set(VNT_LAYER_LINKS_TO_TURN
   # Stores that use the web-reports texts and saved reports, the relevance
   # module's version and the report parser's type texts, and the stores'
   # deployment filler with its test, which run the filling service's passes.
-  "store_site>webreports_saved_reports"
   "vntstorefill>reportingest_batches"
   "vntstorefill>reportingest_clientrequests"
   "vntstorefill>reportingest_queries"

@@ -1,7 +1,7 @@
 #pragma once
-// A saved report: its identity, name, owner, visibility and modification
-// record, and the content its report XML carries (description, type,
-// category, source, data, the query text of a template report).
+// A saved report's report XML and identity. The record (`WebReport`) and
+// `InvalidWebReportXMLFile` are in Database/Objects/WebReportRecord.h, where
+// the site store reads reports too.
 //
 // Report XML: a document whose root VNTWebReport holds one element per field
 // (Name, Description, Type, Category, Source, Data, URLParameters); the writer
@@ -14,8 +14,7 @@
 #include <string_view>
 
 #include "Database/Objects/StoreIdentities.h"
-#include "Sharewell/Base/Exceptions.h"
-#include "Sharewell/Time/ZonedTime.h"
+#include "Database/Objects/WebReportRecord.h"
 
 // A stored report's identity: no site, no database, its number.
 inline WebReportID StoredReportID(std::int32_t number) {
@@ -23,27 +22,6 @@ inline WebReportID StoredReportID(std::int32_t number) {
 }
 // The number of a stored report's identity.
 inline std::int32_t StoredReportNumber(const WebReportID& id) { return static_cast<std::int32_t>(id.ObjectID); }
-
-// The element structure of a report XML is not accepted.
-class InvalidWebReportXMLFile : public DebuggableException {};
-
-struct WebReport {
-    enum Type : std::int32_t { kTemplate = 0, kExternal = 1, kCustom = 2 };
-
-    WebReportID id;
-    std::string name;
-    std::string description;
-    std::int32_t type = kTemplate;
-    std::string category;
-    std::string source;
-    std::string data;           // nothing, the external URL, or the custom report's HTML
-    std::string urlParameters;  // the query text of a template report
-    std::string username;       // the owner
-    bool isPublic = false;
-    bool isVisible = true;
-    ZonedTime lastModified;
-    std::string lastEditedBy;
-};
 
 // The report XML of a report.
 std::string WriteWebReportXML(const WebReport& report);

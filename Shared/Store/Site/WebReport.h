@@ -8,15 +8,15 @@
 //     <Type>TemplateReport|ExternalReport|CustomReport</Type><Category>..
 //     <Source>..<Data>..<URLParameters>..</VNTWebReport>
 // or a <VNTWebReports> element holding several. The record (`WebReport`)
-// and `InvalidWebReportXMLFile` are the saved reports' own.
+// and `InvalidWebReportXMLFile` are those of the saved reports.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Database/Objects/StoreIdentities.h"
+#include "Database/Objects/WebReportRecord.h"
 #include "Sharewell/XML/XMLHandler.h"
-#include "WebReports/SavedReports/WebReport.h"
 
 // Reports of sites first, by site then object ID; reports of the reporting
 // database by number. The database takes no part.
