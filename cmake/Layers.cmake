@@ -25,13 +25,6 @@ set(VNT_LAYER_LINKS_TO_TURN
   # The configuration classes read the settings store through the registry
   # API.
   "sharewell_settings>windows_registry"
-  # Stores that use the web-reports texts and saved reports, the relevance
-  # module's version and the report parser's type texts, and the stores'
-  # deployment filler with its test, which run the filling service's passes.
-  "vntstorefill>reportingest_batches"
-  "vntstorefill>reportingest_clientrequests"
-  "vntstorefill>reportingest_queries"
-  "store_deployment_test>reportingest_testing"
   # Database replication, which reads operators through the filling
   # service's queries.
   "database_replication>reportingest_queries")
