@@ -51,11 +51,14 @@ inline void WriteText(const std::string& path, const std::string& text) {
 // A UDP socket bound to a loopback address, receiving with a time limit.
 class UDPReceiver {
 public:
-    explicit UDPReceiver(std::uint32_t address) {
+    // On a port of its own, or on the port given (agents on other addresses
+    // listen on the same port).
+    explicit UDPReceiver(std::uint32_t address, std::uint16_t port = 0) {
         socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(address);
+        local.sin_port = htons(port);
         if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             throw std::runtime_error("bind failed");
         socklen_t length = sizeof local;

@@ -16,6 +16,7 @@
 #include "RootServer/Gather/UpstreamFetch.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
+#include "RootServer/SiteListings/ManyDirList.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Difference/DifferenceExpander.h"
@@ -100,14 +101,14 @@ bool LoadContentFromManyDiff(SiteGatherJob& job) {
     const FileLocation directory = sets.GetManyDirListsDirectory();
     const FileLocation newPath = sets.GetManyDirListPath(job.newManyVersion, false);
     STDFileList newList;
-    ReadSiteFileList(newPath, newList);
+    ReadManyVersionListing(newPath, newList);
     std::vector<std::string> listings;
     for (DirectoryIterator entry(directory, "__mdirlist_*"); entry.IsValid(); entry.Next()) {
         if (entry->IsFile() && entry->GetName() != newPath.GetLeafName()) listings.push_back(entry->GetName());
     }
     for (const std::string& name : listings) {
         STDFileList oldList;
-        ReadSiteFileList(Join(directory, name), oldList);
+        ReadManyVersionListing(Join(directory, name), oldList);
         const FileLocation diff = sets.GetDiffSitePath(ManyVersionKey(oldList.GetManyVersion()), job.newManyVersion);
         if (Exists(diff) && RebuildFilesFromDiffSite(oldList, newList, job, diff)) return true;
     }

@@ -8,6 +8,7 @@
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/SiteDiffs/ArchivedVersions.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
+#include "RootServer/SiteListings/ManyDirList.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
@@ -135,7 +136,7 @@ void PruneManyDirLists(const FileLocation& contentLocation, std::uint32_t siteID
             if (name.size() <= 10 || name.find("__mdirlist_") == std::string::npos) continue;
             try {
                 STDFileList list;
-                ReadSiteFileList(FileLocation::FileLocationJoin(directory, name.c_str()), list);
+                ReadManyVersionListing(FileLocation::FileLocationJoin(directory, name.c_str()), list);
                 records.emplace(list.GetManyVersion(), list.GetVersion());
             } catch (...) {
                 // An unreadable listing keeps nothing.
@@ -178,7 +179,7 @@ void PruneGatherCache(const FileLocation& contentLocation) {
         for (const std::string& name : FileNamesIn(folder->GetLocation())) {
             if (name.find("__mdirlist_") == std::string::npos) continue;
             STDFileList list;
-            ReadSiteFileList(FileLocation::FileLocationJoin(folder->GetLocation(), name.c_str()), list);
+            ReadManyVersionListing(FileLocation::FileLocationJoin(folder->GetLocation(), name.c_str()), list);
             for (const STDFileListEntry& entry : list.GetEntries()) named.insert(CacheName(entry));
         }
     }

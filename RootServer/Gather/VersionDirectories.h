@@ -82,7 +82,8 @@ void PruneSiteArchives(const FileLocation& contentLocation, std::uint32_t siteID
                        std::uint32_t keep);
 // Keeps the many-version files (and "manymirror_" directories) of the
 // site's keep newest ManyVersions, deletes the rest and then prunes the
-// gather cache. Failures are ignored.
+// gather cache. A merged many-directory listing counts with its combined
+// ManyVersion. Failures are ignored.
 void PruneManyDirLists(const FileLocation& contentLocation, std::uint32_t siteID, std::uint32_t keep);
 // Deletes every file of the gather cache that no many-directory listing
 // names and no gather has pinned.

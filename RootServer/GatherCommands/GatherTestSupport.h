@@ -116,6 +116,15 @@ struct PublishOptions {
     std::string diffBaseURL;
     // Where the listing sends the full-site fetch instead of the version folder.
     std::string fullSiteURL;
+    // Publishes under this site tag instead of the site's own (an operator or
+    // custom site, or a distributed-server copy of one), under the same
+    // masthead and site certificate.
+    std::string tag;
+    // The listing's many-version.
+    ManyVersion manyVersion;
+    // Signs with the operator certificate of this serial number (hexadecimal)
+    // below the site certificate instead of the site certificate itself.
+    std::string operatorSerial;
 };
 
 // Publishes versions of one signed site below the upstream's folder:
@@ -133,13 +142,16 @@ public:
           pki_(TestHierarchy::Make("Publisher", GatherURL())),
           stranger_(TestHierarchy::Make("Stranger", GatherURL())) {}
 
-    std::string GatherURL() const { return upstream_.BaseURL() + "/sites/" + name_; }
+    std::string GatherURL() const { return GatherURL(name_); }
+    std::string GatherURL(const std::string& tag) const { return upstream_.BaseURL() + "/sites/" + tag; }
     std::string SitesFolder() const { return upstream_.Folder() + "/sites"; }
-    std::string VersionFolder(std::uint32_t version) const {
-        return SitesFolder() + "/" + name_ + "_" + std::to_string(version);
+    std::string VersionFolder(std::uint32_t version) const { return VersionFolder(version, name_); }
+    std::string VersionFolder(std::uint32_t version, const std::string& tag) const {
+        return SitesFolder() + "/" + tag + "_" + std::to_string(version);
     }
-    std::string VersionURL(std::uint32_t version) const {
-        return upstream_.BaseURL() + "/sites/" + name_ + "_" + std::to_string(version) + "/";
+    std::string VersionURL(std::uint32_t version) const { return VersionURL(version, name_); }
+    std::string VersionURL(std::uint32_t version, const std::string& tag) const {
+        return upstream_.BaseURL() + "/sites/" + tag + "_" + std::to_string(version) + "/";
     }
 
     // The masthead, signed by the site's certificate.
@@ -154,10 +166,11 @@ public:
     // Writes version N of the files and makes it the newest.
     void Publish(std::uint32_t version, const SiteFiles& files) { Publish(version, files, PublishOptions()); }
     void Publish(std::uint32_t version, const SiteFiles& files, const PublishOptions& options) {
-        const std::string folder = VersionFolder(version);
+        const std::string tag = options.tag.empty() ? name_ : options.tag;
+        const std::string folder = VersionFolder(version, tag);
         std::filesystem::create_directories(folder);
         for (const auto& [name, content] : files) WriteText(folder + "/" + name, content);
-        files_[version] = files;
+        files_[FilesKey(version, tag)] = files;
         TimeTable times;
         for (const auto& [name, content] : files) times.Add(name, FormatInstant(kTime, 0));
         std::uint32_t first = 0, last = 0;
@@ -166,25 +179,38 @@ public:
             if (from > last) last = from;
         }
         if (last != 0) {
-            CreateFileSetAndDiffs(FileLocation(folder), FileLocation(SitesFolder()), name_.c_str(), first, last, times);
+            CreateFileSetAndDiffs(FileLocation(folder), FileLocation(SitesFolder()), tag.c_str(), first, last, times);
         } else {
             WriteDirectoryFileSet(FileLocation(folder), FileLocation(folder + "/__fullsite"), times,
                                   FileSetForm::FullSite);
         }
         FileListHeader header;
         header.version = version;
-        header.fullSiteURL = options.fullSiteURL.empty() ? VersionURL(version) + "__fullsite" : options.fullSiteURL;
-        header.siteDiffBaseURL = options.diffBaseURL.empty() ? VersionURL(version) + "__diffsite" : options.diffBaseURL;
+        header.sourceVersions = options.manyVersion;
+        header.fullSiteURL =
+            options.fullSiteURL.empty() ? VersionURL(version, tag) + "__fullsite" : options.fullSiteURL;
+        header.siteDiffBaseURL =
+            options.diffBaseURL.empty() ? VersionURL(version, tag) + "__diffsite" : options.diffBaseURL;
         for (std::uint32_t older = version; older-- > 1;) {
             const bool exists = std::filesystem::exists(folder + "/__diffsite" + std::to_string(older));
             header.siteDiffList += exists ? "1" : "0";
         }
         TestListingOptions listing;
-        listing.urlPrefix = VersionURL(version);
+        listing.urlPrefix = VersionURL(version, tag);
+        // Many-version sites name each file's content in the gather cache by
+        // its SHA-1.
+        listing.cacheNames = !options.manyVersion.IsZero();
         listing.timed = true;
         listing.time = kTime;
         const std::string text = MakeTestListing(header, files, listing);
-        const std::string signedText = Sign(options.foreignSigner ? stranger_ : pki_, text);
+        std::string signedText;
+        if (!options.operatorSerial.empty()) {
+            SignOptions signing;
+            signing.extraCertificates = {pki_.authority.certificate.Get(), pki_.site.certificate.Get()};
+            signedText = SignTestMessage(ConstData(text), pki_.MakeOperator(options.operatorSerial), signing);
+        } else {
+            signedText = Sign(options.foreignSigner ? stranger_ : pki_, text);
+        }
         WriteText(folder + "/__sdirlist", signedText);
         {
             CompressedFileWriter compressed{FileLocation(folder + "/__sdirlistc")};
@@ -192,13 +218,18 @@ public:
             compressed.End();
             compressed.Close();
         }
-        WriteText(SitesFolder() + "/" + name_, signedText);
+        WriteText(SitesFolder() + "/" + tag, signedText);
     }
 
-    const SiteFiles& Files(std::uint32_t version) { return files_[version]; }
+    const SiteFiles& Files(std::uint32_t version, const std::string& tag = "") {
+        return files_[FilesKey(version, tag.empty() ? name_ : tag)];
+    }
     static constexpr Instant kTime = Instant(1765620000000000);
 
 private:
+    static std::string FilesKey(std::uint32_t version, const std::string& tag) {
+        return tag + "_" + std::to_string(version);
+    }
     static std::string Sign(const TestHierarchy& pki, const std::string& text) {
         SignOptions options;
         options.extraCertificates = {pki.authority.certificate.Get()};
@@ -209,7 +240,7 @@ private:
     std::string name_;
     TestHierarchy pki_;
     TestHierarchy stranger_;
-    std::map<std::uint32_t, SiteFiles> files_;
+    std::map<std::string, SiteFiles> files_;
 };
 
 inline constexpr const char* kAgentHeaders = "User-Agent: Vantrel Agent 9.5\r\nx-vantrel-directory: signed\r\n";

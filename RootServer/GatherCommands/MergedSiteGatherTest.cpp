@@ -1,0 +1,334 @@
+// Merged sites in the running VNTRootServer: the action site, an operator
+// site and a custom site are gathered as this server's distributed-server
+// copies, verified with the action site's masthead by the signers their
+// site tags allow, and the merged site built from a copy is served to
+// agents by its many-version files (listing, full sites, a diff site from
+// the many-version an agent holds) and announced by its kind.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/PingTypes.h"
+#include "RootServer/Gather/SiteURLForms.h"
+#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/SiteListings/ManyVersionForms.h"
+#include "Sharewell/Difference/DifferenceExpander.h"
+#include "Sharewell/Difference/DifferenceMaker.h"
+#include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Tools/ClientNotifier/ClientNotifier.h"
+
+namespace {
+
+using namespace gather_test;
+
+// The site tag prefix of this server's own distributed-server copies (no
+// server id configured: 0).
+const std::string kOwnCopy = "haSite_0_";
+
+class MergedSiteTest : public ::testing::Test {
+protected:
+    MergedSiteTest() : upstream_(folder_.Path("upstream")), publisher_(upstream_, "actionsite") {}
+
+    // Publishes version N of this server's copy of the merged site with the
+    // tag, laid out where the server gathers its own copy from: the signed
+    // listing at the copy's URL (asked of 127.0.0.1), the version's files
+    // below /vnsites/<tag>_<N>/.
+    void PublishOwnCopy(const std::string& tag, std::uint32_t version, const SiteFiles& files,
+                        const ManyVersion& manyVersion, const std::string& operatorSerial = "") {
+        PublishOptions options;
+        options.tag = kOwnCopy + tag;
+        options.manyVersion = manyVersion;
+        options.operatorSerial = operatorSerial;
+        publisher_.Publish(version, files, options);
+        const std::string local = upstream_.Folder() + "/vnsites/" + tag + "_" + std::to_string(version);
+        std::filesystem::create_directories(local);
+        std::filesystem::copy(publisher_.VersionFolder(version, options.tag), local,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+
+    std::string MergedURL(const std::string& tag) const { return publisher_.GatherURL(tag); }
+    std::string OwnCopyURL(const std::string& tag) const { return publisher_.GatherURL(kOwnCopy + tag); }
+    std::string PublishedListing(const std::string& tag, std::uint32_t version) const {
+        return ReadWholeFile(publisher_.VersionFolder(version, kOwnCopy + tag) + "/__sdirlistc");
+    }
+
+    // The masthead of the action site where the server looks for the
+    // masthead of a merged site: the site loader's gather folder.
+    void InstallMasthead(const GatherServer& server) {
+        WriteText(server.Root() + "/SiteLoaderData/gather/actionsite.apxm", publisher_.Masthead());
+    }
+
+    // An agent's gather request naming the many-version it holds.
+    static http_test::ParsedResponse ManyVersionGather(GatherServer& server, const std::string& url,
+                                                       const ManyVersion& held, bool valid = false) {
+        return server.Get("/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(url) +
+                              "&ManyVersionSHA1=" + ManyVersionKey(held),
+                          std::string(kAgentHeaders) + (valid ? "x-vantrel-client-valid: true\r\n" : ""));
+    }
+
+    // Waits until agents are served the version of the merged site.
+    static void WaitForServedVersion(GatherServer& server, const std::string& url, std::uint32_t version) {
+        const std::string wanted = "1," + std::to_string(version);
+        http_test::WaitFor([&] { return server.AgentGather(url).Header("x-vnt-gather-mirror-status") == wanted; },
+                           std::chrono::seconds(60));
+        ASSERT_EQ(server.AgentGather(url).Header("x-vnt-gather-mirror-status"), wanted) << server.Log();
+    }
+
+    // A reply header of the many-version lines, which have no blank after
+    // the colon.
+    static std::string ManyHeader(const http_test::ParsedResponse& reply, const std::string& name) {
+        const std::size_t at = reply.head.find("\r\n" + name + ":");
+        if (at == std::string::npos) return std::string();
+        const std::size_t begin = at + name.size() + 3;
+        return reply.head.substr(begin, reply.head.find("\r\n", begin) - begin);
+    }
+
+    static SiteFiles FullSiteFiles(const std::string& bytes) {
+        const TemporaryFile file;
+        WriteText(file.GetLocation().GetSystemPath(), bytes);
+        return FileSetMembers(file.GetLocation());
+    }
+
+    // A file rebuilt from its old content and the difference data of a diff
+    // site, as an agent applies it.
+    static std::string ApplyDifference(const std::string& old, const std::string& difference) {
+        const test_support::TemporaryFolder work;
+        WriteText(work.Path("old"), old);
+        WriteText(work.Path("difference"), difference);
+        {
+            FileReader reader(FileLocation(work.Path("old")));
+            FileWriter writer(FileLocation(work.Path("new")));
+            FileDataSink sink(writer.GetFile());
+            DifferenceExpander expander(reader, sink);
+            DifferenceMaker maker(expander);
+            SendFileToReceiver(FileLocation(work.Path("difference")), maker);
+            writer.Close();
+        }
+        return ReadWholeFile(work.Path("new"));
+    }
+
+    test_support::TemporaryFolder folder_;
+    Upstream upstream_;
+    SitePublisher publisher_;
+};
+
+TEST_F(MergedSiteTest, TheActionSiteIsBuiltFromThisServersCopyAndServedByManyVersion) {
+    const std::string url = MergedURL("actionsite");
+    PublishOwnCopy("actionsite", 1, MakeSiteFiles(1), ManyVersion{1});
+    GatherServer server(publisher_);
+    InstallMasthead(server);
+
+    // An agent's request starts the gather of this server's copy; the
+    // merged site itself is never gathered.
+    http_test::ParsedResponse reply = server.AgentGather(url);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "19");
+    EXPECT_EQ(server.SettledStatus(OwnCopyURL("actionsite")), "4,1") << server.Log();
+    WaitForServedVersion(server, url, 1);
+    EXPECT_NE(server.Log().find("SuccessfulSiteGather, Copy -- new DSA site dominates: " + OwnCopyURL("actionsite")),
+              std::string::npos);
+
+    // A new agent: the many-version listing with the URLs of the merged
+    // site's full sites, its many-version listing and its all-diffs bundle.
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/vnmirror/vnsites/";
+    const std::string key1 = ManyVersionKey(ManyVersion{1});
+    reply = ManyVersionGather(server, url, ManyVersion());
+    ASSERT_EQ(reply.status, 200) << reply.head << server.Log();
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-fullsite-url"), base + "ManyDirLists_1/__fullsite_" + key1) << reply.head;
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-mdirlist-url"), base + "ManyDirLists_1/__mdirlistc_" + key1);
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-alldiffs-url"), base + "ManyDirLists_1/__alldiffs_" + key1);
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-diffsite-url"), "");
+    EXPECT_EQ(reply.body, PublishedListing("actionsite", 1));
+    const std::string fullSite = server.Fetch(ManyHeader(reply, "x-vntgather-fullsite-url"));
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-fullsite-size"), std::to_string(fullSite.size()));
+    EXPECT_EQ(FullSiteFiles(fullSite), publisher_.Files(1, kOwnCopy + "actionsite"));
+    EXPECT_EQ(FullSiteFiles(server.Fetch(ManyHeader(reply, "x-vntgather-single-fullsite-url"))),
+              publisher_.Files(1, kOwnCopy + "actionsite"));
+    // Agents that know many-versions fetch the files from the gather
+    // cache, by their SHA-1.
+    EXPECT_EQ(reply.Header("x-vnt-http-local-addr"), base + "GatherCache/") << reply.head;
+    for (const auto& [name, content] : publisher_.Files(1, kOwnCopy + "actionsite"))
+        EXPECT_TRUE(server.Fetch(base + "GatherCache/" + Sha1Hex(content) + ".sha1") == content) << name;
+    // Others are sent the merged site's own version directory.
+    reply = server.AgentGather(url);
+    EXPECT_EQ(reply.body, PublishedListing("actionsite", 1));
+    for (const auto& [name, content] : publisher_.Files(1, kOwnCopy + "actionsite"))
+        EXPECT_TRUE(server.Fetch(reply.Header("x-vnt-http-local-addr") + name) == content) << name;
+
+    // Version 2 of the copy, asked for by the control command.
+    const SiteFiles files2 = MakeSiteFiles(2);
+    PublishOwnCopy("actionsite", 2, files2, ManyVersion{2});
+    EXPECT_EQ(server.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url)).Header("x-vnt-gather-mirror-status"),
+              "1,0");
+    WaitForServedVersion(server, url, 2);
+
+    // An agent holding many-version 1 is sent the diff site from it: the
+    // changed files as differences, the others left out.
+    reply = ManyVersionGather(server, url, ManyVersion{1}, true);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
+    EXPECT_EQ(reply.body, PublishedListing("actionsite", 2));
+    const std::string key2 = ManyVersionKey(ManyVersion{2});
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-diffsite-url"), base + "ManyDirLists_1/__diffsite_" + key1 + "_to_" + key2)
+        << reply.head;
+    const SiteFiles diff = FullSiteFiles(server.Fetch(ManyHeader(reply, "x-vntgather-diffsite-url")));
+    const SiteFiles& files1 = publisher_.Files(1, kOwnCopy + "actionsite");
+    std::set<std::string> expected;
+    for (const auto& [name, content] : files2) {
+        if (files1.at(name) != content) expected.insert("__dif_" + name);
+    }
+    ASSERT_FALSE(expected.empty());
+    std::set<std::string> members;
+    for (const auto& [name, content] : diff) members.insert(name);
+    EXPECT_EQ(members, expected);
+    for (const auto& [name, content] : diff) {
+        const std::string file = name.substr(6);
+        EXPECT_TRUE(ApplyDifference(files1.at(file), content) == files2.at(file)) << file;
+    }
+    // Holding many-version 2: up to date, with the full site's URL.
+    reply = ManyVersionGather(server, url, ManyVersion{2}, true);
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
+    EXPECT_EQ(reply.Header("content-length"), "0");
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-fullsite-url"), base + "ManyDirLists_1/__fullsite_" + key2);
+    EXPECT_TRUE(reply.body.empty());
+
+    // A copy whose many-version neither follows nor precedes the merged
+    // site's: the merged site takes the merge of both, keeping its version
+    // and directory, and agents holding either are sent a diff site to it.
+    PublishOwnCopy("actionsite", 3, MakeSiteFiles(3), ManyVersion{0, 9});
+    server.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url));
+    const std::string notCopied = "SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + OwnCopyURL("actionsite");
+    http_test::WaitFor([&] { return server.Log().find(notCopied) != std::string::npos; }, std::chrono::seconds(60));
+    ASSERT_NE(server.Log().find(notCopied), std::string::npos) << server.Log();
+    const std::string merged = ManyVersionKey(ManyVersion{2, 9});
+    for (const ManyVersion& held : {ManyVersion{2}, ManyVersion{0, 9}}) {
+        reply = ManyVersionGather(server, url, held, true);
+        EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2") << reply.head << reply.body;
+        EXPECT_EQ(ManyHeader(reply, "x-vntgather-fullsite-url"), base + "ManyDirLists_1/__fullsite_" + merged)
+            << reply.head;
+        EXPECT_EQ(ManyHeader(reply, "x-vntgather-diffsite-url"),
+                  base + "ManyDirLists_1/__diffsite_" + ManyVersionKey(held) + "_to_" + merged)
+            << reply.head;
+        EXPECT_FALSE(reply.body.empty());
+    }
+    EXPECT_FALSE(FullSiteFiles(server.Fetch(base + "ManyDirLists_1/__fullsite_" + merged)).empty());
+}
+
+TEST_F(MergedSiteTest, OperatorAndCustomSitesGatherUnderTheActionSitesMasthead) {
+    // The operator site of operator 3 signed by operator 3; the one of
+    // operator 4 signed by operator 3 too; a custom site signed by the site
+    // certificate.
+    PublishOwnCopy("opsite3", 1, MakeSiteFiles(1), ManyVersion{1}, "3");
+    PublishOwnCopy("opsite4", 1, MakeSiteFiles(1), ManyVersion{1}, "3");
+    PublishOwnCopy("CustomSite_Tools", 1, MakeSiteFiles(1, 3), ManyVersion{1});
+    GatherServer server(publisher_);
+    InstallMasthead(server);
+
+    for (const std::string tag : {"opsite3", "opsite4", "CustomSite_Tools"})
+        EXPECT_EQ(server.AgentGather(MergedURL(tag)).Header("x-vnt-gather-mirror-status"), "19") << tag;
+    for (const std::string tag : {"opsite3", "CustomSite_Tools"}) {
+        EXPECT_EQ(server.SettledStatus(OwnCopyURL(tag)), "4,1") << tag << server.Log();
+        WaitForServedVersion(server, MergedURL(tag), 1);
+        const http_test::ParsedResponse reply = server.AgentGather(MergedURL(tag));
+        EXPECT_EQ(reply.body, PublishedListing(tag, 1)) << tag;
+        EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")),
+                  publisher_.Files(1, kOwnCopy + tag))
+            << tag;
+    }
+    // Another operator's signature does not stand for operator 4's site.
+    EXPECT_EQ(server.SettledStatus(OwnCopyURL("opsite4")).rfind("18,", 0), 0u) << server.Log();
+    EXPECT_NE(server.Log().find("No Authorized Signature Error: " + OwnCopyURL("opsite4")), std::string::npos)
+        << server.Log();
+    EXPECT_EQ(server.AgentGather(MergedURL("opsite4")).Header("x-vnt-gather-mirror-status"), "19");
+}
+
+// A notification packet as an agent reads it.
+struct Packet {
+    std::uint32_t type = 0;
+    std::uint32_t argument = 0;
+    std::uint32_t argument2 = 0;
+};
+
+// The packets the agent receives until one of the type and argument
+// arrives (or none comes for a while).
+std::vector<Packet> ReceiveUntil(clientregister_test::UDPReceiver& agent, std::uint32_t type, std::uint32_t argument) {
+    std::vector<Packet> packets;
+    for (;;) {
+        const std::string bytes = agent.Receive();
+        if (bytes.size() < 21) return packets;
+        Packet packet;
+        packet.type = clientregister_test::BigEndian32(bytes, 9);
+        packet.argument = clientregister_test::BigEndian32(bytes, 13);
+        if (bytes[4] == '1') packet.argument2 = clientregister_test::BigEndian32(bytes, 17);
+        packets.push_back(packet);
+        if (packet.type == type && packet.argument == argument) return packets;
+    }
+}
+
+TEST_F(MergedSiteTest, CommittedMergedSitesAreAnnouncedByTheirKind) {
+    using namespace clientregister_test;
+    // Two agents on one port: one that handles many-version notifications,
+    // one that does not.
+    const std::uint32_t plainAddress = Address(127, 0, 4, 10);
+    const std::uint32_t manyAddress = Address(127, 0, 4, 11);
+    UDPReceiver plain(plainAddress);
+    UDPReceiver many(manyAddress, plain.Port());
+    GatherServer server(publisher_, "", [&] {
+        SetSetting("UDPMessagePort", std::to_string(plain.Port()));
+        SetSetting("BatchDelay", "100");
+    });
+    InstallMasthead(server);
+    const std::string registration = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
+    ASSERT_NE(RegisteredID(GetFrom(plainAddress, server.Port(),
+                                   registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1")),
+              0u);
+    const std::uint64_t manyID = RegisteredID(
+        GetFrom(manyAddress, server.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1&CanHandleMVPings=1"));
+    ASSERT_NE(manyID, 0u);
+    // Many-version notifications go out when this server's own agent takes
+    // them: the many-version agent stands for it.
+    ASSERT_TRUE(WriteConfigurationNumber(1, "DoravavuveVorovu", "GlobalOptions", "ComputerID",
+                                         static_cast<std::uint32_t>(manyID)));
+
+    // The action site: "GatherAction" with its version, or its
+    // many-version's CRC; never the distributed-server copy's
+    // "GatherHASite", which is for the other root servers.
+    const ManyVersion actionVersion{4};
+    PublishOwnCopy("actionsite", 1, MakeSiteFiles(1), actionVersion);
+    server.AgentGather(MergedURL("actionsite"));
+    std::vector<Packet> packets = ReceiveUntil(plain, kPingGatherAction, 1);
+    ASSERT_FALSE(packets.empty()) << server.Log();
+    EXPECT_EQ(packets.back().type, kPingGatherAction) << server.Log();
+    EXPECT_EQ(packets.back().argument, 1u);
+    for (const Packet& packet : packets) EXPECT_NE(packet.type, kPingGatherHASite);
+    packets = ReceiveUntil(many, kPingGatherActionMV, ManyVersionCRC(actionVersion));
+    ASSERT_FALSE(packets.empty()) << server.Log();
+    EXPECT_EQ(packets.back().type, kPingGatherActionMV);
+    EXPECT_EQ(packets.back().argument, ManyVersionCRC(actionVersion));
+    for (const Packet& packet : packets) EXPECT_NE(packet.type, kPingGatherHASite);
+    EXPECT_NE(server.Log().find("ClientNotifier, GatherHASite: " + OwnCopyURL("actionsite")), std::string::npos);
+    EXPECT_NE(server.Log().find("ClientNotifier, GatherAction: " + MergedURL("actionsite")), std::string::npos);
+
+    // An operator site: "GatherHash" with the version (or the many-version's
+    // CRC) and the checksum of the merged site's URL.
+    const ManyVersion operatorVersion{7, 1};
+    PublishOwnCopy("opsite2", 3, MakeSiteFiles(3), operatorVersion, "2");
+    server.AgentGather(MergedURL("opsite2"));
+    packets = ReceiveUntil(plain, kPingGatherHash, 3);
+    ASSERT_FALSE(packets.empty()) << server.Log();
+    EXPECT_EQ(packets.back().type, kPingGatherHash) << server.Log();
+    EXPECT_EQ(packets.back().argument, 3u);
+    EXPECT_EQ(packets.back().argument2, SiteURLChecksum(MergedURL("opsite2")));
+    packets = ReceiveUntil(many, kPingGatherHashMV, ManyVersionCRC(operatorVersion));
+    ASSERT_FALSE(packets.empty()) << server.Log();
+    EXPECT_EQ(packets.back().type, kPingGatherHashMV);
+    EXPECT_EQ(packets.back().argument, ManyVersionCRC(operatorVersion));
+    EXPECT_EQ(packets.back().argument2, SiteURLChecksum(MergedURL("opsite2")));
+}
+
+}  // namespace
