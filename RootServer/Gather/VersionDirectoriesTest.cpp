@@ -50,8 +50,8 @@ TEST(PruneManyDirLists, AMergedListingCountsWithItsCombinedManyVersion) {
     const std::string key1 = ManyVersionKey(ManyVersion{2});
     const std::string key2 = ManyVersionKey(ManyVersion{0, 9});
     const std::string mergedKey = ManyVersionKey(ManyVersion{2, 9});
-    for (const auto& [key, text] : {std::pair{key1, firstListing}, std::pair{key2, secondListing},
-                                    std::pair{mergedKey, mergedListing}}) {
+    for (const auto& [key, text] :
+         {std::pair{key1, firstListing}, std::pair{key2, secondListing}, std::pair{mergedKey, mergedListing}}) {
         Write(directory + "/__mdirlist_" + key, text);
         Write(directory + "/__fullsite_" + key, "full site");
     }

@@ -255,10 +255,11 @@ inline std::string Escaped(const std::string& text) {
 // A root server with its own installation root, trusting the publisher.
 class GatherServer {
 public:
-    // configure runs in the server's installation root before it starts.
+    // configure runs in the server's installation root before it starts;
+    // port 0 picks an unused one.
     explicit GatherServer(const SitePublisher& publisher, const std::string& parentRelay = "",
-                          const std::function<void()>& configure = {})
-        : port_(test_support::UnusedPort()) {
+                          const std::function<void()>& configure = {}, std::uint32_t port = 0)
+        : port_(port != 0 ? port : test_support::UnusedPort()) {
         root_.Use();
         publisher.TrustIn(root_.Path());
         Machine("GatherService", "HttpContentLocation",

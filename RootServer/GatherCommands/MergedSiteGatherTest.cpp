@@ -20,6 +20,8 @@
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/Settings/Configuration.h"
 #include "Tools/ClientNotifier/ClientNotifier.h"
 
 namespace {
@@ -34,22 +36,29 @@ class MergedSiteTest : public ::testing::Test {
 protected:
     MergedSiteTest() : upstream_(folder_.Path("upstream")), publisher_(upstream_, "actionsite") {}
 
-    // Publishes version N of this server's copy of the merged site with the
-    // tag, laid out where the server gathers its own copy from: the signed
+    // Publishes version N of a root server's copy of a merged site (the
+    // copy's tag: "haSite_", the server id, "_" and the merged site's tag),
+    // laid out where that server gathers its own copy from: the signed
     // listing at the copy's URL (asked of 127.0.0.1), the version's files
-    // below /vnsites/<tag>_<N>/.
-    void PublishOwnCopy(const std::string& tag, std::uint32_t version, const SiteFiles& files,
-                        const ManyVersion& manyVersion, const std::string& operatorSerial = "") {
+    // below /vnsites/<merged site's tag>_<N>/.
+    void PublishCopy(const std::string& copyTag, std::uint32_t version, const SiteFiles& files,
+                     const ManyVersion& manyVersion, const std::string& operatorSerial = "") {
         PublishOptions options;
-        options.tag = kOwnCopy + tag;
+        options.tag = copyTag;
         options.manyVersion = manyVersion;
         options.operatorSerial = operatorSerial;
         publisher_.Publish(version, files, options);
-        const std::string local = upstream_.Folder() + "/vnsites/" + tag + "_" + std::to_string(version);
+        const std::string mergedTag = copyTag.substr(copyTag.find('_', 7) + 1);
+        const std::string local = upstream_.Folder() + "/vnsites/" + mergedTag + "_" + std::to_string(version);
         std::filesystem::create_directories(local);
-        std::filesystem::copy(publisher_.VersionFolder(version, options.tag), local,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            publisher_.VersionFolder(version, copyTag), local,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    // This server's own copy of the merged site with the tag.
+    void PublishOwnCopy(const std::string& tag, std::uint32_t version, const SiteFiles& files,
+                        const ManyVersion& manyVersion, const std::string& operatorSerial = "") {
+        PublishCopy(kOwnCopy + tag, version, files, manyVersion, operatorSerial);
     }
 
     std::string MergedURL(const std::string& tag) const { return publisher_.GatherURL(tag); }
@@ -202,7 +211,8 @@ TEST_F(MergedSiteTest, TheActionSiteIsBuiltFromThisServersCopyAndServedByManyVer
     // and directory, and agents holding either are sent a diff site to it.
     PublishOwnCopy("actionsite", 3, MakeSiteFiles(3), ManyVersion{0, 9});
     server.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url));
-    const std::string notCopied = "SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + OwnCopyURL("actionsite");
+    const std::string notCopied =
+        "SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + OwnCopyURL("actionsite");
     http_test::WaitFor([&] { return server.Log().find(notCopied) != std::string::npos; }, std::chrono::seconds(60));
     ASSERT_NE(server.Log().find(notCopied), std::string::npos) << server.Log();
     const std::string merged = ManyVersionKey(ManyVersion{2, 9});
@@ -284,11 +294,11 @@ TEST_F(MergedSiteTest, CommittedMergedSitesAreAnnouncedByTheirKind) {
     });
     InstallMasthead(server);
     const std::string registration = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
-    ASSERT_NE(RegisteredID(GetFrom(plainAddress, server.Port(),
-                                   registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1")),
+    ASSERT_NE(RegisteredID(
+                  GetFrom(plainAddress, server.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1")),
               0u);
-    const std::uint64_t manyID = RegisteredID(
-        GetFrom(manyAddress, server.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1&CanHandleMVPings=1"));
+    const std::uint64_t manyID = RegisteredID(GetFrom(
+        manyAddress, server.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1&CanHandleMVPings=1"));
     ASSERT_NE(manyID, 0u);
     // Many-version notifications go out when this server's own agent takes
     // them: the many-version agent stands for it.
@@ -329,6 +339,104 @@ TEST_F(MergedSiteTest, CommittedMergedSitesAreAnnouncedByTheirKind) {
     EXPECT_EQ(packets.back().type, kPingGatherHashMV);
     EXPECT_EQ(packets.back().argument, ManyVersionCRC(operatorVersion));
     EXPECT_EQ(packets.back().argument2, SiteURLChecksum(MergedURL("opsite2")));
+}
+
+// The root servers of a deployment, each on a port chosen up front, naming
+// each other in their replication server lists.
+class TwoRootServersTest : public MergedSiteTest {
+protected:
+    TwoRootServersTest() : ports_{test_support::UnusedPort(), test_support::UnusedPort()} {
+        while (ports_[1] == ports_[0]) ports_[1] = test_support::UnusedPort();
+    }
+
+    // The root server of the id (1 or 2).
+    std::unique_ptr<GatherServer> StartServer(std::uint32_t id) {
+        std::string list = "<ReplicationServerList>";
+        for (std::uint32_t server = 1; server <= 2; ++server) {
+            list += "<ReplicationServer ServerID=\"" + std::to_string(server) +
+                    "\" ServerName=\"127.0.0.1\" ServerPort=\"" + std::to_string(ports_[server - 1]) +
+                    "\" LastUpdateServerID=\"" + std::to_string(server) + "\" Connected=\"Yes\"/>";
+        }
+        list += "</ReplicationServerList>";
+        auto server = std::make_unique<GatherServer>(
+            publisher_, "",
+            [&] {
+                clientregister_test::SetSetting("ThisServerID", std::to_string(id));
+                // The servers' own computer ids mark the path of a ping passed
+                // between them.
+                ASSERT_TRUE(WriteConfigurationNumber(1, "DoravavuveVorovu", "GlobalOptions", "ComputerID", 1000 + id));
+                WriteText(InstallationPath("ClientRegisterData/ReplicationServerList.xml"), list);
+            },
+            ports_[id - 1]);
+        InstallMasthead(*server);
+        return server;
+    }
+
+    static std::string CopyTag(std::uint32_t id) { return "haSite_" + std::to_string(id) + "_actionsite"; }
+
+    std::uint32_t ports_[2];
+};
+
+TEST_F(TwoRootServersTest, TheMergedSiteTakesTheCopiesOfBothServers) {
+    const std::string url = MergedURL("actionsite");
+    // Each server publishes its own copy (at its own versions, which name
+    // their folders on the shared upstream).
+    PublishCopy(CopyTag(1), 1, MakeSiteFiles(1), ManyVersion{1});
+    PublishCopy(CopyTag(2), 5, MakeSiteFiles(5, 4), ManyVersion{0, 1});
+    const auto first = StartServer(1);
+    const auto second = StartServer(2);
+
+    // Asked for the merged site, each server gathers its own copy from its
+    // site location and the other's from that server.
+    EXPECT_EQ(first->AgentGather(url).Header("x-vnt-gather-mirror-status"), "19");
+    EXPECT_EQ(first->SettledStatus(publisher_.GatherURL(CopyTag(1))), "4,1") << first->Log();
+    EXPECT_EQ(second->AgentGather(url).Header("x-vnt-gather-mirror-status"), "19");
+    EXPECT_EQ(second->SettledStatus(publisher_.GatherURL(CopyTag(2))), "4,5") << second->Log();
+    EXPECT_EQ(second->SettledStatus(publisher_.GatherURL(CopyTag(1))), "4,1") << second->Log();
+    // The second server merged both copies' listings.
+    const std::string base = "http://127.0.0.1:" + std::to_string(second->Port()) + "/vnmirror/vnsites/";
+    const std::string merged = ManyVersionKey(ManyVersion{1, 1});
+    http_test::ParsedResponse reply;
+    http_test::WaitFor(
+        [&] {
+            reply = ManyVersionGather(*second, url, ManyVersion());
+            return ManyHeader(reply, "x-vntgather-mdirlist-url").find(merged) != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    // (The merged site's id there is the one it got first.)
+    const std::string fullSite = ManyHeader(reply, "x-vntgather-fullsite-url");
+    const std::string folder = fullSite.substr(0, fullSite.rfind('/') + 1);
+    ASSERT_EQ(fullSite, folder + "__fullsite_" + merged) << reply.head << second->Log();
+    EXPECT_EQ(folder.rfind(base + "ManyDirLists_", 0), 0u);
+    // Its many-directory listing holds both signed listings.
+    const std::string listing = second->Fetch(folder + "__mdirlist_" + merged);
+    EXPECT_NE(listing.find(ReadWholeFile(publisher_.VersionFolder(1, CopyTag(1)) + "/__sdirlist")), std::string::npos);
+    EXPECT_NE(listing.find(ReadWholeFile(publisher_.VersionFolder(5, CopyTag(2)) + "/__sdirlist")), std::string::npos);
+    for (const SiteFiles* files : {&publisher_.Files(1, CopyTag(1)), &publisher_.Files(5, CopyTag(2))}) {
+        for (const auto& [name, content] : *files)
+            EXPECT_TRUE(second->Fetch(base + "GatherCache/" + Sha1Hex(content) + ".sha1") == content) << name;
+    }
+
+    // A new version of the first server's copy: its announcement reaches
+    // the second server, which gathers it from the first unasked.
+    PublishCopy(CopyTag(1), 2, MakeSiteFiles(2), ManyVersion{2});
+    first->Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url));
+    EXPECT_EQ(first->SettledStatus(publisher_.GatherURL(CopyTag(1))), "4,2") << first->Log();
+    // (Nothing else asks the second server: only its status is read.)
+    http_test::WaitFor([&] { return second->Status(publisher_.GatherURL(CopyTag(1))) == "4,2"; },
+                       std::chrono::seconds(60));
+    ASSERT_EQ(second->Status(publisher_.GatherURL(CopyTag(1))), "4,2") << second->Log();
+    const std::string newer = ManyVersionKey(ManyVersion{2, 1});
+    const auto committedCRC = [&] {
+        return second->Get("/VNTGatherMirror/-rootversion?url=" + Escaped(url) + "&useCRC=1")
+            .Header("x-vnt-rootserver-siteversion");
+    };
+    const std::string newerCRC = std::to_string(ManyVersionCRC(ManyVersion{2, 1}));
+    http_test::WaitFor([&] { return committedCRC() == newerCRC; }, std::chrono::seconds(60));
+    EXPECT_EQ(committedCRC(), newerCRC) << second->Log();
+    reply = ManyVersionGather(*second, url, ManyVersion());
+    EXPECT_EQ(ManyHeader(reply, "x-vntgather-mdirlist-url"), folder + "__mdirlistc_" + newer)
+        << reply.head << second->Log();
 }
 
 }  // namespace
