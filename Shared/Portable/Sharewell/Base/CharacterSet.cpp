@@ -24,3 +24,8 @@ const CharacterSet& IdentifierCharacterSet() {
     static const CharacterSet set = CharacterSet(MakeAlphanumeric()).Add('_');
     return set;
 }
+
+const CharacterSet& VisibleASCIISet() {
+    static const CharacterSet set = CharacterSet().AddRange('!', '~');
+    return set;
+}

@@ -19,6 +19,7 @@ TEST(BaseCharacterSet, ProcessWideSetsHoldExactlyTheirMembers) {
         EXPECT_EQ(AlphanumericCharacterSet().Contains(c), IsAsciiAlphanumeric(byte)) << byte;
         EXPECT_EQ(IdentifierCharacterSet().Contains(c), IsAsciiAlphanumeric(byte) || byte == '_') << byte;
         EXPECT_EQ(WhitespaceCharacterSet().Contains(c), byte == 9 || byte == 10 || byte == 13 || byte == 32) << byte;
+        EXPECT_EQ(VisibleASCIISet().Contains(c), byte >= 33 && byte <= 126) << byte;
     }
 }
 
