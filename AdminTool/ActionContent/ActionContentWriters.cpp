@@ -6,6 +6,7 @@
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/XML/XMLWriter.h"
+#include "Store/Action/Action.h"
 
 namespace {
 
@@ -92,6 +93,10 @@ std::string MakeOfferDescriptionHTML(ConstData title, ConstData category, ConstD
 
 std::string IntervalChoiceText(IntervalChoice code) {
     return code < kIntervalChoiceCount ? std::string(IntervalChoiceName(code)) : std::string();
+}
+
+std::uint32_t GetPatchelContextID(const Action& action) {
+    return action.HasSourcePatchelID() ? action.GetSourcePatchelID() : action.GetID();
 }
 
 ConstData ShellMIMEType() { return ConstData("application/x-Patchel-Windows-Shell"); }

@@ -4,6 +4,7 @@
 // conditions, the offer description page, the names of interval choices and
 // the MIME type of shell scripts.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "Store/ActionPreset/ActionSettingsTypes.h"
 #include "Store/ActionPreset/ActionSuccessCriteria.h"
 #include "Store/ActionPreset/UIGroupConstraint.h"
+
+class Action;
 
 // `<?xml version="1.0" encoding="UTF-8"?>`, then "ActionSuccessCriteria"
 // holding the criteria's "SuccessCriteria" element.
@@ -41,6 +44,11 @@ std::string MakeOfferActionLink(bool takeOfferLink);
 // The name of an interval choice ("1 minute" ... "30 days"); empty for a
 // code outside the table.
 std::string IntervalChoiceText(IntervalChoice code);
+
+// The Patchel an action's content speaks for, which the action document
+// names in its "patchel-context" header: the Patchel the action was made
+// from when it has one, else the action itself.
+std::uint32_t GetPatchelContextID(const Action& action);
 
 // The MIME type of the shell scripts actions carry.
 ConstData ShellMIMEType();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Store/Action/Action.h"
+
 namespace {
 
 TEST(ActionContentWriters, TheTwoXMLDocumentsReadBack) {
@@ -69,6 +71,22 @@ TEST(ActionContentWriters, IntervalNamesAndShellScripts) {
     const ShellScriptPart part("dir c:\\");
     EXPECT_EQ(part.contentType, "application/x-Patchel-Windows-Shell");
     EXPECT_EQ(part.text, "dir c:\\");
+}
+
+// An action made from a Patchel speaks for that Patchel; any other for itself.
+TEST(ActionContentWriters, PatchelContextOfAnAction) {
+    const auto action = [](const char* sourcePatchelID) {
+        DatabaseObject object;
+        object.Sitename = "ActionSite";
+        object.ID = 100;
+        object.ContentType = 7;
+        object.Name = "Deploy";
+        if (sourcePatchelID != nullptr) object.AddField("SourcePatchelId", 0, sourcePatchelID);
+        return SingleAction(object);
+    };
+    EXPECT_EQ(GetPatchelContextID(action("77")), 77u);
+    EXPECT_EQ(GetPatchelContextID(action(nullptr)), 100u);
+    EXPECT_EQ(GetPatchelContextID(action("0")), 100u) << "0 names no Patchel";
 }
 
 }  // namespace
