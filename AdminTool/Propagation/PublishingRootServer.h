@@ -43,7 +43,12 @@ public:
 
     // The path of a file of a published version of the action site.
     std::string Served(std::uint32_t version, const std::string& name) const {
-        return sites_ + "/actionsite/archiveDir/actionsite_" + std::to_string(version) + "/" + name;
+        return ServedSite("actionsite", version, name);
+    }
+    // The same for the site of a folder ("opsite7", a custom site's
+    // decorated name).
+    std::string ServedSite(const std::string& folder, std::uint32_t version, const std::string& name) const {
+        return sites_ + "/" + folder + "/archiveDir/" + folder + "_" + std::to_string(version) + "/" + name;
     }
 
 private:

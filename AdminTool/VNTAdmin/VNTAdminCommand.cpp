@@ -6,6 +6,7 @@
 
 #include "AdminTool/Masthead/MastheadWriter.h"
 #include "AdminTool/Propagation/ActionSiteEntryPoints.h"
+#include "AdminTool/Propagation/OperatorAndCustomSites.h"
 #include "AdminTool/Propagation/PropagationDriver.h"
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseOptions.h"
@@ -50,7 +51,23 @@ const std::string kUsage =
     std::string(DatabaseOptions::kUsage) +
     "\n"
     "                         --site-key FILE --key-password-file FILE --operator DBNAME\n"
+    "                         [--revocation-store FILE] [--custom-site NAME ...]\n"
+    "       vntadmin operator-site " +
+    std::string(DatabaseOptions::kUsage) +
+    "\n"
+    "                         --operator DBNAME --certificate FILE --site-key FILE --key-password-file FILE\n"
     "                         [--revocation-store FILE]\n"
+    "       vntadmin custom-site " +
+    std::string(DatabaseOptions::kUsage) +
+    "\n"
+    "                         --name NAME --operator DBNAME --certificate FILE [--description TEXT]\n"
+    "                         [--readable-by-all] --site-key FILE --key-password-file FILE\n"
+    "                         --certificate-output FILE\n"
+    "       vntadmin custom-site-writer " +
+    std::string(DatabaseOptions::kUsage) +
+    "\n"
+    "                         --name NAME --operator DBNAME --certificate FILE [--owner]\n"
+    "                         --site-key FILE --key-password-file FILE --certificate-output FILE\n"
     "Signs deployment content and propagates sites to the root server.\n";
 
 // The first line of a file; UsageError when it cannot be read.
@@ -186,27 +203,90 @@ int Deploy(const CommandLine& line, const DatabaseOptions& options, std::ostream
     return 0;
 }
 
-int Propagate(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
+// Propagates the operator's site (the master action site for an
+// administrator) and the custom sites named, each with its writers' role
+// certificates.
+void PropagateSites(const CommandLine& line, DatabaseConnection& connection, const std::string& operatorName) {
     const std::string password = KeyPassword(line);
-    const std::string operatorName = line.Require("--operator");
     std::optional<RevocationStoreFile> lists;
     if (const auto store = line.Get("--revocation-store")) lists.emplace(FileLocation(*store), CRLStore::GetInstance());
-    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
     const MastheadItem masthead = LoadDatabaseMasthead(connection);
     const MastheadOperator& user = masthead.GetOperatorList().FindByDatabaseName(ConstData(operatorName));
     if (user.GetDatabaseName().empty()) throw ExceptionPL("No operator " + operatorName + " in the masthead.");
+    // Adds the custom sites to the run; the database is not changed.
     class PropagateOnly : public PropagationTask<bool> {
     public:
-        bool Do(PropagationHelper&) override { return true; }
+        bool Do(PropagationHelper& context) override {
+            for (const auto& [name, writers] : customSites) context.GetSites().AddCustomSite(name, writers);
+            return true;
+        }
+        std::vector<std::pair<CustomSiteName, std::shared_ptr<AutoX509Stack>>> customSites;
     } task;
+    for (const std::string& siteName : line.All("--custom-site")) {
+        CustomSiteName name;
+        std::shared_ptr<AutoX509Stack> writers = LoadCustomSiteWriters(connection, siteName, name);
+        task.customSites.emplace_back(std::move(name), std::move(writers));
+    }
     RunPropagationTask(connection, FileOption(line, "--site-key"), ConstData(password), task, user);
+}
+
+int Propagate(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
+    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
+    PropagateSites(line, connection, line.Require("--operator"));
     out << "Propagation complete.\n";
+    return 0;
+}
+
+// The deployment's site certificates as the database holds them, and the
+// site key.
+struct DatabaseSiteCredentials {
+    DatabaseSiteCredentials(const CommandLine& line, DatabaseConnection& connection)
+        : key(ReadKey(line, "--site-key")) {
+        site.certificates = ReadX509PEMText(ConstData(GetAdminField(connection, "SiteCertificate")));
+        if (site.certificates.Size() == 0) throw ExceptionPL("The database holds no site certificate.");
+        site.key = key.Get();
+    }
+    AutoEVPKey key;
+    SiteCredentials site;
+};
+
+int MakeOperatorSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
+    const std::string operatorName = line.Require("--operator");
+    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
+    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
+    const DatabaseSiteCredentials credentials(line, connection);
+    const MastheadItem masthead = LoadDatabaseMasthead(connection);
+    RecordOperatorSite(connection, operatorName, certificate.Get(), masthead.GetOperatorList(),
+                       credentials.site.GetSiteCertificate());
+    PropagateSites(line, connection, operatorName);
+    out << "The site of " << operatorName << " is propagated.\n";
+    return 0;
+}
+
+int MakeCustomSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out, bool create) {
+    const std::string siteName = line.Require("--name");
+    const std::string operatorName = line.Require("--operator");
+    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
+    const FileLocation output = FileOption(line, "--certificate-output");
+    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
+    const DatabaseSiteCredentials credentials(line, connection);
+    const MastheadItem masthead = LoadDatabaseMasthead(connection);
+    const AutoX509 role =
+        create ? CreateCustomSite(
+                     connection,
+                     {siteName, line.Get("--description").value_or(std::string()), line.Has("--readable-by-all")},
+                     operatorName, certificate.Get(), masthead.GetOperatorList(), credentials.site)
+               : GrantCustomSiteRole(connection, siteName, operatorName, line.Has("--owner"), certificate.Get(),
+                                     masthead.GetOperatorList(), credentials.site);
+    WriteX509File(role.Get(), output);
+    out << "Role certificate of " << operatorName << " in " << siteName << " written to "
+        << line.Require("--certificate-output") << ".\n";
     return 0;
 }
 
 CommandLineGrammar Grammar() {
     CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--administrator", "--help"},
+                               .flags = {"--administrator", "--help", "--owner", "--readable-by-all"},
                                .leadingOperands = 1,
                                .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
@@ -228,7 +308,9 @@ CommandLineGrammar Grammar() {
                                                  "--issuer-key",
                                                  "--revocation-store",
                                                  "--masthead",
-                                                 "--server-url"});
+                                                 "--server-url",
+                                                 "--custom-site",
+                                                 "--description"});
     return grammar;
 }
 
@@ -250,6 +332,9 @@ int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, st
         if (command == "revoke") return Revoke(line, out);
         if (command == "deploy") return Deploy(line, options, out);
         if (command == "propagate") return Propagate(line, options, out);
+        if (command == "operator-site") return MakeOperatorSite(line, options, out);
+        if (command == "custom-site") return MakeCustomSite(line, options, out, true);
+        if (command == "custom-site-writer") return MakeCustomSite(line, options, out, false);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
         return ReportUsageError(err, "vntadmin", error, kUsage);

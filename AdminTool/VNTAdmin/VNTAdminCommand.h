@@ -23,10 +23,23 @@
 //       stores a new deployment in the database: its site certificate, the
 //       action site, its masthead and this server's URL
 //   vntadmin propagate DATABASE-OPTIONS --site-key FILE --key-password-file FILE --operator DBNAME
-//                     [--revocation-store FILE] [--timeout SECONDS]
+//                     [--revocation-store FILE] [--custom-site NAME ...]
 //       exports the operator's site (the master action site for an
-//       administrator) with the revocation lists of the store file and
-//       propagates it to the root server
+//       administrator) and each custom site named, with the revocation
+//       lists of the store file, and propagates them to the root server
+//   vntadmin operator-site DATABASE-OPTIONS --operator DBNAME --certificate FILE
+//                     --site-key FILE --key-password-file FILE [--revocation-store FILE]
+//       records an operator's certificate (made by operator-certificate) for
+//       the operator's own site and propagates the site
+//   vntadmin custom-site DATABASE-OPTIONS --name NAME --operator DBNAME --certificate FILE
+//                     [--description TEXT] [--readable-by-all] --site-key FILE
+//                     --key-password-file FILE --certificate-output FILE
+//       makes a custom site owned by the operator and writes the owner's
+//       role certificate
+//   vntadmin custom-site-writer DATABASE-OPTIONS --name NAME --operator DBNAME --certificate FILE
+//                     [--owner] --site-key FILE --key-password-file FILE --certificate-output FILE
+//       gives an operator the user role (the owner role with --owner) in a
+//       custom site and writes the role certificate
 //
 // A key password is the first line of its file. DATABASE-OPTIONS are those
 // of Database/Interface/DatabaseOptions.h. Exit status: 0 done, 1 a failure

@@ -107,6 +107,21 @@ protected:
         ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey())), 0) << output_;
     }
 
+    // A fresh database holding the deployment of the masthead, published by
+    // the root server in the test.
+    void Deploy() {
+        WriteFreshSchema();
+        SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
+        WriteText(Path("db-password"), role_->GetPassword() + "\n");
+        MakeMasthead(server_.Port());
+        server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
+        ASSERT_EQ(VNTAdmin(Join(Join({"deploy", "--masthead", Path("ActionSite.apxm"), "--server-url", server_.URL()},
+                                     Database()),
+                                SiteKey())),
+                  0)
+            << output_;
+    }
+
     // First, so that the command runs in the root server's installation.
     deployment_test::PublishingRootServer server_;
     CommandLinePKI pki_;
@@ -179,18 +194,9 @@ TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
 }
 
 TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
-    WriteFreshSchema();
-    SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
-    WriteText(Path("db-password"), role_->GetPassword() + "\n");
-    MakeMasthead(server_.Port());
     MakeOperator("Jane", "jane", 7, false);
-
-    server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
+    ASSERT_NO_FATAL_FAILURE(Deploy());
     const std::string url = server_.URL();
-    ASSERT_EQ(VNTAdmin(Join(Join({"deploy", "--masthead", Path("ActionSite.apxm"), "--server-url", url}, Database()),
-                            SiteKey())),
-              0)
-        << output_;
     EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
     EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"), url);
     const TemporaryFile relays;
@@ -229,6 +235,84 @@ TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
     stranger[6] = "nobody";
     EXPECT_EQ(VNTAdmin(Join(stranger, Database())), 1);
     EXPECT_NE(output_.find("No operator nobody in the masthead."), std::string::npos) << output_;
+}
+
+// An operator's own site and a custom site with an owner and a user are
+// made with their certificates and propagated as sites of their own.
+TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
+    MakeOperator("Ann Admin", "admin", 1, true);
+    MakeOperator("Jane", "jane", 7, false);
+    ASSERT_NO_FATAL_FAILURE(Deploy());
+    for (const char* account : {"'admin', 1", "'jane', 0"}) {
+        Execute(std::string("select update_userinfo(") + account +
+                "::smallint, now()::timestamp, 2::smallint, 0::smallint, NULL, NULL)");
+    }
+    const std::vector<std::string> key = {"--site-key", Path("site-encrypted.key"), "--key-password-file",
+                                          Path("password")};
+    const auto verifies = [&](const std::string& signedFile) {
+        return OpenSSL({"smime", "-verify", "-purpose", "any", "-in", signedFile, "-CAfile",
+                        pki_.Root().certificatePath, "-out", Path("verified.txt")}) == 0;
+    };
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"operator-site", "--operator", "jane", "--certificate", Path("jane.pem")}, key),
+                            Database())),
+              0)
+        << output_;
+    EXPECT_TRUE(verifies(server_.ServedSite("opsite7", 1, "__sdirlist"))) << output_;
+    EXPECT_EQ(QueryText("select count(*) from SITE_SUPPORTING_CERTIFICATES where SiteType = 1 and SiteTag = 'jane'"),
+              "2");
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site", "--name", "Web Team", "--operator", "jane", "--certificate",
+                                  Path("jane.pem"), "--description", "the web team", "--readable-by-all",
+                                  "--certificate-output", Path("jane-web.pem")},
+                                 key),
+                            Database())),
+              0)
+        << output_;
+    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site-writer", "--name", "web team", "--operator", "admin", "--certificate",
+                                  Path("admin.pem"), "--certificate-output", Path("admin-web.pem")},
+                                 key),
+                            Database())),
+              0)
+        << output_;
+    // The role certificates chain to the root; the owner's holds her key.
+    for (const char* role : {"jane-web.pem", "admin-web.pem"}) {
+        EXPECT_EQ(
+            OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"), Path(role)}), 0)
+            << role << output_;
+    }
+    const AutoX509 owner = ReadX509File(FileLocation(Path("jane-web.pem")));
+    const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
+    EXPECT_TRUE(CertificatesSharePublicKey(owner.Get(), jane.Get()));
+    EXPECT_EQ(QueryText("select string_agg(U.Username || ':' || W.IsOwner, ',' order by U.Username) from "
+                        "CUSTOM_SITE_WRITERS W join USERINFO U on U.UserID = W.UserID"),
+              "admin:0,jane:1");
+    EXPECT_EQ(QueryText("select SiteDescription from CUSTOM_SITES where Sitename = 'Web Team'"), "the web team");
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"propagate", "--operator", "admin", "--custom-site", "Web Team"}, key), Database())),
+              0)
+        << output_;
+    EXPECT_TRUE(verifies(server_.ServedSite("CustomSite_Web-5fTeam", 1, "__sdirlist"))) << output_;
+    EXPECT_TRUE(verifies(server_.Served(1, "__sdirlist"))) << "the administrator's own site went too";
+
+    // What does not belong is refused with a reason.
+    const auto refused = [&](std::vector<std::string> arguments, const std::string& reason) {
+        EXPECT_EQ(VNTAdmin(Join(Join(std::move(arguments), key), Database())), 1) << output_;
+        EXPECT_NE(output_.find(reason), std::string::npos) << output_;
+    };
+    refused({"custom-site", "--name", "WEB TEAM", "--operator", "jane", "--certificate", Path("jane.pem"),
+             "--certificate-output", Path("again.pem")},
+            "The custom site WEB TEAM exists already.");
+    refused({"custom-site-writer", "--name", "Ops", "--operator", "jane", "--certificate", Path("jane.pem"),
+             "--certificate-output", Path("again.pem")},
+            "No custom site Ops.");
+    refused({"custom-site", "--name", "Ops", "--operator", "admin", "--certificate", Path("jane.pem"),
+             "--certificate-output", Path("again.pem")},
+            "The certificate is not an operator certificate of admin issued by the site certificate.");
+    refused({"operator-site", "--operator", "admin", "--certificate", Path("admin.pem")},
+            "admin is a master operator, whose site is the master action site.");
+    refused({"propagate", "--operator", "admin", "--custom-site", "Ops"}, "No custom site Ops.");
+    EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ void FetchCustomSiteWriters(CustomSiteWriterMap& writers, DatabaseConnection& co
     }
 }
 
+void WriteCustomSite(DatabaseConnection& connection, const std::string& siteName, std::int32_t creatorUserID,
+                     const ZonedTime& creationDate, bool isGloballyReadable, const std::string& description) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(DatabaseText(siteName), 32);
+    parameters.Integer(creatorUserID);
+    parameters.Timestamp(creationDate);
+    parameters.SmallInteger(static_cast<std::int16_t>(isGloballyReadable ? 1 : 0));
+    parameters.LongText(description);
+    parameters.SmallInteger(static_cast<std::int16_t>(0));
+    statement.ExecuteDirect("{ call update_custom_sites( ?, ?, ?, ?, ?, ? ) }");
+}
+
 void InsertCustomSiteWriter(DatabaseConnection& connection, const std::string& siteName, std::int32_t userID,
                             bool isOwner, std::optional<std::int32_t> authorizingMasterOperatorID,
                             std::optional<std::int32_t> authorizingOwnerID, X509* certificate,

@@ -56,8 +56,11 @@ void FetchCustomSites(CustomSiteMap& sites, DatabaseConnection& connection);
 void FetchCustomSiteReaders(CustomSiteReaderMap& readers, DatabaseConnection& connection);
 void FetchCustomSiteWriters(CustomSiteWriterMap& writers, DatabaseConnection& connection);
 
-// The administration tool's writes: a writer's grant of this server (made or
+// The administration tool's writes: a custom site (made, or the one of that
+// name changed and made live again), a writer's grant of this server (made or
 // renewed), and the deletion of every grant of a user in a site.
+void WriteCustomSite(DatabaseConnection& connection, const std::string& siteName, std::int32_t creatorUserID,
+                     const ZonedTime& creationDate, bool isGloballyReadable, const std::string& description);
 void InsertCustomSiteWriter(DatabaseConnection& connection, const std::string& siteName, std::int32_t userID,
                             bool isOwner, std::optional<std::int32_t> authorizingMasterOperatorID,
                             std::optional<std::int32_t> authorizingOwnerID, X509* certificate,

@@ -172,6 +172,28 @@ TEST_F(SiteQueriesTest, CustomSitesReadersAndWriters) {
     EXPECT_TRUE(writers.empty());
 }
 
+TEST_F(SiteQueriesTest, WrittenCustomSitesReadBack) {
+    AddUser(1, "ann");
+    WriteCustomSite(*connection_, "Web Team", 1, ZonedTime{2026, 12, 18, 9, 30, 0, 0}, true, "the \"web\" team");
+    CustomSiteMap sites;
+    FetchCustomSites(sites, *connection_);
+    ASSERT_EQ(sites.size(), 1u);
+    const CustomSite& site = sites.at(CustomSiteName("web team"));
+    EXPECT_EQ(site.Name.GetName(), "Web Team");
+    EXPECT_EQ(site.CreatorUserName, "ann");
+    EXPECT_EQ(site.CreationDate.hour, 9);
+    EXPECT_TRUE(site.IsGloballyReadable);
+    EXPECT_EQ(site.Description, "the \"web\" team");
+
+    // A deleted site of that name is made live again with the new values.
+    Execute("update CUSTOM_SITES set IsDeleted = 1");
+    WriteCustomSite(*connection_, "Web Team", 1, ZonedTime{2026, 12, 19, 9, 30, 0, 0}, false, "");
+    FetchCustomSites(sites, *connection_);
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_FALSE(sites.begin()->second.IsGloballyReadable);
+    EXPECT_EQ(sites.begin()->second.CreationDate.day, 19);
+}
+
 TEST_F(SiteQueriesTest, SupportingCertificatesReadBackWithOpenSSL) {
     CommandLinePKI pki;
     const std::string text = EncodeSupportingCertificates(pki.Stack({&pki.Site(), &pki.Authority()}));
