@@ -71,6 +71,16 @@ std::size_t FileCount(const std::string& folder) {
     return count;
 }
 
+// The "_" files of posts being stored.
+std::size_t PendingFileCount(const std::string& folder) {
+    std::size_t count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.is_regular_file() && entry.path().filename().string().rfind('_', 0) == 0) ++count;
+    }
+    return count;
+}
+
 std::string BigEndian64(std::uint64_t value) {
     std::string bytes(8, '\0');
     for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
@@ -96,13 +106,14 @@ std::string Bundle(const std::string& scratch, const std::function<void(DataRece
 // output pipe can fill and stall it.
 class HostileBench {
 public:
-    HostileBench() : port_(test_support::UnusedPort()) {
+    // readTimeOut: the seconds a connection may stay silent; short by default
+    // so that the slow clients are seen off within the test.
+    explicit HostileBench(const std::string& readTimeOut = "3") : port_(test_support::UnusedPort()) {
         SetAgentSetting("HTTPServer", "PortNumber", std::to_string(port_));
         SetAgentSetting("HTTPServer", "HostName", "127.0.0.1");
         SetAgentSetting("HTTPServer", "LogFilePath", root_.Path() + "/rootserver.log");
         SetAgentSetting("HTTPServer", "ServerRootPath", root_.Path() + "/wwwrootvnt");
-        // Short enough for the slow clients to be seen off within the test.
-        SetAgentSetting("HTTPServer", "ReadTimeOut", "3");
+        SetAgentSetting("HTTPServer", "ReadTimeOut", readTimeOut);
         SetAgentSetting("HTTPServer", "MaxConnections", "300");
         SetAgentSetting("Download", "InboxRequestLimit", "40");
         EXPECT_TRUE(
@@ -325,6 +336,69 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
     EXPECT_GT(agent.taken, 0);
     EXPECT_EQ(agent.refused, 0);
     EXPECT_EQ(FileCount(bench.BufferDirectory()), expectedBufferFiles + static_cast<std::size_t>(agent.taken));
+}
+
+// Posts whose clients close before the whole body is there, with the read
+// time-out at its default of five minutes: whether the close comes in the
+// same read as the head or after a writer has started to store the body, the
+// connection ends at once, the "_" file goes and the writer is free for the
+// next post. Nothing waits for the time-out.
+TEST(VNTRootServerHostileRequests, PostsCutShortAreNoticedAtOnce) {
+    HostileBench bench("300");
+    ASSERT_TRUE(bench.IsRunning()) << bench.Log();
+    const std::string buffer = bench.BufferDirectory();
+    const auto head = [](std::size_t length) {
+        return "POST " + kPostResults + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    };
+    constexpr auto kNoticed = 5s;  // far below the read time-out
+
+    // The head and half of the body in one write, then the close: below and
+    // above the part of a body the server waits for before it starts a
+    // writer.
+    for (const std::size_t half : {std::size_t{10}, std::size_t{50000}, std::size_t{80000}}) {
+        for (int i = 0; i < 50; ++i) {
+            http_test::TestClient client(bench.Port(), kNoticed);
+            client.Send(head(2 * half) + std::string(half, 'h'));
+            client.ShutdownWrite();
+            EXPECT_TRUE(client.ServerClosed()) << half;
+        }
+    }
+    EXPECT_TRUE(http_test::WaitFor([&] { return PendingFileCount(buffer) == 0; }, kNoticed));
+
+    // Bodies whose writers have started (their "_" files exist), more of
+    // them than there are writers; then half of the clients half-close and
+    // the other half vanish with a reset.
+    std::vector<std::unique_ptr<http_test::TestClient>> started;
+    for (int i = 0; i < 40; ++i) {
+        started.push_back(std::make_unique<http_test::TestClient>(bench.Port(), kNoticed));
+        started.back()->Send(head(1 << 20) + std::string(200000, 's'));
+    }
+    ASSERT_TRUE(http_test::WaitFor([&] { return PendingFileCount(buffer) > 0; }, kNoticed));
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        if (i % 2 == 0)
+            started[i]->ShutdownWrite();
+        else
+            started[i]->Reset();
+    }
+    for (std::size_t i = 0; i < started.size(); i += 2) EXPECT_TRUE(started[i]->ServerClosed()) << i;
+    EXPECT_TRUE(http_test::WaitFor([&] { return PendingFileCount(buffer) == 0; }, kNoticed));
+    EXPECT_EQ(FileCount(buffer), 0u);
+
+    // Every writer is free again: posts as many as the cut ones are taken
+    // at once.
+    std::vector<std::thread> posters;
+    std::atomic<int> taken{0};
+    for (int i = 0; i < 40; ++i) {
+        posters.emplace_back([&] {
+            http_test::TestClient client(bench.Port(), kNoticed);
+            client.Send(head(15) + "ordinary report");
+            if (client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1") ++taken;
+        });
+    }
+    for (std::thread& poster : posters) poster.join();
+    EXPECT_EQ(taken, 40);
+    EXPECT_EQ(FileCount(buffer), 40u);
+    EXPECT_LE(bench.Threads(), kThreadBound);
 }
 
 }  // namespace
