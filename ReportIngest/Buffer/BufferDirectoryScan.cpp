@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -213,19 +219,52 @@ void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t dep
     archive->VerifyEnd();
 }
 
+namespace {
+
+// Deleting a file may wait for the disk: a filesystem that discards the
+// blocks it frees does so within the unlink, a few milliseconds each on this
+// kind of machine, which would make the deletion of a pass's thousand files
+// take longer than writing their rows. Those waits overlap, so a pass deletes
+// its files over several threads, each taking the next file in turn.
+constexpr std::size_t kDeletingThreads = 16;
+constexpr std::size_t kFilesPerDeletingThread = 16;  // fewer files: fewer threads
+
+}  // namespace
+
 std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
-    std::size_t deleted = 0;
-    for (const FileLocation& location : finished_) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> deleted{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto deleteInTurn = [&] {
+        for (std::size_t index = next++; index < finished_.size(); index = next++) {
+            const FileLocation& location = finished_[index];
+            try {
+                DeleteFileOrDirectoryIfPresent(location);
+                ++deleted;
+            } catch (const FileIOError& error) {
+                LogStream(error.GetCode() == 32 ? "debug" : "critical")
+                    << "File IO error (" << error.GetCode() << ") encountered reading file "
+                    << location.GetSystemPath() << " in buffer; will try again later.";
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    const std::size_t threadCount = std::min(kDeletingThreads, finished_.size() / kFilesPerDeletingThread);
+    std::vector<std::thread> helpers;
+    for (std::size_t started = 1; started < threadCount; ++started) {
         try {
-            DeleteFileOrDirectoryIfPresent(location);
-            ++deleted;
-        } catch (const FileIOError& error) {
-            LogStream(error.GetCode() == 32 ? "debug" : "critical")
-                << "File IO error (" << error.GetCode() << ") encountered reading file " << location.GetSystemPath()
-                << " in buffer; will try again later.";
+            helpers.emplace_back(deleteInTurn);
+        } catch (const std::system_error&) {
+            break;  // the threads there are delete them all
         }
     }
+    deleteInTurn();
+    for (std::thread& helper : helpers) helper.join();
     finished_.clear();
+    if (failure) std::rethrow_exception(failure);
     return deleted;
 }
 

@@ -104,8 +104,9 @@ public:
     bool IsGroupFull() const { return groupFull_; }
     // Files read to their end (or discarded), in the order read.
     const std::vector<FileLocation>& GetFinishedFiles() const { return finished_; }
-    // Deletes the finished files; a file that cannot be deleted is logged and
-    // stays (a later pass reads it again). Returns the number deleted.
+    // Deletes the finished files, many of them over several threads at once;
+    // a file that cannot be deleted is logged and stays (a later pass reads
+    // it again). Returns the number deleted.
     std::size_t DeleteFinishedFiles();
     // Keeps every finished file as a bad document, then deletes them.
     std::size_t DiscardFinishedFiles();

@@ -126,6 +126,24 @@ TEST_F(BufferScanTest, PlainFilesAreReadAndDeletedOnlyWhenAsked) {
     EXPECT_TRUE(Exists("buffer/0000000000000002"));
 }
 
+// A pass of many files deletes them over several threads: every finished
+// file goes, and only those.
+TEST_F(BufferScanTest, ManyFinishedFilesAreAllDeletedAndNoOthers) {
+    const auto name = [](int number) {
+        const std::string digits = std::to_string(number);
+        return "buffer/" + std::string(16 - digits.size(), '0') + digits;
+    };
+    for (int i = 1; i <= 500; ++i) WriteFile(name(i), "MSG number " + std::to_string(i));
+    WriteFile("buffer/_0000000000000999", "MSG half written");
+    BufferDirectoryScan scan(Settings(400), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    ASSERT_EQ(scan.GetFinishedFiles().size(), 400u);
+    EXPECT_EQ(scan.DeleteFinishedFiles(), 400u);
+    EXPECT_TRUE(scan.GetFinishedFiles().empty());
+    for (int i = 1; i <= 500; ++i) EXPECT_EQ(Exists(name(i)), i > 400) << i;
+    EXPECT_TRUE(Exists("buffer/_0000000000000999"));
+}
+
 TEST_F(BufferScanTest, ArchivesNestedAndStoredAreWalked) {
     const std::string inner = ArchiveBytes({Record("MSG inner 1"), Record("MSG inner 2")});
     WriteArchive("0000000000000003", {Record("MSG outer 1"), Record(inner), Record("MSG outer 2")});
