@@ -89,6 +89,18 @@ protected:
     }
     RemoteDatabaseEntry Good(const std::string& name = "Main") const { return Entry(name, role_->GetPassword()); }
 
+    // The console stamps every object with its field count, which the
+    // action-site section of the cache file checks; the seed rows are
+    // written without it.
+    void StampFieldCounts() {
+        Execute(
+            "update LOCAL_OBJECT_DEFS set Fields = convert_to(replace(coalesce(convert_from(Fields, 'UTF8'), "
+            "'<Object></Object>'), '</Object>', '<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>' || "
+            "((length(coalesce(convert_from(Fields, 'UTF8'), '')) - length(replace(coalesce(convert_from(Fields, "
+            "'UTF8'), ''), '<Fields>', ''))) / 8 + 1) || '</Contents></Fields></Object>'), 'UTF8') where "
+            "position('__FieldCount' in coalesce(convert_from(Fields, 'UTF8'), '')) = 0");
+    }
+
     // Registers the entry in the registry list.
     void Register(const RemoteDatabaseEntry& entry) {
         ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));

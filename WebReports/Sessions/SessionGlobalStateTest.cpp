@@ -161,6 +161,9 @@ TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection
 }
 
 TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequest) {
+    // The background thread writes the cache file once everything has
+    // loaded, which a slow machine reaches before the test ends.
+    StampFieldCounts();
     Register(Good());
     SessionGlobalState state(configuration_);
     state.Start();
@@ -420,14 +423,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedForAnotherEpoch) {
-    // The console stamps every object with its field count, which the
-    // action-site section checks; the seed rows are written without it.
-    Execute(
-        "update LOCAL_OBJECT_DEFS set Fields = convert_to(replace(coalesce(convert_from(Fields, 'UTF8'), "
-        "'<Object></Object>'), '</Object>', '<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>' || "
-        "((length(coalesce(convert_from(Fields, 'UTF8'), '')) - length(replace(coalesce(convert_from(Fields, "
-        "'UTF8'), ''), '<Fields>', ''))) / 8 + 1) || '</Contents></Fields></Object>'), 'UTF8') where "
-        "position('__FieldCount' in coalesce(convert_from(Fields, 'UTF8'), '')) = 0");
+    StampFieldCounts();
     Register(Good());
     std::string path;
     {
