@@ -24,10 +24,7 @@ set(VNT_LAYER_NAMES "portable base" "platform stand-ins" "Windows-form services"
 set(VNT_LAYER_LINKS_TO_TURN
   # The configuration classes read the settings store through the registry
   # API.
-  "sharewell_settings>windows_registry"
-  # Database replication, which reads operators through the filling
-  # service's queries.
-  "database_replication>reportingest_queries")
+  "sharewell_settings>windows_registry")
 
 # The rank of a folder below VNT_ROOT (absolute path), or an error for a
 # folder under Shared/ that has none.

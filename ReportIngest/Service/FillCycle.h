@@ -3,7 +3,7 @@
 // connect (two connections: the second only carries replication's progress
 // records), check it, replicate once, then repeat cycles until the service
 // stops. A cycle is one fill pass over the buffer directory, then by time a
-// replication (Database/Replication/Replicate.h) and the re-reading of what it
+// replication (ReportIngest/Replication/Replicate.h) and the re-reading of what it
 // and other writers change (the action-site epoch, the report numbers, the
 // superseded site versions; every 10 seconds at most), the daily statements
 // (first cycle of each local day) and the sequence-number update (every

@@ -1,4 +1,4 @@
-#include "Database/Replication/ReplicationServerList.h"
+#include "ReportIngest/Replication/ReplicationServerList.h"
 
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"

@@ -1,4 +1,4 @@
-#include "Database/Replication/Replicate.h"
+#include "ReportIngest/Replication/Replicate.h"
 
 #include <map>
 #include <mutex>
@@ -12,11 +12,11 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Queries/Replication/ReplicationTopology.h"
-#include "Database/Replication/ReplicationServerList.h"
-#include "Database/Replication/ReplicationSources.h"
-#include "Database/Replication/ReplicationSteps.h"
-#include "Database/Replication/ReplicationTriggers.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
+#include "ReportIngest/Replication/ReplicationServerList.h"
+#include "ReportIngest/Replication/ReplicationSources.h"
+#include "ReportIngest/Replication/ReplicationSteps.h"
+#include "ReportIngest/Replication/ReplicationTriggers.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/RequirementCheck.h"

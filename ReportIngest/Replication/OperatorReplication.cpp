@@ -1,4 +1,4 @@
-#include "Database/Replication/OperatorReplication.h"
+#include "ReportIngest/Replication/OperatorReplication.h"
 
 #include <optional>
 #include <string>

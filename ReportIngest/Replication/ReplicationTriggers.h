@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Database/Replication/ReplicationServerList.h"
+#include "ReportIngest/Replication/ReplicationServerList.h"
 
 // The absolute URLs of the two requests for this server's URL.
 std::string MakeTriggerReplicateURL(const std::string& ownURL);

@@ -1,4 +1,4 @@
-#include "Database/Replication/ReplicationSources.h"
+#include "ReportIngest/Replication/ReplicationSources.h"
 
 #include "Database/Queries/Replication/ReplicationGraphAlgorithms.h"
 

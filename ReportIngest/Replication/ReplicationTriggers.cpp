@@ -1,4 +1,4 @@
-#include "Database/Replication/ReplicationTriggers.h"
+#include "ReportIngest/Replication/ReplicationTriggers.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // COPY ... TO STDOUT streamed into COPY ... FROM STDIN of the same rows from
 // the same source into an empty database of the same schema, in one run.
 //
-//   database_replication_benchmark [--benchmark_...]   (VNT_REPLICATION_BENCH_ROWS overrides 20000)
+//   reportingest_replication_benchmark [--benchmark_...]   (VNT_REPLICATION_BENCH_ROWS overrides 20000)
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -17,7 +17,7 @@
 
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Queries/Replication/ReplicationTestSupport.h"
-#include "Database/Replication/ReplicationSteps.h"
+#include "ReportIngest/Replication/ReplicationSteps.h"
 #include "Sharewell/Threads/Interruptor.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Database/Replication/ReplicationSteps.h"
+#include "ReportIngest/Replication/ReplicationSteps.h"
 
 #include <limits>
 #include <sstream>
@@ -10,11 +10,11 @@
 #include "Database/Locks/SiteLockTransaction.h"
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "Database/Queries/Replication/TableReplicator.h"
-#include "Database/Replication/OperatorReplication.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
 #include "ReportIngest/Queries/OperatorRecords.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
+#include "ReportIngest/Replication/OperatorReplication.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Time/Stopwatch.h"

@@ -5,9 +5,9 @@
 
 #include <chrono>
 
-#include "Database/Replication/ReplicationServerList.h"
-#include "Database/Replication/ReplicationSources.h"
-#include "Database/Replication/ReplicationTriggers.h"
+#include "ReportIngest/Replication/ReplicationServerList.h"
+#include "ReportIngest/Replication/ReplicationSources.h"
+#include "ReportIngest/Replication/ReplicationTriggers.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
