@@ -21,10 +21,7 @@ set(VNT_LAYER_NAMES "portable base" "platform stand-ins" "Windows-form services"
 # Links that still point upward, as "target>linked target". Each is to be
 # turned around; the check refuses any link not on this list, and an entry
 # whose link is gone, so the list only shrinks.
-set(VNT_LAYER_LINKS_TO_TURN
-  # The configuration classes read the settings store through the registry
-  # API.
-  "sharewell_settings>windows_registry")
+set(VNT_LAYER_LINKS_TO_TURN)
 
 # The rank of a folder below VNT_ROOT (absolute path), or an error for a
 # folder under Shared/ that has none.

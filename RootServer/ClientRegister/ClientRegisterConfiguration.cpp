@@ -5,9 +5,9 @@
 #include <climits>
 #include <mutex>
 
-#include "Platform/Registry/SettingsStore.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 namespace {
 

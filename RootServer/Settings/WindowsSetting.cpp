@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Platform/Registry/SettingsHiveLock.h"
 #include "RootServer/Settings/EffectiveDate.h"
+#include "Sharewell/SettingsStore/SettingsHiveLock.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"

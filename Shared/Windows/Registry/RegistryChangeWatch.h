@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Registry/SettingsWatch.h"
+#include "Sharewell/SettingsStore/SettingsWatch.h"
 #include "Windows/Registry/RegistryTypes.h"
 
 class RegistryChangeWatch {

@@ -1,12 +1,12 @@
 #pragma once
 // The registry's vocabulary as the program names it: root keys, value types
-// and access rights, over the settings store (Platform/Registry). An HKEY is a
-// pointer to an open key of the store; the two predefined roots are constants
-// usable before main.
+// and access rights, over the settings store (Sharewell/SettingsStore). An
+// HKEY is a pointer to an open key of the store; the two predefined roots are
+// constants usable before main.
 
 #include <cstdint>
 
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 using HKEY = const SettingsKey*;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Platform/Registry/SettingsValueCache.h"
 #include "Sharewell/Base/CaughtException.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
 #include "Windows/Registry/RegistryKey.h"

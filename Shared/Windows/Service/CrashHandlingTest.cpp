@@ -1,7 +1,7 @@
 #include "Windows/Service/ServiceTestSupport.h"
 
-#include "Platform/Registry/SettingsStore.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Service/CrashHandling.h"
 

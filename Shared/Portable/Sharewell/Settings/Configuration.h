@@ -1,15 +1,17 @@
 #pragma once
-// The program's configuration settings, kept in the registry. A setting is
-// named by a scope, a section, a subsection and a name:
+// The program's configuration settings, kept in the settings store
+// (Sharewell/SettingsStore). A setting is named by a scope, a section, a
+// subsection and a name:
 //
-//   scope 0: HKEY_CURRENT_USER  "Software\Vantrel\<section>\<subsection>", value <name>
-//   scope 1: HKEY_LOCAL_MACHINE "Software\Vantrel\<section>\<subsection>", value <name>
-//   scope 2: HKEY_LOCAL_MACHINE "Software\Vantrel\DoravavuveVorovu\Settings\Client\_<section>_<subsection>_<name>",
+//   scope 0: current user  "Software\Vantrel\<section>\<subsection>", value <name>
+//   scope 1: local machine "Software\Vantrel\<section>\<subsection>", value <name>
+//   scope 2: local machine "Software\Vantrel\DoravavuveVorovu\Settings\Client\_<section>_<subsection>_<name>",
 //            value "value" (an agent-style setting; numbers as decimal text)
 //   scope 3: as scope 2 with "__" before the section
 //
-// Texts are REG_SZ written without a terminating NUL; 32-bit numbers REG_DWORD
-// and 64-bit numbers an 8-byte little-endian REG_BINARY in scopes 0 and 1.
+// Texts are strings written without a terminating NUL; 32-bit numbers 32-bit
+// number values and 64-bit numbers 8-byte little-endian binary values in
+// scopes 0 and 1.
 // Reads never fail: a missing or unusable value keeps the compiled default (or
 // the value held before a Reread).
 
@@ -19,7 +21,7 @@
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/Stringy.h"
-#include "Windows/Registry/RegistryTypes.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 // A configuration write was refused.
 VNT_DECLARE_EXCEPTION(ConfigurationStringWriteError, DebuggableException);
@@ -27,7 +29,7 @@ VNT_DECLARE_EXCEPTION(ConfigurationNumberWriteError, DebuggableException);
 
 // Where one setting lives.
 struct ConfigurationLocation {
-    HKEY root = nullptr;
+    const SettingsKey* root = nullptr;
     std::string keyPath;
     std::string valueName;
     bool agentStyle = false;  // scopes 2 and 3: numbers are decimal text
@@ -40,29 +42,29 @@ public:
     static bool Locate(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                        ConfigurationLocation& location);
 
-    // The text of a REG_SZ value (one trailing NUL dropped); false, with the
+    // The text of a string value (one trailing NUL dropped); false, with the
     // text untouched, when there is none.
     static bool ReadString(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                            std::string& text);
-    // A REG_DWORD in scopes 0 and 1, a decimal numeral in scopes 2 and 3;
+    // A 32-bit number value in scopes 0 and 1, a decimal numeral in scopes 2 and 3;
     // false, with the value untouched, when there is none or it is not one.
     static bool ReadNumber(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                            std::uint32_t& value);
-    // An 8-byte REG_BINARY in scopes 0 and 1, an unsigned decimal numeral in
+    // An 8-byte binary value in scopes 0 and 1, an unsigned decimal numeral in
     // scopes 2 and 3; false, with the value untouched, when there is none.
     static bool ReadNumber64(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                              std::int64_t& value);
 
-    // Creates the key when missing and writes the text as REG_SZ (no NUL);
+    // Creates the key when missing and writes the text as a string (no NUL);
     // false on failure and for a scope above 3.
     static bool WriteString(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                             ConstData text);
-    // Scopes 0 and 1: creates the key when missing and writes a REG_DWORD.
+    // Scopes 0 and 1: creates the key when missing and writes a 32-bit number.
     // Scope 2: WriteString of the decimal numeral. Any other scope: false.
     static bool WriteNumber(int scope, const Stringy& section, const Stringy& subsection, const Stringy& name,
                             std::uint32_t value);
     // Scopes 0 and 1: creates the key when missing and writes the 8 bytes as
-    // REG_BINARY, least significant first. Scope 2: WriteString of the
+    // a binary value, least significant first. Scope 2: WriteString of the
     // unsigned decimal numeral of the same 64 bits (-1 is written as
     // 18446744073709551615 and reads back as -1). Any other scope (3
     // included): false.

@@ -2,11 +2,9 @@
 
 #include <memory>
 
-#include "Platform/Registry/SettingsValueCache.h"
 #include "Sharewell/Base/CaughtException.h"
 #include "Sharewell/Base/Numerals.h"
-#include "Windows/Registry/RegistryKey.h"
-#include "Windows/Registry/RegistryValues.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 
 namespace {
 
@@ -52,14 +50,14 @@ bool ConfigurationImplementation::Locate(int scope, const Stringy& section, cons
     switch (scope) {
         case 0:
         case 1:
-            location.root = scope == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+            location.root = scope == 0 ? &SettingsKey::currentUser : &SettingsKey::localMachine;
             location.keyPath = std::string(kSettingsRoot) + section.ToString() + "\\" + subsection.ToString();
             location.valueName = name.ToString();
             location.agentStyle = false;
             return true;
         case 2:
         case 3:
-            location.root = HKEY_LOCAL_MACHINE;
+            location.root = &SettingsKey::localMachine;
             location.keyPath = std::string(kAgentSettings) + (scope == 3 ? "__" : "_") + section.ToString() + "_" +
                                subsection.ToString() + "_" + name.ToString();
             location.valueName = "value";
@@ -115,7 +113,7 @@ bool ConfigurationImplementation::ReadNumber64(int scope, const Stringy& section
         } catch (const NumeralTooLarge&) {}
         return false;
     }
-    // Only an 8-byte REG_BINARY counts.
+    // Only an 8-byte binary value counts.
     SettingsValue stored;
     if (!ReadValue(location, stored) || stored.type != SettingsType::Binary || stored.data.size() != 8) return false;
     value = static_cast<std::int64_t>(FromLittleEndian(stored.data));

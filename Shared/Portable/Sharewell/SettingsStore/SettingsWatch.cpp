@@ -1,8 +1,8 @@
-#include "Platform/Registry/SettingsWatch.h"
+#include "Sharewell/SettingsStore/SettingsWatch.h"
 
 #include <algorithm>
 
-#include "Platform/Registry/SettingsChangeSignal.h"
+#include "Sharewell/SettingsStore/SettingsChangeSignal.h"
 
 SettingsWatch::SettingsWatch(const SettingsKey& key, bool subtree) : key_(key), subtree_(subtree) {
     result_ = key_.ChangeStamp(subtree_, stamp_);

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsHiveLock.h"
+#include "Sharewell/SettingsStore/SettingsHiveLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Platform/Registry/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "Platform/Registry/SettingsTypes.h"
+#include "Sharewell/SettingsStore/SettingsTypes.h"
 
 class SettingsDatabase;
 

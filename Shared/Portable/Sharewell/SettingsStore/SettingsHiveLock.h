@@ -6,7 +6,7 @@
 // process exclude each other as two processes do. Single operations of the
 // store need no lock: each is a transaction of its own.
 
-#include "Platform/Registry/SettingsTypes.h"
+#include "Sharewell/SettingsStore/SettingsTypes.h"
 
 class SettingsHiveLock {
 public:

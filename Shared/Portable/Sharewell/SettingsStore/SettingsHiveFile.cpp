@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <sqlite3.h>
 #include <vector>
 
-#include "Platform/Registry/SettingsChangeSignal.h"
-#include "Platform/Registry/SettingsDatabase.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/SettingsStore/SettingsChangeSignal.h"
+#include "Sharewell/SettingsStore/SettingsDatabase.h"
 
 namespace {
 

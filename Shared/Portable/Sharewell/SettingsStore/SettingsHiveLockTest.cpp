@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsHiveLock.h"
+#include "Sharewell/SettingsStore/SettingsHiveLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsChangeSignal.h"
+#include "Sharewell/SettingsStore/SettingsChangeSignal.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-class PlatformRegistryStoreTest : public ::testing::Test {
+class SettingsStoreStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<SettingsKey> Create(const std::string& path, SettingsHive hive = SettingsHive::LocalMachine) {
         std::unique_ptr<SettingsKey> key;
@@ -40,7 +40,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(PlatformRegistryStoreTest, KeyAndValueNamesIgnoreAsciiCase) {
+TEST_F(SettingsStoreStoreTest, KeyAndValueNamesIgnoreAsciiCase) {
     auto key = Create("Software\\Vantrel\\Example");
     std::unique_ptr<SettingsKey> same;
     ASSERT_EQ(SettingsKey::localMachine.Open("SOFTWARE\\vantrel\\eXample", SettingsAccess::Read, same),
@@ -74,7 +74,7 @@ TEST_F(PlatformRegistryStoreTest, KeyAndValueNamesIgnoreAsciiCase) {
               SettingsResult::NotFound);
 }
 
-TEST_F(PlatformRegistryStoreTest, EveryValueTypeKeepsItsNumberAndBytes) {
+TEST_F(SettingsStoreStoreTest, EveryValueTypeKeepsItsNumberAndBytes) {
     struct Case {
         std::uint32_t type;
         std::string data;
@@ -114,7 +114,7 @@ TEST_F(PlatformRegistryStoreTest, EveryValueTypeKeepsItsNumberAndBytes) {
     EXPECT_EQ(value.data, "default");
 }
 
-TEST_F(PlatformRegistryStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259) {
+TEST_F(SettingsStoreStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259) {
     auto parent = Create("Software\\Parent");
     std::unique_ptr<SettingsKey> child;
     // Subkeys come in the order of their upper-cased names: "_" sorts after letters.
@@ -159,7 +159,7 @@ TEST_F(PlatformRegistryStoreTest, EnumerationGivesOrderClassTimeAndEndsAt259) {
     EXPECT_EQ(empty->EnumerateValue(0, value), SettingsResult::NoMoreItems);
 }
 
-TEST_F(PlatformRegistryStoreTest, MissingKeysAndValuesAnswer2) {
+TEST_F(SettingsStoreStoreTest, MissingKeysAndValuesAnswer2) {
     std::unique_ptr<SettingsKey> key;
     EXPECT_EQ(SettingsKey::localMachine.Open("Software\\Nothing", SettingsAccess::Read, key), SettingsResult::NotFound);
     auto existing = Create("Software\\Something");
@@ -173,7 +173,7 @@ TEST_F(PlatformRegistryStoreTest, MissingKeysAndValuesAnswer2) {
     EXPECT_EQ(existing->Create(std::string(255, 'k'), SettingsAccess::All, key), SettingsResult::Success);
 }
 
-TEST_F(PlatformRegistryStoreTest, AccessRightsOfTheOpenKeyAreEnforced) {
+TEST_F(SettingsStoreStoreTest, AccessRightsOfTheOpenKeyAreEnforced) {
     Create("Software\\Guarded\\Inner");
     std::unique_ptr<SettingsKey> reader;
     ASSERT_EQ(SettingsKey::localMachine.Open("Software\\Guarded", SettingsAccess::Read, reader),
@@ -197,7 +197,7 @@ TEST_F(PlatformRegistryStoreTest, AccessRightsOfTheOpenKeyAreEnforced) {
     EXPECT_EQ(writer->ChangeStamp(false, stamp), SettingsResult::AccessDenied);
 }
 
-TEST_F(PlatformRegistryStoreTest, DeletingKeys) {
+TEST_F(SettingsStoreStoreTest, DeletingKeys) {
     auto top = Create("Software\\Top");
     Create("Software\\Top\\Middle\\Leaf");
     std::unique_ptr<SettingsKey> leaf;
@@ -234,7 +234,7 @@ TEST_F(PlatformRegistryStoreTest, DeletingKeys) {
     EXPECT_EQ(fresh->SetValue("still", SettingsType::String, "there"), SettingsResult::Success);
 }
 
-TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot) {
+TEST_F(SettingsStoreStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot) {
     auto machine = Create("Software\\Same", SettingsHive::LocalMachine);
     auto user = Create("Software\\Same", SettingsHive::CurrentUser);
     ASSERT_EQ(machine->SetValue("where", SettingsType::String, "machine"), SettingsResult::Success);
@@ -256,7 +256,7 @@ TEST_F(PlatformRegistryStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot)
 
 // Settings may hold secrets: every file of a hive is its owner's alone, and
 // an older hive that others could read is closed to them when it is opened.
-TEST_F(PlatformRegistryStoreTest, HiveFilesAreReadableByTheirOwnerOnly) {
+TEST_F(SettingsStoreStoreTest, HiveFilesAreReadableByTheirOwnerOnly) {
     auto key = Create("Software\\Private");
     ASSERT_EQ(key->SetValue("secret", SettingsType::String, "value"), SettingsResult::Success);
     const std::string folder = root_.Path() + "/var/registry/";
@@ -283,7 +283,7 @@ TEST_F(PlatformRegistryStoreTest, HiveFilesAreReadableByTheirOwnerOnly) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode) {
+TEST_F(SettingsStoreStoreTest, UnusableHiveFileReportsAnErrorCode) {
     const std::string folder = root_.Path() + "/var/registry";
     std::filesystem::create_directories(folder);
     {
@@ -297,7 +297,7 @@ TEST_F(PlatformRegistryStoreTest, UnusableHiveFileReportsAnErrorCode) {
     EXPECT_EQ(result, SettingsResult::BadDatabase);
 }
 
-TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh) {
+TEST_F(SettingsStoreStoreTest, AHiveFileDeletedMeanwhileStartsAfresh) {
     auto before = Create("Software\\Before");
     const std::string file = SettingsHiveFile::PathOf(SettingsHive::LocalMachine);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
@@ -314,7 +314,7 @@ TEST_F(PlatformRegistryStoreTest, AHiveFileDeletedMeanwhileStartsAfresh) {
 }
 
 // Several processes add values and subkeys to the same key at once; none is lost.
-TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
+TEST_F(SettingsStoreStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
     Create("Software\\Shared");
     constexpr int kProcesses = 6;
     constexpr int kWrites = 40;
@@ -361,7 +361,7 @@ TEST_F(PlatformRegistryStoreTest, ConcurrentWritersFromSeveralProcessesLoseNothi
 }
 
 // A process that forks keeps working on its store, and so does the child.
-TEST_F(PlatformRegistryStoreTest, ChildAfterForkUsesItsOwnConnection) {
+TEST_F(SettingsStoreStoreTest, ChildAfterForkUsesItsOwnConnection) {
     auto key = Create("Software\\Fork");
     ASSERT_EQ(key->SetValue("before", SettingsType::String, "1"), SettingsResult::Success);
     const pid_t child = fork();

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Registry/SettingsTypes.h"
 #include "Sharewell/Base/ConstData.h"
+#include "Sharewell/SettingsStore/SettingsTypes.h"
 
 class SettingsHiveFile;
 struct SettingsKeyId;

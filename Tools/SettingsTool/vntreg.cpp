@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsStore.h"
-#include "Platform/Registry/SettingsText.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsText.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 
-class PlatformRegistryToolTest : public ::testing::Test {
+class SettingsToolTest : public ::testing::Test {
 protected:
     ProgramRun Vntreg(std::vector<std::string> arguments, const std::string& input = {}) {
         arguments.insert(arguments.begin(), VNTREG_PATH);
@@ -24,7 +24,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(PlatformRegistryToolTest, SetsAndGetsEachType) {
+TEST_F(SettingsToolTest, SetsAndGetsEachType) {
     const struct {
         std::vector<std::string> set;
         std::string printed;
@@ -62,7 +62,7 @@ TEST_F(PlatformRegistryToolTest, SetsAndGetsEachType) {
     EXPECT_EQ(value.data, std::string("one\0two words\0\0", 15));
 }
 
-TEST_F(PlatformRegistryToolTest, ListDeleteExportImport) {
+TEST_F(SettingsToolTest, ListDeleteExportImport) {
     ASSERT_EQ(Vntreg({"set", "HKCU/Software/T/Sub", "x", "sz", "1"}).exitCode, 0);
     ASSERT_EQ(Vntreg({"set", "HKCU/Software/T", "", "dword", "7"}).exitCode, 0);
     ProgramRun list = Vntreg({"list", "HKCU\\Software\\T"});
@@ -92,7 +92,7 @@ TEST_F(PlatformRegistryToolTest, ListDeleteExportImport) {
     EXPECT_EQ(bad.err, "vntreg: standard input: line 2: expected a key in [...] or a value \"name\"=...\n");
 }
 
-TEST_F(PlatformRegistryToolTest, MissingThingsAndUsageErrorsHaveTheirOwnExitCodes) {
+TEST_F(SettingsToolTest, MissingThingsAndUsageErrorsHaveTheirOwnExitCodes) {
     const ProgramRun missing = Vntreg({"get", "HKLM\\Software\\Nothing", "v"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "vntreg: HKLM\\Software\\Nothing: not found (error 2)\n");
@@ -123,7 +123,7 @@ TEST_F(PlatformRegistryToolTest, MissingThingsAndUsageErrorsHaveTheirOwnExitCode
 }
 
 // Several runs of the tool write the same hive at once; every value arrives.
-TEST_F(PlatformRegistryToolTest, ConcurrentRunsLoseNoWrite) {
+TEST_F(SettingsToolTest, ConcurrentRunsLoseNoWrite) {
     constexpr int kRuns = 8;
     constexpr int kValuesPerRun = 10;
     std::vector<pid_t> runners;

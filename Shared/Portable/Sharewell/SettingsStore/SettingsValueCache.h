@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 inline constexpr std::chrono::milliseconds kSettingsCacheCheckInterval{50};
 

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsWatch.h"
+#include "Sharewell/SettingsStore/SettingsWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 // Generous: a watch that never fires fails the test only after this long.
 constexpr milliseconds kLongWait{20000};
 
-class PlatformRegistryWatchTest : public ::testing::Test {
+class SettingsStoreWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SettingsKey::localMachine.Create("Software\\Watched\\Child", SettingsAccess::All, child_),
@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<SettingsKey> child_;
 };
 
-TEST_F(PlatformRegistryWatchTest, ReportsEachChangeOnceAndTellsSubtreeFromKey) {
+TEST_F(SettingsStoreWatchTest, ReportsEachChangeOnceAndTellsSubtreeFromKey) {
     SettingsWatch keyOnly(*watched_, false);
     SettingsWatch subtree(*watched_, true);
     ASSERT_EQ(keyOnly.Result(), SettingsResult::Success);
@@ -60,14 +60,14 @@ TEST_F(PlatformRegistryWatchTest, ReportsEachChangeOnceAndTellsSubtreeFromKey) {
     EXPECT_FALSE(keyOnly.Changed());
 }
 
-TEST_F(PlatformRegistryWatchTest, DeletionOfTheWatchedKeyFires) {
+TEST_F(SettingsStoreWatchTest, DeletionOfTheWatchedKeyFires) {
     SettingsWatch watch(*child_, false);
     ASSERT_EQ(SettingsKey::localMachine.DeleteTree("Software\\Watched"), SettingsResult::Success);
     EXPECT_TRUE(watch.WaitForChange(kLongWait));
     EXPECT_FALSE(watch.Changed());
 }
 
-TEST_F(PlatformRegistryWatchTest, WakesForAWriteOfAnotherThread) {
+TEST_F(SettingsStoreWatchTest, WakesForAWriteOfAnotherThread) {
     SettingsWatch watch(*watched_, true);
     std::thread writer([this] {
         std::this_thread::sleep_for(milliseconds(20));
@@ -77,7 +77,7 @@ TEST_F(PlatformRegistryWatchTest, WakesForAWriteOfAnotherThread) {
     writer.join();
 }
 
-TEST_F(PlatformRegistryWatchTest, WakesForAWriteOfAnotherProcess) {
+TEST_F(SettingsStoreWatchTest, WakesForAWriteOfAnotherProcess) {
     SettingsWatch watch(*watched_, false);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -93,7 +93,7 @@ TEST_F(PlatformRegistryWatchTest, WakesForAWriteOfAnotherProcess) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(PlatformRegistryWatchTest, CancelEndsAWaitWithoutAChange) {
+TEST_F(SettingsStoreWatchTest, CancelEndsAWaitWithoutAChange) {
     SettingsWatch watch(*watched_, true);
     std::thread canceller([&watch] {
         std::this_thread::sleep_for(milliseconds(20));
@@ -104,7 +104,7 @@ TEST_F(PlatformRegistryWatchTest, CancelEndsAWaitWithoutAChange) {
     EXPECT_FALSE(watch.WaitForChange(kLongWait));  // stays cancelled
 }
 
-TEST_F(PlatformRegistryWatchTest, NeedsTheNotifyRight) {
+TEST_F(SettingsStoreWatchTest, NeedsTheNotifyRight) {
     std::unique_ptr<SettingsKey> key;
     ASSERT_EQ(SettingsKey::localMachine.Open("Software\\Watched", SettingsAccess::QueryValue, key),
               SettingsResult::Success);

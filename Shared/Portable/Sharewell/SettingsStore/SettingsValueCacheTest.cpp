@@ -2,7 +2,7 @@
 // when this process, another process, or a switch of installation root
 // changes what the store holds.
 
-#include "Platform/Registry/SettingsValueCache.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,7 +28,7 @@ void Write(const std::string& name, const std::string& text) {
     ASSERT_EQ(key->SetValue(name, SettingsType::String, ConstData(text)), SettingsResult::Success);
 }
 
-TEST(PlatformRegistryValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
+TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
     TemporaryInstallationRoot root;
     Write("Port", "1");
     EXPECT_EQ(Read("Port"), "1");
@@ -82,7 +82,7 @@ struct ReadsAtEnd {
     ~ReadsAtEnd() { readAtEnd = Read("Port"); }
 };
 
-TEST(PlatformRegistryValueCache, ValuesStayReadableAfterTheThreadsObjectsAreGone) {
+TEST(SettingsStoreValueCache, ValuesStayReadableAfterTheThreadsObjectsAreGone) {
     TemporaryInstallationRoot root;
     Write("Port", "7");
     std::thread([] {

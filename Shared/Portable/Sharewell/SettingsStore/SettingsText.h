@@ -25,7 +25,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 inline constexpr const char* kSettingsTextHeader = "VNTREG 1";
 

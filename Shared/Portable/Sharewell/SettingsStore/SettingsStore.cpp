@@ -1,8 +1,8 @@
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 #include <vector>
 
-#include "Platform/Registry/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 
 constinit const SettingsKey SettingsKey::localMachine{SettingsHive::LocalMachine};
 constinit const SettingsKey SettingsKey::currentUser{SettingsHive::CurrentUser};

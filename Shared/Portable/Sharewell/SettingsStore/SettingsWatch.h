@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "Platform/Registry/SettingsStore.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
 
 class SettingsWatch {
 public:

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsText.h"
+#include "Sharewell/SettingsStore/SettingsText.h"
 
 #include <cstdio>
 #include <istream>

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsDatabase.h"
+#include "Sharewell/SettingsStore/SettingsDatabase.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Platform/Registry/SettingsTypes.h"
+#include "Sharewell/SettingsStore/SettingsTypes.h"
 
 std::uint32_t SettingsDatabaseError::ToResult() const {
     switch (code_ & 0xFF) {

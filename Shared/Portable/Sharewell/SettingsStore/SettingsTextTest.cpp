@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsText.h"
+#include "Sharewell/SettingsStore/SettingsText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class PlatformRegistryTextTest : public ::testing::Test {
+class SettingsStoreTextTest : public ::testing::Test {
 protected:
     std::string Export(const SettingsKey& key) {
         std::ostringstream out;
@@ -38,7 +38,7 @@ protected:
     TemporaryInstallationRoot root_;
 };
 
-TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
+TEST_F(SettingsStoreTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
     std::unique_ptr<SettingsKey> key;
     ASSERT_EQ(SettingsKey::localMachine.Create("Software\\Vantrel\\Round", SettingsAccess::All, key), 0u);
     const struct {
@@ -86,7 +86,7 @@ TEST_F(PlatformRegistryTextTest, ExportThenImportIntoAnEmptyStoreGivesTheSameSto
     EXPECT_EQ(Export(*top), text);
 }
 
-TEST_F(PlatformRegistryTextTest, ImportCreatesDeletesAndContinuesLines) {
+TEST_F(SettingsStoreTextTest, ImportCreatesDeletesAndContinuesLines) {
     ASSERT_EQ(Import("VNTREG 1\r\n"
                      "; a comment\r\n"
                      "[HKLM\\Software\\A\\Old]\r\n"
@@ -115,7 +115,7 @@ TEST_F(PlatformRegistryTextTest, ImportCreatesDeletesAndContinuesLines) {
     EXPECT_EQ(key->QueryValue("long", value), 0u);
 }
 
-TEST_F(PlatformRegistryTextTest, MalformedTextIsRefusedWithItsLineNumber) {
+TEST_F(SettingsStoreTextTest, MalformedTextIsRefusedWithItsLineNumber) {
     const struct {
         const char* text;
         const char* error;

@@ -1,4 +1,4 @@
-#include "Platform/Registry/SettingsValueCache.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "Platform/Registry/SettingsChangeSignal.h"
-#include "Platform/Registry/SettingsHiveFile.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/SettingsStore/SettingsChangeSignal.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 
 namespace {
 
