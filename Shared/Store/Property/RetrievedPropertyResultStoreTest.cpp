@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <filesystem>
-
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Store/Patchel/TestContentStores.h"
 #include "Store/Property/MemoryResultSource.h"
 #include "Store/Property/PropertyResultDatabase.h"
@@ -89,9 +88,6 @@ class RetrievedPropertyResultStoreTest : public QueryDatabaseTest {
 protected:
     void SetUp() override {
         QueryDatabaseTest::SetUp();
-        char pattern[] = "/tmp/resultstoreXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         foreground_ = Connect();
         background_ = Connect();
         content_ = std::make_unique<TestContentStores>(Folder(), Folder());
@@ -106,12 +102,7 @@ protected:
         store_->GetSiteSubscriptionsChangedSignal().connect([this] { ++subscriptionsChanged_; });
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        QueryDatabaseTest::TearDown();
-    }
-    FileLocation Folder() const { return FileLocation(folder_); }
+    FileLocation Folder() const { return FileLocation(folder_.Path()); }
 
     std::unique_ptr<RetrievedPropertyResultStore> MakeStore() {
         RetrievedPropertyResultStoreContext context{
@@ -143,7 +134,7 @@ protected:
         properties_->UpdateRetrievedPropertyMap(changes);
     }
 
-    std::string folder_;
+    test_support::TemporaryFolder folder_{"resultstore"};
     bool useDatabase_ = false;
     std::unique_ptr<DatabaseConnection> foreground_;
     std::unique_ptr<DatabaseConnection> background_;

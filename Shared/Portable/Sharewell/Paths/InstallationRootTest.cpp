@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+
 namespace {
 
 // Sets VNT_INSTALL_ROOT for one test and restores it afterwards.
@@ -52,15 +54,13 @@ TEST_F(PlatformPathsTest, JoinsRelativePaths) {
 }
 
 TEST_F(PlatformPathsTest, LogFilesOfServicesLieInTheLogFolder) {
-    char pattern[] = "/tmp/vnt-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const test_support::TemporaryFolder folder("vnt-paths");
+    const std::string& root = folder.Path();
     setenv(kInstallationRootVariable, root.c_str(), 1);
     EXPECT_EQ(ResolveLogFilePath("logs/service.txt"), root + "/var/log/logs/service.txt");
     EXPECT_TRUE(std::filesystem::is_directory(root + "/var/log/logs"));
     EXPECT_EQ(ResolveLogFilePath("/elsewhere/service.txt"), "/elsewhere/service.txt");
     EXPECT_EQ(ResolveLogFilePath(""), "");
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace
