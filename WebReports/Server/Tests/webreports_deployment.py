@@ -46,7 +46,7 @@ class Deployment:
         return subprocess.run(arguments, env=self.environment, capture_output=True, text=True, check=check)
 
     def registry(self, key, name, value, kind="REG_SZ"):
-        self.run([self.tool("Platform", "Registry", "Tool", "vntreg"), "set", key, name, kind, value])
+        self.run([self.tool("Tools", "SettingsTool", "vntreg"), "set", key, name, kind, value])
 
     def sql(self, statement, database=None):
         """Runs SQL in the reporting database (or another) and gives the output rows."""
