@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -55,6 +56,7 @@ protected:
             DatabaseObject patchel(CPropertiesRow(kActionSiteName, id, true, ManyVersion(), 0, ZonedTime(), "", 0,
                                                   "Patchel " + std::to_string(id)));
             patchel.SetFieldText("Category", ConstData(std::string(id == 50 ? "Security" : "Other")));
+            if (id == 51) patchel.SetFieldText("Body", ConstData(std::string("<p>Body of 51</p>")));
             CreateObject(*connection_, patchel);
         }
         // The generator's reports carry results of actions 10 and up.
@@ -74,6 +76,13 @@ protected:
         // Deployment options are the administrative fields named "Z:<option>".
         SetAdminField(*connection_, "Z:Option", "on");
         SetAdminField(*connection_, "Z:Other", "<b>'; drop");
+        // Two days of history: the computer counts, and the relevant Patchels
+        // by severity.
+        Execute("insert into HISTORICAL_COMPUTER_COUNTS (ComputerCount, Time) values "
+                "(8, '2026-02-01 00:00:00'), (5, '2026-01-02 03:04:05')");
+        Execute("insert into HISTORICAL_PATCHEL_COUNTS (RelevantPatchels, Time, Severity) values "
+                "(3, '2026-01-02 03:04:05', 'Critical'), (4, '2026-01-02 03:04:05', 'Low'), "
+                "(1, '2026-02-01 00:00:00', 'Low')");
         state_ = std::make_unique<SessionGlobalState>(configuration_);
         ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));
         RemoteDatabaseEntry copy = Good("Copy");
@@ -318,6 +327,9 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
     EXPECT_EQ(patchel.key, (VNTPatchelID{actionSite, 50}));
     EXPECT_EQ(context.GetPatchel(patchel)->GetName(), "Patchel 50");
     EXPECT_THROW(context.GetPatchel(context.MakeSitePatchelObject(999, site)), NoSuchObject);
+    EXPECT_EQ(*context.GetPatchelBody(context.MakeSitePatchelObject(51, site)), "<p>Body of 51</p>")
+        << "a plain description, as the description page shows it";
+    EXPECT_THROW(context.GetPatchelBody(context.MakeSitePatchelObject(999, site)), NoSuchObject);
     EXPECT_TRUE(context.IsGloballyVisible(patchel));
     EXPECT_TRUE(context.IsComputerSubscribed(patchel, ComputerObject(0, 1004)))
         << "the action site reaches every computer of its database";
@@ -481,6 +493,32 @@ TEST_F(InspectorContextTest, ActionsUsersCommentsLinksAndOptions) {
     EXPECT_EQ(context.GetDeploymentOptions(1)->at("Other"), "<b>'; drop");
     EXPECT_THROW(context.GetDeploymentOptions(9), NoSuchDatabaseID);
     EXPECT_EQ(web.GetLiveHolderCount(), 2U) << "the user list and the options found are still held";
+}
+
+TEST_F(InspectorContextTest, HistoryOfEveryDatabaseInTimeOrder) {
+    std::unique_ptr<WebReportsDataContext> data = MakeDataContext("key-1", false);
+    WebReportsInspectorContext web(data.get());
+    DatastoreInspectorContext& context = web;
+    {
+        const auto computers = context.GetComputerCountHistory();
+        std::vector<std::tuple<std::uint32_t, Instant, std::int32_t>> counts;
+        for (const WRHistoricalComputerCount& each : *computers)
+            counts.emplace_back(each.databaseID, each.time, each.count);
+        ASSERT_EQ(counts.size(), 4U);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::get<0>(counts[i]), i / 2) << "databases in order";
+            EXPECT_EQ(std::get<2>(counts[i]), i % 2 == 0 ? 5 : 8) << "within one, by time";
+        }
+        EXPECT_LT(std::get<1>(counts[0]), std::get<1>(counts[1]));
+    }
+    const auto patchels = context.GetPatchelCountHistory();
+    ASSERT_EQ(patchels->size(), 4U);
+    const WRHistoricalPatchelCount& first = patchels->front();
+    EXPECT_EQ(first.databaseID, 0U);
+    EXPECT_EQ(first.counts, (std::map<std::string, std::int32_t>{{"Critical", 3}, {"Low", 4}}));
+    EXPECT_EQ(patchels->back().databaseID, 1U);
+    EXPECT_EQ(patchels->back().counts, (std::map<std::string, std::int32_t>{{"Low", 1}}));
+    EXPECT_EQ(web.GetLiveHolderCount(), 1U);
 }
 
 // A login restricted to one computer sees no other computer through any

@@ -12,6 +12,7 @@
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Inspection/PatchelDescriptionHTML.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
@@ -217,12 +218,19 @@ WebReportsInspectorContext::GetAllPatchels() {
 
 PatchelObject WebReportsInspectorContext::GetCurrentPatchel() { NotServed(); }
 
-// The description page of a Patchel is rendered by the relevance pages;
-// the body is not served here.
+// The description HTML of the Patchel, with the include files of its site's
+// folder in its database pasted in. The session hold keeps the record valid
+// while it is rendered; NoSuchSite when the site store lost the site.
 WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetPatchelBody(
     const PatchelObject& patchel) {
-    GetPatchel(patchel);
-    throw NoSuchObject();
+    const SessionsSnapshot hold = TakeSessions();
+    const VNTPatchel& record = *GetPatchel(patchel);
+    FileLocation folder;
+    if (hold.sessions != nullptr) {
+        const auto found = hold.sessions->find(AsDatabaseID(patchel.databaseID));
+        if (found != hold.sessions->end()) folder = found->second->GetSiteFolder(patchel.key.Site);
+    }
+    return MakeHandle(MakePatchelDescriptionHTML(record, folder));
 }
 
 const VNTPatchel* WebReportsInspectorContext::GetPatchel(const PatchelObject& patchel) {

@@ -1,4 +1,4 @@
-#include "WebReports/RelevancePages/PatchelDescriptionHTML.h"
+#include "WebReports/Inspection/PatchelDescriptionHTML.h"
 
 #include "Store/Patchel/PatchelIncludeFiles.h"
 
