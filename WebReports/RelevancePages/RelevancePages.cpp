@@ -9,6 +9,7 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Inspection/SessionEvaluation.h"
+#include "WebReports/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/RelevancePages/SOAPInterface.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/URLParameters.h"
@@ -130,5 +131,6 @@ void InstallRelevancePages() {
     table.SetPageHandler("ZIV", ServeEvaluateRelevance);
     table.SetPageHandler("EvaluateRelevanceOnly", ServeEvaluateRelevanceXML);
     table.SetPageHandler("EvaluateRelevanceSOAP", ServeEvaluateRelevanceSOAP);
+    table.SetPageHandler("PatchelDescription", ServePatchelDescription);
     InstallSOAPInterface();
 }

@@ -36,5 +36,6 @@ private:
 // the data context; the output.
 std::string ExpandRelevanceInstructions(WebReportsDataContext& dataContext, const std::string& html);
 
-// Installs the relevance pages and the SOAP interface.
+// Installs the relevance pages, the SOAP interface and the Patchel description
+// page.
 void InstallRelevancePages();

@@ -10,6 +10,7 @@
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 #include "WebReports/RelevancePages/ContentText.h"
+#include "WebReports/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/RelevancePages/ProcessingInstructions.h"
 #include "WebReports/RelevancePages/SOAPInterface.h"
 
@@ -177,6 +178,30 @@ TEST(ContentText, SeveritiesAndSplitIdentifiers) {
     EXPECT_EQ(SeverityFromName("Unclassified"), 0);
     EXPECT_EQ(FormatSplitIdentifier(0x0100002Au), "01-42");
     EXPECT_EQ(FormatSplitIdentifier(0xFFFFFFFFu), "ff-16777215");
+}
+
+// ---- The description page's text operations ----
+
+TEST(DescriptionPage, AnchorsToMIMEPartsAreDropped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<a href=\"cid:x\">text</a> after", "text</a> after"},  // the link text and its end stay
+        {"<A HREF=\"CID:x\"></A></a>next", "next"},             // every "</a>" right after goes
+        {"<a href=cid:x></a>", ""},
+        {"<a href=\"cid:x\"><b>bold</b></a>", "<b>bold</b></a>"},
+        {"<a href=\"http://h/cid:x\">kept</a>", "<a href=\"http://h/cid:x\">kept</a>"},
+        {"<abbr href=\"cid:x\">kept</abbr>", "<abbr href=\"cid:x\">kept</abbr>"},
+        {"text only", "text only"},
+        {"<a href=\"cid:", ""},  // an open tag at the end is one token
+        {"", ""},
+    };
+    for (const auto& [html, expected] : cases) EXPECT_EQ(StripCidLinks(html), expected) << html;
+}
+
+TEST(DescriptionPage, BaseAddressesEndInASlash) {
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", true, "sites", "ignored"), "http://h:80/");
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80/", true, "sites", ""), "http://h:80/");
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", false, "sites", "db/Sites/Updates"),
+              "http://h:80/sites/db/Sites/Updates/");
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "WebReports/RelevancePages/PatchelDescriptionPage.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "Store/Site/VNTSiteStore.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Inspection/PatchelDescriptionHTML.h"
+#include "WebReports/RelevancePages/RelevancePages.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Sessions/WebReportsSession.h"
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+bool IsCidAnchor(const std::string& lowerToken) {
+    if (lowerToken.rfind("<a ", 0) != 0) return false;
+    return (lowerToken.size() >= 10 && lowerToken.find("href=\"cid:") != std::string::npos) ||
+           (lowerToken.size() >= 9 && lowerToken.find("href=cid:") != std::string::npos);
+}
+
+// An analysis shows no actions section: the text from the last section up to
+// the last division (the footer) is removed wherever it occurs. A
+// description without a section keeps everything.
+void RemoveAnalysisActions(std::string& description) {
+    const std::size_t section = description.rfind("<div class=\"section\">");
+    if (section == std::string::npos) return;
+    const std::size_t last = description.rfind("<div");
+    const std::string removed = description.substr(section, last - section);
+    if (removed.empty()) return;
+    for (std::size_t at = description.find(removed); at != std::string::npos; at = description.find(removed, at))
+        description.erase(at, removed.size());
+}
+
+}  // namespace
+
+std::string StripCidLinks(const std::string& html) {
+    std::string output;
+    output.reserve(html.size());
+    bool afterCidAnchor = false;
+    std::size_t position = 0;
+    while (position < html.size()) {
+        // A token is a tag from "<" through ">" (or to the end), or a run of
+        // text up to the next "<".
+        std::size_t end;
+        if (html[position] == '<') {
+            end = html.find('>', position);
+            end = end == std::string::npos ? html.size() : end + 1;
+        } else {
+            end = html.find('<', position);
+            if (end == std::string::npos) end = html.size();
+        }
+        const std::string token = html.substr(position, end - position);
+        position = end;
+        const std::string lower = Lower(token);
+        if (afterCidAnchor && lower == "</a>") continue;
+        afterCidAnchor = IsCidAnchor(lower);
+        if (!afterCidAnchor) output += token;
+    }
+    return output;
+}
+
+std::string MakeSiteBaseAddress(const std::string& hostURL, bool actionSite, const std::string& sitesWebPath,
+                                const std::string& siteURLPath) {
+    std::string base = actionSite ? hostURL : hostURL + "/" + sitesWebPath + "/" + siteURLPath;
+    if (base.empty() || base.back() != '/') base += '/';
+    return base;
+}
+
+void ServePatchelDescription(PageContext& context) {
+    std::string siteName;
+    std::uint32_t number = 0;
+    ParseObjectIdentifier(context.parameters.GetValueOrEmpty("PatchelID"), siteName, number);
+    const std::optional<std::int32_t> site = context.dataContext.FindSiteByDisplayName(siteName);
+    if (!site) throw NoSuchSite();
+    const VNTPatchelID id{*site, static_cast<std::int32_t>(number)};
+
+    WebReportsHTML& writer = context.writer;
+    writer.WriteHTMLResponseHead();
+    std::string page;
+    {
+        // The handle's hold keeps the record and its session valid while the
+        // description is made.
+        const WebReportsDataContext::PatchelHandle found = context.dataContext.FindPatchel(id);
+        if (found.AtEnd()) {
+            writer.WriteErrorBox(LocalizeText("Could not find the Patchel requested, description will not be printed."));
+            return;
+        }
+        const VNTPatchel& patchel = *found;
+        WebReportsSession& session = found.GetSession();
+        const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+        const bool actionSite = context.dataContext.IsActionSiteDisplayName(found.GetDatabaseID(), siteName);
+        const std::string base =
+            MakeSiteBaseAddress(configuration.GetHostURL(), actionSite, configuration.GetSitesWebPath(),
+                                actionSite ? std::string() : session.GetSiteURLPath(id.Site));
+
+        std::string description = MakePatchelDescriptionHTML(patchel, session.GetSiteFolder(id.Site));
+        if (patchel.GetKind() == PatchelKind::Analysis) RemoveAnalysisActions(description);
+        description = StripCidLinks(description);
+        // The base address comes from the database: escaped for its attribute.
+        page = "<HTML><HEAD><link rel=\"stylesheet\" type=\"text/css\" href=\"" + configuration.GetStylesURL() +
+               "patchel.css\"><BASE HREF=\"" + EscapeDescriptionHTML(base) +
+               "\"><TITLE>Web Reports</TITLE>\n<SCRIPT src=\"/EvaluateString.js\" language=\"JavaScript\" "
+               "type=\"text/javascript\"></SCRIPT></HEAD>" +
+               description + "</HTML>";
+    }
+    writer.WriteRaw(ExpandRelevanceInstructions(context.dataContext, page));
+}
