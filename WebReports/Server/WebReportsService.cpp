@@ -33,9 +33,9 @@ bool InitWebReportsInstance() {
     InstallRefreshPages();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
-    WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase&) {
+    WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {
         auto state = std::make_unique<SessionGlobalState>(WebReportsConfiguration::Instance());
-        state->Start();
+        state->Start(&reportingDatabase);
         return state;
     });
     return true;

@@ -10,6 +10,8 @@
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Sessions/FilterVisibility.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionCacheFile.h"
@@ -38,28 +40,64 @@ FileLocation MakeFolder(const FileLocation& parent, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+std::mutex runnerLock;
+ScheduledActivityRunner& InstalledRunner() {
+    static ScheduledActivityRunner runner;
+    return runner;
+}
+
+WebReportsThreadTexts BackgroundTexts() {
+    return {"Begin web reports background thread...", "Background thread threw exception: ",
+            "Background thread threw STL exception: ", "background thread exception!"};
+}
+
+WebReportsThreadTexts SchedulingTexts() {
+    return {"Begin web reports scheduling thread...", "Scheduling thread threw exception: ",
+            "Scheduling thread threw STL exception: ", "Scheduling thread exception!"};
+}
+
+}  // namespace
+
+// The scheduling thread's pass is bound when the thread starts (it needs the
+// reporting database).
 SessionGlobalState::SessionGlobalState(WebReportsConfiguration& configuration)
-    : configuration_(configuration), lastRefresh_(GetCurrentInstant()) {}
+    : configuration_(configuration),
+      lastRefresh_(GetCurrentInstant()),
+      background_(
+          BackgroundTexts(), std::chrono::milliseconds(10), [this] { RunBackgroundPass(); },
+          [this] { StopSessionTaskWorkers(); }),
+      scheduling_(SchedulingTexts(), std::chrono::milliseconds(1000), [this] {
+          if (schedulingDatabase_ != nullptr) RunSchedulingPass(*schedulingDatabase_);
+      }) {}
 
 SessionGlobalState::~SessionGlobalState() { Stop(); }
 
-void SessionGlobalState::Start() {
+void SessionGlobalState::InstallScheduledActivityRunner(ScheduledActivityRunner runner) {
+    const std::lock_guard<std::mutex> guard(runnerLock);
+    InstalledRunner() = std::move(runner);
+}
+
+void SessionGlobalState::Start(WebReportsODBCDatabase* reportingDatabase) {
     try {
         ConnectRemote(EnumerateRemoteDatabases());
     } catch (...) {
         LogStream("debug") << "Connecting the remote databases failed: " << DescribeCurrentException();
     }
-    stop_ = false;
-    LogStream("debug") << "Begin web reports background thread...";
-    background_ = std::make_unique<JoinableThread>([this] { BackgroundBody(); });
+    lastRefresh_ = GetCurrentInstant();
+    background_.Start();
+    schedulingDatabase_ = reportingDatabase;
+    if (reportingDatabase != nullptr) scheduling_.Start();
 }
 
 void SessionGlobalState::Stop() {
-    stop_ = true;
-    if (background_) {
-        background_->Join();
-        background_.reset();
-    }
+    scheduling_.Stop();
+    background_.Stop();
+    StopSessionTaskWorkers();
+}
+
+void SessionGlobalState::StopSessionTaskWorkers() {
     SessionMap sessions;
     {
         const SessionsLock::ReadHold hold(GetSessionsLock());
@@ -338,22 +376,18 @@ void SessionGlobalState::WriteSessionCaches() {
     }
 }
 
-void SessionGlobalState::BackgroundBody() {
-    lastRefresh_ = GetCurrentInstant();
-    while (!stop_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        try {
-            RunBackgroundPass();
-        } catch (const std::exception& error) {
-            LogStream("debug") << "Background thread threw exception: " << error.what();
-            const std::lock_guard<std::mutex> guard(failureLock_);
-            backgroundFailure_ = std::current_exception();
-        } catch (...) {
-            LogStream("debug") << "background thread exception!";
-            const std::lock_guard<std::mutex> guard(failureLock_);
-            backgroundFailure_ = std::current_exception();
-        }
+bool SessionGlobalState::RunSchedulingPass(WebReportsODBCDatabase& reportingDatabase) {
+    if (HasNoSessions() || !AreAllDatabasesLoaded()) return false;
+    const bool refreshed = TakeRefreshCompleted();
+    const Instant due = reportingDatabase.GetScheduledActivityStore().GetNextDueTime();
+    if (!refreshed && !(GetCurrentInstant() > due && due > Instant())) return false;
+    ScheduledActivityRunner runner;
+    {
+        const std::lock_guard<std::mutex> guard(runnerLock);
+        runner = InstalledRunner();
     }
+    if (runner) runner(*this, reportingDatabase, refreshed);
+    return true;
 }
 
 std::unique_ptr<WebReportsDataContext> SessionGlobalState::CreateDataContext(
@@ -449,12 +483,8 @@ bool SessionGlobalState::AreStoresLoaded(std::int32_t databaseID, const StoreLoa
 }
 
 void SessionGlobalState::RethrowBackgroundFailures() {
-    std::exception_ptr failure;
-    {
-        const std::lock_guard<std::mutex> guard(failureLock_);
-        failure.swap(backgroundFailure_);
-    }
-    if (failure) std::rethrow_exception(failure);
+    background_.RaisePendingException();
+    scheduling_.RaisePendingException();
     const SessionsLock::ReadHold hold(GetSessionsLock());
     for (const auto& [number, session] : sessions_) {
         try {

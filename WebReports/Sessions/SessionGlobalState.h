@@ -1,7 +1,8 @@
 #pragma once
 // The global state of a server that keeps its enterprise databases in
 // memory: one WebReportsSession per database of the remote-database list,
-// connected, loaded and refreshed by a background thread.
+// connected, loaded and refreshed by a background thread; a scheduling
+// thread runs the scheduled activities that are due.
 //
 // A database moves from NotInitialized (no master action site yet) through
 // AwaitingLoad (the session exists) and Loading (its first full refresh has
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,20 +24,28 @@
 #include <vector>
 
 #include "Database/Interface/DatabaseConnection.h"
-#include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Sessions/WebReportsThread.h"
 
 // A database's session exists but its connection was marked invalid; the
 // next background pass drops it and a later one connects it again.
+class WebReportsODBCDatabase;
+
 class WebReportsInvalidSessionConnection : public ExceptionPL {
 public:
     WebReportsInvalidSessionConnection() : ExceptionPL("WebReportsInvalidSessionConnection") {}
 };
 
 enum class DatabaseLoadState { NotInitialized = 0, AwaitingLoad = 1, Loading = 2, Loaded = 3 };
+
+// Runs the scheduled activities that are due; `refreshHappened` says that a
+// refresh of the sessions completed since the last run. The activities code
+// installs it (InstallScheduledActivityRunner); until then nothing runs.
+using ScheduledActivityRunner =
+    std::function<void(WebReportsGlobalState& state, WebReportsODBCDatabase& reportingDatabase, bool refreshHappened)>;
 
 class SessionGlobalState : public WebReportsGlobalState {
 public:
@@ -44,11 +54,20 @@ public:
     ~SessionGlobalState() override;
 
     // Connects the registry list once (failures are swallowed), then starts
-    // the background thread.
-    void Start();
-    // Ends the background thread after its current pass and stops the
-    // sessions' task workers.
+    // the background thread and, with a reporting database, the scheduling
+    // thread.
+    void Start(WebReportsODBCDatabase* reportingDatabase = nullptr);
+    // Ends the scheduling thread, then the background thread, each after its
+    // current pass, and stops the sessions' task workers.
     void Stop();
+
+    static void InstallScheduledActivityRunner(ScheduledActivityRunner runner);
+    // One pass of the scheduling thread (without its pause): nothing while
+    // there is no session or some database is still loading; otherwise the
+    // runner runs when a refresh completed since the last pass (it is told
+    // so) or when the earliest timed attempt of an activity has passed. True
+    // when the runner ran.
+    bool RunSchedulingPass(WebReportsODBCDatabase& reportingDatabase);
 
     // True when the database is connected, skipped (disabled, without force)
     // or was connected already; false when the attempt failed (the reason is
@@ -120,7 +139,8 @@ private:
     // every store has loaded; true when all are set. Under a hold.
     bool ReadReadiness(std::int32_t databaseID, WebReportsSession& session, StoreLoadFlags& flags);
     void SetLoadState(std::int32_t databaseID, DatabaseLoadState state);
-    void BackgroundBody();
+    // After the background thread's last pass.
+    void StopSessionTaskWorkers();
 
     WebReportsConfiguration& configuration_;
     std::map<std::int32_t, std::shared_ptr<DatabaseConnection>> connections_;
@@ -132,9 +152,8 @@ private:
     std::mutex stateLock_;                              // the load states change under a read hold too
     std::map<std::int32_t, DatabaseLoadState> loadStates_;
     std::atomic<bool> refreshCompleted_{false};
-    std::atomic<bool> stop_{false};
     Instant lastRefresh_;
-    std::mutex failureLock_;
-    std::exception_ptr backgroundFailure_;
-    std::unique_ptr<JoinableThread> background_;
+    std::atomic<WebReportsODBCDatabase*> schedulingDatabase_{nullptr};
+    WebReportsThread background_;
+    WebReportsThread scheduling_;
 };

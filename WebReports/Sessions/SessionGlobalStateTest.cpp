@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -26,8 +27,11 @@
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "Sharewell/Time/Clock.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionCacheFile.h"
 #include "WebReports/Sessions/SessionDataContext.h"
@@ -187,6 +191,69 @@ TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequ
     }
     EXPECT_TRUE(refreshed);
     EXPECT_TRUE(state.TakeRefreshCompleted());
+    state.Stop();
+}
+
+// The scheduling pass over a reporting database of its own: idle without a
+// session or while a database loads; after a completed refresh it runs once,
+// told so; then only when a timed attempt has passed.
+TEST_F(SessionGlobalStateTest, SchedulingPassRunsAfterARefreshOrWhenAnActivityIsDue) {
+    ReportingDatabaseFixture reporting;
+    std::vector<bool> runs;
+    SessionGlobalState::InstallScheduledActivityRunner(
+        [&runs](WebReportsGlobalState&, WebReportsODBCDatabase&, bool refreshHappened) {
+            runs.push_back(refreshHappened);
+        });
+    struct Uninstall {
+        ~Uninstall() { SessionGlobalState::InstallScheduledActivityRunner(nullptr); }
+    } uninstall;
+
+    SessionGlobalState state(configuration_);
+    state.RefreshSessions(false);  // a refresh with no database
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase()));
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.RefreshSessions(false);
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "the database is still loading";
+    EXPECT_TRUE(runs.empty());
+
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    EXPECT_TRUE(state.RunSchedulingPass(reporting.GetDatabase()));
+    EXPECT_EQ(runs, std::vector<bool>{true});
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "no refresh since, no activity";
+
+    const auto now = static_cast<std::int32_t>(GetCurrentInstant().GetSeconds());
+    ScheduledActivity later("ann", ScheduledActivity::kStoredReport, "7", now + 3600, 0, false);
+    later.SetScheduleInterval(3600);
+    later.SetNextAttempt(now + 3600);
+    reporting.GetDatabase().GetScheduledActivityStore().AddActivity(later);
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "the attempt lies ahead";
+    ScheduledActivity due("ann", ScheduledActivity::kStoredReport, "8", now - 60, 0, false);
+    due.SetScheduleInterval(3600);
+    due.SetNextAttempt(now - 60);
+    reporting.GetDatabase().GetScheduledActivityStore().AddActivity(due);
+    EXPECT_TRUE(state.RunSchedulingPass(reporting.GetDatabase()));
+    EXPECT_EQ(runs, (std::vector<bool>{true, false}));
+}
+
+// The scheduling thread runs its passes beside the background thread and
+// ends with it.
+TEST_F(SessionGlobalStateTest, SchedulingThreadRunsTheDueActivitiesAfterTheFirstRefresh) {
+    ReportingDatabaseFixture reporting;
+    std::atomic<int> runs{0};
+    SessionGlobalState::InstallScheduledActivityRunner(
+        [&runs](WebReportsGlobalState&, WebReportsODBCDatabase&, bool refreshHappened) {
+            if (refreshHappened) ++runs;
+        });
+    struct Uninstall {
+        ~Uninstall() { SessionGlobalState::InstallScheduledActivityRunner(nullptr); }
+    } uninstall;
+    Register(Good());
+    SessionGlobalState state(configuration_);
+    state.Start(&reporting.GetDatabase());
+    state.RequestRefresh();
+    for (int wait = 0; wait < 60000 && runs == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(runs.load(), 1);
     state.Stop();
 }
 

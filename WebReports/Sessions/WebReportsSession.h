@@ -40,6 +40,7 @@ public:
     std::int32_t GetDatabaseNumber() const { return private_->databaseNumber; }
 
     VNTSiteStore& GetSiteStore() { return private_->siteStore; }
+    const SiteIndex& GetSiteIndex() const { return private_->siteIndex; }
     ActionSiteStore& GetActionSiteStore() { return private_->actionSiteStore; }
     CommentStore& GetCommentStore() { return private_->commentStore; }
     RetrievedPropertyStore& GetRetrievedPropertyStore() { return private_->propertyStore; }
