@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "WebReports/Context/SessionsSnapshot.h"
 
@@ -153,6 +154,12 @@ public:
     friend bool operator==(const WebReportsIterator& a, const WebReportsIterator& b) {
         if (a.atEnd_ || b.atEnd_) return a.atEnd_ && b.atEnd_;
         return a.position_ == b.position_ && a.cursor_ == b.cursor_;
+    }
+    // Handles of two walks are equal only when both are at the end, so any
+    // end handle ends any walk.
+    template <typename Other>
+    requires(!std::is_same_v<Other, Interface>) bool operator==(const WebReportsIterator<Other>& other) const {
+        return atEnd_ && other.AtEnd();
     }
 
 private:

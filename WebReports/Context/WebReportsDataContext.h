@@ -14,13 +14,17 @@
 // with no database loaded.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "Database/Objects/CustomSiteName.h"
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/Instant.h"
@@ -60,7 +64,20 @@ class computer_history_iterator_interface;
 class patchel_history_iterator_interface;
 
 class ReportProgress;
+class Action;
 struct WebReport;
+struct Comment;
+struct WebReportsActionWithStatus;
+struct WebReportsComputerWithTime;
+struct PatchelComputerPair;
+struct WebReportsAnalysis;
+class AnalysisActivation;
+enum class PatchelKind : std::int32_t;
+struct VNTPatchelIDLess;
+using VNTPatchelIDSet = std::set<VNTPatchelID, VNTPatchelIDLess>;
+using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatus&)>;
+using ComputerRowReceiver = std::function<void(const WebReportsComputerWithTime&)>;
+using PatchelComputerPairs = std::unordered_map<VNTPatchelID, std::vector<PatchelComputerPair>>;
 
 using VisibleComputerSet = std::unordered_set<ComputerID>;
 using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
@@ -172,6 +189,17 @@ public:
     using UserHandle = WebReportsIterator<user_iterator_interface>;
     using WizardHandle = WebReportsIterator<wizard_iterator_interface>;
     using WebReportHandle = WebReportsIterator<web_report_iterator_interface>;
+    using ComputerGroupHandle = WebReportsIterator<computer_group_iterator_interface>;
+    using GroupsOfComputerHandle = WebReportsIterator<groups_of_computer_iterator_interface>;
+    using ComputerCommentHandle = WebReportsIterator<computer_comment_iterator_interface>;
+    using ActionCommentHandle = WebReportsIterator<action_comment_iterator_interface>;
+    using PatchelCommentHandle = WebReportsIterator<patchel_comment_iterator_interface>;
+    using CustomSiteHandle = WebReportsIterator<custom_site_iterator_interface>;
+    using UnmanagedAssetHandle = WebReportsIterator<unmanagedasset_iterator_interface>;
+    using UnmanagedAssetSourceHandle = WebReportsIterator<unmanagedasset_source_iterator_interface>;
+    using UnmanagedAssetFieldHandle = WebReportsIterator<unmanagedasset_field_iterator_interface>;
+    using ComputerHistoryHandle = WebReportsIterator<computer_history_iterator_interface>;
+    using PatchelHistoryHandle = WebReportsIterator<patchel_history_iterator_interface>;
 
     PatchelHandle BeginPatchels();
     PatchelHandle FindPatchel(const VNTPatchelID& id);
@@ -179,15 +207,27 @@ public:
     PatchelResultHandle BeginPatchelResults(const VNTPatchelID& id);
     PatchelResultHandle FindPatchelResults(const VNTPatchelID& id, std::int32_t databaseID, ComputerID computer);
     PatchelAllResultHandle BeginAllPatchelResults();
+    PatchelCommentHandle BeginPatchelComments();
+    PatchelCommentHandle FindPatchelComments(const VNTPatchelID& id, std::int32_t databaseID);
+    PatchelHistoryHandle BeginPatchelHistory();
     ComputerHandle BeginComputers();
     ComputerHandle FindComputerInDatabase(ComputerID computer, std::int32_t databaseID);
     ComputerReportTimeHandle FindComputerReportTime(std::int32_t databaseID, ComputerID computer);
+    ComputerHistoryHandle BeginComputerHistory();
+    ComputerHistoryHandle FindComputerHistory(std::int32_t databaseID, Instant time);
+    ComputerCommentHandle BeginComputerComments();
+    ComputerCommentHandle FindComputerComments(ComputerID computer, std::int32_t databaseID);
+    ComputerGroupHandle BeginComputerGroups();
+    ComputerGroupHandle FindComputerGroup(const VNTPatchelID& group, std::int32_t databaseID);
+    GroupsOfComputerHandle FindGroupsOfComputer(ComputerID computer, std::int32_t databaseID);
     ActionHandle BeginActions();
     ActionHandle FindTopLevelActionInDatabase(std::int32_t databaseID, ActionID action);
     AllActionHandle BeginAllActions();
     AllActionHandle FindActionInDatabase(std::int32_t databaseID, ActionID action);
     ActionResultHandle BeginActionResults(std::int32_t databaseID, ActionID action);
     ActionResultHandle FindActionResult(std::int32_t databaseID, ActionID action, ComputerID computer);
+    ActionCommentHandle BeginActionComments();
+    ActionCommentHandle FindActionComments(ActionID action, std::int32_t databaseID);
     AnalysisHandle BeginAnalyses();
     AnalysisHandle FindAnalysis(std::uint32_t activationID, std::int32_t databaseID);
     PatchelAnalysisHandle FindPatchelAnalysis(const VNTPatchelID& analysis, std::int32_t databaseID);
@@ -201,6 +241,13 @@ public:
     PropertyComputerResultHandle FindPropertyComputerResult(const RetrievedPropertyID& property,
                                                             std::int32_t databaseID, ComputerID computer,
                                                             std::uint32_t fetchMode);
+    UnmanagedAssetHandle BeginUnmanagedAssets();
+    UnmanagedAssetHandle FindUnmanagedAsset(std::uint32_t asset, std::int32_t databaseID);
+    UnmanagedAssetSourceHandle FindUnmanagedAssetSource(std::uint32_t source, std::int32_t databaseID);
+    UnmanagedAssetFieldHandle BeginUnmanagedAssetFields();
+    UnmanagedAssetFieldHandle FindUnmanagedAssetField(std::uint32_t field, std::int32_t databaseID);
+    CustomSiteHandle BeginCustomSites();
+    CustomSiteHandle FindCustomSite(const CustomSiteName& name, std::int32_t databaseID);
     UserHandle BeginUsers();
     UserHandle FindUser(std::int32_t databaseID, const std::string& userName);
     WizardHandle BeginWizards();
@@ -217,6 +264,8 @@ public:
     static UserHandle EndByStringKey();
     static WizardHandle EndByWizardID();
     static WebReportHandle EndByWebReportID();
+    static PatchelHistoryHandle EndByHistoryKey();
+    static CustomSiteHandle EndByCustomSiteKey();
 
     // ---- Look-ups over the sessions (defined in WebReports/Data) ----
     std::string GetPatchelSiteDisplayName(const VNTPatchelID& id);
@@ -231,8 +280,60 @@ public:
     // Appends the eight default Patchel field codes 3 to 10.
     static void GetDefaultPatchelFieldCodes(std::vector<std::int32_t>& codes);
 
-    // ---- Computations for pages (defined in WebReports/Data) ----
+    // ---- Computations for pages (defined in WebReports/Data; the rows are
+    // in WebReports/Data/PageRows.h) ----
+    // Some usable database shows the Patchel to the user.
     bool IsPatchelVisible(const VNTPatchelID& id);
+    // Per Patchel of the set, its visible results: relevant ones counted in
+    // `relevant`, the others in `other` (a computer once per database).
+    void GetPatchelComputerCounts(const VNTPatchelIDSet& patchels,
+                                  std::unordered_map<VNTPatchelID, std::int32_t>& relevant,
+                                  std::unordered_map<VNTPatchelID, std::int32_t>& other, ReportProgress& progress);
+    // Per Patchel of the set, the visible top-level actions made from it
+    // that have a visible result (group, computer-group and rights actions
+    // left out).
+    void CountPatchelActions(const VNTPatchelIDSet& patchels, std::unordered_map<VNTPatchelID, std::int32_t>& counts);
+    // The visible Patchels of a kind that are shown globally and whose name,
+    // lower-cased and without leading blanks, begins with the prefix (given
+    // in lower case; "" for all).
+    void ListVisiblePatchels(VNTPatchelIDSet& out, PatchelKind kind, const std::string& prefix,
+                             ReportProgress& progress);
+    // The visible top-level actions with an issuer (of the set, when it is
+    // not empty) whose lower-cased name begins with the prefix, each with
+    // the counts of its visible results; only actions with a result.
+    void ListActions(const std::set<std::string>& issuers, const ActionSummaryReceiver& receiver,
+                     const std::string& prefix);
+    // The visible top-level actions made from the Patchel that have a
+    // visible result, with their counts.
+    void ListPatchelActions(const VNTPatchelID& patchel, const ActionSummaryReceiver& receiver);
+    // Counts the action's visible results by status text; true when there
+    // was one.
+    bool SummarizeActionResults(std::int32_t databaseID, ActionID actionID, const Action& action,
+                                WebReportsActionWithStatus& summary);
+    // For each visible Patchel of the list, in list order, its visible
+    // results as pairs; `count` grows by one per pair.
+    void ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
+                                  std::int32_t& count);
+    // The Patchel's visible results as computer rows: relevant ones (with
+    // the time they last became relevant) to one receiver, the others (with
+    // the time they last stopped being relevant) to the other.
+    void SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerRowReceiver& relevant,
+                               const ComputerRowReceiver& other);
+    // The comments on the Patchel that are not deleted, per accepted database
+    // that shows it; the number of comments.
+    std::int32_t GetPatchelComments(const VNTPatchelID& patchel, std::map<std::int32_t, std::vector<Comment>>& out);
+    // Per accepted database that shows the Patchel: whether it is shown
+    // globally there.
+    void GetPatchelVisibilityFlags(const VNTPatchelID& patchel, std::map<std::int32_t, bool>& out);
+    // An activation is global when it has no issuer, when its issuer is not
+    // an operator of the database, or when the issuer is a master operator.
+    bool IsGlobalActivation(std::int32_t databaseID, const AnalysisActivation& activation);
+    static void FillActivationRow(const AnalysisActivation& activation, std::uint32_t activationID, bool global,
+                                  WebReportsAnalysis& row);
+    // Keeps per analysis the rows the analysis pages show: an active global
+    // activation alone (the newest), else the newest local one per issuer.
+    static void AddActivationRow(std::map<VNTPatchelID, std::vector<WebReportsAnalysis>>& rows,
+                                 const VNTPatchelID& analysis, const WebReportsAnalysis& row);
 
 private:
     WebReportsGlobalState& globalState_;

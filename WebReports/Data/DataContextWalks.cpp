@@ -1,6 +1,8 @@
 // The data context's store walks and its look-ups over the sessions.
 
 #include "Store/Property/ReservedProperties.h"
+#include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
@@ -42,6 +44,26 @@ Context::PatchelResultHandle Context::FindPatchelResults(const VNTPatchelID& id,
                                                PatchelComputerKey{id, computer}, databaseID);
 }
 
+Context::PatchelAllResultHandle Context::BeginAllPatchelResults() {
+    return PatchelAllResultHandle::BeginOverAll(
+        *this, Make<patchel_all_result_iterator_interface>(GetVisibleComputerSets(), GetVisiblePatchelSets()),
+        VNTPatchelID{-1, -1});
+}
+
+Context::PatchelCommentHandle Context::BeginPatchelComments() {
+    return PatchelCommentHandle::BeginOverAll(*this, std::make_shared<patchel_comment_iterator_interface>(),
+                                              VNTPatchelID{-1, -1});
+}
+
+Context::PatchelCommentHandle Context::FindPatchelComments(const VNTPatchelID& id, std::int32_t databaseID) {
+    return PatchelCommentHandle::FindInDatabase(*this, std::make_shared<patchel_comment_iterator_interface>(), id,
+                                                databaseID);
+}
+
+Context::PatchelHistoryHandle Context::BeginPatchelHistory() {
+    return PatchelHistoryHandle::BeginOverAll(*this, std::make_shared<patchel_history_iterator_interface>(), Instant());
+}
+
 // ---- Computers ----
 
 Context::ComputerHandle Context::BeginComputers() {
@@ -51,6 +73,40 @@ Context::ComputerHandle Context::BeginComputers() {
 Context::ComputerHandle Context::FindComputerInDatabase(ComputerID computer, std::int32_t databaseID) {
     return ComputerHandle::FindInDatabase(*this, Make<computer_iterator_interface>(GetVisibleComputerSets()), computer,
                                           databaseID);
+}
+
+Context::ComputerHistoryHandle Context::BeginComputerHistory() {
+    return ComputerHistoryHandle::BeginOverAll(*this, std::make_shared<computer_history_iterator_interface>(),
+                                               Instant());
+}
+
+Context::ComputerHistoryHandle Context::FindComputerHistory(std::int32_t databaseID, Instant time) {
+    return ComputerHistoryHandle::FindInDatabase(*this, std::make_shared<computer_history_iterator_interface>(), time,
+                                                 databaseID);
+}
+
+Context::ComputerCommentHandle Context::BeginComputerComments() {
+    return ComputerCommentHandle::BeginOverAll(*this, std::make_shared<computer_comment_iterator_interface>(), 0);
+}
+
+Context::ComputerCommentHandle Context::FindComputerComments(ComputerID computer, std::int32_t databaseID) {
+    return ComputerCommentHandle::FindInDatabase(*this, std::make_shared<computer_comment_iterator_interface>(),
+                                                 computer, databaseID);
+}
+
+Context::ComputerGroupHandle Context::BeginComputerGroups() {
+    return ComputerGroupHandle::BeginOverAll(*this, std::make_shared<computer_group_iterator_interface>(),
+                                             VNTPatchelID{-1, -1});
+}
+
+Context::ComputerGroupHandle Context::FindComputerGroup(const VNTPatchelID& group, std::int32_t databaseID) {
+    return ComputerGroupHandle::FindInDatabase(*this, std::make_shared<computer_group_iterator_interface>(), group,
+                                               databaseID);
+}
+
+Context::GroupsOfComputerHandle Context::FindGroupsOfComputer(ComputerID computer, std::int32_t databaseID) {
+    return GroupsOfComputerHandle::FindInDatabase(*this, std::make_shared<groups_of_computer_iterator_interface>(),
+                                                  computer, databaseID);
 }
 
 // ---- Actions ----
@@ -81,6 +137,90 @@ Context::ActionResultHandle Context::BeginActionResults(std::int32_t databaseID,
 Context::ActionResultHandle Context::FindActionResult(std::int32_t databaseID, ActionID action, ComputerID computer) {
     return ActionResultHandle::FindInDatabase(*this, Make<action_result_iterator_interface>(GetVisibleComputerSets()),
                                               ComputerActionKey{computer, action}, databaseID);
+}
+
+Context::ActionCommentHandle Context::BeginActionComments() {
+    return ActionCommentHandle::BeginOverAll(*this, std::make_shared<action_comment_iterator_interface>(), 0);
+}
+
+Context::ActionCommentHandle Context::FindActionComments(ActionID action, std::int32_t databaseID) {
+    return ActionCommentHandle::FindInDatabase(*this, std::make_shared<action_comment_iterator_interface>(), action,
+                                               databaseID);
+}
+
+// ---- Analyses and properties ----
+
+Context::AnalysisHandle Context::BeginAnalyses() {
+    return AnalysisHandle::BeginOverAll(*this, std::make_shared<analysis_iterator_interface>(), 0);
+}
+
+Context::AnalysisHandle Context::FindAnalysis(std::uint32_t activationID, std::int32_t databaseID) {
+    return AnalysisHandle::FindInDatabase(*this, std::make_shared<analysis_iterator_interface>(), activationID,
+                                          databaseID);
+}
+
+Context::PatchelAnalysisHandle Context::FindPatchelAnalysis(const VNTPatchelID& analysis, std::int32_t databaseID) {
+    return PatchelAnalysisHandle::FindInDatabase(*this, std::make_shared<patchel_analysis_iterator_interface>(),
+                                                 analysis, databaseID);
+}
+
+Context::AnalysisPropertyHandle Context::BeginAnalysisProperties() {
+    return AnalysisPropertyHandle::BeginOverAll(*this, std::make_shared<analysis_property_iterator_interface>(),
+                                                RetrievedPropertyID());
+}
+
+Context::AnalysisPropertyHandle Context::FindAnalysisProperty(const RetrievedPropertyID& property,
+                                                              std::int32_t databaseID) {
+    return AnalysisPropertyHandle::FindInDatabase(*this, std::make_shared<analysis_property_iterator_interface>(),
+                                                  property, databaseID);
+}
+
+Context::AnalysisVisiblePropertyHandle Context::BeginVisibleAnalysisProperties() {
+    return AnalysisVisiblePropertyHandle::BeginOverAll(
+        *this, std::make_shared<analysis_visible_property_iterator_interface>(), RetrievedPropertyID());
+}
+
+Context::PropertyHandle Context::BeginProperties() {
+    return PropertyHandle::BeginOverAll(*this, std::make_shared<property_iterator_interface>(), RetrievedPropertyID());
+}
+
+Context::PropertyHandle Context::FindProperty(const RetrievedPropertyID& property, std::int32_t databaseID) {
+    return PropertyHandle::FindInDatabase(*this, std::make_shared<property_iterator_interface>(), property, databaseID);
+}
+
+// ---- Unmanaged assets and custom sites ----
+
+Context::UnmanagedAssetHandle Context::BeginUnmanagedAssets() {
+    return UnmanagedAssetHandle::BeginOverAll(*this, std::make_shared<unmanagedasset_iterator_interface>(), 0);
+}
+
+Context::UnmanagedAssetHandle Context::FindUnmanagedAsset(std::uint32_t asset, std::int32_t databaseID) {
+    return UnmanagedAssetHandle::FindInDatabase(*this, std::make_shared<unmanagedasset_iterator_interface>(), asset,
+                                                databaseID);
+}
+
+Context::UnmanagedAssetSourceHandle Context::FindUnmanagedAssetSource(std::uint32_t source, std::int32_t databaseID) {
+    return UnmanagedAssetSourceHandle::FindInDatabase(
+        *this, std::make_shared<unmanagedasset_source_iterator_interface>(), source, databaseID);
+}
+
+Context::UnmanagedAssetFieldHandle Context::BeginUnmanagedAssetFields() {
+    return UnmanagedAssetFieldHandle::BeginOverAll(*this, std::make_shared<unmanagedasset_field_iterator_interface>(),
+                                                   0);
+}
+
+Context::UnmanagedAssetFieldHandle Context::FindUnmanagedAssetField(std::uint32_t field, std::int32_t databaseID) {
+    return UnmanagedAssetFieldHandle::FindInDatabase(*this, std::make_shared<unmanagedasset_field_iterator_interface>(),
+                                                     field, databaseID);
+}
+
+Context::CustomSiteHandle Context::BeginCustomSites() {
+    return CustomSiteHandle::BeginOverAll(*this, std::make_shared<custom_site_iterator_interface>(), CustomSiteName());
+}
+
+Context::CustomSiteHandle Context::FindCustomSite(const CustomSiteName& name, std::int32_t databaseID) {
+    return CustomSiteHandle::FindInDatabase(*this, std::make_shared<custom_site_iterator_interface>(), name,
+                                            databaseID);
 }
 
 // ---- Operators and web reports ----
@@ -140,6 +280,9 @@ Context::ActionResultHandle Context::EndByComputerActionKey() { return ActionRes
 Context::UserHandle Context::EndByStringKey() { return UserHandle(); }
 Context::WebReportHandle Context::EndByWebReportID() { return WebReportHandle(); }
 Context::PropertyComputerResultHandle Context::EndByPropertyComputerKey() { return PropertyComputerResultHandle(); }
+Context::PropertyHandle Context::EndByPropertyKey() { return PropertyHandle(); }
+Context::PatchelHistoryHandle Context::EndByHistoryKey() { return PatchelHistoryHandle(); }
+Context::CustomSiteHandle Context::EndByCustomSiteKey() { return CustomSiteHandle(); }
 
 // ---- Look-ups ----
 
@@ -179,8 +322,28 @@ std::string Context::GetActionName(std::int32_t databaseID, ActionID action) {
     return actions.HasAction(action) ? actions.GetAction(action).GetDisplayName() : std::string();
 }
 
+void Context::GetActionNameAndIssuer(std::int32_t databaseID, ActionID action, std::string& name, std::string& issuer) {
+    SessionsSnapshot snapshot;
+    if (!GetSessions(snapshot) || snapshot.sessions == nullptr) return;
+    const auto session = snapshot.sessions->find(databaseID);
+    if (session == snapshot.sessions->end()) return;
+    const ActionStore& actions = session->second->GetActionStore();
+    if (!actions.HasAction(action)) return;
+    name = actions.GetAction(action).GetDisplayName();
+    issuer = actions.GetAction(action).GetSMIMEFields().GetIssuer();
+}
+
+// A custom site's Patchel shows the custom site's name; any other the
+// display name of its site.
+std::string Context::GetPatchelSiteDisplayName(const VNTPatchelID& id) {
+    {
+        const PatchelHandle found = FindPatchel(id);
+        if (!found.AtEnd() && found->GetSMIMEFields().IsCustomSite())
+            return found->GetSMIMEFields().GetCustomSiteName().GetDisplayName();
+    }
+    return GetSiteDisplayName(id.Site);
+}
+
 void Context::GetDefaultPatchelFieldCodes(std::vector<std::int32_t>& codes) {
     for (std::int32_t code = 3; code <= 10; ++code) codes.push_back(code);
 }
-
-bool Context::IsPatchelVisible(const VNTPatchelID& id) { return !FindPatchel(id).AtEnd(); }

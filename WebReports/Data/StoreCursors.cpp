@@ -15,13 +15,13 @@ const Cursor& SameClass(const webreports_iterator_interface<typename Cursor::Ite
     return static_cast<const Cursor&>(other);
 }
 
+}  // namespace
+
 bool SitePartAccepts(const ValueSetCondition& sites, const std::string& name) {
     if (sites.mode == kFilterInclude) return sites.values.count(name) != 0;
     if (sites.mode == kFilterExclude) return sites.values.count(name) == 0;
     return true;
 }
-
-}  // namespace
 
 // ---- Patchels ----
 
@@ -54,6 +54,8 @@ bool patchel_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::in
 }
 
 const VNTPatchel& patchel_iterator_interface::Current() const { return store_->GetPatchel(*current_); }
+
+bool patchel_iterator_interface::CurrentFlags() const { return store_->IsVisible(*current_); }
 
 // ---- Computers ----
 

@@ -25,6 +25,11 @@
 
 class PatchelStore;
 
+// A site part of a filter lets the site's display name through (an
+// include part lists it, an exclude part does not; an inactive part lets
+// every name through).
+bool SitePartAccepts(const ValueSetCondition& sites, const std::string& name);
+
 // The Patchels of the Patchel store in identity order; visible when the
 // user's Patchel set of the database holds them.
 class patchel_iterator_interface : public webreports_iterator_interface<VNTPatchel, VNTPatchelID> {
@@ -41,6 +46,8 @@ public:
     bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
                          const VNTPatchelID& key) override;
     const VNTPatchel& Current() const override;
+    // The current Patchel is shown globally in its database.
+    bool CurrentFlags() const;
 
 private:
     void Bind(std::int32_t databaseID, WebReportsSession& session);

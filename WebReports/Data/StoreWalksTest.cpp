@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,8 +14,13 @@
 
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
+#include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
+#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
 
@@ -29,6 +35,16 @@ protected:
             patchel.SetFieldText("Category", ConstData(std::string(id == 50 ? "Security" : "Other")));
             CreateObject(*connection_, patchel);
         }
+        // Comments (one deleted) and result times on the two Patchels.
+        Execute(
+            "insert into PATCHEL_COMMENTS (SiteID, ID, Username, Comment, IsDeleted, RowID) values "
+            "(1, 50, 'ann', 'first look', 0, 1), (1, 50, 'ann', 'withdrawn', 1, 2), (1, 51, 'bob', 'gone', 1, 1)");
+        Execute(
+            "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, FirstBecameRelevant, LastBecameRelevant, "
+            "LastBecameNonRelevant, ReportNumber) values "
+            "(1, 50, 1000, 1, '2024-01-01 00:00:00', '2024-01-02 00:00:00', NULL, 1), "
+            "(1, 50, 1001, 0, NULL, NULL, '2024-01-03 00:00:00', 1), "
+            "(1, 51, 1000, 1, NULL, '2024-01-04 00:00:00', NULL, 1)");
         state_ = std::make_unique<SessionGlobalState>(configuration_);
         ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));
         // The same database through another server text, so the second
@@ -164,6 +180,220 @@ TEST_F(StoreWalksTest, PatchelsUsersAndLookUps) {
     std::vector<std::int32_t> codes;
     WebReportsDataContext::GetDefaultPatchelFieldCodes(codes);
     EXPECT_EQ(codes, (std::vector<std::int32_t>{3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(StoreWalksTest, CommentsAndVisibilityPerDatabase) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-3");
+    context->PrepareVisibleSets();
+    std::map<std::int32_t, std::vector<Comment>> comments;
+    EXPECT_EQ(context->GetPatchelComments(VNTPatchelID{1, 50}, comments), 2);
+    ASSERT_EQ(comments.size(), 2U);
+    for (const auto& [database, list] : comments) {
+        ASSERT_EQ(list.size(), 1U) << "the deleted comment is left out";
+        EXPECT_EQ(list[0].Text, "first look");
+    }
+    comments.clear();
+    EXPECT_EQ(context->GetPatchelComments(VNTPatchelID{1, 51}, comments), 0);
+    EXPECT_TRUE(comments.empty()) << "every comment deleted";
+
+    std::vector<std::pair<std::int32_t, VNTPatchelID>> walked;
+    for (auto handle = context->BeginPatchelComments(); !(handle == WebReportsDataContext::EndByPatchelID()); ++handle)
+        walked.emplace_back(handle.GetDatabaseID(), handle->first);
+    EXPECT_EQ(walked, (std::vector<std::pair<std::int32_t, VNTPatchelID>>{
+                          {0, {1, 50}}, {0, {1, 51}}, {1, {1, 50}}, {1, {1, 51}}}));
+    EXPECT_FALSE(context->FindPatchelComments(VNTPatchelID{1, 51}, 1).AtEnd());
+    EXPECT_TRUE(context->FindPatchelComments(VNTPatchelID{1, 52}, 1).AtEnd());
+
+    std::map<std::int32_t, bool> flags;
+    context->GetPatchelVisibilityFlags(VNTPatchelID{1, 50}, flags);
+    EXPECT_EQ(flags, (std::map<std::int32_t, bool>{{0, true}, {1, true}}));
+
+    // The report filter leaves out the second database.
+    std::unique_ptr<WebReportsDataContext> one = MakeContext("key-4");
+    one->GetReportFilter().GetDatabases().Exclude(1);
+    one->PrepareVisibleSets();
+    comments.clear();
+    EXPECT_EQ(one->GetPatchelComments(VNTPatchelID{1, 50}, comments), 1);
+    flags.clear();
+    one->GetPatchelVisibilityFlags(VNTPatchelID{1, 50}, flags);
+    EXPECT_EQ(flags, (std::map<std::int32_t, bool>{{0, true}}));
+}
+
+TEST_F(StoreWalksTest, ResultTimesCountedSplitAndPaired) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-5");
+    context->PrepareVisibleSets();
+    const VNTPatchelID first{1, 50};
+    const VNTPatchelID second{1, 51};
+
+    std::unordered_map<VNTPatchelID, std::int32_t> relevant;
+    std::unordered_map<VNTPatchelID, std::int32_t> other;
+    ReportProgress progress;
+    context->GetPatchelComputerCounts(VNTPatchelIDSet{}, relevant, other, progress);
+    EXPECT_TRUE(relevant.empty() && other.empty());
+    context->GetPatchelComputerCounts(VNTPatchelIDSet{first, second}, relevant, other, progress);
+    EXPECT_EQ(relevant, (std::unordered_map<VNTPatchelID, std::int32_t>{{first, 2}, {second, 2}}))
+        << "a computer once per database";
+    EXPECT_EQ(other, (std::unordered_map<VNTPatchelID, std::int32_t>{{first, 2}}));
+
+    std::vector<WebReportsComputerWithTime> relevantRows;
+    std::vector<WebReportsComputerWithTime> otherRows;
+    context->SplitPatchelComputers(
+        first, [&](const WebReportsComputerWithTime& row) { relevantRows.push_back(row); },
+        [&](const WebReportsComputerWithTime& row) { otherRows.push_back(row); });
+    ASSERT_EQ(relevantRows.size(), 2U);
+    ASSERT_EQ(otherRows.size(), 2U);
+    for (const WebReportsComputerWithTime& row : relevantRows) {
+        EXPECT_EQ(row.computer, 1000U);
+        EXPECT_EQ(row.name, name1000_);
+        EXPECT_EQ(row.lastReportTime, state_->FindSession(row.databaseID)->GetComputerStore().GetLastReportTime(1000));
+        EXPECT_TRUE(row.hasTime);
+        EXPECT_EQ(row.time, ZonedTimeFromSeconds(1704153600)) << "2024-01-02, when it last became relevant";
+        EXPECT_FALSE(row.timeText.empty());
+    }
+    for (const WebReportsComputerWithTime& row : otherRows) {
+        EXPECT_EQ(row.computer, 1001U);
+        EXPECT_EQ(row.time, ZonedTimeFromSeconds(1704240000)) << "2024-01-03, when it last stopped being relevant";
+    }
+
+    PatchelComputerPairs pairs;
+    std::int32_t count = 0;
+    context->ListPatchelComputerPairs({second, VNTPatchelID{1, 999}, first}, pairs, count);
+    EXPECT_EQ(count, 6);
+    ASSERT_EQ(pairs.size(), 2U) << "an unknown Patchel is passed over";
+    EXPECT_EQ(pairs[first].size(), 4U);
+    ASSERT_EQ(pairs[second].size(), 2U);
+    EXPECT_TRUE(pairs[second][0].relevant);
+    EXPECT_EQ(pairs[second][0].firstBecameRelevant, 0) << "never";
+    EXPECT_EQ(pairs[second][0].lastBecameRelevant, 1704326400);
+
+    // The walk over every Patchel's results: the hidden Patchel is passed
+    // over, and a computer the user may not see.
+    std::unique_ptr<WebReportsDataContext> filtered = MakeContext("key-6");
+    filtered->GetReportFilter().GetPatchels().AddCategory("Security", true);
+    filtered->GetRestrictionFilter().GetComputers().properties.AddCondition(
+        PropertyCondition("Computer Name", name1000_), true);
+    filtered->PrepareVisibleSets();
+    std::multiset<std::pair<std::int32_t, ComputerID>> results;
+    for (auto handle = filtered->BeginAllPatchelResults(); !(handle == WebReportsDataContext::EndByPatchelID());
+         ++handle) {
+        EXPECT_EQ(handle.GetCursor().CurrentPatchel(), first);
+        results.emplace(handle.GetDatabaseID(), handle->first);
+    }
+    EXPECT_EQ(results, (std::multiset<std::pair<std::int32_t, ComputerID>>{{0, 1000}, {1, 1000}}));
+    std::size_t all = 0;
+    for (auto handle = context->BeginAllPatchelResults(); !handle.AtEnd(); ++handle)
+        if (handle.GetCursor().CurrentPatchel().ID >= 50) ++all;
+    EXPECT_EQ(all, 6U);
+}
+
+TEST_F(StoreWalksTest, VisiblePatchelsByKindAndPrefix) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-7");
+    context->PrepareVisibleSets();
+    const auto list = [&](const std::string& prefix) {
+        VNTPatchelIDSet out;
+        ReportProgress progress;
+        context->ListVisiblePatchels(out, PatchelKind::Patchel, prefix, progress);
+        return out.count(VNTPatchelID{1, 50}) + out.count(VNTPatchelID{1, 51});
+    };
+    EXPECT_EQ(list(""), 2U) << "each Patchel once, though two databases show it";
+    EXPECT_EQ(list("patchel 5"), 2U);
+    EXPECT_EQ(list("patchel 50"), 1U);
+    EXPECT_EQ(list("atchel"), 0U) << "only the start of the name counts";
+    VNTPatchelIDSet tasks;
+    ReportProgress progress;
+    context->ListVisiblePatchels(tasks, PatchelKind::Task, "", progress);
+    EXPECT_EQ(tasks.count(VNTPatchelID{1, 50}), 0U);
+}
+
+TEST_F(StoreWalksTest, PropertiesAndEndHandles) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-8");
+    context->PrepareVisibleSets();
+    const RetrievedPropertyStore& properties = state_->FindSession(0)->GetRetrievedPropertyStore();
+    std::map<std::int32_t, std::size_t> listed;
+    for (auto handle = context->BeginProperties(); !(handle == WebReportsDataContext::EndByPropertyKey()); ++handle) {
+        EXPECT_TRUE(properties.IsListed(handle->first));
+        ++listed[handle.GetDatabaseID()];
+    }
+    EXPECT_EQ(listed, (std::map<std::int32_t, std::size_t>{{0, properties.GetListedProperties().size()},
+                                                           {1, properties.GetListedProperties().size()}}));
+    std::size_t plain = 0;
+    for (const auto& [id, property] : properties.GetProperties()) plain += property.IsAnalysis() ? 0 : 1;
+    std::size_t shown = 0;
+    for (auto handle = context->BeginAnalysisProperties(); !handle.AtEnd(); ++handle)
+        if (handle.GetDatabaseID() == 0 && !handle->second.IsAnalysis()) ++shown;
+    EXPECT_EQ(shown, plain) << "a property that no analysis gives is always shown";
+    const RetrievedPropertyID name = state_->FindSession(0)->FindRetrievedPropertyID("Computer Name");
+    EXPECT_FALSE(context->FindProperty(name, 1).AtEnd());
+    EXPECT_FALSE(context->FindAnalysisProperty(name, 0).AtEnd());
+
+    // Any end handle ends any walk; a walk that stands somewhere equals none.
+    EXPECT_TRUE(WebReportsDataContext::ComputerCommentHandle() == WebReportsDataContext::EndByHistoryKey());
+    EXPECT_FALSE(context->BeginComputers() == WebReportsDataContext::EndByCustomSiteKey());
+}
+
+TEST_F(StoreWalksTest, CustomSitesPassBothFiltersSiteParts) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-9");
+    WebReportsSession& session = *state_->FindSession(0);
+    custom_site_iterator_interface cursor;
+    const auto visible = [&](const std::string& name) {
+        return cursor.IsVisibleToUser(*context, 0, session, name.empty() ? CustomSiteName() : CustomSiteName(name));
+    };
+    EXPECT_TRUE(visible("") && visible("alpha")) << "both parts off";
+    context->GetReportFilter().GetSites() = ValueSetCondition{kFilterInclude, {"alpha"}};
+    EXPECT_TRUE(visible("alpha"));
+    EXPECT_FALSE(visible("beta"));
+    EXPECT_FALSE(visible("")) << "a plain walk shows none under an include part";
+    context->GetRestrictionFilter().GetSites() = ValueSetCondition{kFilterExclude, {"alpha"}};
+    EXPECT_FALSE(visible("alpha"));
+}
+
+WebReportsAnalysis Row(const std::string& issuer, std::int64_t seconds, bool global, bool active = true) {
+    WebReportsAnalysis row;
+    row.issuer = issuer;
+    row.issueTime = ZonedTimeFromSeconds(seconds);
+    row.global = global;
+    row.status = !active  ? ActivationStatus::NotActivated
+                 : global ? ActivationStatus::ActivatedGlobally
+                          : ActivationStatus::ActivatedLocally;
+    return row;
+}
+
+// Which activations the analysis pages keep per analysis.
+TEST(ActivationRowsTest, GlobalRowsWinAndEachIssuerKeepsItsNewest) {
+    struct Case {
+        const char* what;
+        std::vector<WebReportsAnalysis> added;
+        std::vector<std::pair<std::string, std::int64_t>> kept;
+    };
+    const std::vector<Case> cases = {
+        {"a local row after an active global one is dropped",
+         {Row("", 100, true), Row("ann", 200, false)},
+         {{"", 100}}},
+        {"the newer local row of an issuer replaces the older",
+         {Row("ann", 100, false), Row("bob", 150, false), Row("ann", 200, false)},
+         {{"bob", 150}, {"ann", 200}}},
+        {"an older local row of an issuer is dropped",
+         {Row("ann", 200, false), Row("ann", 100, false)},
+         {{"ann", 200}}},
+        {"a global row replaces every local row",
+         {Row("ann", 100, false), Row("bob", 150, false), Row("", 50, true)},
+         {{"", 50}}},
+        {"an older global row after an active global one is dropped",
+         {Row("", 200, true), Row("", 100, true)},
+         {{"", 200}}},
+        {"an inactive global row does not hold local rows back",
+         {Row("", 200, true, false), Row("ann", 100, false)},
+         {{"", 200}, {"ann", 100}}},
+    };
+    const VNTPatchelID analysis{1, 7};
+    for (const Case& c : cases) {
+        ActivationRows rows;
+        for (const WebReportsAnalysis& row : c.added) WebReportsDataContext::AddActivationRow(rows, analysis, row);
+        std::vector<std::pair<std::string, std::int64_t>> kept;
+        for (const WebReportsAnalysis& row : rows[analysis])
+            kept.emplace_back(row.issuer, Instant::FromZonedTime(row.issueTime).GetSeconds());
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ using AnalysisActivationIDs = std::set<std::uint32_t>;
 
 class AnalysisStore {
 public:
+    // The activations of each analysis that has any.
+    using AnalysisMap = std::unordered_map<VNTPatchelID, AnalysisActivationIDs>;
+
     explicit AnalysisStore(const SiteIndex& sites);
     AnalysisStore(const AnalysisStore&) = delete;
     AnalysisStore& operator=(const AnalysisStore&) = delete;
@@ -98,6 +101,7 @@ public:
 
     const AnalysisActivationMap& GetActivations() const { return activations_; }
     const AnalysisActivationIDs& GetActivationIDs() const { return activationIDs_; }
+    const AnalysisMap& GetAnalyses() const { return analyses_; }
     const AnalysisActivation& GetHeartbeatActivation() const { return heartbeat_; }
     const MastheadOperator& GetOperator() const { return operator_; }
 
@@ -111,7 +115,7 @@ private:
     const SiteIndex& sites_;
     AnalysisActivationIDs activationIDs_;
     AnalysisActivationMap activations_;
-    std::unordered_map<VNTPatchelID, AnalysisActivationIDs> analyses_;
+    AnalysisMap analyses_;
     AnalysisActivation heartbeat_;
     StoreSignal changed_;
 };

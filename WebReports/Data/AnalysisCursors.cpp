@@ -1,0 +1,177 @@
+#include "WebReports/Data/AnalysisCursors.h"
+
+#include "WebReports/Sessions/WebReportsSession.h"
+
+namespace {
+
+template <typename Set>
+const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseID) {
+    const auto found = sets.find(databaseID);
+    return found == sets.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+// ---- Analysis activations ----
+
+void analysis_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                        const std::uint32_t&) {
+    map_ = &session.GetAnalysisStore().GetActivations();
+    current_ = map_->begin();
+}
+
+void analysis_iterator_interface::Seek(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                       const std::uint32_t& key) {
+    map_ = &session.GetAnalysisStore().GetActivations();
+    current_ = map_->find(key);
+}
+
+bool analysis_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = static_cast<const analysis_iterator_interface&>(other);
+    return map_ == cursor.map_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool analysis_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                                  const std::uint32_t&) {
+    const SiteID site = current_->second.GetAnalysisID(session.GetSiteIndex()).first;
+    return session.GetSiteStore().HasSite(site);
+}
+
+// ---- Analyses with their best activation ----
+
+void patchel_analysis_iterator_interface::Load() {
+    best_ = AtEnd() ? 0 : store_->GetActivationForAnalysis(current_->first);
+}
+
+void patchel_analysis_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                                const VNTPatchelID&) {
+    store_ = &session.GetAnalysisStore();
+    map_ = &store_->GetAnalyses();
+    current_ = map_->begin();
+    Load();
+}
+
+void patchel_analysis_iterator_interface::Seek(WebReportsDataContext& context, std::int32_t databaseID,
+                                               WebReportsSession& session, const VNTPatchelID& key) {
+    Begin(context, databaseID, session, key);
+    current_ = map_->find(key);
+    Load();
+}
+
+void patchel_analysis_iterator_interface::Next() {
+    ++current_;
+    Load();
+}
+
+bool patchel_analysis_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = static_cast<const patchel_analysis_iterator_interface&>(other);
+    return map_ == cursor.map_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+// ---- Retrieved properties ----
+
+void analysis_property_iterator_interface::Begin(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                                 const RetrievedPropertyID&) {
+    store_ = &session.GetRetrievedPropertyStore();
+    map_ = &store_->GetProperties();
+    current_ = map_->begin();
+}
+
+void analysis_property_iterator_interface::Seek(WebReportsDataContext&, std::int32_t, WebReportsSession& session,
+                                                const RetrievedPropertyID& key) {
+    store_ = &session.GetRetrievedPropertyStore();
+    map_ = &store_->GetProperties();
+    current_ = map_->find(key);
+}
+
+bool analysis_property_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = static_cast<const analysis_property_iterator_interface&>(other);
+    return map_ == cursor.map_ && (AtEnd() ? cursor.AtEnd() : !cursor.AtEnd() && current_ == cursor.current_);
+}
+
+bool analysis_property_iterator_interface::PassesPropertyRule(WebReportsSession& session,
+                                                              const RetrievedProperty& property) {
+    if (!property.IsAnalysis()) return true;
+    const VNTPatchelID analysis{property.GetID().SiteID, property.GetID().AnalysisID};
+    if (!session.GetSiteStore().HasSite(analysis.Site)) return false;
+    const PatchelStore& patchels = session.GetPatchelStore();
+    if (!patchels.HasPatchel(analysis) || patchels.GetPatchel(analysis).IsDeleted()) return false;
+    const AnalysisStore& analyses = session.GetAnalysisStore();
+    for (const std::uint32_t activation : analyses.GetActivationsOfAnalysis(analysis))
+        if (analyses.HasActivation(activation) && analyses.GetActivation(activation).IsActive()) return true;
+    return false;
+}
+
+bool analysis_property_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t,
+                                                           WebReportsSession& session, const RetrievedPropertyID&) {
+    return PassesPropertyRule(session, current_->second);
+}
+
+bool property_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                  const RetrievedPropertyID&) {
+    return store_->IsListed(current_->first);
+}
+
+bool analysis_visible_property_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t,
+                                                                   WebReportsSession& session,
+                                                                   const RetrievedPropertyID&) {
+    const RetrievedProperty& property = current_->second;
+    if (!PassesPropertyRule(session, property)) return false;
+    if (!property.IsAnalysis()) return true;
+    return session.GetPatchelStore().IsVisible(VNTPatchelID{property.GetID().SiteID, property.GetID().AnalysisID});
+}
+
+// ---- Result times of every Patchel ----
+
+void patchel_all_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session) {
+    computers_ = FindSet(visibleComputers_, databaseID);
+    patchels_ = FindSet(visiblePatchels_, databaseID);
+    store_ = &session.GetPatchelStore();
+    map_ = &session.GetPatchelResultTimeStore().GetResultMap();
+}
+
+bool patchel_all_result_iterator_interface::Passes() const {
+    const VNTPatchelID& id = patchel_->first;
+    if (patchels_ != nullptr && patchels_->count(id) == 0) return false;
+    if (store_->GetAllIDs().count(id) == 0) return false;
+    if (store_->GetPatchel(id).GetKind() != PatchelKind::Patchel) return false;
+    return store_->IsVisible(id) && !patchel_->second.empty();
+}
+
+void patchel_all_result_iterator_interface::SettleOnPatchel() {
+    while (patchel_ != map_->end() && !Passes()) ++patchel_;
+    if (patchel_ != map_->end()) result_ = patchel_->second.begin();
+}
+
+void patchel_all_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
+                                                  WebReportsSession& session, const VNTPatchelID&) {
+    Bind(databaseID, session);
+    patchel_ = map_->begin();
+    SettleOnPatchel();
+}
+
+void patchel_all_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
+                                                 WebReportsSession& session, const VNTPatchelID& key) {
+    Bind(databaseID, session);
+    patchel_ = map_->find(key);
+    if (patchel_ != map_->end() && patchel_->second.empty()) patchel_ = map_->end();
+    if (patchel_ != map_->end()) result_ = patchel_->second.begin();
+}
+
+void patchel_all_result_iterator_interface::Next() {
+    if (++result_ != patchel_->second.end()) return;
+    ++patchel_;
+    SettleOnPatchel();
+}
+
+bool patchel_all_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
+    const auto& cursor = static_cast<const patchel_all_result_iterator_interface&>(other);
+    if (map_ != cursor.map_) return false;
+    if (AtEnd() || cursor.AtEnd()) return AtEnd() && cursor.AtEnd();
+    return patchel_ == cursor.patchel_ && result_ == cursor.result_;
+}
+
+bool patchel_all_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                            const VNTPatchelID&) {
+    return computers_ != nullptr && computers_->count(result_->first) != 0;
+}

@@ -1,0 +1,256 @@
+// The data context's computations for report pages: aggregates over the
+// visible items of every database, each made of the store walks so that it
+// sees exactly what the user may see.
+
+#include <algorithm>
+#include <cctype>
+
+#include "Database/Queries/Computers/UserInfo.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogStream.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Text/DateTimeTexts.h"
+
+using Context = WebReportsDataContext;
+
+namespace {
+
+void LogDebug(const char* text) {
+    if (LogManager::IsLogEnabled("debug")) LogStream("debug") << text;
+}
+
+// The text lower-cased (ASCII) without its leading white space begins with
+// the prefix; an empty prefix matches everything.
+bool NameBeginsWith(const std::string& name, const std::string& prefix) {
+    if (prefix.empty()) return true;
+    std::size_t start = 0;
+    while (start < name.size() && std::isspace(static_cast<unsigned char>(name[start])) != 0) ++start;
+    if (name.size() - start < prefix.size()) return false;
+    for (std::size_t index = 0; index < prefix.size(); ++index)
+        if (std::tolower(static_cast<unsigned char>(name[start + index])) != static_cast<unsigned char>(prefix[index]))
+            return false;
+    return true;
+}
+
+// Group starts and ends, computer-group and management-rights actions are
+// not listed with the actions taken on Patchels.
+bool IsListedActionKind(std::int32_t kind) {
+    return kind != ActionKind::GroupStart && kind != ActionKind::GroupEnd && kind != ActionKind::ComputerGroup &&
+           kind != ActionKind::ManagementRights;
+}
+
+bool IssuedBefore(const WebReportsAnalysis& a, const WebReportsAnalysis& b) {
+    return Instant::FromZonedTime(a.issueTime) < Instant::FromZonedTime(b.issueTime);
+}
+
+// The Patchel an action was made from, as the action's database names it.
+VNTPatchelID SourcePatchel(WebReportsSession& session, const Action& action) {
+    return action.GetPatchelID(session.GetActionStore().GetContext().sites);
+}
+
+}  // namespace
+
+bool Context::IsPatchelVisible(const VNTPatchelID& id) {
+    LogDebug("Checking a patchel...");
+    return !FindPatchel(id).AtEnd();
+}
+
+void Context::GetPatchelComputerCounts(const VNTPatchelIDSet& patchels,
+                                       std::unordered_map<VNTPatchelID, std::int32_t>& relevant,
+                                       std::unordered_map<VNTPatchelID, std::int32_t>& other,
+                                       ReportProgress& progress) {
+    LogDebug("Getting computer counts for patchels...");
+    progress.Start(static_cast<std::uint32_t>(patchels.size()));
+    for (const VNTPatchelID& id : patchels) {
+        progress.Step();
+        for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result)
+            ++(result->second.IsRelevant != 0 ? relevant : other)[id];
+    }
+}
+
+void Context::CountPatchelActions(const VNTPatchelIDSet& patchels,
+                                  std::unordered_map<VNTPatchelID, std::int32_t>& counts) {
+    LogDebug("Counting the actions on a patchel");
+    for (ActionHandle handle = BeginActions(); !handle.AtEnd(); ++handle) {
+        const Action& action = *handle->second;
+        if (!IsListedActionKind(action.GetKind()) || !action.HasSourcePatchelID()) continue;
+        const VNTPatchelID source = SourcePatchel(handle.GetSession(), action);
+        if (patchels.count(source) == 0) continue;
+        if (!BeginActionResults(handle.GetDatabaseID(), handle->first).AtEnd()) ++counts[source];
+    }
+}
+
+void Context::ListVisiblePatchels(VNTPatchelIDSet& out, PatchelKind kind, const std::string& prefix,
+                                  ReportProgress& progress) {
+    LogDebug("Getting a list of all visible patchels...");
+    progress.Start(static_cast<std::uint32_t>(CountVisiblePatchels()));
+    for (PatchelHandle handle = BeginPatchels(); !handle.AtEnd(); ++handle) {
+        progress.Step();
+        const VNTPatchel& patchel = *handle;
+        if (patchel.GetKind() != kind || !handle.GetCursor().CurrentFlags()) continue;
+        if (NameBeginsWith(patchel.GetName(), prefix)) out.insert(patchel.GetPatchelID());
+    }
+}
+
+void Context::ListActions(const std::set<std::string>& issuers, const ActionSummaryReceiver& receiver,
+                          const std::string& prefix) {
+    LogDebug("Getting all actions...");
+    for (ActionHandle handle = BeginActions(); !handle.AtEnd(); ++handle) {
+        const Action& action = *handle->second;
+        if (!IsListedActionKind(action.GetKind()) || !action.GetSMIMEFields().HasIssuer()) continue;
+        if (!issuers.empty() && issuers.count(action.GetSMIMEFields().GetIssuer()) == 0) continue;
+        if (!NameBeginsWith(action.GetDisplayName(), prefix)) continue;
+        WebReportsActionWithStatus summary;
+        summary.action = &action;
+        summary.databaseID = handle.GetDatabaseID();
+        summary.context = this;
+        if (SummarizeActionResults(handle.GetDatabaseID(), handle->first, action, summary)) receiver(summary);
+    }
+}
+
+void Context::ListPatchelActions(const VNTPatchelID& patchel, const ActionSummaryReceiver& receiver) {
+    for (ActionHandle handle = BeginActions(); !handle.AtEnd(); ++handle) {
+        const Action& action = *handle->second;
+        if (!action.HasSourcePatchelID() || !(SourcePatchel(handle.GetSession(), action) == patchel)) continue;
+        WebReportsActionWithStatus summary;
+        summary.action = &action;
+        summary.databaseID = handle.GetDatabaseID();
+        summary.context = this;
+        if (SummarizeActionResults(handle.GetDatabaseID(), handle->first, action, summary)) receiver(summary);
+    }
+}
+
+bool Context::SummarizeActionResults(std::int32_t databaseID, ActionID actionID, const Action& action,
+                                     WebReportsActionWithStatus& summary) {
+    const ActionSettings* settings = action.GetSettings();
+    const std::uint32_t retryLimit = settings != nullptr && settings->GetHasRetry() ? settings->GetRetryCount() : 0;
+    bool counted = false;
+    for (ActionResultHandle result = BeginActionResults(databaseID, actionID); !result.AtEnd(); ++result) {
+        const std::string status =
+            GetActionStatusName(GetDisplayStatus(*result->second, retryLimit), action.HasSourcePatchelID());
+        ++summary.total;
+        ++summary.statusCounts[status];
+        counted = true;
+    }
+    return counted;
+}
+
+void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
+                                       std::int32_t& count) {
+    LogDebug("Getting a list of patchel computer pairs...");
+    for (const VNTPatchelID& id : patchels) {
+        if (FindPatchel(id).AtEnd()) continue;
+        for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result) {
+            PatchelComputerPair pair;
+            pair.computer.name = GetComputerName(result.GetDatabaseID(), result->first);
+            pair.computer.computer = result->first;
+            pair.computer.databaseID = result.GetDatabaseID();
+            pair.relevant = result->second.IsRelevant != 0;
+            pair.firstBecameRelevant = result->second.FirstRelevant;
+            pair.lastBecameRelevant = result->second.LastRelevant;
+            pair.lastBecameNonrelevant = result->second.LastNonRelevant;
+            pairs[id].push_back(std::move(pair));
+            ++count;
+        }
+    }
+    LogDebug("Done with access...");
+}
+
+void Context::SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerRowReceiver& relevant,
+                                    const ComputerRowReceiver& other) {
+    for (PatchelResultHandle result = BeginPatchelResults(patchel); !result.AtEnd(); ++result) {
+        WebReportsComputerWithTime row;
+        row.name = GetComputerName(result.GetDatabaseID(), result->first);
+        row.computer = result->first;
+        row.databaseID = result.GetDatabaseID();
+        const ComputerReportTimeHandle time = FindComputerReportTime(result.GetDatabaseID(), result->first);
+        if (!time.AtEnd()) row.lastReportTime = time->second;
+        const bool isRelevant = result->second.IsRelevant != 0;
+        const std::int32_t seconds = isRelevant ? result->second.LastRelevant : result->second.LastNonRelevant;
+        if (seconds != 0) {
+            row.hasTime = true;
+            row.time = ZonedTimeFromSeconds(seconds);
+            row.timeText = FormatShortLocalDateTime(seconds);
+        }
+        (isRelevant ? relevant : other)(row);
+    }
+}
+
+std::int32_t Context::GetPatchelComments(const VNTPatchelID& patchel,
+                                         std::map<std::int32_t, std::vector<Comment>>& out) {
+    std::set<std::int32_t> databases;
+    GetGlobalState().CollectAcceptedDatabaseIDs(GetRestrictionFilter(), GetReportFilter(), databases);
+    std::int32_t count = 0;
+    for (const std::int32_t databaseID : databases) {
+        const PatchelCommentHandle found = FindPatchelComments(patchel, databaseID);
+        if (found.AtEnd()) continue;
+        std::vector<Comment> copies;
+        for (const auto& [row, comment] : found->second)
+            if (!comment.IsDeleted) copies.push_back(comment);
+        if (copies.empty()) continue;
+        count += static_cast<std::int32_t>(copies.size());
+        out[databaseID] = std::move(copies);
+    }
+    return count;
+}
+
+void Context::GetPatchelVisibilityFlags(const VNTPatchelID& patchel, std::map<std::int32_t, bool>& out) {
+    std::set<std::int32_t> databases;
+    GetGlobalState().CollectAcceptedDatabaseIDs(GetRestrictionFilter(), GetReportFilter(), databases);
+    for (const std::int32_t databaseID : databases) {
+        const PatchelHandle found = FindPatchelInDatabase(patchel, databaseID);
+        if (!found.AtEnd()) out[databaseID] = found.GetCursor().CurrentFlags();
+    }
+}
+
+bool Context::IsGlobalActivation(std::int32_t databaseID, const AnalysisActivation& activation) {
+    if (!activation.GetSMIMEFields().HasIssuer()) return true;
+    const UserHandle user = FindUser(databaseID, activation.GetSMIMEFields().GetIssuer());
+    if (user.AtEnd()) return true;
+    return IsMasterOperator(user.GetSession().GetActionSiteMasthead(), user->second);
+}
+
+void Context::FillActivationRow(const AnalysisActivation& activation, std::uint32_t activationID, bool global,
+                                WebReportsAnalysis& row) {
+    row.name = activation.GetName();
+    row.global = global;
+    row.activationID = activationID;
+    if (!activation.IsActive()) {
+        row.status = ActivationStatus::NotActivated;
+        return;
+    }
+    row.status = global ? ActivationStatus::ActivatedGlobally : ActivationStatus::ActivatedLocally;
+    if (activation.GetSMIMEFields().HasIssuer()) {
+        row.issuer = activation.GetSMIMEFields().GetIssuer();
+        row.hasIssueTime = activation.GetSMIMEFields().HasTimeIssued();
+        row.issueTime = activation.GetSMIMEFields().GetTimeIssued();
+    }
+}
+
+void Context::AddActivationRow(std::map<VNTPatchelID, std::vector<WebReportsAnalysis>>& rows,
+                               const VNTPatchelID& analysis, const WebReportsAnalysis& row) {
+    const auto found = rows.find(analysis);
+    if (found == rows.end()) {
+        rows[analysis] = {row};
+        return;
+    }
+    std::vector<WebReportsAnalysis>& list = found->second;
+    const bool globalActiveFirst = !list.empty() && list.front().status == ActivationStatus::ActivatedGlobally;
+    if (row.global) {
+        if (globalActiveFirst && IssuedBefore(row, list.front())) return;
+        list = {row};
+        return;
+    }
+    if (globalActiveFirst) return;
+    for (auto existing = list.begin(); existing != list.end(); ++existing) {
+        if (existing->issuer != row.issuer) continue;
+        if (!IssuedBefore(*existing, row)) return;
+        list.erase(existing);
+        break;
+    }
+    list.push_back(row);
+}

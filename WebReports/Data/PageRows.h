@@ -1,0 +1,75 @@
+#pragma once
+// The rows the data context's page computations fill for the report pages:
+// an action with the counts of its results by status, a computer with its
+// last report time, a Patchel's result on one computer, and an analysis
+// activation as the analysis pages list it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Database/Objects/StoreIdentities.h"
+#include "Sharewell/Time/Instant.h"
+#include "Sharewell/Time/ZonedTime.h"
+
+class Action;
+class WebReportsDataContext;
+
+struct WebReportsActionWithStatus {
+    const Action* action = nullptr;
+    std::int32_t databaseID = -1;
+    WebReportsDataContext* context = nullptr;
+    // Left to the page.
+    std::int32_t firstNumber = 0;
+    std::int32_t secondNumber = 0;
+    bool pageFlag = false;
+    // The visible results by status text, and their total.
+    std::unordered_map<std::string, std::int32_t> statusCounts = std::unordered_map<std::string, std::int32_t>(100);
+    std::int32_t total = 0;
+};
+using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatus&)>;
+
+struct WebReportsComputerWithTime {
+    std::string name;
+    ComputerID computer = 0;
+    std::int32_t databaseID = -1;
+    Instant lastReportTime;  // zero when unknown
+    // The time the row is about (when it became relevant or not), with its
+    // text in the server's local time; unset for never.
+    bool hasTime = false;
+    ZonedTime time;
+    std::string timeText;
+};
+using ComputerRowReceiver = std::function<void(const WebReportsComputerWithTime&)>;
+
+// A computer row with the four fields of the Patchel's result on it.
+struct PatchelComputerPair {
+    WebReportsComputerWithTime computer;
+    bool relevant = false;
+    std::int32_t firstBecameRelevant = 0;
+    std::int32_t lastBecameRelevant = 0;
+    std::int32_t lastBecameNonrelevant = 0;
+};
+using PatchelComputerPairs = std::unordered_map<VNTPatchelID, std::vector<PatchelComputerPair>>;
+
+enum class ActivationStatus : std::int32_t {
+    NotActivated = 0,
+    ActivatedGlobally = 1,
+    ActivatedLocally = 2,
+    Deleted = 3
+};
+
+struct WebReportsAnalysis {
+    std::string name;
+    std::string issuer;
+    bool hasIssueTime = false;
+    ZonedTime issueTime;
+    ActivationStatus status = ActivationStatus::NotActivated;
+    bool global = false;
+    std::uint32_t activationID = 0;
+};
+// The rows the analysis pages show, per analysis.
+using ActivationRows = std::map<VNTPatchelID, std::vector<WebReportsAnalysis>>;
