@@ -168,6 +168,22 @@ public:
     virtual bool HasSiteNamed(std::string_view name) { return FindSiteByDisplayName(name).has_value(); }
     // The folder of a site's files in a database's session (empty when none).
     virtual FileLocation GetSiteFolder(std::int32_t /*databaseID*/, std::int32_t /*siteID*/) { return FileLocation(); }
+    // The folder and the URL path ("<folder name>/Sites/<site name>") of a
+    // site named by its display name in a database's session (a plain name
+    // compared ignoring case); empty without a session, NoSuchSite for a
+    // plain name the database does not hold.
+    virtual FileLocation GetSiteFolderByName(std::int32_t /*databaseID*/, std::string_view /*name*/) {
+        return FileLocation();
+    }
+    virtual std::string GetSiteURLByName(std::int32_t /*databaseID*/, std::string_view /*name*/) {
+        return std::string();
+    }
+    // Where a web report's files are served: a report kept in a site under
+    // "<base>/<sites web path>/<site URL path>/", any other under
+    // "<base>/<report files folder name>/<number>/". The base is the
+    // configured host URL, or the configured scheme with `host` when one is
+    // given.
+    std::string GetWebReportURL(const WebReportID& id, const std::string& host);
     // The text equals "ActionSite (" + the database's name + ")" byte for byte.
     bool IsActionSiteDisplayName(std::int32_t databaseID, std::string_view text);
 

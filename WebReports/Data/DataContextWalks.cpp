@@ -1,6 +1,7 @@
 // The data context's store walks and its look-ups over the sessions.
 
 #include "Store/Property/ReservedProperties.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -342,6 +343,15 @@ std::string Context::GetPatchelSiteDisplayName(const VNTPatchelID& id) {
             return found->GetSMIMEFields().GetCustomSiteName().GetDisplayName();
     }
     return GetSiteDisplayName(id.Site);
+}
+
+std::string Context::GetWebReportURL(const WebReportID& id, const std::string& host) {
+    const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    const std::string base = host.empty() ? configuration.GetHostURL() : configuration.GetHostScheme() + "://" + host;
+    if (id.Site && id.DatabaseID)
+        return base + "/" + configuration.GetSitesWebPath() + "/" +
+               GetSiteURLByName(*id.DatabaseID, GetSiteDisplayName(*id.Site)) + "/";
+    return base + "/" + configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(id.ObjectID) + "/";
 }
 
 void Context::GetDefaultPatchelFieldCodes(std::vector<std::int32_t>& codes) {

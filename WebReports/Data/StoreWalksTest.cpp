@@ -14,6 +14,7 @@
 
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
@@ -329,6 +330,16 @@ TEST_F(StoreWalksTest, PropertiesAndEndHandles) {
     // Any end handle ends any walk; a walk that stands somewhere equals none.
     EXPECT_TRUE(WebReportsDataContext::ComputerCommentHandle() == WebReportsDataContext::EndByHistoryKey());
     EXPECT_FALSE(context->BeginComputers() == WebReportsDataContext::EndByCustomSiteKey());
+}
+
+TEST_F(StoreWalksTest, WebReportURLsOutsideSites) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-10");
+    WebReportsConfiguration::Instance().Reload();
+    const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    const WebReportID report(std::nullopt, 7, 0, false);
+    EXPECT_EQ(context->GetWebReportURL(report, ""), configuration.GetHostURL() + "/ReportFiles/7/");
+    EXPECT_EQ(context->GetWebReportURL(report, "web.example:8080"),
+              configuration.GetHostScheme() + "://web.example:8080/ReportFiles/7/");
 }
 
 TEST_F(StoreWalksTest, CustomSitesPassBothFiltersSiteParts) {

@@ -35,3 +35,28 @@ FileLocation SessionDataContext::GetSiteFolder(std::int32_t databaseID, std::int
     if (session == snapshot.sessions->end() || !session->second->GetSiteStore().HasSite(siteID)) return FileLocation();
     return session->second->GetSiteFolder(siteID);
 }
+
+SiteID SessionDataContext::SiteOfName(WebReportsSession& session, const std::string& databaseName,
+                                      std::string_view name) {
+    const VNTSiteStore& sites = session.GetSiteStore();
+    if (name != "ActionSite (" + databaseName + ")") return sites.FindSiteIDByName(std::string(name));
+    for (const auto& [site, record] : sites.GetSiteMap())
+        if (record.IsActionSite()) return site;
+    throw NoSuchSite();
+}
+
+FileLocation SessionDataContext::GetSiteFolderByName(std::int32_t databaseID, std::string_view name) {
+    SessionsSnapshot snapshot;
+    if (!sessions_.GetSessions(snapshot) || snapshot.sessions == nullptr) return FileLocation();
+    const auto session = snapshot.sessions->find(databaseID);
+    if (session == snapshot.sessions->end()) return FileLocation();
+    return session->second->GetSiteFolder(SiteOfName(*session->second, GetDatabaseName(databaseID), name));
+}
+
+std::string SessionDataContext::GetSiteURLByName(std::int32_t databaseID, std::string_view name) {
+    SessionsSnapshot snapshot;
+    if (!sessions_.GetSessions(snapshot) || snapshot.sessions == nullptr) return std::string();
+    const auto session = snapshot.sessions->find(databaseID);
+    if (session == snapshot.sessions->end()) return std::string();
+    return session->second->GetSiteURLPath(SiteOfName(*session->second, GetDatabaseName(databaseID), name));
+}

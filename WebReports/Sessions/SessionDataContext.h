@@ -19,7 +19,13 @@ public:
     // <data folder>/Sites/<site name> of the database's session; empty when
     // the database or the site is unknown.
     FileLocation GetSiteFolder(std::int32_t databaseID, std::int32_t siteID) override;
+    FileLocation GetSiteFolderByName(std::int32_t databaseID, std::string_view name) override;
+    std::string GetSiteURLByName(std::int32_t databaseID, std::string_view name) override;
 
 private:
+    // The site of a display name in one session: the action site's display
+    // name gives the action site, any other the site of that plain name.
+    static SiteID SiteOfName(WebReportsSession& session, const std::string& databaseName, std::string_view name);
+
     SessionGlobalState& sessions_;
 };

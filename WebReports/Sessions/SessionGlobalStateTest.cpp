@@ -468,6 +468,15 @@ TEST_F(SessionGlobalStateTest, TheDataContextLooksSitesUpInTheSessions) {
     EXPECT_EQ(context.GetSiteDisplayName(4242), "");
     EXPECT_FALSE(context.FindSiteByDisplayName("ActionSite (Other)").has_value());
     EXPECT_TRUE(context.GetSiteFolder(5, kActionSiteID).GetSystemPath().empty());
+    // By display name: the action site's, or a plain name in any case.
+    const std::string urlPath = role_->DriverFormSettings().Server + "/Sites/ActionSite";
+    EXPECT_EQ(context.GetSiteURLByName(0, "ActionSite (Main)"), urlPath);
+    EXPECT_EQ(context.GetSiteURLByName(0, "actionsite"), urlPath);
+    EXPECT_EQ(context.GetSiteFolderByName(0, "ActionSite (Main)").GetSystemPath(),
+              context.GetSiteFolder(0, kActionSiteID).GetSystemPath());
+    EXPECT_THROW(context.GetSiteURLByName(0, "ActionSite (Other)"), NoSuchSite);
+    EXPECT_EQ(context.GetSiteURLByName(5, "ActionSite (Main)"), "") << "no such database";
+    EXPECT_TRUE(context.GetSiteFolderByName(5, "ActionSite").GetSystemPath().empty());
 
     std::shared_ptr<WebReportsSession> session = state.FindSession(0);
     EXPECT_EQ(session->GetSiteURLPath(kActionSiteID), role_->DriverFormSettings().Server + "/Sites/ActionSite");
