@@ -41,6 +41,9 @@ protected:
         state_ = std::make_unique<GatherState>();
         state_->Initialize();
     }
+    // A commit announces the site on a thread of its own, which must not
+    // outlive the test's process.
+    void TearDown() override { WaitForNotificationJobs(); }
 
     // Queues a request for the site as if its masthead were known.
     bool Queue(const std::string& url, const VersionOrCRC& version, bool commitOnGather = true) {

@@ -1,5 +1,9 @@
 #include "RootServer/Gather/SiteAnnouncement.h"
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
@@ -10,6 +14,19 @@
 #include "Tools/ClientNotifier/ClientNotifier.h"
 
 namespace {
+
+// The count of notification jobs still running. Never destroyed, so a job
+// that ends while the process exits still finds it.
+struct NotificationJobs {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t running = 0;
+};
+
+NotificationJobs& Jobs() {
+    static NotificationJobs* const jobs = new NotificationJobs;
+    return *jobs;
+}
 
 std::string LastPathSegment(const std::string& url) {
     const URLInfo info(ConstData(url.data(), url.size()));
@@ -45,11 +62,33 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
 }
 
 void StartNotificationJob(const LocalClientNotification& notification) {
-    StartDetachedThread([notification] {
-        try {
-            SendLocalClientNotification(notification);
-        } catch (...) {
-            // A failed send is lost; nobody waits for it.
-        }
-    });
+    NotificationJobs& jobs = Jobs();
+    {
+        const std::lock_guard<std::mutex> hold(jobs.lock);
+        ++jobs.running;
+    }
+    const auto ended = [&jobs] {
+        const std::lock_guard<std::mutex> hold(jobs.lock);
+        --jobs.running;
+        jobs.ended.notify_all();
+    };
+    try {
+        StartDetachedThread([notification, ended] {
+            try {
+                SendLocalClientNotification(notification);
+            } catch (...) {
+                // A failed send is lost; nobody waits for its outcome.
+            }
+            ended();
+        });
+    } catch (...) {
+        ended();
+        throw;
+    }
+}
+
+void WaitForNotificationJobs() {
+    NotificationJobs& jobs = Jobs();
+    std::unique_lock<std::mutex> hold(jobs.lock);
+    jobs.ended.wait(hold, [&jobs] { return jobs.running == 0; });
 }

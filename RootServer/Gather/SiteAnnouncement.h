@@ -18,3 +18,8 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
 
 // Sends the notification on a detached thread of its own; returns at once.
 void StartNotificationJob(const LocalClientNotification& notification);
+
+// Waits until every notification job started so far has ended. The gather
+// service's stop calls it, since a job still sending while the process ends
+// would reach the client register after its objects are gone.
+void WaitForNotificationJobs();

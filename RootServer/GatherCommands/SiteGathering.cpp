@@ -3,6 +3,7 @@
 #include "RootServer/Gather/GatherPeers.h"
 #include "RootServer/Gather/GatherService.h"
 #include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/SiteAnnouncement.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/GatherCommands/GatherCommands.h"
 #include "RootServer/GatherCommands/GatherMirrorCommands.h"
@@ -67,8 +68,13 @@ void SiteGathering::StopGatherService() {
 }
 
 bool SiteGathering::IsGatherServiceStopped() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return !service_ || service_->IsStopped();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (service_ && !service_->IsStopped()) return false;
+    }
+    // The announcements of the last commits end before the process does.
+    WaitForNotificationJobs();
+    return true;
 }
 
 std::vector<SiteVersionLine> SiteGathering::GetSiteVersions() {
