@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
@@ -175,6 +176,20 @@ TEST_F(MergedSiteTest, TheActionSiteIsBuiltFromThisServersCopyAndServedByManyVer
     PublishOwnCopy("actionsite", 2, files2, ManyVersion{2});
     EXPECT_EQ(server.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url)).Header("x-vnt-gather-mirror-status"),
               "1,0");
+    // A gather the agents' requests above started may still be running and
+    // take the command in after reading version 1's listing; the command is
+    // then given again, as an operator would.
+    auto lastAsked = std::chrono::steady_clock::now();
+    http_test::WaitFor(
+        [&] {
+            if (server.AgentGather(url).Header("x-vnt-gather-mirror-status") == "1,2") return true;
+            if (std::chrono::steady_clock::now() - lastAsked > std::chrono::seconds(3)) {
+                server.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url));
+                lastAsked = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        std::chrono::seconds(60));
     WaitForServedVersion(server, url, 2);
 
     // An agent holding many-version 1 is sent the diff site from it: the
@@ -321,8 +336,13 @@ TEST_F(MergedSiteTest, CommittedMergedSitesAreAnnouncedByTheirKind) {
     EXPECT_EQ(packets.back().type, kPingGatherActionMV);
     EXPECT_EQ(packets.back().argument, ManyVersionCRC(actionVersion));
     for (const Packet& packet : packets) EXPECT_NE(packet.type, kPingGatherHASite);
-    EXPECT_NE(server.Log().find("ClientNotifier, GatherHASite: " + OwnCopyURL("actionsite")), std::string::npos);
-    EXPECT_NE(server.Log().find("ClientNotifier, GatherAction: " + MergedURL("actionsite")), std::string::npos);
+    // (The copy's own announcement may be logged after the merged site's.)
+    const auto logged = [&server](const std::string& line) {
+        http_test::WaitFor([&] { return server.Log().find(line) != std::string::npos; }, std::chrono::seconds(20));
+        return server.Log().find(line) != std::string::npos;
+    };
+    EXPECT_TRUE(logged("ClientNotifier, GatherHASite: " + OwnCopyURL("actionsite"))) << server.Log();
+    EXPECT_TRUE(logged("ClientNotifier, GatherAction: " + MergedURL("actionsite"))) << server.Log();
 
     // An operator site: "GatherHash" with the version (or the many-version's
     // CRC) and the checksum of the merged site's URL.
@@ -383,13 +403,15 @@ TEST_F(TwoRootServersTest, TheMergedSiteTakesTheCopiesOfBothServers) {
     // their folders on the shared upstream).
     PublishCopy(CopyTag(1), 1, MakeSiteFiles(1), ManyVersion{1});
     PublishCopy(CopyTag(2), 5, MakeSiteFiles(5, 4), ManyVersion{0, 1});
-    const auto first = StartServer(1);
-    const auto second = StartServer(2);
-
     // Asked for the merged site, each server gathers its own copy from its
-    // site location and the other's from that server.
+    // site location and the other's from that server. The second server
+    // starts once the first holds its copy: a running second server would
+    // gather its own copy at the first's request and then answer agents from
+    // its merged site without asking for the first's copy.
+    const auto first = StartServer(1);
     EXPECT_EQ(first->AgentGather(url).Header("x-vnt-gather-mirror-status"), "19");
     EXPECT_EQ(first->SettledStatus(publisher_.GatherURL(CopyTag(1))), "4,1") << first->Log();
+    const auto second = StartServer(2);
     EXPECT_EQ(second->AgentGather(url).Header("x-vnt-gather-mirror-status"), "19");
     EXPECT_EQ(second->SettledStatus(publisher_.GatherURL(CopyTag(2))), "4,5") << second->Log();
     EXPECT_EQ(second->SettledStatus(publisher_.GatherURL(CopyTag(1))), "4,1") << second->Log();
