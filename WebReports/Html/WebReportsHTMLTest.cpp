@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -110,6 +113,48 @@ TEST_F(WebReportsHTMLTest, RedirectPage) {
     EXPECT_NE(page.find("<BODY onload=\"document.f.submit()\">"), std::string::npos);
     writer_.SetOutputMode(kOutputCSV);
     writer_.WriteRedirectPage("f", parameters);
+    EXPECT_EQ(Take(), "");
+}
+
+TEST_F(WebReportsHTMLTest, PagingControls) {
+    URLParameters parameters;
+    parameters.ParseQueryString("page=X&CommentResultPage=3&Username=u&Password=secret&q=%3Cb%3E");
+    struct Case {
+        const char* what;
+        std::int32_t total, perPage, page;
+        std::vector<const char*> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"the middle page",
+         50,
+         10,
+         3,
+         {"CommentResultPage=2&page=X&q=%3cb%3e\" >Prev</a></b></u>",
+          "CommentResultPage=4&page=X&q=%3cb%3e\" >Next</a></b></u>", "CommentResultPage=1&page=X&q=%3cb%3e\" >1</a>",
+          "CommentResultPage=5&page=X&q=%3cb%3e\" >5</a>", "<font size=\"5\">3</font>", "name=\"GotoPageForm\"",
+          "value=\"3\" id=\"CommentResultPage\"", "q=%3cb%3e"},
+         {"secret", "Username", "CommentResultPage=6", "q=<b>"}},
+        {"the first page", 50, 10, 1, {"CommentResultPage=2&page=X&q=%3cb%3e\" >Next</a>"}, {"Prev"}},
+        {"a page beyond the last shows the last", 50, 10, 9, {"<font size=\"5\">5</font>"}, {"Next"}},
+        {"ten pages either side",
+         1000,
+         10,
+         50,
+         {"CommentResultPage=40&", "CommentResultPage=60&"},
+         {"CommentResultPage=39&", "CommentResultPage=61&"}},
+        {"one page", 10, 10, 1, {}, {"GotoPageForm", "<table"}},
+        {"no rows", 0, 10, 1, {}, {"GotoPageForm"}},
+    };
+    for (const Case& c : cases) {
+        WritePagingControls(writer_, parameters, ResultPager(c.total, c.perPage, c.page, false), "Comment");
+        const std::string written = Take();
+        for (const char* text : c.present)
+            EXPECT_NE(written.find(text), std::string::npos) << c.what << ": " << text << "\n" << written;
+        for (const char* text : c.absent) EXPECT_EQ(written.find(text), std::string::npos) << c.what << ": " << text;
+    }
+    // Nothing outside the normal framed page.
+    writer_.SetOutputMode(kOutputPrintable);
+    WritePagingControls(writer_, parameters, ResultPager(50, 10, 2, false), "");
     EXPECT_EQ(Take(), "");
 }
 

@@ -8,9 +8,12 @@
 // row: progress step, and when the row is on the page a striped row with the
 // row writer's cells; the pager's counter advances for every row.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "WebReports/ReportCore/ColumnSorting.h"
 
@@ -46,3 +49,27 @@ void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& paramete
 // reverses it when it is primary already.
 void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
+
+// Orders a table's rows by the keys of its sort order, stably. A key names a
+// column by its position among the table's sortable columns; compare(a, b,
+// kind) gives -1, 0 or 1 for that column's kind in ascending order, and a
+// descending key reverses it. A key that names no sortable column is
+// skipped; rows that every key finds equal keep their order.
+template <typename Row, typename CompareByKind>
+void SortTableRows(std::vector<Row>& rows, const ColumnSortOrder& order, const ReportColumnList& columns,
+                   CompareByKind compare) {
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    std::vector<std::pair<std::int32_t, SortOrder>> kinds;
+    for (const ColumnSortKey& key : keys) {
+        ReportColumn column;
+        if (columns.GetSortableColumn(key.column, column)) kinds.emplace_back(column.kind, key.direction);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        for (const auto& [kind, direction] : kinds) {
+            const int result = compare(a, b, kind);
+            if (result != 0) return (direction == kSortAscending ? result : -result) < 0;
+        }
+        return false;
+    });
+}

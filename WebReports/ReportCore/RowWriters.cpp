@@ -332,7 +332,7 @@ void PrintPatchelRow(const ReportTableContext& context, const std::optional<Patc
 
 namespace {
 
-void WriteComputerCells(const ReportTableContext& context, const ComputerRow& computer) {
+void WriteComputerCells(const ReportTableContext& context, const WebReportsComputerRow& computer) {
     WebReportsHTML& w = context.writer;
     const std::string database = context.dataContext.GetDatabaseName(computer.databaseID);
     const HTMLOutputMode mode = w.GetOutputMode();
@@ -350,16 +350,16 @@ void WriteComputerCells(const ReportTableContext& context, const ComputerRow& co
 
 }  // namespace
 
-void PrintComputerRow(const ReportTableContext& context, const ComputerRow& computer) {
+void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerRow& computer) {
     WriteComputerCells(context, computer);
 }
 
-void PrintComputerRowWithText(const ReportTableContext& context, const ComputerRow& computer) {
+void PrintComputerRowWithText(const ReportTableContext& context, const WebReportsComputerRow& computer) {
     WriteComputerCells(context, computer);
     context.writer.WriteStripedCell(computer.extraText, "");
 }
 
-void PrintComputerRowWithEscapedText(const ReportTableContext& context, const ComputerRow& computer) {
+void PrintComputerRowWithEscapedText(const ReportTableContext& context, const WebReportsComputerRow& computer) {
     WriteComputerCells(context, computer);
     context.writer.WriteStripedCell(context.writer.EscapeText(computer.extraText), "");
 }

@@ -24,6 +24,10 @@ inline constexpr std::int32_t kName = 0;
 inline constexpr std::int32_t kNameWithCheckbox = 1;
 inline constexpr std::int32_t kDatabase = 2;
 inline constexpr std::int32_t kPercentageOrProperty = 3;
+// The computer tables (their row writer writes fixed cells; the kinds sort).
+inline constexpr std::int32_t kComputerName = 4;
+inline constexpr std::int32_t kComputerID = 5;
+inline constexpr std::int32_t kLastReportTime = 6;
 inline constexpr std::int32_t kPatchelID = 7;
 inline constexpr std::int32_t kPatchelName = 8;
 inline constexpr std::int32_t kSiteName = 9;
@@ -206,17 +210,17 @@ struct PropertyValueRow {
 void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row);
 
 // ---- Computers ----
-struct ComputerRow {
+struct WebReportsComputerRow {
     std::string name;
     std::uint32_t computerID = 0;
     std::int32_t databaseID = 0;
     std::int64_t lastReportTime = 0;  // seconds; 0 never reported
     std::string extraText;
 };
-void PrintComputerRow(const ReportTableContext& context, const ComputerRow& computer);
+void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerRow& computer);
 // A fifth cell with the extra text: markup made by the page / plain text.
-void PrintComputerRowWithText(const ReportTableContext& context, const ComputerRow& computer);
-void PrintComputerRowWithEscapedText(const ReportTableContext& context, const ComputerRow& computer);
+void PrintComputerRowWithText(const ReportTableContext& context, const WebReportsComputerRow& computer);
+void PrintComputerRowWithEscapedText(const ReportTableContext& context, const WebReportsComputerRow& computer);
 
 // ---- Unmanaged assets ----
 struct UnmanagedAssetRow {

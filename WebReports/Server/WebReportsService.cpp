@@ -6,6 +6,7 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -31,6 +32,7 @@ bool InitWebReportsInstance() {
     InstallRouterPages();
     InstallRelevancePages();
     InstallRefreshPages();
+    InstallComputerReports();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {

@@ -5,6 +5,9 @@ driven through python3-selenium):
 
 - the first administrator is created from the local host, logs out, logs in
   again, sees the Create Report page and logs out;
+- over an enterprise database of generated computers, the browser opens the
+  All Computers table from the Create Report page, sorts it by its headings,
+  moves between its pages and logs out;
 - a wrong password, an expired session and a forged session are refused;
 - a table of hostile inputs in every parameter of the pages changes nothing
   and is shown escaped.
@@ -29,6 +32,7 @@ from webreports_deployment import Deployment  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
+COMPUTERS = 25  # generated computers, IDs 1000 to 1024, named SIM-1000 and so on
 
 
 def browser_available():
@@ -78,7 +82,13 @@ class Client:
 class WebReportsServerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start()
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        try:
+            cls.deployment.add_enterprise_database("Main", COMPUTERS)
+            cls.deployment.start()
+        except BaseException:
+            cls.deployment.stop()
+            raise
         cls.driver = make_driver()
         cls.driver.set_page_load_timeout(60)
 
@@ -156,6 +166,83 @@ class WebReportsServerTest(unittest.TestCase):
         self.open("webreports?page=CreateNewReport")
         self.assertIn("Please enter your username and password", self.page())
 
+    def shown_computers(self):
+        """The computer IDs of the table's rows, in page order (each row links
+        the computer's name, then its ID, to the computer's page)."""
+        from selenium.webdriver.common.by import By
+        links = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SingleComputerReport']")
+        names = [link.text for link in links[0::2]]
+        ids = [int(link.text) for link in links[1::2]]
+        self.assertEqual(names, ["SIM-%d" % number for number in ids])
+        return ids
+
+    def click_and_wait(self, element, condition):
+        element.click()
+        self.wait_for(condition)
+
+    def test_browser_opens_a_sorted_paged_computer_table_and_logs_out(self):
+        from selenium.webdriver.common.by import By
+        self.ensure_administrator()
+        self.deployment.sql("delete from USER_DEFAULT_MISC where Username = 'admin' and UserSetting = 'ResultsPerPage'")
+        self.deployment.sql("insert into USER_DEFAULT_MISC(Username, UserSetting, SettingValue) "
+                            "values ('admin', 'ResultsPerPage', '10')")
+        found = "(%d computers found. " % COMPUTERS
+
+        self.open("webreports?page=CreateNewReport")
+        self.login_in_browser("admin", PASSWORD)
+        # The server loads the enterprise database in the background; until
+        # it has, the table has no rows.
+        deadline = time.monotonic() + 120
+        while True:
+            self.wait_for(lambda: "Please choose a report type" in self.page())
+            self.driver.find_element(By.ID, "ReportType1").click()  # All Computers
+            self.click_and_wait(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                                lambda: "All Computers" in self.driver.title and "</html>" in self.page())
+            if found in self.page() or time.monotonic() > deadline:
+                break
+            time.sleep(1)
+            self.open("webreports?page=CreateNewReport")
+        self.assertIn(found + "Displaying computers 1-10)", self.page())
+        self.assertEqual(self.driver.title, "All Computers - Web Reports")
+        self.assertEqual(self.shown_computers(), list(range(1000, 1010)))  # by name, ascending
+
+        # The primary column's heading reverses it; another heading becomes
+        # the primary column, ascending; clicking it again reverses it.
+        steps = [("Computer Name", list(range(1024, 1014, -1)), "downarrow.gif"),
+                 ("Computer ID", list(range(1000, 1010)), "uparrow.gif"),
+                 ("Computer ID", list(range(1024, 1014, -1)), "downarrow.gif")]
+        for heading, expected, arrow in steps:
+            before = self.driver.current_url
+            self.click_and_wait(self.driver.find_element(By.LINK_TEXT, heading),
+                                lambda: self.driver.current_url != before and "</html>" in self.page())
+            self.assertEqual(self.shown_computers(), expected, heading)
+            cell = self.driver.find_element(By.XPATH, "//a[text()='%s']/ancestor::th[1]" % heading)
+            self.assertIn(arrow, cell.get_attribute("innerHTML"))
+
+        # The pages keep the order: page 2, then Next to the last page.
+        self.click_and_wait(self.driver.find_element(By.LINK_TEXT, "2"),
+                            lambda: "Displaying computers 11-20)" in self.page())
+        self.assertEqual(self.shown_computers(), list(range(1014, 1004, -1)))
+        self.click_and_wait(self.driver.find_element(By.LINK_TEXT, "Next"),
+                            lambda: "Displaying computers 21-25)" in self.page())
+        self.assertEqual(self.shown_computers(), list(range(1004, 999, -1)))
+        self.assertEqual(self.driver.find_elements(By.LINK_TEXT, "Next"), [])
+        # The go-to form opens a page by its number.
+        field = self.driver.find_element(By.ID, "ResultPage")
+        field.clear()
+        field.send_keys("1")
+        self.click_and_wait(self.driver.find_element(By.CSS_SELECTOR, "form[name=GotoPageForm] input[type=submit]"),
+                            lambda: "Displaying computers 1-10)" in self.page())
+        self.assertEqual(self.shown_computers(), list(range(1024, 1014, -1)))
+        self.assertNotIn(PASSWORD, self.page())
+        self.assertNotIn(PASSWORD, self.driver.current_url)
+
+        self.driver.find_element(By.ID, "wr_logout").click()
+        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.open("webreports?page=CreateNewReport2&ReportType=sc")
+        self.assertIn("Please enter your username and password", self.page())
+        self.assertNotIn("SIM-1000", self.page())
+
     def test_wrong_password_expired_and_forged_sessions_are_refused(self):
         self.ensure_administrator()
         self.open("webreports?page=CreateNewReport")
@@ -194,7 +281,10 @@ class WebReportsServerTest(unittest.TestCase):
     ]
     PARAMETERS = ["page", "ReportName", "ReportType", "navHistoryIndex", "SortColumn", "ColumnSortOrder", "fwdpage",
                   "Username", "Password", "LogoutRequest", "progressID", "urlID", "ClearHistory", "SavedReportCode",
-                  "ReportID", "PrintableVersion", "ExportCSV", "FilterName", "NewUserUsername", "any<b>name"]
+                  "ReportID", "PrintableVersion", "ExportCSV", "FilterName", "NewUserUsername", "any<b>name",
+                  "ResultPage", "ComputerNameBegins"]
+    # Parameters of the computer table, sent to the All Computers report.
+    TABLE_PARAMETERS = ("SortColumn", "ColumnSortOrder", "ResultPage", "ComputerNameBegins")
 
     def assert_harmless(self, status, headers, body, payload):
         self.assertIn(status, (200,), body[:500])
@@ -215,7 +305,9 @@ class WebReportsServerTest(unittest.TestCase):
             for name in self.PARAMETERS:
                 for payload in self.HOSTILE:
                     fields = {name: payload}
-                    if name != "page":
+                    if name in self.TABLE_PARAMETERS:
+                        fields.update(page="CreateNewReport2", ReportType="sc")
+                    elif name != "page":
                         fields["page"] = "CreateNewReport2" if name == "ReportType" else "CreateNewReport"
                     query = urllib.parse.urlencode(fields)
                     if len(query) < 8000:

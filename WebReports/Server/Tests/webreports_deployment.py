@@ -1,7 +1,9 @@
 """A web-reports server of its own for one test run: a temporary installation
 root with the settings, a reporting database of its own on the project's
 private PostgreSQL, and VNTWebReportsServer running in the console on a free
-port. Used by the browser and hostile-input tests."""
+port; optionally an enterprise database of its own that the server reports
+over, filled with generated computers' reports. Used by the browser and
+hostile-input tests."""
 
 import os
 import re
@@ -35,6 +37,7 @@ class Deployment:
         self.root = tempfile.mkdtemp(prefix="webreports-test-")
         self.environment["VNT_INSTALL_ROOT"] = self.root
         self.database = "wr_test_" + secrets.token_hex(6)
+        self.enterprise_databases = []
         self.process = None
         self.port = None
 
@@ -53,6 +56,65 @@ class Deployment:
         result = self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database or self.database,
                            "--no-header", statement])
         return result.stdout.strip()
+
+    # ---- an enterprise database ----
+    def add_enterprise_database(self, name="Main", computers=25):
+        """Creates a server database of its own (schema, the seed rows the
+        filling service needs), runs the generated reports of that many
+        computers (IDs from 1000) through the filling service's passes, and
+        lists the database in the server's remote-database list. Call before
+        start()."""
+        database = "wr_ent_" + secrets.token_hex(6)
+        self.enterprise_databases.append(database)
+        password_file = os.path.join(self.environment["VNT_DB_DIR"], "superuser-password")
+        self.run([self.tool("Tools", "DatabaseSetup", "vntdbsetup"), "--dsn", self.environment["VNT_DB_DSN"],
+                  "--database", database, "--user", self.environment["VNT_DB_USER"],
+                  "--password-file", password_file, "--create-database", "--quiet"])
+        seed = self.run([self.tool("ReportIngest", "Testing", "vntsamplereports"), "seed-sql"]).stdout
+        subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database], input=seed,
+                       env=self.environment, capture_output=True, text=True, check=True)
+        # The action site's masthead, signed under a root the server trusts.
+        folder = tempfile.mkdtemp(prefix="reports-", dir=self.root)
+        anchors = os.path.join(self.root, "etc", "trust-anchors", "actionsite")
+        os.makedirs(anchors, exist_ok=True)
+        masthead = os.path.join(folder, "masthead")
+        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead, os.path.join(anchors, "root.pem")])
+        with open(masthead, encoding="latin-1") as text:
+            literal = text.read().replace("'", "''")
+        subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database],
+                       input="select update_adminfields('Masthead', '%s');\n" % literal, env=self.environment,
+                       capture_output=True, text=True, check=True)
+        buffer = os.path.join(folder, "buffer")
+        bad = os.path.join(folder, "bad")
+        os.makedirs(buffer)
+        os.makedirs(bad)
+        written = self.run([self.tool("ReportIngest", "Testing", "vntsamplereports"), "reports",
+                            os.path.join(folder, "generated"), str(computers)]).stdout.split()
+        # The filling service takes buffer files named by a 16-digit
+        # hexadecimal number, written under "_" + name first.
+        for number, path in enumerate(written, 1):
+            name = "%016X" % number
+            shutil.move(path, os.path.join(buffer, "_" + name))
+            os.rename(os.path.join(buffer, "_" + name), os.path.join(buffer, name))
+        fill = dict(self.environment, VNT_FILL_DATABASE=database, VNT_FILL_USER=self.environment["VNT_DB_USER"],
+                    VNT_FILL_PASSWORD=self.environment["VNT_DB_PASSWORD"])
+        subprocess.run([self.tool("Tools", "StoreFill", "vntstorefill"), buffer, bad], env=fill,
+                       capture_output=True, text=True, check=True)
+
+        entry = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\" + name
+        for value_name, value in (("Name", name), ("DSNName", self.environment["VNT_DB_DSN"]),
+                                  ("Username", self.environment["VNT_DB_USER"]), ("Password", ""),
+                                  ("Database", database), ("Disable", "0")):
+            self.registry(entry, value_name, value)
+        preferences = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports\\Preferences"
+        for value_name, folder_name in (("Data Directory", "data"), ("Private Data Directory", "private")):
+            path = os.path.join(self.root, folder_name)
+            os.makedirs(path, exist_ok=True)
+            self.registry(preferences, value_name, path)
+        return database
+
+    def enterprise_sql(self, statement, index=0):
+        return self.sql(statement, database=self.enterprise_databases[index])
 
     # ---- life ----
     def start(self, port=0):
@@ -117,7 +179,8 @@ class Deployment:
                 self.process.kill()
                 self.process.wait()
         try:
-            self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", self.environment["VNT_DB_NAME"],
-                      "drop database if exists %s with (force)" % self.database], check=False)
+            for database in [self.database] + self.enterprise_databases:
+                self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", self.environment["VNT_DB_NAME"],
+                          "drop database if exists %s with (force)" % database], check=False)
         finally:
             shutil.rmtree(self.root, ignore_errors=True)

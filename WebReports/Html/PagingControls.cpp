@@ -1,0 +1,79 @@
+#include "WebReports/Html/PagingControls.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/URLParameters.h"
+
+namespace {
+
+std::string PageLink(const WebReportsHTML& writer, URLParameters& parameters, const std::string& pageParameter,
+                     std::int32_t page, std::string_view text) {
+    parameters.Remove(pageParameter);
+    parameters.AddValue(pageParameter, std::to_string(page));
+    return writer.MakeParametersLink(text, parameters);
+}
+
+}  // namespace
+
+void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters, const ResultPager& pager,
+                         std::string_view prefix) {
+    if (!writer.IsNormal() || pager.IsShowAll()) return;
+    const std::int32_t current = pager.GetPage();
+    const std::int32_t count = pager.GetPageCount();
+    const std::int32_t first = std::max(current - 10, 1);
+    const std::int32_t last = std::min(current + 10, count);
+    if (last <= 1) return;
+
+    const std::string pageParameter = std::string(prefix) + "ResultPage";
+    URLParameters links = parameters;
+    links.Remove("Username");
+    links.Remove("Password");
+    writer.StartTable("");
+    writer.StartRow("");
+    if (current > 1) {
+        writer.StartCell("");
+        writer.WriteText(PageLink(writer, links, pageParameter, current - 1, LocalizeText("Prev")),
+                         kStyleBold | kStyleUnderline);
+        writer.EndCell();
+        writer.WriteCell(writer.MakeSpaces(1), "");
+    }
+    for (std::int32_t page = first; page <= last; ++page) {
+        writer.StartCell("");
+        if (page == current) {
+            writer.WriteText("<font size=\"5\">" + std::to_string(page) + "</font>");
+        } else {
+            writer.WriteText(PageLink(writer, links, pageParameter, page, std::to_string(page)),
+                             kStyleBold | kStyleUnderline);
+        }
+        writer.EndCell();
+    }
+    if (current < last) {
+        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.StartCell("");
+        writer.WriteText(PageLink(writer, links, pageParameter, current + 1, LocalizeText("Next")),
+                         kStyleBold | kStyleUnderline);
+        writer.EndCell();
+    }
+    writer.EndTable();
+
+    links.Remove(pageParameter);
+    writer.StartReportsForm("", "GotoPageForm", "", "");
+    writer.StartTable("border=\"0\"");
+    writer.StartRow("");
+    writer.WriteCell(writer.EscapeText(LocalizeText("Page")), "");
+    writer.StartCell("");
+    writer.WriteHiddenRequestParameters(links);
+    writer.WriteTextInput(pageParameter, 2, std::to_string(current), pageParameter);
+    writer.EndCell();
+    writer.WriteCell(writer.EscapeText(LocalizeText("of")), "");
+    writer.WriteCell(std::to_string(count), "");
+    writer.StartCell("");
+    writer.WriteSubmitButton(LocalizeText("Go!"));
+    writer.EndCell();
+    writer.EndTable();
+    writer.EndForm();
+}
