@@ -1,6 +1,7 @@
 #include "AdminTool/AnalysisWriters/AnalysisWriters.h"
 
 #include "Sharewell/Base/TextUtilities.h"
+#include "Store/Property/ReservedProperties.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/MIME/MessageWriter.h"
 #include "Sharewell/MIME/MultipartWriter.h"
@@ -172,5 +173,40 @@ const std::vector<DefaultRetrievedProperty>& DefaultRetrievedProperties() {
          "subnet addresses whose (it as string != \"0.0.0.0\") of ip interfaces whose (loopback of it = false) of "
          "network"},
     };
+    return properties;
+}
+
+const std::vector<DefaultRetrievedProperty>& ReservedRetrievedProperties() {
+    // The relevance of each reserved key; the names are the table's.
+    static const char* const relevances[] = {
+        "computer name",
+        "operating system",
+        "if exists main processor then ((speed of main processor / megahertz) as string & \" MHz \" & family name "
+        "of main processor) else \"<n/a>\"",
+        "now",
+        "if locked of action lock state then \"Yes\" else \"No\"",
+        "if exists expiration date of action lock state then expiration date of action lock state as string else "
+        "\"<none>\"",
+        "if exists relay selection method then relay selection method as string else \"<unknown>\"",
+        "if exists relay server then relay server as string else \"<none>\"",
+        "if exists relay server then distance of relay server as string else \"<n/a>\"",
+        "exists relay service",
+        "if exists relay service then computer name else \"<not a relay>\"",
+        "dns name",
+        "if exists distinguished name of local computer of active directory then distinguished name of local "
+        "computer of active directory else \"<none>\"",
+        "names of administrators of client",
+        "(name of it & \"=\" & value of it) of settings of client",
+        "addresses of ip interfaces whose (loopback of it = false) of network",
+        "urls of sites",
+        "root server",
+    };
+    static const std::vector<DefaultRetrievedProperty> properties = [] {
+        std::vector<DefaultRetrievedProperty> list;
+        for (std::int32_t key = 0; key < static_cast<std::int32_t>(std::size(relevances)); ++key) {
+            list.push_back({GetReservedPropertyName(key), relevances[key]});
+        }
+        return list;
+    }();
     return properties;
 }

@@ -92,3 +92,6 @@ struct DefaultRetrievedProperty {
 
 // The seven default properties of a new action site, in order.
 const std::vector<DefaultRetrievedProperty>& DefaultRetrievedProperties();
+// The reserved properties of a new action site in the order of their keys,
+// named as the reserved-property table names them.
+const std::vector<DefaultRetrievedProperty>& ReservedRetrievedProperties();

@@ -73,7 +73,7 @@ protected:
                                 site_.certificate.Get(), siteKey_.Get(), nullptr, &issuers);
         StoreActionSiteMasthead(*connection_, FileLocation(mastheadFile_), FileLocation(siteKeyFile_),
                                 ConstData(kSiteKeyPassword));
-        CreateActionSiteRoot(*connection_, kActionSiteName);
+        if (createActionSiteRoot_) CreateActionSiteRoot(*connection_, kActionSiteName);
         Execute(
             "insert into REPLICATION_SERVERS (ServerID, DNS, URL, IntervalSeconds, IsDeleted) values (0, "
             "'127.0.0.1', 'http://127.0.0.1:" +
@@ -146,6 +146,8 @@ protected:
 
     MastheadOperator AdminUser() const { return masthead_.GetOperatorList().FindByDatabaseName(ConstData("admin")); }
 
+    // Cleared before SetUp for a test that makes the action site itself.
+    bool createActionSiteRoot_ = true;
     // Before SchemaDatabaseTest's members, so the variable points here first.
     TemporaryInstallationRoot installation_;
     MastheadParameters parameters_;

@@ -9,6 +9,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/Certificates/CustomSiteCertificates.h"
 #include "Windows/Certificates/OperatorCertificates.h"
@@ -18,7 +19,11 @@ namespace {
 bool IssuedBy(X509* certificate, X509* issuer) {
     if (CompareCertificateNames(X509_get_issuer_name(certificate), X509_get_subject_name(issuer)) != 0) return false;
     EVP_PKEY* key = X509_get0_pubkey(issuer);
-    return key != nullptr && X509_verify(certificate, key) == 1;
+    const bool signedByIssuer = key != nullptr && X509_verify(certificate, key) == 1;
+    // A refused signature is an answer here, not an error a later call
+    // should find in the queue.
+    ClearOpenSSLErrors();
+    return signedByIssuer;
 }
 
 std::int32_t OperatorUserID(DatabaseConnection& connection, const std::string& operatorName) {

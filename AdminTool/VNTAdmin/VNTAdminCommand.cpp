@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "AdminTool/ActionCreators/ActionSiteSetup.h"
 #include "AdminTool/Masthead/MastheadWriter.h"
 #include "AdminTool/Propagation/ActionSiteEntryPoints.h"
 #include "AdminTool/Propagation/OperatorAndCustomSites.h"
@@ -196,8 +197,9 @@ int Deploy(const CommandLine& line, const DatabaseOptions& options, std::ostream
     DatabaseConnection connection(options.Settings(options.Database(), kApplication));
     SetAdminField(connection, "SiteCertificate", certificates);
     if (!ActionSiteExists(connection)) CreateActionSiteRoot(connection, kActionSiteName);
-    StoreActionSiteMasthead(connection, FileOption(line, "--masthead"), FileOption(line, "--site-key"),
-                            ConstData(password));
+    const FileLocation siteKey = FileOption(line, "--site-key");
+    StoreActionSiteMasthead(connection, FileOption(line, "--masthead"), siteKey, ConstData(password),
+                            MakeActionSiteSubscriptionMaker(connection, siteKey, ConstData(password)));
     SetServerURL(connection, url);
     out << "Deployment stored.\n";
     return 0;

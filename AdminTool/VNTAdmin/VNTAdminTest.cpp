@@ -218,6 +218,13 @@ TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
                        pki_.Root().certificatePath, "-out", Path("list.txt")}),
               0)
         << output_;
+    // The deployment's subscription to its own action site went with it,
+    // signed by the site.
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "Subscription for ActionSite.pxf"),
+                       "-CAfile", pki_.Root().certificatePath, "-out", Path("subscription.txt")}),
+              0)
+        << output_;
+    EXPECT_NE(ReadText(Path("subscription.txt")).find("subscribe ActionSite.apxm"), std::string::npos);
 
     // The action site's revocation list names Jane's certificate.
     const std::optional<DatabaseObject> list = FindSiteFile(*connection_, "ActionSite", "actionsiteRevocations.crl");

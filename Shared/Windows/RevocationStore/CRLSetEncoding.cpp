@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/DERSet.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 
@@ -11,18 +12,19 @@ namespace {
 
 constexpr unsigned char kSetTag = 0xA1;       // [1] IMPLICIT SET OF
 constexpr unsigned char kSequenceTag = 0x30;  // CertificateList
+// Small lists encode in fewer bytes; larger ones move to the heap.
+constexpr std::size_t kMemberStorage = 4096;
 
 }  // namespace
 
 std::string WriteX509CRLStack(const STACK_OF(X509_CRL) * lists) {
     std::vector<std::string> members;
     const int count = lists ? sk_X509_CRL_num(lists) : 0;
+    char storage[kMemberStorage];
     for (int i = 0; i < count; ++i) {
-        unsigned char* der = nullptr;
-        const int length = i2d_X509_CRL(sk_X509_CRL_value(lists, i), &der);
-        if (length <= 0) ThrowOpenSSLFailure<WriteX509_CRLStackFailed>();
-        members.emplace_back(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
-        OPENSSL_free(der);
+        GrowableByteBuffer der(MutableData(storage, sizeof storage));
+        if (!AppendDER(der, sk_X509_CRL_value(lists, i), i2d_X509_CRL)) ThrowOpenSSLFailure<WriteX509_CRLStackFailed>();
+        members.push_back(der.GetWritten().ToString());
     }
     return EncodeDERSet(kSetTag, std::move(members));
 }

@@ -15,6 +15,13 @@ public:
     virtual void Begin();
     virtual void Receive(ConstData data) = 0;
     virtual void End();
+
+    // Receives the range and returns this receiver, so that writes chain:
+    // receiver.ReceiveAndReturn("a").ReceiveAndReturn("b").
+    DataReceiver& ReceiveAndReturn(ConstData data) {
+        Receive(data);
+        return *this;
+    }
 };
 
 // Runs Begin, one Receive and End.

@@ -28,3 +28,5 @@ int CompareTextWithRange(const char* text, ConstData range) {
     if (length == range.size()) return 0;
     return length < range.size() ? -1 : 1;
 }
+
+bool TextsEqual(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }

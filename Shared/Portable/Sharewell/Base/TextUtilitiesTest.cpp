@@ -61,6 +61,24 @@ TEST(BaseTextCompare, TextAgainstRange) {
     EXPECT_NE(CompareTextWithRange("abc", "ABC"), 0);
 }
 
+TEST(BaseTextCompare, TextsEqualByteForByte) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"abc", "abc", true},     {"abc", "ABC", false},  // case counts
+        {"ab", "abc", false},     {"abc", "ab", false},   {"", "", true},
+        {"a\xE9", "a\xE9", true}, {"a\xE9", "a\xC9", false}, {"a\0b", "a\0c", true},  // the terminator ends a text
+        {nullptr, "", true},      {nullptr, nullptr, true}, {nullptr, "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextsEqual(c.a, c.b), c.equal) << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
+        EXPECT_EQ(TextsEqual(c.b, c.a), c.equal);
+    }
+}
+
 TEST(BaseTextUtilities, FlattenLineBreaksReplacesInPassOrder) {
     const std::pair<const char*, const char*> cases[] = {
         {"", ""},

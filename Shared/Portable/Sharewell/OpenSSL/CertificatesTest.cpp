@@ -7,6 +7,7 @@
 
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/ChainVerification.h"
+#include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/PKCS7Signature.h"
 #include "Sharewell/OpenSSL/Revocation.h"
@@ -59,6 +60,30 @@ TEST(OpenSSLCertificates, DERAndBase64RoundTrip) {
     EXPECT_TRUE(SameCertificate(CreateX509FromBase64(pem).Get(), identity.certificate.Get()));
     EXPECT_THROW(CreateX509FromDER(der + "x"), CreateX509Failed);
     EXPECT_THROW(CreateX509FromDER(der.substr(0, der.size() / 2)), CreateX509Failed);
+}
+
+TEST(OpenSSLCertificates, DERIsAppendedToAGrowableBuffer) {
+    const TestIdentity identity = MakeWith(CertificateFields{});
+    const std::string der = EncodeX509DER(identity.certificate.Get());
+    struct Case {
+        std::size_t storage;
+        bool onHeap;
+    };
+    // Room for the encoding after the prefix, exactly; one byte short; none.
+    const Case cases[] = {{der.size() + 3, false}, {der.size() + 2, true}, {0, true}};
+    for (const Case& c : cases) {
+        std::string storage(c.storage, '.');
+        GrowableByteBuffer buffer(MutableData(storage.data(), storage.size()));
+        buffer.Write("pre");
+        ASSERT_TRUE(AppendDER(buffer, identity.certificate.Get(), i2d_X509)) << c.storage;
+        EXPECT_EQ(buffer.IsOnHeap(), c.onHeap) << c.storage;
+        EXPECT_EQ(buffer.GetWritten().ToString(), "pre" + der) << c.storage;
+    }
+    char storage[8];
+    GrowableByteBuffer buffer(MutableData(storage, sizeof storage));
+    int (*refuse)(const X509*, unsigned char**) = [](const X509*, unsigned char**) { return -1; };
+    EXPECT_FALSE(AppendDER(buffer, identity.certificate.Get(), refuse));
+    EXPECT_EQ(buffer.GetWrittenSize(), 0u);
 }
 
 TEST(OpenSSLCertificates, SerialNumbersAreKeptOnlyWhenPositiveAndWithin32Bits) {

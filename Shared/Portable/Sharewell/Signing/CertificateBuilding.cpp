@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
+#include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
@@ -140,13 +141,13 @@ AutoX509Extension MakeKeyUsageExtension(std::uint32_t mask) {
 AutoX509Extension MakeOctetStringExtension(int nid, ConstData bytes) {
     AutoASN1OctetString octets = MakeASN1OctetString(bytes);
     // Encoded by hand: a private NID has no value type OpenSSL knows.
-    unsigned char* der = nullptr;
-    const int length = i2d_ASN1_OCTET_STRING(octets.Get(), &der);
-    if (length <= 0) throw MakeX509Extension_Failed();
+    char storage[256];
+    GrowableByteBuffer der(MutableData(storage, sizeof storage));
+    if (!AppendDER(der, octets.Get(), i2d_ASN1_OCTET_STRING)) throw MakeX509Extension_Failed();
     AutoASN1OctetString value = NewASN1OctetString();
-    const int set = ASN1_OCTET_STRING_set(value.Get(), der, length);
-    OPENSSL_free(der);
-    if (set <= 0) throw MakeX509Extension_Failed();
+    const ConstData encoding = der.GetWritten();
+    if (ASN1_OCTET_STRING_set(value.Get(), encoding.bytes(), static_cast<int>(encoding.size())) <= 0)
+        throw MakeX509Extension_Failed();
     return AutoX509Extension(
         RequireToolPointer<MakeX509Extension_Failed>(X509_EXTENSION_create_by_NID(nullptr, nid, 0, value.Get())));
 }

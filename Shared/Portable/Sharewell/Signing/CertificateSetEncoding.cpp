@@ -7,6 +7,7 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/DERSet.h"
 #include "Sharewell/Signing/SigningErrors.h"
 
@@ -14,18 +15,19 @@ namespace {
 
 constexpr unsigned char kSetTag = 0xA1;       // [1] IMPLICIT SET OF
 constexpr unsigned char kSequenceTag = 0x30;  // Certificate
+// Most certificates encode in fewer bytes; larger ones move to the heap.
+constexpr std::size_t kMemberStorage = 4096;
 
 }  // namespace
 
 std::string WriteX509Stack(const STACK_OF(X509) * certificates) {
     std::vector<std::string> members;
     const int count = certificates ? sk_X509_num(certificates) : 0;
+    char storage[kMemberStorage];
     for (int i = 0; i < count; ++i) {
-        unsigned char* der = nullptr;
-        const int length = i2d_X509(sk_X509_value(certificates, i), &der);
-        if (length <= 0) throw WriteX509StackFailed();
-        members.emplace_back(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
-        OPENSSL_free(der);
+        GrowableByteBuffer der(MutableData(storage, sizeof storage));
+        if (!AppendDER(der, sk_X509_value(certificates, i), i2d_X509)) throw WriteX509StackFailed();
+        members.push_back(der.GetWritten().ToString());
     }
     return EncodeDERSet(kSetTag, std::move(members));
 }

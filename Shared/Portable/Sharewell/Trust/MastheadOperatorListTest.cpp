@@ -59,6 +59,7 @@ TEST(TrustMastheadOperatorList, ReadsFieldsAndFlags) {
     const MastheadOperator& empty = list.FindByDatabaseName("nobody");
     EXPECT_EQ(&empty, &GetEmptyMastheadOperator());
     EXPECT_EQ(&list.FindBySequenceNumber(99), &GetEmptyMastheadOperator());
+    EXPECT_EQ(&MastheadOperatorList().FindBySequenceNumber(0), &GetEmptyMastheadOperator());
     EXPECT_EQ(empty.GetSequenceNumber(), 0u);
     EXPECT_EQ(empty.GetType(), "Administrator");
     EXPECT_EQ(empty.GetCommonName(), "");

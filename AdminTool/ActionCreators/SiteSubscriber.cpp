@@ -1,0 +1,145 @@
+#include "AdminTool/ActionCreators/SiteSubscriber.h"
+
+#include "AdminTool/ActionContent/ActionContentWriters.h"
+#include "AdminTool/ActionCreators/ObjectFieldWriters.h"
+#include "AdminTool/ActionMIME/ActionMIMEWriter.h"
+#include "AdminTool/ActionMIME/RelevanceCombinators.h"
+#include "AdminTool/PropagationClient/RootServerRequest.h"
+#include "Database/Interface/ServerURLs.h"
+#include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Sites/SiteWrites.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
+#include "Sharewell/Signing/SMIMESigning.h"
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/TimeText.h"
+#include "Store/Action/Action.h"
+#include "Windows/Certificates/PrivateKeyFiles.h"
+
+namespace {
+
+constexpr std::uint32_t kLow24Bits = 0x00FFFFFFu;
+
+using object_fields::Add;
+using object_fields::Set;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+DatabaseObject NewSubscriptionObject(PropagationHelper& context, std::uint32_t id, const std::string& title) {
+    const ZonedTime created = ZonedTime::FromInstant(GetCurrentInstant(), 0);
+    const std::string user = context.GetConnection().GetUserName();
+    DatabaseObject object(
+        CPropertiesRow(kActionSiteName, id, false, ManyVersion(), 0, created, user, kContentTypeAction, title));
+    Set(object, "Name", title);
+    Set(object, "TimeIssued", FormatZonedTime(created));
+    Set(object, "Issuer", user);
+    Set(object, "IsSubscriptionAction", "Yes");
+    return object;
+}
+
+std::string DefaultSuccessCriteria() {
+    ActionSuccessCriteria criteria;
+    criteria.SetOption(SuccessCriteriaOption::OriginalRelevance);
+    return MakeActionSuccessCriteriaDocument(criteria);
+}
+
+void SetRetries(DatabaseObject& object) {
+    Set(object, "RetryCount", "999");
+    Set(object, "RetryDelay", IntervalChoiceText(8));
+    Set(object, "TryCount", "0");
+    Set(object, "ActiveUserRelevance", "true");
+}
+
+// The action's document with its legacy part, signed for the action site.
+std::string SignActionDocument(PropagationHelper& context, const DatabaseObject& object) {
+    const Action action(object);
+    const std::string text = MakeActionMIMEText(action, false);
+    const CredentialSet& credentials = context.GetCredentials();
+    const AutoEVPKey key = ReadPrivateKeyFile(credentials.GetSiteKeyFile(), context.GetSiteKeyPassword());
+    const AutoX509 certificate = ReadX509File(credentials.GetSiteCertificateFile());
+    const AutoX509Stack extra = ReadX509FileCertificates(credentials.GetExtraCertificateFile());
+    SMIMESigner signer;
+    signer.certificate = certificate.Get();
+    signer.key = key.Get();
+    signer.extraCertificates = &extra;
+    signer.digest = GetSigningDigest();
+    return SignTextSMIME(ConstData(text), signer, ConstData("actionsite"));
+}
+
+}  // namespace
+
+std::uint32_t SubscribeActionID(std::uint32_t siteNumber) { return 0x7F000000u + (siteNumber & kLow24Bits); }
+std::uint32_t UnsubscribeActionID(std::uint32_t siteNumber) { return 0x7E000000u + (siteNumber & kLow24Bits); }
+
+std::string MakeSubscribeAction(PropagationHelper& context, const std::string& fileName, std::uint32_t siteNumber,
+                                const std::string& gatherURL, const std::string& relevance,
+                                const std::string& mastheadDigest, bool checkMastheadChange) {
+    const std::string title = "Subscribe to Site " + gatherURL;
+    DatabaseObject object = NewSubscriptionObject(context, SubscribeActionID(siteNumber), title);
+    std::string site = "(not exists site " + Quoted(gatherURL) + ")";
+    if (checkMastheadChange) {
+        site += "or (sha1 of file " + Quoted("ActionSite.apxm") + " of client folder of site " + Quoted(gatherURL) +
+                " != sha1 of file " + Quoted("masthead") + " of folder " + Quoted("__Local") +
+                " of client folder of site " + Quoted(gatherURL) + ")";
+    }
+    Add(object, "Relevance", RelevanceAnd(site, relevance));
+    Set(object, "MastheadSHA1", mastheadDigest);
+    const std::string actionSiteURL = context.GetMasthead().GetGatherURL();
+    Add(object, "EmbeddedAction",
+        "continue if {sha1 of file " + Quoted(fileName) + " of client folder of site " + Quoted(actionSiteURL) +
+            " = " + Quoted(mastheadDigest) + "}\nsubscribe " + fileName + "\n");
+    Add(object, "____EmbeddedActionType", "application/x-Patchel-Windows-Shell");
+    Add(object, "SuccessCriteria", DefaultSuccessCriteria());
+    Set(object, "SourceSiteName", object.Sitename);
+    Set(object, "SourceSiteURL", actionSiteURL);
+    SetRetries(object);
+    return SignActionDocument(context, object);
+}
+
+std::string MakeUnsubscribeAction(PropagationHelper& context, std::uint32_t siteNumber, const std::string& gatherURL,
+                                  const std::string& extraRelevance) {
+    const std::string title = "Unsubscribe from Site " + gatherURL;
+    DatabaseObject object = NewSubscriptionObject(context, UnsubscribeActionID(siteNumber), title);
+    Add(object, "Relevance", RelevanceAnd("exists site " + Quoted(gatherURL), extraRelevance));
+    Add(object, "EmbeddedAction", "unsubscribe\n");
+    Add(object, "____EmbeddedActionType", "application/x-Patchel-Windows-Shell");
+    Set(object, "SourceSiteName", kActionSiteName);
+    Set(object, "SourceSiteURL", gatherURL);
+    Add(object, "SuccessCriteria", DefaultSuccessCriteria());
+    SetRetries(object);
+    return SignActionDocument(context, object);
+}
+
+bool SiteSubscriber::Do(PropagationHelper& context) {
+    const std::string siteName = masthead_.GetSiteName();
+    context.GetStatus().SetStatus(LocalizeTextWithArgument("Subscribing to \"{x}\"...", siteName));
+    const std::string gatherURL = masthead_.GetGatherURL();
+    std::string relevance = masthead_.GetRelevance().empty() ? std::string("true") : masthead_.GetRelevance();
+    if (!group_.relevance.empty()) relevance = RelevanceAnd(relevance, group_.relevance);
+    const std::uint32_t siteNumber = masthead_.GetSiteID();
+    const std::string fileName = siteName + ".epxm";
+    const std::string mastheadBytes = ReadFileToString(mastheadFile_);
+    const std::string digest = ComputeHash(ConstData(mastheadBytes), GetSHA1Digest()).ToHex();
+    const std::string subscribe =
+        MakeSubscribeAction(context, fileName, siteNumber, gatherURL, relevance, digest, false);
+    const std::string unsubscribe =
+        group_.relevance.empty() ? std::string()
+                                 : MakeUnsubscribeAction(context, siteNumber, gatherURL, RelevanceNot(group_.relevance));
+    SubscribeSite(context.GetConnection(), static_cast<SiteID>(siteNumber), gatherURL, siteName, mastheadBytes,
+                  subscribe, unsubscribe, group_.filter.ToXML());
+    if (sendGatherRequest_) {
+        try {
+            context.GetStatus().SetStatus(LocalizeText("Sending Gather Request..."));
+            const Stringy server = QueryReplicationServerURL(context.GetConnection().GetODBCHandle());
+            RootServerRequest request(server.GetText());
+            request.StartGather(mastheadFile_, gatherURL);
+            request.TriggerSiteLoader();
+        } catch (...) {
+            // The subscription stands; the root server gathers the site on
+            // its own schedule.
+        }
+    }
+    return true;
+}

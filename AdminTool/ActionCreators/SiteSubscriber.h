@@ -1,0 +1,48 @@
+#pragma once
+// Subscribing the deployment to a content site: a signed action in the
+// action site tells every agent to subscribe (and, for a subscription group,
+// one to unsubscribe when a computer leaves the group), and the site, its
+// masthead and the actions are recorded in the server database.
+
+#include <cstdint>
+#include <string>
+
+#include "AdminTool/Propagation/PropagationDriver.h"
+#include "Database/Targeting/SearchFilter.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Trust/MastheadItem.h"
+
+// The computers a subscription is meant for; an empty group has an empty
+// relevance.
+struct SubscriptionGroup {
+    SearchFilter filter;
+    std::string relevance;
+};
+
+// The identities of the subscribe and unsubscribe actions of a site: the
+// low 24 bits of its number under 0x7F and 0x7E.
+std::uint32_t SubscribeActionID(std::uint32_t siteNumber);
+std::uint32_t UnsubscribeActionID(std::uint32_t siteNumber);
+
+class SiteSubscriber : public PropagationTask<bool> {
+public:
+    SiteSubscriber(const MastheadItem& masthead, const FileLocation& mastheadFile, const SubscriptionGroup& group,
+                   bool sendGatherRequest)
+        : masthead_(masthead), mastheadFile_(mastheadFile), group_(group), sendGatherRequest_(sendGatherRequest) {}
+    // Records the subscription; the gather request's failures are ignored.
+    bool Do(PropagationHelper& context) override;
+
+private:
+    const MastheadItem& masthead_;
+    const FileLocation& mastheadFile_;
+    SubscriptionGroup group_;
+    bool sendGatherRequest_;
+};
+
+// The signed action telling agents to subscribe with the masthead file.
+std::string MakeSubscribeAction(PropagationHelper& context, const std::string& fileName, std::uint32_t siteNumber,
+                                const std::string& gatherURL, const std::string& relevance,
+                                const std::string& mastheadDigest, bool checkMastheadChange);
+// The signed action telling agents to unsubscribe from the site.
+std::string MakeUnsubscribeAction(PropagationHelper& context, std::uint32_t siteNumber, const std::string& gatherURL,
+                                  const std::string& extraRelevance);
