@@ -1,5 +1,7 @@
 #include "ReportIngest/Testing/SeedStatements.h"
 
+#include <utility>
+
 namespace {
 
 // A text literal for the fixed names of the seed (doubling any quote).
@@ -12,11 +14,21 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-std::string FieldsExpression(const std::string& name, const std::string& value) {
-    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object><Fields><Name>" + name +
-                            "</Name><Number>0</Number><Contents>" + value + "</Contents></Fields></Object>";
-    return "convert_to(" + Quoted(xml) + ", 'UTF8')";
+std::string Field(const std::string& name, const std::string& value) {
+    return "<Fields><Name>" + name + "</Name><Number>0</Number><Contents>" + value + "</Contents></Fields>";
 }
+
+// An object's fields as the console writes them: each field, then the field
+// count (itself included), which the session cache file checks.
+using FieldList = std::vector<std::pair<std::string, std::string>>;
+
+std::string FieldsXML(const FieldList& fields) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object>";
+    for (const auto& [name, value] : fields) xml += Field(name, value);
+    return xml + Field("__FieldCount", std::to_string(fields.size() + 1)) + "</Object>";
+}
+
+std::string FieldsExpression(const FieldList& fields) { return "convert_to(" + Quoted(FieldsXML(fields)) + ", 'UTF8')"; }
 
 }  // namespace
 
@@ -47,10 +59,25 @@ std::vector<std::string> FillSeedStatements(const ReportGeneratorOptions& genera
     addSite(seed.ActionSiteID, "ActionSite", generator.ActionSiteURL);
     const GeneratedSite& external = generator.Sites.front();
     addSite(seed.ExternalSiteID, external.Name + "__" + std::to_string(external.Version), external.URL);
-    addObject(0, "Action site", 0, "NULL");
-    addObject(kGeneratedComputerNameRow, "Computer Name", 5, FieldsExpression("IsReserved", "Yes"));
-    addObject(kGeneratedAdministratorsRow, "Client Administrators", 5, FieldsExpression("IsReserved", "Yes"));
-    addObject(kGeneratedRelayRow, "VNT Relay Service Installed", 5, FieldsExpression("IsReserved", "Yes"));
+    addObject(0, "Action site", 0, FieldsExpression({}));
+    addObject(kGeneratedComputerNameRow, "Computer Name", 5, FieldsExpression({{"IsReserved", "Yes"}}));
+    addObject(kGeneratedAdministratorsRow, "Client Administrators", 5, FieldsExpression({{"IsReserved", "Yes"}}));
+    addObject(kGeneratedRelayRow, "VNT Relay Service Installed", 5, FieldsExpression({{"IsReserved", "Yes"}}));
+    if (seed.DefinePatchels && generator.PatchelsPerSite > 0) {
+        const std::string sitename = Quoted(external.Name + "__" + std::to_string(external.Version));
+        const std::string last = std::to_string(generator.PatchelsPerSite);
+        statements.push_back(
+            "insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
+            "ContentType, Name, Fields) select " +
+            sitename +
+            ", g, 1, decode('00000001', 'hex'), 0, timestamp '2026-03-04 05:06:07', 'loader', 0, 'Patchel ' || g, "
+            "convert_to(replace(" +
+            Quoted(FieldsXML({{"Title", "Patchel #"}, {"Relevance", "true"}})) +
+            ", '#', g::text), 'UTF8') from generate_series(1, " + last + ") g");
+        statements.push_back(
+            "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) select " + sitename +
+            ", g, 1, decode('00000001', 'hex'), decode('00000001', 'hex') from generate_series(1, " + last + ") g");
+    }
     statements.push_back(
         "insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
         "IsMaster, IsDeleted) values ('admin', localtimestamp, localtimestamp, " +

@@ -19,6 +19,10 @@ struct FillSeedOptions {
     // This server's URL (REPLICATION_SERVERS row 0), where the fill service
     // posts its report-number updates.
     std::string ServerURL = "http://127.0.0.1:1";
+    // Also the generator's Patchels (IDs 1 to PatchelsPerSite of its
+    // external site) as that site's objects, so that a session over the
+    // database holds them.
+    bool DefinePatchels = false;
 };
 
 std::vector<std::string> FillSeedStatements(const ReportGeneratorOptions& generator, const FillSeedOptions& seed);

@@ -1,5 +1,6 @@
 #include "WebReports/ComputerReports/ComputerTable.h"
 
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -19,14 +20,9 @@ int CompareNumbers(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-char LowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerASCII(text[i]) != LowerASCII(prefix[i])) return false;
-    }
-    return true;
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(ConstData(text.data(), prefix.size()), ConstData(prefix));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +49,8 @@ class analysis_property_iterator_interface;
 class analysis_visible_property_iterator_interface;
 class property_iterator_interface;
 class property_id_result_iterator_interface;
+class property_result_iterator_interface;
+struct property_result_lookup_key;
 class user_iterator_interface;
 class wizard_iterator_interface;
 class web_report_iterator_interface;
@@ -64,6 +67,7 @@ class computer_history_iterator_interface;
 class patchel_history_iterator_interface;
 
 class ReportProgress;
+struct TimedStatisticalBin;
 class Action;
 struct WebReport;
 struct Comment;
@@ -202,6 +206,7 @@ public:
     using AnalysisVisiblePropertyHandle = WebReportsIterator<analysis_visible_property_iterator_interface>;
     using PropertyHandle = WebReportsIterator<property_iterator_interface>;
     using PropertyComputerResultHandle = WebReportsIterator<property_id_result_iterator_interface>;
+    using PropertyResultHandle = WebReportsIterator<property_result_iterator_interface>;
     using UserHandle = WebReportsIterator<user_iterator_interface>;
     using WizardHandle = WebReportsIterator<wizard_iterator_interface>;
     using WebReportHandle = WebReportsIterator<web_report_iterator_interface>;
@@ -252,6 +257,12 @@ public:
     AnalysisVisiblePropertyHandle BeginVisibleAnalysisProperties();
     PropertyHandle BeginProperties();
     PropertyHandle FindProperty(const RetrievedPropertyID& property, std::int32_t databaseID);
+    // The results of the key's property in every database (each session
+    // resolves the key's selector), and one computer's result in one
+    // database with the fetch flags given.
+    PropertyResultHandle BeginPropertyResults(const property_result_lookup_key& key);
+    PropertyResultHandle FindPropertyResult(const property_result_lookup_key& key, std::int32_t databaseID,
+                                            ComputerID computer, std::uint32_t fetchMode);
     PropertyComputerResultHandle BeginPropertyComputerResults(const RetrievedPropertyID& property,
                                                               std::int32_t databaseID);
     PropertyComputerResultHandle FindPropertyComputerResult(const RetrievedPropertyID& property,
@@ -277,6 +288,7 @@ public:
     static ActionResultHandle EndByComputerActionKey();
     static PropertyHandle EndByPropertyKey();
     static PropertyComputerResultHandle EndByPropertyComputerKey();
+    static PropertyResultHandle EndByPropertyResultKey();
     static UserHandle EndByStringKey();
     static WizardHandle EndByWizardID();
     static WebReportHandle EndByWebReportID();
@@ -293,6 +305,12 @@ public:
     std::string GetComputerName(std::int32_t databaseID, ComputerID computer);
     std::string GetActionName(std::int32_t databaseID, ActionID action);
     void GetActionNameAndIssuer(std::int32_t databaseID, ActionID action, std::string& name, std::string& issuer);
+    // The property's statistical bins, read from the database on first use
+    // and kept by the session (the caller may keep the list after the
+    // session drops it); NoSuchRetrievedPropertyID when the database has no
+    // session or the property has no bins.
+    std::shared_ptr<const std::vector<TimedStatisticalBin>> GetStatisticalBins(std::int32_t databaseID,
+                                                                               const RetrievedPropertyID& property);
     // Appends the eight default Patchel field codes 3 to 10.
     static void GetDefaultPatchelFieldCodes(std::vector<std::int32_t>& codes);
 

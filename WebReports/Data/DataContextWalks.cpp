@@ -272,6 +272,21 @@ Context::PropertyComputerResultHandle Context::FindPropertyComputerResult(const 
         property_id_result_lookup_key{property, computer, fetchMode}, databaseID);
 }
 
+Context::PropertyResultHandle Context::BeginPropertyResults(const property_result_lookup_key& key) {
+    return PropertyResultHandle::BeginOverAll(*this, Make<property_result_iterator_interface>(GetVisibleComputerSets()),
+                                              key);
+}
+
+Context::PropertyResultHandle Context::FindPropertyResult(const property_result_lookup_key& key,
+                                                          std::int32_t databaseID, ComputerID computer,
+                                                          std::uint32_t fetchMode) {
+    property_result_lookup_key sought = key;
+    sought.computer = computer;
+    sought.fetchMode = fetchMode;
+    return PropertyResultHandle::FindInDatabase(
+        *this, Make<property_result_iterator_interface>(GetVisibleComputerSets()), std::move(sought), databaseID);
+}
+
 // ---- End handles ----
 
 Context::PatchelHandle Context::EndByPatchelID() { return PatchelHandle(); }
@@ -281,6 +296,7 @@ Context::ActionResultHandle Context::EndByComputerActionKey() { return ActionRes
 Context::UserHandle Context::EndByStringKey() { return UserHandle(); }
 Context::WebReportHandle Context::EndByWebReportID() { return WebReportHandle(); }
 Context::PropertyComputerResultHandle Context::EndByPropertyComputerKey() { return PropertyComputerResultHandle(); }
+Context::PropertyResultHandle Context::EndByPropertyResultKey() { return PropertyResultHandle(); }
 Context::PropertyHandle Context::EndByPropertyKey() { return PropertyHandle(); }
 Context::PatchelHistoryHandle Context::EndByHistoryKey() { return PatchelHistoryHandle(); }
 Context::CustomSiteHandle Context::EndByCustomSiteKey() { return CustomSiteHandle(); }
@@ -332,6 +348,15 @@ void Context::GetActionNameAndIssuer(std::int32_t databaseID, ActionID action, s
     if (!actions.HasAction(action)) return;
     name = actions.GetAction(action).GetDisplayName();
     issuer = actions.GetAction(action).GetSMIMEFields().GetIssuer();
+}
+
+std::shared_ptr<const std::vector<TimedStatisticalBin>> Context::GetStatisticalBins(
+    std::int32_t databaseID, const RetrievedPropertyID& property) {
+    SessionsSnapshot snapshot;
+    if (!GetSessions(snapshot) || snapshot.sessions == nullptr) throw NoSuchRetrievedPropertyID();
+    const auto session = snapshot.sessions->find(databaseID);
+    if (session == snapshot.sessions->end()) throw NoSuchRetrievedPropertyID();
+    return session->second->GetStatisticalBinStore().GetBins(property);
 }
 
 // A custom site's Patchel shows the custom site's name; any other the

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "Database/Queries/Computers/UserInfo.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
 #include "WebReports/Data/PageRows.h"
@@ -31,7 +32,7 @@ bool NameBeginsWith(const std::string& name, const std::string& prefix) {
     while (start < name.size() && std::isspace(static_cast<unsigned char>(name[start])) != 0) ++start;
     if (name.size() - start < prefix.size()) return false;
     for (std::size_t index = 0; index < prefix.size(); ++index)
-        if (std::tolower(static_cast<unsigned char>(name[start + index])) != static_cast<unsigned char>(prefix[index]))
+        if (AsciiLower(name[start + index]) != prefix[index])
             return false;
     return true;
 }

@@ -306,48 +306,75 @@ bool wizard_iterator_interface::Equals(const webreports_iterator_interface& othe
 
 // ---- Results of one property ----
 
-void property_id_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session,
-                                                 const property_id_result_lookup_key& key) {
+std::optional<RetrievedPropertyID> ResolveResultProperty(WebReportsSession&, const property_id_result_lookup_key& key) {
+    return key.property;
+}
+
+std::optional<RetrievedPropertyID> ResolveResultProperty(WebReportsSession& session,
+                                                         const property_result_lookup_key& key) {
+    try {
+        return FindRetrievedPropertyID(key.selector, session);
+    } catch (const NoSuchRetrievedPropertyID&) {
+        const RetrievedPropertyID byName = session.FindRetrievedPropertyID(key.selector.name);
+        if (byName == RetrievedPropertyID{}) return std::nullopt;
+        return byName;
+    }
+}
+
+template <typename Key>
+void property_result_cursor<Key>::Bind(std::int32_t databaseID, WebReportsSession& session, const Key& key) {
     set_ = FindSet(visible_, databaseID);
     store_ = &session.GetRetrievedPropertyResultStore();
-    key_ = key;
+    fetchMode_ = key.fetchMode;
+    computers_.clear();
+    const std::optional<RetrievedPropertyID> property = ResolveResultProperty(session, key);
+    if (!property) return;
+    property_ = *property;
     try {
-        computers_ = store_->GetResultSet(key.property, key.fetchMode).GetComputers();
+        computers_ = store_->GetResultSet(property_, fetchMode_).GetComputers();
     } catch (const NoSuchRetrievedPropertyID&) {
         computers_.clear();
     }
 }
 
-void property_id_result_iterator_interface::Load() {
-    if (!AtEnd()) item_ = {*current_, store_->GetResult(key_.property, *current_, key_.fetchMode)};
+template <typename Key>
+void property_result_cursor<Key>::Load() {
+    if (!AtEnd()) item_ = {*current_, store_->GetResult(property_, *current_, fetchMode_)};
 }
 
-void property_id_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
-                                                  WebReportsSession& session,
-                                                  const property_id_result_lookup_key& key) {
+template <typename Key>
+void property_result_cursor<Key>::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                        const Key& key) {
     Bind(databaseID, session, key);
     current_ = computers_.begin();
     Load();
 }
 
-void property_id_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
-                                                 WebReportsSession& session, const property_id_result_lookup_key& key) {
+template <typename Key>
+void property_result_cursor<Key>::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                       const Key& key) {
     Bind(databaseID, session, key);
     current_ = computers_.find(key.computer);
     Load();
 }
 
-void property_id_result_iterator_interface::Next() {
+template <typename Key>
+void property_result_cursor<Key>::Next() {
     ++current_;
     Load();
 }
 
-bool property_id_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
-    const auto& cursor = SameClass<property_id_result_iterator_interface>(other);
+template <typename Key>
+bool property_result_cursor<Key>::Equals(const Base& other) const {
+    const auto& cursor = static_cast<const property_result_cursor&>(other);
     return this == &cursor || (AtEnd() && cursor.AtEnd());
 }
 
-bool property_id_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
-                                                            const property_id_result_lookup_key&) {
+template <typename Key>
+bool property_result_cursor<Key>::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
+                                                  const Key&) {
     return set_ != nullptr && set_->count(*current_) != 0;
 }
+
+template class property_result_cursor<property_id_result_lookup_key>;
+template class property_result_cursor<property_result_lookup_key>;

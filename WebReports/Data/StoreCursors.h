@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "Store/Wizard/WizardStore.h"
 #include "WebReports/Context/StoreIterators.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/RetrievedPropertySelector.h"
 #include "WebReports/Sessions/PatchelResultTimeStore.h"
 
 class PatchelStore;
@@ -278,45 +280,72 @@ private:
     WizardStore::WizardMap::const_iterator current_;
 };
 
-// What a walk over one property's results is sought by: the property, the
-// computer of a find, and the fetch flags handed to the result store (2:
-// load the property's results in the background when they are needed; 3:
-// at once).
+// What a walk over one property's results in one database is sought by:
+// the property, the computer of a find, and the fetch flags handed to the
+// result store (2: load the property's results in the background when they
+// are needed; 3: at once).
 struct property_id_result_lookup_key {
     RetrievedPropertyID property;
     ComputerID computer = 0;
     std::uint32_t fetchMode = 2;
 };
 
+// The session's ID of a key's property: the ID the key carries, or its
+// selector resolved in the session (FindRetrievedPropertyID, then the
+// session's own look-up of the name); none when the session has no such
+// property.
+std::optional<RetrievedPropertyID> ResolveResultProperty(WebReportsSession& session,
+                                                         const property_id_result_lookup_key& key);
+std::optional<RetrievedPropertyID> ResolveResultProperty(WebReportsSession& session,
+                                                         const property_result_lookup_key& key);
+
 // The computers with a result for the key's property, in ID order (a
-// snapshot taken when the cursor is bound), each with its result; visible
-// for a computer the user may see.
-class property_id_result_iterator_interface
-    : public webreports_iterator_interface<std::pair<ComputerID, RetrievedPropertyResultPtr>,
-                                           property_id_result_lookup_key> {
+// snapshot taken when the cursor is bound), each with its result fetched
+// with the key's flags; visible for a computer the user may see. The two
+// walks over one property's results differ only in how the key names the
+// property.
+template <typename Key>
+class property_result_cursor
+    : public webreports_iterator_interface<std::pair<ComputerID, RetrievedPropertyResultPtr>, Key> {
 public:
-    explicit property_id_result_iterator_interface(const VisibleComputerSets& visible) : visible_(visible) {}
+    using Base = webreports_iterator_interface<std::pair<ComputerID, RetrievedPropertyResultPtr>, Key>;
+
+    explicit property_result_cursor(const VisibleComputerSets& visible) : visible_(visible) {}
     void Begin(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
-               const property_id_result_lookup_key& key) override;
+               const Key& key) override;
     void Seek(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
-              const property_id_result_lookup_key& key) override;
+              const Key& key) override;
     void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::PropertyResults] = true; }
-    bool Equals(const webreports_iterator_interface& other) const override;
+    bool Equals(const Base& other) const override;
     void Next() override;
     bool AtEnd() const override { return set_ == nullptr || current_ == computers_.end(); }
     bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
-                         const property_id_result_lookup_key& key) override;
+                         const Key& key) override;
     const std::pair<ComputerID, RetrievedPropertyResultPtr>& Current() const override { return item_; }
 
 private:
-    void Bind(std::int32_t databaseID, WebReportsSession& session, const property_id_result_lookup_key& key);
+    void Bind(std::int32_t databaseID, WebReportsSession& session, const Key& key);
     void Load();
 
     const VisibleComputerSets& visible_;
     const VisibleComputerSet* set_ = nullptr;
     RetrievedPropertyResultStore* store_ = nullptr;
-    property_id_result_lookup_key key_;
+    RetrievedPropertyID property_;
+    std::uint32_t fetchMode_ = 2;
     std::set<ComputerID> computers_;
     std::set<ComputerID>::const_iterator current_ = computers_.end();
     std::pair<ComputerID, RetrievedPropertyResultPtr> item_;
+};
+
+// One property's results in one database, the property given by its ID.
+class property_id_result_iterator_interface : public property_result_cursor<property_id_result_lookup_key> {
+public:
+    using property_result_cursor::property_result_cursor;
+};
+
+// One property's results in every database, the property named by a
+// selector that each session resolves.
+class property_result_iterator_interface : public property_result_cursor<property_result_lookup_key> {
+public:
+    using property_result_cursor::property_result_cursor;
 };

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,10 +21,12 @@
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/RetrievedPropertySelector.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/TextDigests.h"
 
 namespace {
 
@@ -36,6 +41,21 @@ protected:
             patchel.SetFieldText("Category", ConstData(std::string(id == 50 ? "Security" : "Other")));
             CreateObject(*connection_, patchel);
         }
+        // Three properties named "Owner": two custom ones that differ in
+        // relevance and a default one, each answered by computer 1000.
+        for (const auto& [id, question, isDefault] :
+             {std::tuple{60u, "names of current users", false}, std::tuple{61u, "owner of client", false},
+              std::tuple{62u, "value of setting \"owner\" of client", true}}) {
+            DatabaseObject property(
+                CPropertiesRow(kActionSiteName, id, false, ManyVersion(), 0, ZonedTime(), "", 5, "Owner"));
+            property.SetFieldText("Question", ConstData(std::string(question)));
+            if (isDefault) property.SetFieldText("IsDefault", ConstData(std::string("Yes")));
+            CreateObject(*connection_, property);
+        }
+        Execute(
+            "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
+            "ResultsCount, ResultsText, ReportNumber) values (1, 60, 1, 1000, 0, 0, 1, E'alice\n', 1), "
+            "(1, 61, 1, 1000, 0, 0, 1, E'bob\n', 1), (1, 62, 1, 1000, 0, 0, 1, E'carol\n', 1)");
         // Comments (one deleted) and result times on the two Patchels.
         Execute(
             "insert into PATCHEL_COMMENTS (SiteID, ID, Username, Comment, IsDeleted, RowID) values "
@@ -330,6 +350,121 @@ TEST_F(StoreWalksTest, PropertiesAndEndHandles) {
     // Any end handle ends any walk; a walk that stands somewhere equals none.
     EXPECT_TRUE(WebReportsDataContext::ComputerCommentHandle() == WebReportsDataContext::EndByHistoryKey());
     EXPECT_FALSE(context->BeginComputers() == WebReportsDataContext::EndByCustomSiteKey());
+}
+
+TEST_F(StoreWalksTest, PropertyResultsBySelectorInEveryDatabase) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-9");
+    context->PrepareVisibleSets();
+    WebReportsSession& session = *state_->FindSession(0);
+    const RetrievedPropertyID nameProperty = session.FindRetrievedPropertyID("Computer Name");
+    const RetrievedProperty& nameRecord = session.GetRetrievedPropertyStore().GetProperty(nameProperty);
+    const property_result_lookup_key key = RetrievedPropertySelection(*context, nameRecord, 0);
+    EXPECT_TRUE(key.selector.hasKind);
+    EXPECT_EQ(key.selector.name, "Computer Name");
+
+    // Read at once in each database, then walked: both databases in order,
+    // each in computer order.
+    for (std::int32_t database : {0, 1}) {
+        const WebReportsDataContext::PropertyResultHandle found = context->FindPropertyResult(key, database, 1000, 3);
+        ASSERT_FALSE(found.AtEnd());
+        EXPECT_EQ(found->second->GetValue(0), name1000_);
+    }
+    std::vector<std::pair<std::int32_t, ComputerID>> walked;
+    for (auto handle = context->BeginPropertyResults(key); !(handle == WebReportsDataContext::EndByPropertyResultKey());
+         ++handle) {
+        walked.emplace_back(handle.GetDatabaseID(), handle->first);
+        EXPECT_TRUE(handle->second) << "each computer with its result";
+    }
+    ASSERT_EQ(walked.size(), 16U);
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    EXPECT_EQ(walked.front(), (std::pair<std::int32_t, ComputerID>{0, 1000}));
+
+    // The filters: the report filter drops the second database, the
+    // restriction filter every computer but 1000.
+    std::unique_ptr<WebReportsDataContext> filtered = MakeContext("key-10");
+    filtered->GetReportFilter().GetDatabases().Exclude(1);
+    filtered->GetRestrictionFilter().GetComputers().properties.AddCondition(
+        PropertyCondition("Computer Name", name1000_), true);
+    filtered->PrepareVisibleSets();
+    std::vector<std::pair<std::int32_t, ComputerID>> seen;
+    for (auto handle = filtered->BeginPropertyResults(key); !handle.AtEnd(); ++handle)
+        seen.emplace_back(handle.GetDatabaseID(), handle->first);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, ComputerID>>{{0, 1000}}));
+    EXPECT_TRUE(filtered->FindPropertyResult(key, 0, 1001, 3).AtEnd()) << "a computer the user may not see";
+    EXPECT_TRUE(filtered->FindPropertyResult(key, 1, 1000, 3).AtEnd()) << "an excluded database";
+
+    // How a selector names a property in a session: the digest picks one of
+    // two custom properties of a name, a name alone the default one, a name
+    // in other letter case the session's look-up ignoring case.
+    const auto owner = [&](const RetrievedPropertySelector& selector) {
+        const WebReportsDataContext::PropertyResultHandle found =
+            context->FindPropertyResult(property_result_lookup_key{selector}, 0, 1000, 3);
+        return found.AtEnd() ? std::string("(none)") : found->second->GetValue(0);
+    };
+    struct SelectorCase {
+        const char* what;
+        RetrievedPropertySelector selector;
+        std::string value;
+    };
+    const std::vector<SelectorCase> cases = {
+        {"custom, first digest", {PropertyKind::Custom, "Owner", TextDigest("names of current users")}, "alice"},
+        {"custom, second digest", {PropertyKind::Custom, "Owner", TextDigest("owner of client")}, "bob"},
+        {"default by digest",
+         {PropertyKind::Default, "Owner", TextDigest("value of setting \"owner\" of client")},
+         "carol"},
+        {"no kind: the default one", RetrievedPropertySelector("Owner"), "carol"},
+        {"reserved name", {PropertyKind::Reserved, "Computer Name", ""}, name1000_},
+        {"other letter case", RetrievedPropertySelector("computer NAME"), name1000_},
+        {"no such name", RetrievedPropertySelector("Nobody's property"), "(none)"},
+        {"no such analysis", {VNTPatchelID{1, 4242}, 1, "Owner"}, "carol"},
+    };
+    for (const SelectorCase& test : cases) EXPECT_EQ(owner(test.selector), test.value) << test.what;
+    const RetrievedPropertySelector unmatched(PropertyKind::Custom, "Owner", "no such digest");
+    EXPECT_NE(owner(unmatched), "(none)") << "a digest that matches none takes the first of the name";
+    EXPECT_THROW(RetrievedPropertySelector("Owner").GetKind(), ExceptionPL);
+    EXPECT_TRUE(WebReportsDataContext::EndByPropertyResultKey() == WebReportsDataContext::EndByPropertyKey());
+}
+
+TEST_F(StoreWalksTest, StatisticalBinsReadOncePerSessionFromManyThreads) {
+    WebReportsSession& session = *state_->FindSession(0);
+    const RetrievedPropertyID nameProperty = session.FindRetrievedPropertyID("Computer Name");
+    const RetrievedPropertyID owner{1, 60, 1};
+    AddStatisticalBin(nameProperty);
+    AddStatisticalBin(owner);
+    std::unique_ptr<WebReportsDataContext> context = MakeContext("key-11");
+    context->PrepareVisibleSets();
+
+    const auto first = context->GetStatisticalBins(0, nameProperty);
+    ASSERT_EQ(first->size(), 1U);
+    EXPECT_EQ(context->GetStatisticalBins(0, nameProperty).get(), first.get()) << "kept by the session";
+    EXPECT_NE(context->GetStatisticalBins(1, nameProperty).get(), first.get()) << "each session reads its own";
+    EXPECT_FALSE(state_->GetSessionsLock().IsHeldByThisThread()) << "the read hold ends with the call";
+    EXPECT_THROW(context->GetStatisticalBins(7, nameProperty), NoSuchRetrievedPropertyID) << "no session";
+    EXPECT_THROW(context->GetStatisticalBins(0, RetrievedPropertyID{1, 61, 1}), NoSuchRetrievedPropertyID)
+        << "an empty list";
+
+    // Page threads read bins and load results at once through the session's
+    // one connection at the same time; every answer is whole.
+    std::vector<std::thread> pages;
+    std::atomic<int> wrong{0};
+    for (int page = 0; page < 6; ++page)
+        pages.emplace_back([&, page] {
+            std::unique_ptr<WebReportsDataContext> mine = MakeContext("key-t" + std::to_string(page));
+            mine->PrepareVisibleSets();
+            for (int round = 0; round < 20; ++round) {
+                try {
+                    if (mine->GetStatisticalBins(1, page % 2 == 0 ? owner : nameProperty)->size() != 1) ++wrong;
+                    const auto found = mine->FindPropertyResult(
+                        property_result_lookup_key{RetrievedPropertySelector("Owner")}, 1, 1000, 3);
+                    if (found.AtEnd() || found->second->GetValue(0) != "carol") ++wrong;
+                    if (mine->GetComputerName(1, 1000 + static_cast<ComputerID>(round % 8)).empty()) ++wrong;
+                } catch (...) {
+                    ++wrong;
+                }
+            }
+        });
+    for (std::thread& page : pages) page.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(StoreWalksTest, WebReportURLsOutsideSites) {

@@ -32,10 +32,13 @@ std::string Version() {
 }
 
 void WriteDocumentHead(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view title,
-                       std::string_view extraStylesheet) {
+                       std::string_view extraStylesheet, std::string_view baseAddress) {
     writer.WriteDoctype();
     writer.StartHTML();
     writer.StartHead();
+    // Relative links of the page (a saved report's own files) resolve
+    // against the base address.
+    if (!baseAddress.empty()) writer.WriteRaw("<BASE HREF=\"" + writer.EscapeAttribute(baseAddress) + "\">\n");
     writer.WriteTitleAndStylesheets(extraStylesheet, title);
     scripts.Write(writer);
     writer.EndHead();
@@ -76,12 +79,12 @@ void WritePageBodyStart(const PageStart& start) {
     WebReportsHTML& writer = start.writer;
     if (writer.IsCSV()) return;
     if (writer.IsPrintable()) {
-        WriteDocumentHead(writer, start.scripts, start.title, "/css/vntreports/printable.css");
+        WriteDocumentHead(writer, start.scripts, start.title, "/css/vntreports/printable.css", start.baseAddress);
         writer.StartBody(start.onload, "");
         writer.WriteHeading2(writer.EscapeText(start.title));
         return;
     }
-    WriteDocumentHead(writer, start.scripts, start.title, "");
+    WriteDocumentHead(writer, start.scripts, start.title, "", start.baseAddress);
     writer.StartBody(start.onload, "");
     if (writer.IsSimple()) {
         writer.StartDiv("id=\"wr_simpleBody\"");
@@ -105,7 +108,7 @@ void WritePageBodyStart(const PageStart& start) {
 }
 
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload) {
-    WriteDocumentHead(writer, scripts, LocalizeText("Login"), "");
+    WriteDocumentHead(writer, scripts, LocalizeText("Login"), "", "");
     writer.StartBody(onload, "");
     writer.StartDiv("id=\"wr_header\"");
     writer.StartDiv("id=\"wr_headertitle\"");

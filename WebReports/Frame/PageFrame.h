@@ -45,6 +45,7 @@ struct PageStart {
     std::int32_t navigationHistoryIndex = -1;
     std::int32_t actionMask = kActionNoBox;
     bool recordInHistory = false;
+    std::string baseAddress;  // the head's base element when not empty (not yet escaped)
 };
 
 // Writes the document start and the frame up to the content area (the HTTP

@@ -66,13 +66,7 @@ protected:
             action.SetFieldText("Relevance", "true");
             CreateObject(*connection_, action);
         }
-        // The action site's row carries the signed masthead, so the site store
-        // verifies and keeps it.
-        std::string masthead = *masthead_;
-        for (std::size_t quote = masthead.find('\''); quote != std::string::npos;
-             quote = masthead.find('\'', quote + 2))
-            masthead.insert(quote, 1, '\'');
-        Execute("update SITENAMEMAP set Masthead = '" + masthead + "' where Sitename = 'ActionSite'");
+        StoreActionSiteMasthead();
         // Deployment options are the administrative fields named "Z:<option>".
         SetAdminField(*connection_, "Z:Option", "on");
         SetAdminField(*connection_, "Z:Other", "<b>'; drop");
@@ -209,7 +203,15 @@ TEST_F(InspectorContextTest, IdentitiesComputersGroupsAndProperties) {
     // now, read at once above.
     context->GetPropertyResult(PropertyObject(1, nameProperty), ComputerObject(1, 1000), 3);
     EXPECT_EQ(context->GetPropertyReportingComputers(PropertyObject(1, nameProperty))->size(), 8U);
-    EXPECT_THROW(context->GetStatisticalBins(byName), NoSuchObject);
+    // Statistical bins: a property with bins, one without (an empty list
+    // counts as missing), and a database without a session.
+    AddStatisticalBin(nameProperty);
+    const StatisticalBinList* bins = context->GetStatisticalBins(byName);
+    ASSERT_NE(bins, nullptr);
+    EXPECT_EQ(bins->size(), 1U);
+    EXPECT_EQ(context->GetStatisticalBins(PropertyObject(1, nameProperty))->size(), 1U);
+    EXPECT_THROW(context->GetStatisticalBins(PropertyObject(0, RetrievedPropertyID{77, 77, 77})), NoSuchObject);
+    EXPECT_THROW(context->GetStatisticalBins(PropertyObject(9, nameProperty)), NoSuchObject);
     EXPECT_EQ(context->GetAllProperties()->size(), Session(0).GetRetrievedPropertyStore().GetProperties().size() * 2);
 
     // Computer groups: the deployment has none.

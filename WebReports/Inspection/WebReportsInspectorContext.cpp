@@ -302,8 +302,14 @@ WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInsp
     return MakeHandle(NullOrPropertyResultRef(found->second.get()));
 }
 
-// The statistical bins are not kept by the sessions: every property counts as
-// one without bins.
-const StatisticalBinList* WebReportsInspectorContext::GetStatisticalBins(const PropertyObject& /*property*/) {
-    throw NoSuchObject();
+// The list stays with this context until the evaluation ends, so the
+// engine's borrowed pointer outlives a change of the property's results.
+const StatisticalBinList* WebReportsInspectorContext::GetStatisticalBins(const PropertyObject& property) {
+    try {
+        lentBins_.push_back(
+            dataContext_->GetStatisticalBins(static_cast<std::int32_t>(property.databaseID), property.key));
+    } catch (const NoSuchRetrievedPropertyID&) {
+        throw NoSuchObject();
+    }
+    return lentBins_.back().get();
 }

@@ -5,12 +5,14 @@
 // request's data context and the database sessions' stores) and the two
 // look-ups over the loaded engine and inspector libraries. The context only
 // borrows the data context; it lives for one evaluation on the evaluating
-// thread and keeps nothing between calls.
+// thread and keeps nothing between calls but the statistical-bin lists it
+// lent (the session may drop its copy while the evaluation reads them).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Platform/Engine/EngineInterface.h"
 #include "WebReports/Context/SessionsSnapshot.h"
@@ -197,6 +199,8 @@ private:
     ObjectHandle<ObjectList<ComputerID>> CollectPatchelResults(const PatchelObject& patchel, bool relevantOnly);
     ObjectHandle<ObjectList<std::string>> CustomSiteUsers(const SiteObject& site, bool owners);
     [[noreturn]] static void NotServed();
+
+    std::vector<std::shared_ptr<const StatisticalBinList>> lentBins_;
 
     WebReportsDataContext* dataContext_;
     std::size_t liveHolders_ = 0;

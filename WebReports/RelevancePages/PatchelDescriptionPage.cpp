@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "Store/Site/VNTSiteStore.h"
@@ -20,7 +21,7 @@
 namespace {
 
 std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : text) c = AsciiLower(c);
     return text;
 }
 

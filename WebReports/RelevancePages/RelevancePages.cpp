@@ -9,6 +9,7 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Inspection/SessionEvaluation.h"
+#include "WebReports/RelevancePages/CustomReportPage.h"
 #include "WebReports/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/RelevancePages/SOAPInterface.h"
 #include "WebReports/ReportCore/PageContext.h"
@@ -132,5 +133,6 @@ void InstallRelevancePages() {
     table.SetPageHandler("EvaluateRelevanceOnly", ServeEvaluateRelevanceXML);
     table.SetPageHandler("EvaluateRelevanceSOAP", ServeEvaluateRelevanceSOAP);
     table.SetPageHandler("PatchelDescription", ServePatchelDescription);
+    table.SetPageHandler("CustomReport", ServeCustomReport);
     InstallSOAPInterface();
 }

@@ -36,6 +36,6 @@ private:
 // the data context; the output.
 std::string ExpandRelevanceInstructions(WebReportsDataContext& dataContext, const std::string& html);
 
-// Installs the relevance pages, the SOAP interface and the Patchel description
-// page.
+// Installs the relevance pages, the SOAP interface, the Patchel description
+// page and the custom report page.
 void InstallRelevancePages();

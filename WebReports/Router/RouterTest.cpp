@@ -123,6 +123,13 @@ TEST_F(RouterTest, ReadOnlyUsersAreRefusedPagesAndReportsThatChangeWhatIsStored)
     WebReportsConfiguration::Instance().Reload();
 }
 
+TEST_F(RouterTest, TheCreateReportPageNamesTheCurrentFilterAboveItsForm) {
+    const std::string& page = Dispatch("page=CreateNewReport&OldSavedFilterName=ann%2FMine");
+    const std::size_t filter = page.find("g_current_filter = 'ann/Mine';");
+    ASSERT_NE(filter, std::string::npos) << page;
+    EXPECT_LT(filter, page.find("name=\"createForm\""));
+}
+
 TEST_F(RouterTest, WithoutAPageTheUsersStartPageIsShown) {
     PageTable::Instance().SetPageHandler("Settings", [](PageContext& page) {
         page.writer.WriteResponseHead(page.cookies, "text/html");

@@ -27,7 +27,23 @@ bool WriteValue(const std::string& path, const char* name, const std::string& te
     return WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(path), StringPL(name), StringPL(text));
 }
 
+// A REG_DWORD read as a signed number.
+std::int32_t SignedNumber(const std::string& path, std::int32_t fallback) {
+    return static_cast<std::int32_t>(
+        ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, path, "QueryTimeout", static_cast<std::uint32_t>(fallback)));
+}
+
+TimeInterval TimeoutSeconds(std::int32_t seconds) { return TimeInterval::Seconds(seconds < 0 ? 0 : seconds); }
+
 }  // namespace
+
+TimeInterval GetQueryTimeout(const std::string& databaseName) {
+    const std::string general = std::string(kWebReportsKeyPath) + "\\Database";
+    const std::int32_t own = SignedNumber(general + "\\" + databaseName, -1);
+    if (own != -1) return TimeoutSeconds(own);
+    const std::int32_t shared = SignedNumber(general, 0);
+    return shared != -1 ? TimeoutSeconds(shared) : TimeInterval::Seconds(30);
+}
 
 std::string RemoteDatabasesKeyPath() {
     return WebReportsConfiguration::Instance().GetAggregateIngestKeyPath() + "\\RemoteDatabases";

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/Time/Instant.h"
 #include "WebReports/Context/RemoteDatabaseEntry.h"
 
 class WebReportsGlobalState;
@@ -47,6 +48,12 @@ void SetRemoteDatabaseValue(const std::string& valueName, const std::string& tex
 void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName);
 // Deletes a database's key.
 bool DeleteRemoteDatabase(const std::string& databaseName);
+
+// The query time-out of a database's connections: the REG_DWORD
+// "QueryTimeout" (seconds, read as signed) of <reports key>\Database\<name>
+// when present and not -1, else that of <reports key>\Database (absent: 0,
+// no limit; -1: 30 seconds). A negative number other than -1 means no limit.
+TimeInterval GetQueryTimeout(const std::string& databaseName);
 
 // The key path of the list and of one database.
 std::string RemoteDatabasesKeyPath();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -102,6 +105,37 @@ TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
     EXPECT_FALSE(main.disabled);
     EXPECT_TRUE(DeleteRemoteDatabase("Second"));
     EXPECT_EQ(ReadRemoteDatabaseList(nullptr).size(), 1u);
+}
+
+// The connections' query time-out: the database's own value, else the
+// general one, else none.
+TEST_F(RemoteDatabasesTest, QueryTimeoutOfADatabase) {
+    const std::string general = std::string(kWebReportsKeyPath) + "\\Database";
+    struct Case {
+        std::optional<std::int32_t> own;
+        std::optional<std::int32_t> shared;
+        std::int64_t seconds;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0}, {60, std::nullopt, 60}, {60, 20, 60}, {std::nullopt, 20, 20},
+        {-1, 20, 20},                    {0, 20, 0},             {std::nullopt, -1, 30}, {-5, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, general + "\\Main"));
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, general + "\\Main", "QueryTimeout");
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, general, "QueryTimeout");
+        if (c.own) {
+            ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, general + "\\Main", "QueryTimeout",
+                                            static_cast<std::uint32_t>(*c.own)));
+        }
+        if (c.shared) {
+            ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, general, "QueryTimeout",
+                                            static_cast<std::uint32_t>(*c.shared)));
+        }
+        EXPECT_EQ(GetQueryTimeout("Main").GetMicroseconds(), c.seconds * 1000000)
+            << c.own.value_or(-99) << " " << c.shared.value_or(-99);
+        EXPECT_EQ(GetQueryTimeout("Other").GetSeconds(), c.shared ? (*c.shared == -1 ? 30 : c.shared.value()) : 0);
+    }
 }
 
 }  // namespace

@@ -36,10 +36,9 @@ FileLocation SessionDataContext::GetSiteFolder(std::int32_t databaseID, std::int
     return session->second->GetSiteFolder(siteID);
 }
 
-SiteID SessionDataContext::SiteOfName(WebReportsSession& session, const std::string& databaseName,
-                                      std::string_view name) {
+SiteID SessionDataContext::SiteOfName(WebReportsSession& session, std::int32_t databaseID, std::string_view name) {
     const VNTSiteStore& sites = session.GetSiteStore();
-    if (name != "ActionSite (" + databaseName + ")") return sites.FindSiteIDByName(std::string(name));
+    if (!IsActionSiteDisplayName(databaseID, name)) return sites.FindSiteIDByName(std::string(name));
     for (const auto& [site, record] : sites.GetSiteMap())
         if (record.IsActionSite()) return site;
     throw NoSuchSite();
@@ -50,7 +49,7 @@ FileLocation SessionDataContext::GetSiteFolderByName(std::int32_t databaseID, st
     if (!sessions_.GetSessions(snapshot) || snapshot.sessions == nullptr) return FileLocation();
     const auto session = snapshot.sessions->find(databaseID);
     if (session == snapshot.sessions->end()) return FileLocation();
-    return session->second->GetSiteFolder(SiteOfName(*session->second, GetDatabaseName(databaseID), name));
+    return session->second->GetSiteFolder(SiteOfName(*session->second, databaseID, name));
 }
 
 std::string SessionDataContext::GetSiteURLByName(std::int32_t databaseID, std::string_view name) {
@@ -58,5 +57,5 @@ std::string SessionDataContext::GetSiteURLByName(std::int32_t databaseID, std::s
     if (!sessions_.GetSessions(snapshot) || snapshot.sessions == nullptr) return std::string();
     const auto session = snapshot.sessions->find(databaseID);
     if (session == snapshot.sessions->end()) return std::string();
-    return session->second->GetSiteURLPath(SiteOfName(*session->second, GetDatabaseName(databaseID), name));
+    return session->second->GetSiteURLPath(SiteOfName(*session->second, databaseID, name));
 }

@@ -25,7 +25,7 @@ public:
 private:
     // The site of a display name in one session: the action site's display
     // name gives the action site, any other the site of that plain name.
-    static SiteID SiteOfName(WebReportsSession& session, const std::string& databaseName, std::string_view name);
+    SiteID SiteOfName(WebReportsSession& session, std::int32_t databaseID, std::string_view name);
 
     SessionGlobalState& sessions_;
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
@@ -89,6 +90,15 @@ protected:
     }
     RemoteDatabaseEntry Good(const std::string& name = "Main") const { return Entry(name, role_->GetPassword()); }
 
+    // The action site's row carries the signed masthead, so the site store
+    // verifies and keeps the site.
+    void StoreActionSiteMasthead() {
+        ODBCStatement statement(Handle());
+        ODBCParameters parameters(statement);
+        parameters.LongText(*masthead_);
+        statement.ExecuteDirect("update SITENAMEMAP set Masthead = ? where SiteID = " + std::to_string(kActionSiteID));
+    }
+
     // The console stamps every object with its field count, which the
     // action-site section of the cache file checks; the seed rows are
     // written without it.
@@ -99,6 +109,21 @@ protected:
             "((length(coalesce(convert_from(Fields, 'UTF8'), '')) - length(replace(coalesce(convert_from(Fields, "
             "'UTF8'), ''), '<Fields>', ''))) / 8 + 1) || '</Contents></Fields></Object>'), 'UTF8') where "
             "position('__FieldCount' in coalesce(convert_from(Fields, 'UTF8'), '')) = 0");
+    }
+
+    // One statistical bin of the property (a minute from time 0, every
+    // value 1), whatever value columns the table has.
+    void AddStatisticalBin(const RetrievedPropertyID& property) {
+        const std::string key = std::to_string(property.SiteID) + ", " + std::to_string(property.AnalysisID) + ", " +
+                                std::to_string(property.PropertyID);
+        Execute(
+            "DO $$ DECLARE cols text; vals text; BEGIN "
+            "SELECT string_agg(column_name, ', '), string_agg('1', ', ') INTO cols, vals "
+            "FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = "
+            "'statistical_bins' AND (column_name LIKE 'integralt%' OR column_name LIKE 'mint%' OR column_name LIKE "
+            "'maxt%'); EXECUTE 'insert into STATISTICAL_BINS (SiteID, AnalysisID, PropertyID, OriginServerID, "
+            "StartTime, Duration, ' || cols || ') values (" +
+            key + ", 1, 0, 60, ' || vals || ')'; END $$");
     }
 
     // Registers the entry in the registry list.

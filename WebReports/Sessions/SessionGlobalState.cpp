@@ -62,8 +62,9 @@ WebReportsThreadTexts SchedulingTexts() {
 
 // The scheduling thread's pass is bound when the thread starts (it needs the
 // reporting database).
-SessionGlobalState::SessionGlobalState(WebReportsConfiguration& configuration)
+SessionGlobalState::SessionGlobalState(WebReportsConfiguration& configuration, RetryDelays retryDelays)
     : configuration_(configuration),
+      retries_(retryDelays),
       lastRefresh_(GetCurrentInstant()),
       background_(
           BackgroundTexts(), std::chrono::milliseconds(10), [this] { RunBackgroundPass(); },
@@ -109,6 +110,9 @@ void SessionGlobalState::StopSessionTaskWorkers() {
 SessionGlobalState::Prepared SessionGlobalState::Prepare(const RemoteDatabaseEntry& settings) {
     Prepared prepared;
     prepared.connection = MakeDatabaseConnection(MakeSettings(settings));
+    // The session's task connection takes the same time-out; without a
+    // setting, a whole load of a large database is never cut short.
+    prepared.connection->SetConnectionTimeout(GetQueryTimeout(settings.name));
     CheckDatabaseVersion(prepared.connection->GetODBCHandle());
     // A number that a racing attempt takes but does not use is never given
     // again: numbers only grow.
@@ -145,21 +149,32 @@ bool SessionGlobalState::ConnectDatabase(const RemoteDatabaseEntry& settings, bo
             }
         }
     }
+    // A database refused for a reason that another attempt soon would not
+    // change waits for its next attempt; the settings pages (force) try it
+    // at once.
+    if (!force && !retries_.IsDue(name, DatabaseRetrySchedule::Clock::now())) return false;
     // The connection, its checks and the session are made without any hold,
     // so pages and other databases never wait for this one.
     Prepared prepared;
     try {
         prepared = Prepare(settings);
     } catch (const BadDatabaseVersion&) {
-        AddDatabaseError(-1, "Viravoziri database '" + name + "' is not compatible with this version of Web Reports.");
-        return false;
+        const std::string error =
+            "Viravoziri database '" + name + "' is not compatible with this version of Web Reports.";
+        return RefuseConnection(name, error, error);
     } catch (const BadConnectionPointer&) {
-        AddDatabaseError(
-            -1, "BadConnectionPointer for '" + name + "'. Please contact the Web Reports Server administrator.");
-        return false;
+        const std::string error =
+            "BadConnectionPointer for '" + name + "'. Please contact the Web Reports Server administrator.";
+        return RefuseConnection(name, error, error);
     } catch (const ODBCException& error) {
+        // Counted: the database is switched off after ConnectionRetries.
         CountFailedAttempt(settings, error.GetMessage());
         return false;
+    } catch (const std::exception&) {
+        // Anything else (its folders cannot be made, say) would otherwise
+        // fail every background pass and hold up the databases after it.
+        const std::string error = DescribeCurrentException();
+        return RefuseConnection(name, "Database '" + name + "' could not be connected: " + error, error);
     }
 
     const SessionsLock::WriteHold hold(GetSessionsLock());
@@ -259,10 +274,7 @@ void SessionGlobalState::RefreshSessions(bool full) {
         if (!state) continue;
         try {
             if (*state == DatabaseLoadState::NotInitialized) {
-                try {
-                    GetActionSiteCreationTime(session->GetConnection().GetODBCHandle());
-                    SetLoadState(number, DatabaseLoadState::AwaitingLoad);
-                } catch (const NoActionSiteFound&) {}
+                TryLoadStep(*session, [&] { ProbeActionSite(number, *session); });
             } else if (*state != DatabaseLoadState::AwaitingLoad) {
                 LogStream("debug") << "refreshing " << session->GetDatabaseName() << "...";
                 if (full)
@@ -278,32 +290,79 @@ void SessionGlobalState::RefreshSessions(bool full) {
     refreshCompleted_ = true;
 }
 
+bool SessionGlobalState::RefuseConnection(const std::string& name, const std::string& listedError,
+                                          const std::string& loggedError) {
+    AddDatabaseError(-1, listedError);
+    ScheduleRetry(name, "Connecting", loggedError);
+    return false;
+}
+
+void SessionGlobalState::ScheduleRetry(const std::string& name, const std::string& what, const std::string& error) {
+    if (retries_.RecordFailure(name, error, DatabaseRetrySchedule::Clock::now()))
+        LogStream("debug") << what << " database " << name << " failed: " << error
+                           << " (tried again after a growing delay)";
+}
+
+void SessionGlobalState::ProbeActionSite(std::int32_t databaseID, WebReportsSession& session) {
+    try {
+        GetActionSiteCreationTime(session.GetConnection().GetODBCHandle());
+        SetLoadState(databaseID, DatabaseLoadState::AwaitingLoad);
+    } catch (const NoActionSiteFound&) {}
+}
+
+bool SessionGlobalState::TryLoadStep(WebReportsSession& session, const std::function<void()>& step) {
+    const std::string name = session.GetDatabaseName();
+    if (!retries_.IsDue(name, DatabaseRetrySchedule::Clock::now())) return false;
+    std::string error;
+    try {
+        step();
+        return true;
+    } catch (const DatabaseConnectionError&) {
+        error = DescribeCurrentException();
+        session.MarkConnectionInvalid();
+    } catch (const std::exception&) {
+        error = DescribeCurrentException();
+    }
+    // The name directly: the write hold is held, and the name look-up of
+    // AddDatabaseError would take the lock again.
+    GetErrorList().AddDatabaseError(name, "The database could not be loaded: " + error);
+    ScheduleRetry(name, "Loading", error);
+    return false;
+}
+
+void SessionGlobalState::StartLoading(std::int32_t databaseID, WebReportsSession& session) {
+    session.StartTaskWorker();
+    const FileLocation cache = GetCacheFilePath(session.GetDatabaseName());
+    // A retried load does not read the file into the stores a second time.
+    if (configuration_.GetWriteCacheToDisk() && cacheRead_.insert(databaseID).second &&
+        std::filesystem::exists(cache.GetSystemPath())) {
+        try {
+            WebReportsStatusUpdater progress;
+            LoadWebReportsSessionFromDisk(session, cache, progress);
+        } catch (...) {
+            LogStream("debug") << "The session cache file could not be read: " << DescribeCurrentException();
+        }
+    }
+    // The state moves on only once the first full refresh has started: a
+    // database whose first load fails is tried again later rather than left
+    // unloaded.
+    session.RefreshStores(true);
+    SetLoadState(databaseID, DatabaseLoadState::Loading);
+}
+
 void SessionGlobalState::ServiceForegroundTasks() {
     const SessionsLock::WriteHold hold(GetSessionsLock());
     for (const auto& [number, session] : sessions_) {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state) continue;
         if (*state == DatabaseLoadState::NotInitialized) {
-            try {
-                GetActionSiteCreationTime(session->GetConnection().GetODBCHandle());
-                SetLoadState(number, DatabaseLoadState::AwaitingLoad);
-            } catch (const NoActionSiteFound&) {}
+            TryLoadStep(*session, [&] { ProbeActionSite(number, *session); });
         } else if (*state == DatabaseLoadState::AwaitingLoad) {
-            session->StartTaskWorker();
-            const FileLocation cache = GetCacheFilePath(session->GetDatabaseName());
-            if (configuration_.GetWriteCacheToDisk() && std::filesystem::exists(cache.GetSystemPath())) {
-                try {
-                    WebReportsStatusUpdater progress;
-                    LoadWebReportsSessionFromDisk(*session, cache, progress);
-                } catch (...) {
-                    LogStream("debug") << "The session cache file could not be read: " << DescribeCurrentException();
-                }
-            }
-            // The state moves on only once the first full refresh has
-            // started: a database whose first load fails is tried again on
-            // the next pass rather than left unloaded.
-            session->RefreshStores(true);
-            SetLoadState(number, DatabaseLoadState::Loading);
+            if (!TryLoadStep(*session, [&] { StartLoading(number, *session); })) continue;
+            const std::string name = session->GetDatabaseName();
+            const std::uint32_t failed = retries_.RecordSuccess(name);
+            if (failed != 0)
+                LogStream("debug") << "Database " << name << " loaded after " << failed << " failed attempts";
         } else {
             try {
                 session->ServiceForegroundTask();
@@ -331,6 +390,7 @@ void SessionGlobalState::DropInvalidSessions() {
                 loadStates_.erase(number);
             }
             connections_.erase(number);
+            cacheRead_.erase(number);
             numbers_.erase(names_[number]);
             names_.erase(number);
             session = sessions_.erase(session);

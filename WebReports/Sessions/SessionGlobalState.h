@@ -12,6 +12,12 @@
 // writing, so pages never wait behind a slow or unreachable database.
 // Failed attempts count down from ConnectionRetries; at 0 the database is
 // switched off in the registry list.
+//
+// A database that connects but cannot be loaded (its action-site masthead
+// missing or not verifying, say), or that is refused for its version, is
+// tried again after a delay that doubles up to a limit, while the other
+// databases go on being served; each distinct error is logged once and put
+// in the error list, and the database's eventual load is logged.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,7 @@
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
+#include "WebReports/Sessions/DatabaseRetrySchedule.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 #include "WebReports/Sessions/WebReportsThread.h"
 
@@ -49,8 +57,9 @@ using ScheduledActivityRunner =
 
 class SessionGlobalState : public WebReportsGlobalState {
 public:
-    // Starts no thread (Start does).
-    explicit SessionGlobalState(WebReportsConfiguration& configuration);
+    // Starts no thread (Start does). `retryDelays`: the wait before a
+    // failed database is tried again, and its limit.
+    explicit SessionGlobalState(WebReportsConfiguration& configuration, RetryDelays retryDelays = {});
     ~SessionGlobalState() override;
 
     // Connects the registry list once (failures are swallowed), then starts
@@ -71,8 +80,9 @@ public:
 
     // True when the database is connected, skipped (disabled, without force)
     // or was connected already; false when the attempt failed (the reason is
-    // in the error list). WebReportsInvalidSessionConnection when the
-    // database's session has an invalid connection.
+    // in the error list) or, without force, when the database still waits
+    // for its next attempt after a failure. WebReportsInvalidSessionConnection
+    // when the database's session has an invalid connection.
     bool ConnectDatabase(const RemoteDatabaseEntry& settings, bool force);
     // ConnectDatabase without force for each entry; the last one's result.
     bool ConnectRemote(const std::vector<RemoteDatabaseEntry>& list);
@@ -84,8 +94,9 @@ public:
     // full). Sets the refresh-completed flag.
     void RefreshSessions(bool full);
     // Under the write hold: starts the sessions awaiting their load (task
-    // worker, first full refresh) and applies one foreground task of every
-    // loading or loaded session.
+    // worker, cache file, first full refresh) and applies one foreground task
+    // of every loading or loaded session. A database whose load fails waits
+    // for its next attempt; the others are served all the same.
     void ServiceForegroundTasks();
     // Writes the cache file of every loading or loaded session whose
     // connection is valid, when its write is due (CacheWritePeriod), and
@@ -135,6 +146,24 @@ private:
     };
     Prepared Prepare(const RemoteDatabaseEntry& settings);
     void CountFailedAttempt(const RemoteDatabaseEntry& settings, const std::string& error);
+    // A failed attempt that waits a growing delay before the next; logged
+    // when its error is new for the database ("Connecting" or "Loading").
+    void ScheduleRetry(const std::string& name, const std::string& what, const std::string& error);
+    // A connection refused: the error listed for the pages, the retry
+    // scheduled with the logged error; false.
+    bool RefuseConnection(const std::string& name, const std::string& listedError, const std::string& loggedError);
+    // The action-site probe of a database without one: AwaitingLoad once it
+    // is there.
+    void ProbeActionSite(std::int32_t databaseID, WebReportsSession& session);
+    // One step that brings a database towards Loading (the action-site
+    // probe, the first load), skipped while the database waits for its next
+    // attempt; a failure goes into the error list and is retried later, a
+    // lost connection also marks the session invalid. True when the step ran
+    // and succeeded. Under the write hold.
+    bool TryLoadStep(WebReportsSession& session, const std::function<void()>& step);
+    // The task worker, the cache file (once per session) and the first full
+    // refresh of a database awaiting its load. Under the write hold.
+    void StartLoading(std::int32_t databaseID, WebReportsSession& session);
     // The readiness flags of a session, marking the database Loaded when
     // every store has loaded; true when all are set. Under a hold.
     bool ReadReadiness(std::int32_t databaseID, WebReportsSession& session, StoreLoadFlags& flags);
@@ -151,6 +180,8 @@ private:
     std::map<std::string, std::int32_t> attemptsLeft_;  // by database name: a number is given only on success
     std::mutex stateLock_;                              // the load states change under a read hold too
     std::map<std::int32_t, DatabaseLoadState> loadStates_;
+    DatabaseRetrySchedule retries_;
+    std::set<std::int32_t> cacheRead_;  // sessions whose cache file was read; under the write hold
     std::atomic<bool> refreshCompleted_{false};
     Instant lastRefresh_;
     std::atomic<WebReportsODBCDatabase*> schedulingDatabase_{nullptr};

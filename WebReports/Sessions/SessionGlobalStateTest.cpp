@@ -17,13 +17,20 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "Database/Interface/ODBCStatement.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/SchemaTestSupport.h"
+#include "Database/Schema/SchemaWriter.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -92,16 +99,54 @@ TEST_F(SessionGlobalStateTest, ConnectsLoadsAndServesTheDatabase) {
     EXPECT_TRUE(state.GetDatabaseErrors().empty());
 }
 
-TEST_F(SessionGlobalStateTest, RefusesAnotherVersionWithoutCountingIt) {
-    Execute("update DBINFO set Version = 'Viravoziri 1.97 '");
+// A session's statements run without a time limit unless the settings give
+// one: a whole load of a large database must not be cut short.
+TEST_F(SessionGlobalStateTest, ConnectionsTakeTheConfiguredQueryTimeout) {
+    const std::string key = std::string(kWebReportsKeyPath) + "\\Database\\Other";
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, key, "QueryTimeout", 45));
     SessionGlobalState state(configuration_);
-    for (int attempt = 0; attempt < 7; ++attempt) EXPECT_FALSE(state.ConnectDatabase(Good(), false));
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    ASSERT_TRUE(state.ConnectDatabase(Good("Other"), false));
+    // The session's task connection takes the main connection's time-out.
+    const std::tuple<const char*, std::int64_t, const char*> cases[] = {{"Main", 0, "0"}, {"Other", 45, "45s"}};
+    for (const auto& [name, seconds, shown] : cases) {
+        DatabaseConnection& connection = state.FindSession(state.GetDatabaseID(name))->GetConnection();
+        EXPECT_EQ(connection.GetConnectionTimeout().GetSeconds(), seconds) << name;
+        ODBCStatement statement(connection.GetODBCHandle());
+        statement.ExecuteDirect("show statement_timeout");
+        ASSERT_TRUE(statement.Fetch());
+        std::string text;
+        statement.GetStringData(1, text);
+        EXPECT_EQ(text, shown) << name;
+    }
+}
+
+TEST_F(SessionGlobalStateTest, RefusesAnotherVersionWithoutCountingIt) {
+    using namespace std::chrono_literals;
+    Execute("update DBINFO set Version = 'Viravoziri 1.97 '");
+    SessionGlobalState state(configuration_, RetryDelays{100ms, 100ms});
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        EXPECT_FALSE(state.ConnectDatabase(Good(), false));
+        std::this_thread::sleep_for(100ms);
+    }
     const std::vector<std::string> errors = state.GetDatabaseErrors();
     ASSERT_EQ(errors.size(), 1U) << "a repeat renews the newest entry";
     EXPECT_NE(errors[0].find(":  - Viravoziri database 'Main' is not compatible with this version of Web Reports."),
               std::string::npos)
         << errors[0];
     EXPECT_TRUE(state.HasNoSessions());
+
+    // A refused database waits for its delay before the background tries it
+    // again; the settings pages' attempt (force) runs at once.
+    SessionGlobalState waiting(configuration_, RetryDelays{60000ms, 60000ms});
+    EXPECT_FALSE(waiting.ConnectDatabase(Good(), false));
+    Execute("update DBINFO set Version = 'Viravoziri 1.97'");
+    EXPECT_FALSE(waiting.ConnectDatabase(Good(), false)) << "still waiting";
+    EXPECT_TRUE(waiting.HasNoSessions());
+    EXPECT_TRUE(waiting.ConnectDatabase(Good(), true));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(state.ConnectDatabase(Good(), false)) << "tried again after the delay";
 }
 
 TEST_F(SessionGlobalStateTest, DisablesAnUnreachableDatabaseOnItsFifthFailureInARow) {
@@ -162,6 +207,14 @@ TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection
     EXPECT_EQ(state.GetDatabaseID("Main"), -1);
     EXPECT_TRUE(state.ConnectRemote({Good()}));
     EXPECT_EQ(state.GetDatabaseID("Main"), 1) << "numbers are never given twice";
+
+    // A connection lost while the database waits for its action site fails
+    // the probe, not the servicing: the session is dropped on the next pass.
+    role_->TerminateSessions();
+    EXPECT_NO_THROW(state.ServiceForegroundTasks());
+    EXPECT_TRUE(state.FindSession(1)->IsConnectionInvalid());
+    EXPECT_NE(state.GetDatabaseErrors()[0].find(": Main - The database could not be loaded: "), std::string::npos)
+        << state.GetDatabaseErrors()[0];
 }
 
 TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequest) {
@@ -191,6 +244,122 @@ TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequ
     }
     EXPECT_TRUE(refreshed);
     EXPECT_TRUE(state.TakeRefreshCompleted());
+    state.Stop();
+}
+
+// A second enterprise database beside the generated deployment: schema,
+// version and seed rows (an action site), but no "Masthead" admin field
+// until the test writes one.
+struct SecondDatabase {
+    SecondDatabase() {
+        EnsureConsoleRole(role);
+        connection = role.Connect();
+        RecordingStatusUpdater status;
+        WriteSchema(*connection, status);
+        SetDatabaseVersionAndServerID(*connection, "Viravoziri 1.97", 0);
+        SeedFillDatabase([this](const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); });
+    }
+    RemoteDatabaseEntry Entry(const std::string& name) const {
+        const DatabaseConnectionSettings settings = role.DriverFormSettings();
+        RemoteDatabaseEntry entry(name);
+        entry.isDSN = false;
+        entry.server = settings.Server;
+        entry.driver = settings.Driver;
+        entry.userName = settings.UID;
+        entry.password = role.GetPassword();
+        entry.database = settings.Database;
+        return entry;
+    }
+
+    TestDatabaseRole role{TestDatabaseRole::OwnDatabase};
+    std::unique_ptr<DatabaseConnection> connection;
+};
+
+std::size_t CountLines(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t count = 0;
+    for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// A database whose masthead is missing, then does not verify, is tried
+// again with a growing delay by the background thread: each error is
+// logged once and named in the error list, the other database loads and
+// refreshes meanwhile, and a correct masthead lets it load on a later
+// attempt.
+TEST_F(SessionGlobalStateTest, ADatabaseThatCannotLoadIsRetriedWithAGrowingDelayWhileTheOthersAreServed) {
+    using namespace std::chrono_literals;
+    StampFieldCounts();
+    SecondDatabase broken;
+    CapturedLines captured;
+    const LogWriterRegistration log(
+        std::make_unique<CapturingLogWriter>(captured, std::initializer_list<std::string>{"debug"}));
+    const auto lines = [&captured] {
+        LogManager::Instance().Flush();
+        return captured.Lines();
+    };
+    Register(Good("Main"));
+    Register(broken.Entry("Broken"));
+    SessionGlobalState state(configuration_, RetryDelays{50ms, 400ms});
+    const auto started = std::chrono::steady_clock::now();
+    state.Start();
+
+    // The good database loads, and follows a requested refresh, while the
+    // other one fails.
+    const auto loaded = [&state](const std::string& name) {
+        const std::int32_t id = state.GetDatabaseID(name);
+        StoreLoadFlags flags{};
+        // The readiness query is what marks a database Loaded.
+        return id >= 0 && state.GetLoadingStatus(id, flags) && state.GetLoadState(id) == DatabaseLoadState::Loaded;
+    };
+    for (int wait = 0; wait < 12000 && !loaded("Main"); ++wait) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(loaded("Main"));
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1001");
+    state.RequestRefresh();
+    bool refreshed = false;
+    for (int wait = 0; wait < 12000 && !refreshed; ++wait) {
+        std::this_thread::sleep_for(5ms);
+        refreshed =
+            state.FindSession(state.GetDatabaseID("Main"))->GetComputerStore().GetComputerIDs().count(1001) == 0;
+    }
+    EXPECT_TRUE(refreshed);
+    std::this_thread::sleep_until(started + 2500ms);
+
+    const std::int32_t brokenID = state.GetDatabaseID("Broken");
+    ASSERT_GE(brokenID, 0);
+    EXPECT_EQ(state.GetLoadState(brokenID), DatabaseLoadState::AwaitingLoad);
+    const std::string missing = "The requested AdminField does not exist in the database.";
+    std::vector<std::string> logged = lines();
+    EXPECT_EQ(CountLines(logged, "Loading database Broken failed: " + missing), 1U);
+    EXPECT_EQ(CountLines(logged, missing), 1U) << "no pass of the thread fails with it";
+    // Every 10 ms for 2.5 s would be some 250 attempts; 50 ms doubling up to
+    // 400 ms gives about 10.
+    EXPECT_LE(CountLines(logged, "Beginning WebReportsSession::RefreshStores"), 25U);
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(": Broken - The database could not be loaded: " + missing), std::string::npos)
+        << errors[0];
+    StoreLoadFlags flags{};
+    EXPECT_FALSE(state.GetLoadingStatus(brokenID, flags)) << "the pages show it still loading";
+    EXPECT_FALSE(state.AreAllDatabasesLoaded());
+
+    // Another error is logged once more.
+    SetAdminField(*broken.connection, "Masthead", "not a masthead");
+    bool changed = false;
+    for (int wait = 0; wait < 2000 && !changed; ++wait) {
+        std::this_thread::sleep_for(5ms);
+        changed = CountLines(lines(), "Loading database Broken failed: ") == 2;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(state.GetLoadState(brokenID), DatabaseLoadState::AwaitingLoad);
+
+    SetAdminField(*broken.connection, "Masthead", *masthead_);
+    for (int wait = 0; wait < 12000 && !loaded("Broken"); ++wait) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(loaded("Broken"));
+    EXPECT_EQ(state.GetDatabaseID("Broken"), brokenID) << "the same session loaded";
+    logged = lines();
+    EXPECT_EQ(CountLines(logged, "Database Broken loaded after "), 1U);
+    EXPECT_EQ(CountLines(logged, "Loading database Broken failed: "), 2U);
+    EXPECT_EQ(CountLines(logged, "Background thread threw"), 0U);
     state.Stop();
 }
 
@@ -445,10 +614,7 @@ TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
 }
 
 TEST_F(SessionGlobalStateTest, TheDataContextLooksSitesUpInTheSessions) {
-    std::string masthead = *masthead_;
-    for (std::size_t quote = masthead.find('\''); quote != std::string::npos; quote = masthead.find('\'', quote + 2))
-        masthead.insert(quote, 1, '\'');
-    Execute("update SITENAMEMAP set Masthead = '" + masthead + "' where SiteID = " + std::to_string(kActionSiteID));
+    StoreActionSiteMasthead();
     SessionGlobalState state(configuration_);
     ASSERT_TRUE(state.ConnectDatabase(Good(), false));
     state.ServiceForegroundTasks();

@@ -51,7 +51,11 @@ DatabaseConnection& WebReportsSession::GetConnection() {
 
 std::string WebReportsSession::GetActionSiteEpoch() {
     try {
-        return FormatZonedTime(GetActionSiteCreationTime(GetConnection().GetODBCHandle()));
+        // The cache writer asks on the background thread under a read hold,
+        // while pages may read through the same connection.
+        DatabaseConnection& connection = GetConnection();
+        const auto use = connection.LockForUse();
+        return FormatZonedTime(GetActionSiteCreationTime(connection.GetODBCHandle()));
     } catch (const NoActionSiteFound&) {
         return std::string();
     }

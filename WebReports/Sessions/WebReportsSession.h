@@ -57,6 +57,7 @@ public:
     PatchelResultTimeStore& GetPatchelResultTimeStore() { return private_->resultTimeStore; }
     UnmanagedAssetStore& GetUnmanagedAssetStore() { return private_->unmanagedAssetStore; }
     ComputerGroupStore& GetComputerGroupStore() { return private_->computerGroupStore; }
+    StatisticalBinStore& GetStatisticalBinStore() { return private_->statisticalBinStore; }
     CustomSiteStore& GetCustomSiteStore() { return private_->customSiteStore; }
     WebReportStore& GetWebReportStore() { return private_->webReportStore; }
     DashboardDataStore& GetDashboardDataStore() { return private_->dashboardDataStore; }

@@ -75,6 +75,7 @@ WebReportsSessionPrivate::WebReportsSessionPrivate(std::shared_ptr<DatabaseConne
       resultTimeStore(computerStore),
       resultTimeMembers(resultTimeStore),
       computerGroupStore(patchelStore, resultTimeMembers, computerStore, masthead),
+      statisticalBinStore(*propertyResultStore, *connection),
       customSiteStore(userStore, [this] { patchelStore.SendChangedSignal(); }) {
     taskConnection->SetConnectionTimeout(connection->GetConnectionTimeout());
 

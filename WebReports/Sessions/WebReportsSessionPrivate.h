@@ -28,6 +28,7 @@
 #include "Store/Property/PropertyResultCache.h"
 #include "Store/Property/RetrievedPropertyResultStore.h"
 #include "Store/Property/RetrievedPropertyStore.h"
+#include "Store/Property/StatisticalBinStore.h"
 #include "Store/Site/ActionSiteStore.h"
 #include "Store/Site/CustomSiteStore.h"
 #include "Store/Site/DashboardDataStore.h"
@@ -112,6 +113,9 @@ public:
     ResultTimeMembers resultTimeMembers;
     UnmanagedAssetStore unmanagedAssetStore;
     ComputerGroupStore computerGroupStore;
+    // Read on page threads through the main connection, whose use lock it
+    // shares with the result store's loads at once.
+    StatisticalBinStore statisticalBinStore;
     CustomSiteStore customSiteStore;
     WebReportStore webReportStore;
     DashboardDataStore dashboardDataStore;

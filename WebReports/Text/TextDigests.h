@@ -4,8 +4,9 @@
 // base-64 characters without padding.
 //
 // These are the password hashes of reporting users written before passwords
-// were stored with Argon2id (PasswordHashes.h); they are computed only to
-// recognise such a stored hash at a login, which then replaces it.
+// were stored with Argon2id (PasswordHashes.h), computed only to recognise
+// such a stored hash at a login, which then replaces it; and the relevance
+// digests of retrieved-property selectors (WebReports/Data).
 
 #include <string>
 #include <string_view>

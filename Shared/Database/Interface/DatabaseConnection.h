@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Database/Interface/ConnectionString.h"
@@ -43,6 +44,11 @@ public:
 
     // The current connection's handle (null without a connection).
     SQLHDBC GetODBCHandle() const;
+    // A connection runs one statement at a time. Threads that share this
+    // object hold this lock from a statement's execution until its rows are
+    // read. Take it last: whoever holds it must not wait for a lock whose
+    // holder may be waiting for this one.
+    std::unique_lock<std::mutex> LockForUse() { return std::unique_lock<std::mutex>(useLock_); }
     ODBCConnection& GetODBCConnection();
 
     const DatabaseConnectionSettings& GetSettings() const { return settings_; }
@@ -62,6 +68,7 @@ private:
     std::unique_ptr<ODBCConnection> connection_;
     TimeInterval connectionTimeout_;
     Stringy replicationServerURL_;
+    std::mutex useLock_;
 };
 
 // A new connection with the settings given, or with another connection's.

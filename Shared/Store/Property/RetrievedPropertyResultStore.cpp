@@ -100,6 +100,9 @@ void RetrievedPropertyResultStore::LoadResultSet(const ResultSetKey& key, std::u
     MutexLock lock(loadLock_);
     if (GetLoadState(key) != ResultSetLoadState::NotLoaded) return;
     if ((flags & ResultLoadFlags::LoadAtOnce) != 0) {
+        // Page threads share the foreground connection (the statistical
+        // bins read through it too).
+        const auto connection = context_.Foreground.LockForUse();
         std::unique_ptr<PropertyResultDataSource> source = context_.MakeSource(context_.Foreground, context_.UserID);
         context_.Cache.LoadResultSet(key, *source, *this);
         SetLoadState(key, ResultSetLoadState::Loaded);

@@ -21,6 +21,7 @@ SharedStatisticalBins StatisticalBinStore::GetBins(const RetrievedPropertyID& pr
     auto found = bins_.find(property);
     if (found == bins_.end()) {
         auto bins = std::make_shared<StatisticalBins>();
+        const auto connection = connection_.LockForUse();
         FetchStatisticalBins(connection_.GetODBCHandle(), property, *bins);
         found = bins_.emplace(property, std::move(bins)).first;
     }

@@ -3,7 +3,8 @@
 // first time a page asks for a property's bins and kept until the
 // property's results change. Page threads read and fill the map while the
 // session's background thread drops changed properties: the map has a lock
-// of its own.
+// of its own. The connection is shared with other page-thread readers (the
+// result store's loads at once): a read holds its use lock.
 
 #include <memory>
 #include <mutex>

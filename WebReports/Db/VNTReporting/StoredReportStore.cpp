@@ -182,16 +182,28 @@ std::map<WebReportID, WebReport>& StoredReportStore::GetCache() {
     return *cache_;
 }
 
+bool IsStoredReportOpenTo(const WebReport& report, const WebReportsUser& user) {
+    return report.isPublic || report.username == user.GetName();
+}
+
 void StoredReportStore::EnumerateReports(std::vector<WebReport>& publicReports, std::vector<WebReport>& privateReports,
                                          const WebReportsUser& user) {
     std::lock_guard lock(lock_);
     for (const auto& [id, report] : GetCache()) {
-        if (!report.isVisible) continue;
-        if (report.isPublic)
-            publicReports.push_back(report);
-        else if (report.username == user.GetName())
-            privateReports.push_back(report);
+        if (!report.isVisible || !IsStoredReportOpenTo(report, user)) continue;
+        (report.isPublic ? publicReports : privateReports).push_back(report);
     }
+}
+
+std::optional<WebReportID> StoredReportStore::FindReportIDByName(std::string_view name, const WebReportsUser& user,
+                                                                 bool publicReport) {
+    std::lock_guard lock(lock_);
+    for (const auto& [id, report] : GetCache()) {
+        if (report.isVisible && report.isPublic == publicReport && IsStoredReportOpenTo(report, user) &&
+            report.name == name)
+            return report.id;
+    }
+    return std::nullopt;
 }
 
 bool StoredReportStore::HasReport(std::int32_t number) {
@@ -199,11 +211,17 @@ bool StoredReportStore::HasReport(std::int32_t number) {
     return GetCache().count(StoredReportID(number)) != 0;
 }
 
-WebReport StoredReportStore::GetReport(std::int32_t number) {
+std::optional<WebReport> StoredReportStore::FindReport(std::int32_t number) {
     std::lock_guard lock(lock_);
     const auto found = GetCache().find(StoredReportID(number));
-    if (found == GetCache().end()) throw ExceptionPL("Could not find report.");
+    if (found == GetCache().end()) return std::nullopt;
     return found->second;
+}
+
+WebReport StoredReportStore::GetReport(std::int32_t number) {
+    std::optional<WebReport> report = FindReport(number);
+    if (!report) throw ExceptionPL("Could not find report.");
+    return std::move(*report);
 }
 
 void StoredReportStore::AddReport(WebReport& report, const WebReportsUser& user, WebReportsDataContext& context) {

@@ -26,6 +26,10 @@ class WebReportsDataContext;
 class WebReportsODBCDatabase;
 class WebReportsUser;
 
+// Whom a stored report is open to: a public report to every user, a private
+// one to its owner alone (named byte for byte).
+bool IsStoredReportOpenTo(const WebReport& report, const WebReportsUser& user);
+
 class StoredReportStore {
 public:
     StoredReportStore(WebReportsODBCDatabase& database, FileLocation reportFilesFolder)
@@ -35,7 +39,15 @@ public:
     // user's own private ones (owner named byte for byte) to the second.
     void EnumerateReports(std::vector<WebReport>& publicReports, std::vector<WebReport>& privateReports,
                           const WebReportsUser& user);
+    // The first visible report of the name (byte for byte), ascending, among
+    // the public reports or among the user's own private ones; nullopt when
+    // there is none.
+    std::optional<WebReportID> FindReportIDByName(std::string_view name, const WebReportsUser& user,
+                                                  bool publicReport);
     bool HasReport(std::int32_t number);
+    // A copy of the report; nullopt when absent (in one look, so a report
+    // deleted meanwhile is simply not found).
+    std::optional<WebReport> FindReport(std::int32_t number);
     // ExceptionPL "Could not find report." when absent.
     WebReport GetReport(std::int32_t number);
     // Gives the report a new number (its ID is set), makes the user its owner

@@ -46,6 +46,8 @@ TEST_F(StoredReportsTest, NumbersAreNeverGivenTwice) {
     EXPECT_EQ(StoredReportNumber(third.id), 3);
     EXPECT_EQ(restarted.GetReport(1).name, "first");
     EXPECT_THROW(restarted.GetReport(2), ExceptionPL);
+    EXPECT_FALSE(restarted.FindReport(2));
+    EXPECT_EQ(restarted.FindReport(3)->name, "third");
 }
 
 TEST_F(StoredReportsTest, VisibilityAndOwners) {

@@ -62,11 +62,7 @@ protected:
         analysis.SetFieldText("Patchel Type", ConstData(std::string("Analysis")));
         analysis.SetFieldText("Message", ConstData(std::string("<b>what it reads</b>")));
         CreateObject(*connection_, analysis);
-        std::string masthead = *masthead_;
-        for (std::size_t quote = masthead.find('\''); quote != std::string::npos;
-             quote = masthead.find('\'', quote + 2))
-            masthead.insert(quote, 1, '\'');
-        Execute("update SITENAMEMAP set Masthead = '" + masthead + "' where Sitename = 'ActionSite'");
+        StoreActionSiteMasthead();
         WebReportsConfiguration::Instance().Reload();
         state_ = std::make_unique<SessionGlobalState>(configuration_);
         ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));

@@ -9,8 +9,9 @@ driven through python3-selenium):
   All Computers table from the Create Report page, sorts it by its headings,
   moves between its pages and logs out;
 - a wrong password, an expired session and a forged session are refused;
-- a table of hostile inputs in every parameter of the pages changes nothing
-  and is shown escaped.
+- a table of hostile inputs in every parameter of the pages (the Create
+  Report pages, All Computers, the custom report page) changes nothing and is
+  shown escaped.
 
 Usage: WebReportsServerTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -285,6 +286,8 @@ class WebReportsServerTest(unittest.TestCase):
                   "ResultPage", "ComputerNameBegins"]
     # Parameters of the computer table, sent to the All Computers report.
     TABLE_PARAMETERS = ("SortColumn", "ColumnSortOrder", "ResultPage", "ComputerNameBegins")
+    # Parameters of the custom report page, sent to it as well.
+    CUSTOM_REPORT_PARAMETERS = ("CustomReportID", "ReportID", "navHistoryIndex", "EditReport", "OldSavedFilterName")
 
     def assert_harmless(self, status, headers, body, payload):
         self.assertIn(status, (200,), body[:500])
@@ -301,11 +304,15 @@ class WebReportsServerTest(unittest.TestCase):
         member = Client(self.deployment.url)
         status, _, body = member.login()
         self.assertIn("createForm", body if "createForm" in body else member.get("page=CreateNewReport")[2])
+        cases = [(name, None) for name in self.PARAMETERS]
+        cases += [(name, "CustomReport") for name in self.CUSTOM_REPORT_PARAMETERS]
         for client in (visitor, member):
-            for name in self.PARAMETERS:
+            for name, page in cases:
                 for payload in self.HOSTILE:
                     fields = {name: payload}
-                    if name in self.TABLE_PARAMETERS:
+                    if page:
+                        fields["page"] = page
+                    elif name in self.TABLE_PARAMETERS:
                         fields.update(page="CreateNewReport2", ReportType="sc")
                     elif name != "page":
                         fields["page"] = "CreateNewReport2" if name == "ReportType" else "CreateNewReport"
@@ -321,6 +328,8 @@ class WebReportsServerTest(unittest.TestCase):
         # A page name with markup is shown as text on the "Unknown Page" page.
         _, _, body = member.get("page=%3Cb%3Ex")
         self.assertIn("Unknown page: &lt;b&gt;x", body)
+        # A saved report that does not exist is said so on the custom report page.
+        self.assertIn("The report could not be found.", member.get("page=CustomReport&ReportID=1")[2])
         # The member's session still works after all that.
         self.assertIn("createForm", member.get("page=CreateNewReport")[2])
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Measures VNTWebReportsServer beside nginx on this machine. One server of
 its own (a temporary installation root and a reporting database of its own on
-the private PostgreSQL) gets its first administrator; wrk then asks, under
-the same number of concurrent connections, for
+the private PostgreSQL) reports over an enterprise database of its own, filled
+with the generated reports of many computers (10,000 by default) that each
+carry a result of every Patchel of a generated site (1,000 by default)
+through the filling service's passes. It gets its first administrator and is
+given time to load the enterprise database whole; wrk then asks, under the
+same number of concurrent connections, for
 
 - the Create Report page with the administrator's login cookies (the
   session is looked up in the reporting database and the page written for
@@ -11,12 +15,19 @@ the same number of concurrent connections, for
 - the XML relevance answer of a small plural expression with the login
   cookies (session look-up, one evaluation through the engine under the
   evaluation lock, the XML document),
-- the same Create Report page and the same XML answer saved as static files
-  and served by nginx with one worker, as the reference.
+- the first page of All Computers (100 rows, by name) with the cookies, and
+  its last page sorted by computer ID, highest first (every request
+  walks, sorts and pages all the computers),
+- the same Create Report page, XML answer and All Computers page saved as
+  static files and served by nginx with one worker, as the reference.
 
-Prints requests per second, p50 and p99 of each. Nothing here runs in CI.
+Prints how long the fill and the load took, then requests per second, p50
+and p99 of each. It also asks once for an expression that counts computers
+and prints the answer: such a count needs the inspectors that give
+expressions computer types. Nothing here runs in CI.
 
-Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]"""
+Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
+                           [--computers N] [--patchels N]"""
 
 import argparse
 import http.cookiejar
@@ -57,6 +68,45 @@ def fetch(url, cookie=None):
 
 
 RELEVANCE = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
+# Counts the generated computers whose names end in 7: a tenth of them.
+COUNT_RELEVANCE = 'number of computers whose (name of it ends with "7")'
+
+
+def wait_for_load(url, cookie, computers, seconds=1800):
+    """Waits until the server says every database is loaded and the All
+    Computers page counts every computer; gives the page's URL."""
+    page_url = url + "webreports?page=CreateNewReport2&ReportType=sc"
+    found = b"(%d computers found." % computers
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if fetch(url + "webreports?page=RefreshStoreOnly", cookie).strip().endswith(b"1") and \
+                found in fetch(page_url, cookie):
+            return page_url
+        time.sleep(2)
+    raise RuntimeError("the enterprise database was not loaded in %d s" % seconds)
+
+
+def resident(deployment):
+    """The server's resident memory, as the kernel reports it."""
+    with open("/proc/%d/status" % deployment.process.pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return "server resident memory %d MB" % (int(line.split()[1]) // 1024)
+    return "server resident memory unknown"
+
+
+def sorted_last_page(page_url, page, cookie):
+    """The URL of the All Computers page sorted by computer ID, highest
+    first, at its last page: the page's heading links give the sort
+    parameters (the first click ascending, the second descending)."""
+    def heading_link(html, heading):
+        match = re.search(rb'<a [^>]*href="([^"]*)"[^>]*>' + heading + rb'</a>', html)
+        if match is None:
+            raise RuntimeError("the All Computers page has no %r heading link" % heading)
+        return urllib.parse.urljoin(page_url, match.group(1).decode().replace("&amp;", "&"))
+    ascending = heading_link(page, b"Computer ID")
+    descending = heading_link(fetch(ascending, cookie), b"Computer ID")
+    return descending + "&ResultPage=1000000"  # beyond the last page shows the last
 
 
 def start_nginx(work, files):
@@ -114,7 +164,7 @@ def measure(label, url, arguments, cookie=None):
     p99 = re.search(r"^\s+99%\s+(\S+)", output, re.M).group(1)
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", output)
     note = "   (%s non-2xx answers)" % errors.group(1) if errors else ""
-    print("%-44s %10s req/s   p50 %-9s p99 %-9s%s" % (label, rate, p50, p99, note), flush=True)
+    print("%-48s %10s req/s   p50 %-9s p99 %-9s%s" % (label, rate, p50, p99, note), flush=True)
 
 
 def main():
@@ -123,16 +173,37 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--seconds", type=int, default=10)
     parser.add_argument("--connections", type=int, default=16)
+    parser.add_argument("--computers", type=int, default=10000)
+    parser.add_argument("--patchels", type=int, default=1000)
     arguments = parser.parse_args()
     for tool in ("wrk", "nginx"):
         if shutil.which(tool) is None:
             sys.exit("%s is not installed" % tool)
 
-    deployment = Deployment(arguments.build, arguments.source).start()
+    deployment = Deployment(arguments.build, arguments.source)
     work = tempfile.mkdtemp(prefix="webreports-bench-")
     nginx = None
     try:
+        began = time.monotonic()
+        deployment.add_enterprise_database("Main", arguments.computers, arguments.patchels)
+        filled = time.monotonic()
+        print("%d computers with %d Patchel results each filled in %.0f s"
+              % (arguments.computers, arguments.patchels, filled - began), flush=True)
+        deployment.start()
         cookie = log_in_first_administrator(deployment.url)
+        computer_list = wait_for_load(deployment.url, cookie, arguments.computers)
+        print("server started and loaded in %.0f s; %s" % (time.monotonic() - filled, resident(deployment)),
+              flush=True)
+        computer_page = fetch(computer_list, cookie)
+        computer_sorted = sorted_last_page(computer_list, computer_page, cookie)
+        sorted_page = fetch(computer_sorted, cookie)
+        last_first = (arguments.computers - 1) // 100 * 100 + 1  # 100 rows a page, the user's default
+        if b"Displaying computers %d-%d)" % (last_first, arguments.computers) not in sorted_page:
+            raise RuntimeError("the sorted All Computers page is not the last one")
+        count = fetch(deployment.url + "webreports?page=EvaluateRelevanceOnly&expr=" +
+                      urllib.parse.quote(COUNT_RELEVANCE), cookie)
+        said = re.findall(rb"<(?:answer|error)[^>]*>([^<]*)</", count)
+        print("%s: %s" % (COUNT_RELEVANCE, b" ".join(said or [count[:300]]).decode(errors="replace")), flush=True)
         create_report = deployment.url + "webreports?page=CreateNewReport"
         page = fetch(create_report, cookie)
         if b"Please choose a report type" not in page:
@@ -141,14 +212,19 @@ def main():
         answer = fetch(relevance, cookie)
         if b"<answer>8</answer>" not in answer:
             raise RuntimeError("the relevance answer is not the expected one: %r" % answer)
-        nginx, static_url = start_nginx(work, {"CreateReport.html": page, "Relevance.xml": answer})
-        print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes, relevance answer of %d bytes"
-              % (arguments.connections, arguments.seconds, len(page), len(answer)))
+        nginx, static_url = start_nginx(work, {"CreateReport.html": page, "Relevance.xml": answer,
+                                               "AllComputers.html": computer_page})
+        print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes, relevance answer of %d bytes, "
+              "All Computers page of %d bytes" % (arguments.connections, arguments.seconds, len(page), len(answer),
+                                                 len(computer_page)))
         measure("VNTWebReportsServer Create Report (session)", create_report, arguments, cookie)
         measure("VNTWebReportsServer login page", deployment.url + "webreports", arguments)
         measure("VNTWebReportsServer relevance XML (session)", relevance, arguments, cookie)
+        measure("VNTWebReportsServer All Computers, page 1", computer_list, arguments, cookie)
+        measure("VNTWebReportsServer All Computers, sorted, last", computer_sorted, arguments, cookie)
         measure("nginx, 1 worker, Create Report as a file", static_url + "CreateReport.html", arguments)
         measure("nginx, 1 worker, relevance answer as a file", static_url + "Relevance.xml", arguments)
+        measure("nginx, 1 worker, All Computers as a file", static_url + "AllComputers.html", arguments)
     finally:
         if nginx is not None:
             nginx.terminate()

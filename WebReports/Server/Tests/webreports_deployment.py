@@ -58,19 +58,24 @@ class Deployment:
         return result.stdout.strip()
 
     # ---- an enterprise database ----
-    def add_enterprise_database(self, name="Main", computers=25):
+    def add_enterprise_database(self, name="Main", computers=25, patchels=None):
         """Creates a server database of its own (schema, the seed rows the
         filling service needs), runs the generated reports of that many
         computers (IDs from 1000) through the filling service's passes, and
-        lists the database in the server's remote-database list. Call before
+        lists the database in the server's remote-database list. With
+        patchels, the generated site has that many Patchels, defined in the
+        database, and every report carries a result of each. Call before
         start()."""
+        samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
+        patchel_arguments = [str(patchels)] if patchels else []
         database = "wr_ent_" + secrets.token_hex(6)
         self.enterprise_databases.append(database)
         password_file = os.path.join(self.environment["VNT_DB_DIR"], "superuser-password")
         self.run([self.tool("Tools", "DatabaseSetup", "vntdbsetup"), "--dsn", self.environment["VNT_DB_DSN"],
                   "--database", database, "--user", self.environment["VNT_DB_USER"],
                   "--password-file", password_file, "--create-database", "--quiet"])
-        seed = self.run([self.tool("ReportIngest", "Testing", "vntsamplereports"), "seed-sql"]).stdout
+        # The server URL before the Patchel count is the seed's own default.
+        seed = self.run([samples, "seed-sql"] + (["http://127.0.0.1:1"] + patchel_arguments if patchels else [])).stdout
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database], input=seed,
                        env=self.environment, capture_output=True, text=True, check=True)
         # The action site's masthead, signed under a root the server trusts.
@@ -88,14 +93,15 @@ class Deployment:
         bad = os.path.join(folder, "bad")
         os.makedirs(buffer)
         os.makedirs(bad)
-        written = self.run([self.tool("ReportIngest", "Testing", "vntsamplereports"), "reports",
-                            os.path.join(folder, "generated"), str(computers)]).stdout.split()
+        # The first computer ID before the Patchel count is the generator's own default.
+        written = self.run([samples, "reports", os.path.join(folder, "generated"), str(computers)] +
+                           (["1000"] + patchel_arguments if patchels else [])).stdout.split()
         # The filling service takes buffer files named by a 16-digit
         # hexadecimal number, written under "_" + name first.
         for number, path in enumerate(written, 1):
-            name = "%016X" % number
-            shutil.move(path, os.path.join(buffer, "_" + name))
-            os.rename(os.path.join(buffer, "_" + name), os.path.join(buffer, name))
+            file_name = "%016X" % number
+            shutil.move(path, os.path.join(buffer, "_" + file_name))
+            os.rename(os.path.join(buffer, "_" + file_name), os.path.join(buffer, file_name))
         fill = dict(self.environment, VNT_FILL_DATABASE=database, VNT_FILL_USER=self.environment["VNT_DB_USER"],
                     VNT_FILL_PASSWORD=self.environment["VNT_DB_PASSWORD"])
         subprocess.run([self.tool("Tools", "StoreFill", "vntstorefill"), buffer, bad], env=fill,

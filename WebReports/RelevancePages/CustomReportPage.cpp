@@ -1,0 +1,112 @@
+#include "WebReports/RelevancePages/CustomReportPage.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/CurrentFilterBox.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/RelevancePages/RelevancePages.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportLookup/ReportIdentifiers.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+std::mutex editorLock;
+PageHandler installedEditor;
+
+void ServeCustomReportEditor(PageContext& context) {
+    PageHandler editor;
+    {
+        std::lock_guard lock(editorLock);
+        editor = installedEditor;
+    }
+    if (editor)
+        editor(context);
+    else
+        WriteNotAvailablePage(context, "CustomReport");
+}
+
+// Why the user may not see the report; empty when it may be shown. A user
+// who is not an administrator sees the custom reports saved by that user or
+// by an administrator, or any while the server allows it; but a private
+// report of the reporting database stays its owner's, whatever the setting,
+// as the stored-report lists keep it. A site's reports are the site's
+// content and carry no owner's privacy.
+std::string RefusalOf(PageContext& context, const WebReportID& id, const WebReport& report) {
+    std::string refusal;
+    if (report.type != WebReport::kCustom) refusal = "The selected report is not a custom report.";
+    if (!context.user.IsAdmin() && !IsSessionReport(id) && !IsStoredReportOpenTo(report, context.user))
+        return "You do not have privileges to view this report.";
+    if (!context.user.IsAdmin() && !WebReportsConfiguration::Instance().GetAllowUserViewCustom() &&
+        report.username != context.user.GetName()) {
+        WebReportsUser owner = WebReportsUser::ForName(report.username);
+        context.dataContext.GetReportingDatabase().GetUserInfo(owner);
+        if (!owner.IsAdmin()) refusal = "You do not have privileges to view this report.";
+    }
+    return refusal;
+}
+
+}  // namespace
+
+void InstallCustomReportEditor(PageHandler editor) {
+    std::lock_guard lock(editorLock);
+    installedEditor = std::move(editor);
+}
+
+void ServeCustomReport(PageContext& context) {
+    if (context.parameters.HasParameter("EditReport")) {
+        ServeCustomReportEditor(context);
+        return;
+    }
+    URLParameters parameters(context.parameters);
+    const std::string identifier = parameters.HasParameter("CustomReportID") ? parameters.GetValue("CustomReportID")
+                                                                             : parameters.GetValueOrEmpty("ReportID");
+    const WebReportID id = ParseWebReportID(context.dataContext, context.user, identifier);
+    const std::int32_t navigationIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+    parameters.Remove("page");
+
+    WebReportsHTML& writer = context.writer;
+    writer.WriteHTMLResponseHead();
+    WebReport report;
+    const bool found = LoadWebReport(context.dataContext, id, report);
+    const std::string refusal = found ? RefusalOf(context, id, report) : std::string();
+    if (!found || !refusal.empty()) {
+        // A refusal and its title are not translated; the texts of a
+        // missing report are.
+        JavaScriptIncludeList scripts;
+        WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
+                                     &parameters, scripts, "",
+                                     found ? "Single Custom Report" : LocalizeText("Single Custom Report"), 0,
+                                     navigationIndex, kActionNoBox, true});
+        writer.WriteRedTextLine(found ? refusal : LocalizeText("The report could not be found."));
+        writer.EndReportPage();
+        return;
+    }
+
+    JavaScriptIncludeList scripts;
+    scripts.Include(JavaScriptIncludeList::kCreateRequest);
+    scripts.Include(JavaScriptIncludeList::kEvaluateString);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    // Only the reporting database's reports can be configured (edited); a
+    // site's report is the site's content.
+    const std::int32_t actions =
+        kActionFilter | kActionStore | kActionPrintable | kActionEmail | (IsSessionReport(id) ? 0 : kActionConfigure);
+    const std::string base = context.dataContext.GetWebReportURL(id, parameters.GetHost());
+    WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
+                                 &parameters, scripts, "", report.name, 0, navigationIndex, actions, true, base});
+    WriteCurrentFilterBox(writer, context.parameters, context.dataContext);
+    // The body is the operator's HTML, shown as written; only its relevance
+    // instructions are replaced, by their answers for this user.
+    writer.WriteRaw(ExpandRelevanceInstructions(context.dataContext, report.data));
+    writer.EndReportPage();
+}

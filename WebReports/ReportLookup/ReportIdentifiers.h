@@ -1,0 +1,38 @@
+#pragma once
+// The text that names a saved report in links and forms ("ReportID"), read
+// back into its WebReportID, and the report it names loaded.
+//
+// Forms, each part percent-encoded as in object identifiers:
+//   "12" or "/12"              the stored report 12 of the reporting database;
+//   "<site display name>/12"   report 12 of that site's content, in the first
+//                              database session that holds it;
+//   "<owner>/<name>/<flag>"    the first stored report of that name among the
+//                              public ones (flag not 0) or the user's own
+//                              private ones (flag 0); an administrator who
+//                              has none of that name also finds the owner's.
+
+#include <string_view>
+
+#include "Database/Objects/StoreIdentities.h"
+#include "Database/Objects/WebReportRecord.h"
+#include "Sharewell/Base/Exceptions.h"
+
+class WebReportsDataContext;
+class WebReportsUser;
+
+// A site-form or name-form identifier names no report the request can see.
+VNT_DECLARE_EXCEPTION(NoSuchReportID, DebuggableException);
+
+// The identity of a report identifier. The number form is not looked up.
+// NotANumeral or NumeralTooLarge for a number part that is not an unsigned
+// 32-bit numeral, NoSuchSiteID for a site display name no session has,
+// NoSuchReportID as above.
+WebReportID ParseWebReportID(WebReportsDataContext& dataContext, const WebReportsUser& user, std::string_view text);
+
+// A report of a site's content, held in a database session's store; any
+// other is a stored report of the reporting database.
+inline bool IsSessionReport(const WebReportID& id) { return id.Site.has_value() || id.DatabaseID.has_value(); }
+
+// True and the report when the session's store or the reporting database
+// holds it (the record unchanged otherwise).
+bool LoadWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report);
