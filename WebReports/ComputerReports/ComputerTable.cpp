@@ -83,8 +83,7 @@ void PrintComputerTable(const ComputerTableRequest& request, std::vector<WebRepo
     ResultPager pager(static_cast<std::int32_t>(rows.size()), request.user.GetResultsPerPage(), request.page,
                       !writer.IsNormal());
     URLParameters linkParameters = request.reportParameters;
-    linkParameters.Remove("Username");
-    linkParameters.Remove("Password");
+    linkParameters.RemoveLoginParameters();
     const ReportTableContext table{writer, request.requestParameters, request.dataContext,
                                    linkParameters.ToQueryString(), columns};
     PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, "", LocalizeText("computer"),

@@ -30,8 +30,7 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
 
     const std::string pageParameter = std::string(prefix) + "ResultPage";
     URLParameters links = parameters;
-    links.Remove("Username");
-    links.Remove("Password");
+    links.RemoveLoginParameters();
     writer.StartTable("");
     writer.StartRow("");
     if (current > 1) {

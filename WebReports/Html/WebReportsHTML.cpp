@@ -79,7 +79,7 @@ void WebReportsHTML::StartReportsForm(std::string_view method, std::string_view 
 
 void WebReportsHTML::WriteHiddenRequestParameters(const URLParameters& parameters) {
     for (const auto& [name, parameter] : parameters.GetAll()) {
-        if (name == "Username" || name == "Password") continue;
+        if (URLParameters::IsLoginParameter(name)) continue;
         for (const std::string& value : parameter.GetValues()) WriteHiddenInput(name, value);
     }
 }
@@ -88,8 +88,7 @@ void WebReportsHTML::WriteRedirectPage(std::string_view formName, const URLParam
     if (!IsNormal()) return;
     WriteHTMLResponseHead();
     URLParameters shown = parameters;
-    shown.Remove("Username");
-    shown.Remove("Password");
+    shown.RemoveLoginParameters();
     const std::string address = "webreports/?" + shown.ToQueryString();
     WriteText(LocalizeTextWithTwoArguments("If you are not automatically redirected, {beginHref}click here{endHref}.",
                                            "<a href=\"" + EscapeAttribute(address) + "\">", "</a>"));

@@ -153,8 +153,7 @@ bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataCont
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
-    parameters.Remove("Username");
-    parameters.Remove("Password");
+    parameters.RemoveLoginParameters();
     if (match == StoredPasswordMatch::Outdated) database.SetPasswordHash(name, HashPassword(password));
     return true;
 }

@@ -39,8 +39,7 @@ void RedirectAfterLogin(WebReportsHTML& writer, const CookieJar& cookies, URLPar
 void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
                     WebReportsDataContext& context, std::uint32_t clientAddress, std::string_view message) {
     parameters.Remove("LogoutRequest");
-    parameters.Remove("Username");
-    parameters.Remove("Password");
+    parameters.RemoveLoginParameters();
     if (context.GetReportingDatabase().GetAllUsers().empty()) {
         ServeFirstUserPage(writer, parameters, cookies, context, clientAddress);
         return;

@@ -92,9 +92,7 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
     URLParameters link = parameters;
     link.Remove(sortColumn);
     link.Remove(columnSortOrder);
-    // A login posted with the page's parameters never travels on in a link.
-    link.Remove("Username");
-    link.Remove("Password");
+    link.RemoveLoginParameters();
     URLParameter values(sortColumn);
     for (const std::string& value : order.MakeSortColumnValues()) values.AddValue(value);
     link.AddParameter(values);

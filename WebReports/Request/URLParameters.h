@@ -90,6 +90,13 @@ public:
     bool Erase(std::string_view name) { return Remove(name); }
     // Removes every entry.
     void Clear();
+    // A login posted with a page's parameters ("Username", "Password") never
+    // travels on in a link, a form or a redirect.
+    static bool IsLoginParameter(std::string_view name) { return name == "Username" || name == "Password"; }
+    void RemoveLoginParameters() {
+        Remove("Username");
+        Remove("Password");
+    }
 
     // Appends the value to the entry of the name, creating it with the content
     // type; a non-empty content type replaces the entry's, an empty one leaves it.
