@@ -130,6 +130,28 @@ TEST(SessionsLockTest, ANestedReadHoldDoesNotWaitBehindAWaitingWriter) {
     EXPECT_TRUE(written);
 }
 
+TEST(SessionsLockTest, AWriterWaitsForTheLastOfNestedHoldsWhateverTheOrderTheyEnd) {
+    SessionsLock lock;
+    std::atomic<bool> written{false};
+    auto outer = std::make_unique<SessionsLock::ReadHold>(lock);
+    auto inner = std::make_unique<SessionsLock::ReadHold>(lock);
+    EXPECT_EQ(lock.GetReaderCount(), 1);
+    std::thread writer([&] {
+        SessionsLock::WriteHold hold(lock);
+        written = true;
+    });
+    while (!lock.IsWriterWaiting()) std::this_thread::yield();
+    // The first hold ends before the nested one: the thread still reads.
+    outer.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(lock.IsHeldByThisThread());
+    inner.reset();
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+}
+
 TEST(SessionsLockTest, AThreadThatWritesReadsAtOnceAndMayNotUpgrade) {
     SessionsLock lock;
     {

@@ -9,6 +9,9 @@ namespace {
 struct ThreadHolds {
     const SessionsLock* lock = nullptr;
     long reads = 0;
+    // Read holds taken outside a write hold: together they keep one hold of
+    // the underlying lock, so a nested hold never touches its shared state.
+    long shared = 0;
     bool writing = false;
 };
 
@@ -18,7 +21,7 @@ ThreadHolds& HoldsOf(const SessionsLock* lock) {
     auto found = std::find_if(threadHolds.begin(), threadHolds.end(),
                               [lock](const ThreadHolds& holds) { return holds.lock == lock; });
     if (found != threadHolds.end()) return *found;
-    threadHolds.push_back(ThreadHolds{lock, 0, false});
+    threadHolds.push_back(ThreadHolds{lock});
     return threadHolds.back();
 }
 
@@ -32,20 +35,19 @@ void ForgetIfFree(const SessionsLock* lock) {
 
 SessionsLock::ReadHold::ReadHold(SessionsLock& lock) : lock_(lock) {
     ThreadHolds& holds = HoldsOf(&lock_);
-    if (holds.writing) {
+    if (holds.writing)
         underWrite_ = true;
-    } else if (holds.reads > 0) {
-        lock_.lock_.AddSharedHold();
-    } else {
+    else if (holds.shared++ == 0)
         lock_.lock_.SharedLock();
-    }
-    ++HoldsOf(&lock_).reads;
+    ++holds.reads;
 }
 
+// Holds may end in any order (shared holds end with their last owner): the
+// underlying hold ends with the thread's last read hold.
 SessionsLock::ReadHold::~ReadHold() {
     ThreadHolds& holds = HoldsOf(&lock_);
     --holds.reads;
-    if (!underWrite_) lock_.lock_.SharedUnlock();
+    if (!underWrite_ && --holds.shared == 0) lock_.lock_.SharedUnlock();
     ForgetIfFree(&lock_);
 }
 

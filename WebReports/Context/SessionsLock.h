@@ -6,7 +6,8 @@
 // Holds nest on one thread: a thread that already holds the lock (for
 // reading or writing) takes a further read hold at once, never waiting behind
 // a waiting writer, so a page that keeps iterator handles alive can still
-// look names up. A waiting writer keeps new readers out otherwise, so a busy
+// look names up; such a hold costs no more than a thread-local count, which
+// matters to pages that look names up row by row. A waiting writer keeps new readers out otherwise, so a busy
 // server cannot starve the background thread. A thread that holds a read
 // hold must not ask for a write hold (it would wait for itself): that is
 // refused with an exception.
@@ -52,7 +53,7 @@ public:
     // Whether the calling thread holds the lock for reading or writing.
     bool IsHeldByThisThread() const;
     bool IsWrittenByThisThread() const;
-    // For tests: readers counted by the underlying lock.
+    // For tests: readers counted by the underlying lock (one per thread).
     long GetReaderCount() const { return lock_.GetReaderCount(); }
     bool IsWriterWaiting() const { return lock_.GetWaitingWriterCount() > 0; }
 
