@@ -1,19 +1,13 @@
 #pragma once
-// Files as base64 text, the way actions and propagation packages embed them:
-// a line end, one line per 48 bytes (64 characters, the last line shorter and
-// never padded with "="), and a final line end.
+// Files as base64 text, the way actions and propagation packages embed them
+// (Sharewell/OpenSSL/Base64LineEncoding.h): read a line at a time.
 
-#include <cstddef>
 #include <string>
 
-#include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/OpenSSL/Base64LineEncoding.h"
 
 class FileLocation;
-
-// The base64 text of the bytes (standard alphabet, no "=" padding), then
-// "\r" when withCR is set, then "\n".
-std::string EncodeBase64Line(ConstData bytes, bool withCR);
 
 // "\n", the file's lines, "\n". A file that cannot be opened raises an
 // ExceptionPL "Error: Unable to open file '<name>' for input\n".

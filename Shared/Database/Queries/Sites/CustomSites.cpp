@@ -1,49 +1,15 @@
 #include "Database/Queries/Sites/CustomSites.h"
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Queries/Objects/ObjectRows.h"
+#include "Sharewell/OpenSSL/Base64LineEncoding.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/DERSet.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
-
-namespace {
-
-std::string Base64Lines(const std::string& bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text = "\n";
-    std::size_t column = 0;
-    const auto put = [&](char c) {
-        text += c;
-        if (++column == 64) {
-            text += '\n';
-            column = 0;
-        }
-    };
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
-        const unsigned b0 = byte(i);
-        const unsigned b1 = i + 1 < bytes.size() ? byte(i + 1) : 0;
-        const unsigned b2 = i + 2 < bytes.size() ? byte(i + 2) : 0;
-        put(kAlphabet[b0 >> 2]);
-        put(kAlphabet[((b0 & 3u) << 4) | (b1 >> 4)]);
-        if (i + 1 < bytes.size()) put(kAlphabet[((b1 & 15u) << 2) | (b2 >> 6)]);
-        if (i + 2 < bytes.size()) put(kAlphabet[b2 & 63u]);
-    }
-    if (column != 0) text += '\n';
-    return text + "\n";
-}
-
-std::string DERLength(std::size_t length) {
-    if (length < 128) return std::string(1, static_cast<char>(length));
-    std::string digits;
-    for (std::size_t rest = length; rest != 0; rest >>= 8) digits.insert(digits.begin(), static_cast<char>(rest & 255));
-    return static_cast<char>(0x80 | digits.size()) + digits;
-}
-
-}  // namespace
 
 void FetchCustomSites(CustomSiteMap& sites, DatabaseConnection& connection) {
     sites.clear();
@@ -152,9 +118,5 @@ void DeleteCustomSiteWriter(DatabaseConnection& connection, const std::string& s
 std::string EncodeSupportingCertificates(const AutoX509Stack& certificates) {
     std::vector<std::string> encodings;
     for (std::size_t i = 0; i < certificates.Size(); ++i) encodings.push_back(EncodeX509DER(certificates.At(i)));
-    // DER orders the members of a SET OF by their encodings.
-    std::sort(encodings.begin(), encodings.end());
-    std::string content;
-    for (const std::string& encoding : encodings) content += encoding;
-    return Base64Lines("\xA1" + DERLength(content.size()) + content);
+    return EncodeBase64Lines(EncodeDERSet(0xA1, std::move(encodings)));
 }
