@@ -1,6 +1,7 @@
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,25 +37,31 @@ std::string Decimal(long long value) { return std::to_string(value); }
 
 }  // namespace
 
+// The program is started with posix_spawnp: the tests that call this run
+// servers on other threads, and a forked child that allocates before exec
+// can wait forever on a lock another thread held at the fork.
 int RunProgram(const std::vector<std::string>& arguments, std::string& output, const std::string& inputPath) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     char pattern[] = "/tmp/vnt-run-output-XXXXXX";
     const int outputFile = ::mkstemp(pattern);
     if (outputFile < 0) throw std::runtime_error("mkstemp failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int input = inputPath.empty() ? ::open("/dev/null", O_RDONLY) : ::open(inputPath.c_str(), O_RDONLY);
-        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(outputFile, 1) < 0 || ::dup2(outputFile, 2) < 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, outputFile, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, outputFile, 2);
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(outputFile);
     int status = 0;
-    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    const bool waited = spawned == 0 && ::waitpid(child, &status, 0) == child;
     output = ReadFileText(pattern);
     ::unlink(pattern);
+    // As a shell reports a command it cannot run.
+    if (spawned != 0) return 127;
     if (!waited) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
