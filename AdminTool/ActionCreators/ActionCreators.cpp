@@ -14,11 +14,11 @@
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Base/TextFormat.h"
 #include "Sharewell/Base/TextURL.h"
-#include "Sharewell/Pipeline/URLCodec.h"
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/Pipeline/URLCodec.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Store/Action/Action.h"
 #include "Windows/Certificates/PrivateKeyFiles.h"
@@ -29,11 +29,6 @@ constexpr std::uint32_t kTrashParentID = 1;
 
 using object_fields::Add;
 using object_fields::Set;
-
-const char* DeadlineBehaviorName(ActionDeadlineBehavior behavior) {
-    // Raises UnknownActionDeadlineBehavior for a value outside the two.
-    return ActionDeadlineBehaviorToText(behavior);
-}
 
 // Whole seconds since 1970 of the settings' base time plus the offset.
 std::int64_t AbsoluteSeconds(const ActionSettings& settings, TimeInterval offset) {
@@ -60,9 +55,7 @@ std::string EncodeParameterText(const std::string& text) {
 
 }  // namespace
 
-std::string CurrentUserName(const PropagationHelper& context) {
-    return context.GetUser().GetDatabaseName();
-}
+std::string CurrentUserName(const PropagationHelper& context) { return context.GetUser().GetDatabaseName(); }
 
 void BaseActionCreator::SetSettings(const ActionSettings& settings) {
     if (&settings == &settings_) return;
@@ -91,7 +84,7 @@ void BaseActionCreator::WriteSettings(DatabaseObject& action, bool) {
         if (s.GetAskToSaveWork()) Set(action, "PreActionAskToSaveWork", "Yes");
         if (s.GetShowActionButton()) Set(action, "ShowActionButton", "Yes");
         if (s.GetShowCancelButton()) Set(action, "CancelButton", "Yes");
-        Set(action, "PreActionDeadlineBehavior", DeadlineBehaviorName(s.GetDeadlineBehavior()));
+        Set(action, "PreActionDeadlineBehavior", ActionDeadlineBehaviorToText(s.GetDeadlineBehavior()));
         if (s.GetDeadlineType() == PreActionDeadlineType::Interval) {
             Set(action, "PreActionDeadlineInterval", IntervalChoiceText(s.GetDeadlineInterval()));
         } else {
@@ -152,7 +145,7 @@ void BaseActionCreator::WriteSettings(DatabaseObject& action, bool) {
         if (s.GetPostActionBehavior() == PostActionBehavior::Restart) Set(action, "RestartAfterAction", "Yes");
         if (s.GetPostActionBehavior() == PostActionBehavior::Shutdown) Set(action, "ShutdownAfterAction", "Yes");
         if (s.GetAllowCancel()) Set(action, "RestartShutdownAllowCancel", "Yes");
-        Set(action, "PostActionDeadlineBehavior", DeadlineBehaviorName(s.GetPostActionDeadlineBehavior()));
+        Set(action, "PostActionDeadlineBehavior", ActionDeadlineBehaviorToText(s.GetPostActionDeadlineBehavior()));
         Set(action, "PostActionDeadlineInterval", IntervalChoiceText(s.GetPostActionDeadlineInterval()));
         Set(action, "RestartShutdownMessageTitle", s.GetPostActionTitle());
         Set(action, "RestartShutdownMessageText", s.GetPostActionText());
@@ -287,7 +280,8 @@ void SignObjectFields(const std::string& text, SMIMEFields& issuingFields, Datab
     signer.key = key.Get();
     signer.issuer = certificate.Get();
     const PropagationSite site = issuingFields.GetPropagationSite();
-    if (site.IsCustomSite()) signer.customSiteCertificates = context.GetSites().GetCustomSiteWriters(site.GetCustomSiteName());
+    if (site.IsCustomSite())
+        signer.customSiteCertificates = context.GetSites().GetCustomSiteWriters(site.GetCustomSiteName());
     if (isAction) {
         SignWithFields(context.GetConnection(), object, issuingFields, text, site, signer, context.GetMasthead());
     } else {

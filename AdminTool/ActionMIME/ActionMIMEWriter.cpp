@@ -17,17 +17,14 @@ namespace {
 
 constexpr const char* kActionContentType = "application/x-vantrel-zazadivi-action";
 
-void Header(MessageReceiver& writer, const char* name, const std::string& value) {
-    FeedHeaderField(writer, ConstData(name), ConstData(value));
-}
-
-
 const CharacterSet& ParameterCharacters() {
     static const CharacterSet set = CharacterSet().AddRange(32, 126).Remove('%').Remove('"').Remove('=');
     return set;
 }
 
-std::string EncodeParameter(const std::string& text) { return URLEncodeToString(ConstData(text), ParameterCharacters()); }
+std::string EncodeParameter(const std::string& text) {
+    return URLEncodeToString(ConstData(text), ParameterCharacters());
+}
 
 void WriteBody(MessageReceiver& writer, const std::string& text) {
     LineReceiver& body = writer.GetBodyReceiver(0);
@@ -50,33 +47,34 @@ bool IsUrgent(const Action& action) {
 
 void WriteTargetingBlock(MessageReceiver& writer, const Action& action) {
     if (IsSubscriptionKind(action)) return;
-    Header(writer, "X-Classify-Subsequent-Relevance", "Targeting");
-    Header(writer, "X-Relevant-When", TargetingRelevance(action));
+    FeedHeaderField(writer, "X-Classify-Subsequent-Relevance", "Targeting");
+    FeedHeaderField(writer, "X-Relevant-When", TargetingRelevance(action));
 }
 
 void WriteScriptMessage(MessageReceiver& writer, const Action& action, bool legacyFree,
                         std::optional<std::uint32_t> startAction, std::optional<std::uint32_t> endAction,
                         const GroupMemberMap& members) {
     writer.BeginMessage(0);
-    Header(writer, "Content-Type", action.GetActionScript().mimeType);
-    if (ReadScriptDownloadFacts(action).hasDownloads) Header(writer, "action-requires-downloads", "1");
+    FeedHeaderField(writer, "Content-Type", action.GetActionScript().mimeType);
+    if (ReadScriptDownloadFacts(action).hasDownloads) FeedHeaderField(writer, "action-requires-downloads", "1");
     if (!legacyFree) WriteActionUIHeaders(writer, action, false);
-    Header(writer, "site-context", action.GetSourceSiteURL());
-    Header(writer, "patchel-context", std::to_string(GetPatchelContextID(action)));
+    FeedHeaderField(writer, "site-context", action.GetSourceSiteURL());
+    FeedHeaderField(writer, "patchel-context", std::to_string(GetPatchelContextID(action)));
     if (!legacyFree) {
         for (const std::string& relevance :
              {ActivationConstraintRelevance(action), TimeWindowRelevance(action), StartTimeRelevance(action),
               ActiveUserRelevance(action), RetryCountRelevance(action), RetryWaitRelevance(action),
               ActiveOrTryLimitRelevance(action), GroupConstraintRelevance(action, startAction, endAction, members),
               LockStateRelevance(action), MinimumClientVersionRelevance(action)}) {
-            Header(writer, "activate-when", relevance);
+            FeedHeaderField(writer, "activate-when", relevance);
         }
     }
-    Header(writer, "action-parameter",
-           "\"action issue date\"=\"" + EncodeParameter(FormatZonedTime(action.GetSMIMEFields().GetTimeIssued())) +
-               "\"");
+    FeedHeaderField(
+        writer, "action-parameter",
+        "\"action issue date\"=\"" + EncodeParameter(FormatZonedTime(action.GetSMIMEFields().GetTimeIssued())) + "\"");
     for (const auto& [name, value] : action.GetParameters()) {
-        Header(writer, "action-parameter", "\"" + EncodeParameter(name) + "\"=\"" + EncodeParameter(value) + "\"");
+        FeedHeaderField(writer, "action-parameter",
+                        "\"" + EncodeParameter(name) + "\"=\"" + EncodeParameter(value) + "\"");
     }
     WriteBody(writer, action.GetActionScript().text);
     writer.EndMessage(0);
@@ -86,8 +84,8 @@ void WriteScriptMessage(MessageReceiver& writer, const Action& action, bool lega
 
 void WriteClassifiedRelevance(MessageReceiver& writer, const std::string& classWord, const std::string& relevance) {
     if (relevance.empty() || EqualsIgnoringCase(relevance, "true")) return;
-    Header(writer, "X-Classify-Subsequent-Relevance", classWord);
-    Header(writer, "X-Relevant-When", relevance);
+    FeedHeaderField(writer, "X-Classify-Subsequent-Relevance", classWord);
+    FeedHeaderField(writer, "X-Relevant-When", relevance);
 }
 
 void WriteActionPart(MessageReceiver& writer, const Action& action, bool legacyFree,
@@ -97,21 +95,21 @@ void WriteActionPart(MessageReceiver& writer, const Action& action, bool legacyF
     const bool member = IsGroupMemberKind(kind);
     const ActionSettings& settings = SettingsOf(action);
     writer.BeginMessage(0);
-    Header(writer, "Subject", action.GetDisplayName());
+    FeedHeaderField(writer, "Subject", action.GetDisplayName());
     const char* componentType = "Action";
     if (kind == ActionKind::GroupStart) componentType = "Group StartAction";
     if (kind == ActionKind::GroupEnd) componentType = "Group EndAction";
     if (kind == ActionKind::GroupMember || kind == ActionKind::PreGroup || kind == ActionKind::PostGroup) {
         componentType = "Group SubAction";
     }
-    Header(writer, "X-Action-Component-Type", componentType);
+    FeedHeaderField(writer, "X-Action-Component-Type", componentType);
     if (kind == ActionKind::GroupStart || kind == ActionKind::GroupEnd || !IsUnsuppressedKind(kind)) {
-        Header(writer, "X-Action-Suppress-Reporting", "1");
+        FeedHeaderField(writer, "X-Action-Suppress-Reporting", "1");
     }
     const bool listTargeting = action.GetTargetingFields().GetTargetingMethod() == 1;
     if (!legacyFree) {
-        Header(writer, "X-Relevant-When", TryAndRetryRelevance(action));
-        Header(writer, "X-Relevant-When", ReapplyIntervalRelevance(action));
+        FeedHeaderField(writer, "X-Relevant-When", TryAndRetryRelevance(action));
+        FeedHeaderField(writer, "X-Relevant-When", ReapplyIntervalRelevance(action));
         WriteTargetingBlock(writer, action);
     } else if (member || listTargeting) {
         WriteTargetingBlock(writer, action);
@@ -131,30 +129,34 @@ void WriteActionPart(MessageReceiver& writer, const Action& action, bool legacyF
         switch (action.GetSuccessCriteria().GetOption()) {
             case SuccessCriteriaOption::OriginalRelevance:
                 if (legacyFree) {
-                    Header(writer, "X-Success-Criteria", "OriginalRelevance");
+                    FeedHeaderField(writer, "X-Success-Criteria", "OriginalRelevance");
                 } else {
-                    Header(writer, "X-Failed-When", action.GetRelevance());
+                    FeedHeaderField(writer, "X-Failed-When", action.GetRelevance());
                 }
                 break;
-            case SuccessCriteriaOption::RunToCompletion: Header(writer, "X-Success-Criteria", "RunToCompletion"); break;
+            case SuccessCriteriaOption::RunToCompletion:
+                FeedHeaderField(writer, "X-Success-Criteria", "RunToCompletion");
+                break;
             case SuccessCriteriaOption::CustomRelevance:
-                Header(writer, "X-Success-Criteria", "CustomRelevance");
-                Header(writer, "X-Failed-When", action.GetSuccessCriteria().GetCustomRelevance());
+                FeedHeaderField(writer, "X-Success-Criteria", "CustomRelevance");
+                FeedHeaderField(writer, "X-Failed-When", action.GetSuccessCriteria().GetCustomRelevance());
                 break;
         }
     }
-    if (member) Header(writer, "x-group-error-policy", settings.GetContinueOnErrors() ? "ContinueOnError" : "AbortOnError");
-    Header(writer, "X-Patchel-ID", std::to_string(action.GetID()));
+    if (member)
+        FeedHeaderField(writer, "x-group-error-policy",
+                        settings.GetContinueOnErrors() ? "ContinueOnError" : "AbortOnError");
+    FeedHeaderField(writer, "X-Patchel-ID", std::to_string(action.GetID()));
     if (kind == ActionKind::GroupStart) {
         std::string ids;
         for (const auto& entry : memberActions) {
             if (!ids.empty()) ids += ",";
             ids += std::to_string(entry.first);
         }
-        Header(writer, "x-action-group-id-list", ids);
+        FeedHeaderField(writer, "x-action-group-id-list", ids);
     }
-    if (member && !action.IsIncludedInRelevance()) Header(writer, "X-Include-In-Group-Applicability", "false");
-    if (IsUrgent(action)) Header(writer, "X-Patchel-Urgent", "true");
+    if (member && !action.IsIncludedInRelevance()) FeedHeaderField(writer, "X-Include-In-Group-Applicability", "false");
+    if (IsUrgent(action)) FeedHeaderField(writer, "X-Patchel-Urgent", "true");
     if (legacyFree) {
         if (member) {
             WriteActionEndTime(writer, action);
@@ -164,15 +166,15 @@ void WriteActionPart(MessageReceiver& writer, const Action& action, bool legacyF
         }
     }
     MultipartWriter parts;
-    Header(writer, "Content-Type",
-           "multipart/related; boundary=\"" + parts.GetBoundary() + "\"; type=\"" + kActionContentType + "\"");
+    FeedHeaderField(writer, "Content-Type",
+                    "multipart/related; boundary=\"" + parts.GetBoundary() + "\"; type=\"" + kActionContentType + "\"");
     parts.Attach(writer.GetBodyReceiver(0));
     parts.BeginMultipart(0);
     if (!legacyFree && settings.GetPreActionShowUI()) {
         MessageWriter message(parts.GetPartReceiver(0));
         message.BeginMessage(0);
-        Header(message, "Content-Type", "text/plain; charset=us-ascii");
-        Header(message, "Subject", settings.GetActionUITitle());
+        FeedHeaderField(message, "Content-Type", "text/plain; charset=us-ascii");
+        FeedHeaderField(message, "Subject", settings.GetActionUITitle());
         WriteBody(message, settings.GetShowConfirmation() ? settings.GetConfirmation() : settings.GetPreActionText());
         message.EndMessage(0);
         parts.EndPart(0);
@@ -180,7 +182,7 @@ void WriteActionPart(MessageReceiver& writer, const Action& action, bool legacyF
     {
         MessageWriter part(parts.GetPartReceiver(0));
         part.BeginMessage(0);
-        Header(part, "Content-Type", kActionContentType);
+        FeedHeaderField(part, "Content-Type", kActionContentType);
         MessageWriter inner(part.GetBodyReceiver(0));
         WriteScriptMessage(inner, action, legacyFree, startAction, endAction, memberActions);
         part.EndMessage(0);
@@ -199,14 +201,14 @@ void WriteActionMIME(MessageReceiver& writer, const Action& action, bool require
     const bool offer = SettingsOf(action).GetIsOffer();
     const bool legacyFree = (requiresCurrentClient || offer) && IsUnsuppressedKind(kind);
     writer.BeginMessage(0);
-    Header(writer, "MIME-Version", "1.0");
-    Header(writer, "Subject", action.GetDisplayName());
+    FeedHeaderField(writer, "MIME-Version", "1.0");
+    FeedHeaderField(writer, "Subject", action.GetDisplayName());
     if (action.GetTargetingFields().GetTargetingMethod() == 1) {
-        Header(writer, "X-Relevant-When", action.GetTargetingFields().GetTargetRelevance());
+        FeedHeaderField(writer, "X-Relevant-When", action.GetTargetingFields().GetTargetRelevance());
     }
-    if (legacyFree || offer) Header(writer, "X-Relevant-When", "version of client >= \"7.0\"");
+    if (legacyFree || offer) FeedHeaderField(writer, "X-Relevant-When", "version of client >= \"7.0\"");
     MultipartWriter parts;
-    Header(writer, "Content-Type", "multipart/digest; boundary=\"" + parts.GetBoundary() + "\"");
+    FeedHeaderField(writer, "Content-Type", "multipart/digest; boundary=\"" + parts.GetBoundary() + "\"");
     parts.Attach(writer.GetBodyReceiver(0));
     parts.BeginMultipart(0);
     {

@@ -13,10 +13,6 @@ const CharacterSet& HeaderTextCharacters() {
     return set;
 }
 
-void Header(MessageReceiver& writer, const char* name, const std::string& value) {
-    FeedHeaderField(writer, ConstData(name), ConstData(value));
-}
-
 std::string Flag(bool value) { return value ? "1" : "0"; }
 
 std::string Seconds(TimeInterval interval) {
@@ -41,16 +37,17 @@ void WriteActionSettingsHeaders(MessageReceiver& writer, const Action& action, b
     ModuleVersion seven = ZeroClientVersion();
     seven.parts[0] = 7;
     if (legacyFree && requiredVersion.IsLessThan(seven)) {
-        Header(writer, "X-Vantrel-Minimum-Required-Client-Version", "7.0.0.0");
+        FeedHeaderField(writer, "X-Vantrel-Minimum-Required-Client-Version", "7.0.0.0");
     } else if (!IsZeroVersion(requiredVersion)) {
         ModuleVersion four = requiredVersion;
         for (unsigned i = four.count; i < 4; ++i) four.parts[i] = 0;
         four.count = 4;
-        Header(writer, "X-Vantrel-Minimum-Required-Client-Version", VersionToText(four));
+        FeedHeaderField(writer, "X-Vantrel-Minimum-Required-Client-Version", VersionToText(four));
     }
-    if (s.GetHasWhose()) Header(writer, "action-activation-constraint", action.GetWhoseRelevance());
+    if (s.GetHasWhose()) FeedHeaderField(writer, "action-activation-constraint", action.GetWhoseRelevance());
     if (s.GetHasTimeRange()) {
-        Header(writer, "action-time-range", FormatTimeOfDay(s.GetStartTime()) + ", " + FormatTimeOfDay(s.GetEndTime()));
+        FeedHeaderField(writer, "action-time-range",
+                        FormatTimeOfDay(s.GetStartTime()) + ", " + FormatTimeOfDay(s.GetEndTime()));
     }
     if (s.GetHasDayOfWeekConstraint() && !s.GetDayOfWeekConstraint().empty()) {
         std::string days;
@@ -59,106 +56,115 @@ void WriteActionSettingsHeaders(MessageReceiver& writer, const Action& action, b
             if (!days.empty()) days += ",";
             days += DayOfWeekName(static_cast<int>(day));
         }
-        Header(writer, "action-day-of-week-constraint", days);
+        FeedHeaderField(writer, "action-day-of-week-constraint", days);
     }
     switch (s.GetActiveUserRequirement()) {
-        case ActiveUserRequirement::NoRequirement: Header(writer, "action-active-user-requirement", "None"); break;
-        case ActiveUserRequirement::RequireUser: Header(writer, "action-active-user-requirement", "RequireUser"); break;
-        case ActiveUserRequirement::RequireNoUser:
-            Header(writer, "action-active-user-requirement", "RequireNoUser");
+        case ActiveUserRequirement::NoRequirement:
+            FeedHeaderField(writer, "action-active-user-requirement", "None");
             break;
-        default: Header(writer, "action-active-user-requirement", ""); break;
+        case ActiveUserRequirement::RequireUser:
+            FeedHeaderField(writer, "action-active-user-requirement", "RequireUser");
+            break;
+        case ActiveUserRequirement::RequireNoUser:
+            FeedHeaderField(writer, "action-active-user-requirement", "RequireNoUser");
+            break;
+        default: FeedHeaderField(writer, "action-active-user-requirement", ""); break;
     }
-    Header(writer, "action-retry-limit", std::to_string(s.GetRetryCount()));
+    FeedHeaderField(writer, "action-retry-limit", std::to_string(s.GetRetryCount()));
     if (s.GetRetryWaitBehavior() == RetryWaitBehavior::WaitForReboot) {
-        Header(writer, "action-retry-delay", "after reboot");
+        FeedHeaderField(writer, "action-retry-delay", "after reboot");
     } else if (s.GetRetryWaitBehavior() == RetryWaitBehavior::WaitForInterval) {
-        Header(writer, "action-retry-delay", IntervalChoiceText(s.GetRetryWaitInterval()));
+        FeedHeaderField(writer, "action-retry-delay", IntervalChoiceText(s.GetRetryWaitInterval()));
     } else {
-        Header(writer, "action-retry-delay", "");
+        FeedHeaderField(writer, "action-retry-delay", "");
     }
     if (!s.GetReapply()) {
-        Header(writer, "action-try-limit", "1");
+        FeedHeaderField(writer, "action-try-limit", "1");
     } else if (s.GetHasReapplyLimit()) {
-        Header(writer, "action-try-limit", std::to_string(static_cast<std::uint64_t>(s.GetReapplyLimit()) + 1));
+        FeedHeaderField(writer, "action-try-limit",
+                        std::to_string(static_cast<std::uint64_t>(s.GetReapplyLimit()) + 1));
     }
-    if (s.GetHasReapplyInterval()) Header(writer, "action-try-delay", IntervalChoiceText(s.GetReapplyInterval()));
+    if (s.GetHasReapplyInterval())
+        FeedHeaderField(writer, "action-try-delay", IntervalChoiceText(s.GetReapplyInterval()));
     if (s.GetIsOffer()) {
-        Header(writer, "x-offer", "1");
-        Header(writer, "offer-ui-html",
-               EncodeSettingsHeaderText(MakeOfferDescriptionHTML(ConstData(s.GetActionUITitle()),
-                                                                 ConstData(s.GetOfferCategory()),
-                                                                 ConstData(s.GetOfferDescriptionHTML()), std::nullopt,
-                                                                 OfferPagePreview)));
-        Header(writer, "offer-ui-category", EncodeSettingsHeaderText(s.GetOfferCategory()));
+        FeedHeaderField(writer, "x-offer", "1");
+        FeedHeaderField(writer, "offer-ui-html",
+                        EncodeSettingsHeaderText(MakeOfferDescriptionHTML(
+                            ConstData(s.GetActionUITitle()), ConstData(s.GetOfferCategory()),
+                            ConstData(s.GetOfferDescriptionHTML()), std::nullopt, OfferPagePreview)));
+        FeedHeaderField(writer, "offer-ui-category", EncodeSettingsHeaderText(s.GetOfferCategory()));
     }
-    if (action.IsLock()) Header(writer, "trivial-action", "1");
+    if (action.IsLock()) FeedHeaderField(writer, "trivial-action", "1");
     if (!legacyFree) {
-        if (action.IsLockingExempt()) Header(writer, "locking-exempt", "1");
+        if (action.IsLockingExempt()) FeedHeaderField(writer, "locking-exempt", "1");
     } else if (action.IsLockingExempt() || action.IsLock() || IsSubscriptionKind(action)) {
-        Header(writer, "locking-exempt", "1");
+        FeedHeaderField(writer, "locking-exempt", "1");
     } else if (action.GetSourceSiteName() == "ActionSite" || !action.HasSourcePatchelID()) {
-        Header(writer, "locking-exempt", "0");
+        FeedHeaderField(writer, "locking-exempt", "0");
     }
 }
 
 void WriteActionEndTime(MessageReceiver& writer, const Action& action) {
     const ActionSettings& s = SettingsOf(action);
-    if (s.GetHasEndTime()) Header(writer, "action-end-time", SettingsDateTimeText(s, s.GetEndDateTimeOffset()));
+    if (s.GetHasEndTime())
+        FeedHeaderField(writer, "action-end-time", SettingsDateTimeText(s, s.GetEndDateTimeOffset()));
 }
 
 void WriteActionUIHeaders(MessageReceiver& writer, const Action& action, bool legacyFree) {
     const ActionSettings& s = SettingsOf(action);
-    if (s.GetHasStartTime()) Header(writer, "action-start-time", SettingsDateTimeText(s, s.GetStartDateTimeOffset()));
+    if (s.GetHasStartTime())
+        FeedHeaderField(writer, "action-start-time", SettingsDateTimeText(s, s.GetStartDateTimeOffset()));
     WriteActionEndTime(writer, action);
     if (s.GetPreActionShowUI() || s.GetIsOffer()) {
-        Header(writer, "action-ui-name", EncodeSettingsHeaderText(s.GetActionUITitle()));
+        FeedHeaderField(writer, "action-ui-name", EncodeSettingsHeaderText(s.GetActionUITitle()));
     }
     if (s.GetPreActionShowUI()) {
-        Header(writer, "action-ui-1",
-               Flag(s.GetActiveUserRequirement() == ActiveUserRequirement::RequireUser) + "," +
-                   Flag(s.GetShowActionButton()) + "," + Flag(s.GetShowCancelButton()) + ",");
-        Header(writer, "action-ui-short-description", EncodeSettingsHeaderText(s.GetPreActionText()));
+        FeedHeaderField(writer, "action-ui-1",
+                        Flag(s.GetActiveUserRequirement() == ActiveUserRequirement::RequireUser) + "," +
+                            Flag(s.GetShowActionButton()) + "," + Flag(s.GetShowCancelButton()) + ",");
+        FeedHeaderField(writer, "action-ui-short-description", EncodeSettingsHeaderText(s.GetPreActionText()));
         if (s.GetShowConfirmation()) {
-            Header(writer, "action-ui-confirmation-message", EncodeSettingsHeaderText(s.GetConfirmation()));
+            FeedHeaderField(writer, "action-ui-confirmation-message", EncodeSettingsHeaderText(s.GetConfirmation()));
         }
         if (!legacyFree) {
-            Header(writer, "action-ui-message-title", EncodeSettingsHeaderText(s.GetActionUITitle()));
-            Header(writer, "action-ui-message-text",
-                   EncodeSettingsHeaderText(s.GetShowConfirmation() ? s.GetConfirmation() : s.GetPreActionText()));
+            FeedHeaderField(writer, "action-ui-message-title", EncodeSettingsHeaderText(s.GetActionUITitle()));
+            FeedHeaderField(
+                writer, "action-ui-message-text",
+                EncodeSettingsHeaderText(s.GetShowConfirmation() ? s.GetConfirmation() : s.GetPreActionText()));
         }
-        Header(writer, "action-ui-request-save", Flag(s.GetAskToSaveWork()));
+        FeedHeaderField(writer, "action-ui-request-save", Flag(s.GetAskToSaveWork()));
         if (s.GetDeadlineType() == PreActionDeadlineType::Absolute) {
-            Header(writer, "action-ui-deadline-to-run", SettingsDateTimeText(s, s.GetDeadlineOffset()));
+            FeedHeaderField(writer, "action-ui-deadline-to-run", SettingsDateTimeText(s, s.GetDeadlineOffset()));
         } else {
-            Header(writer, "action-ui-allow-postpone-seconds",
-                   Seconds(IntervalChoiceToDuration(s.GetDeadlineInterval())));
+            FeedHeaderField(writer, "action-ui-allow-postpone-seconds",
+                            Seconds(IntervalChoiceToDuration(s.GetDeadlineInterval())));
         }
         if (s.GetDeadlineBehavior() == ActionDeadlineBehavior::RunAutomatically) {
-            Header(writer, "action-ui-autorun-seconds", "300");
+            FeedHeaderField(writer, "action-ui-autorun-seconds", "300");
         }
     }
-    Header(writer, "action-ui-remote-consoles", s.GetActiveUserType() == ActiveUserType::LocalUsers ? "0" : "1");
+    FeedHeaderField(writer, "action-ui-remote-consoles",
+                    s.GetActiveUserType() == ActiveUserType::LocalUsers ? "0" : "1");
     if (s.GetHasRunningMessage()) {
-        Header(writer, "action-ui-progress-title", EncodeSettingsHeaderText(s.GetActionUITitle()));
-        Header(writer, "action-ui-progress-text", EncodeSettingsHeaderText(s.GetRunningMessageText()));
+        FeedHeaderField(writer, "action-ui-progress-title", EncodeSettingsHeaderText(s.GetActionUITitle()));
+        FeedHeaderField(writer, "action-ui-progress-text", EncodeSettingsHeaderText(s.GetRunningMessageText()));
     }
     const PostActionBehavior post = s.GetPostActionBehavior();
     if (post == PostActionBehavior::Restart || post == PostActionBehavior::Shutdown) {
         std::string value = post == PostActionBehavior::Restart ? "restart " : "shutdown ";
         if (s.GetPostActionDeadlineBehavior() == ActionDeadlineBehavior::RunAutomatically) value += "300";
-        Header(writer, "post-action-shutdown", value);
-        Header(writer, "post-action-ui-shutdown-allow-cancel", Flag(s.GetAllowCancel()));
-        Header(writer, "post-action-ui-shutdown-postpone-seconds",
-               Seconds(IntervalChoiceToDuration(s.GetPostActionDeadlineInterval())));
-        Header(writer, "post-action-ui-message-title", EncodeSettingsHeaderText(s.GetPostActionTitle()));
-        Header(writer, "post-action-ui-message-text", EncodeSettingsHeaderText(s.GetPostActionText()));
+        FeedHeaderField(writer, "post-action-shutdown", value);
+        FeedHeaderField(writer, "post-action-ui-shutdown-allow-cancel", Flag(s.GetAllowCancel()));
+        FeedHeaderField(writer, "post-action-ui-shutdown-postpone-seconds",
+                        Seconds(IntervalChoiceToDuration(s.GetPostActionDeadlineInterval())));
+        FeedHeaderField(writer, "post-action-ui-message-title", EncodeSettingsHeaderText(s.GetPostActionTitle()));
+        FeedHeaderField(writer, "post-action-ui-message-text", EncodeSettingsHeaderText(s.GetPostActionText()));
     }
     if (s.GetActiveUserRequirement() != ActiveUserRequirement::RequireNoUser &&
         s.GetActiveUserType() == ActiveUserType::UsersOfGroups) {
-        Header(writer, "action-ui-end-user-group", FormatUIGroupConstraints(s.GetUIGroupConstraints()));
+        FeedHeaderField(writer, "action-ui-end-user-group", FormatUIGroupConstraints(s.GetUIGroupConstraints()));
     }
     if (s.GetHasTemporalDistribution()) {
-        Header(writer, "action-distribution-period", Minutes(s.GetTemporalDistribution()));
+        FeedHeaderField(writer, "action-distribution-period", Minutes(s.GetTemporalDistribution()));
     }
 }
