@@ -3,6 +3,23 @@
 
 set(VNT_ROOT ${CMAKE_SOURCE_DIR})
 
+# The compiler cache, when installed. Paths under the checkout are hashed
+# relative to the build folder and the build folder itself is not hashed, so a
+# clone in another folder (CI's) finds what an earlier build left.
+find_program(VNT_CCACHE ccache)
+if(VNT_CCACHE)
+  foreach(language C CXX)
+    set(CMAKE_${language}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+        CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=25G ${VNT_CCACHE})
+  endforeach()
+endif()
+
+# mold links the many test programs several times faster than ld.bfd.
+find_program(VNT_MOLD mold)
+if(VNT_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 set(VNT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2
     -Wimplicit-fallthrough -Wno-missing-field-initializers)
@@ -19,6 +36,9 @@ if(VNT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a sanitizer's reports need; full debug information
+  # would double the time spent compiling and linking the checked build.
+  add_compile_options(-g1)
 endif()
 
 # Include roots: "Sharewell/..." for the portable library, "Windows/...",
@@ -45,13 +65,21 @@ function(vnt_executable name)
 endfunction()
 
 # vnt_test(NAME SOURCES files... DEPS targets...): one GoogleTest binary
-# whose cases CTest runs one by one.
+# whose cases CTest runs one by one. With VNT_TESTS off the target is still
+# declared (other lists may name it) but left out of the default build.
 function(vnt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  if(VNT_TESTS)
+    add_executable(${name} ${ARG_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
   target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT VNT_TESTS)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VNT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

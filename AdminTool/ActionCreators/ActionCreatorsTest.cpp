@@ -22,9 +22,8 @@ class ActionCreatorsTest : public DeploymentTest {
 protected:
     void SetUp() override {
         DeploymentTest::SetUp();
-        credentials_ = std::make_unique<SimpleCredentialSet>(FileLocation(siteKeyFile_),
-                                                             FileLocation(siteCertificateFile_),
-                                                             FileLocation(siteCertificateFile_));
+        credentials_ = std::make_unique<SimpleCredentialSet>(
+            FileLocation(siteKeyFile_), FileLocation(siteCertificateFile_), FileLocation(siteCertificateFile_));
         PropagationSiteCollection sites;
         sites.AddSite(PropagationSite::MasterActionSite());
         context_ = std::make_unique<PropagationHelper>(status_, ConstData(kSiteKeyPassword), masthead_, AdminUser(),
@@ -42,10 +41,10 @@ protected:
         // authority is given beside the root.
         const std::string anchors = pki_->Path("root-and-authority.pem");
         WriteText(anchors, ReadText(pki_->Root().certificatePath) + ReadText(pki_->Authority().certificatePath));
-        EXPECT_EQ(RunProgram({"openssl", "smime", "-verify", "-purpose", "any", "-in", in, "-CAfile", anchors, "-out",
-                              out},
-                             output),
-                  0)
+        EXPECT_EQ(
+            RunProgram({"openssl", "smime", "-verify", "-purpose", "any", "-in", in, "-CAfile", anchors, "-out", out},
+                       output),
+            0)
             << output;
         std::string content = ReadText(out);
         std::erase(content, '\r');
@@ -125,8 +124,7 @@ TEST(SettingsActionCreator, ManagementRights) {
     SetManagementRights(none, "op1", {});
     EXPECT_EQ(none.GetTitle(), "Assign and Revoke Management Rights For op1");
     none.Finalize(issued);
-    EXPECT_NE(none.GetActionObject().GetFieldText("EmbeddedAction", 1).find("\"=\"{ false }\" on "),
-              std::string::npos);
+    EXPECT_NE(none.GetActionObject().GetFieldText("EmbeddedAction", 1).find("\"=\"{ false }\" on "), std::string::npos);
 
     SettingsActionCreator rights(issued);
     SetManagementRights(rights, "Ann & Bo", {{"/a", "exists\r\nfile"}, {"/b", "x"}});

@@ -31,8 +31,8 @@ MastheadOperator FindOperator(const MastheadItem& masthead, const std::string& n
 
 }  // namespace
 
-SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& connection,
-                                                        const FileLocation& siteKeyFile, ConstData siteKeyPassword) {
+SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& connection, const FileLocation& siteKeyFile,
+                                                        ConstData siteKeyPassword) {
     return [&connection, siteKeyFile, siteKeyPassword](const MastheadItem& masthead, const FileLocation& file) {
         const TemporaryFile certificateFile;
         SaveAdminFieldToFile(connection, "SiteCertificate", certificateFile.GetLocation());
@@ -49,8 +49,8 @@ SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& conn
     };
 }
 
-void InitializeActionSite(DatabaseConnection& connection, const std::string& operatorName,
-                          ConstData siteKeyPassword, const CredentialSet& credentials) {
+void InitializeActionSite(DatabaseConnection& connection, const std::string& operatorName, ConstData siteKeyPassword,
+                          const CredentialSet& credentials) {
     if (ActionSiteExists(connection)) return;
     const FileLocation keyFile = credentials.GetSiteKeyFile();
     if (!CheckPrivateKeyPassword(keyFile, siteKeyPassword)) {
@@ -70,13 +70,11 @@ void InitializeActionSite(DatabaseConnection& connection, const std::string& ope
     PropagationSiteCollection sites;
     sites.AddUserSite(user);
     DummyStatusUpdater status;
-    PropagationHelper helper(status, siteKeyPassword, masthead, user, credentials, now, std::move(sites),
-                             connection);
+    PropagationHelper helper(status, siteKeyPassword, masthead, user, credentials, now, std::move(sites), connection);
     helper.Do(task, provider);
 }
 
-ManagementRightsPropagationTask::ManagementRightsPropagationTask(const ZonedTime& time,
-                                                                 const std::string& operatorName,
+ManagementRightsPropagationTask::ManagementRightsPropagationTask(const ZonedTime& time, const std::string& operatorName,
                                                                  const std::map<std::string, std::string>& rights,
                                                                  const std::set<ActionID>& earlierActions)
     : creator_(time), earlierActions_(earlierActions) {

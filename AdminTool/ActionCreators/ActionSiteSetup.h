@@ -16,8 +16,8 @@
 // Makes the signed subscription action of the action site ("ActionSite.apxm"
 // with the masthead's digest) with the site key, for StoreActionSiteMasthead
 // and ReissueMasthead.
-SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& connection,
-                                                        const FileLocation& siteKeyFile, ConstData siteKeyPassword);
+SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& connection, const FileLocation& siteKeyFile,
+                                                        ConstData siteKeyPassword);
 
 // Creates and propagates the first version of the action site: nothing when
 // the site exists. The key file of the credentials must open with the
@@ -25,8 +25,8 @@ SubscriptionActionMaker MakeActionSiteSubscriptionMaker(DatabaseConnection& conn
 // file" before anything is written). The masthead is the admin field
 // "Masthead"; the default content sites are the "*.epxm" mastheads of the
 // folder "Default Mastheads" in the program directory.
-void InitializeActionSite(DatabaseConnection& connection, const std::string& operatorName,
-                          ConstData siteKeyPassword, const CredentialSet& credentials);
+void InitializeActionSite(DatabaseConnection& connection, const std::string& operatorName, ConstData siteKeyPassword,
+                          const CredentialSet& credentials);
 
 // Deletes the operator's earlier management-rights actions and issues the
 // one that assigns and revokes the operator's rights over the paths.

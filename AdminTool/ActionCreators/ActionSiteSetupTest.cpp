@@ -32,24 +32,23 @@ protected:
         MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindEnterprise, pki_->Root().certificate.Get());
         defaultMastheads_ = ProgramDirectory() + "/Default Mastheads";
         std::filesystem::create_directories(defaultMastheads_);
-        credentials_ = std::make_unique<SimpleCredentialSet>(FileLocation(siteKeyFile_),
-                                                             FileLocation(siteCertificateFile_),
-                                                             FileLocation(siteCertificateFile_));
+        credentials_ = std::make_unique<SimpleCredentialSet>(
+            FileLocation(siteKeyFile_), FileLocation(siteCertificateFile_), FileLocation(siteCertificateFile_));
     }
 
     // A content site's masthead in the default folder, signed by the site key
     // (trusted) or by a key of its own (not).
     void AddDefaultMasthead(const std::string& name, bool trusted) {
         std::string document = MakeMastheadDocument(parameters_, {}, site_.certificate.Get());
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"X-Patchel-Site-Name: actionsite",
-                                                                           "X-Patchel-Site-Name: " + name},
-                                       {"vngather.exe/actionsite", "vngather.exe/" + name}}) {
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"X-Patchel-Site-Name: actionsite", "X-Patchel-Site-Name: " + name},
+              {"vngather.exe/actionsite", "vngather.exe/" + name}}) {
             const std::size_t at = document.find(from);
             ASSERT_NE(at, std::string::npos);
             document.replace(at, from.size(), to);
         }
-        const CommandLinePKI::Identity stranger = pki_->MakeCertificate(
-            "stranger-" + name, "/CN=Stranger", nullptr, 99, {"basicConstraints = critical,CA:TRUE"});
+        const CommandLinePKI::Identity stranger = pki_->MakeCertificate("stranger-" + name, "/CN=Stranger", nullptr, 99,
+                                                                        {"basicConstraints = critical,CA:TRUE"});
         const AutoEVPKey strangerKey = deployment_test::KeyOf(stranger);
         const AutoX509Stack issuers = pki_->Stack({&pki_->Authority()});
         SMIMESigner signer;
@@ -71,8 +70,7 @@ protected:
                 const DatabaseObject object = LoadObject(*connection_, kActionSiteName, id, false);
                 // Site files (the revocation files a propagation writes) aside.
                 if (object.ContentType != kContentTypeFile || object.ID == 0) objects.emplace(object.Name, object);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         return objects;
     }

@@ -88,8 +88,8 @@ std::string MakeSubscribeAction(PropagationHelper& context, const std::string& f
     Set(object, "MastheadSHA1", mastheadDigest);
     const std::string actionSiteURL = context.GetMasthead().GetGatherURL();
     Add(object, "EmbeddedAction",
-        "continue if {sha1 of file " + Quoted(fileName) + " of client folder of site " + Quoted(actionSiteURL) +
-            " = " + Quoted(mastheadDigest) + "}\nsubscribe " + fileName + "\n");
+        "continue if {sha1 of file " + Quoted(fileName) + " of client folder of site " + Quoted(actionSiteURL) + " = " +
+            Quoted(mastheadDigest) + "}\nsubscribe " + fileName + "\n");
     Add(object, "____EmbeddedActionType", "application/x-Patchel-Windows-Shell");
     Add(object, "SuccessCriteria", DefaultSuccessCriteria());
     Set(object, "SourceSiteName", object.Sitename);
@@ -124,9 +124,9 @@ bool SiteSubscriber::Do(PropagationHelper& context) {
     const std::string digest = ComputeHash(ConstData(mastheadBytes), GetSHA1Digest()).ToHex();
     const std::string subscribe =
         MakeSubscribeAction(context, fileName, siteNumber, gatherURL, relevance, digest, false);
-    const std::string unsubscribe =
-        group_.relevance.empty() ? std::string()
-                                 : MakeUnsubscribeAction(context, siteNumber, gatherURL, RelevanceNot(group_.relevance));
+    const std::string unsubscribe = group_.relevance.empty() ? std::string()
+                                                             : MakeUnsubscribeAction(context, siteNumber, gatherURL,
+                                                                                     RelevanceNot(group_.relevance));
     SubscribeSite(context.GetConnection(), static_cast<SiteID>(siteNumber), gatherURL, siteName, mastheadBytes,
                   subscribe, unsubscribe, group_.filter.ToXML());
     if (sendGatherRequest_) {

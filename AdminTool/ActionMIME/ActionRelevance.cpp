@@ -12,8 +12,6 @@
 
 namespace {
 
-
-
 std::string TimeRangeClause(const char* format, const TimeOfDay& time) {
     return FormatToString(format, static_cast<int>(time.hour), static_cast<int>(time.minute));
 }
@@ -172,10 +170,10 @@ std::string TimeWindowRelevance(const Action& action) {
     const TimeOfDay& end = settings.GetEndTime();
     const bool wholeDay = start.hour == 0 && start.minute == 0 && end.hour == 23 && end.minute == 59;
     if (settings.GetHasTimeRange() && !wholeDay) {
-        const std::string low = TimeRangeClause(
-            "((now - local time \"1 jan 1970 00:00:00\") mod day >= (%d * hour + %d * minute))", start);
-        const std::string high = TimeRangeClause(
-            "((now - local time \"1 jan 1970 00:00:00\") mod day <= (%d * hour + %d * minute))", end);
+        const std::string low =
+            TimeRangeClause("((now - local time \"1 jan 1970 00:00:00\") mod day >= (%d * hour + %d * minute))", start);
+        const std::string high =
+            TimeRangeClause("((now - local time \"1 jan 1970 00:00:00\") mod day <= (%d * hour + %d * minute))", end);
         text = "( " + low + (IsBefore(end, start) ? " ) OR ( " : " ) AND ( ") + high + " )";
     }
     if (settings.GetHasDayOfWeekConstraint() && !settings.GetDayOfWeekConstraint().empty()) {

@@ -65,8 +65,8 @@ TEST(ActionRelevance, TriesRetriesAndFailure) {
               "\"x\") else ((not exists complete time of action) OR (now - complete time of action > time interval "
               "\"00:15:00\"))");
 
-    action.Success(SuccessCriteriaOption::RunToCompletion).Script("application/x-Patchel-Windows-Shell",
-                                                                  "run a\ncreatefile until E\nx\nE\nrun b\n");
+    action.Success(SuccessCriteriaOption::RunToCompletion)
+        .Script("application/x-Patchel-Windows-Shell", "run a\ncreatefile until E\nx\nE\nrun b\n");
     EXPECT_EQ(FailedWhenRelevance(action),
               "not exists active line number of action  or active line number of action  <= 3");
     EXPECT_EQ(ActionRelevanceAfterFirstRun(action),
@@ -86,8 +86,7 @@ TEST(ActionRelevance, SiteTargetingLockAndVersion) {
     TargetingFields targeting;
     targeting.SetCustomRelevance("name of operating system = \"Win\"");
     action.Targeting(targeting);
-    EXPECT_EQ(TargetingRelevance(action),
-              "(exists site \"Updates%221\") AND (name of operating system = \"Win\")");
+    EXPECT_EQ(TargetingRelevance(action), "(exists site \"Updates%221\") AND (name of operating system = \"Win\")");
     EXPECT_EQ(TargetingRelevance(TestAction().Kind(ActionKind::GroupMember)), "true");
 
     EXPECT_EQ(LockStateRelevance(TestAction()), "not locked of action lock state");
@@ -97,15 +96,16 @@ TEST(ActionRelevance, SiteTargetingLockAndVersion) {
     EXPECT_EQ(LockStateRelevance(TestAction().Kind(ActionKind::Subscription)), "true");
 
     EXPECT_EQ(MinimumClientVersionRelevance(TestAction()), "true");
-    EXPECT_EQ(MinimumClientVersionRelevance(TestAction().Script("application/x-Patchel-Windows-Shell", "if {x}\nendif")),
-              "version of client >= \"6.0.0.0\"");
-    EXPECT_EQ(MinimumClientVersionRelevance(TestAction().Script("application/x-Patchel-Windows-Shell", "bad")),
-              "true");
+    EXPECT_EQ(
+        MinimumClientVersionRelevance(TestAction().Script("application/x-Patchel-Windows-Shell", "if {x}\nendif")),
+        "version of client >= \"6.0.0.0\"");
+    EXPECT_EQ(MinimumClientVersionRelevance(TestAction().Script("application/x-Patchel-Windows-Shell", "bad")), "true");
 
     TestAction timed;
     timed.Settings().SetHasEndTime(true);
     timed.Settings().MutableValues().EndDateTimeOffset = TimeInterval::Hours(24);
-    EXPECT_EQ(ExpirationRelevance(timed), "apparent registration server time < local time \"Mon, 14 Dec 2026 08:00:00\"");
+    EXPECT_EQ(ExpirationRelevance(timed),
+              "apparent registration server time < local time \"Mon, 14 Dec 2026 08:00:00\"");
     EXPECT_EQ(StartTimeRelevance(timed), "true");
 }
 
@@ -126,8 +126,8 @@ TEST(ActionStatusAnalysis, RetryWaitsAndGroups) {
     EXPECT_EQ(GroupApplicabilityRelevance(TestAction(), std::nullopt, std::nullopt, {}), "exists file \"x\"");
     EXPECT_EQ(GroupConstraintRelevance(TestAction(), std::nullopt, std::nullopt, {}), "true");
     EXPECT_EQ(ConstrainedGroupRelevance({}), "false");
-    const std::string start = GroupApplicabilityRelevance(TestAction().Kind(ActionKind::GroupStart), 10u, 20u,
-                                                          {{11, "a"}, {12, ""}});
+    const std::string start =
+        GroupApplicabilityRelevance(TestAction().Kind(ActionKind::GroupStart), 10u, 20u, {{11, "a"}, {12, ""}});
     EXPECT_EQ(start.substr(0, 60), "((exists true whose (if true then (a) else false)) OR ()) AN");
 }
 

@@ -14,10 +14,9 @@
 
 namespace {
 
-
 std::string SystemConstraintClause(std::uint32_t id) {
-    return FormatToString("((not exists system constraint of action %u) or (system constraint of action %u != %i)) ", id, id,
-                  19);
+    return FormatToString("((not exists system constraint of action %u) or (system constraint of action %u != %i)) ",
+                          id, id, 19);
 }
 
 // The start and end identities the group texts need; 0 stands for one that
@@ -52,8 +51,8 @@ std::string RetryWaitRelevance(const Action& action) {
         return prefix + "(boot time of operating system > active start time of action)";
     }
     if (settings.GetRetryWaitBehavior() != RetryWaitBehavior::WaitForInterval) {
-        ReportRequirementFailure("action.Settings().RetryWaitBehavior() == RetryWaitBehaviorWaitForInterval",
-                                 __FILE__, __LINE__);
+        ReportRequirementFailure("action.Settings().RetryWaitBehavior() == RetryWaitBehaviorWaitForInterval", __FILE__,
+                                 __LINE__);
     }
     const std::string name = IntervalChoiceText(settings.GetRetryWaitInterval());
     // An unknown choice has no name; it waits as the table's first choice.
@@ -70,12 +69,12 @@ std::string ConstrainedGroupRelevance(const GroupMemberMap& members) {
     std::vector<std::string> clauses;
     for (const auto& [m, t] : members) {
         const std::string c = t.empty() ? std::string("true") : RelevanceExistsTrueWhose(t);
-        clauses.push_back(
-            FormatToString("( ( %s ) AND ( constrained of action %u AND constraint of action %u != %u AND constraint of "
-                   "action %u != %u AND constraint of action %u != %u AND ( constraint of action %u != 0 OR ( exists "
-                   "system constraint of action %u AND exists (%u; %u; %u; %u; %u ) whose ( system constraint of "
-                   "action %u = it ) ) ) ) )",
-                   c.c_str(), m, m, 1u, m, 7u, m, 5u, m, m, 3u, 6u, 7u, 8u, 9u, m));
+        clauses.push_back(FormatToString(
+            "( ( %s ) AND ( constrained of action %u AND constraint of action %u != %u AND constraint of "
+            "action %u != %u AND constraint of action %u != %u AND ( constraint of action %u != 0 OR ( exists "
+            "system constraint of action %u AND exists (%u; %u; %u; %u; %u ) whose ( system constraint of "
+            "action %u = it ) ) ) ) )",
+            c.c_str(), m, m, 1u, m, 7u, m, 5u, m, m, 3u, 6u, 7u, 8u, 9u, m));
     }
     return RelevanceOrAll(clauses);
 }
@@ -93,11 +92,11 @@ std::string GroupApplicabilityRelevance(const Action& action, std::optional<std:
         for (const auto& member : members) memberClauses.push_back(RelevanceExistsTrueWhose(member.second));
         list.push_back(RelevanceOrAll(memberClauses));
         const std::uint32_t end = IdOrZero(endAction);
-        list.push_back(
-            FormatToString("( not exists first active count of action OR first active count of action = 0 OR ( exists first "
-                   "active count of action %u AND first active count of action <= first active count of action %u "
-                   ") )",
-                   end, end));
+        list.push_back(FormatToString(
+            "( not exists first active count of action OR first active count of action = 0 OR ( exists first "
+            "active count of action %u AND first active count of action <= first active count of action %u "
+            ") )",
+            end, end));
     } else if (kind == ActionKind::GroupEnd) {
         for (const auto& member : members) list.push_back(SystemConstraintClause(member.first));
         const std::string constrained = ConstrainedGroupRelevance(members);
@@ -116,12 +115,12 @@ std::string GroupConstraintRelevance(const Action& action, std::optional<std::ui
     if (!IsGroupMemberKind(kind)) return "true";
     std::vector<std::string> list;
     for (std::uint32_t p : PrecedingActions(action, startAction, members)) {
-        list.push_back(
-            FormatToString("( not active of action %u and ( not pending of action %u or ( exists constraint of action %u and "
-                   "exists (%u; %u; %u) whose ( constraint of action %u = it ) ) or ( exists system constraint of "
-                   "action %u AND not exists (%u; %u; %u; %u; %u; %u; %u; %u; %u; %u ) whose ( system constraint of "
-                   "action %u = it ) ) ) )",
-                   p, p, p, 5u, 1u, 7u, p, p, 3u, 6u, 7u, 8u, 9u, 17u, 18u, 19u, 20u, 21u, p));
+        list.push_back(FormatToString(
+            "( not active of action %u and ( not pending of action %u or ( exists constraint of action %u and "
+            "exists (%u; %u; %u) whose ( constraint of action %u = it ) ) or ( exists system constraint of "
+            "action %u AND not exists (%u; %u; %u; %u; %u; %u; %u; %u; %u; %u ) whose ( system constraint of "
+            "action %u = it ) ) ) )",
+            p, p, p, 5u, 1u, 7u, p, p, 3u, 6u, 7u, 8u, 9u, 17u, 18u, 19u, 20u, 21u, p));
     }
     if (kind == ActionKind::GroupStart) {
         list.push_back(ConstrainedGroupRelevance(members));
@@ -132,9 +131,8 @@ std::string GroupConstraintRelevance(const Action& action, std::optional<std::ui
     return RelevanceAndAll(list);
 }
 
-void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action,
-                               std::optional<std::uint32_t> startAction, std::optional<std::uint32_t> endAction,
-                               const GroupMemberMap& members) {
+void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action, std::optional<std::uint32_t> startAction,
+                               std::optional<std::uint32_t> endAction, const GroupMemberMap& members) {
     const std::int32_t kind = action.GetKind();
     if (kind == ActionKind::GroupStart || kind == ActionKind::GroupEnd || kind == ActionKind::ComputerGroup ||
         kind == ActionKind::ManagementRights) {
@@ -151,19 +149,22 @@ void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action,
     if (method != 1) {
         // An untargeted action has no targeting relevance: it applies to
         // every computer that has the site.
-        const std::string targeting = method == 0 ? std::string("true") : action.GetTargetingFields().GetTargetRelevance();
+        const std::string targeting =
+            method == 0 ? std::string("true") : action.GetTargetingFields().GetTargetRelevance();
         const std::string applicability =
             method == 2 ? GroupApplicabilityRelevance(action, startAction, endAction, members) : std::string("true");
-        FeedHeaderField(writer, "X-Relevant-When",
-                        RelevanceOrAll({RelevanceAndAll({targeting, SiteExistsRelevance(action), applicability}),
-                                        "exists last time of analysis", "first active count of action " + id + " > 0"}));
+        FeedHeaderField(
+            writer, "X-Relevant-When",
+            RelevanceOrAll({RelevanceAndAll({targeting, SiteExistsRelevance(action), applicability}),
+                            "exists last time of analysis", "first active count of action " + id + " > 0"}));
     }
     FeedHeaderField(writer, "X-Relevant-When",
                     RelevanceOrAll({"not exists last time of analysis", "not exists last change time of action " + id,
                                     "last time of analysis <= last change time of action " + id,
                                     "0 = number of trues whose (" + ActionRelevanceAfterFirstRun(action) + ")"}));
-    FeedHeaderField(writer, "X-Relevant-When",
-                    ReplaceAction(RelevanceOr("active count of action > 0", TryLimitRelevance(action)), "action " + id));
+    FeedHeaderField(
+        writer, "X-Relevant-When",
+        ReplaceAction(RelevanceOr("active count of action > 0", TryLimitRelevance(action)), "action " + id));
     FeedHeaderField(writer, "X-Patchel-ID", std::to_string(static_cast<std::uint64_t>(action.GetID()) + 2147483648u));
     FeedHeaderField(writer, "patchel-context", std::to_string(GetPatchelContextID(action)));
     FeedHeaderField(writer, "site-context", action.GetSourceSiteURL());
@@ -183,9 +184,9 @@ void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action,
             const std::string ps = std::to_string(p);
             states.push_back(RelevanceAnd("exists system constraint of action " + ps,
                                           "system constraint of action " + ps + " = 19"));
-            running.push_back(RelevanceAndAll({"exists last active line number of action " + ps,
-                                               "last active line number of action " + ps + " = 0",
-                                               "active of action " + ps}));
+            running.push_back(
+                RelevanceAndAll({"exists last active line number of action " + ps,
+                                 "last active line number of action " + ps + " = 0", "active of action " + ps}));
         }
         body += "& \"adc=\" & " + RelevanceAsString(RelevanceOrAll(states)) + " & \":\"";
         body += "& \"adwu=\" & " + RelevanceAsString(RelevanceOrAll(running)) + " & \":\"";

@@ -17,9 +17,8 @@
 using GroupMemberMap = std::map<std::uint32_t, std::string>;
 
 // The analysis of the action's state as one MIME message.
-void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action,
-                               std::optional<std::uint32_t> startAction, std::optional<std::uint32_t> endAction,
-                               const GroupMemberMap& members);
+void WriteActionStatusAnalysis(MessageReceiver& writer, const Action& action, std::optional<std::uint32_t> startAction,
+                               std::optional<std::uint32_t> endAction, const GroupMemberMap& members);
 
 std::string RetryWaitRelevance(const Action& action);
 std::string GroupApplicabilityRelevance(const Action& action, std::optional<std::uint32_t> startAction,

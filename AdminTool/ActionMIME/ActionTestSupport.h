@@ -13,7 +13,8 @@ public:
     explicit TestAction(ActionID id = 123) {
         id_ = id;
         name_ = "Deploy";
-        settings_ = std::make_unique<ActionSettings>(ZonedTime::FromDateAndTime(Date{13, 12, 2026}, TimeOfDay{8, 0, 0}, 0));
+        settings_ =
+            std::make_unique<ActionSettings>(ZonedTime::FromDateAndTime(Date{13, 12, 2026}, TimeOfDay{8, 0, 0}, 0));
         ClearOptionalSettings();
         successCriteria_.SetOption(SuccessCriteriaOption::OriginalRelevance);
         actionScript_ = {"application/x-Patchel-Windows-Shell", "run notepad.exe"};
@@ -78,15 +79,15 @@ private:
     // As an action read from fields that set nothing: no optional setting.
     void ClearOptionalSettings() {
         ActionSettings& s = *settings_;
-        for (auto setter : {&ActionSettings::SetPreActionShowUI, &ActionSettings::SetShowConfirmation,
-                            &ActionSettings::SetAskToSaveWork, &ActionSettings::SetShowActionButton,
-                            &ActionSettings::SetShowCancelButton, &ActionSettings::SetHasRunningMessage,
-                            &ActionSettings::SetHasStartTime, &ActionSettings::SetHasEndTime,
-                            &ActionSettings::SetHasTimeRange, &ActionSettings::SetHasDayOfWeekConstraint,
-                            &ActionSettings::SetHasWhose, &ActionSettings::SetReapply, &ActionSettings::SetHasReapplyLimit,
-                            &ActionSettings::SetHasReapplyInterval, &ActionSettings::SetHasRetry,
-                            &ActionSettings::SetHasTemporalDistribution, &ActionSettings::SetAllowCancel,
-                            &ActionSettings::SetIsOffer}) {
+        for (auto setter :
+             {&ActionSettings::SetPreActionShowUI, &ActionSettings::SetShowConfirmation,
+              &ActionSettings::SetAskToSaveWork, &ActionSettings::SetShowActionButton,
+              &ActionSettings::SetShowCancelButton, &ActionSettings::SetHasRunningMessage,
+              &ActionSettings::SetHasStartTime, &ActionSettings::SetHasEndTime, &ActionSettings::SetHasTimeRange,
+              &ActionSettings::SetHasDayOfWeekConstraint, &ActionSettings::SetHasWhose, &ActionSettings::SetReapply,
+              &ActionSettings::SetHasReapplyLimit, &ActionSettings::SetHasReapplyInterval, &ActionSettings::SetHasRetry,
+              &ActionSettings::SetHasTemporalDistribution, &ActionSettings::SetAllowCancel,
+              &ActionSettings::SetIsOffer}) {
             (s.*setter)(false);
         }
         s.SetRetryCount(0);

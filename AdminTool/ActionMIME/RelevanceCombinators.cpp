@@ -8,7 +8,6 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-
 std::string JoinPair(const std::string& a, const std::string& b, const char* neutral, const char* join) {
     const std::string left = TrimRelevance(a);
     const std::string right = TrimRelevance(b);

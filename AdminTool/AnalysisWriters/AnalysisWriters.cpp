@@ -1,13 +1,13 @@
 #include "AdminTool/AnalysisWriters/AnalysisWriters.h"
 
 #include "Sharewell/Base/TextUtilities.h"
-#include "Store/Property/ReservedProperties.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/MIME/MessageWriter.h"
 #include "Sharewell/MIME/MultipartWriter.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Time/TimeIntervalText.h"
+#include "Store/Property/ReservedProperties.h"
 
 namespace {
 

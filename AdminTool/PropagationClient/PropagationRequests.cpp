@@ -23,9 +23,7 @@ public:
         lines_.Begin();
     }
     void Receive(ConstData data) override { lines_.Receive(data); }
-    void Finish() {
-        lines_.End();
-    }
+    void Finish() { lines_.End(); }
 
 private:
     class Sink : public DataReceiver {
@@ -81,8 +79,8 @@ void WriteSitePackage(const FileLocation& output, const PropagationRequestHeader
                                          "\nContent-Type: application/octet-stream\n"
                                          "Content-Transfer-Encoding: base64\n"
                                          "Modification-Time: " +
-                                         FormatZonedTime(time) +
-                                         "\nContent-Disposition: attachment; filename=\"" + name + "\"\n\n";
+                                         FormatZonedTime(time) + "\nContent-Disposition: attachment; filename=\"" +
+                                         name + "\"\n\n";
             out.Receive(ConstData(partHead));
             SendFileAsBase64Lines(out, file);
             out.Receive(ConstData("\n"));
@@ -118,7 +116,9 @@ PropagationReply ParsePropagationReply(std::string text) {
     return reply;
 }
 
-PropagationReply ReadPropagationReply(const FileLocation& file) { return ParsePropagationReply(ReadFileToString(file)); }
+PropagationReply ReadPropagationReply(const FileLocation& file) {
+    return ParsePropagationReply(ReadFileToString(file));
+}
 
 void ThrowPostError(int code) {
     switch (code) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "AdminTool/PropagationClient/FileVersionRecords.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/ZonedTime.h"
-#include "AdminTool/PropagationClient/FileVersionRecords.h"
 
 // What every request names.
 struct PropagationRequestHeader {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "Sharewell/Compressed/CompressedFileWriter.h"
-#include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
@@ -178,9 +178,9 @@ PropagationReply SitePropagator::PostRequest(const FileLocation& request, bool n
     SitePropagatorGetStop stoppable(*this);
     GetStopFunctor& stop = notCancellable ? never : static_cast<GetStopFunctor&>(stoppable);
     int status = 0;
-    const int result = HTTPPost(propagationURL_.c_str(), settings, request.GetSystemPath().c_str(),
-                                reply.GetLocation().GetSystemPath().c_str(), nullptr, &status, timeoutSeconds_, {}, {},
-                                stop);
+    const int result =
+        HTTPPost(propagationURL_.c_str(), settings, request.GetSystemPath().c_str(),
+                 reply.GetLocation().GetSystemPath().c_str(), nullptr, &status, timeoutSeconds_, {}, {}, stop);
     ThrowPostError(result);
     if (status != 200) {
         throw ExceptionPL("Post operation unexpectedly returned HTTP status code #" + std::to_string(status));

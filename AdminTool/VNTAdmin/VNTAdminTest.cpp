@@ -220,9 +220,10 @@ TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
         << output_;
     // The deployment's subscription to its own action site went with it,
     // signed by the site.
-    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "Subscription for ActionSite.pxf"),
-                       "-CAfile", pki_.Root().certificatePath, "-out", Path("subscription.txt")}),
-              0)
+    EXPECT_EQ(
+        OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "Subscription for ActionSite.pxf"),
+                 "-CAfile", pki_.Root().certificatePath, "-out", Path("subscription.txt")}),
+        0)
         << output_;
     EXPECT_NE(ReadText(Path("subscription.txt")).find("subscribe ActionSite.apxm"), std::string::npos);
 

@@ -244,8 +244,8 @@ std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
                 ++deleted;
             } catch (const FileIOError& error) {
                 LogStream(error.GetCode() == 32 ? "debug" : "critical")
-                    << "File IO error (" << error.GetCode() << ") encountered reading file "
-                    << location.GetSystemPath() << " in buffer; will try again later.";
+                    << "File IO error (" << error.GetCode() << ") encountered reading file " << location.GetSystemPath()
+                    << " in buffer; will try again later.";
             } catch (...) {
                 const std::lock_guard<std::mutex> hold(failureLock);
                 if (!failure) failure = std::current_exception();

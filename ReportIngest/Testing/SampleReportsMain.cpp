@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
                 generator.PatchelsPerSite = NumberArgument(argv[3], 1);
                 seed.DefinePatchels = true;
             }
-            for (const std::string& statement : FillSeedStatements(generator, seed))
-                std::cout << statement << ";\n";
+            for (const std::string& statement : FillSeedStatements(generator, seed)) std::cout << statement << ";\n";
             return 0;
         }
         if (command == "reports" && argc >= 3 && argc <= 6) return WriteReports(argc, argv);

@@ -28,7 +28,9 @@ std::string FieldsXML(const FieldList& fields) {
     return xml + Field("__FieldCount", std::to_string(fields.size() + 1)) + "</Object>";
 }
 
-std::string FieldsExpression(const FieldList& fields) { return "convert_to(" + Quoted(FieldsXML(fields)) + ", 'UTF8')"; }
+std::string FieldsExpression(const FieldList& fields) {
+    return "convert_to(" + Quoted(FieldsXML(fields)) + ", 'UTF8')";
+}
 
 }  // namespace
 

@@ -87,8 +87,8 @@ void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& wri
     if (!registration) ThrowHandlerUnavailable("Client registration", log);
     RegisterGetStop stop(request);
     registration->ServeRegistration(ClientRegisterCall{writer, request.GetURL(), request.GetMethod(),
-                                                          request.GetClientAddress(), request.GetHeader("User-Agent"),
-                                                          request.GetContentLength(), *log, stop});
+                                                       request.GetClientAddress(), request.GetHeader("User-Agent"),
+                                                       request.GetContentLength(), *log, stop});
     listWriteGate_.WriteIfDue(SecondsSince1970(), registration->RegistrationListWritePeriod(),
                               [registration] { registration->WriteRegistrationList(); });
 }

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <thread>
 
-#include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
+#include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"

@@ -78,9 +78,8 @@ VNTGatherMirrorNewPlugIn::VNTGatherMirrorNewPlugIn(const RootServerSubsystems& s
 void VNTGatherMirrorNewPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
     if (!gathering) ThrowHandlerUnavailable("The gather mirror", log);
-    gathering->ServeGatherMirrorNew(GatherMirrorNewRequest{writer, request.GetURL(), request.GetMethod(),
-                                                           request.GetContentLength(), *log,
-                                                           request.GetClientAddress()});
+    gathering->ServeGatherMirrorNew(GatherMirrorNewRequest{
+        writer, request.GetURL(), request.GetMethod(), request.GetContentLength(), *log, request.GetClientAddress()});
 }
 
 // ---- VNTGatherMirror ----

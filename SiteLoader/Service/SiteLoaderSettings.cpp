@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Registry/RegistryValues.h"
 
 namespace {

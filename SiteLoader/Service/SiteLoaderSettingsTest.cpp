@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
-#include "Sharewell/Base/StringPL.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 

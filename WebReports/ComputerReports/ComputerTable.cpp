@@ -21,8 +21,7 @@ int CompareNumbers(T a, T b) {
 }
 
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           EqualsIgnoringCase(ConstData(text.data(), prefix.size()), ConstData(prefix));
+    return text.size() >= prefix.size() && EqualsIgnoringCase(ConstData(text.data(), prefix.size()), ConstData(prefix));
 }
 
 }  // namespace

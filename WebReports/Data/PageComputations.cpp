@@ -32,8 +32,7 @@ bool NameBeginsWith(const std::string& name, const std::string& prefix) {
     while (start < name.size() && std::isspace(static_cast<unsigned char>(name[start])) != 0) ++start;
     if (name.size() - start < prefix.size()) return false;
     for (std::size_t index = 0; index < prefix.size(); ++index)
-        if (AsciiLower(name[start + index]) != prefix[index])
-            return false;
+        if (AsciiLower(name[start + index]) != prefix[index]) return false;
     return true;
 }
 

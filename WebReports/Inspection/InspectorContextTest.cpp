@@ -72,11 +72,13 @@ protected:
         SetAdminField(*connection_, "Z:Other", "<b>'; drop");
         // Two days of history: the computer counts, and the relevant Patchels
         // by severity.
-        Execute("insert into HISTORICAL_COMPUTER_COUNTS (ComputerCount, Time) values "
-                "(8, '2026-02-01 00:00:00'), (5, '2026-01-02 03:04:05')");
-        Execute("insert into HISTORICAL_PATCHEL_COUNTS (RelevantPatchels, Time, Severity) values "
-                "(3, '2026-01-02 03:04:05', 'Critical'), (4, '2026-01-02 03:04:05', 'Low'), "
-                "(1, '2026-02-01 00:00:00', 'Low')");
+        Execute(
+            "insert into HISTORICAL_COMPUTER_COUNTS (ComputerCount, Time) values "
+            "(8, '2026-02-01 00:00:00'), (5, '2026-01-02 03:04:05')");
+        Execute(
+            "insert into HISTORICAL_PATCHEL_COUNTS (RelevantPatchels, Time, Severity) values "
+            "(3, '2026-01-02 03:04:05', 'Critical'), (4, '2026-01-02 03:04:05', 'Low'), "
+            "(1, '2026-02-01 00:00:00', 'Low')");
         state_ = std::make_unique<SessionGlobalState>(configuration_);
         ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));
         RemoteDatabaseEntry copy = Good("Copy");

@@ -95,7 +95,8 @@ void ServePatchelDescription(PageContext& context) {
         // description is made.
         const WebReportsDataContext::PatchelHandle found = context.dataContext.FindPatchel(id);
         if (found.AtEnd()) {
-            writer.WriteErrorBox(LocalizeText("Could not find the Patchel requested, description will not be printed."));
+            writer.WriteErrorBox(
+                LocalizeText("Could not find the Patchel requested, description will not be printed."));
             return;
         }
         const VNTPatchel& patchel = *found;

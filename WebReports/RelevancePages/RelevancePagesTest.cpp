@@ -185,7 +185,7 @@ TEST(ContentText, SeveritiesAndSplitIdentifiers) {
 TEST(DescriptionPage, AnchorsToMIMEPartsAreDropped) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"<a href=\"cid:x\">text</a> after", "text</a> after"},  // the link text and its end stay
-        {"<A HREF=\"CID:x\"></A></a>next", "next"},             // every "</a>" right after goes
+        {"<A HREF=\"CID:x\"></A></a>next", "next"},              // every "</a>" right after goes
         {"<a href=cid:x></a>", ""},
         {"<a href=\"cid:x\"><b>bold</b></a>", "<b>bold</b></a>"},
         {"<a href=\"http://h/cid:x\">kept</a>", "<a href=\"http://h/cid:x\">kept</a>"},

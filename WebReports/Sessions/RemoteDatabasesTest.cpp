@@ -117,8 +117,9 @@ TEST_F(RemoteDatabasesTest, QueryTimeoutOfADatabase) {
         std::int64_t seconds;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, 0}, {60, std::nullopt, 60}, {60, 20, 60}, {std::nullopt, 20, 20},
-        {-1, 20, 20},                    {0, 20, 0},             {std::nullopt, -1, 30}, {-5, std::nullopt, 0},
+        {std::nullopt, std::nullopt, 0}, {60, std::nullopt, 60}, {60, 20, 60},
+        {std::nullopt, 20, 20},          {-1, 20, 20},           {0, 20, 0},
+        {std::nullopt, -1, 30},          {-5, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, general + "\\Main"));

@@ -1,6 +1,5 @@
 #include "Database/Interface/ArrayParameters.h"
 
-
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 

@@ -42,8 +42,7 @@ public:
     // The first visible report of the name (byte for byte), ascending, among
     // the public reports or among the user's own private ones; nullopt when
     // there is none.
-    std::optional<WebReportID> FindReportIDByName(std::string_view name, const WebReportsUser& user,
-                                                  bool publicReport);
+    std::optional<WebReportID> FindReportIDByName(std::string_view name, const WebReportsUser& user, bool publicReport);
     bool HasReport(std::int32_t number);
     // A copy of the report; nullopt when absent (in one look, so a report
     // deleted meanwhile is simply not found).

@@ -131,8 +131,7 @@ TEST_F(PatchelDescriptionPageTest, AnAnalysisShowsNoActionsSection) {
 TEST_F(PatchelDescriptionPageTest, UnknownOrMalformedIdentifiers) {
     // A Patchel the data does not show: only the error box, no document.
     const std::string missing = Serve(Identifier(999));
-    EXPECT_NE(missing.find("Could not find the Patchel requested, description will not be printed."),
-              std::string::npos)
+    EXPECT_NE(missing.find("Could not find the Patchel requested, description will not be printed."), std::string::npos)
         << missing;
     EXPECT_EQ(missing.find("<HTML><HEAD>"), std::string::npos);
     // A site that no session has, and identifiers that are not one.

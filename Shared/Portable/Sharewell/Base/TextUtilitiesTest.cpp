@@ -69,9 +69,9 @@ TEST(BaseTextCompare, TextsEqualByteForByte) {
     };
     const Case cases[] = {
         {"abc", "abc", true},     {"abc", "ABC", false},  // case counts
-        {"ab", "abc", false},     {"abc", "ab", false},   {"", "", true},
+        {"ab", "abc", false},     {"abc", "ab", false},      {"", "", true},
         {"a\xE9", "a\xE9", true}, {"a\xE9", "a\xC9", false}, {"a\0b", "a\0c", true},  // the terminator ends a text
-        {nullptr, "", true},      {nullptr, nullptr, true}, {nullptr, "a", false},
+        {nullptr, "", true},      {nullptr, nullptr, true},  {nullptr, "a", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextsEqual(c.a, c.b), c.equal) << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
