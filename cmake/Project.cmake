@@ -96,3 +96,19 @@ function(vnt_benchmark name)
   target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# vnt_build_paths(TEST DEFINITION TARGET [DEFINITION TARGET ...]): defines each
+# DEFINITION in TEST as the path of TARGET's file, a const char* found at run
+# time from the build folder (Sharewell/TestSupport/BuildPath.h); TEST then
+# depends on TARGET. An absolute path in a definition would make every clone of
+# the checkout compile the test afresh.
+function(vnt_build_paths test)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs definition target)
+    target_compile_definitions(${test} PRIVATE
+      "${definition}=test_support::BuildPath(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${CMAKE_BINARY_DIR}>\")")
+    target_link_libraries(${test} PRIVATE sharewell_test_support)
+    add_dependencies(${test} ${target})
+  endwhile()
+endfunction()

@@ -19,6 +19,7 @@
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"

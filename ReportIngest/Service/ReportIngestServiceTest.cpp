@@ -15,6 +15,7 @@
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"

@@ -19,6 +19,7 @@
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CaseName.h"
 
 namespace {

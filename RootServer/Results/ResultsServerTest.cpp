@@ -20,6 +20,7 @@
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Tools/ClientNotifier/ClientNotifier.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

@@ -8,6 +8,7 @@
 
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/SchemaTestSupport.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

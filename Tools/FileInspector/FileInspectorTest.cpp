@@ -10,6 +10,7 @@
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ProgramRun.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

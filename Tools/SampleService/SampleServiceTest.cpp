@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <optional>
+#include "Sharewell/TestSupport/BuildPath.h"
 
 namespace {
 

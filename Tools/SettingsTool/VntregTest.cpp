@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Sharewell/SettingsStore/SettingsStore.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {

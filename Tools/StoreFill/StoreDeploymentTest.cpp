@@ -27,6 +27,7 @@
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/XML/SimpleXMLParserPL.h"

@@ -9,6 +9,7 @@
 
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Tools/TrustCheck/TrustCheck.h"
 

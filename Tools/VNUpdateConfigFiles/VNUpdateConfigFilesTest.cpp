@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Tools/VNUpdateConfigFiles/VNUpdateConfigFiles.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Platform/Engine/Engine.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"

@@ -50,6 +50,7 @@
 #include "RootServer/ClientRegister/PingQueue.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

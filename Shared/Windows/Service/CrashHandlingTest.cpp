@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include "Sharewell/TestSupport/BuildPath.h"
 
 using service_test::ChildProcess;
 using test_support::TemporaryFolder;

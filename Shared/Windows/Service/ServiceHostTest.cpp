@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "Sharewell/TestSupport/BuildPath.h"
 
 using service_test::ChildProcess;
 using test_support::TemporaryFolder;

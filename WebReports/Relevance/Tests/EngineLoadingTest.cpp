@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/EngineEntryPointTable.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
