@@ -693,7 +693,7 @@ TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedFor
         std::filesystem::remove(path);
         std::shared_ptr<WebReportsSession> session = state.FindSession(0);
         bool complete = false;
-        const boost::signals2::scoped_connection watch =
+        const ScopedSignalConnection watch =
             session->GetRefreshCompleteSignal().connect([&complete] { complete = true; });
         state.RefreshSessions(true);
         for (int pass = 0; pass < 100000 && !(complete && session->GetForegroundTaskCount() == 0); ++pass) {

@@ -89,7 +89,7 @@ protected:
     // tasks queued by the refresh have all run.
     static void Refresh(WebReportsSession& session, bool full) {
         bool complete = false;
-        const boost::signals2::scoped_connection watch =
+        const ScopedSignalConnection watch =
             session.GetRefreshCompleteSignal().connect([&complete] { complete = true; });
         session.RefreshStores(full);
         while (!complete) {

@@ -7,7 +7,7 @@
 // thread; the open-action-count cache, which page threads fill, has a lock of
 // its own.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +48,7 @@ struct ActionStoreOptions {
 
 class ActionStore {
 public:
-    using ActionsChangedSignal = boost::signals2::signal<void(const ActionIDSet& added, const ActionIDSet& deleted)>;
+    using ActionsChangedSignal = Signal<void(const ActionIDSet& added, const ActionIDSet& deleted)>;
 
     ActionStore(ActionStoreContext context, ActionStoreOptions options = {});
     ActionStore(const ActionStore&) = delete;
@@ -121,6 +121,6 @@ private:
     std::unordered_map<VNTPatchelID, std::uint32_t, VNTPatchelIDHash> openActionCounts_;
     ActionsChangedSignal actionsChanged_;
     StoreSignal openActionCountsChanged_;
-    boost::signals2::scoped_connection resultsConnection_;
+    ScopedSignalConnection resultsConnection_;
     ActionIDSet unverified_;
 };

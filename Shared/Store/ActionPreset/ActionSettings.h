@@ -16,7 +16,7 @@
 // instants, so the same settings give the same offsets on servers in any
 // time zone.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <optional>
@@ -103,7 +103,7 @@ struct ActionSettingsValues {
 
 class ActionSettings {
 public:
-    using ChangeSignal = boost::signals2::signal<void()>;
+    using ChangeSignal = Signal<void()>;
 
     // BaseTime is now, at the local UTC offset; then the defaults.
     ActionSettings();

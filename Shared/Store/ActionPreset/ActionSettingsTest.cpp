@@ -13,7 +13,7 @@ struct SignalCounter {
         connection = settings.GetChangeSignal().connect([this] { ++count; });
     }
     int count = 0;
-    boost::signals2::scoped_connection connection;
+    ScopedSignalConnection connection;
 };
 
 }  // namespace

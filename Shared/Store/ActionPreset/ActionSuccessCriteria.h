@@ -2,7 +2,7 @@
 // Which test decides that an action succeeded on an agent: the action's own
 // relevance, the script running to completion, or a custom relevance.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ SuccessCriteriaOption SuccessCriteriaOptionFromText(ConstData text);
 
 class ActionSuccessCriteria {
 public:
-    using ChangeSignal = boost::signals2::signal<void()>;
+    using ChangeSignal = Signal<void()>;
 
     ActionSuccessCriteria() = default;
     // A copy has its own signal without connections.

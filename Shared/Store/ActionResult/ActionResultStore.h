@@ -6,7 +6,7 @@
 // computers the computer store has just added. Changes happen on the
 // session's background thread only.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -120,6 +120,6 @@ private:
     ActionIDSet pendingGroups_;
     StoreSignal resultsChanged_;
     StoreSignal computerCountsChanged_;
-    boost::signals2::scoped_connection actionsConnection_;
-    boost::signals2::scoped_connection propertyConnection_;
+    ScopedSignalConnection actionsConnection_;
+    ScopedSignalConnection propertyConnection_;
 };

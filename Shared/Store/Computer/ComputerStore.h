@@ -7,7 +7,7 @@
 // "ComputerStore" section. Changes happen on the session's background thread
 // only.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +31,7 @@ using ComputerReportTimes = std::unordered_map<ComputerID, Instant>;
 
 class ComputerStore {
 public:
-    using ComputersChangedSignal = boost::signals2::signal<void(const ComputerSet& added, const ComputerSet& deleted)>;
+    using ComputersChangedSignal = Signal<void(const ComputerSet& added, const ComputerSet& deleted)>;
 
     ComputerStore();
     ComputerStore(const ComputerStore&) = delete;

@@ -4,7 +4,7 @@
 // one consistent snapshot when the sources' row version grew. Changes
 // happen on the session's background thread.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <memory>

@@ -57,7 +57,7 @@ TestStoreSession::~TestStoreSession() { tasks.Stop(); }
 
 void TestStoreSession::RunRound() {
     bool done = false;
-    const boost::signals2::scoped_connection ending = roundDone_.connect([&done] { done = true; });
+    const ScopedSignalConnection ending = roundDone_.connect([&done] { done = true; });
     tasks.Queue(actionSite.CreateRefreshTask(*worker_));
     tasks.Queue(computers.CreateRefreshTask(*worker_));
     tasks.Queue(users.CreateRefreshTask(*worker_));

@@ -66,7 +66,7 @@ protected:
     static TestDeployment* deployment_;
     std::unique_ptr<TestContentStores> content_;
     int signals_ = 0;
-    boost::signals2::scoped_connection connection_;
+    ScopedSignalConnection connection_;
 };
 
 TestDeployment* PatchelStoreTest::deployment_ = nullptr;

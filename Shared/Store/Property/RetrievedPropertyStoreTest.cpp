@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<TestContentStores> content_;
     std::unique_ptr<RetrievedPropertyStore> store_;
     int signals_ = 0;
-    boost::signals2::scoped_connection connection_;
+    ScopedSignalConnection connection_;
 };
 
 TEST_F(RetrievedPropertyStoreTest, PropertyObjectsAreReadFieldByField) {

@@ -43,5 +43,5 @@ private:
     DatabaseConnection& connection_;
     mutable std::mutex lock_;
     std::unordered_map<RetrievedPropertyID, SharedStatisticalBins, BucketHash> bins_;
-    boost::signals2::scoped_connection connectionToResults_;
+    ScopedSignalConnection connectionToResults_;
 };

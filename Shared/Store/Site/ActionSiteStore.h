@@ -8,7 +8,7 @@
 // which is not read back: after a start from the file the first refresh
 // fills the store.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@
 
 class ActionSiteStore : public SiteCache {
 public:
-    using ActionSiteChangedSignal = boost::signals2::signal<void(const DatabaseObjectMap&)>;
+    using ActionSiteChangedSignal = Signal<void(const DatabaseObjectMap&)>;
 
     ActionSiteStore();
     ActionSiteStore(const ActionSiteStore&) = delete;

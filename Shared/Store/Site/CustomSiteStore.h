@@ -48,7 +48,7 @@ private:
     UserStore& users_;
     std::function<void()> contentChanged_;
     StoreSignal changed_;
-    boost::signals2::scoped_connection usersConnection_;
+    ScopedSignalConnection usersConnection_;
     CustomSiteMap sites_;
     CustomSiteReaderMap readers_;
     CustomSiteWriterMap writerEntries_;

@@ -7,7 +7,7 @@
 // before the site is let into the store, and keeps the error text of a site
 // that fails. Changes happen on that thread only.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <map>
@@ -91,8 +91,8 @@ using SiteReaders = std::map<SiteID, std::set<std::string>>;
 
 class VNTSiteStore {
 public:
-    using GatherProgressSignal = boost::signals2::signal<void(const VNTSite&, const GatherProgress&)>;
-    using SiteInstanceChangedSignal = boost::signals2::signal<void(const VNTSite&)>;
+    using GatherProgressSignal = Signal<void(const VNTSite&, const GatherProgress&)>;
+    using SiteInstanceChangedSignal = Signal<void(const VNTSite&)>;
 
     VNTSiteStore(ActionSiteMastheadItem& actionSiteMasthead, SiteIndex& index);
     VNTSiteStore(const VNTSiteStore&) = delete;

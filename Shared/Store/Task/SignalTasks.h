@@ -2,7 +2,7 @@
 // Signals of the stores, and the small tasks that fire a signal or call a
 // function on the foreground side.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 
 // A change signal without arguments. Stores fire theirs on the session's
 // background thread; listeners connect slots to it.
-using StoreSignal = boost::signals2::signal<void()>;
+using StoreSignal = Signal<void()>;
 
 // Fires a signal on the foreground side once everything queued before it has
 // been applied: queued after a round's refresh tasks, its completion runs

@@ -4,7 +4,7 @@
 // sites disappear (RemoveMissingSites). Readers are the session's wizard
 // iterator, its cache-file writer and the relevance inspector context.
 
-#include <boost/signals2/signal.hpp>
+#include "Sharewell/Threads/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@
 
 class WizardStore : public LineReceiver {
 public:
-    using ChangeSignal = boost::signals2::signal<void()>;
+    using ChangeSignal = Signal<void()>;
     using WizardMap = std::map<WizardID, Wizard>;
 
     // The schema folder holds "VNTOJO.xsd", against which wizard files are

@@ -37,7 +37,7 @@ protected:
 
     std::unique_ptr<WizardStore> store_;
     int signals_ = 0;
-    boost::signals2::scoped_connection connection_;
+    ScopedSignalConnection connection_;
 };
 
 }  // namespace
