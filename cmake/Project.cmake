@@ -80,8 +80,9 @@ function(vnt_test name)
   if(NOT VNT_TESTS)
     return()
   endif()
+  # The database tests copy the run's schema template (Database/Schema/SchemaTemplate.h).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VNT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "VNT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" FIXTURES_REQUIRED vnt_schema_template)
 endfunction()
 
 # vnt_benchmark(NAME SOURCES files... DEPS targets...): built, not run by CTest.

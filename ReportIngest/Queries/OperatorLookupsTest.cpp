@@ -32,7 +32,7 @@ public:
         EnsureConsoleRole(role_);
         connection_ = role_.Connect();
         RecordingStatusUpdater status;
-        WriteSchema(*connection_, status);
+        WriteTestSchema(role_, connection_, status);
     }
     SQLHDBC Handle() const { return connection_->GetODBCHandle(); }
     void Execute(const std::string& sql) { ExecuteSQLStatement(Handle(), sql); }

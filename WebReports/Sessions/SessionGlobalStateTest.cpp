@@ -255,7 +255,7 @@ struct SecondDatabase {
         EnsureConsoleRole(role);
         connection = role.Connect();
         RecordingStatusUpdater status;
-        WriteSchema(*connection, status);
+        WriteTestSchema(role, connection, status);
         SetDatabaseVersionAndServerID(*connection, "Viravoziri 1.97", 0);
         SeedFillDatabase([this](const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); });
     }

@@ -189,6 +189,25 @@ void TestDatabaseRole::TerminateSessions() {
     throw std::runtime_error("the sessions of " + name_ + " did not end");
 }
 
+bool TestDatabaseRole::ReplaceDatabaseWithCopyOf(const std::string& source, const std::string& sourceOwner) {
+    if (place_ != OwnDatabase) throw std::logic_error("only a role's own database can be replaced");
+    {
+        ODBCStatement statement(administrator_->GetODBCHandle());
+        statement.ExecuteDirect("SELECT count(*) FROM pg_database WHERE datname = '" + source + "'");
+        statement.Fetch();
+        std::string count;
+        statement.GetStringData(1, count);
+        if (count == "0") return false;
+    }
+    roleDatabaseAdministrator_.reset();
+    TerminateSessions();
+    ExecuteSQLStatement(administrator_->GetODBCHandle(), "DROP DATABASE " + name_ + " WITH (FORCE)");
+    ExecuteSQLStatement(administrator_->GetODBCHandle(),
+                        "CREATE DATABASE " + name_ + " OWNER " + name_ + " TEMPLATE " + source);
+    ExecuteAsAdministrator("REASSIGN OWNED BY " + sourceOwner + " TO " + name_);
+    return true;
+}
+
 void DatabaseTest::SetUp() {
     role_ = std::make_unique<TestDatabaseRole>();
     connection_ = role_->Connect();

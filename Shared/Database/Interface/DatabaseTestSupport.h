@@ -62,6 +62,11 @@ public:
     // Ends every session of the role from the server side and waits until
     // they are gone.
     void TerminateSessions();
+    // OwnDatabase only: replaces the role's database by a copy of the
+    // database `source`, whose objects owned by `sourceOwner` then belong to
+    // the role. Returns false, changing nothing, when `source` does not exist.
+    // The caller closes its connections to the role's database first.
+    bool ReplaceDatabaseWithCopyOf(const std::string& source, const std::string& sourceOwner);
 
 private:
     DatabaseConnection& Administrator();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/SchemaTemplate.h"
 #include "Database/Schema/SchemaWriter.h"
 
 void EnsureConsoleRole(TestDatabaseRole& role) {
@@ -24,7 +25,18 @@ void SchemaDatabaseTest::TearDown() {
     role_.reset();
 }
 
-void SchemaDatabaseTest::WriteFreshSchema() { WriteSchema(*connection_, status_); }
+void WriteTestSchema(TestDatabaseRole& role, std::unique_ptr<DatabaseConnection>& connection, StatusUpdater& status) {
+    const std::string schemaTemplate = CurrentSchemaTemplate();
+    if (!schemaTemplate.empty()) {
+        connection.reset();
+        const bool copied = role.ReplaceDatabaseWithCopyOf(schemaTemplate, kSchemaTemplateOwner);
+        connection = role.Connect();
+        if (copied) return;
+    }
+    WriteSchema(*connection, status);
+}
+
+void SchemaDatabaseTest::WriteFreshSchema() { WriteTestSchema(*role_, connection_, status_); }
 
 void SchemaDatabaseTest::Execute(const std::string& sql) { ExecuteSQLStatement(connection_->GetODBCHandle(), sql); }
 

@@ -18,12 +18,22 @@ using test_support::RecordingStatusUpdater;
 // may not create roles).
 void EnsureConsoleRole(TestDatabaseRole& role);
 
+// The role that owns the objects of a schema template (SchemaTemplate.h).
+inline constexpr const char* kSchemaTemplateOwner = "vnt_schema_template_owner";
+
+// Gives the role's own database the current schema: a copy of the test run's
+// schema template where CTest made one, else the schema writer's run. The
+// connection is opened anew as the role.
+void WriteTestSchema(TestDatabaseRole& role, std::unique_ptr<DatabaseConnection>& connection, StatusUpdater& status);
+
 class SchemaDatabaseTest : public ::testing::Test {
 protected:
     // A fresh database with nothing in it; WriteFreshSchema fills it.
     void SetUp() override;
     void TearDown() override;
 
+    // The schema as WriteTestSchema gives it; a test of the writer itself
+    // calls WriteSchema.
     void WriteFreshSchema();
     void Execute(const std::string& sql);
     // First column of the first row as text ("" for NULL); throws without a row.

@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(DatabaseSchemaWriterTest, CreatesEveryTableWithItsKeysAndIndexes) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
 
     std::set<std::string> tables;
     for (const auto& name : QueryColumn("select table_name from information_schema.tables "
@@ -158,7 +158,7 @@ TEST_F(DatabaseSchemaWriterTest, CreatesEveryTableWithItsKeysAndIndexes) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, LogsOneCreationLinePerObjectInListOrder) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     const auto specifications = BuildSchemaSpecifications();
     const std::vector<std::string> lines = status_.Logged();
     ASSERT_EQ(lines.size(), specifications.size());
@@ -171,7 +171,7 @@ TEST_F(DatabaseSchemaWriterTest, LogsOneCreationLinePerObjectInListOrder) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, ASecondRunChangesNothingAndSkipsTables) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     const auto before = Snapshot();
     RecordingStatusUpdater second;
     EXPECT_EQ(WriteSchema(*connection_, second), 0);
@@ -191,7 +191,7 @@ TEST_F(DatabaseSchemaWriterTest, ASecondRunChangesNothingAndSkipsTables) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, ATableDroppedByHandIsMadeAgainAndOthersAreKept) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     Execute("INSERT INTO ACTIONSTATESTRINGS (ActionState, ActionStateString) VALUES (7, 'kept')");
     Execute("DROP TABLE REPLICATION_GRAPH_VIEW_NODES");
     RecordingStatusUpdater second;
@@ -203,7 +203,7 @@ TEST_F(DatabaseSchemaWriterTest, ATableDroppedByHandIsMadeAgainAndOthersAreKept)
 }
 
 TEST_F(DatabaseSchemaWriterTest, TableExistsIgnoresLetterCaseAndTakesPatternsSafely) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     EXPECT_TRUE(TableExists(*connection_, "replication_sequences"));
     EXPECT_TRUE(TableExists(*connection_, "REPLICATION_Sequences"));
     EXPECT_TRUE(TableExists(*connection_, "REPLICATION_%"));
@@ -212,7 +212,7 @@ TEST_F(DatabaseSchemaWriterTest, TableExistsIgnoresLetterCaseAndTakesPatternsSaf
 }
 
 TEST_F(DatabaseSchemaWriterTest, SeedsTheGraphViewSettingsRow) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     EXPECT_EQ(QueryText("select BackgroundRed || ',' || BackgroundGreen || ',' || BackgroundBlue || ',' || "
                         "RestrictView || ',' || BackgroundSizeX || ',' || BackgroundSizeY || ',' || "
                         "(BackgroundImage is null) || ',' || encode(ManyVersion, 'hex') "
@@ -221,14 +221,14 @@ TEST_F(DatabaseSchemaWriterTest, SeedsTheGraphViewSettingsRow) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, NamesAreKeyedWithoutRegardToCase) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     Execute("INSERT INTO VERSIONS VALUES ('Shop__0', 5, 1, '\\x01', '\\x01')");
     EXPECT_THROW(Execute("INSERT INTO VERSIONS VALUES ('SHOP__0', 5, 1, '\\x02', '\\x02')"), ODBCException);
     EXPECT_EQ(QueryText("select count(*) from VERSIONS where Sitename = 'shop__0'"), "1");
 }
 
 TEST_F(DatabaseSchemaWriterTest, ConsoleRoleGetsOnlyTheListedRights) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     auto privileges = [&](const std::string& table) {
         std::set<std::string> found;
         for (const auto& p : QueryColumn("select privilege_type from information_schema.table_privileges "
@@ -262,7 +262,7 @@ TEST_F(DatabaseSchemaWriterTest, ConsoleRoleGetsOnlyTheListedRights) {
 namespace {
 
 TEST_F(DatabaseSchemaWriterTest, ReplicatedTablesGetRowVersionsFromOneCounter) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values (1, now(), 1)");
     Execute("insert into ACTION_FLAGS (ActionID, ManyVersion) values (7, '\\x')");
     const std::string computer = QueryText("select Sequence from COMPUTERS");
@@ -283,7 +283,7 @@ TEST_F(DatabaseSchemaWriterTest, ReplicatedTablesGetRowVersionsFromOneCounter) {
 namespace {
 
 TEST_F(DatabaseSchemaWriterTest, ARoutineDroppedByHandIsMadeAndGrantedAgain) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     Execute("DROP FUNCTION fetch_actions(bigint, bigint)");
     Execute("DROP VIEW VNT_TASKS");
     RecordingStatusUpdater second;
@@ -299,7 +299,7 @@ TEST_F(DatabaseSchemaWriterTest, ARoutineDroppedByHandIsMadeAndGrantedAgain) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, ARoutineOfAnOlderResultTypeIsMadeAgain) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     Execute("DROP FUNCTION update_stalePatchelResultsOnFullRefresh(integer, bigint)");
     Execute(
         "CREATE FUNCTION update_stalePatchelResultsOnFullRefresh(computerID integer, sequenceCutOff bigint) "
@@ -321,7 +321,7 @@ TEST_F(DatabaseSchemaWriterTest, AFailingDefinitionStopsTheRunAtThatObject) {
     // a column of the real table fails.
     Execute("CREATE TABLE other (x int)");
     Execute("CREATE VIEW COMPUTERS AS SELECT x FROM other");
-    EXPECT_THROW(WriteFreshSchema(), ODBCException);
+    EXPECT_THROW(WriteSchema(*connection_, status_), ODBCException);
     const std::vector<std::string> lines = status_.Logged();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Creating VNT_ACTIONS table.\n");
@@ -331,7 +331,7 @@ TEST_F(DatabaseSchemaWriterTest, AFailingDefinitionStopsTheRunAtThatObject) {
 }
 
 TEST_F(DatabaseSchemaWriterTest, InstallsTheApplicationLocks) {
-    WriteFreshSchema();
+    WriteSchema(*connection_, status_);
     EXPECT_EQ(QueryText("select count(distinct proname) from pg_proc where pronamespace = "
                         "current_schema()::regnamespace and proname in ('sp_getapplock', 'sp_releaseapplock')"),
               "2");

@@ -12,7 +12,7 @@ ServerDatabase::ServerDatabase(ReplicationServerID serverID)
     EnsureConsoleRole(*role_);
     connection_ = role_->Connect();
     RecordingStatusUpdater status;
-    WriteSchema(*connection_, status);
+    WriteTestSchema(*role_, connection_, status);
     SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", serverID);
 }
 
