@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "Sharewell/Files/DirectoryIterator.h"
 
@@ -19,6 +21,10 @@ constexpr std::uint64_t kDotEntries = 2;
 
 constexpr std::uint32_t kWatchedEvents =
     IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A followed subfolder: its files only (its own removal shows in the
+// directory's events).
+constexpr std::uint32_t kSubfolderEvents =
+    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 // The size of a directory entry as a walk counts it: files their size,
 // anything else (or an entry gone meanwhile) 0.
@@ -31,12 +37,15 @@ std::uint64_t EntrySize(const std::string& path) {
 }  // namespace
 
 struct BufferDirCounter::Follower {
-    Follower(BufferDirCounter& counter, const FileLocation& location)
-        : owner(counter), directory(location), path(location.GetSystemPath()) {
+    Follower(BufferDirCounter& counter, const FileLocation& location, bool countSubfolderFiles)
+        : owner(counter), directory(location), path(location.GetSystemPath()), deep(countSubfolderFiles) {
         watches = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (watches >= 0) ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
-        Walk();  // after the watch: a change during the walk is not missed
+        if (watches >= 0) topWatch = ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            Walk();  // after the watch: a change during the walk is not missed
+        }
         if (watches >= 0 && wake >= 0) thread = std::thread([this] { Follow(); });
     }
     ~Follower() {
@@ -50,9 +59,32 @@ struct BufferDirCounter::Follower {
     Follower(const Follower&) = delete;
     Follower& operator=(const Follower&) = delete;
 
+    // The files of one subfolder as "<folder>/<name>", watched before they
+    // are listed.
+    void WalkSubfolder(const std::string& folder, std::unordered_map<std::string, std::uint64_t>& found) {
+        const int watch =
+            watches >= 0 ? ::inotify_add_watch(watches, (path + "/" + folder).c_str(), kSubfolderEvents) : -1;
+        if (watch >= 0) subfolders[watch] = folder;
+        try {
+            for (DirectoryIterator entry(FileLocation::FileLocationJoin(directory, folder.c_str()), "*");
+                 entry.IsValid(); entry.Next()) {
+                const std::string name = entry->GetName();
+                if (name == "." || name == "..") continue;
+                std::uint64_t size = 0;
+                try {
+                    if (entry->IsFile()) size = entry->GetSize();
+                } catch (const std::exception&) {}
+                found[folder + "/" + name] = size;
+            }
+        } catch (const std::exception&) {
+            // A subfolder gone meanwhile counts as empty.
+        }
+    }
+
     // Takes the directory's entries afresh.
     void Walk() {
         std::unordered_map<std::string, std::uint64_t> found;
+        std::vector<std::string> folders;
         try {
             for (DirectoryIterator entry(directory, "*"); entry.IsValid(); entry.Next()) {
                 const std::string name = entry->GetName();
@@ -60,21 +92,40 @@ struct BufferDirCounter::Follower {
                 std::uint64_t size = 0;
                 try {
                     if (entry->IsFile()) size = entry->GetSize();
+                    if (deep && entry->IsDirectory() && !entry->IsSymbolicLink()) folders.push_back(name);
                 } catch (const std::exception&) {}
                 found[name] = size;
             }
         } catch (const std::exception&) {
             // A missing directory counts as empty.
         }
+        if (deep) {
+            for (const auto& [watch, folder] : subfolders) ::inotify_rm_watch(watches, watch);
+            subfolders.clear();
+            for (const std::string& folder : folders) WalkSubfolder(folder, found);
+        }
         sizes.swap(found);
         bytes = 0;
         pending = 0;
         for (const auto& [name, size] : sizes) {
             bytes += size;
-            if (!name.empty() && name[0] == '_') ++pending;
+            if (IsPending(name)) ++pending;
         }
         ++owner.walks_;
         Publish();
+    }
+
+    // A writer's own word for a file it has just closed, ahead of the
+    // notification that follows.
+    void Note(const std::string& name, std::uint64_t size) {
+        const std::lock_guard<std::mutex> hold(lock);
+        Set(name, size);
+        Publish();
+    }
+
+    // A "_" name of the directory itself: an upload or post still arriving.
+    static bool IsPending(const std::string& name) {
+        return !name.empty() && name[0] == '_' && name.find('/') == std::string::npos;
     }
 
     void Publish() {
@@ -86,7 +137,7 @@ struct BufferDirCounter::Follower {
     void Set(const std::string& name, std::uint64_t size) {
         const auto [entry, added] = sizes.emplace(name, size);
         if (added) {
-            if (name[0] == '_') ++pending;
+            if (IsPending(name)) ++pending;
         } else {
             bytes -= entry->second;
             entry->second = size;
@@ -100,9 +151,18 @@ struct BufferDirCounter::Follower {
         if (entry == sizes.end()) return 0;
         const std::uint64_t size = entry->second;
         bytes -= size;
-        if (name[0] == '_') --pending;
+        if (IsPending(name)) --pending;
         sizes.erase(entry);
         return size;
+    }
+
+    // The entry's name as counted: "<folder>/<name>" for a file of a
+    // followed subfolder; empty for an event to pass over.
+    std::string EventName(const inotify_event& event) const {
+        if (event.wd == topWatch) return event.name;
+        const auto folder = subfolders.find(event.wd);
+        if (folder == subfolders.end()) return {};
+        return folder->second + "/" + event.name;
     }
 
     void Follow() {
@@ -113,19 +173,34 @@ struct BufferDirCounter::Follower {
             if (ready[1].revents) return;
             const ssize_t count = ::read(watches, buffer, sizeof buffer);
             if (count <= 0) continue;
+            const std::lock_guard<std::mutex> hold(lock);
             bool rewalk = false;
             for (ssize_t offset = 0; offset < count;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                 offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                if (event->mask & IN_Q_OVERFLOW) {
+                    rewalk = true;
+                    continue;
+                }
+                if (event->wd != topWatch) {
+                    // A followed subfolder that went is no longer watched;
+                    // its entries go with the walk its removal brings.
+                    if (event->mask & IN_IGNORED) subfolders.erase(event->wd);
+                } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                     rewalk = true;
                     continue;
                 }
                 if (event->len == 0) continue;
-                const std::string name(event->name);
+                if (deep && event->wd == topWatch && (event->mask & IN_ISDIR)) {
+                    // A subfolder came or went: its files are counted afresh.
+                    rewalk = true;
+                    continue;
+                }
+                const std::string name = EventName(*event);
+                if (name.empty()) continue;
                 if (event->mask & IN_MOVED_FROM) {
-                    // A rename within the directory keeps its size: no need
-                    // to look at the file again when it arrives.
+                    // A rename keeps its size: no need to look at the file
+                    // again when it arrives.
                     movedCookie = event->cookie;
                     movedSize = Erase(name);
                 } else if (event->mask & IN_DELETE) {
@@ -142,7 +217,7 @@ struct BufferDirCounter::Follower {
             if (rewalk) {
                 // The directory went or was replaced, or events were lost:
                 // look at it afresh (and watch whatever is there now).
-                ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
+                topWatch = ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
                 Walk();
             } else {
                 Publish();
@@ -153,8 +228,12 @@ struct BufferDirCounter::Follower {
     BufferDirCounter& owner;
     const FileLocation directory;
     const std::string path;
+    const bool deep;
+    std::mutex lock;  // the view below: the thread's batches, a walk, a writer's note
     int watches = -1;
     int wake = -1;
+    int topWatch = -1;
+    std::unordered_map<int, std::string> subfolders;       // watches of followed subfolders, their names
     std::unordered_map<std::string, std::uint64_t> sizes;  // entry names and their sizes
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
@@ -163,7 +242,7 @@ struct BufferDirCounter::Follower {
     std::thread thread;
 };
 
-BufferDirCounter::BufferDirCounter() = default;
+BufferDirCounter::BufferDirCounter(bool countSubfolderFiles) : countSubfolderFiles_(countSubfolderFiles) {}
 
 BufferDirCounter::~BufferDirCounter() {
     // The thread goes before the numbers it writes.
@@ -171,15 +250,36 @@ BufferDirCounter::~BufferDirCounter() {
     follower_.reset();
 }
 
-bool BufferDirCounter::IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries, std::uint64_t maxBytes) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!follower_ || !(follower_->directory == directory)) {
-            follower_.reset();
-            follower_ = std::make_unique<Follower>(*this, directory);
-        }
+void BufferDirCounter::FollowDirectory(const FileLocation& directory) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!follower_ || !(follower_->directory == directory)) {
+        follower_.reset();
+        follower_ = std::make_unique<Follower>(*this, directory, countSubfolderFiles_);
     }
+}
+
+bool BufferDirCounter::IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries, std::uint64_t maxBytes) {
+    FollowDirectory(directory);
     return entryCount_ > maxEntries || totalBytes_ > maxBytes;
+}
+
+bool BufferDirCounter::TryReserve(const FileLocation& directory, std::uint64_t bytes, std::uint64_t maxBytes) {
+    FollowDirectory(directory);
+    std::lock_guard<std::mutex> lock(reservationMutex_);
+    const std::uint64_t held = totalBytes_ + reserved_;
+    if (held > maxBytes || bytes > maxBytes - held) return false;
+    reserved_ += bytes;
+    return true;
+}
+
+void BufferDirCounter::NoteFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (follower_ && follower_->directory == directory) follower_->Note(name, size);
+}
+
+void BufferDirCounter::ReleaseReservation(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(reservationMutex_);
+    reserved_ -= std::min(reserved_, bytes);
 }
 
 void BufferDirCounter::Recount(const FileLocation& directory) {
@@ -196,6 +296,18 @@ void BufferDirCounter::Recount(const FileLocation& directory) {
         ++entries;
         const std::string name = entry->GetName();
         if (!name.empty() && name[0] == '_') ++pending;
+        if (!countSubfolderFiles_ || name == "." || name == "..") continue;
+        try {
+            if (!entry->IsDirectory() || entry->IsSymbolicLink()) continue;
+            for (DirectoryIterator file(entry->GetLocation(), "*"); file.IsValid(); file.Next()) {
+                const std::string fileName = file->GetName();
+                if (fileName == "." || fileName == "..") continue;
+                ++entries;
+                if (file->IsFile()) bytes += file->GetSize();
+            }
+        } catch (const std::exception&) {
+            // A subfolder gone meanwhile counts as empty.
+        }
     }
     totalBytes_ = bytes;
     entryCount_ = entries;
@@ -210,5 +322,10 @@ BufferDirCounter& PostResultsBufferDirCounter() {
 
 BufferDirCounter& UploadBufferDirCounter() {
     static BufferDirCounter counter;
+    return counter;
+}
+
+BufferDirCounter& PublishedUploadsDirCounter() {
+    static BufferDirCounter counter(true);
     return counter;
 }

@@ -12,6 +12,14 @@
 // ever waits for a walk; should the notifications overflow, the thread walks
 // the directory again. Entries are counted as the platform the limits come
 // from lists them: "." and ".." included, subdirectories with size 0.
+//
+// A counter made to count the files of subfolders too (the published
+// uploads, each in a folder named by its hash) also follows each subfolder
+// one level down: its files count as entries with their sizes.
+//
+// Bytes about to be written (a range of an upload under way) are reserved
+// before the write and released after it, so that writers at once cannot
+// together take the directory past its size limit.
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +31,8 @@
 
 class BufferDirCounter {
 public:
-    BufferDirCounter();
+    // countSubfolderFiles: also count the files one level down.
+    explicit BufferDirCounter(bool countSubfolderFiles = false);
     BufferDirCounter(const BufferDirCounter&) = delete;
     BufferDirCounter& operator=(const BufferDirCounter&) = delete;
     // Stops the thread that follows the directory.
@@ -33,6 +42,16 @@ public:
     // (both strictly greater). The first check (or the first after the
     // directory changed) counts the directory and starts following it.
     bool IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries, std::uint64_t maxBytes);
+    // Reserves bytes about to be written into the directory when its bytes,
+    // the reservations under way and these stay within maxBytes; false
+    // (nothing reserved) otherwise. Starts following the directory as
+    // IsOverloaded does.
+    bool TryReserve(const FileLocation& directory, std::uint64_t bytes, std::uint64_t maxBytes);
+    void ReleaseReservation(std::uint64_t bytes);
+    // Takes the size of a file of the directory that the caller has just
+    // written and closed, so that the numbers hold it before the reservation
+    // for its bytes goes (the change notification confirms it later).
+    void NoteFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size);
     // Walks the directory now and takes its numbers: entries, their bytes,
     // and entries whose name begins with "_". A missing directory counts as
     // empty.
@@ -47,15 +66,34 @@ public:
     struct Follower;  // the thread and its view of the directory
 
 private:
+    void FollowDirectory(const FileLocation& directory);
+
+    const bool countSubfolderFiles_;
     std::mutex mutex_;  // guards follower_ (starting and replacing it)
     std::unique_ptr<Follower> follower_;
     std::atomic<std::uint64_t> totalBytes_{0};
     std::atomic<std::uint64_t> entryCount_{0};
     std::atomic<std::uint64_t> pendingCount_{0};
     std::atomic<std::uint64_t> walks_{0};
+    std::mutex reservationMutex_;  // the check and the addition of a reservation are one step
+    std::uint64_t reserved_ = 0;
 };
 
-// The process-wide counters: the PostResults buffer directory's and the
-// upload receiver's.
+// A reservation of a counter's bytes, released when it goes.
+class BufferReservation {
+public:
+    BufferReservation(BufferDirCounter& counter, std::uint64_t bytes) : counter_(counter), bytes_(bytes) {}
+    ~BufferReservation() { counter_.ReleaseReservation(bytes_); }
+    BufferReservation(const BufferReservation&) = delete;
+    BufferReservation& operator=(const BufferReservation&) = delete;
+
+private:
+    BufferDirCounter& counter_;
+    std::uint64_t bytes_;
+};
+
+// The process-wide counters: the PostResults buffer directory's, the upload
+// receiver's and that of the published uploads (files of subfolders counted).
 BufferDirCounter& PostResultsBufferDirCounter();
 BufferDirCounter& UploadBufferDirCounter();
+BufferDirCounter& PublishedUploadsDirCounter();

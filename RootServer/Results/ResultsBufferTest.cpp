@@ -460,4 +460,43 @@ TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames) {
     EXPECT_TRUE(counting.IsOverloaded(FileLocation(bufferDirectory), 5, 4));
 }
 
+// A counter of subfolders' files (the published uploads) follows files
+// arriving in folders made after it started, moved in from the directory
+// itself, and gone with their folder; reservations hold their bytes against
+// the limit until released.
+TEST_F(RootServerResultsBufferTest, SubfolderCounterFollowsFilesOneLevelDownAndHoldsReservations) {
+    const FileLocation directory(bufferDirectory);
+    std::filesystem::create_directories(bufferDirectory + "/old");
+    std::ofstream(bufferDirectory + "/old/page") << "1234";
+    BufferDirCounter counting(true);
+    EXPECT_FALSE(counting.IsOverloaded(directory, 100, 100));
+    EXPECT_EQ(counting.GetEntryCount(), 4u);  // ".", "..", the folder and its file
+    EXPECT_EQ(counting.GetTotalBytes(), 4u);
+
+    std::filesystem::create_directories(bufferDirectory + "/new");
+    std::ofstream(bufferDirectory + "/_partial") << "567890";
+    std::filesystem::rename(bufferDirectory + "/_partial", bufferDirectory + "/new/page");
+    std::ofstream(bufferDirectory + "/new/other") << "ab";
+    EXPECT_TRUE(Eventually([&] { return counting.GetTotalBytes() == 12 && counting.GetEntryCount() == 7; }))
+        << counting.GetTotalBytes() << " " << counting.GetEntryCount();
+
+    std::filesystem::remove_all(bufferDirectory + "/old");
+    EXPECT_TRUE(Eventually([&] { return counting.GetTotalBytes() == 8 && counting.GetEntryCount() == 5; }));
+
+    // 8 bytes held: 2 more fit within 10, then nothing until they go.
+    ASSERT_TRUE(counting.TryReserve(directory, 2, 10));
+    {
+        const BufferReservation held(counting, 2);
+        EXPECT_FALSE(counting.TryReserve(directory, 1, 10));
+    }
+    EXPECT_TRUE(counting.TryReserve(directory, 2, 10));
+    counting.ReleaseReservation(2);
+    // A writer's word for a file it has just closed counts at once.
+    std::ofstream(bufferDirectory + "/_more") << "xy";
+    counting.NoteFileSize(directory, "_more", 2);
+    EXPECT_EQ(counting.GetTotalBytes(), 10u);
+    EXPECT_EQ(counting.GetPendingCount(), 1u);
+    EXPECT_FALSE(counting.TryReserve(directory, 1, 10));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kHeaderLimit = 2048;
 constexpr std::size_t kBodyLimit = 1024;
+constexpr const char* kOverloaded = "Error: Overloaded buffer directory. Try again later.\r\n";
 
 // A request refused with its reply text.
 struct Refusal {
@@ -134,8 +135,12 @@ void CheckRequest(const UploadRequest& request) {
     if (static_cast<std::uint64_t>(request.total) > GetUploadMaxFileSize()) {
         throw Refusal{"\r\nError: the file is larger than the upload limit.\r\n"};
     }
+    // A file that cannot fit into its folder however empty would only fill it.
+    if (static_cast<std::uint64_t>(request.total) > GetUploadBufferMaxSize()) {
+        throw Refusal{"\r\nError: the file is larger than the buffer directory's size limit.\r\n"};
+    }
     if (IsUploadBufferOverloaded(request.hashType, request.hashValue, request.webName)) {
-        throw Refusal{"Error: Overloaded buffer directory. Try again later.\r\n"};
+        throw Refusal{kOverloaded};
     }
 }
 
@@ -168,6 +173,8 @@ bool HandlePostFile(ClientWriter& writer, const char* method, const Stringy& url
         return ReplySuccess(writer, size);
     } catch (const Refusal& refusal) {
         return ReplyError(writer, refusal.text);
+    } catch (const UploadBufferFull&) {
+        return ReplyError(writer, kOverloaded);
     } catch (const std::exception& error) {
         const std::string text = std::string("\r\nError: ") + error.what() + "\r\n";
         log.Log(text);

@@ -177,6 +177,11 @@ void Publish(const FileLocation& partial, const FileLocation& hashFolder, const 
     }
 }
 
+// The counter of the folder an upload lands in.
+BufferDirCounter& CounterOf(const Stringy& webName) {
+    return webName.Length() == 0 ? UploadBufferDirCounter() : PublishedUploadsDirCounter();
+}
+
 }  // namespace
 
 std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::int64_t end, std::int64_t total,
@@ -192,7 +197,24 @@ std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::
 
     if (size == static_cast<std::uint64_t>(start)) {
         const std::uint64_t length = static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(start) + 1;
-        AppendRange(client, partial, size, length);
+        // The range's bytes are held against the folder's size limit while
+        // they are written: a partial file grows only while the folder has room.
+        BufferDirCounter& counter = CounterOf(webName);
+        if (!counter.TryReserve(hashFolder, length, GetUploadBufferMaxSize())) throw UploadBufferFull();
+        const BufferReservation reservation(counter, length);
+        // The counter takes the partial file's new size before the
+        // reservation goes, whatever its change notification's delay.
+        const auto noteSize = [&] {
+            if (KindAt(partial) == EntryKind::File)
+                counter.NoteFileSize(hashFolder, partial.GetLeafName(), GetFileSizeOrZero(partial));
+        };
+        try {
+            AppendRange(client, partial, size, length);
+        } catch (...) {
+            noteSize();
+            throw;
+        }
+        noteSize();
         size = GetFileSizeOrZero(partial);
     }
 
@@ -218,14 +240,11 @@ std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::
 }
 
 bool IsUploadBufferOverloaded(const Stringy& hashType, const Stringy& hashValue, const Stringy& webName) {
-    if (webName.Length() != 0) {
-        return false;
-    }
     const FileLocation hashFolder = GetUploadDirectory(hashType, webName);
     if (KindAt(GetPartialUploadPath(hashFolder, hashValue)) != EntryKind::None) {
         return false;
     }
-    return UploadBufferDirCounter().IsOverloaded(hashFolder, GetUploadBufferMaxCount(), GetUploadBufferMaxSize());
+    return CounterOf(webName).IsOverloaded(hashFolder, GetUploadBufferMaxCount(), GetUploadBufferMaxSize());
 }
 
 void SyncComputerFolder(const FileLocation& unpackingFolder, const FileLocation& hashFolder) {
