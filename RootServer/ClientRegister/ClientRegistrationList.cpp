@@ -1,6 +1,7 @@
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,12 +50,19 @@ private:
 };
 
 // Writes the whole text to a new file, flushes it to the disk and renames it
-// over the target; the directory entry is flushed too.
+// over the target; the directory entry is flushed too. The list names every
+// computer with its address: readable by the server's own user only (a
+// temporary file left by an older run is made so too).
 void WriteFileDurably(const std::string& temporaryPath, const std::string& targetPath, const std::string& text) {
     const std::filesystem::path target = FileLocation(targetPath).GetSystemPath();
     const std::filesystem::path temporary = FileLocation(temporaryPath).GetSystemPath();
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "open");
+    if (::fchmod(descriptor, 0600) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw std::system_error(error, std::generic_category(), "fchmod");
+    }
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
@@ -294,7 +302,12 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
 
         if (computerID == 0) throw ExceptionPL("The registration list contains a computer ID 0.");
         if (disableCollisionDetection_ || sequence == 0 || existing.registrationSequence < sequence) {
-            // The same machine again.
+            // The same machine again, as far as the protocol can tell; from
+            // another address, a take-over the caller tells of.
+            if (existing.registrationSequence != kInvalidatedSequenceNumber && existing.address != address) {
+                outcome.tookOver = true;
+                outcome.previousAddress = existing.address;
+            }
             ExpireInactive(now);
             activity_.Remove(computerID);
             ++changeCounter_;
@@ -336,17 +349,20 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
     return outcome;
 }
 
-void ClientRegistrationList::Invalidate(std::uint64_t computerID) {
+std::uint32_t ClientRegistrationList::Invalidate(std::uint64_t computerID) {
     const std::uint32_t thisServerID = GetThisServerID();
     std::lock_guard<std::mutex> lock(recordLock_);
     const auto found = records_.find(computerID);
-    if (found == records_.end()) return;
+    if (found == records_.end()) return 0;
+    const std::uint32_t previousAddress =
+        found->second.registrationSequence == kInvalidatedSequenceNumber ? 0 : found->second.address;
     ++changeCounter_;
     found->second.registrationSequence = kInvalidatedSequenceNumber;
     found->second.originServer = thisServerID;
     found->second.originSequence = changeCounter_;
     serverSequences_[thisServerID] = changeCounter_;
     relayTree_.Remove(computerID);
+    return previousAddress;
 }
 
 void ClientRegistrationList::SetResendReport(std::uint64_t computerID, std::uint32_t argument,

@@ -54,6 +54,10 @@ struct RegistrationOutcome {
     bool resendPending = false;
     std::uint32_t reportSequence = 0;
     std::uint32_t resendArgument2 = 0;
+    // The registration replaced a record that another address registered:
+    // that address.
+    bool tookOver = false;
+    std::uint32_t previousAddress = 0;
 };
 
 class ClientRegistrationList {
@@ -97,8 +101,10 @@ public:
     // InvalidRegistrationSequenceNumber when another machine holds the id.
     RegistrationOutcome Register(std::uint64_t& computerID, std::uint64_t parentID, bool isRelay, bool throughRelay,
                                  std::uint32_t address, std::uint32_t sequence, bool canHandleMVPings);
-    // Marks a listed computer's record invalidated; nothing for others.
-    void Invalidate(std::uint64_t computerID);
+    // Marks a listed computer's record invalidated; nothing for others. The
+    // address the record was registered from; 0 when none was listed (or
+    // it was invalidated already).
+    std::uint32_t Invalidate(std::uint64_t computerID);
     // Marks a ResendReport for the next registration reply of a listed computer.
     void SetResendReport(std::uint64_t computerID, std::uint32_t argument, std::uint32_t argument2);
     // Sets a listed computer's report sequence number.

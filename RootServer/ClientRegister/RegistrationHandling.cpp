@@ -4,6 +4,7 @@
 
 #include "RootServer/ClientRegister/ClientNotifications.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
+#include "RootServer/ClientRegister/RegistrationTakeovers.h"
 #include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "Sharewell/Base/Numerals.h"
@@ -39,9 +40,13 @@ void ReplyTooMany(ClientWriter& writer, ClientRegistrationList& list, const Clie
 // The list part of a registration and its reply.
 void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
                         ClientRegistrationList& list, std::uint64_t parentID, bool throughRelay, std::uint32_t address,
-                        std::uint32_t sequence, bool invalidate, const ClientRegisterRequest& request, bool local) {
+                        std::uint32_t sequence, bool invalidate, const ClientRegisterRequest& request, bool local,
+                        const GenericFunctor& log) {
     std::uint64_t id = request.body.empty() ? 0 : ParseUInt64Numeral(ConstData(request.body));
-    if (invalidate) list.Invalidate(id);
+    if (invalidate) {
+        const std::uint32_t previous = list.Invalidate(id);
+        if (previous != 0 && previous != address) log.Log(RecordRegistrationTakeover(id, true, previous, address));
+    }
 
     if (!local) {
         if (request.isRelay && request.maxRelayChildren != 0) {
@@ -71,6 +76,7 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
               StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
         return;
     }
+    if (outcome.tookOver) log.Log(RecordRegistrationTakeover(id, false, outcome.previousAddress, address));
 
     const std::string fields = Decimal(id) + "," + Decimal(configuration.UDPMessagePort) + "," +
                                (outcome.resendPending ? "1" : "0") + "," + Decimal(outcome.reportSequence) + "," +
@@ -124,5 +130,5 @@ void HandleRegistrationRequest(ClientWriter& writer, const ClientRegisterConfigu
                               EqualsIgnoringCase(ConstData(peer.userAgent, 8), ConstData("VNTRelay"));
     const std::uint64_t parentID = request.parentID != 0 ? request.parentID : configuration.OwnComputerID;
     HandleRegistration(writer, configuration, list, parentID, throughRelay, peer.address, sequence, invalidate, request,
-                       local);
+                       local, log);
 }
