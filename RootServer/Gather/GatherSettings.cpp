@@ -68,6 +68,7 @@ std::string GetParentRelayURL() { return ReadGatherText("Comm_ParentRelayURL"); 
 std::uint32_t GetDiffCacheLimitMB() {
     return ReadGatherNumber("Download_DiffCacheLimitMB", 0, kGatherSettingMaximum, 4);
 }
+std::uint32_t GetListingLimitMB() { return ReadGatherNumber("Download_ListingLimitMB", 1, 2047, 64); }
 std::uint32_t GetNumVersionsToServe() {
     return ReadGatherNumber("Download_NumVersionsToServe", 0, kGatherSettingMaximum, 7);
 }

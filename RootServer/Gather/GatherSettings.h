@@ -42,9 +42,12 @@ std::string ReadGatherText(const char* name);
 // DownloadMirrorSettings' of RootServer/MirrorRequest: the connectivity
 // checks' CheckParentFlag, CheckInternetFlag and "DownloadMirror URL", the
 // download cache's CacheLimitMB, the transfer settings and the log's.
-bool GetGatherFailedAsError();          // Log_GatherFailedAsError, 1
-std::string GetParentRelayURL();        // Comm_ParentRelayURL, ""
-std::uint32_t GetDiffCacheLimitMB();    // Download_DiffCacheLimitMB, 4
+bool GetGatherFailedAsError();        // Log_GatherFailedAsError, 1
+std::string GetParentRelayURL();      // Comm_ParentRelayURL, ""
+std::uint32_t GetDiffCacheLimitMB();  // Download_DiffCacheLimitMB, 4
+// Download_ListingLimitMB, 64 (1 to 2,047): the largest signed listing taken
+// from upstream; a larger one is refused while it arrives.
+std::uint32_t GetListingLimitMB();
 std::uint32_t GetNumVersionsToServe();  // Download_NumVersionsToServe, 7
 std::string GetIndexerTriggerPath();    // Indexer_TriggerPath, ""
 std::uint32_t GetIndexerWaitTime();     // Indexer_WaitTime, 32

@@ -30,8 +30,10 @@ int TransferTimeoutSeconds() {
 }
 
 // One GET into a temporary file beside the destination, renamed over it when
-// a whole 200 reply arrived.
-FetchResult Transfer(const std::string& url, const FileLocation& destination, HeaderHandler& handler) {
+// a whole 200 reply arrived; a body larger than sizeLimit (0: none) is cut
+// off as soon as it announces or reaches more.
+FetchResult Transfer(const std::string& url, const FileLocation& destination, HeaderHandler& handler,
+                     std::uint64_t sizeLimit = 0) {
     FetchResult result;
     std::error_code ignored;
     std::filesystem::create_directories(destination.GetDirectory().GetSystemPath(), ignored);
@@ -45,11 +47,27 @@ FetchResult Transfer(const std::string& url, const FileLocation& destination, He
     GetPostConnectionSettings settings;
     GetStopAdapter stop([] { return IsGatherStopRequested(); });
     int status = 0;
+    GetPostProgressCallback bound;
+    if (sizeLimit != 0) {
+        bound = [&](int received) {
+            const bool announced = !handler.IsLengthUnknown() && handler.GetContentLength() > 0 &&
+                                   static_cast<std::uint64_t>(handler.GetContentLength()) > sizeLimit;
+            if (announced || static_cast<std::uint64_t>(received) >= sizeLimit) result.tooLarge = true;
+            return !result.tooLarge;
+        };
+    }
     const int code = HTTPGet(url.c_str(), settings, temporary.GetSystemPath().c_str(), &handler, &status,
-                             TransferTimeoutSeconds(), {}, {}, stop);
+                             TransferTimeoutSeconds(), bound, {}, stop);
     result.httpStatus = status;
     result.contentLength = handler.IsLengthUnknown() ? 0 : handler.GetContentLength();
-    if (code == kGetPostStopped || IsGatherStopRequested()) {
+    // The last piece came after the last count: the whole body is measured too.
+    if (sizeLimit != 0 && code == kGetPostOK &&
+        std::filesystem::file_size(temporary.GetSystemPath(), ignored) > sizeLimit && !ignored)
+        result.tooLarge = true;
+    if (result.tooLarge) {
+        result.errorText =
+            "The reply is larger than the limit of " + std::to_string(sizeLimit) + " bytes (" + url + ")";
+    } else if (code == kGetPostStopped || IsGatherStopRequested()) {
         result.cancelled = true;
         result.errorText = "Gather cancelled by stop request.";
     } else if (code != kGetPostOK) {
@@ -82,7 +100,13 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
         DeleteFileOrDirectoryIfPresent(destination);
     } catch (...) {}
     DirectoryListingFetch fetch;
-    fetch.result = Transfer(url, destination, handler);
+    const std::uint64_t limit = static_cast<std::uint64_t>(GetListingLimitMB()) << 20;
+    fetch.result = Transfer(url, destination, handler, limit);
+    if (fetch.result.tooLarge) {
+        fetch.result.errorText = "Directory listing refused: larger than _VNTGather_Download_ListingLimitMB (" +
+                                 std::to_string(GetListingLimitMB()) + " MB) from " + requestURL;
+        GatherLogError(fetch.result.errorText);
+    }
     fetch.noContent = fetch.result.succeeded && fetch.result.contentLength <= 0;
     fetch.localAddressURL = ResolveReplyURL(handler.localAddressURL, url);
     fetch.fullSiteURL = ResolveReplyURL(handler.fullSiteURL, url);

@@ -24,6 +24,9 @@ struct FetchResult {
     std::string errorText;
     // The reply's Content-Length (0 when missing or not positive).
     std::int64_t contentLength = 0;
+    // The body was larger than the transfer's limit (it announced so, or
+    // went past it): the transfer stopped there and nothing was kept.
+    bool tooLarge = false;
 };
 
 struct DirectoryListingFetch {
@@ -40,7 +43,9 @@ struct DirectoryListingFetch {
 
 // Fetches the signed listing of a site (the request URL with a cache-buster
 // query) into the destination, with the client's site version (-1: none)
-// and the deployment serial number (0: none).
+// and the deployment serial number (0: none). A listing larger than
+// Download_ListingLimitMB is refused (tooLarge, and a line in the gather log)
+// as soon as its length or its bytes go past the limit.
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
                                             const FileLocation& destination, std::uint32_t deploymentSerialNumber);
 

@@ -5,6 +5,7 @@
 
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/ClientRegister/PeerAccess.h"
+#include "RootServer/ClientRegister/RegistrationTakeovers.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherPeers.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -92,12 +93,35 @@ void RequireGet(const char* method) {
     if (!IsMethod(method, "get")) throw MirrorGatherError(9, "Incorrect submit method. (GET required)");
 }
 
-void RequireControlPeer(const GatherMirrorNewRequest& request, const std::string& word) {
-    if (IsControlPeerAllowed(request.clientAddress)) return;
+[[noreturn]] void RefusePeer(const GatherMirrorNewRequest& request, const std::string& word) {
     const std::uint32_t a = request.clientAddress;
     const std::string address = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
                                 std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
     throw MirrorGatherError(6, "This server does not take " + word + " requests from " + address + ".");
+}
+
+void RequireControlPeer(const GatherMirrorNewRequest& request, const std::string& word) {
+    if (!IsControlPeerAllowed(request.clientAddress)) RefusePeer(request, word);
+}
+
+// The root servers of the replication server list pass a trigger on to each
+// other: a host of that list may send one.
+bool IsReplicationServerHost(std::uint32_t peerAddress) {
+    for (const auto& [id, entry] : CopyReplicationServers()) {
+        std::string host = entry.serverName;
+        try {
+            if (!entry.serverURL.empty()) {
+                const URLInfo info{ConstData(entry.serverURL)};
+                if (info.HasHost()) host = info.GetHost().ToString();
+            }
+        } catch (...) {
+            // A URL that does not read leaves the server's name.
+        }
+        if (host.empty()) continue;
+        for (const std::uint32_t address : ResolveIPv4Addresses(host))
+            if (address == peerAddress) return true;
+    }
+    return false;
 }
 
 void Write(ClientWriter& writer, const std::string& text) { writer.Write(text.data(), text.size()); }
@@ -134,6 +158,10 @@ void WriteGatherStatusReport(GatherState& state, ClientWriter& writer) {
         }
         Write(writer, "</DIV></P>\r\n");
     }
+    // Registrations that took another address's computer id: the protocol
+    // allows them, the log names both addresses of each.
+    Write(writer,
+          "<P><b>Registration take-overs:</b> " + std::to_string(GetRegistrationTakeoverCount()) + "\r\n</P>\r\n");
     Write(writer, "</BODY></HTML>\r\n");
     writer.Report(200, "Gather Status Report");
 }
@@ -226,6 +254,9 @@ void ForwardTrigger() {
 }
 
 void HandleTriggerSiteLoaderCommand(const GatherMirrorNewRequest& request, const CommandParts& parts) {
+    const bool forwarded = parts.hasQuery && EqualsIgnoringCase(ConstData(parts.query), ConstData("forwardtrigger"));
+    if (!IsControlPeerAllowed(request.clientAddress) && !(forwarded && IsReplicationServerHost(request.clientAddress)))
+        RefusePeer(request, "-triggersiteloader");
     if (!parts.hasQuery) throw ExceptionPL("No argument to -triggersiteloader.");
     const std::string& argument = parts.query;
     if (EqualsIgnoringCase(ConstData(argument), ConstData("check"))) {
@@ -263,6 +294,7 @@ void Dispatch(GatherState& state, const GatherMirrorNewRequest& request, const C
         }
         Reply(request.writer, Html(report.text), report.code, report.version);
     } else if (word == "-update") {
+        RequireControlPeer(request, "-update");
         RequireGet(request.method);
         try {
             if (!parts.hasQuery) throw ExceptionPL("No site URL.");

@@ -331,6 +331,47 @@ TEST_F(GatherServerTest, ARequestedVersionOrVersionCRCGoesToTheParentRelay) {
     }
 }
 
+// A listing from upstream larger than the limit is refused while it
+// arrives, whether it announces its length or not; the refusal is logged and
+// becomes the site's status, and the server answers meanwhile.
+TEST_F(GatherServerTest, AListingFromUpstreamPastTheLimitIsRefused) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    const std::string listing(3 << 20, 'l');
+    test_support::ScriptedHTTPPeer parent({test_support::Reply("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                               std::to_string(listing.size()) + "\r\n\r\n" + listing)},
+                                          std::chrono::seconds(120));
+    GatherServer relay(publisher_, parent.URL("/cgi-bin/vivazododuvo/VNTGatherMirror.exe"),
+                       [] { GatherServer::Agent("VNTGather", "Download", "ListingLimitMB", "1"); });
+    const std::string refusal =
+        "Directory listing refused: larger than _VNTGather_Download_ListingLimitMB (1 MB) from ";
+    // The fetch's own line in the gather log (the failed gather repeats the text).
+    const std::string logged = "- ERROR: " + refusal;
+    const auto refusals = [&] {
+        const std::string log = relay.Log();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(logged); at != std::string::npos; at = log.find(logged, at + 1)) ++count;
+        return count;
+    };
+
+    ASSERT_EQ(relay.Subscribe(publisher_).Header("x-vnt-gather-mirror-status"), "2,0");
+    EXPECT_EQ(relay.SettledStatus(publisher_.GatherURL()).rfind("18,", 0), 0u);
+    EXPECT_NE(relay.Get("/VNTGatherMirrorNew/-status?" + publisher_.GatherURL()).body.find(refusal), std::string::npos);
+    EXPECT_EQ(refusals(), 1u) << relay.Log();
+    EXPECT_EQ(relay.Get("/index.html").body, "hello");
+
+    // Without a length: cut off once the bytes pass the limit.
+    parent.Script({test_support::Reply("HTTP/1.0 200 OK\r\n\r\n" + listing)});
+    EXPECT_EQ(relay.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(publisher_.GatherURL()))
+                  .Header("x-vnt-gather-mirror-status"),
+              "1,0");
+    EXPECT_TRUE(http_test::WaitFor([&] { return refusals() == 2; }, std::chrono::seconds(60))) << relay.Log();
+    EXPECT_EQ(relay.Get("/index.html").body, "hello");
+    // Nothing of either listing stays in the site's folders.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(relay.Root() + "/wwwrootvnt", ignored))
+        EXPECT_LT(entry.is_regular_file() ? entry.file_size() : 0, 1u << 20) << entry.path();
+}
+
 TEST_F(GatherServerTest, ACommittedVersionIsAnnouncedToRegisteredAgents) {
     using namespace clientregister_test;
     const std::uint32_t agentAddress = Address(127, 0, 4, 9);

@@ -260,8 +260,8 @@ private:
         bool sendRecords = false;
         bool skipLineFeed = false;
         bool lengthGiven = false;
-        std::int64_t bodyLength = 0;
         std::int64_t expected = 0;
+        std::int64_t bodyReceived = 0;  // told to the progress callback, with or without a length
         for (;;) {
             const ssize_t received = ReceiveSome(state_, socket_, buffer, chunkSize, r_.timeoutMilliseconds,
                                                  r_.isPost ? nullptr : &channel_, sendRecords);
@@ -281,7 +281,7 @@ private:
                     sendRecords = !r_.isPost && r_.headerHandler->WantsBackChannel();
                 }
                 lengthGiven = parser_.IsContentLengthGiven();
-                bodyLength = expected = parser_.GetContentLength();
+                expected = parser_.GetContentLength();
                 skipLineFeed = parser_.EndedWithCR();
                 body += taken;
                 count -= taken;
@@ -298,7 +298,8 @@ private:
                 count = static_cast<std::size_t>(
                     std::min<std::int64_t>(static_cast<std::int64_t>(count), std::max<std::int64_t>(expected, 0)));
             if (count > 0) {
-                if (output_ && !WriteBody(body, count, lengthGiven ? bodyLength - expected : 0)) return;
+                if (output_ && !WriteBody(body, count, bodyReceived)) return;
+                bodyReceived += static_cast<std::int64_t>(count);
                 if (lengthGiven) expected -= static_cast<std::int64_t>(count);
             }
             if (checkEnd && lengthGiven && expected <= 0) return;

@@ -11,7 +11,9 @@
 class GetStopFunctor;
 class HeaderHandler;
 
-// Called with a byte count; false stops the transfer (-100).
+// Called with a byte count (of a GET, the body bytes received before the
+// piece about to be written, whether or not the reply gave its length);
+// false stops the transfer (-100).
 using GetPostProgressCallback = std::function<bool(int)>;
 // Called with "Looking up server", "Connecting to server", "Sending request",
 // "Receiving data" / "Sending data", "Waiting for response"; false stops (-100).

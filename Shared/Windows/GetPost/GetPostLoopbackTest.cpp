@@ -139,6 +139,25 @@ TEST_F(GetPostLoopbackTest, ProgressCountsBodyBytesBeforeEachChunk) {
     if (progress.size() > 1) {
         EXPECT_EQ(progress, (std::vector<int>{0, 3}));
     }
+    // A body without a length is counted the same way, so that a caller can
+    // bound it.
+    ScriptedReply unbounded = reply;
+    unbounded.pieces = {"HTTP/1.0 200 OK\r\n\r\nabc", "def"};
+    ScriptedHTTPPeer third({unbounded});
+    progress.clear();
+    EXPECT_EQ(HTTPGet(
+                  third.URL("/").c_str(), settings_, output.c_str(), nullptr, &status_, 20,
+                  [&](int count) {
+                      progress.push_back(count);
+                      return true;
+                  },
+                  {}, stop_),
+              0);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress[0], 0);
+    if (progress.size() > 1) {
+        EXPECT_EQ(progress, (std::vector<int>{0, 3}));
+    }
     // A callback that says no stops the transfer.
     ScriptedHTTPPeer second({reply});
     EXPECT_EQ(HTTPGet(
