@@ -202,7 +202,8 @@ void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUp
         // An inbox that cannot be listed is reported by the writes below.
     }
 
-    const FileLocation localRequest = Join(Join(GetDownloadContentLocation(), id).str(), "dl_" + id);
+    const FileLocation actionFolder = Join(GetDownloadContentLocation(), id);
+    const FileLocation localRequest = Join(actionFolder.str(), "dl_" + id);
     if (Exists(localRequest)) {
         try {
             CopyFileReplacing(localRequest, Join(inbox, "dl_" + id));
@@ -211,6 +212,10 @@ void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUp
             status.LogMessage("VNTRelayConnection: Failed to copy local dl file into inbox.");
         }
     }
+    // The peers are asked only for an action the download tree knows (its
+    // folder is there): a request for any other number would have the
+    // gather service ask every peer and keep a failed folder for it.
+    if (!Exists(actionFolder)) return;
     try {
         CreateTextFile(Join(inbox, relayName), ConstData());
     } catch (...) {

@@ -42,7 +42,10 @@ DownloadPath ParseDownloadPath(const std::string& path, bool logRefusals, const 
 
 // Asks the gather service for the action's downloads, unless a request is
 // pending or the inbox holds InboxRequestLimit files already, and then trims
-// the cache. Failures are logged, never thrown.
+// the cache: the action folder's "dl_<id>" is copied into the inbox; without
+// one, a relay request "dr_<id>[_<suffix>]" is made only when the download
+// tree has the action's folder (an action this server knows), never for an
+// unknown number. Failures are logged, never thrown.
 void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status);
 
 // Removes the least recently used action folders until the cache is within

@@ -114,7 +114,14 @@ TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService) {
     const std::string downloads = bench.Root() + "/wwwrootvnt/vnmirror/downloads";
     const std::string inbox = bench.Root() + "/inbox";
 
-    // A missing download of action 123: a relay request for the gather service.
+    // A missing download of an action the download tree does not know:
+    // nothing is asked for.
+    EXPECT_EQ(bench.Get("/vnmirror/downloads/123/0").status, 404);
+    EXPECT_FALSE(Exists(inbox + "/dr_123"));
+
+    // A missing download of action 123, whose folder is there: a relay
+    // request for the gather service.
+    std::filesystem::create_directories(downloads + "/123");
     EXPECT_EQ(bench.Get("/vnmirror/downloads/123/0").status, 404);
     EXPECT_TRUE(Exists(inbox + "/dr_123"));
 
@@ -132,6 +139,7 @@ TEST(DownloadRelay, MissingDownloadsAreRequestedFromTheGatherService) {
 
     // A dl_ name with a suffix is served as the action's request file; when
     // that is missing, the request is for the action's downloads.
+    std::filesystem::create_directories(downloads + "/125");
     EXPECT_EQ(bench.Get("/vnmirror/downloads/125/dl_125_9").status, 404);
     EXPECT_TRUE(Exists(inbox + "/dr_125"));
 
@@ -156,6 +164,8 @@ TEST(DownloadRelay, RequestsAreMadeOnlyForFetchableDownloadsAndTheInboxIsBounded
 
     SetAgentSetting("VNTRelay", "Download", "InboxRequestLimit", "3");
     for (const char* name : {"/dr_1", "/dr_2"}) WriteFile(inbox + name, "");
+    for (const char* action : {"/132", "/133"})
+        std::filesystem::create_directories(bench.Root() + "/wwwrootvnt/vnmirror/downloads" + action);
     EXPECT_EQ(bench.Get("/vnmirror/downloads/132/0").status, 404);
     EXPECT_TRUE(Exists(inbox + "/dr_132"));
     EXPECT_EQ(bench.Get("/vnmirror/downloads/133/0").status, 404);
