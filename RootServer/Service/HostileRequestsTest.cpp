@@ -1,8 +1,10 @@
 // The VNTRootServer program under hostile requests, run in the console with a
 // private installation root: a decompression bomb, a bundle with a bad
 // checksum, slow and cut bodies, floods of headers and idle connections,
-// oversized uploads, fetches of uploads still arriving, and requests for
-// downloads of any number. Each gets its bounded answer; the program's
+// oversized uploads, publications and partial uploads past the buffer
+// limits, fetches of uploads still arriving, requests for downloads of any
+// number, control commands and take-overs of computer ids from a stranger's
+// address. Each gets its bounded answer; the program's
 // memory and thread count (read from /proc) stay within their bounds, and an
 // ordinary agent posting all the while has every report taken.
 
@@ -10,6 +12,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
@@ -82,6 +86,31 @@ std::size_t PendingFileCount(const std::string& folder) {
     return count;
 }
 
+// The bytes of the regular files in a folder and its subfolders.
+std::uint64_t FolderBytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// A range of an upload and the server's answer ("Success..." or the error).
+std::string Upload(std::uint32_t port, const std::string& sha1, const std::string& webName, std::uint64_t start,
+                   const std::string& bytes, std::uint64_t total) {
+    const std::string target = "/PostFile?sha1=" + sha1 + (webName.empty() ? "" : "&wwwname=" + webName) +
+                               "&range=" + std::to_string(start) + "," + std::to_string(start + bytes.size() - 1) +
+                               "," + std::to_string(total);
+    return http_test::Exchange(port, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                         std::to_string(bytes.size()) + "\r\n\r\n" + bytes)
+        .body;
+}
+
+bool Succeeded(const std::string& reply) { return reply.rfind("Success", 0) == 0; }
+
+std::string SHA1Of(const std::string& bytes) { return ComputeHash(ConstData(bytes), GetSHA1Digest()).ToHex(); }
+
 std::string BigEndian64(std::uint64_t value) {
     std::string bytes(8, '\0');
     for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
@@ -117,6 +146,9 @@ public:
         SetAgentSetting("HTTPServer", "ReadTimeOut", readTimeOut);
         SetAgentSetting("HTTPServer", "MaxConnections", "300");
         SetAgentSetting("Download", "InboxRequestLimit", "40");
+        // The registration list is written after every request.
+        EXPECT_TRUE(WriteConfigurationString(2, "Veroridira Dezovu", "ClientRegister", "RegistrationListWritePeriod",
+                                             ConstData("0")));
         EXPECT_TRUE(
             WriteConfigurationString(1, "Veroridira Dezovu", "GatherService", "InboxLocation", ConstData(Inbox())));
         EXPECT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "SkipDecompressionFlag", 0));
@@ -147,6 +179,10 @@ public:
     std::string Root() const { return root_.Path(); }
     std::string Inbox() const { return root_.Path() + "/inbox"; }
     std::string BufferDirectory() const { return root_.Path() + "/VNT Relay/ReportIngestData/BufferDir"; }
+    std::string UploadBuffer() const { return root_.Path() + "/VNT Server/UploadManagerData/BufferDir/sha1"; }
+    std::string PublishedUploads() const { return root_.Path() + "/wwwrootvnt/Uploads"; }
+    std::string Downloads() const { return root_.Path() + "/wwwrootvnt/vnmirror/downloads"; }
+    std::string RegistrationList() const { return root_.Path() + "/ClientRegisterData/registrationlist.txt"; }
     std::string Log() const { return test_support::ReadWholeFile(root_.Path() + "/rootserver.log"); }
 
     http_test::ParsedResponse Get(const std::string& target) {
@@ -314,14 +350,144 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              EXPECT_EQ(published.Header("content-disposition"), "attachment");
              EXPECT_EQ(published.Header("x-content-type-options"), "nosniff");
          }},
+        {"publications past the buffer's entry limit",
+         [&] {
+             // Each publication is a folder and its file: with room for 20
+             // entries ("." and ".." and the earlier publication's two
+             // included), eight fit; the next are refused.
+             SetAgentSetting("UploadManager", "BufferDirectoryMaxCount", "20");
+             int refused = 0;
+             for (int i = 0; i < 30; ++i) {
+                 const std::string content = "publication " + std::to_string(i);
+                 const std::string reply = Upload(bench.Port(), SHA1Of(content), "p.txt", 0, content, content.size());
+                 if (reply == "Error: Overloaded buffer directory. Try again later.\r\n")
+                     ++refused;
+                 else
+                     EXPECT_TRUE(Succeeded(reply)) << reply;
+             }
+             EXPECT_GE(refused, 20);
+             std::size_t published = 0;
+             for (const auto& entry : std::filesystem::recursive_directory_iterator(bench.PublishedUploads()))
+                 if (entry.is_regular_file()) ++published;
+             EXPECT_LE(published, 11u);  // the earlier one, eight, and room for a notification still on its way
+             SetAgentSetting("UploadManager", "BufferDirectoryMaxCount", "10000");
+         }},
+        {"publications past the buffer's size limit",
+         [&] {
+             // 25 publications of 1 MiB against the 20 MiB limit.
+             int refused = 0;
+             for (int i = 0; i < 25; ++i) {
+                 std::string content(1 << 20, 'u');
+                 content.replace(0, 8, std::to_string(10000000 + i));
+                 const std::string reply = Upload(bench.Port(), SHA1Of(content), "big.bin", 0, content, content.size());
+                 if (reply == "Error: Overloaded buffer directory. Try again later.\r\n")
+                     ++refused;
+                 else
+                     EXPECT_TRUE(Succeeded(reply)) << reply;
+             }
+             EXPECT_GE(refused, 5);
+             EXPECT_LE(FolderBytes(bench.PublishedUploads()), 20u << 20);
+         }},
+        {"a partial upload past the buffer's size limit",
+         [&] {
+             // One upload holds 4 MiB of the 20 MiB; a second of 20 MiB in
+             // ranges of 4 MiB stops where the folder is full, and stays
+             // there to be resumed.
+             const std::string piece(4 << 20, 'q');
+             EXPECT_TRUE(Succeeded(Upload(bench.Port(), SHA1Of("first"), "", 0, piece, 8 << 20)));
+             const std::string second = SHA1Of("second");
+             for (std::uint64_t start = 0; start < (16u << 20); start += piece.size())
+                 EXPECT_TRUE(Succeeded(Upload(bench.Port(), second, "", start, piece, 20 << 20))) << start;
+             EXPECT_EQ(Upload(bench.Port(), second, "", 16 << 20, piece, 20 << 20),
+                       "Error: Overloaded buffer directory. Try again later.\r\n");
+             EXPECT_EQ(std::filesystem::file_size(bench.UploadBuffer() + "/_" + second), 16u << 20);
+             EXPECT_LE(FolderBytes(bench.UploadBuffer()), 20u << 20);
+             // A file that could never fit is refused before a byte of it.
+             EXPECT_EQ(Upload(bench.Port(), SHA1Of("huge"), "", 0, "abc", 4294967295ull),
+                       "\r\nError: the file is larger than the buffer directory's size limit.\r\n");
+             EXPECT_FALSE(std::filesystem::exists(bench.UploadBuffer() + "/_" + SHA1Of("huge")));
+         }},
         {"downloads of any number",
          [&] {
              for (int id = 1; id <= 120; ++id)
                  EXPECT_EQ(bench.Get("/vnmirror/downloads/" + std::to_string(id) + "/0").status, 404);
              EXPECT_EQ(bench.Get("/vnmirror/downloads/x7/0").status, 404);
-             // The download mirror takes requests out of the inbox as it
-             // goes, so fewer than the limit may be left.
+             // None of these actions is known here: the gather service is
+             // asked for nothing, and no action folder appears.
+             std::error_code ignored;
+             for (const auto& entry : std::filesystem::directory_iterator(bench.Inbox(), ignored))
+                 EXPECT_NE(entry.path().filename().string().rfind("dr_", 0), 0u) << entry.path();
+             for (int id = 1; id <= 120; ++id)
+                 EXPECT_FALSE(std::filesystem::exists(bench.Downloads() + "/" + std::to_string(id))) << id;
+             // An action whose folder is there is asked for (the download
+             // mirror may have taken the request already and failed it:
+             // this server has no peers).
+             std::filesystem::create_directories(bench.Downloads() + "/777");
+             EXPECT_EQ(bench.Get("/vnmirror/downloads/777/0").status, 404);
+             EXPECT_TRUE(http_test::WaitFor(
+                 [&] {
+                     return std::filesystem::exists(bench.Inbox() + "/dr_777") ||
+                            std::filesystem::exists(bench.Downloads() + "/777/failed");
+                 },
+                 30s));
              EXPECT_LE(FileCount(bench.Inbox()), 40u);
+         }},
+        {"control commands from a stranger",
+         [&] {
+             using clientregister_test::Address;
+             using clientregister_test::GetFrom;
+             const std::uint32_t stranger = Address(127, 0, 0, 2);
+             for (const std::string command : {"-update?http://site.example/a", "-triggersiteloader?trigger",
+                                               "-triggersiteloader?check", "-triggersiteloader?forwardtrigger"}) {
+                 const clientregister_test::RawResponse reply =
+                     GetFrom(stranger, bench.Port(), "/VNTGatherMirrorNew/" + command);
+                 const std::string word = command.substr(0, command.find('?'));
+                 EXPECT_NE(reply.head.find("x-vnt-gather-mirror-status: 6,0"), std::string::npos) << command;
+                 EXPECT_NE(reply.body.find("This server does not take " + word + " requests from 127.0.0.2."),
+                           std::string::npos)
+                     << reply.body;
+             }
+             // This machine still may.
+             const clientregister_test::RawResponse own =
+                 GetFrom(Address(127, 0, 0, 1), bench.Port(), "/VNTGatherMirrorNew/-triggersiteloader?check");
+             EXPECT_NE(own.head.find("x-vnt-gather-mirror-status: 1,0"), std::string::npos) << own.head;
+         }},
+        {"registration list",
+         [&] {
+             const http_test::ParsedResponse reply = bench.Get(
+                 "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1");
+             EXPECT_EQ(reply.body.rfind("Success\r\n", 0), 0u) << reply.body;
+             ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(bench.RegistrationList()); }, 30s));
+             struct stat status {};
+             ASSERT_EQ(::stat(bench.RegistrationList().c_str(), &status), 0);
+             EXPECT_EQ(status.st_mode & 0777, 0600u);
+         }},
+        {"take-overs of a computer id",
+         [&] {
+             using clientregister_test::Address;
+             using clientregister_test::GetFrom;
+             const std::string path = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
+             const clientregister_test::RawResponse first =
+                 GetFrom(Address(127, 0, 0, 3), bench.Port(), path + "RegisterMe&ClientVersion=9.5&SequenceNumber=4");
+             ASSERT_TRUE(first.complete);
+             const std::string id = std::to_string(clientregister_test::RegisteredID(first));
+             // Without ClientVersion the id is another host's for the asking.
+             EXPECT_EQ(GetFrom(Address(127, 0, 0, 2), bench.Port(), path + "RegisterMe&Body=" + id)
+                           .body.rfind("Success\r\n", 0),
+                       0u);
+             // Invalidated from a third address.
+             EXPECT_EQ(GetFrom(Address(127, 0, 0, 4), bench.Port(),
+                               path + "InvalidateAndReRegisterMe&ClientVersion=9.5&SequenceNumber=9&Body=" + id)
+                           .body.rfind("Success\r\n", 0),
+                       0u);
+             for (const std::string& line :
+                  {"computer id " + id + " registered from 127.0.0.3 was taken over by 127.0.0.2.",
+                   "computer id " + id + " registered from 127.0.0.2 was invalidated by 127.0.0.4."}) {
+                 EXPECT_TRUE(http_test::WaitFor([&] { return bench.Log().find(line) != std::string::npos; }, 30s))
+                     << line;
+             }
+             EXPECT_NE(bench.Get("/VNTGatherMirrorNew/-report").body.find("<P><b>Registration take-overs:</b> 2\r\n"),
+                       std::string::npos);
          }},
     };
     for (const Attack& attack : attacks) {
