@@ -48,6 +48,7 @@ BufferScanSettings ScanSettings(const FillPassContext& context) {
     scan.maxMessageDepth = context.settings->MaxMessageDepth;
     scan.checkCompressedMessageSize = context.settings->CheckCompressedMessageSize;
     scan.maximumCompressedMessageSize = context.settings->MaximumCompressedMessageSize;
+    scan.maximumDecompressedFileBytes = context.settings->MaximumDecompressedFileBytes;
     scan.maximumMessageSize = context.settings->MaximumMessageSize;
     scan.maximumMessageGroupBytes = context.settings->MaximumMessageGroupBytes;
     scan.maximumFiles = context.isolateFile ? 1 : 0;

@@ -2,9 +2,40 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileErrors.h"
+
+DecompressedFileTooLarge::DecompressedFileTooLarge(std::uint64_t limit)
+    : ExceptionPL("The archives of the report file decompress to more than the limit of " + std::to_string(limit) +
+                  " bytes for one file, all nesting levels counted.") {}
+
+void DecompressionBudget::Spend(std::uint64_t bytes) {
+    spent_ += bytes;
+    if (limit_ != 0 && spent_ > limit_) exhausted_ = true;
+    if (exhausted_) throw DecompressedFileTooLarge(limit_);
+}
+
+void DecompressionBudget::RequireRoom(std::uint64_t bytes) {
+    if (limit_ != 0 && (spent_ > limit_ || bytes > limit_ - spent_)) exhausted_ = true;
+    if (exhausted_) throw DecompressedFileTooLarge(limit_);
+}
+
+void BudgetedArchiveReader::ReadExactly(MutableData target) {
+    budget_.RequireRoom(target.size());
+    archive_.ReadExactly(target);
+    budget_.Spend(target.size());
+}
+
+std::size_t BudgetedArchiveReader::ReadSome(MutableData target) {
+    // A file over its budget gives nothing more, not even while the readers
+    // around it skip what is left of their records.
+    budget_.RequireRoom(0);
+    const std::size_t got = archive_.ReadSome(target);
+    budget_.Spend(got);
+    return got;
+}
 
 bool IsCompressedReportTag(ConstData bytes) {
     if (bytes.size() != 8) return false;
@@ -17,7 +48,7 @@ std::unique_ptr<CompressedFileReader> OpenCompressedReport(DataReader& reader) {
     return compressed;
 }
 
-std::uint64_t ReadRecordLength(CompressedFileReader& reader) {
+std::uint64_t ReadRecordLength(DataReader& reader) {
     std::array<char, 7> tag{};
     reader.ReadExactly(MutableData(tag.data(), tag.size()));
     if (std::memcmp(tag.data(), "PRFILE:", 7) != 0) throw FormatError();
@@ -28,7 +59,7 @@ std::uint64_t ReadRecordLength(CompressedFileReader& reader) {
     return value;
 }
 
-CompressedFileSectionReader::CompressedFileSectionReader(CompressedFileReader& reader, std::uint64_t bodyLength)
+CompressedFileSectionReader::CompressedFileSectionReader(DataReader& reader, std::uint64_t bodyLength)
     : reader_(reader), length_(bodyLength) {}
 
 CompressedFileSectionReader::~CompressedFileSectionReader() {

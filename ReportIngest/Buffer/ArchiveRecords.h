@@ -3,13 +3,70 @@
 // "##SC001"/"##SN001" format) whose content is a sequence of records, each
 // "PRFILE:", the body length as 8 bytes big-endian, and the body; a body is
 // again a Results Message or a compressed archive.
+//
+// A record may itself be an archive, so what one file costs to read is the
+// sum of what every archive in it decompresses, at every level: a few hundred
+// bytes of archives nested in archives, each holding many copies of the next,
+// decompress to terabytes although no single archive is large. A
+// DecompressionBudget counts the payload bytes of all archives of one file,
+// whatever their level, and ends the reading once they pass its limit.
 
 #include <cstdint>
 #include <memory>
 
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Base/DataInterfaces.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
+
+// The archives of one report file decompress to more than its budget allows.
+class DecompressedFileTooLarge : public ExceptionPL {
+public:
+    explicit DecompressedFileTooLarge(std::uint64_t limit);
+};
+
+// The decompressed bytes one report file may give, all its archives at every
+// nesting level counted together; 0 is no limit.
+class DecompressionBudget {
+public:
+    explicit DecompressionBudget(std::uint64_t limit) : limit_(limit) {}
+
+    // Starts the count afresh (a new reading of a file).
+    void Restart() {
+        spent_ = 0;
+        exhausted_ = false;
+    }
+    // Counts bytes handed out; raises DecompressedFileTooLarge past the limit.
+    void Spend(std::uint64_t bytes);
+    // Raises DecompressedFileTooLarge when spending the bytes would pass the
+    // limit. Once it has raised, every later call raises too: a reader that
+    // swallowed the failure (one skipping a record's rest) cannot go on
+    // reading as if the bytes had been read.
+    void RequireRoom(std::uint64_t bytes);
+
+private:
+    std::uint64_t limit_;
+    std::uint64_t spent_ = 0;
+    bool exhausted_ = false;
+};
+
+// The payload of one archive as it is read, every byte counted against the
+// file's budget (shared with the archives around it and inside it).
+class BudgetedArchiveReader : public DataReader {
+public:
+    BudgetedArchiveReader(CompressedFileReader& archive, DecompressionBudget& budget)
+        : archive_(archive), budget_(budget) {}
+    BudgetedArchiveReader(const BudgetedArchiveReader&) = delete;
+    BudgetedArchiveReader& operator=(const BudgetedArchiveReader&) = delete;
+
+    bool HasMore() override { return archive_.HasMore(); }
+    void ReadExactly(MutableData target) override;
+    std::size_t ReadSome(MutableData target) override;
+
+private:
+    CompressedFileReader& archive_;
+    DecompressionBudget& budget_;
+};
 
 // True when the 8 bytes are exactly a compressed file's tag with its zero byte.
 bool IsCompressedReportTag(ConstData firstEightBytes);
@@ -18,14 +75,14 @@ bool IsCompressedReportTag(ConstData firstEightBytes);
 std::unique_ptr<CompressedFileReader> OpenCompressedReport(DataReader& reader);
 
 // Reads "PRFILE:" (FormatError otherwise) and the 64-bit big-endian length of
-// the next record's body.
-std::uint64_t ReadRecordLength(CompressedFileReader& reader);
+// the next record's body from an archive's payload.
+std::uint64_t ReadRecordLength(DataReader& payload);
 
-// The body of one record. Reads past the body raise UnexpectedEndOfSection. Destroying the reader skips the
-// rest of the body, errors swallowed.
+// The body of one record, read from an archive's payload. Reads past the body raise
+// UnexpectedEndOfSection. Destroying the reader skips the rest of the body, errors swallowed.
 class CompressedFileSectionReader : public DataReader {
 public:
-    CompressedFileSectionReader(CompressedFileReader& reader, std::uint64_t bodyLength);
+    CompressedFileSectionReader(DataReader& payload, std::uint64_t bodyLength);
     CompressedFileSectionReader(const CompressedFileSectionReader&) = delete;
     CompressedFileSectionReader& operator=(const CompressedFileSectionReader&) = delete;
     ~CompressedFileSectionReader() override;
@@ -37,7 +94,7 @@ public:
 private:
     void ReadFromArchive(MutableData target);
 
-    CompressedFileReader& reader_;
+    DataReader& reader_;
     std::uint64_t position_ = 0;
     std::uint64_t length_;
 };

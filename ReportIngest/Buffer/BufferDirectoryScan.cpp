@@ -13,6 +13,7 @@
 
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Compressed/CompressedFileErrors.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -89,7 +90,10 @@ bool ReportMessageHandler::IsPassFailure() { return false; }
 
 BufferDirectoryScan::BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler,
                                          const std::atomic<bool>* stopFlag)
-    : settings_(std::move(settings)), handler_(handler), stopFlag_(stopFlag) {}
+    : settings_(std::move(settings)),
+      handler_(handler),
+      stopFlag_(stopFlag),
+      fileBudget_(settings_.maximumDecompressedFileBytes) {}
 
 void BufferDirectoryScan::ScanBufferDirectory() {
     // The root server names its files by an increasing counter, so reading
@@ -131,10 +135,12 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             {
                 FileReader fileReader(file, 0);
                 FileSectionReader sectionReader(fileReader);
+                fileBudget_.Restart();
                 VerifyReportData(sectionReader, 0);
             }
             FileReader fileReader(file, 0);
             FileSectionReader sectionReader(fileReader);
+            fileBudget_.Restart();
             ProcessReportData(sectionReader, 0, errorFlag);
         }
         if (errorFlag) {
@@ -150,6 +156,12 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                               << " in buffer; discarding.";
         KeepBadDocument(location, settings_.badDocuments);
         finished_.push_back(location);
+    } catch (const DecompressedFileTooLarge&) {
+        DiscardOverLimit(location);
+    } catch (const MaxMessageDepthExceeded&) {
+        DiscardOverLimit(location);
+    } catch (const UntrustedByteLimitExceeded&) {
+        DiscardOverLimit(location);
     } catch (const FormatError&) {
         // A damaged file, not an unreadable one (the format errors are file
         // errors too): discarded like any other failure of its content.
@@ -164,6 +176,14 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         if (handler_.IsPassFailure()) throw;
         DiscardUnreadable(location);
     }
+}
+
+void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {
+    LogStream("critical") << "Report file " << location.GetSystemPath()
+                          << " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "
+                          << DescribeCurrentException();
+    KeepBadDocument(location, settings_.badDocuments);
+    finished_.push_back(location);
 }
 
 void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
@@ -186,9 +206,10 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
     }
     std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
     if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
-    while (archive->HasMore()) {
-        const std::uint64_t length = ReadRecordLength(*archive);
-        CompressedFileSectionReader body(*archive, length);
+    BudgetedArchiveReader payload(*archive, fileBudget_);
+    while (payload.HasMore()) {
+        const std::uint64_t length = ReadRecordLength(payload);
+        CompressedFileSectionReader body(payload, length);
         try {
             ProcessReportData(body, depth + 1, errorFlag);
         } catch (...) {
@@ -199,7 +220,7 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
             LogStream("critical") << line;
         }
     }
-    archive->VerifyEnd();
+    EndArchive(*archive);
 }
 
 void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {
@@ -211,12 +232,24 @@ void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t dep
     if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) return;
     std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
     if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
-    while (archive->HasMore()) {
-        const std::uint64_t length = ReadRecordLength(*archive);
-        CompressedFileSectionReader body(*archive, length);
+    BudgetedArchiveReader payload(*archive, fileBudget_);
+    while (payload.HasMore()) {
+        const std::uint64_t length = ReadRecordLength(payload);
+        CompressedFileSectionReader body(payload, length);
         VerifyReportData(body, depth + 1);
     }
-    archive->VerifyEnd();
+    EndArchive(*archive);
+}
+
+void BufferDirectoryScan::EndArchive(CompressedFileReader& archive) {
+    // The limits before the end: a limit passed while a record's rest was
+    // skipped (the skipping swallows its errors) leaves the archive failed or
+    // the budget spent, and the file is refused for that limit, not as damaged.
+    fileBudget_.RequireRoom(0);
+    if (settings_.checkCompressedMessageSize && archive.GetBytesRead() > settings_.maximumCompressedMessageSize) {
+        throw UntrustedByteLimitExceeded();
+    }
+    archive.VerifyEnd();
 }
 
 namespace {

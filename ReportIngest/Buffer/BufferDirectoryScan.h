@@ -11,9 +11,13 @@
 // used: its framing and the checksums of it and of every archive nested in it
 // must hold, so that a damaged archive gives no rows at all. With
 // checkCompressedMessageSize (the default) no archive may give more than
-// maximumCompressedMessageSize decompressed bytes, and no message may be
-// longer than maximumMessageSize; with maximumMessageGroupBytes these bound
-// the memory and time one report file and one pass can take.
+// maximumCompressedMessageSize decompressed bytes; all the archives of one
+// file together, at every nesting level, no more than
+// maximumDecompressedFileBytes; archives may be nested maxMessageDepth deep;
+// and no message may be longer than maximumMessageSize. With
+// maximumMessageGroupBytes these bound the memory and time one report file
+// and one pass can take. A file over a bound is kept as a bad document, the
+// line saying which bound, and the walk goes on with the next file.
 //
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "ReportIngest/Buffer/BadDocuments.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Exceptions.h"
@@ -69,9 +74,17 @@ public:
 struct BufferScanSettings {
     FileLocation directory;
     std::uint32_t maximumMessageGroupSize = 1000;
-    std::uint32_t maxMessageDepth = 15;
+    // How deep archives may be nested: the content of a file is at depth 0,
+    // the records of an archive one deeper than the archive. Agents post
+    // plain messages or one archive of them, and each tier of relays that
+    // forwards them wraps what it forwards in one archive more.
+    std::uint32_t maxMessageDepth = 4;
     bool checkCompressedMessageSize = true;
     std::uint32_t maximumCompressedMessageSize = 20971520;
+    // The decompressed bytes of all archives of one file together, every
+    // nesting level counted (a record's bytes count once at each archive
+    // they come out of); 0: no limit.
+    std::uint64_t maximumDecompressedFileBytes = 67108864;
     // The longest one Results Message may be (a plain file or an archive's
     // record); a longer one is discarded. 0: no limit.
     std::uint32_t maximumMessageSize = 4194304;
@@ -93,11 +106,14 @@ public:
     void ScanBufferDirectory();
     // Reads one file and marks it finished unless it must be read again.
     void ProcessReportFile(const FileLocation& location);
-    // One level of content: a Results Message or a compressed archive.
+    // One level of content: a Results Message or a compressed archive. The
+    // archives count their bytes against the file's budget, which the caller
+    // restarts for each reading of a file.
     void ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag);
     // Reads one level of content through without handling any message:
     // raises what a damaged archive raises (FormatError for a bad record tag
-    // or checksum, the length limit, MaxMessageDepthExceeded, end errors).
+    // or checksum, the length limits, DecompressedFileTooLarge,
+    // MaxMessageDepthExceeded, end errors).
     void VerifyReportData(DataReader& reader, std::uint32_t depth);
 
     // The walk stopped because the group size was reached.
@@ -119,6 +135,11 @@ private:
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
     void DiscardUnreadable(const FileLocation& location);
+    // The same for a file over one of the limits on what a file may cost,
+    // the line naming the limit.
+    void DiscardOverLimit(const FileLocation& location);
+    // After an archive's last record: the limits, then its end and checksum.
+    void EndArchive(CompressedFileReader& archive);
 
     BufferScanSettings settings_;
     ReportMessageHandler& handler_;
@@ -126,5 +147,6 @@ private:
     bool groupFull_ = false;
     std::size_t taken_ = 0;
     std::uint64_t messageBytes_ = 0;
+    DecompressionBudget fileBudget_;
     std::vector<FileLocation> finished_;
 };

@@ -192,7 +192,7 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
         {"00000000000000a4", badChecksum, "Unexpected exception encountered parsing file "},
         {"00000000000000a5", ArchiveBytes({Record("MSG12345"), Record("1234")}),
          "Unexpected exception encountered parsing file "},
-        {"00000000000000a6", tooDeep, "Unexpected exception encountered parsing file "},
+        {"00000000000000a6", tooDeep, "Report file "},
     };
     for (const Case& c : cases) {
         WriteFile("buffer/" + std::string(c.name), c.content);
@@ -221,9 +221,73 @@ TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG small enough"});
-    EXPECT_TRUE(Logged("Unexpected exception encountered parsing file "));
+    EXPECT_TRUE(Logged("Report file " + Path("buffer/00000000000000d1") +
+                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "));
     EXPECT_TRUE(Exists("bad/00000000000000d1"));
     EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
+}
+
+// All archives of one file share one budget of decompressed bytes, whatever
+// their level: a file of archives nested in archives, none of them large,
+// is refused once they add up past it, and the file beside it is still read.
+// Nesting is allowed as deep as an agent's archive forwarded through three
+// tiers of relays, no deeper.
+TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
+    const std::string inner = ArchiveBytes({Record("MSG " + std::string(3000, 'x'))});
+    const auto nested = [&](std::size_t copies) {
+        return ArchiveBytes(std::vector<std::string>(copies, Record(inner)));
+    };
+    const auto wrapped = [&](int levels) {
+        std::string bytes = "MSG wrapped";
+        for (int level = 0; level < levels; ++level) bytes = ArchiveBytes({Record(bytes)});
+        return bytes;
+    };
+    // The bomb: each level holds many copies of the one below, so a file of
+    // a few hundred bytes would decompress to hundreds of megabytes.
+    const std::string bomb = [&] {
+        std::string level = ArchiveBytes({Record("MSG " + std::string(200000, 'a'))});
+        for (int fanOut = 0; fanOut < 2; ++fanOut) level = ArchiveBytes(std::vector<std::string>(400, Record(level)));
+        return level;
+    }();
+    ASSERT_LT(bomb.size(), 4096u);
+    struct Case {
+        const char* name;
+        std::string content;
+        std::size_t messages;  // 0: refused for a limit
+    };
+    const Case cases[] = {
+        // Three copies: 3 x 3,019 bytes of records and the outer archive's.
+        {"00000000000000e1", nested(3), 3},
+        // Four copies pass the budget of 10,000 bytes although each archive
+        // alone stays far below it.
+        {"00000000000000e2", nested(4), 0},
+        {"00000000000000e3", bomb, 0},
+        {"00000000000000e4", wrapped(4), 1},
+        {"00000000000000e5", wrapped(5), 0},
+    };
+    BufferScanSettings settings = Settings();
+    settings.maximumDecompressedFileBytes = 10000;
+    EXPECT_EQ(BufferScanSettings().maxMessageDepth, 4u);
+    EXPECT_EQ(BufferScanSettings().maximumDecompressedFileBytes, 64u << 20);
+    for (const Case& c : cases) {
+        WriteFile("buffer/" + std::string(c.name), c.content);
+        WriteFile("buffer/" + std::string(c.name) + "0", "MSG after " + std::string(c.name));
+        handler_.messages.clear();
+        BufferDirectoryScan scan(settings, handler_, nullptr);
+        scan.ScanBufferDirectory();
+        EXPECT_EQ(handler_.messages.size(), c.messages + 1) << c.name;
+        EXPECT_EQ(handler_.messages.back(), "MSG after " + std::string(c.name)) << c.name;
+        EXPECT_EQ(Exists("bad/" + std::string(c.name)), c.messages == 0) << c.name;
+        EXPECT_EQ(Logged("Report file " + Path("buffer/" + std::string(c.name)) +
+                         " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "),
+                  c.messages == 0)
+            << c.name;
+        EXPECT_EQ(scan.DeleteFinishedFiles(), 2u) << c.name;
+    }
+    EXPECT_TRUE(
+        Logged("The archives of the report file decompress to more than the limit of 10000 bytes for one "
+               "file, all nesting levels counted."));
+    EXPECT_TRUE(Logged("Report archives are nested 5 levels deep, more than allowed."));
 }
 
 // A message longer than the limit is discarded: a plain file whole, a record

@@ -110,6 +110,36 @@ TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory)
     RecordProperty("PeakMemoryKiB", std::to_string(peakKiB));
 }
 
+// A bomb of archives nested in archives, each level holding hundreds of
+// copies of the one below, checksums right: a few kilobytes that decompress
+// to 32 GB. The decompressed bytes of all its levels share one budget, so it
+// is refused after 64 MiB; the ordinary reports after it in name order go in
+// meanwhile.
+TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReportsBesideItGoIn) {
+    std::string bomb = MakeReportBundle({std::string(200000, 'a')});
+    for (int level = 0; level < 2; ++level) bomb = MakeReportBundle(std::vector<std::string>(400, bomb));
+    ASSERT_LT(bomb.size(), 4096u);
+    std::ofstream(buffer_ + "/0000000000000001", std::ios::binary) << bomb;
+    ReportGeneratorOptions options;
+    options.ComputerCount = 20;
+    ReportGenerator generator(options);
+    const std::vector<std::string> reports = generator.MakeRound(true);
+    WritePlainReportFiles(FileLocation(buffer_), std::vector<std::string>(reports.begin(), reports.begin() + 10), 2);
+    WriteReportBundleFile(FileLocation(buffer_ + "/0000000000000100"),
+                          std::vector<std::string>(reports.begin() + 10, reports.end()));
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    StopService(service);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 20);
+    EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000001"));
+    EXPECT_NE(Log().find(buffer_ + "/0000000000000001 in buffer goes past a limit on what one file may cost; keeping "
+                                   "it as a bad document: The archives of the report file decompress to more than "
+                                   "the limit of 67108864 bytes for one file, all nesting levels counted."),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServiceCatchesUp) {
     ReportGeneratorOptions options;
     options.ComputerCount = 50;

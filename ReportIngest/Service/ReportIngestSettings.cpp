@@ -36,6 +36,7 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.MaximumMessageGroupSize = Number("MaximumMessageGroupSize", s.MaximumMessageGroupSize);
     s.MaximumCompressedMessageSize = Number("MaximumCompressedMessageSize", s.MaximumCompressedMessageSize);
     s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
+    s.MaximumDecompressedFileBytes = Number("MaximumDecompressedFileBytes", s.MaximumDecompressedFileBytes);
     s.MaximumMessageSize = Number("MaximumMessageSize", s.MaximumMessageSize);
     s.MaximumMessageGroupBytes = Number("MaximumMessageGroupBytes", s.MaximumMessageGroupBytes);
     s.IgnoreSequenceNumbers = Flag("IgnoreSequenceNumbers", s.IgnoreSequenceNumbers);

@@ -64,6 +64,10 @@ public:
     // On by default: an archive's decompressed size is what bounds the memory one
     // report file can take.
     bool CheckCompressedMessageSize = true;
+    // The decompressed bytes of all archives of one report file together,
+    // every nesting level counted: what bounds the time one file can take
+    // however its archives are nested. 0: no limit.
+    std::uint32_t MaximumDecompressedFileBytes = 67108864;
     // The longest one Results Message may be, and the message bytes after
     // which a pass takes no further file (as at MaximumMessageGroupSize);
     // with the archive limit they bound what one pass holds in memory. 0: no
@@ -74,7 +78,9 @@ public:
     bool ResetStalePatchelResults = true;
     bool KeepStatistics = true;
     std::uint32_t SequenceUpdatePeriodMinutes = 60;
-    std::uint32_t MaxMessageDepth = 15;
+    // Archives nested in a report file at most: an agent's own archive and
+    // one for each of three tiers of relays that forwarded it.
+    std::uint32_t MaxMessageDepth = 4;
     // Connections a pass writes over at once, its rows split by computer (1
     // to 16): the database spreads the work over as many backends.
     std::uint32_t FillConnections = 4;

@@ -44,7 +44,8 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_TRUE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.KeepStatistics);
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
-    EXPECT_EQ(s.MaxMessageDepth, 15u);
+    EXPECT_EQ(s.MaxMessageDepth, 4u);
+    EXPECT_EQ(s.MaximumDecompressedFileBytes, 67108864u);
     EXPECT_EQ(s.FillConnections, 4u);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 30000000);
     EXPECT_EQ(ReportIngestSettings::GetNumBadDocumentsToStore(), 50u);
@@ -73,7 +74,7 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     EXPECT_FALSE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.IgnoreSequenceNumbers);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 4294967295LL * 1000000);
-    EXPECT_EQ(s.MaxMessageDepth, 15u);
+    EXPECT_EQ(s.MaxMessageDepth, 4u);
     EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
     EXPECT_EQ(s.ReplicationSSLMode, "verify-full");
     EXPECT_EQ(s.ReplicationPasswordFile, "/etc/vantrel/replication.pgpass");
