@@ -17,6 +17,7 @@
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Replication/Replicate.h"
+#include "ReportIngest/Service/DatabaseWaits.h"
 #include "ReportIngest/Service/MaintenanceStatements.h"
 #include "ReportIngest/Service/ReportIngestInterruptor.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr std::int64_t kRereadMicroseconds = 10 * std::int64_t{1000000};
 constexpr std::uint32_t kIdleWaitMilliseconds = 10000;
+// After a pass that waited too long for the database, before the next.
+constexpr std::uint32_t kRetryPauseMilliseconds = 1000;
 
 struct ProcessWideMarks {
     std::mutex mutex;
@@ -140,6 +143,18 @@ void RunConnected(const FillServiceLinks& links) {
         copySessionPointers.push_back(copySessions.back().get());
     }
     CheckDatabaseVersion(connection);
+    // Every wait of the run for a lock ends in time, every statement of a
+    // pass too, and a stop cancels what the connections wait for.
+    LimitLockWaits(connection, settings.DatabaseLockTimeoutSeconds);
+    LimitLockWaits(replicationProgress.GetODBCHandle(), settings.DatabaseLockTimeoutSeconds);
+    std::vector<int> backends = {BackendProcessID(connection), BackendProcessID(replicationProgress.GetODBCHandle())};
+    for (PostgreSQLSession* session : copySessionPointers) {
+        LimitLockWaits(*session, settings.DatabaseLockTimeoutSeconds);
+        LimitStatementTime(*session, settings.PassStatementTimeoutSeconds);
+        backends.push_back(BackendProcessID(*session));
+    }
+    const StopCancelsDatabaseWaits stopCancels(SessionKeywordsBeside(connection, connectionSettings),
+                                               std::move(backends), *links.stopEvent);
 
     Instant lastReread = GetCurrentInstant();
     DirectoryChangeNotification change = OpenDirectoryChangeNotification(
@@ -182,8 +197,23 @@ void RunConnected(const FillServiceLinks& links) {
         {
             FillPass pass(std::move(context));
             try {
+                const PassStatementTimeLimit timeLimit(connection, settings.PassStatementTimeoutSeconds);
                 pass.Run();
             } catch (...) {
+                if (links.stopFlag->load()) {
+                    // A stop cancelled what the pass waited for; it rolled back.
+                    LogStream("debug") << "The fill pass was stopped: " << DescribeCurrentException();
+                    break;
+                }
+                if (IsDatabaseWaitCutOff()) {
+                    // Rolled back, its files untouched: the next pass takes
+                    // them again once whoever held the pass up lets go.
+                    LogStream("critical") << "A fill pass waited too long for the database and was rolled back; "
+                                             "trying again: "
+                                          << DescribeCurrentException();
+                    links.stopEvent->WaitMilliseconds(kRetryPauseMilliseconds);
+                    continue;
+                }
                 if (pass.FailedOnContent() && isolatedLeft == 0) {
                     // The next passes take the files of this one singly.
                     SetIsolatedPassesLeft(pass.GetTakenFileCount());

@@ -11,6 +11,10 @@
 // file name in the buffer directory or a stop ends at once. The wait is
 // skipped when files keep coming: the pass stopped at its batch limit, or a
 // new file interrupted the work between passes (ReportIngestInterruptor).
+// Every wait of the run for a lock, and every statement of a pass, ends at
+// its time-out (DatabaseWaits.h); a pass cut off so rolls back and is tried
+// again a second later on the same connections, and a stop cancels what the
+// connections wait for, the pass rolling back and the run ending.
 
 #include <atomic>
 #include <cstdint>

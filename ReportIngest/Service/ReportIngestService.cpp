@@ -1,8 +1,14 @@
 #include "ReportIngest/Service/ReportIngestService.h"
 
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Platform/ServiceControl/DebuggerPresence.h"
+#include "ReportIngest/Buffer/BufferDirectoryLock.h"
 #include "ReportIngest/ClientRequests/ClientRequests.h"
 #include "ReportIngest/Service/FillCycle.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -34,6 +40,30 @@ ReportIngestService::ReportIngestService(const ReportIngestSettings& settings)
     : CNTService(kReportIngestServiceName, kReportIngestDisplayName), settings_(settings) {}
 
 ReportIngestService::~ReportIngestService() = default;
+
+int ReportIngestService::RunInConsole() {
+    return RunHoldingBufferDirectory([this] { return CNTService::RunInConsole(); });
+}
+
+int ReportIngestService::RunDispatcher() {
+    return RunHoldingBufferDirectory([this] { return CNTService::RunDispatcher(); });
+}
+
+int ReportIngestService::RunHoldingBufferDirectory(const std::function<int()>& run) {
+    std::optional<BufferDirectoryLock> lock;
+    try {
+        lock.emplace(settings_.GetBufferDir());
+    } catch (...) {
+        // Another service on the directory, or a directory that cannot be
+        // made or opened: the sentence names it.
+        const std::string text = DescribeCurrentException();
+        std::cerr << GetDisplayName() << ": " << text << "\n";
+        LogStream("critical") << text;
+        AddToEventLog(text);
+        return 1;
+    }
+    return run();
+}
 
 void ReportIngestService::Run() {
     ReportStatus(SERVICE_RUNNING, 3000, 0);
@@ -93,7 +123,9 @@ void ReportIngestService::RunMainLoop() {
         } catch (const DatabaseConnectionError&) {
             LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
         } catch (...) {
-            LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+            // A stop cancels whatever the run waited for in the database.
+            LogStream(stopFlag_.load() ? "debug" : "critical")
+                << "Unexpected exception: " << DescribeCurrentException();
         }
         stopEvent_.WaitMilliseconds(reconnectDelay_);
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,13 @@ public:
     explicit ReportIngestService(const ReportIngestSettings& settings);
     ~ReportIngestService() override;
 
+    // Both take the buffer directory's lock first (BufferDirectoryLock.h)
+    // and hold it until the service has ended; when another process holds
+    // it, or the directory cannot be made or opened, they say so (standard
+    // error, the log, the system log) and return 1 without starting.
+    int RunInConsole() override;
+    int RunDispatcher() override;
+
     // Reports running, then runs the main loop; an exception that escapes it
     // is logged as "Unexpected exception: " and ends the service.
     void Run() override;
@@ -42,6 +50,8 @@ public:
 
 private:
     void RequestStop();
+    // Runs the host while the buffer directory's lock is held (see above).
+    int RunHoldingBufferDirectory(const std::function<int()>& run);
 
     const ReportIngestSettings& settings_;
     std::atomic<bool> stopFlag_{false};

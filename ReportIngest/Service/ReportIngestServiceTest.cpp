@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTransaction.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
@@ -138,6 +141,106 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
                                    "the limit of 67108864 bytes for one file, all nesting levels counted."),
               std::string::npos)
         << Log();
+}
+
+// One service per buffer directory: a second one started on the same
+// directory says so, naming it, and ends with status 1; the first goes on.
+TEST_F(ReportIngestServiceTest, SecondServiceOnTheSameBufferDirectoryIsRefused) {
+    service_test::ChildProcess first(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; })) << Log();
+
+    service_test::ChildProcess second(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    const int status = second.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << second.Output();
+    const std::string sentence = "Another filling service is already working on the buffer directory " + buffer_ +
+                                 "; only one may run on a buffer directory, so this one stops.";
+    EXPECT_NE(second.Output().find(sentence), std::string::npos) << second.Output();
+    EXPECT_NE(Log().find(sentence), std::string::npos) << Log();
+
+    ReportGeneratorOptions options;
+    options.ComputerCount = 10;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 10);
+    StopService(first);
+}
+
+// Holds COMPUTERS locked against writers from a connection of its own,
+// until released (rolled back).
+class ComputersTableLock {
+public:
+    explicit ComputersTableLock(const TestDatabaseRole& role) : connection_(role.Connect()) {
+        transaction_ = std::make_unique<ODBCTransaction>(connection_->GetODBCHandle());
+        ExecuteSQLStatement(connection_->GetODBCHandle(), "LOCK TABLE COMPUTERS IN EXCLUSIVE MODE");
+    }
+    void Release() { transaction_.reset(); }
+
+private:
+    std::unique_ptr<DatabaseConnection> connection_;
+    std::unique_ptr<ODBCTransaction> transaction_;
+};
+
+// A pass that waits for a lock longer than DatabaseLockTimeoutSeconds rolls
+// back, leaves its files, and is tried again until the lock is let go.
+TEST_F(ReportIngestServiceTest, PassHeldUpByALockTimesOutAndIsTriedAgain) {
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DatabaseLockTimeoutSeconds", 1));
+    ComputersTableLock lock(*role_);
+    ReportGeneratorOptions options;
+    options.ComputerCount = 30;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log().find("A fill pass waited too long for the database and was rolled back; trying again: ") !=
+               std::string::npos;
+    })) << Log();
+    EXPECT_EQ(BufferFiles(), 30u);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 0);
+
+    lock.Release();
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 1"), 30);
+    StopService(service);
+}
+
+// SIGTERM while a pass waits for a lock (whose time-out is far away) cancels
+// the wait: the service ends within seconds, its files left for the next
+// start.
+TEST_F(ReportIngestServiceTest, StopWhileAPassWaitsForALockEndsTheServicePromptly) {
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DatabaseLockTimeoutSeconds", 3600));
+    ComputersTableLock lock(*role_);
+    ReportGeneratorOptions options;
+    options.ComputerCount = 30;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountNow(
+                   "select count(*) from pg_stat_activity where datname = current_database() and "
+                   "wait_event_type = 'Lock'") > 0;
+    })) << Log();
+    const auto signalled = std::chrono::steady_clock::now();
+    service.Signal(SIGTERM);
+    // A service that does not end is killed after a minute, and fails.
+    std::promise<void> ended;
+    std::thread watchdog([&service, waited = ended.get_future()] {
+        if (waited.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) service.Signal(SIGKILL);
+    });
+    const int status = service.Finish();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ended.set_value();
+    watchdog.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output();
+    EXPECT_LT(took, std::chrono::seconds(30));
+    RecordProperty("StopMilliseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_NE(Log().find("The fill pass was stopped: "), std::string::npos) << Log();
+    lock.Release();
+    EXPECT_EQ(BufferFiles(), 30u);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 0);
 }
 
 TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServiceCatchesUp) {

@@ -44,6 +44,8 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.KeepStatistics = Flag("KeepStatistics", s.KeepStatistics);
     s.SequenceUpdatePeriodMinutes = Number("SequenceUpdatePeriodMinutes", s.SequenceUpdatePeriodMinutes);
     s.MaxMessageDepth = Number("MaxMessageDepth", s.MaxMessageDepth);
+    s.DatabaseLockTimeoutSeconds = Number("DatabaseLockTimeoutSeconds", s.DatabaseLockTimeoutSeconds);
+    s.PassStatementTimeoutSeconds = Number("PassStatementTimeoutSeconds", s.PassStatementTimeoutSeconds);
     s.FillConnections = std::clamp<std::uint32_t>(Number("FillConnections", s.FillConnections), 1, 16);
     // Seconds as microseconds in 64 bits: the largest 32-bit value fits whole.
     s.UnInterruptableReplicationMicroseconds =

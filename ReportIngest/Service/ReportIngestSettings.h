@@ -81,6 +81,14 @@ public:
     // Archives nested in a report file at most: an agent's own archive and
     // one for each of three tiers of relays that forwarded it.
     std::uint32_t MaxMessageDepth = 4;
+    // How long a statement of the connected run may wait for a lock
+    // (PostgreSQL's lock_timeout on every connection), and how long one
+    // statement of a fill pass may run (statement_timeout, while the pass
+    // runs); 0: no limit. A pass that runs into either rolls back and is
+    // tried again: two writers that wait for each other through their
+    // clients, which the database cannot see as a deadlock, come apart.
+    std::uint32_t DatabaseLockTimeoutSeconds = 30;
+    std::uint32_t PassStatementTimeoutSeconds = 600;
     // Connections a pass writes over at once, its rows split by computer (1
     // to 16): the database spreads the work over as many backends.
     std::uint32_t FillConnections = 4;

@@ -46,6 +46,8 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
     EXPECT_EQ(s.MaxMessageDepth, 4u);
     EXPECT_EQ(s.MaximumDecompressedFileBytes, 67108864u);
+    EXPECT_EQ(s.DatabaseLockTimeoutSeconds, 30u);
+    EXPECT_EQ(s.PassStatementTimeoutSeconds, 600u);
     EXPECT_EQ(s.FillConnections, 4u);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 30000000);
     EXPECT_EQ(ReportIngestSettings::GetNumBadDocumentsToStore(), 50u);

@@ -140,6 +140,10 @@ void PostgreSQLSession::CopyIn(const std::string& copyStatement, std::string_vie
 }
 
 std::unique_ptr<PostgreSQLSession> OpenSessionBeside(SQLHDBC connection, const DatabaseConnectionSettings& settings) {
+    return std::make_unique<PostgreSQLSession>(SessionKeywordsBeside(connection, settings));
+}
+
+PostgreSQLSession::Keywords SessionKeywordsBeside(SQLHDBC connection, const DatabaseConnectionSettings& settings) {
     ODBCStatement statement(connection);
     statement.ExecuteDirect(
         "SELECT current_database(), session_user, coalesce(host(inet_server_addr()), ''), "
@@ -173,7 +177,7 @@ std::unique_ptr<PostgreSQLSession> OpenSessionBeside(SQLHDBC connection, const D
     if (!settings.PasswordFile.empty()) keywords.emplace_back("passfile", settings.PasswordFile);
     if (!settings.SSLMode.empty()) keywords.emplace_back("sslmode", settings.SSLMode);
     if (!settings.APP.empty()) keywords.emplace_back("application_name", settings.APP);
-    return std::make_unique<PostgreSQLSession>(keywords);
+    return keywords;
 }
 
 PostgreSQLTransaction::PostgreSQLTransaction(PostgreSQLSession& session) : session_(session) {

@@ -68,6 +68,9 @@ private:
 // for the driver form, else the driver's server name, else the address the
 // server answered on (over a local socket, libpq's default).
 std::unique_ptr<PostgreSQLSession> OpenSessionBeside(SQLHDBC connection, const DatabaseConnectionSettings& settings);
+// The keywords OpenSessionBeside connects with, for a session opened later
+// (from another thread, while the ODBC connection is busy).
+PostgreSQLSession::Keywords SessionKeywordsBeside(SQLHDBC connection, const DatabaseConnectionSettings& settings);
 
 // BEGIN on construction; Commit sends COMMIT and raises when the server did
 // not commit (a transaction aborted by a failed statement ends in ROLLBACK);

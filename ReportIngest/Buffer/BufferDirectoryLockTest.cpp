@@ -1,0 +1,33 @@
+#include "ReportIngest/Buffer/BufferDirectoryLock.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "Sharewell/Files/TestFolder.h"
+
+namespace {
+
+using BufferDirectoryLockTest = TestFolder;
+
+// A second lock on a directory is refused while the first is held (the lock
+// is the open directory's, so a second one in the same process conflicts as
+// one in another process does), named by its path; a missing directory is
+// made; the lock leaves nothing in the directory and goes with its holder.
+TEST_F(BufferDirectoryLockTest, OneHolderAtATimeAndNothingLeftInTheDirectory) {
+    std::optional<BufferDirectoryLock> first(std::in_place, Location("buffer"));
+    EXPECT_TRUE(Exists("buffer"));
+    try {
+        BufferDirectoryLock second(Location("buffer"));
+        ADD_FAILURE() << "a second lock was taken";
+    } catch (const BufferDirectoryInUse& error) {
+        EXPECT_EQ(std::string(error.what()), "Another filling service is already working on the buffer directory " +
+                                                 Path("buffer") +
+                                                 "; only one may run on a buffer directory, so this one stops.");
+    }
+    EXPECT_EQ(EntryCount("buffer"), 0u);
+    first.reset();
+    EXPECT_NO_THROW(BufferDirectoryLock again(Location("buffer")));
+}
+
+}  // namespace
