@@ -1,5 +1,11 @@
 #include "RootServer/Server/RootServerProcessObjects.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Log/StatusUpdaterLogWriter.h"
+
 namespace {
 
 RootServerSubsystems InstalledSubsystems() {
@@ -11,7 +17,9 @@ RootServerSubsystems InstalledSubsystems() {
 }  // namespace
 
 RootServerProcessObjects::RootServerProcessObjects()
-    : subsystems_(InstalledSubsystems()),
+    : relayStatusUpdater_(static_cast<const char*>(nullptr), 0),
+      criticalLog_(std::make_unique<StatusUpdaterLogWriter>(relayStatusUpdater_, std::vector<std::string>{"critical"})),
+      subsystems_(InstalledSubsystems()),
       gatherMirrorNew_(subsystems_),
       gatherMirror_(subsystems_),
       mirrorRequest_(subsystems_),
@@ -20,7 +28,6 @@ RootServerProcessObjects::RootServerProcessObjects()
       clientRegister_(subsystems_),
       postFile_(subsystems_),
       postResults_(MakePostResultsPlugIn()),
-      relayServerConfiguration_("VNTRelay"),
-      relayStatusUpdater_(static_cast<const char*>(nullptr), 0) {}
+      relayServerConfiguration_("VNTRelay") {}
 
 RootServerProcessObjects::~RootServerProcessObjects() = default;

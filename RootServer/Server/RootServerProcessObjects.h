@@ -4,7 +4,9 @@
 // socket layer's set-up, the subsystems behind the plug-ins (installed by
 // InstallRootServerSubsystems), the eight plug-ins (each registers itself),
 // the relay's HTTP server configuration (its settings are read now, once per
-// process) and the status updater of the main loop.
+// process) and the status updater of the main loop, whose log also takes the
+// lines of the "critical" log (failures the libraries survive) from before
+// the subsystems start until after they end.
 
 #include <array>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/WSAStartupSingleton.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
 
 class RootServerProcessObjects {
 public:
@@ -38,6 +41,8 @@ public:
 
 private:
     WSAStartupSingleton socketLayer_;
+    LogFileStatusUpdater relayStatusUpdater_;
+    LogWriterRegistration criticalLog_;
     // Declared before the plug-ins: they hold it and are destroyed first.
     RootServerSubsystems subsystems_;
     VNTGatherMirrorNewPlugIn gatherMirrorNew_;
@@ -49,7 +54,6 @@ private:
     PostFilePlugIn postFile_;
     std::unique_ptr<HTTPPlugIn> postResults_;
     HTTPServerConfiguration relayServerConfiguration_;
-    LogFileStatusUpdater relayStatusUpdater_;
     std::array<unsigned char, 64> serverContext_{};
 };
 
