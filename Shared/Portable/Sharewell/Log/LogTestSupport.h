@@ -1,14 +1,18 @@
 #pragma once
-// Helpers of the log tests: a writer that captures lines in memory.
+// Helpers of the log tests and of the tests of code that logs: a writer that
+// captures lines in memory, and LogCapture, which captures named logs.
 
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogWriter.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
 
 // Lines captured by a CapturingLogWriter; outlives the writer.
 struct CapturedLines {
@@ -46,4 +50,31 @@ public:
 private:
     CapturedLines& record_;
     const std::set<std::string> logs_;
+};
+
+// Captures the lines of the named logs for as long as it lives, for tests
+// of the code that logs them:
+//
+//     LogCapture critical({"critical"});
+//     ...
+//     EXPECT_TRUE(critical.HasLineStartingWith("Could not delete "));
+class LogCapture {
+public:
+    explicit LogCapture(std::initializer_list<std::string> logs)
+        : registration_(std::make_unique<CapturingLogWriter>(record_, logs)) {}
+
+    // Every line logged so far, queued ones included.
+    std::vector<std::string> Lines() {
+        LogManager::Instance().Flush();
+        return record_.Lines();
+    }
+    bool HasLineStartingWith(const std::string& start) {
+        for (const std::string& line : Lines())
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    }
+
+private:
+    CapturedLines record_;  // outlives the writer, which the registration deletes
+    LogWriterRegistration registration_;
 };
