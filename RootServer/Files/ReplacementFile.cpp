@@ -10,6 +10,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/UniqueNames.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -34,10 +35,16 @@ ReplacementFile::~ReplacementFile() {
     if (committed_) return;
     try {
         file_.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not close the unfinished file " + temporary_.GetSystemPath());
+    }
     try {
         DeleteFileOrDirectoryIfPresent(temporary_);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not delete the unfinished file " + temporary_.GetSystemPath());
+    }
 }
 
 void ReplacementFile::Commit() {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/UndeletableFile.h"
 
 namespace {
 
@@ -40,4 +43,19 @@ TEST_F(ReplacementFileTest, AbandonedWritesLeaveNothingBehind) {
         FileWriter(file.GetFile(), 0).Write(ConstData("partial"));
     }
     EXPECT_EQ(EntriesIn(Path()), 0u);
+}
+
+TEST_F(ReplacementFileTest, AnAbandonedFileThatCannotBeDeletedIsLogged) {
+    LogCapture critical({"critical"});
+    std::string temporary;
+    {
+        std::optional<test_support::UndeletableFile> undeletable;  // outlives the file
+        ReplacementFile file(Location("never"));
+        temporary = file.GetTemporaryPath().GetSystemPath();
+        undeletable.emplace(temporary);
+        if (!undeletable->Holds()) GTEST_SKIP() << "no way to keep a file from being deleted here";
+    }
+    EXPECT_TRUE(critical.HasLineStartingWith("Could not delete the unfinished file " + temporary + ": "))
+        << testing::PrintToString(critical.Lines());
+    std::filesystem::remove(temporary);
 }

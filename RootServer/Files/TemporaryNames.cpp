@@ -6,6 +6,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/UniqueNames.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -68,8 +69,15 @@ OpenTemporaryFile::~OpenTemporaryFile() {
     done_ = true;
     try {
         file_.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not close the temporary file " + path_.GetSystemPath());
+    }
     try {
         DeleteExistingFile(path_);
-    } catch (...) {}
+    } catch (const FileNotFoundError&) {
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not delete the temporary file " + path_.GetSystemPath());
+    }
 }
