@@ -21,6 +21,8 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
@@ -85,7 +87,9 @@ void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
 void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
     try {
         request.SetReadTimeout(static_cast<std::int64_t>(settings_.GetTimeoutSeconds()) * 1000000);
-    } catch (...) {}
+    } catch (const HTTPPlugInAbortException&) {
+        // The connection is gone; the frame below meets the same abort.
+    }
     RunPlugInRequestFrame(request, "PostResults: ", PlugInFailureStyle::UnhandledException,
                           [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
                               // A length beyond 32 bits is held at the largest one, which the
@@ -190,7 +194,12 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
                 if (sent.empty() && batchSize == 1) {
                     try {
                         DeleteExistingFile(location);
-                    } catch (...) {}
+                    } catch (const FileNotFoundError&) {
+                    } catch (const FileIOError&) {
+                        static LogRateLimit limit;
+                        LogIgnoredFailure(limit,
+                                          "Could not delete the unreadable report file " + location.GetSystemPath());
+                    }
                 }
                 throw FileIOError();
             }
@@ -221,9 +230,14 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
     if (LeadingDecimal(value) != 1) throw PostToParentError();
     for (const FileLocation& location : sent) {
         if (IsStopRequested()) break;
+        // A report that stays is forwarded again with a later batch.
         try {
             DeleteExistingFile(location);
-        } catch (...) {}
+        } catch (const FileNotFoundError&) {
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not delete the forwarded report file " + location.GetSystemPath());
+        }
     }
 }
 

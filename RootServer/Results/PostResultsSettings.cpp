@@ -6,6 +6,8 @@
 
 #include "RootServer/Results/ResultsErrors.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -71,7 +73,11 @@ std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const {
     try {
         EnsureDirectoryExists(FileLocation(*path));
         return FileLocation(*path);
-    } catch (...) {
+    } catch (const FileIOError&) {
+        // Read once per post: the copies are a convenience and go missing
+        // without failing a post.
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not create the carbon copy folder " + *path);
         return std::nullopt;
     }
 }

@@ -3,19 +3,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 ReportFileSink::ReportFileSink(FileLocation location, bool syncAtEnd)
     : location_(std::move(location)), syncAtEnd_(syncAtEnd) {}
 
 ReportFileSink::~ReportFileSink() {
     if (!file_.IsOpen() || ended_) return;
+    // A post cut short: the unfinished file goes. Either step can fail once
+    // per post (a disk gone bad), hence the limits.
     try {
         file_.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not close the unfinished report file " + location_.GetSystemPath());
+    }
     try {
         DeleteExistingFile(location_);
-    } catch (...) {}
+    } catch (const FileNotFoundError&) {
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not delete the unfinished report file " + location_.GetSystemPath());
+    }
 }
 
 void ReportFileSink::Begin() {

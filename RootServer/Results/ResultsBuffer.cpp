@@ -16,6 +16,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -36,15 +37,23 @@ std::size_t RemoveUnfinishedReports(const FileLocation& directory) {
         try {
             DeleteExistingFile(location);
             ++removed;
-        } catch (const FileIOError&) {}
+        } catch (const FileNotFoundError&) {
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not delete the unfinished report file " + location.GetSystemPath());
+        }
     }
     return removed;
 }
 
+// A "_" file left by a delete that failed is removed at the next start.
 void DeleteQuietly(const FileLocation& location) noexcept {
     try {
         DeleteExistingFile(location);
-    } catch (...) {}
+    } catch (const FileNotFoundError&) {
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not delete the report file " + location.GetSystemPath());
+    }
 }
 
 // Whether a body is a compressed file, judged by its first chunk.
@@ -143,15 +152,22 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         try {
             copy = std::make_unique<ReportFileSink>(FileLocation::FileLocationJoin(*copies, name.c_str()), false);
             copy->Begin();
-        } catch (...) {
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit,
+                              "Could not create the carbon copy of report " + name + " in " + copies->GetSystemPath());
             copy.reset();
         }
     }
-    const auto endCopy = [&copy] {
+    const auto endCopy = [&copy, &copies, &name] {
         if (!copy) return;
         try {
             copy->End();
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit,
+                              "Could not close the carbon copy of report " + name + " in " + copies->GetSystemPath());
+        }
     };
 
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
@@ -178,7 +194,11 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         if (copy) {
             try {
                 copy->Receive(chunk);
-            } catch (...) {}
+            } catch (const FileIOError&) {
+                static LogRateLimit limit;
+                LogIgnoredFailure(
+                    limit, "Could not write the carbon copy of report " + name + " in " + copies->GetSystemPath());
+            }
         }
     }
     if (remaining > 0) {

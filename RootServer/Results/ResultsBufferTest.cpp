@@ -11,6 +11,8 @@
 
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsTestSupport.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/UndeletableFile.h"
 
 namespace {
 
@@ -296,8 +298,13 @@ TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothin
     std::ofstream(root.Path() + "/plainfile") << "x";
     SetPostResultsText("CarbonCopyPath", root.Path() + "/plainfile/copies");
     Start();
+    LogCapture critical({"critical"});
     EXPECT_EQ(Post("report").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(Files(), (FileMap{{Name(1), "report"}}));
+    // The failure is survived, not hidden.
+    EXPECT_TRUE(
+        critical.HasLineStartingWith("Could not create the carbon copy folder " + root.Path() + "/plainfile/copies: "))
+        << testing::PrintToString(critical.Lines());
 }
 
 TEST_F(RootServerResultsBufferTest, ShortBodyLeavesNothingAndUsesUpItsNumber) {
@@ -382,6 +389,22 @@ TEST_F(RootServerResultsBufferTest, RecordRenameFailureStoresTheBundleWhole) {
     const Reply reply = Post(bundle);
     EXPECT_EQ(reply.headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(Files(), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "squatter"}}));
+}
+
+TEST_F(RootServerResultsBufferTest, ABundleThatCannotBeDeletedAfterTheSplitIsLoggedAndFailsNothing) {
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    const std::string bundle = MakeBundle({"one", "two"});
+    const std::string bundlePath = bufferDirectory + "/_" + Name(1);
+    std::unique_ptr<test_support::UndeletableFile> undeletable;
+    buffer->SetBeforeRenameHook([&] { undeletable = std::make_unique<test_support::UndeletableFile>(bundlePath); });
+    LogCapture critical({"critical"});
+    EXPECT_EQ(Post(bundle).headers.at("x-vantrel-zazadivi-status"), "1");
+    if (!undeletable->Holds()) GTEST_SKIP() << "no way to keep a file from being deleted here";
+    undeletable.reset();
+    EXPECT_EQ(Files(), (FileMap{{"_" + Name(1), bundle}, {Name(2), "one"}, {Name(3), "two"}}));
+    EXPECT_TRUE(critical.HasLineStartingWith("Could not delete the report file " + bundlePath + ": "))
+        << testing::PrintToString(critical.Lines());
 }
 
 TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle) {
