@@ -19,6 +19,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
 namespace {
@@ -297,6 +298,9 @@ std::string FindCachedDownload(std::uint32_t actionID, int index) {
         }
     } catch (...) {
         // A failed search serves the requested path as it is.
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not search the download cache " + location + " for download " +
+                                     std::to_string(index) + " of action " + std::to_string(actionID));
     }
     return std::string();
 }

@@ -5,8 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/HTTPDate.h"
 
 HTTPPlugInReceiver::HTTPPlugInReceiver(HTTPPlugInInterface& request)
@@ -15,7 +17,10 @@ HTTPPlugInReceiver::HTTPPlugInReceiver(HTTPPlugInInterface& request)
 HTTPPlugInReceiver::~HTTPPlugInReceiver() {
     try {
         file_.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not close the reply file " + temporary_.GetLocation().GetSystemPath());
+    }
 }
 
 void HTTPPlugInReceiver::Begin() {

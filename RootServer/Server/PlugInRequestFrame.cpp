@@ -11,6 +11,8 @@
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {
@@ -43,7 +45,9 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
         } catch (const std::exception&) {
             standard = true;
             text = DescribeCurrentException();
-        } catch (...) {}
+        } catch (...) {
+            // No standard exception: each style answers its fixed text.
+        }
 
         switch (style) {
             case PlugInFailureStyle::UnhandledException: Reply(writer, kUnhandledException, 500); break;
@@ -86,7 +90,14 @@ void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, 
         }
         try {
             request.Finish();
-        } catch (...) {}
+        } catch (const HTTPPlugInAbortException&) {
+            // The client left before the reply ended; nobody waits for it.
+        } catch (...) {
+            static LogRateLimit limit;
+            std::string plugIn = logPrefix ? logPrefix : "";
+            while (!plugIn.empty() && (plugIn.back() == ' ' || plugIn.back() == ':')) plugIn.pop_back();
+            LogIgnoredFailure(limit, "Could not finish a request of the plug-in " + plugIn);
+        }
     }
 }
 
