@@ -15,6 +15,8 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -101,10 +103,15 @@ void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, c
     const std::string reply = "\r\nError: " + text + "\r\n";
     try {
         log.Log(reply);
-    } catch (...) {}
+    } catch (const HTTPPlugInAbortException&) {
+        // The client left; the reply below is not sent either.
+    }
     try {
         Reply(writer, reply);
-    } catch (...) {}
+    } catch (...) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not send the client register's error reply \"" + text + "\"");
+    }
 }
 
 void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientRegisterConfiguration& configuration,
@@ -138,9 +145,14 @@ void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientReg
     } catch (...) {
         try {
             log.Log("Unknown exception.");
-        } catch (...) {}
+        } catch (const HTTPPlugInAbortException&) {
+            // The client left; the reply below is not sent either.
+        }
         try {
             Reply(writer, "\r\nError: Unhandled Exception\r\n");
-        } catch (...) {}
+        } catch (...) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not send the client register's reply to an unknown exception");
+        }
     }
 }

@@ -12,9 +12,11 @@
 #include <system_error>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/ReadFileLines.h"
 
@@ -117,6 +119,8 @@ ClientRegistrationList::ClientRegistrationList(const ClientRegisterConfiguration
         try {
             replicationServers_.SetPathAndLoad(configuration_.GetReplicationServerListPath());
         } catch (...) {
+            LogIgnoredFailure("Could not load the replication server list " +
+                              configuration_.GetReplicationServerListPath());
             replicationServers_ = ReplicationServerList();
         }
     }
@@ -158,8 +162,10 @@ std::uint32_t ClientRegistrationList::GetThisServerID() { return ReadThisServerI
 void ClientRegistrationList::SetAside() {
     try {
         MoveFileReplacing(FileLocation(path_), FileLocation(GetInvalidListPath()));
-    } catch (...) {
+    } catch (const FileIOError&) {
         // The bad file stays where it is; the next write replaces it.
+        LogIgnoredFailure("Could not set the unreadable registration list " + path_ + " aside as " +
+                          GetInvalidListPath());
     }
 }
 
@@ -174,7 +180,9 @@ void ClientRegistrationList::LoadRecords(std::uint64_t& corruptLines) {
         // file is the newest complete list.
         try {
             MoveFileReplacing(FileLocation(temporaryPath_), FileLocation(path_));
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not restore the registration list " + path_ + " from " + temporaryPath_);
+        }
         if (!PathExists(path_)) throw ClientRegistrationListNotAvailable();
     }
     if (!PathExists(path_)) return;
@@ -526,6 +534,9 @@ void ClientRegistrationList::ReplicateFromServers(GetStopFunctor& stop, const Re
             ApplyReplicatedRecords(records);
         } catch (...) {
             // An unreachable server is tried again with the next pull.
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not pull registrations from the server " + server.serverName + ":" +
+                                         std::to_string(server.serverPort));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "RootServer/ClientRegister/PingTypes.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ BITSUDPSender::~BITSUDPSender() {
         Flush();
     } catch (...) {
         // The cycle that owned the sender has ended with its own failure.
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not send the last notification packets to port " + std::to_string(port_));
     }
 }
 

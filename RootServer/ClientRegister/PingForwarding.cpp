@@ -7,6 +7,7 @@
 #include "RootServer/ClientRegister/RegistrationRecord.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Pipeline/URLCodec.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLBuilder.h"
@@ -110,6 +111,8 @@ void ForwardPingRequest(const ClientRegisterConfiguration& configuration, const 
                 HandlerHttpGet(handler, settings, TimeInterval::Seconds(kForwardTimeoutSeconds));
             } catch (...) {
                 // A relay or server that cannot be reached misses this one.
+                static LogRateLimit limit;
+                LogIgnoredFailure(limit, "Could not forward a notification to " + url);
             }
             done();
         });

@@ -4,6 +4,7 @@
 
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/PingTypes.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ std::vector<PingBatchEntry> PingQueue::TakeBatch(std::uint32_t limit, const Ping
                 taken.push_back(PingBatchEntry{current->first, address, std::move(current->second)});
             } catch (...) {
                 // No address for this computer: its notifications are dropped.
+                static LogRateLimit missingAddress;
+                LogIgnoredFailure(missingAddress, "Could not find the address of computer " +
+                                                      std::to_string(current->first) + " to notify it");
             }
             current = pending_.erase(current);
         }
