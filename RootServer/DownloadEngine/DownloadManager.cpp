@@ -6,9 +6,11 @@
 #include "RootServer/Files/DirectoryTrees.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -127,7 +129,10 @@ void DownloadManager::CancelJob(std::uint64_t actionId, const std::string& subfo
     if (extraJob_ && extraJob_->GetActionId() == actionId) return extraJob_->Cancel();
     try {
         DeleteDirectoryTreeGuarded(JobDirectory(actionId, subfolder), deletionGuard_.c_str());
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not delete the folder of the cancelled download job " +
+                          JobDirectory(actionId, subfolder).GetSystemPath());
+    }
 }
 
 ServiceDownloadManager& ServiceDownloadManager::GetInstance() {
@@ -187,8 +192,9 @@ void ServiceDownloadManager::FileIntoCache(const JobThread& job, const FileLocat
                 FileWriter marker(Join(jobDirectory, "sha1_" + n + "_" + hash));
                 marker.Close();
                 DeleteFileOrDirectoryIfPresent(file);
-            } catch (...) {
+            } catch (const FileIOError&) {
                 // Without a marker the file is served from the job folder.
+                LogIgnoredFailure("Could not mark " + file.GetSystemPath() + " as cached");
                 FileItem kept;
                 if (!kept.Find(file)) CopyFileReplacing(cached, file);
             }

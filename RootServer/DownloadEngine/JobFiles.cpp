@@ -6,8 +6,10 @@
 
 #include "RootServer/Settings/ClientSettings.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Sharewell/Time/ZonedTime.h"
@@ -64,13 +66,18 @@ void RetryState::Save() {
         FileWritingPath file(RetryPath(jobDirectory_));
         file.WriteAt(0, ConstData(bytes, sizeof bytes));
         file.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        // Without it the job retries at once instead of after its delay.
+        LogIgnoredFailure("Could not save the retry state " + RetryPath(jobDirectory_).GetSystemPath());
+    }
 }
 
 void RetryState::Delete() {
     try {
         DeleteFileOrDirectoryIfPresent(RetryPath(jobDirectory_));
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not delete the retry state " + RetryPath(jobDirectory_).GetSystemPath());
+    }
 }
 
 bool RetryState::IsDue(std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes, std::uint32_t& delay) {
@@ -86,7 +93,10 @@ void WriteFailedFile(const FileLocation& jobDirectory, const std::string& text) 
         file.OpenAlways(FileLocation::FileLocationJoin(jobDirectory, "failed"));
         file.WriteAt(file.GetSize(), ConstData(text));
         file.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not write the failure of download job " + jobDirectory.GetSystemPath() + " (" + text +
+                          ")");
+    }
 }
 
 void JobDebugLog(const std::string& text) {
@@ -105,7 +115,10 @@ void JobDebugLog(const std::string& text) {
         file.OpenAlways(FileLocation(path));
         file.WriteAt(file.GetSize(), ConstData(line));
         file.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not write to the download job debug log");
+    }
 }
 
 std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory) {

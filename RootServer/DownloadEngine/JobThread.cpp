@@ -10,6 +10,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void JobThread::Start() {
             Run();
         } catch (...) {
             // The job ends without "0" or "failed"; it may start again.
+            LogIgnoredFailure("The download job " + jobDirectory_.GetSystemPath() + " stopped");
         }
         finished_ = true;
     });
@@ -153,7 +155,10 @@ void JobThread::Run() {
             handler_.CloseFiles();
             try {
                 DeleteDirectoryTreeGuarded(jobDirectory_, GetJobDeletionGuard().c_str());
-            } catch (...) {}
+            } catch (const FileIOError&) {
+                LogIgnoredFailure("Could not delete the folder of the cancelled download job " +
+                                  jobDirectory_.GetSystemPath());
+            }
         }
     };
     try {

@@ -7,8 +7,10 @@
 
 #include "RootServer/Settings/ClientSettings.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 
@@ -115,7 +117,10 @@ void TriggerIndexerAndWait(const std::function<bool()>& stop) {
         FileWritingPath file;
         file.Create(FileLocation(trigger));
         file.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        // The indexer runs on its own schedule then; the wait below still ends.
+        LogIgnoredFailure("Could not create the indexer trigger file " + trigger);
+    }
     for (std::uint64_t wait = 1; wait <= waitTime; wait *= 2) {
         FileItem item;
         if (!item.Find(FileLocation(trigger))) return;

@@ -8,8 +8,10 @@
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/Clock.h"
 
 namespace {
@@ -150,7 +152,10 @@ bool HttpRestartableHandler::PrepareTarget() {
         try {
             DeleteFileOrDirectoryIfPresent(hashPath_);
             DeleteFileOrDirectoryIfPresent(tmpPath_);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not delete the partial download " + tmpPath_.GetSystemPath() +
+                              " or its hash file");
+        }
         const std::uint64_t size = target.GetSize();
         WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
         return false;

@@ -10,8 +10,10 @@
 #include "RootServer/DownloadTransfer/StopCallbackTransfers.h"
 #include "RootServer/Files/TemporaryNames.h"
 #include "RootServer/UrlFetch/CurlTransfer.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -232,7 +234,10 @@ FetchResult& ForwardedFetch(FetchResult& result, const std::string& url, bool us
                                  body.GetSystemPath().c_str(), &adapter, &httpStatus, 0, progress, status, stopAdapter);
         try {
             DeleteFileOrDirectoryIfPresent(body);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not delete the temporary file " + body.GetSystemPath());
+        }
         if (adapter.ReceivedError())
             result.SetKind(23, adapter.GetErrorText());
         else
