@@ -3,9 +3,11 @@
 #include "RootServer/DownloadIndex/DownloadIndex.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -54,7 +56,10 @@ void WriteSlot(FileWritingPath* pending, std::size_t index, std::uint32_t value)
         const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                                static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
         pending->WriteAt(4ULL * index, ConstData(bytes, 4));
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        GatherLogCurrentException(limit, "Unable to write a size into " + pending->GetLocation().GetSystemPath());
+    }
 }
 
 }  // namespace
@@ -105,10 +110,15 @@ std::uint32_t LinkCachedFiles(FileWritingPath* pending, const FileLocation& acti
             if (!CheckHash(cacheFile)) {
                 try {
                     WriteCacheError(storeDirectory, cacheFile);
-                } catch (...) {}
+                } catch (const FileIOError&) {
+                    GatherLogCurrentException("Unable to record the damaged cache file " + cacheFile.GetSystemPath() +
+                                              " in " + storeDirectory);
+                }
                 try {
                     DeleteFileOrDirectoryIfPresent(cacheFile);
-                } catch (...) {}
+                } catch (const FileIOError&) {
+                    GatherLogCurrentException("Unable to delete the damaged cache file " + cacheFile.GetSystemPath());
+                }
                 found = false;
             } else if (record) {
                 const FileLocation marker = Join(actionDirectory, "sha1_" + std::to_string(i + 1) + "_" + hash);
@@ -122,7 +132,10 @@ std::uint32_t LinkCachedFiles(FileWritingPath* pending, const FileLocation& acti
                     try {
                         DeleteFileOrDirectoryIfPresent(Join(actionDirectory, std::to_string(i + 1)));
                         DeleteFileOrDirectoryIfPresent(marker);
-                    } catch (...) {}
+                    } catch (const FileIOError&) {
+                        GatherLogCurrentException("Unable to delete download " + std::to_string(i + 1) + " of " +
+                                                  actionDirectory.GetSystemPath() + " or its marker");
+                    }
                     found = false;
                 }
             }

@@ -14,6 +14,7 @@
 #include "RootServer/Server/RelaySettings.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Time/Clock.h"
 
@@ -102,7 +103,10 @@ void DownloadMirrorWork::ProcessInbox(const char* pattern, const char* failure, 
                 GatherLogCurrentException(failure);
                 try {
                     DeleteFileOrDirectoryIfPresent(file);
-                } catch (...) {}
+                } catch (const FileIOError&) {
+                    static LogRateLimit limit;
+                    GatherLogCurrentException(limit, "Unable to delete the inbox file " + file.GetSystemPath());
+                }
             }
         }
     } catch (...) {
@@ -166,6 +170,10 @@ void DownloadMirrorWork::CleanUpOldCacheFiles(const std::string& directory) {
         total -= files[i].size;
         try {
             DeleteFileOrDirectoryIfPresent(files[i].location);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            static LogRateLimit undeletable;
+            GatherLogCurrentException(undeletable,
+                                      "Unable to delete the cache file " + files[i].location.GetSystemPath());
+        }
     }
 }

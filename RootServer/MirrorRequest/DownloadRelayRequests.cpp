@@ -8,6 +8,7 @@
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 
@@ -145,7 +146,9 @@ void ProcessDownloadRelayRequest(const FileLocation& relayRequest, DownloadProce
     } catch (...) {
         try {
             if (pending.IsOpen()) pending.Close();
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            GatherLogCurrentException("Unable to close " + pending.GetLocation().GetSystemPath());
+        }
         GatherLogError("Unknown error processing request.");
         dropBoth();
         WriteActionFailure(actionDirectory, "Unknown error processing request.");

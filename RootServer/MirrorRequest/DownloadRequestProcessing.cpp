@@ -14,6 +14,7 @@
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -57,7 +58,10 @@ void WriteActionFailure(const FileLocation& actionDirectory, const std::string& 
         FileWriter failed(Join(actionDirectory, "failed"));
         failed.Write(ConstData(text));
         failed.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        GatherLogCurrentException("Unable to write the failure of " + actionDirectory.GetSystemPath() + " (" + text +
+                                  ")");
+    }
 }
 
 void ConfigureDownloadManager(DownloadManager& manager, const std::string& store) {
@@ -162,7 +166,10 @@ void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingC
     }
     try {
         EnsureDirectoryExists(actionDirectory);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        // The job below reports the same folder's failure to the agent.
+        GatherLogCurrentException("Unable to create the action folder " + actionDirectory.GetSystemPath());
+    }
     const std::uint32_t state = context.manager.GetJobState(id, "", delay, false);
     if (state == 0) {
         mayStart = false;

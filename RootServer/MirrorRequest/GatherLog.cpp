@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
 
 namespace {
@@ -48,8 +49,14 @@ void GatherLogCurrentException(const std::string& text) {
     std::string message = "non-std::exception";
     try {
         throw;
-    } catch (const std::exception& error) {
-        message = error.what();
-    } catch (...) {}
+    } catch (const std::exception&) {
+        message = DescribeIgnoredFailure();
+    } catch (...) {
+        // No standard exception: the text above says so.
+    }
     GatherLogError(text + " (" + message + ")");
+}
+
+void GatherLogCurrentException(LogRateLimit& limit, const std::string& text) {
+    if (const auto heldBack = limit.Admit()) GatherLogCurrentException(text + HeldBackNote(*heldBack));
 }

@@ -8,8 +8,14 @@
 
 #include <string>
 
+#include "Sharewell/Log/LogRateLimit.h"
+
 void GatherLogVerbose(const std::string& text);
 void GatherLogError(const std::string& text);
 // Inside a catch block: "ERROR: " + text + " (" + the exception's message
-// + ")", "non-std::exception" for one that is no standard exception.
+// + ")": for a file error its class, code and the system's text,
+// "non-std::exception" for one that is no standard exception.
 void GatherLogCurrentException(const std::string& text);
+// The same for a failure that can repeat once per file of a pass: at most
+// one line per interval of the limit, with the count held back.
+void GatherLogCurrentException(LogRateLimit& limit, const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "RootServer/MirrorRequest/GatherLog.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -19,11 +21,14 @@ inline bool Exists(const FileLocation& location) {
 }
 
 // Cleaning up after work that is over: a file that will not go is left for
-// the next pass rather than failing the work.
+// the next pass rather than failing the work, and said in the gather log.
 inline void DeleteQuietly(const FileLocation& location) {
     try {
         DeleteFileOrDirectoryIfPresent(location);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        GatherLogCurrentException(limit, "Unable to delete " + location.GetSystemPath());
+    }
 }
 
 }  // namespace mirror_files

@@ -10,11 +10,13 @@
 #include "RootServer/Files/TemporaryNames.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextUtilities.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -111,7 +113,9 @@ void HandleMirrorRequest(const MirrorCommandRequest& request) {
     } catch (...) {
         try {
             DeleteFileOrDirectoryIfPresent(temporary);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            GatherLogCurrentException("Unable to delete the unfinished file " + temporary.GetSystemPath());
+        }
         throw;
     }
     WriteMirrorRequestReply("VNTMirrorRequest request success", 200, request.writer, 3);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Pipeline/DataTee.h"
 #include "Sharewell/Pipeline/LineMaker.h"
@@ -86,7 +87,11 @@ void DownloadStatusReportCache::Build() { BuildLocked(false); }
 void DownloadStatusReportCache::Rebuild() {
     try {
         BuildLocked(false);
-    } catch (...) {}
+    } catch (...) {
+        // The report built before stays; waiters must be released either way.
+        static LogRateLimit limit;
+        GatherLogCurrentException(limit, "Unable to rebuild the download status report");
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     rebuilding_ = false;
     rebuilt_.notify_all();
