@@ -13,6 +13,7 @@
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Gather/UpstreamFetch.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
@@ -20,6 +21,7 @@
 #include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
@@ -125,10 +127,14 @@ bool FetchAllDiffs(SiteGatherJob& job, const FileLocation& allDiffs) {
         UnpackBundle(allDiffs, folder);
         StoreCompressedCopies(folder, job.versionDirectory);
         stored = true;
-    } catch (...) {}
+    } catch (...) {
+        GatherLogCurrentException("Unable to unpack the differences " + allDiffs.GetSystemPath());
+    }
     try {
         DeleteDirectoryTree(folder);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        GatherLogCurrentException("Unable to delete the unpacking folder " + folder.GetSystemPath());
+    }
     return stored;
 }
 
@@ -177,11 +183,15 @@ void PackDiffSites(SiteGatherJob& job, const FileLocation& allDiffs) {
     } catch (...) {
         try {
             DeleteFileOrDirectoryIfPresent(allDiffs);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            GatherLogCurrentException("Unable to delete the unfinished differences " + allDiffs.GetSystemPath());
+        }
     }
     try {
         DeleteDirectoryTree(folder);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        GatherLogCurrentException("Unable to delete the folder " + folder.GetSystemPath());
+    }
 }
 
 void CollectSingleDiffs(SiteGatherJob& job) {

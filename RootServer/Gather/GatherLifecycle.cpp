@@ -13,7 +13,9 @@
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Gather/VersionDirectories.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Time/Clock.h"
 #include "Tools/ClientNotifier/ClientNotifier.h"
@@ -356,7 +358,9 @@ void GatherState::CopyGatheredSiteVersion(std::uint32_t targetID, std::uint32_t 
     std::string committed;
     try {
         committed = GetCurrentLocation(targetID);
-    } catch (...) {}
+    } catch (const ExceptionPL&) {
+        // A site not yet in the state (logged there) has no version to start from.
+    }
     const std::string source = GetSiteState(sourceID).committedLocation;
     MirrorDirectoryLockToken token;
     FileLocation directory;

@@ -12,8 +12,10 @@
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/UpstreamFetch.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -44,7 +46,10 @@ std::vector<FileLocation> InboxFiles(const FileLocation& inbox, const char* patt
 void DeleteQuietly(const FileLocation& file) {
     try {
         DeleteFileOrDirectoryIfPresent(file);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        GatherLogCurrentException(limit, "Unable to delete the inbox file " + file.GetSystemPath());
+    }
 }
 
 bool TestURLReachable(const std::string& url) {
@@ -116,7 +121,11 @@ void GatherService::Run() {
         if (work) {
             try {
                 work->ApplySettings();
-            } catch (...) {}
+            } catch (...) {
+                // The settings before stay in force.
+                static LogRateLimit limit;
+                GatherLogCurrentException(limit, "Unable to apply the download settings.");
+            }
         }
         StartGather();
         ProcessArchives(inbox);
@@ -270,7 +279,9 @@ void TriggerIndexerAndWait() {
     try {
         FileWriter file(trigger);
         file.Close();
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        GatherLogCurrentException("Unable to create the indexer trigger file " + trigger.GetSystemPath());
+    }
     for (std::uint64_t wait = 1; FileItem().Find(trigger) && GetIndexerWaitTime() >= wait; wait *= 2)
         GatherServiceControl::Wait(static_cast<std::uint32_t>(wait * 1000));
 }

@@ -11,6 +11,7 @@
 #include "RootServer/Gather/MastheadLookup.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
@@ -56,6 +57,7 @@ GatherState::GatherState() {
     } catch (...) {
         // A revocation file that cannot be read leaves the store as it is;
         // its lists are not lost, only not loaded.
+        GatherLogCurrentException("Unable to load the certificate revocation lists.");
     }
     const FileLocation inbox = GetGatherInboxLocation();
     MakeFolder(inbox);
@@ -69,7 +71,9 @@ GatherState::~GatherState() {
             Lock hold(lock_);
             if (!Save()) GatherLogError("Unable to write GatherState to disk in GatherState destructor!");
         }
-    } catch (...) {}
+    } catch (...) {
+        GatherLogCurrentException("Unable to write GatherState to disk in GatherState destructor!");
+    }
 }
 
 GatherState& GatherState::The() {
@@ -96,7 +100,10 @@ void GatherState::Initialize() {
 void GatherState::SaveRevocationStore() {
     try {
         if (revocationStore_) revocationStore_->Save();
-    } catch (...) {}
+    } catch (...) {
+        // The lists in memory stay in force; the next save writes them.
+        GatherLogCurrentException("Unable to save the certificate revocation lists.");
+    }
 }
 
 // ---- Records ----

@@ -7,6 +7,7 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/SiteURLForms.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
@@ -88,6 +89,8 @@ MastheadItem FindMastheadForURL(const std::string& url) {
             CheckMastheadSignerNamesSite(*found);
             return *found;
         }
-    } catch (...) {}
+    } catch (...) {
+        GatherLogCurrentException("Unable to use the masthead for " + url);
+    }
     throw NoMastheadMatchesURL();
 }

@@ -6,6 +6,7 @@
 
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/SiteURLForms.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Threads/ThreadStarter.h"
@@ -78,6 +79,8 @@ void StartNotificationJob(const LocalClientNotification& notification) {
                 SendLocalClientNotification(notification);
             } catch (...) {
                 // A failed send is lost; nobody waits for its outcome.
+                static LogRateLimit limit;
+                GatherLogCurrentException(limit, "Unable to notify the local clients of a new site version.");
             }
             ended();
         });

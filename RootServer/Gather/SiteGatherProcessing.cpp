@@ -13,6 +13,7 @@
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -41,6 +42,8 @@ std::uint32_t GetDeploymentSiteID() {
         }
     } catch (...) {
         // Tried again on the next call.
+        static LogRateLimit limit;
+        GatherLogCurrentException(limit, "Unable to read the action site masthead.");
     }
     return 0;
 }
@@ -62,7 +65,9 @@ GatherCommitGuard::~GatherCommitGuard() {
     try {
         gatherState.FailedSiteGather(siteID, requestedVersion,
                                      "ProcessSiteGatherRequest exited without committing its state!");
-    } catch (...) {}
+    } catch (...) {
+        GatherLogCurrentException("Unable to record the failed gather of site " + std::to_string(siteID));
+    }
 }
 
 SiteGatherJob::SiteGatherJob(GatherState& state, const SiteGatherRequest& gatherRequest)

@@ -2,8 +2,10 @@
 
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherFiles.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/Server/GatherReplyTemplates.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/WholeFiles.h"
@@ -173,7 +175,10 @@ void SiteIdMap::ImportLegacyLocked() {
     if (SaveLocked()) {
         try {
             DeleteFileOrDirectoryIfPresent(legacyMapFilePath_);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            GatherLogCurrentException("Unable to delete the converted site id map " +
+                                      legacyMapFilePath_.GetSystemPath());
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/URL/URLInfo.h"
@@ -98,7 +100,10 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
     const std::string url = requestURL + (info.HasQuery() ? "&" : "?") + MakeCacheBusterQuery();
     try {
         DeleteFileOrDirectoryIfPresent(destination);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        // The fetch below writes over it or fails with its own error.
+        GatherLogCurrentException("Unable to delete the old directory listing " + destination.GetSystemPath());
+    }
     DirectoryListingFetch fetch;
     const std::uint64_t limit = static_cast<std::uint64_t>(GetListingLimitMB()) << 20;
     fetch.result = Transfer(url, destination, handler, limit);

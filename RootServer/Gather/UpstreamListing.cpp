@@ -13,8 +13,10 @@
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Gather/UpstreamFetch.h"
 #include "RootServer/ManyVersionFiles/ManyVersionFileSets.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
@@ -154,7 +156,9 @@ bool CheckActionSiteEpoch(const SiteGatherJob& job) {
     bool kindWithEpoch = false;
     try {
         kindWithEpoch = IsHASiteURL(job.siteURL) || IsMergedSiteURL(job.siteURL);
-    } catch (...) {}
+    } catch (...) {
+        // A URL without a site tag is of neither kind.
+    }
     if (!kindWithEpoch || !hasTime) return true;
     if (IsOwnHASite(job.siteURL)) return true;
     if (job.requestEpoch == ZonedTime()) return true;
@@ -227,7 +231,9 @@ void PrepareForNewSiteVersion(SiteGatherJob& job, MirrorDirectoryLockToken& toke
     std::string committed;
     try {
         committed = job.gatherState.GetCurrentLocation(job.siteID);
-    } catch (...) {}
+    } catch (const ExceptionPL&) {
+        // A site not yet in the state (logged there) has no version to start from.
+    }
     try {
         PrepareSiteVersionDirectory(job.versionDirectory, job.contentLocation, job.siteID, job.newVersion,
                                     IsHASiteURL(job.siteURL) ? nullptr : &job.newManyVersion, token, committed);

@@ -6,6 +6,7 @@
 
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/SiteDiffs/ArchivedVersions.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyDirList.h"
@@ -13,6 +14,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Trust/STDFileList.h"
@@ -152,23 +154,33 @@ void PruneManyDirLists(const FileLocation& contentLocation, std::uint32_t siteID
                                    [&key](const std::string& name) { return name.find(key) != std::string::npos; }),
                     names.end());
             } else {
+                const FileLocation old =
+                    ManyMirrorDirectoryPath(contentLocation, siteID, record->second, record->first);
                 try {
-                    DeleteDirectoryTree(
-                        ManyMirrorDirectoryPath(contentLocation, siteID, record->second, record->first));
-                } catch (...) {}
+                    DeleteDirectoryTree(old);
+                } catch (const FileIOError&) {
+                    GatherLogCurrentException("Unable to delete the old version folder " + old.GetSystemPath());
+                }
             }
         }
         for (const std::string& name : names) {
             deleted = true;
             try {
                 DeleteFileOrDirectoryIfPresent(FileLocation::FileLocationJoin(directory, name.c_str()));
-            } catch (...) {}
+            } catch (const FileIOError&) {
+                GatherLogCurrentException("Unable to delete the old directory list " + name + " in " +
+                                          directory.GetSystemPath());
+            }
         }
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        GatherLogCurrentException("Unable to prune the directory lists of site " + std::to_string(siteID));
+    }
     if (deleted) {
         try {
             PruneGatherCache(contentLocation);
-        } catch (...) {}
+        } catch (...) {
+            GatherLogCurrentException("Unable to prune the gather cache of " + contentLocation.GetSystemPath());
+        }
     }
 }
 

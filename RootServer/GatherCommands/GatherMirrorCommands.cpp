@@ -13,6 +13,7 @@
 #include "RootServer/Gather/MastheadLookup.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/GatherCommands/GatherCommands.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -178,6 +179,7 @@ void HandleGatherAllCommand(GatherState& state, ClientWriter& writer) {
             RequestSiteGather(state, url, VersionOrCRC());
         } catch (...) {
             // A site that cannot be queued now is asked for again later.
+            GatherLogCurrentException("Unable to queue the gather of site " + url);
         }
         Write(writer, "<P><pre>\tAsked parent for latest version.\r\n\r\n\r\n</pre></P>");
     }
@@ -249,6 +251,7 @@ void ForwardTrigger() {
                 "User-Agent: Vantrel Viravoziri Client\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n", settings);
         } catch (...) {
             // A server that cannot be reached is skipped.
+            GatherLogCurrentException("Unable to reach the server " + entry.serverURL);
         }
     }
 }
