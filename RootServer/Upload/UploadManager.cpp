@@ -14,6 +14,7 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Time/Clock.h"
@@ -66,7 +67,10 @@ public:
     ~ChunkFileCleanup() {
         try {
             DeleteFileOrDirectoryIfPresent(location_);
-        } catch (...) {}
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not delete the upload chunk " + location_.GetSystemPath());
+        }
     }
     ChunkFileCleanup(const ChunkFileCleanup&) = delete;
     ChunkFileCleanup& operator=(const ChunkFileCleanup&) = delete;
@@ -187,7 +191,11 @@ std::uint32_t UploadManager::RescanUploadDirectory() {
             }
             try {
                 DeleteExistingFile(location);
-            } catch (...) {}
+            } catch (const FileNotFoundError&) {
+            } catch (const FileIOError&) {
+                static LogRateLimit limit;
+                LogIgnoredFailure(limit, "Could not delete the stale upload " + location.GetSystemPath());
+            }
         }
         std::stable_sort(files_.begin(), files_.end(), [](const FileItem& a, const FileItem& b) {
             return a.GetLastWriteTime() < b.GetLastWriteTime();
@@ -327,8 +335,13 @@ bool UploadManager::ProcessUploadResult(int code, int httpStatus, const char* he
     if (parentOffset_ == totalSize_ && currentIndex_ < files_.size()) {
         try {
             DeleteExistingFile(files_[currentIndex_].GetLocation());
-        } catch (...) {
-            // Gone already, or undeletable: the next rescan shows it again.
+        } catch (const FileNotFoundError&) {
+            // Gone already.
+        } catch (const FileIOError&) {
+            // The next rescan shows it again.
+            static LogRateLimit limit;
+            LogIgnoredFailure(
+                limit, "Could not delete the uploaded file " + files_[currentIndex_].GetLocation().GetSystemPath());
         }
         ++currentIndex_;
         parentOffset_ = 0;

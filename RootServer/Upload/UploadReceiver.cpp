@@ -18,9 +18,11 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Trust/STDFileList.h"
 
@@ -135,10 +137,14 @@ void UnpackIntoComputerFolder(const FileLocation& complete, const FileLocation& 
         DeleteExistingFile(complete);
     } catch (...) {
         // The complete file stays for whoever looks into the failure.
+        LogIgnoredFailure("Could not unpack the upload " + complete.GetSystemPath() + " into " +
+                          hashFolder.GetSystemPath());
     }
     try {
         DeleteDirectoryTree(unpacking);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not delete the unpacking folder " + unpacking.GetSystemPath());
+    }
 }
 
 // A complete upload with a web name: published below the upload folder and
@@ -174,6 +180,9 @@ void Publish(const FileLocation& partial, const FileLocation& hashFolder, const 
         }
     } catch (...) {
         // The cache copy is a convenience; the publication stands without it.
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit,
+                          "Could not copy the published file " + target.GetSystemPath() + " into the download cache");
     }
 }
 
@@ -283,5 +292,8 @@ void SyncComputerFolder(const FileLocation& unpackingFolder, const FileLocation&
         for (const std::string& name : unlisted) {
             DeleteExistingFile(FileLocation::FileLocationJoin(folder, name.c_str()));
         }
-    } catch (...) {}
+    } catch (...) {
+        LogIgnoredFailure("Could not bring the computer folder in " + hashFolder.GetSystemPath() +
+                          " in line with its file list");
+    }
 }
