@@ -20,6 +20,7 @@
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/UniqueNames.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
@@ -42,8 +43,10 @@ bool IsDirectory(const FileLocation& location) {
 void DeleteTreeIgnoringErrors(const FileLocation& location) {
     try {
         DeleteDirectoryTree(location);
-    } catch (...) {
+    } catch (const DirectoryNotFoundError&) {
         // A missing directory is the usual case.
+    } catch (...) {
+        LogIgnoredFailure("Could not delete the folder " + location.GetSystemPath());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Trust/MastheadCollection.h"
 
@@ -139,6 +140,7 @@ void PropagationServer::DispatchPropagationMessage(const FileLocation& messageFi
                             [this](std::string_view text) { WriteDebugLine(text); });
         } catch (...) {
             // The failure of the handler is what the client hears about.
+            LogIgnoredFailure("Could not release the lock of the site folder " + message.siteDirectory.GetSystemPath());
         }
         throw;
     }
