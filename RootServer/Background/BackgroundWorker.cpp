@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {
@@ -76,6 +77,7 @@ void BackgroundWorker::Run() {
         stopRequested_ = false;
     } catch (...) {
         // A failed step ends the thread; exited stays false.
+        LogIgnoredFailure("A background worker stopped after a failed step");
     }
     threadEnded_ = true;
 }
