@@ -2,7 +2,8 @@
 // Passing a notification on to another root server or a child relay: an HTTP
 // GET of its client register, on a detached thread of its own, through the
 // proxy of the ClientRegister settings, with a time-out of 60 seconds. The
-// reply (the other side's count) is not acted on; failures are swallowed.
+// reply (the other side's count) is not acted on; a failure is logged (at
+// most once a minute) and otherwise passed over.
 
 #include <cstdint>
 #include <optional>

@@ -17,8 +17,11 @@
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/CommandHistory.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/PingForwarding.h"
 #include "RootServer/ClientRegister/PingQueue.h"
 #include "RootServer/ClientRegister/PingTypes.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
 
@@ -119,6 +122,7 @@ protected:
 };
 
 TEST_F(PingQueueTest, BatchTakesComputersUntilTheLimitAndGoesRoundRobin) {
+    LogCapture critical({"critical"});
     PingQueue& queue = PingQueue::The();
     for (std::uint64_t id = 1; id <= 10; ++id) {
         queue.Add(1, 0, 0, id, 100);
@@ -138,6 +142,25 @@ TEST_F(PingQueueTest, BatchTakesComputersUntilTheLimitAndGoesRoundRobin) {
     EXPECT_EQ(ids(rest), (std::vector<std::uint64_t>{6, 7, 8, 9, 10, 2}));
     EXPECT_EQ(rest.front().address, (10u << 24) | 6u);
     EXPECT_EQ(queue.Size(), 0u);
+    // The dropped notifications leave a trace.
+    EXPECT_TRUE(
+        critical.HasLineStartingWith("Could not find the address of computer 5 to notify it: Unknown client id"))
+        << testing::PrintToString(critical.Lines());
+}
+
+TEST(PingForwarding, ANotificationThatCannotBeForwardedIsLogged) {
+    clientregister_test::ClientRegisterRoot root;
+    LogCapture critical({"critical"});
+    ForwardedPing ping;
+    ping.requestType = "NotifyClient";
+    ping.typeName = "GatherAction";
+    ping.computerID = 7;
+    const std::uint16_t port = test_support::UnusedPort();
+    ForwardPingRequest(ClientRegisterConfiguration(), "127.0.0.1", port, ping);
+    ASSERT_TRUE(WaitForPingForwards(60000));
+    EXPECT_TRUE(critical.HasLineStartingWith("Could not forward a notification to " +
+                                             BuildForwardPingURL("127.0.0.1", port, ping) + ": "))
+        << testing::PrintToString(critical.Lines());
 }
 
 using clientregister_test::UDPReceiver;
