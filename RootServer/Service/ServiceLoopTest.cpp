@@ -14,8 +14,11 @@
 #include "RootServer/Service/RootServerService.h"
 #include "RootServer/Service/ServiceStopFlag.h"
 #include "RootServer/Upload/UploadManager.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -229,4 +232,18 @@ TEST(RootServerServiceLoop, AStopDuringTheFlushEndsTheRunWithoutAServer) {
     EXPECT_EQ(bench.Count("HTTPServer: Run"), 0);
     EXPECT_EQ(plugIn.stops, 0);  // the plug-ins are not stopped on this path
     EXPECT_EQ(RelayEpoch(), "5");
+}
+
+TEST(RootServerServiceLoop, FailuresTheLibrariesSurviveReachTheStatusLog) {
+    ServiceBench bench;
+    bench.Start();
+    ASSERT_NE(bench.WaitForServer(1), 0u);
+    try {
+        throw FileIOError(5);
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not delete the report file /buffer/0001");
+    }
+    LogManager::Instance().Flush();
+    EXPECT_EQ(bench.Count(" - Could not delete the report file /buffer/0001: FileIOError, code 5: "), 1) << bench.Log();
+    bench.StopAndWait();
 }
