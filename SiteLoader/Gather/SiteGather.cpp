@@ -8,6 +8,7 @@
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -20,7 +21,10 @@ bool Exists(const FileLocation& path) { return FileItem::FileItemAt(path).IsFoun
 void DeleteQuietly(const FileLocation& path) {
     try {
         DeleteFileOrDirectoryIfPresent(path);
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not delete " + path.GetSystemPath());
+    }
 }
 
 // Deletes a file on the way out unless released.
