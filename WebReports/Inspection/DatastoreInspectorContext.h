@@ -34,6 +34,7 @@
 #include "Database/Queries/Computers/Comments.h"
 #include "Platform/Engine/EngineErrors.h"
 #include "Platform/Engine/EngineInterface.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/Instant.h"
 #include "Store/Wizard/Wizard.h"
 
@@ -169,7 +170,10 @@ public:
             if (holder_ == nullptr || context_ == nullptr) return;
             try {
                 context_->ReleaseObjectHolder(holder_);
-            } catch (...) {}
+            } catch (...) {
+                static LogRateLimit limit;
+                LogIgnoredFailure(limit, "Could not release an inspector object");
+            }
             holder_ = nullptr;
         }
 

@@ -4,6 +4,7 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -202,7 +203,10 @@ void WriteFallbackError(WebReportsHTML& writer, std::string_view message) {
             writer.WriteRaw("Content-type: text/html; charset=iso-8859-1\r\n\r\n");
         }
         writer.WriteRaw("\n " + EscapeTextForMode(kOutputNormal, message, true, true) + ".");
-    } catch (...) {}
+    } catch (...) {
+        static LogRateLimit limit;
+        LogIgnoredFailure(limit, "Could not send the error \"" + std::string(message) + "\"");
+    }
 }
 
 void WriteErrorAnswer(WebReportsHTML& writer, const std::string& text) {

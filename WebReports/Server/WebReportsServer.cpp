@@ -8,6 +8,7 @@
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLInfo.h"
@@ -95,16 +96,27 @@ void HandleWebReportsPlugInRequest(HTTPPlugInInterface& request) {
                                 request.GetClientAddress(), contentType,
                                 length < 0 ? 0 : static_cast<std::uint64_t>(length), host);
     } catch (const ODBCException& error) {
+        static LogRateLimit databaseFailures;
+        LogIgnoredFailure(databaseFailures, "A request failed on the reporting database");
         try {
             const std::string text = std::string(error.GetMessage()) +
                                      "\n\nCheck the LocalVNTReportingServer system DSN and restart the Web Reports "
                                      "server service.";
             WritePlainTextResponse(writer, ConstData(text), 500);
-        } catch (...) {}
+        } catch (...) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not send the reply to a failed database request");
+        }
     } catch (...) {
+        // The reply says no more than this; the log says what it was.
+        static LogRateLimit unhandled;
+        LogIgnoredFailure(unhandled, "A request failed with an unhandled exception");
         try {
             WritePlainTextResponse(writer, ConstData("Unhandled Exception"), 500);
-        } catch (...) {}
+        } catch (...) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not send the reply to a failed request");
+        }
     }
     request.Finish();
 }

@@ -5,6 +5,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/CodePage/TextConversion.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Db/VNTReporting/ReportingStatement.h"
@@ -51,7 +52,10 @@ WebReportsODBCDatabase& WebReportsODBCDatabase::Instance() {
         std::string connectionString;
         try {
             connectionString = WebReportsConfiguration::Instance().GetDSNConnectionString();
-        } catch (...) {}
+        } catch (...) {
+            // The database of the default data source is used instead.
+            LogIgnoredFailure("Could not read the reporting database's connection settings");
+        }
         instance = connectionString.empty() ? std::make_unique<WebReportsODBCDatabase>()
                                             : std::make_unique<WebReportsODBCDatabase>(connectionString);
     });
