@@ -33,15 +33,16 @@ ReplacementFile::ReplacementFile(const FileLocation& target, Flush flush) : targ
 
 ReplacementFile::~ReplacementFile() {
     if (committed_) return;
+    // Nothing may leave here: every failure is caught and logged.
     try {
         file_.Close();
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not close the unfinished file " + temporary_.GetSystemPath());
     }
     try {
         DeleteFileOrDirectoryIfPresent(temporary_);
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not delete the unfinished file " + temporary_.GetSystemPath());
     }

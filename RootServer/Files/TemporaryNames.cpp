@@ -67,16 +67,17 @@ OpenTemporaryFile::~OpenTemporaryFile() {
         return;
     }
     done_ = true;
+    // Nothing may leave here: every failure is caught and logged.
     try {
         file_.Close();
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not close the temporary file " + path_.GetSystemPath());
     }
     try {
         DeleteExistingFile(path_);
     } catch (const FileNotFoundError&) {
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not delete the temporary file " + path_.GetSystemPath());
     }

@@ -13,17 +13,17 @@ ReportFileSink::ReportFileSink(FileLocation location, bool syncAtEnd)
 ReportFileSink::~ReportFileSink() {
     if (!file_.IsOpen() || ended_) return;
     // A post cut short: the unfinished file goes. Either step can fail once
-    // per post (a disk gone bad), hence the limits.
+    // per post (a disk gone bad), hence the limits; nothing may leave here.
     try {
         file_.Close();
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not close the unfinished report file " + location_.GetSystemPath());
     }
     try {
         DeleteExistingFile(location_);
     } catch (const FileNotFoundError&) {
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not delete the unfinished report file " + location_.GetSystemPath());
     }

@@ -47,10 +47,11 @@ std::size_t RemoveUnfinishedReports(const FileLocation& directory) {
 
 // A "_" file left by a delete that failed is removed at the next start.
 void DeleteQuietly(const FileLocation& location) noexcept {
+    // Nothing may leave here: every failure is caught and logged.
     try {
         DeleteExistingFile(location);
     } catch (const FileNotFoundError&) {
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not delete the report file " + location.GetSystemPath());
     }

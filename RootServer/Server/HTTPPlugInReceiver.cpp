@@ -15,9 +15,10 @@ HTTPPlugInReceiver::HTTPPlugInReceiver(HTTPPlugInInterface& request)
     : request_(request), file_(temporary_.GetLocation()) {}
 
 HTTPPlugInReceiver::~HTTPPlugInReceiver() {
+    // Nothing may leave here: every failure is caught and logged.
     try {
         file_.Close();
-    } catch (const FileIOError&) {
+    } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not close the reply file " + temporary_.GetLocation().GetSystemPath());
     }

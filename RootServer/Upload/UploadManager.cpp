@@ -65,9 +65,10 @@ class ChunkFileCleanup {
 public:
     explicit ChunkFileCleanup(FileLocation location) : location_(std::move(location)) {}
     ~ChunkFileCleanup() {
+        // Nothing may leave here: every failure is caught and logged.
         try {
             DeleteFileOrDirectoryIfPresent(location_);
-        } catch (const FileIOError&) {
+        } catch (...) {
             static LogRateLimit limit;
             LogIgnoredFailure(limit, "Could not delete the upload chunk " + location_.GetSystemPath());
         }
