@@ -9,6 +9,7 @@
 #include "RootServer/MirrorRequest/DownloadMirrorWork.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
 #include "RootServer/Upload/UploadTestSupport.h"
 #include "Sharewell/Files/TestFolder.h"
@@ -233,4 +234,14 @@ TEST_F(MirrorWorkTest, CacheChecksAndCleanUp) {
     }
     EXPECT_EQ(left, 1u);
     EXPECT_TRUE(Exists(folders_.Action(50, "pending")));  // action folders are never touched
+}
+
+TEST(MirrorFiles, AFileThatWillNotGoIsNamedInTheGatherLog) {
+    MirrorFolders folders;
+    const std::string stuck = folders.InboxFile("dl_77");
+    WriteAll(stuck + "/inside", "a folder that is not empty cannot be deleted");
+    mirror_files::DeleteQuietly(FileLocation(stuck));
+    EXPECT_TRUE(Exists(stuck));
+    const std::string log = ReadAll(folders.Root().Path() + "/Mirror Server/VNTGather.log");
+    EXPECT_NE(log.find("ERROR: Unable to delete " + stuck + " (FileIOError, code 145: "), std::string::npos) << log;
 }
