@@ -7,9 +7,18 @@
 XMLNode::XMLNode(ConstData name, XMLAttributeList attributes)
     : name_(name.view()), attributes_(std::move(attributes)) {}
 
-// Children are freed one level at a time through their own destructors; the
-// trees the program reads are shallow enough for that recursion.
-XMLNode::~XMLNode() = default;
+// Frees the subtree without recursion: each node's children move onto one
+// work list before the node goes, so every node is freed with no children
+// left and a tree of any depth needs no more stack than a flat one.
+XMLNode::~XMLNode() {
+    std::vector<std::unique_ptr<XMLNode>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::unique_ptr<XMLNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->children_) pending.push_back(std::move(child));
+        node->children_.clear();
+    }
+}
 
 bool XMLNode::HasAttribute(ConstData name) const { return FindAttribute(name) != nullptr; }
 

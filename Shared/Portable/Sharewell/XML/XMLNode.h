@@ -12,7 +12,7 @@
 // An element: its name, its attributes in document order, its character data
 // (the text directly inside it, joined) and its child elements in document
 // order. Names are compared exactly, case included. Freeing a node frees its
-// subtree.
+// subtree, without recursion, so a tree of any depth can be freed.
 class XMLNode {
 public:
     explicit XMLNode(ConstData name, XMLAttributeList attributes = {});

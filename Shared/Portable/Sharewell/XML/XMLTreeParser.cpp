@@ -50,6 +50,9 @@ struct XMLTreeParserPL::Context {
     // Counts bytes the document gives; stops the parse with an error once
     // they outgrow the bound.
     bool Deliver(std::size_t bytes);
+    // Records the reason as the document's error (unless one came first) and
+    // stops the parse.
+    void Refuse(const std::string& reason);
 
     XMLTreeParserPL& owner;
     xmlSAXHandler handler{};
@@ -59,6 +62,7 @@ struct XMLTreeParserPL::Context {
     bool ended = false;
     std::uint64_t bytesFed = 0;
     std::uint64_t bytesDelivered = 0;
+    std::size_t elements = 0;
 };
 
 XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
@@ -72,6 +76,8 @@ XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
     handler.reference = &Context::Reference;
     handler.entityDecl = &DeclareInternalEntitiesOnly;
     handler.unparsedEntityDecl = nullptr;
+    // No external DTD subset is ever read, whatever the options say.
+    handler.externalSubset = nullptr;
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     // Errors go to the structured handler only, never to stderr.
@@ -109,12 +115,16 @@ void XMLTreeParserPL::Context::Feed(const char* data, std::size_t size, bool las
 bool XMLTreeParserPL::Context::Deliver(std::size_t bytes) {
     bytesDelivered += bytes;
     if (bytesDelivered <= kAllowedExpansion || bytesDelivered <= kMaximumAmplification * bytesFed) return true;
+    Refuse("Maximum entity amplification factor exceeded");
+    return false;
+}
+
+void XMLTreeParserPL::Context::Refuse(const std::string& reason) {
     if (!owner.error_) {
         const int line = parser ? xmlSAX2GetLineNumber(parser) : 0;
-        owner.error_.emplace("Maximum entity amplification factor exceeded", line, 0);
+        owner.error_.emplace(reason, line, 0);
     }
     if (parser) xmlStopParser(parser);
-    return false;
 }
 
 XMLTreeParserPL::Context::~Context() {
@@ -128,6 +138,16 @@ void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName,
                                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     Context& self = From(ctx);
     if (self.owner.error_) return;
+    const XMLTreeLimits& limits = self.owner.limits_;
+    if (self.open.size() >= limits.depth) {
+        self.Refuse("Elements nested deeper than " + std::to_string(limits.depth) + " levels");
+        return;
+    }
+    if (self.elements >= limits.elements) {
+        self.Refuse("More than " + std::to_string(limits.elements) + " elements in the document");
+        return;
+    }
+    ++self.elements;
     XMLAttributeList list;
     list.reserve(static_cast<std::size_t>(attributeCount));
     // Five entries per attribute: local name, prefix, URI, value start, value end.
@@ -167,7 +187,7 @@ void XMLTreeParserPL::Context::Error(void* ctx, xmlErrorPtr error) {
     self.owner.error_.emplace(DescribeLibXml2Error(*error), error->line, error->int2);
 }
 
-XMLTreeParserPL::XMLTreeParserPL() = default;
+XMLTreeParserPL::XMLTreeParserPL(XMLTreeLimits limits) : limits_(limits) {}
 
 XMLTreeParserPL::~XMLTreeParserPL() = default;
 
@@ -207,8 +227,8 @@ void XMLTreeParserPL::ThrowIfError() const {
 
 bool XMLTreeParserPL::HasOpenElements() const { return context_ && !context_->open.empty(); }
 
-std::unique_ptr<XMLNode> ParseXMLTree(ConstData text) {
-    XMLTreeParserPL parser;
+std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLTreeLimits limits) {
+    XMLTreeParserPL parser(limits);
     parser.Begin();
     parser.Receive(text);
     parser.End();

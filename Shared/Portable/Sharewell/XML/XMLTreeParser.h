@@ -3,9 +3,15 @@
 // by their local names: namespace prefixes are dropped and namespace
 // declarations are not attributes. Texts are UTF-8 as libxml2 delivers them,
 // whatever the document's encoding; entities and character references are
-// resolved. DTD-defined entities are not expanded, and nothing outside the
-// document is ever loaded.
+// resolved. Internal entities a DTD declares are expanded within a bound;
+// external entities, external DTD subsets and anything else outside the
+// document are never loaded.
+//
+// A document is refused (as an XMLParseError) when it nests elements deeper
+// than its limits allow or holds more elements than they allow: the tree
+// is then never built past the bound.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -13,12 +19,28 @@
 #include "Sharewell/XML/XMLErrors.h"
 #include "Sharewell/XML/XMLNode.h"
 
+// The bounds of one document's tree. The default depth is libxml2's own
+// default for the trees it builds; every document the program reads is far
+// shallower. The element count bounds the memory a tree takes (about 150
+// bytes an element): a million elements leave room for a replication list
+// of a million computers (one element each) and are about what a 4 MiB body
+// of empty elements would give.
+struct XMLTreeLimits {
+    static constexpr std::size_t kDefaultDepth = 256;
+    static constexpr std::size_t kDefaultElements = 1000000;
+
+    // Elements open at once, the document element included.
+    std::size_t depth = kDefaultDepth;
+    // Elements in the whole document.
+    std::size_t elements = kDefaultElements;
+};
+
 // A parser fed with the bytes of one document in chunks of any size. It
 // records the first error instead of raising it; after End the caller reads
 // the root and can see whether elements were left open.
 class XMLTreeParserPL : public DataReceiver {
 public:
-    XMLTreeParserPL();
+    explicit XMLTreeParserPL(XMLTreeLimits limits = {});
     ~XMLTreeParserPL() override;
     XMLTreeParserPL(const XMLTreeParserPL&) = delete;
     XMLTreeParserPL& operator=(const XMLTreeParserPL&) = delete;
@@ -46,11 +68,13 @@ public:
 private:
     void Reset();
 
+    XMLTreeLimits limits_;
     std::unique_ptr<Context> context_;
     std::unique_ptr<XMLElementPL> root_;
     std::optional<XMLParseError> error_;
 };
 
 // Parses a whole document into its owned element tree; raises XMLParseError
-// when the text is not well-formed (the empty text included).
-std::unique_ptr<XMLNode> ParseXMLTree(ConstData text);
+// when the text is not well-formed (the empty text included) or passes the
+// limits.
+std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLTreeLimits limits = {});

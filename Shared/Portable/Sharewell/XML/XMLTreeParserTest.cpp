@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -178,6 +182,156 @@ TEST(XMLTreeParserTest, EntityExpansionIsBounded) {
         const auto fine = ParseXMLTree(ConstData(document(1000, 100, inAttribute)));
         EXPECT_EQ((inAttribute ? fine->GetAttribute("a") : fine->GetText()).size(), 100000u) << inAttribute;
     }
+}
+
+std::string Nested(std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "<a>";
+    for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+    return text;
+}
+
+std::string Flat(std::size_t elements) {
+    std::string text = "<r>";
+    for (std::size_t i = 1; i < elements; ++i) text += "<e/>";
+    return text + "</r>";
+}
+
+// A listening socket on loopback that tells whether anyone connected.
+class LoopbackListener {
+public:
+    LoopbackListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(socket_, 4), 0);
+        EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { ::close(socket_); }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    bool Connected() const {
+        const int accepted = ::accept(socket_, nullptr, nullptr);
+        if (accepted < 0) return false;
+        ::close(accepted);
+        return true;
+    }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+// Hostile documents, each parsed whole and in small chunks: nesting just
+// within and just past the depth bound (and far past it, as an attacker
+// sends it), element counts on either side of the count bound, entities
+// that name a local file with a secret or a server on loopback (general,
+// parameter, external subset), and entity bombs. Each is either read within
+// its bounds or refused with its reason; no secret and no connection ever
+// comes of one.
+TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
+    const test_support::TemporaryFolder folder("xml-hostile");
+    const std::string secret = folder.Write("secret.txt", "SECRET");
+    const std::string secretDTD = folder.Write("secret.dtd", "<!ENTITY s \"SECRET\">");
+    const std::string secretEntities = folder.Write("secret.ent", "<!ENTITY s \"SECRET\">");
+    const LoopbackListener listener;
+    const XMLTreeLimits small{8, 100};
+
+    std::string laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><r>&l10;</r>";
+
+    struct Case {
+        const char* name;
+        std::string document;
+        XMLTreeLimits limits;
+        const char* refusal;  // a part of the reason; null when the document is read
+    };
+    const Case cases[] = {
+        {"depth at the default bound", Nested(XMLTreeLimits::kDefaultDepth), {}, nullptr},
+        {"depth one past the default bound", Nested(XMLTreeLimits::kDefaultDepth + 1), {}, "nested deeper than 256"},
+        {"a megabyte of nesting", Nested(170000), {}, "nested deeper than 256"},
+        {"depth at a small bound", Nested(8), small, nullptr},
+        {"depth one past a small bound", Nested(9), small, "nested deeper than 8"},
+        {"elements at the bound", Flat(100), small, nullptr},
+        {"elements one past the bound", Flat(101), small, "More than 100 elements"},
+        {"a megabyte of empty elements", Flat(250000), small, "More than 100 elements"},
+        {"nesting through an entity",
+         "<!DOCTYPE r [<!ENTITY d \"<a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a>\">]><r>&d;</r>", small,
+         "nested deeper than 8"},
+        {"elements through an entity",
+         "<!DOCTYPE r [<!ENTITY t "
+         "\"<e/><e/><e/><e/><e/><e/><e/><e/><e/><e/>\">]><r>&t;&t;&t;&t;&t;&t;&t;&t;&t;&t;&t;</r>",
+         small, "More than 100 elements"},
+        {"external general entity", "<!DOCTYPE r [<!ENTITY s SYSTEM \"file://" + secret + "\">]><r>&s;</r>", {}, ""},
+        {"external general entity in an attribute",
+         "<!DOCTYPE r [<!ENTITY s SYSTEM \"file://" + secret + "\">]><r a=\"&s;\"/>",
+         {},
+         ""},
+        {"external parameter entity",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secretEntities + "\"> %p;]><r>&s;</r>",
+         {},
+         ""},
+        {"external subset", "<!DOCTYPE r SYSTEM \"file://" + secretDTD + "\"><r>&s;</r>", {}, ""},
+        {"external subset by public id", "<!DOCTYPE r PUBLIC \"-//x//y\" \"" + secretDTD + "\"><r>&s;</r>", {}, ""},
+        {"entity from the network",
+         "<!DOCTYPE r [<!ENTITY s SYSTEM \"" + listener.URL("/s") + "\">]><r>&s;</r>",
+         {},
+         ""},
+        {"parameter entity from the network",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + listener.URL("/p") + "\"> %p;]><r>&s;</r>",
+         {},
+         ""},
+        {"external subset from the network", "<!DOCTYPE r SYSTEM \"" + listener.URL("/d") + "\"><r>&s;</r>", {}, ""},
+        {"entity expansion bomb", laughs, {}, "entity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t chunk : {c.document.size(), std::size_t{5}}) {
+            XMLTreeParserPL parser(c.limits);
+            parser.Begin();
+            for (std::size_t at = 0; at < c.document.size(); at += chunk)
+                parser.Receive(ConstData(c.document.data() + at, std::min(chunk, c.document.size() - at)));
+            parser.End();
+            if (!c.refusal) {
+                EXPECT_FALSE(parser.HasError()) << parser.GetError()->what();
+                EXPECT_NE(parser.GetRoot(), nullptr);
+                continue;
+            }
+            if (*c.refusal) {
+                ASSERT_TRUE(parser.HasError()) << chunk;
+                EXPECT_NE(std::string(parser.GetError()->what()).find(c.refusal), std::string::npos)
+                    << parser.GetError()->what();
+            }
+            // Refused or not, nothing outside the document came in.
+            if (const XMLNode* root = parser.GetRoot()) {
+                EXPECT_EQ(root->GetText().find("SECRET"), std::string::npos);
+                EXPECT_LE(root->GetText().size(), 1000000u);  // the expansion bound
+                for (const auto& attribute : root->GetAttributes())
+                    EXPECT_EQ(attribute.value.find("SECRET"), std::string::npos);
+            }
+        }
+        EXPECT_FALSE(listener.Connected());
+    }
+}
+
+// A tree far deeper than the parser allows, built by hand, is freed without
+// running out of stack.
+TEST(XMLTreeParserTest, ADeepTreeIsFreedWithoutRecursion) {
+    auto root = std::make_unique<XMLNode>(ConstData("a"));
+    XMLNode* deepest = root.get();
+    for (int i = 0; i < 300000; ++i) deepest = &deepest->AddChild(std::make_unique<XMLNode>(ConstData("a")));
+    deepest->AddChild(std::make_unique<XMLNode>(ConstData("b")));
+    root.reset();
 }
 
 TEST(XMLTreeParserTest, NodesCanBeBuiltByHand) {
