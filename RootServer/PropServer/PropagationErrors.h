@@ -31,6 +31,14 @@ private:
     std::string client_;
 };
 
+// The message passes a bound of its reading (its inflated size or its part
+// count); the text names the bound. The post is refused before anything of
+// it is used.
+class PropagationMessageOverLimit : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
 // The message could be read neither as a compressed file nor plainly; the
 // text says why.
 class CouldNotReadMessage : public ExceptionPL {

@@ -54,12 +54,37 @@ private:
     std::string text_;
 };
 
+// Passes bytes on while they stay within the inflated-size bound.
+class InflatedSizeBound : public DataReceiver {
+public:
+    InflatedSizeBound(DataReceiver& next, std::uint64_t limit) : next_(next), limit_(limit) {}
+    void Begin() override { next_.Begin(); }
+    void Receive(ConstData data) override {
+        received_ += data.size();
+        if (received_ > limit_) {
+            throw PropagationMessageOverLimit("The propagation message is larger than " + std::to_string(limit_) +
+                                              " bytes once inflated.");
+        }
+        next_.Receive(data);
+    }
+    void End() override { next_.End(); }
+
+private:
+    DataReceiver& next_;
+    std::uint64_t limit_;
+    std::uint64_t received_ = 0;
+};
+
 // One file part: its three fields, and where its body lies.
 class FilePairMaker : public MessageReceiver {
 public:
-    explicit FilePairMaker(PropagationMessage& message) : message_(message) {}
+    FilePairMaker(PropagationMessage& message, std::size_t partLimit) : message_(message), partLimit_(partLimit) {}
 
     void BeginMessage(std::uint64_t) override {
+        if (++parts_ > partLimit_) {
+            throw PropagationMessageOverLimit("The propagation message has more than " + std::to_string(partLimit_) +
+                                              " parts.");
+        }
         disposition_.clear();
         encoding_.clear();
         time_.clear();
@@ -93,6 +118,8 @@ private:
     }
 
     PropagationMessage& message_;
+    std::size_t partLimit_;
+    std::size_t parts_ = 0;
     TextField field_;
     std::string disposition_, encoding_, time_;
     std::uint64_t start_ = 0, end_ = 0;
@@ -100,8 +127,8 @@ private:
 
 class PropagationMessageMaker : public MessageReceiver {
 public:
-    explicit PropagationMessageMaker(PropagationMessage& message)
-        : message_(message), type_(message.type), parts_(message), partMaker_(parts_) {}
+    PropagationMessageMaker(PropagationMessage& message, std::size_t partLimit)
+        : message_(message), type_(message.type), parts_(message, partLimit), partMaker_(parts_) {}
 
     DataReceiver& GetFieldReceiver(std::uint64_t, ConstData name) override {
         const std::string_view field = name.view();
@@ -156,13 +183,14 @@ private:
 // One attempt at reading: a fresh message and chain over the bytes the
 // feeder pushes into the signed-message reader.
 template <typename Feed>
-void ReadAttempt(PropagationMessage& message, Feed feed) {
+void ReadAttempt(PropagationMessage& message, const PropagationMessageLimits& limits, Feed feed) {
     PropagationMessage fresh;
     {
-        PropagationMessageMaker fields(fresh);
+        PropagationMessageMaker fields(fresh, limits.parts);
         MessageMaker content(fields);
         SignedMessageMaker signedMessage(content, *fresh.verifier);
-        feed(static_cast<DataReceiver&>(signedMessage));
+        InflatedSizeBound bound(signedMessage, limits.inflatedBytes);
+        feed(static_cast<DataReceiver&>(bound));
     }
     message = std::move(fresh);
 }
@@ -232,27 +260,32 @@ std::string ParseDispositionFileName(ConstData disposition) {
     return value;
 }
 
-void ReadPropagationMessageFile(const FileLocation& messageFile, PropagationMessage& message) {
+void ReadPropagationMessageFile(const FileLocation& messageFile, PropagationMessage& message,
+                                const PropagationMessageLimits& limits) {
     try {
         bool compressed = true;
         try {
-            ReadAttempt(message, [&](DataReceiver& receiver) {
+            ReadAttempt(message, limits, [&](DataReceiver& receiver) {
                 FileReadingPath file(messageFile);
                 CompressedFileReader reader(file);
                 SendCompressedPayloadToReceiver(reader, receiver);
             });
         } catch (const NotAPropagationMessage&) {
             throw;
+        } catch (const PropagationMessageOverLimit&) {
+            throw;
         } catch (const FormatError&) {
             // Not a compressed file, or a damaged one: read it as it stands.
             compressed = false;
         }
         if (!compressed) {
-            ReadAttempt(message, [&](DataReceiver& receiver) { SendFileToReceiver(messageFile, receiver); });
+            ReadAttempt(message, limits, [&](DataReceiver& receiver) { SendFileToReceiver(messageFile, receiver); });
         }
     } catch (const NotAPropagationMessage&) {
         throw;
     } catch (const IncompatiblePropagationProtocolVersion&) {
+        throw;
+    } catch (const PropagationMessageOverLimit&) {
         throw;
     } catch (const std::exception& error) {
         throw CouldNotReadMessage(error.what());

@@ -81,6 +81,21 @@ struct PropagationMessage {
     std::unique_ptr<SignedContentVerifier> verifier = std::make_unique<SignedContentVerifier>();
 };
 
+// The bounds of reading one message. The post itself is bounded by the
+// server (PropagationServer::kLongestMessage); these bound what it inflates
+// to and what it holds, so that a small compressed post cannot cost
+// gigabytes of memory or minutes of work before its signature is judged.
+struct PropagationMessageLimits {
+    static constexpr std::uint64_t kDefaultInflatedBytes = std::uint64_t{1} << 30;
+    static constexpr std::size_t kDefaultParts = 100000;
+
+    // Bytes of the message once inflated (the signed message, signature
+    // included).
+    std::uint64_t inflatedBytes = kDefaultInflatedBytes;
+    // Parts of the content's multipart body, file parts or not.
+    std::size_t parts = kDefaultParts;
+};
+
 // The file name of a Content-Disposition value: the quoted value of its
 // "filename" parameter (an unquoted value gives ""), found by the state
 // machine the client's writer is read with.
@@ -90,6 +105,9 @@ std::string ParseDispositionFileName(ConstData disposition);
 // when that fails (not compressed, or damaged) plainly. NotAPropagationMessage
 // and IncompatiblePropagationProtocolVersion pass out; any other failure
 // becomes CouldNotReadMessage with its text ("Unknown exception." when it
-// has none). Signatures are checked over the content and kept in the
-// message's verifier; who may sign is the site choice's business.
-void ReadPropagationMessageFile(const FileLocation& messageFile, PropagationMessage& message);
+// has none). PropagationMessageOverLimit passes out too, when the message
+// passes one of the limits: reading stops there. Signatures are checked
+// over the content and kept in the message's verifier; who may sign is the
+// site choice's business.
+void ReadPropagationMessageFile(const FileLocation& messageFile, PropagationMessage& message,
+                                const PropagationMessageLimits& limits = {});

@@ -113,6 +113,53 @@ TEST_F(PropagationFormat, FieldsPartsAndRefusals) {
     EXPECT_THROW(Read(MessageText("GetTokenAndLock", 1, {}, longName)), CouldNotReadMessage);
 }
 
+// Messages on either side of the bounds, plain and compressed: within them
+// a message is read whole; past them reading stops with the bound named.
+TEST_F(PropagationFormat, InflatedSizeAndPartCountAreBounded) {
+    const auto parts = [](std::size_t count, std::size_t size) {
+        std::vector<FilePart> list;
+        for (std::size_t i = 0; i < count; ++i) list.push_back({"f" + std::to_string(i), std::string(size, 'x')});
+        return list;
+    };
+    const std::string few = MessageText("TransferSitePackage", 1, parts(10, 10));
+    const std::string large = MessageText("TransferSitePackage", 1, parts(2, 30000));
+    struct Case {
+        const char* name;
+        std::string text;
+        PropagationMessageLimits limits;
+        std::string refusal;  // empty when read
+    };
+    const Case cases[] = {
+        {"parts at the bound", few, {1 << 20, 10}, ""},
+        {"parts one past the bound",
+         MessageText("TransferSitePackage", 1, parts(11, 10)),
+         {1 << 20, 10},
+         "more than 10 parts"},
+        {"size at the bound", large, {large.size(), 10}, ""},
+        {"size one past the bound",
+         large,
+         {large.size() - 1, 10},
+         "larger than " + std::to_string(large.size() - 1) + " bytes once inflated"},
+        {"the default bounds", few, {}, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain"));
+            WriteFile("message", compressed ? Compressed(Path(), c.text) : c.text);
+            PropagationMessage message;
+            try {
+                ReadPropagationMessageFile(Location("message"), message, c.limits);
+                EXPECT_EQ(c.refusal, "") << "read";
+                EXPECT_EQ(message.type, PropagationMessageType::TransferSitePackage);
+                EXPECT_FALSE(message.fileParts.empty());
+            } catch (const PropagationMessageOverLimit& error) {
+                ASSERT_NE(c.refusal, "") << error.what();
+                EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+            }
+        }
+    }
+}
+
 TEST_F(PropagationFormat, SiteConfigurationLines) {
     const FileLocation config = Location("actionsite.config");
     const auto load = [&](const std::string& text) {

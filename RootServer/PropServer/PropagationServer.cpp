@@ -14,6 +14,7 @@
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Trust/MastheadCollection.h"
 
@@ -22,6 +23,17 @@ namespace {
 constexpr std::size_t kBodyChunk = 4098;
 
 void Write(DataReceiver& reply, std::string_view text) { reply.Receive(ConstData(text)); }
+
+// A message over a bound is an attack or a broken client, worth the
+// administrator's eye even with the debug log off. Called while the failure
+// is being handled.
+void LogRefusalOverLimit() {
+    try {
+        throw;
+    } catch (const PropagationMessageOverLimit& error) {
+        LogStream("critical") << "Propagation message refused: " << error.what();
+    } catch (...) {}
+}
 
 }  // namespace
 
@@ -105,6 +117,7 @@ void PropagationServer::ServePropagation(const PropagationRequest& request) {
     } catch (...) {
         const std::string text = DescribePropagationFailure();
         WriteDebugLine("END TRANSACTION (" + text + ")");
+        LogRefusalOverLimit();
         SendAbortTransactionReply(reply, text);
     }
 }

@@ -7,7 +7,7 @@
 
 void SignaturePartReader::BeginMessage(std::uint64_t) {
     contentType_.Reset();
-    body_.text.clear();
+    body_.Clear();
 }
 
 DataReceiver& SignaturePartReader::GetFieldReceiver(std::uint64_t, ConstData name) {
@@ -23,8 +23,9 @@ LineReceiver& SignaturePartReader::GetBodyReceiver(std::uint64_t) {
 void SignaturePartReader::EndMessage(std::uint64_t) {
     if (contentType_.GetContentType() != ContentTypeApplicationPKCS7Signature) return;
     ++signatureParts_;
+    if (body_.tooLong) return;
     const std::string der = Base64DecodeToString(body_.text);
-    body_.text.clear();
+    body_.Clear();
     AutoPKCS7 signature;
     try {
         signature = ReadPKCS7FromDER(der);

@@ -4,7 +4,9 @@
 // part of type application/pkcs7-signature (or x-pkcs7-signature) has its
 // base64 body decoded and read as PKCS#7 signed data, which the verifier
 // checks against the digests of the signed content; a part that does not
-// parse adds no signature.
+// parse adds no signature, and neither does one whose body passes
+// kSignatureTextLimit (a detached signature with its certificates takes a
+// few KiB), so that a huge part costs no memory.
 
 #include <cstddef>
 #include <string>
@@ -16,6 +18,8 @@
 
 class SignaturePartReader : public MessageReceiver {
 public:
+    static constexpr std::size_t kSignatureTextLimit = 1 << 20;
+
     SignaturePartReader(SignedContentVerifier& verifier, const HashAlgorithmSet& contentDigests)
         : verifier_(verifier), digests_(contentDigests) {}
 
@@ -33,7 +37,20 @@ private:
     class BodyText : public LineReceiver {
     public:
         std::string text;
-        void ReceiveText(ConstData piece) override { text.append(piece.begin, piece.size()); }
+        bool tooLong = false;
+        void Clear() {
+            text.clear();
+            tooLong = false;
+        }
+        void ReceiveText(ConstData piece) override {
+            if (tooLong) return;
+            if (text.size() + piece.size() > kSignatureTextLimit) {
+                tooLong = true;
+                text = std::string();
+                return;
+            }
+            text.append(piece.begin, piece.size());
+        }
         void EndOfLine(std::uint64_t, std::uint64_t) override {}
     };
 

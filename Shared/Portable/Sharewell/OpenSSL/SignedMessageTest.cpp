@@ -9,6 +9,7 @@
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
+#include "Sharewell/OpenSSL/SignaturePartReader.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
 #include "Sharewell/OpenSSL/SignedMessageMaker.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
@@ -301,6 +302,23 @@ TEST_F(OpenSSLSignedMessage, ADamagedSignaturePartAddsNoSignature) {
     message.replace(at, 3, "AAA");
     ExpectOutcome(message, rootPolicy_, Outcome::NotVerified);
     EXPECT_TRUE(verifier_.GetSignatures().empty());
+}
+
+// Blanks in a signature part's base64 are skipped, so the same signature
+// spread over more text still verifies while its text stays within the
+// bound, and adds no signature (nor costs the memory) past it.
+TEST_F(OpenSSLSignedMessage, ASignaturePartPastItsBoundAddsNoSignature) {
+    const std::string message = Sign(hierarchy_.site);
+    const std::size_t at = message.find("MII");
+    ASSERT_NE(at, std::string::npos);
+    for (const bool within : {true, false}) {
+        std::string padded = message;
+        const std::size_t blanks = SignaturePartReader::kSignatureTextLimit - (within ? 64 * 1024 : 0);
+        padded.insert(at + 3, std::string(blanks, ' '));
+        verifier_.Reset();
+        ExpectOutcome(padded, rootPolicy_, within ? Outcome::Authorized : Outcome::NotVerified);
+        EXPECT_EQ(verifier_.GetSignatures().size(), within ? 1u : 0u);
+    }
 }
 
 TEST_F(OpenSSLSignedMessage, UnsignedMessagesPassWhole) {
