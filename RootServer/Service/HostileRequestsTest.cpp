@@ -42,6 +42,8 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = VNT_ROOTSERVER_PATH;
 const std::string kPostResults = "/cgi-bin/vivazododuvo/PostResults.exe";
+const std::string kClientRegister = "/cgi-bin/vivazododuvo/clientregister.exe";
+const std::string kPropagation = "/cgi-bin/VNPropServer/VNPropServer.exe";
 
 // The bounds the program must stay within while it is attacked: its resident
 // memory (the address sanitizer's shadow memory comes on top when the program
@@ -132,6 +134,30 @@ std::string Bundle(const std::string& scratch, const std::function<void(DataRece
     return bytes;
 }
 
+// Elements nested a megabyte deep, as one attacker's document.
+std::string DeepXML() {
+    std::string text = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 350000; ++i) text += "<a>";
+    return text;
+}
+
+// A compressed propagation message (unsigned: it is judged only after it
+// is read) whose header comes from the caller and whose body repeats one
+// text, generated as it is compressed.
+std::string PropagationBomb(const std::string& scratch, const std::string& header, const std::string& repeated,
+                            std::uint64_t bytes) {
+    return Bundle(scratch, [&](DataReceiver& writer) {
+        writer.Receive(ConstData(header));
+        std::string block;
+        while (block.size() < (1u << 20)) block += repeated;
+        for (std::uint64_t sent = 0; sent < bytes; sent += block.size()) writer.Receive(ConstData(block));
+    });
+}
+
+const std::string kPropagationFields =
+    "X-PatchelSitePropagationRequest: TransferSitePackage\r\nX-PatchelSitePropagationToken: 1\r\n"
+    "X-PatchelSitePropagationSiteName: actionsite\r\nX-PatchelSitePropagationProtocolVersion: 1.2\r\n";
+
 // The program in the console; its status lines go to a file, so that no
 // output pipe can fill and stall it.
 class HostileBench {
@@ -191,6 +217,20 @@ public:
     http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
         return http_test::Exchange(port_, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                                               std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
+    // A post to a plug-in that answers in the CGI program's form (lines
+    // ended by LF, which the HTTP test client does not read): the bytes
+    // received until the text is seen or the server closes.
+    std::string PostForText(const std::string& target, const std::string& body, const std::string& text) {
+        http_test::TestClient client(port_, 120s);
+        client.Send("POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body);
+        std::string all;
+        for (std::string more = client.ReceiveSome(); !more.empty() && all.find(text) == std::string::npos;
+             more = client.ReceiveSome())
+            all += more;
+        return all;
     }
 
     // The highest resident memory and thread count seen since the start.
@@ -280,6 +320,48 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              bundle[9] = static_cast<char>(bundle[9] ^ 0x5a);
              EXPECT_EQ(bench.Post(kPostResults, bundle).Header("x-vantrel-zazadivi-status"), "1");
              ++expectedBufferFiles;  // kept whole: none of its records goes its own way
+         }},
+        {"deep XML as a replication request",
+         [&] {
+             const http_test::ParsedResponse reply = bench.Post(kClientRegister + "?RequestType=Replicate", DeepXML());
+             EXPECT_EQ(reply.status, 200);
+             EXPECT_NE(reply.body.find("Error parsing posted replication request data."), std::string::npos)
+                 << reply.body.substr(0, 300);
+         }},
+        {"deep XML as a replication peer's reply",
+         [&] {
+             test_support::ScriptedHTTPPeer peer({test_support::StatusReply(200, DeepXML())});
+             const std::string serverList = "<ReplicationServerList><ReplicationServer ServerID=\"2\" ServerURL=\"" +
+                                            peer.URL() +
+                                            "\" LastUpdateServerID=\"2\" Connected=\"Yes\"/></ReplicationServerList>";
+             bench.Post(kClientRegister + "?RequestType=TriggerReplicate", serverList);
+             EXPECT_GE(peer.WaitForRequests(1, 30s).size(), 1u);
+         }},
+        {"propagation message of a million parts",
+         [&] {
+             // 150 MB of parts inflate from a few hundred kilobytes; reading
+             // stops at the part bound.
+             const std::string bomb = PropagationBomb(
+                 scratch, kPropagationFields + "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n",
+                 "\r\n--b\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
+                 "filename=\"f\"\r\nModification-Time: Sun, 13 Dec 2026 10:00:00 +0000\r\n\r\nQQ==",
+                 150u << 20);
+             EXPECT_LT(bomb.size(), 1u << 20);
+             const std::string refusal = "AbortTransaction\nThe propagation message has more than 100000 parts.";
+             EXPECT_NE(bench.PostForText(kPropagation, bomb, refusal).find(refusal), std::string::npos);
+         }},
+        {"propagation message with a huge signature part",
+         [&] {
+             const std::string bomb = PropagationBomb(
+                 scratch,
+                 "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; micalg=sha-256; "
+                 "boundary=\"s\"\r\n\r\n--s\r\n" +
+                     kPropagationFields +
+                     "Content-Type: text/plain\r\n\r\n\r\n--s\r\nContent-Type: application/pkcs7-signature\r\n\r\n",
+                 "AAAA", 256u << 20);
+             EXPECT_LT(bomb.size(), 1u << 20);
+             const std::string reply = bench.PostForText(kPropagation, bomb, "\n\nAbortTransaction\n");
+             EXPECT_NE(reply.find("\n\nAbortTransaction\n"), std::string::npos) << reply;
          }},
         {"slow bodies",
          [&] {
