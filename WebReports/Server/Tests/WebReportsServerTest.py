@@ -11,7 +11,10 @@ driven through python3-selenium):
 - a wrong password, an expired session and a forged session are refused;
 - a table of hostile inputs in every parameter of the pages (the Create
   Report pages, All Computers, the custom report page) changes nothing and is
-  shown escaped.
+  shown escaped;
+- hostile XML bodies, read as SOAP before the login gate (nesting a megabyte
+  deep, many elements, external entities naming a secret file, an entity
+  bomb), leave the server up and answering, and no secret comes back.
 
 Usage: WebReportsServerTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -332,6 +335,47 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertIn("The report could not be found.", member.get("page=CustomReport&ReportID=1")[2])
         # The member's session still works after all that.
         self.assertIn("createForm", member.get("page=CreateNewReport")[2])
+
+    def test_hostile_xml_bodies_before_login(self):
+        secret = "SECRET-" + secrets.token_hex(8)
+        secret_path = os.path.join(self.deployment.root, "secret.txt")
+        with open(secret_path, "w") as out:
+            out.write(secret)
+        envelope = ("<?xml version=\"1.0\"?>{doctype}<SOAP-ENV:Envelope "
+                    "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                    "<GetRelevanceResult><relevanceExpr>{value}</relevanceExpr><username>{value}</username>"
+                    "<password>x</password></GetRelevanceResult></SOAP-ENV:Body></SOAP-ENV:Envelope>")
+        laughs = "<!ENTITY l0 \"lol\">" + "".join(
+            "<!ENTITY l%d \"%s\">" % (i, ("&l%d;" % (i - 1)) * 10) for i in range(1, 11))
+        cases = [
+            ("nested a megabyte deep", "<?xml version=\"1.0\"?>" + "<a>" * 350000),
+            ("nested a megabyte deep, closed", "<SOAP-ENV:Envelope>" + "<a>" * 150000 + "</a>" * 150000 +
+             "</SOAP-ENV:Envelope>"),
+            ("just past the depth bound", "<?xml version=\"1.0\"?>" + "<a>" * 257 + "</a>" * 257),
+            ("many elements", "<?xml version=\"1.0\"?><r>" + "<e/>" * 250000 + "</r>"),
+            ("external entity", envelope.format(
+                doctype="<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY s SYSTEM \"file://%s\">]>" % secret_path,
+                value="&s;")),
+            ("external parameter entity", envelope.format(
+                doctype="<!DOCTYPE SOAP-ENV:Envelope [<!ENTITY %% p SYSTEM \"file://%s\"> %%p;]>" % secret_path,
+                value="x")),
+            ("external subset", envelope.format(
+                doctype="<!DOCTYPE SOAP-ENV:Envelope SYSTEM \"file://%s\">" % secret_path, value="x")),
+            ("entity bomb", envelope.format(doctype="<!DOCTYPE SOAP-ENV:Envelope [%s]>" % laughs, value="&l10;")),
+        ]
+        visitor = Client(self.deployment.url)
+        for name, body in cases:
+            with self.subTest(name):
+                status, _, page = visitor.request("webreports", body.encode("latin-1"),
+                                                  {"Content-Type": "text/xml"})
+                self.assertTrue(self.deployment.alive())
+                self.assertNotIn(secret, page)
+                self.assertLess(len(page), 1 << 20)
+                # An ordinary page is answered after it.
+                status, _, page = visitor.get("page=CreateNewReport")
+                self.assertEqual(status, 200)
+                self.assertIn("Username", page)
+        self.assertTrue(self.deployment.alive())
 
     def test_broken_multipart_bodies(self):
         self.ensure_administrator()
