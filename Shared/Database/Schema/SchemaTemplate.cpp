@@ -72,14 +72,15 @@ void CreateSchemaTemplate() {
     DatabaseConnection administrator(AdministratorSettings());
     const long long now = NowSeconds();
     for (const std::string& name :
-         QueryColumn(administrator, std::string("SELECT datname FROM pg_database WHERE datname LIKE '") +
-                                        kTemplatePrefix + "%'")) {
+         QueryColumn(administrator,
+                     std::string("SELECT datname FROM pg_database WHERE datname LIKE '") + kTemplatePrefix + "%'")) {
         if (LeftBehind(name, now)) DropDatabase(administrator, name);
     }
     CreateConsoleRole(administrator);
-    Execute(administrator, std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = '") +
-                               kSchemaTemplateOwner + "') THEN CREATE ROLE " + kSchemaTemplateOwner +
-                               " NOLOGIN; END IF; EXCEPTION WHEN unique_violation OR duplicate_object THEN NULL; END $$");
+    Execute(administrator,
+            std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = '") +
+                kSchemaTemplateOwner + "') THEN CREATE ROLE " + kSchemaTemplateOwner +
+                " NOLOGIN; END IF; EXCEPTION WHEN unique_violation OR duplicate_object THEN NULL; END $$");
 
     std::random_device random;
     const std::string name = kTemplatePrefix + std::to_string(now) + "_" + std::to_string(random() % 1000000);
