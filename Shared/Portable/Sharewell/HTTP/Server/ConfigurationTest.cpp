@@ -34,8 +34,15 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.DynamicThrottlePercentage, 0u);
     EXPECT_EQ(configuration.MaxHeaderCount, 100u);
     EXPECT_EQ(configuration.RequestTimeOut, 1800u);
-    EXPECT_EQ(configuration.MinReceiveRate, 256u);
+    EXPECT_EQ(configuration.MinReceiveRate, 512u);
+    EXPECT_EQ(configuration.ReceiveRateWindow, 60u);
+    EXPECT_EQ(configuration.ReceiveRateGrace, 10u);
     EXPECT_EQ(configuration.MaxPlugInThreads, 256u);
+    EXPECT_EQ(configuration.MaxPlugInThreadsPerAddress, 32u);
+    EXPECT_STREQ(configuration.BodySpoolPath.GetText(), "");
+    EXPECT_EQ(configuration.MaxSpooledBodySize, 64u << 20);
+    EXPECT_EQ(configuration.BodySpoolLimit, 1u << 30);
+    EXPECT_EQ(configuration.RefusalLogInterval, 60u);
 }
 
 // Settings stored for the section reach the protocol converted: seconds to
@@ -64,7 +71,14 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"MaxHeaderCount", "12"},
         {"RequestTimeOut", "30"},
         {"MinReceiveRate", "0"},
+        {"ReceiveRateWindow", "20"},
+        {"ReceiveRateGrace", "3"},
         {"MaxPlugInThreads", "8"},
+        {"MaxPlugInThreadsPerAddress", "2"},
+        {"BodySpoolPath", "/var/spool/bodies"},
+        {"MaxSpooledBodySize", "1000000"},
+        {"BodySpoolLimit", "5000000"},
+        {"RefusalLogInterval", "5"},
     };
     for (const auto& s : stored)
         ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
@@ -94,7 +108,14 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.maxHeaderCount, 12u);
     EXPECT_EQ(settings.requestTimeOut, 30000000);
     EXPECT_EQ(settings.minReceiveRate, 0u);
+    EXPECT_EQ(settings.receiveRateWindow, 20000000);
+    EXPECT_EQ(settings.receiveRateGrace, 3000000);
     EXPECT_EQ(settings.maxPlugInRequests, 8u);
+    EXPECT_EQ(settings.maxPlugInRequestsPerAddress, 2u);
+    EXPECT_EQ(settings.bodySpoolPath, "/var/spool/bodies");
+    EXPECT_EQ(settings.maxSpooledBodySize, 1000000u);
+    EXPECT_EQ(settings.bodySpoolLimit, 5000000u);
+    EXPECT_EQ(settings.refusalLogInterval, 5000000);
 
     // Without a stored security level the library's own applies; without a
     // host name every address is served.

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <memory>
 
+class BodySpool;
 class ConnectionHooks;
 class HTTPConnection;
 class PlugInSlots;
+class RefusalLog;
 class RequestLogSink;
 class SocketPoller;
 class TLSContext;
@@ -31,8 +33,13 @@ public:
     virtual void WakeConnectionAt(HTTPConnection& connection, std::chrono::steady_clock::time_point when) = 0;
     // The plug-in slots of the protocol.
     virtual const std::shared_ptr<PlugInSlots>& GetPlugInSlots() = 0;
-    // The connection found no free plug-in slot: serve it again (OnWake)
-    // once one is given back, in the order connections asked.
+    // Where long bodies wait until they are whole; null: nowhere (they
+    // stream to their plug-ins).
+    virtual const std::shared_ptr<BodySpool>& GetBodySpool() = 0;
+    // Where refusals are logged.
+    virtual RefusalLog& GetRefusalLog() = 0;
+    // The connection found no plug-in slot free to its client: serve it
+    // again (OnWake) once one is, in the order connections asked.
     virtual void WaitForPlugInSlot(HTTPConnection& connection) = 0;
     // The connection waits for a request and holds none of one yet (idle), or
     // no longer does. The oldest idle connection makes room when the

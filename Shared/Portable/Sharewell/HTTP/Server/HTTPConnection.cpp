@@ -15,6 +15,7 @@
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/HTTP/Server/RequestLog.h"
 #include "Sharewell/HTTP/Server/TLSTransport.h"
 #include "Sharewell/HTTP/Server/TransferThrottle.h"
@@ -33,9 +34,6 @@ constexpr std::size_t kSendBudget = 4 * 1024 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 // How long Close waits for a running plug-in.
 constexpr auto kPlugInCloseWait = std::chrono::milliseconds(60 * 1000);
-// The stretch over which the minimum receive rate is measured when the
-// settings have no read time-out.
-constexpr std::int64_t kDefaultRateWindow = 60 * 1000000LL;
 
 Clock::duration Microseconds(std::int64_t microseconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(microseconds));
@@ -54,12 +52,10 @@ HTTPConnection::~HTTPConnection() {
     if (host_ && socket_.IsOpen()) host_->GetPoller().Remove(socket_.Get());
 }
 
-std::string HTTPConnection::GetClientAddressText() const {
-    in_addr raw{};
-    raw.s_addr = htonl(clientAddress_);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
+std::string HTTPConnection::GetClientAddressText() const { return DottedIPv4Address(clientAddress_); }
+
+void HTTPConnection::LogRefusal(std::string_view reason) {
+    if (host_) host_->GetRefusalLog().Refused(reason, clientAddress_);
 }
 
 void HTTPConnection::SetState(State state) {
@@ -184,7 +180,11 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
     };
     switch (state_) {
         case kReadingRequest:
-            if (settings_.readTimeOut > 0 && now > requestDeadline_) CloseNow(false);
+            if (settings_.readTimeOut > 0 && now > requestDeadline_) {
+                // Waiting for the next request is no refusal; a head begun and not ended is.
+                if (!input_.empty()) LogRefusal("a request head not complete within the read time-out");
+                CloseNow(false);
+            }
             break;
         case kWritingResponse:
             if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) CloseNow(true);
@@ -207,31 +207,23 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
 void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
     if (bodyUnread_ == 0 || !plugIn_) return;
     if (settings_.requestTimeOut > 0 && now > bodyDeadline_) {
-        status_.LogMessage("HTTPConnection: the body of a request from " + GetClientAddressText() +
-                           " did not arrive within the request time-out; closing the connection.");
-        plugIn_->BodyFailed();
-        CloseNow(true);
+        FailBody("a body not complete within the request time-out");
         return;
     }
-    if (settings_.minReceiveRate == 0) return;
     if (peerClosed_ || plugIn_->BodyRoom() == 0) {
         // The server is not reading now: the client is not to blame.
-        rateWindowStart_ = now;
-        rateWindowBytes_ = 0;
+        receiveRate_.Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
         return;
     }
-    const std::int64_t window = settings_.readTimeOut > 0 ? settings_.readTimeOut : kDefaultRateWindow;
-    if (now - rateWindowStart_ < Microseconds(window)) return;
-    const auto seconds = std::chrono::duration_cast<std::chrono::microseconds>(now - rateWindowStart_).count() / 1e6;
-    if (static_cast<double>(rateWindowBytes_) < settings_.minReceiveRate * seconds) {
-        status_.LogMessage("HTTPConnection: the body of a request from " + GetClientAddressText() +
-                           " arrives more slowly than the minimum rate; closing the connection.");
-        plugIn_->BodyFailed();
-        CloseNow(true);
-        return;
+    if (receiveRate_.TooSlow(now, settings_.minReceiveRate)) {
+        FailBody("a body arriving below the minimum rate");
     }
-    rateWindowStart_ = now;
-    rateWindowBytes_ = 0;
+}
+
+void HTTPConnection::FailBody(const char* reason) {
+    LogRefusal(reason);
+    plugIn_->BodyFailed();
+    CloseNow(true);
 }
 
 // ---- Reading ----
@@ -280,7 +272,7 @@ void HTTPConnection::ReadSocket() {
                 if (bodyUnread_ > 0) {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
-                    rateWindowBytes_ += taken;
+                    receiveRate_.Add(taken, Clock::now());
                 } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
                     hooks->ReceivedWhileResponding(*this, data);
                 }
@@ -289,7 +281,7 @@ void HTTPConnection::ReadSocket() {
         }
     }
     if (peerClosed_ && state_ == kPlugInRunning && bodyUnread_ > 0) {
-        // The client left before sending the whole body.
+        // The client left before sending the whole body: its own doing, no refusal.
         plugIn_->BodyFailed();
         CloseNow(true);
     }
@@ -341,7 +333,7 @@ bool HTTPConnection::StartNextRequest() {
         requestActive_ = true;
         requestStarted_ = GetCurrentInstant();
         request_.Clear();
-        FailRequest(scan.errorStatus);
+        FailRequest(scan.errorStatus, scan.reason);
         return true;
     }
     if (!scan.headLength) {
@@ -355,9 +347,10 @@ bool HTTPConnection::StartNextRequest() {
     lastFilePath_ = StringPL();
     requestActive_ = true;
     requestStarted_ = GetCurrentInstant();
-    const int status = ParseRequestHead(head, limits, request_);
+    const char* reason = nullptr;
+    const int status = ParseRequestHead(head, limits, request_, &reason);
     if (status) {
-        FailRequest(status);
+        FailRequest(status, reason);
         return true;
     }
     keepAlive_ = request_.WantsKeepAlive();
@@ -366,7 +359,8 @@ bool HTTPConnection::StartNextRequest() {
     return true;
 }
 
-void HTTPConnection::FailRequest(int status) {
+void HTTPConnection::FailRequest(int status, const char* reason) {
+    LogRefusal(reason ? reason : "a malformed request head");
     closeAfterResponse_ = true;
     try {
         SendError(status);
@@ -482,6 +476,7 @@ void HTTPConnection::ReleaseRequest() {
     throttleWaiting_ = false;
     throttle_.reset();
     plugInToLaunch_ = nullptr;
+    bodySpooled_ = false;
     plugInStatusKnown_ = false;
     responseUnderWay_ = false;
 }
@@ -627,6 +622,7 @@ void HTTPConnection::CloseNow(bool abortive) {
     input_.clear();
     input_.shrink_to_fit();
     scanFrom_ = 0;
+    inSlotQueue_ = false;  // its place in the protocol's queue is let go
     ReleaseRequest();
     SetState(kClosed);
     if (idle_ && host_) host_->ConnectionIdle(*this, false);

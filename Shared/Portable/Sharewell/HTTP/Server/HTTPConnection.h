@@ -14,11 +14,14 @@
 // plug-in itself, always ends the connection. Requests that were pipelined
 // before the client closed its side are all answered.
 //
-// A plug-in is launched once its body has arrived (or the first
-// kBodyBeforeLaunch bytes of a longer one) and a plug-in slot of the protocol
-// is free, so a client that sends slowly costs a connection, not a thread.
-// The body must then arrive within the request time-out and at the minimum
-// rate of the settings.
+// A plug-in is launched once its body has arrived and a plug-in slot of the
+// protocol is free to the client's address, so a client that sends slowly
+// costs a connection, not a thread. A body longer than kBodyBeforeLaunch
+// waits in a file of the protocol's body spool; one the spool does not take
+// streams to its plug-in, which is launched after its first kBodyBeforeLaunch
+// bytes. The body must arrive within the request time-out and at the minimum
+// rate of the settings. Each refused request is logged with its reason
+// (RefusalLog).
 //
 // Everything runs on the connection manager's thread except the plug-ins,
 // which talk to the connection through their HTTPPlugInInterface. The state
@@ -31,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Sharewell/Base/ConstData.h"
@@ -40,6 +44,7 @@
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
+#include "Sharewell/HTTP/Server/ReceiveRateMeter.h"
 #include "Sharewell/HTTP/Server/SocketPoller.h"
 #include "Sharewell/Threads/CriticalSection.h"
 #include "Sharewell/Time/Instant.h"
@@ -59,7 +64,8 @@ class HTTPConnection : public PollClient, private PlugInChannelListener {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Body bytes held before a plug-in with a longer body is launched.
+    // Body bytes held in memory; a plug-in with a longer body that the
+    // spool does not take is launched once this much has arrived.
     static constexpr std::size_t kBodyBeforeLaunch = 64 * 1024;
 
     enum State : int {
@@ -122,6 +128,10 @@ public:
     StatusUpdater& GetStatusUpdater() const { return status_; }
     void* GetContext() const { return context_; }
 
+    // Logs that a request of this client was refused and why, through the
+    // protocol's refusal log (one line per reason and interval).
+    void LogRefusal(std::string_view reason);
+
     // Puts a rate limit on what this connection sends for the current
     // request's response.
     void SetTransferThrottle(std::shared_ptr<TransferThrottle> throttle);
@@ -177,7 +187,10 @@ private:
     void ReadSocket();
     bool StartNextRequest();
     void RunRequest();
-    void FailRequest(int status);
+    void FailRequest(int status, const char* reason);
+    // Ends a body that cannot be completed: the plug-in is told, the
+    // refusal logged, the connection reset.
+    void FailBody(const char* reason);
     void CommitResponse();
     SendOutcome SendQueued();
     bool ContinueResponse();
@@ -240,8 +253,8 @@ private:
     HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
     bool inSlotQueue_ = false;              // waits in the protocol's queue for a slot
     Clock::time_point bodyDeadline_;
-    Clock::time_point rateWindowStart_;
-    std::uint64_t rateWindowBytes_ = 0;
+    ReceiveRateMeter receiveRate_;
+    bool bodySpooled_ = false;  // the body began in the spool and has not left it
     bool plugInStatusKnown_ = false;
     bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
 

@@ -10,11 +10,13 @@
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/HTTP/Server/BodySpool.h"
 #include "Sharewell/HTTP/Server/ByteRange.h"
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
 #include "Sharewell/HTTP/Server/ContentTypes.h"
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/HTTPStatusText.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/RequestPath.h"
@@ -61,11 +63,13 @@ void HTTPConnection::SendError(int status) {
 void HTTPConnection::HandleRequest() {
     const char* method = request_.MethodName();
     if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "POST") != 0) {
+        LogRefusal("a method other than GET and POST");
         SendError(501);
         return;
     }
     std::string path;
     if (!DecodeRequestPath(request_.target, path)) {
+        LogRefusal("a path that is refused");
         SendError(400);
         return;
     }
@@ -210,6 +214,17 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     auto channel = std::make_shared<HTTPPlugInInterface>(request_, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);
+    // A body longer than memory holds waits in the spool until it is whole.
+    bodySpooled_ = false;
+    const std::shared_ptr<BodySpool>& spool = host_->GetBodySpool();
+    if (spool && bodyUnread_ > kBodyBeforeLaunch && spool->Takes(bodyUnread_)) {
+        try {
+            channel->SpoolBody(spool, spool->CreateFile());
+            bodySpooled_ = true;
+        } catch (const BodySpoolError& error) {
+            status_.LogMessage(std::string("HTTPConnection: ") + error.what());
+        }
+    }
     // Body bytes that came with the head.
     const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(bodyUnread_, input_.size()));
     const std::size_t earlyTaken = channel->OfferBody(ConstData(input_.data(), early));
@@ -225,8 +240,10 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     const Clock::time_point now = Clock::now();
     bodyDeadline_ = now + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::microseconds(std::max<std::int64_t>(settings_.requestTimeOut, 0)));
-    rateWindowStart_ = now;
-    rateWindowBytes_ = earlyTaken;
+    receiveRate_.Start(
+        now, std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateWindow)),
+        std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateGrace)));
+    receiveRate_.Add(earlyTaken, now);
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = request_.FindHeader("Expect");
@@ -243,13 +260,24 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
         CloseNow(true);
         return true;
     }
-    if (bodyUnread_ > 0 && plugIn_->BodyBuffered() < kBodyBeforeLaunch && plugIn_->BodyRoom() > 0) return false;
+    if (bodyUnread_ > 0) {
+        if (bodySpooled_) {
+            if (plugIn_->IsSpoolingBody()) return false;  // launched once the whole body is there
+            // The spool took no more (full, or its file failed): the rest streams.
+            bodySpooled_ = false;
+            LogRefusal("room in the body spool; the body streams to its plug-in");
+        }
+        if (plugIn_->BodyBuffered() < kBodyBeforeLaunch && plugIn_->BodyRoom() > 0) return false;
+    }
     const std::shared_ptr<PlugInSlots>& slots = host_->GetPlugInSlots();
     if (slots) {
-        if (!slots->TryAcquire()) {
+        const PlugInSlots::Outcome outcome = slots->TryAcquire(clientAddress_);
+        if (outcome != PlugInSlots::Outcome::kTaken) {
             if (!inSlotQueue_) {
                 inSlotQueue_ = true;
                 host_->WaitForPlugInSlot(*this);
+                if (outcome == PlugInSlots::Outcome::kAddressFull)
+                    LogRefusal("a plug-in slot beyond the address's share; the request waits");
             }
             return false;
         }

@@ -28,13 +28,30 @@ struct HTTPConnectionSettings {
     // A request body must arrive whole within this time after its head
     // (microseconds; 0 or below: no limit) ...
     std::int64_t requestTimeOut = 1800 * 1000000LL;
-    // ... and at no less than this many bytes per second, measured over each
-    // stretch of readTimeOut (60 s when that is none) in which the server was
-    // ready to take more; 0: no minimum.
-    std::uint32_t minReceiveRate = 256;
-    // Plug-in requests (each a thread of its own) under way at once; the
-    // next ones wait, their bodies arriving, until one ends. 0: no limit.
+    // ... and at no less than minReceiveRate bytes per second on average over
+    // the last receiveRateWindow (sliding), judged once receiveRateGrace has
+    // passed since the head, and only while the server is ready to take more;
+    // 0: no minimum. Times in microseconds.
+    std::uint32_t minReceiveRate = 512;
+    std::int64_t receiveRateWindow = 60 * 1000000LL;
+    std::int64_t receiveRateGrace = 10 * 1000000LL;
+    // Plug-in requests (each a thread of its own) under way at once, in all
+    // and from one client address; the next ones wait, their bodies arrived,
+    // until one ends. 0: no limit.
     std::uint32_t maxPlugInRequests = 256;
+    std::uint32_t maxPlugInRequestsPerAddress = 32;
+    // Bodies longer than a connection holds in memory and up to
+    // maxSpooledBodySize wait in files of the body spool (bodySpoolPath, ""
+    // for the system temporary directory) until they are whole; the spool's
+    // files hold at most bodySpoolLimit bytes between them. Longer bodies,
+    // and bodies that find the spool full, stream to their plug-ins. A
+    // limit of 0 turns the spool off.
+    std::string bodySpoolPath;
+    std::uint64_t maxSpooledBodySize = 64ull << 20;
+    std::uint64_t bodySpoolLimit = 1ull << 30;
+    // The least time between two log lines of one reason of refusal
+    // (microseconds); the ones between are counted.
+    std::int64_t refusalLogInterval = 60 * 1000000LL;
     // Log "HTTPConnection: Closing Connection From " when a connection is closed.
     bool logConnections = false;
 };

@@ -1,13 +1,15 @@
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "Sharewell/HTTP/Server/BodySpool.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
 PlugInChannelListener::~PlugInChannelListener() = default;
@@ -15,14 +17,6 @@ PlugInChannelListener::~PlugInChannelListener() = default;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string DottedAddress(std::uint32_t address) {
-    in_addr raw{};
-    raw.s_addr = htonl(address);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &raw, text, sizeof text);
-    return text;
-}
 
 }  // namespace
 
@@ -36,7 +30,10 @@ HTTPPlugInInterface::HTTPPlugInInterface(const HTTPRequest& request, const std::
       writeTimeout_(writeTimeout),
       readTimeout_(readTimeout) {}
 
-HTTPPlugInInterface::~HTTPPlugInInterface() { ReleaseSlot(); }
+HTTPPlugInInterface::~HTTPPlugInInterface() {
+    ReleaseSlot();
+    if (spool_) spool_->GiveBack(spoolWritten_);
+}
 
 void HTTPPlugInInterface::ReleaseSlot() {
     std::shared_ptr<PlugInSlots> slots;
@@ -44,7 +41,7 @@ void HTTPPlugInInterface::ReleaseSlot() {
         std::lock_guard<std::mutex> lock(mutex_);
         slots = std::move(slots_);
     }
-    if (slots) slots->Release();
+    if (slots) slots->Release(clientAddress_);
 }
 
 void HTTPPlugInInterface::TakeSlot(std::shared_ptr<PlugInSlots> slots) {
@@ -145,7 +142,8 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
     std::unique_lock<std::mutex> lock(mutex_);
     ThrowIfAborted();
     const auto ready = [&] {
-        return aborted_ || !body_.empty() || bodyFailed_ || bodyArrived_ >= request_.contentLength;
+        return aborted_ || spoolRead_ < spoolWritten_ || !body_.empty() || bodyFailed_ ||
+               bodyArrived_ >= request_.contentLength;
     };
     if (readTimeout_ > 0) {
         if (!changed_.wait_for(lock, std::chrono::microseconds(readTimeout_), ready)) return false;
@@ -153,6 +151,22 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
         changed_.wait(lock, ready);
     }
     ThrowIfAborted();
+    if (spoolRead_ < spoolWritten_) {
+        // The plug-in runs once spooling has ended: the file no longer grows.
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), spoolWritten_ - spoolRead_));
+        const ssize_t got = ::pread(spoolFile_.Get(), target.begin, want, static_cast<off_t>(spoolRead_));
+        if (got <= 0) {
+            status_.LogMessage("HTTPPlugInInterface: the spooled body of a request from " +
+                               DottedIPv4Address(clientAddress_) + " cannot be read back");
+            bodyFailed_ = true;
+            spoolRead_ = spoolWritten_;
+            return false;
+        }
+        bytesRead = static_cast<std::size_t>(got);
+        spoolRead_ += bytesRead;
+        return true;
+    }
     if (body_.empty()) return !bodyFailed_;  // true at the end of the body
     bytesRead = std::min(body_.size(), target.size());
     std::memcpy(target.begin, body_.data(), bytesRead);
@@ -179,7 +193,7 @@ void HTTPPlugInInterface::PollOutput() {
 
 void HTTPPlugInInterface::Log(const char* prefix, const char* text) {
     CheckAbort();
-    std::string line = "(" + DottedAddress(clientAddress_) + ") ";
+    std::string line = "(" + DottedIPv4Address(clientAddress_) + ") ";
     line += prefix ? prefix : "";
     line += "(";
     line += url_.view();
@@ -223,25 +237,69 @@ void HTTPPlugInInterface::Attach(PlugInChannelListener& listener) {
     loopThread_ = std::this_thread::get_id();
 }
 
+void HTTPPlugInInterface::SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spool_ = std::move(spool);
+    spoolFile_ = std::move(file);
+    spooling_ = true;
+}
+
+bool HTTPPlugInInterface::IsSpoolingBody() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spooling_;
+}
+
+std::size_t HTTPPlugInInterface::SpoolLocked(ConstData data) {
+    if (!body_.empty() || !spool_->Reserve(data.size())) {
+        spooling_ = false;
+        return 0;
+    }
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t result = ::pwrite(spoolFile_.Get(), data.begin + written, data.size() - written,
+                                        static_cast<off_t>(spoolWritten_ + written));
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) {
+            spooling_ = false;
+            break;
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    spool_->GiveBack(data.size() - written);
+    spoolWritten_ += written;
+    return written;
+}
+
 std::size_t HTTPPlugInInterface::OfferBody(ConstData data) {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t spooled = 0;
+    if (spooling_) {
+        spooled = SpoolLocked(data);
+        bodyArrived_ += spooled;
+        if (spooled == data.size()) {
+            if (spooled > 0) changed_.notify_all();
+            return spooled;
+        }
+        data = ConstData(data.begin + spooled, data.end);
+    }
     const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
     const std::size_t taken = std::min(room, data.size());
     if (taken < data.size()) listenerWantsBodyRoom_ = true;
-    if (taken == 0) return 0;
+    if (taken + spooled == 0) return 0;
     body_.append(data.begin, taken);
     bodyArrived_ += taken;
     changed_.notify_all();
-    return taken;
+    return taken + spooled;
 }
 
 std::size_t HTTPPlugInInterface::BodyBuffered() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return body_.size();
+    return body_.size() + static_cast<std::size_t>(spoolWritten_ - spoolRead_);
 }
 
 std::size_t HTTPPlugInInterface::BodyRoom() {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (spooling_) return kBodyCapacity;
     const std::size_t room = body_.size() < kBodyCapacity ? kBodyCapacity - body_.size() : 0;
     if (room == 0) listenerWantsBodyRoom_ = true;
     return room;

@@ -24,9 +24,11 @@
 #include <vector>
 
 #include "Sharewell/Base/ConstData.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/Stringy.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 
+class BodySpool;
 class PlugInSlots;
 class StatusUpdater;
 
@@ -106,10 +108,17 @@ public:
     // Whom to tell about new output, freed body room and Finish; the calling
     // thread is taken as the connection manager's.
     void Attach(PlugInChannelListener& listener);
+    // Writes the body bytes offered from now on into the spool's file
+    // instead of memory, until the spool's total is reached or the file
+    // fails; the rest of the body then goes into memory as usual. The
+    // plug-in reads the file's bytes first.
+    void SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file);
+    // Whether offered body bytes still go to the spool's file.
+    bool IsSpoolingBody();
     // Offers body bytes; gives how many were taken.
     std::size_t OfferBody(ConstData data);
     std::size_t BodyRoom();
-    // Body bytes waiting for the plug-in to read them.
+    // Body bytes waiting for the plug-in to read them (in memory and spooled).
     std::size_t BodyBuffered();
     // The body cannot be completed: Read then gives false.
     void BodyFailed();
@@ -127,6 +136,8 @@ private:
     void ThrowIfAborted() const;
     void NotifyListenerLocked();
     void ReleaseSlot();
+    // Writes what the spool takes of data; stops spooling when it takes less.
+    std::size_t SpoolLocked(ConstData data);
 
     // The request, fixed at construction.
     HTTPRequest request_;
@@ -154,4 +165,11 @@ private:
     std::uint64_t bodyArrived_ = 0;
     bool bodyFailed_ = false;
     bool listenerWantsBodyRoom_ = false;
+
+    // The spooled part of the body, which comes before the part in body_.
+    std::shared_ptr<BodySpool> spool_;
+    DescriptorHandle spoolFile_;
+    bool spooling_ = false;
+    std::uint64_t spoolWritten_ = 0;
+    std::uint64_t spoolRead_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/HTTP/Server/BodySpool.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
@@ -30,7 +31,8 @@ HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t c
       connectionLimit_(connectionLimit),
       pool_(connectionLimit),
       listener_(*this, static_cast<const ConnectionHost*>(this)),
-      plugInSlots_(std::make_shared<PlugInSlots>()) {
+      plugInSlots_(std::make_shared<PlugInSlots>()),
+      refusalLog_(status) {
     TCPProtocolBase::SetMaxConnections(connectionLimit);
 }
 
@@ -52,7 +54,11 @@ void HTTPProtocol::Initialize() {
     if (!GetManager()) throw SocketSetupError("HTTPProtocol: not added to a connection manager");
     if (settings_.useSSL)
         tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
-    plugInSlots_->SetLimit(settings_.maxPlugInRequests);
+    plugInSlots_->SetLimits(settings_.maxPlugInRequests, settings_.maxPlugInRequestsPerAddress);
+    bodySpool_ =
+        std::make_shared<BodySpool>(settings_.bodySpoolPath, settings_.maxSpooledBodySize, settings_.bodySpoolLimit);
+    refusalLog_.SetInterval(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::microseconds(std::max<std::int64_t>(settings_.refusalLogInterval, 0))));
     plugInSlots_->SetWaker([this] {
         {
             std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -100,6 +106,12 @@ HTTPConnection* HTTPProtocol::CreateConnection() { return pool_.Create(settings_
 void HTTPProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
 std::size_t HTTPProtocol::GetRunningPlugInCount() const { return plugInSlots_->GetInUse(); }
+
+std::size_t HTTPProtocol::GetRunningPlugInCount(std::uint32_t clientAddress) const {
+    return plugInSlots_->GetInUse(clientAddress);
+}
+
+std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bodySpool_->GetBytesHeld() : 0; }
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
@@ -188,13 +200,27 @@ HTTPConnection* HTTPProtocol::TakeIdleConnection() {
 void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) { slotWaiters_.push_back(&connection); }
 
 void HTTPProtocol::ServeSlotWaiters() {
-    while (!slotWaiters_.empty() && plugInSlots_->HasFree()) {
-        HTTPConnection* connection = slotWaiters_.front();
-        slotWaiters_.pop_front();
-        if (!connection->inSlotQueue_) continue;  // served already
+    // One pass in the order of asking; a waiter whose address holds its
+    // share keeps its place, the ones behind it from other addresses go on.
+    std::deque<HTTPConnection*> waiting;
+    waiting.swap(slotWaiters_);
+    std::deque<HTTPConnection*> kept;
+    while (!waiting.empty() && plugInSlots_->HasFree()) {
+        HTTPConnection* connection = waiting.front();
+        waiting.pop_front();
+        if (!connection->inSlotQueue_) continue;  // served or closed already
+        if (!plugInSlots_->HasFreeFor(connection->GetClientAddress())) {
+            kept.push_back(connection);
+            continue;
+        }
         connection->inSlotQueue_ = false;
-        connection->OnWake();
+        connection->OnWake();  // may queue itself again (into slotWaiters_)
     }
+    // Those kept and those not looked at stay in front of any that queued
+    // again during the pass.
+    kept.insert(kept.end(), waiting.begin(), waiting.end());
+    kept.insert(kept.end(), slotWaiters_.begin(), slotWaiters_.end());
+    slotWaiters_.swap(kept);
 }
 
 void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {

@@ -27,9 +27,11 @@
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/ObjectPool.h"
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/HTTP/Server/TCPProtocolBase.h"
 #include "Sharewell/HTTP/Server/TLSTransport.h"
 
+class BodySpool;
 class RequestLogSink;
 
 class HTTPProtocol : public TCPProtocolBase, private ConnectionHost {
@@ -75,8 +77,15 @@ public:
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
     // Connections serving a socket now (readable from any thread).
     std::size_t GetOpenConnectionCount() const { return openConnections_; }
-    // Plug-in requests launched and not yet finished.
+    // Plug-in requests launched and not yet finished, in all and from one
+    // client address.
     std::size_t GetRunningPlugInCount() const;
+    std::size_t GetRunningPlugInCount(std::uint32_t clientAddress) const;
+    // Bytes of request bodies held in the body spool's files now.
+    std::uint64_t GetSpooledBodyBytes() const;
+    // Where refusals are logged (rate-limited per reason); layers above log
+    // their own refusals here too.
+    RefusalLog& GetRefusalLog() override { return refusalLog_; }
     std::uint32_t GetConnectionLimit() const { return connectionLimit_; }
 
 protected:
@@ -108,6 +117,7 @@ private:
     void WakeConnection(HTTPConnection& connection) override;
     void WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) override;
     const std::shared_ptr<PlugInSlots>& GetPlugInSlots() override { return plugInSlots_; }
+    const std::shared_ptr<BodySpool>& GetBodySpool() override { return bodySpool_; }
     void WaitForPlugInSlot(HTTPConnection& connection) override;
     void ConnectionIdle(HTTPConnection& connection, bool idle) override;
 
@@ -138,6 +148,8 @@ private:
     std::atomic<std::size_t> openConnections_{0};
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
+    std::shared_ptr<BodySpool> bodySpool_;
+    RefusalLog refusalLog_;
     std::deque<HTTPConnection*> slotWaiters_;
     bool slotFreed_ = false;  // under wakeMutex_
     HTTPConnection* idleOldest_ = nullptr;

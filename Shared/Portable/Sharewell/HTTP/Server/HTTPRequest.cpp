@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr const char* kRequestLineTooLong = "a request line over the size limit";
+
 bool IsTokenCharacter(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -144,13 +146,17 @@ RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanF
     const std::size_t firstLineEnd = received.find('\n');
     if (firstLineEnd == std::string_view::npos) {
         // The line end may still be on its way after a CR.
-        if (received.size() > limits.maxRequestLine + 1) scan.errorStatus = 414;
+        if (received.size() > limits.maxRequestLine + 1) {
+            scan.errorStatus = 414;
+            scan.reason = kRequestLineTooLong;
+        }
         return scan;
     }
     const std::size_t lineLength =
         firstLineEnd > 0 && received[firstLineEnd - 1] == '\r' ? firstLineEnd - 1 : firstLineEnd;
     if (lineLength > limits.maxRequestLine) {
         scan.errorStatus = 414;
+        scan.reason = kRequestLineTooLong;
         return scan;
     }
     std::size_t position = std::max(scanFrom, firstLineEnd);
@@ -171,22 +177,33 @@ RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanF
     if (headerBytes > limits.maxHeaderBlock + 2) {
         scan.headLength = 0;
         scan.errorStatus = 400;
+        scan.reason = "header lines over the size limit";
         return scan;
     }
     if (!scan.headLength) scanFrom = std::max(firstLineEnd, received.size() >= 2 ? received.size() - 2 : 0);
     return scan;
 }
 
-int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request) {
+int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request, const char** reason) {
+    const char* ignored = nullptr;
+    const char*& why = reason ? *reason : ignored;
+    why = nullptr;
     request.Clear();
     std::size_t position = 0;
     const std::string_view requestLine = NextLine(head, position);
-    if (requestLine.size() > limits.maxRequestLine) return 414;
-    if (const int status = ParseRequestLine(requestLine, request)) return status;
+    if (requestLine.size() > limits.maxRequestLine) {
+        why = kRequestLineTooLong;
+        return 414;
+    }
+    if (const int status = ParseRequestLine(requestLine, request)) {
+        why = status == 505 ? "an HTTP version other than 1" : "a malformed request line";
+        return status;
+    }
 
     while (position < head.size()) {
         const std::string_view line = NextLine(head, position);
         if (line.empty()) break;
+        why = "a malformed header line";
         if (line.front() == ' ' || line.front() == '\t') return 400;  // folded header lines are refused
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || !IsToken(line.substr(0, colon))) return 400;
@@ -197,11 +214,19 @@ int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPReq
             if ((byte < 0x20 && c != '\t') || byte == 0x7f) return 400;
         }
         if (EqualsIgnoringAsciiCase(name, "Content-Length")) {
-            if (const int status = ReadContentLength(value, limits, request)) return status;
+            if (const int status = ReadContentLength(value, limits, request)) {
+                why = status == 413 ? "a body over the size limit" : "a malformed Content-Length";
+                return status;
+            }
         } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
+            why = "a transfer coding";
             return 501;
         }
-        if (request.GetHeaderCount() >= limits.maxHeaderCount) return 400;
+        if (request.GetHeaderCount() >= limits.maxHeaderCount) {
+            why = "too many header lines";
+            return 400;
+        }
+        why = nullptr;
         request.AddHeader(name, value);
     }
     return 0;

@@ -68,6 +68,7 @@ private:
 struct RequestHeadScan {
     std::size_t headLength = 0;
     int errorStatus = 0;
+    const char* reason = nullptr;  // with errorStatus: why, for the log
 };
 RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanFrom, const RequestLimits& limits);
 
@@ -75,5 +76,7 @@ RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanF
 // the status to answer with: 400 for a malformed head or more header lines
 // than the limit, 413 for a body larger
 // than the limit, 414 for a request line beyond its limit, 501 for a transfer
-// coding, 505 for an HTTP major version other than 1.
-int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request);
+// coding, 505 for an HTTP major version other than 1. reason (when given)
+// receives why a head was refused, for the log.
+int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request,
+                     const char** reason = nullptr);

@@ -32,7 +32,17 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.requestTimeOut =
         static_cast<std::int64_t>(configuration.RequestTimeOut.GetValue()) * kMicrosecondsPerSecond;
     settings.minReceiveRate = configuration.MinReceiveRate;
+    settings.receiveRateWindow =
+        static_cast<std::int64_t>(configuration.ReceiveRateWindow.GetValue()) * kMicrosecondsPerSecond;
+    settings.receiveRateGrace =
+        static_cast<std::int64_t>(configuration.ReceiveRateGrace.GetValue()) * kMicrosecondsPerSecond;
     settings.maxPlugInRequests = configuration.MaxPlugInThreads;
+    settings.maxPlugInRequestsPerAddress = configuration.MaxPlugInThreadsPerAddress;
+    settings.bodySpoolPath = configuration.BodySpoolPath.GetText();
+    settings.maxSpooledBodySize = configuration.MaxSpooledBodySize;
+    settings.bodySpoolLimit = configuration.BodySpoolLimit;
+    settings.refusalLogInterval =
+        static_cast<std::int64_t>(configuration.RefusalLogInterval.GetValue()) * kMicrosecondsPerSecond;
 }
 
 void HTTPServer::Configure(const HTTPServerConfiguration& configuration) {

@@ -32,8 +32,15 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       DynamicThrottlePercentage(kScope, section, kSubsection, "DynamicThrottlePercentage", 0),
       MaxHeaderCount(kScope, section, kSubsection, "MaxHeaderCount", 100),
       RequestTimeOut(kScope, section, kSubsection, "RequestTimeOut", 1800),
-      MinReceiveRate(kScope, section, kSubsection, "MinReceiveRate", 256),
+      MinReceiveRate(kScope, section, kSubsection, "MinReceiveRate", 512),
+      ReceiveRateWindow(kScope, section, kSubsection, "ReceiveRateWindow", 60),
+      ReceiveRateGrace(kScope, section, kSubsection, "ReceiveRateGrace", 10),
       MaxPlugInThreads(kScope, section, kSubsection, "MaxPlugInThreads", 256),
+      MaxPlugInThreadsPerAddress(kScope, section, kSubsection, "MaxPlugInThreadsPerAddress", 32),
+      BodySpoolPath(kScope, section, kSubsection, "BodySpoolPath", ""),
+      MaxSpooledBodySize(kScope, section, kSubsection, "MaxSpooledBodySize", 64u << 20),
+      BodySpoolLimit(kScope, section, kSubsection, "BodySpoolLimit", 1u << 30),
+      RefusalLogInterval(kScope, section, kSubsection, "RefusalLogInterval", 60),
       section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

@@ -44,12 +44,24 @@ public:
     ConfigurationNumber DynamicThrottlePercentage;  // 0
     // Limits against clients that hold the server's resources: header lines
     // per request; seconds a request body may take after its head (0: no
-    // limit); the least bytes per second a body must arrive at (0: no
-    // minimum); plug-in requests under way at once (0: no limit).
-    ConfigurationNumber MaxHeaderCount;    // 100
-    ConfigurationNumber RequestTimeOut;    // 1800
-    ConfigurationNumber MinReceiveRate;    // 256
-    ConfigurationNumber MaxPlugInThreads;  // 256
+    // limit); the least bytes per second a body must arrive at on average
+    // over a sliding window of seconds, judged after a grace of seconds (0:
+    // no minimum); plug-in requests under way at once, in all and from one
+    // client address (0: no limit); the body spool's folder ("": the system
+    // temporary directory), the longest body it takes and the bytes its
+    // files hold at most (0: no spool); the seconds between two log lines of
+    // one reason of refusal.
+    ConfigurationNumber MaxHeaderCount;              // 100
+    ConfigurationNumber RequestTimeOut;              // 1800
+    ConfigurationNumber MinReceiveRate;              // 512
+    ConfigurationNumber ReceiveRateWindow;           // 60
+    ConfigurationNumber ReceiveRateGrace;            // 10
+    ConfigurationNumber MaxPlugInThreads;            // 256
+    ConfigurationNumber MaxPlugInThreadsPerAddress;  // 32
+    ConfigurationString BodySpoolPath;               // ""
+    ConfigurationNumber MaxSpooledBodySize;          // 67108864 (64 MiB)
+    ConfigurationNumber BodySpoolLimit;              // 1073741824 (1 GiB)
+    ConfigurationNumber RefusalLogInterval;          // 60
 
 private:
     Stringy section_;

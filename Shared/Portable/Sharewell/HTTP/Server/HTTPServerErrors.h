@@ -30,3 +30,10 @@ class HTTPPlugInAbortException : public DebuggableException, public NonDumpableE
 // Raised when a plug-in's output has not moved for longer than the
 // connection's write time-out.
 class HTTPPlugInTimeoutException : public DebuggableException, public NonDumpableException {};
+
+// A file to hold a request body could not be made in the body spool's
+// folder; the text says where and why.
+class BodySpoolError : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};

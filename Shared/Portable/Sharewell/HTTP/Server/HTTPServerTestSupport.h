@@ -71,12 +71,22 @@ struct ParsedResponse {
     }
 };
 
-// A blocking loopback client with a time limit on every wait.
+// A blocking loopback client with a time limit on every wait. source, when
+// given, is the loopback address it connects from (127.0.0.2 is another
+// client to the server than 127.0.0.1).
 class TestClient {
 public:
-    explicit TestClient(std::uint32_t port, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    explicit TestClient(std::uint32_t port, std::chrono::milliseconds limit = std::chrono::seconds(20),
+                        const char* source = nullptr)
         : limit_(limit) {
         socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            if (socket_ < 0 || ::inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+                ::bind(socket_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+                throw std::runtime_error("bind failed");
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -1,16 +1,20 @@
 // Clients that try to hold the server's memory, threads and connections:
-// slow bodies, bodies cut short, many headers, idle floods, pipelines ended
-// by a half-close, and links out of the server root. Each gets its bounded
-// answer and the server keeps answering everyone else.
+// slow and trickling bodies, bodies cut short, one address asking for every
+// plug-in slot, many headers, idle floods, pipelines ended by a half-close,
+// and links out of the server root. Each gets its bounded answer (logged
+// with its reason) and the server keeps answering everyone else.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -66,6 +70,8 @@ CountingPlugIn countingPlugIn;
 
 const std::string kIndex = "<html>hello</html>";
 const std::string kCount = "/cgi-bin/hostile/count.exe";
+constexpr std::uint32_t kLoopback = 0x7f000001;
+constexpr std::uint32_t kOtherLoopback = 0x7f000002;
 
 std::string Post(const std::string& target, std::size_t length) {
     return "POST " + target + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
@@ -96,6 +102,11 @@ protected:
 
     HTTPProtocol& Protocol() { return server_->Protocol(); }
     bool IndexIsServed() { return Exchange(port_, "GET /index.html HTTP/1.1\r\n\r\n").body == kIndex; }
+    // Whether a refusal of the reason was logged for the client (its first
+    // line: nothing left out before it).
+    bool RefusalLogged(const std::string& reason, std::uint32_t client = kLoopback) {
+        return status_.HasLine(RefusalLog::LineFor(reason, client));
+    }
 
     RecordingStatusUpdater status_;
     TemporaryFolder folder_;
@@ -109,7 +120,8 @@ protected:
 // beyond the request time-out ends its connection.
 TEST_F(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldAThread) {
     StartServer([](HTTPProtocol& protocol) {
-        protocol.GetSettings().readTimeOut = 300 * 1000;  // the window of the rate
+        protocol.GetSettings().receiveRateWindow = 1000 * 1000;
+        protocol.GetSettings().receiveRateGrace = 300 * 1000;
         protocol.GetSettings().minReceiveRate = 1000;
         protocol.GetSettings().requestTimeOut = 4 * 1000 * 1000;
     });
@@ -123,9 +135,7 @@ TEST_F(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldATh
     }
     EXPECT_TRUE(closed || trickle.ServerClosed());
     EXPECT_EQ(countingPlugIn.launched, 0);
-    EXPECT_TRUE(
-        status_.HasLine("HTTPConnection: the body of a request from 127.0.0.1 arrives more slowly than the "
-                        "minimum rate; closing the connection."));
+    EXPECT_TRUE(RefusalLogged("a body arriving below the minimum rate"));
 
     // Fast at first, then stopped.
     TestClient stalled(port_);
@@ -150,9 +160,7 @@ TEST_F(SharewellHTTPHostileClientTest, RequestTimeOutEndsABodyThatStops) {
     stalled.Send(Post(kCount, 1000) + std::string(500, 'y'));
     EXPECT_TRUE(stalled.ServerClosed());
     EXPECT_EQ(countingPlugIn.launched, 0);
-    EXPECT_TRUE(
-        status_.HasLine("HTTPConnection: the body of a request from 127.0.0.1 did not arrive within the "
-                        "request time-out; closing the connection."));
+    EXPECT_TRUE(RefusalLogged("a body not complete within the request time-out"));
 }
 
 // The client sends its head and part of its body in one write and closes:
@@ -216,6 +224,7 @@ TEST_F(SharewellHTTPHostileClientTest, HeaderCountIsLimited) {
     const ParsedResponse refused = Exchange(port_, request(21));
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.Header("connection"), "close");
+    EXPECT_TRUE(RefusalLogged("too many header lines"));
 }
 
 // At the connection limit the oldest idle connection makes room; with every
@@ -294,6 +303,202 @@ TEST_F(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
             EXPECT_EQ(response.body, c.body) << c.target;
         }
     }
+}
+
+// Each refused head or request is logged with its reason, once per reason
+// and interval however often it comes.
+TEST_F(SharewellHTTPHostileClientTest, RefusalsAreLoggedWithTheirReason) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().maxRequestLineLength = 100;
+        protocol.GetSettings().maxHeaderCount = 20;
+        protocol.GetSettings().maxContentLength = 1000;
+    });
+    std::string manyHeaders = "GET /index.html HTTP/1.1\r\n";
+    for (int i = 0; i < 21; ++i) manyHeaders += "X-" + std::to_string(i) + ":\r\n";
+    const struct {
+        std::string request;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"GET /" + std::string(200, 'a') + " HTTP/1.1\r\n\r\n", 414, "a request line over the size limit"},
+        {manyHeaders + "\r\n", 400, "too many header lines"},
+        {"GET / HTTP/1.1\r\nX: " + std::string(70000, 'h') + "\r\n\r\n", 400, "header lines over the size limit"},
+        {Post(kCount, 5000), 413, "a body over the size limit"},
+        {"POST " + kCount + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501, "a transfer coding"},
+        {"DELETE /index.html HTTP/1.1\r\n\r\n", 501, "a method other than GET and POST"},
+        {"GET /a/%2e%2e/index.html HTTP/1.1\r\n\r\n", 400, "a path that is refused"},
+        {"GET /index.html HTTP/2.0\r\n\r\n", 505, "an HTTP version other than 1"},
+        {"GET /index.html HTTP/1.1\r\n Folded: x\r\n\r\n", 400, "a malformed header line"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Exchange(port_, c.request).status, c.status) << c.reason;
+        EXPECT_TRUE(RefusalLogged(c.reason)) << c.reason;
+    }
+    // The same refusal again and again: still one line.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Exchange(port_, manyHeaders + "\r\n").status, 400);
+    const std::vector<std::string> lines = status_.Lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("too many header lines") != std::string::npos; }),
+        1);
+}
+
+// Hundreds of posts that trickle a few bytes a second, with short bodies
+// held in memory and long ones (past the part a streamed body is launched
+// after) in the spool, take no plug-in slot: ordinary plug-in requests and
+// files are answered all the while.
+TEST_F(SharewellHTTPHostileClientTest, TricklingPostsTakeNoSlotWhileOthersAreAnswered) {
+    folder_.Write("spool/.keep", "");
+    StartServer([&](HTTPProtocol& protocol) {
+        protocol.GetSettings().maxPlugInRequests = 4;
+        protocol.GetSettings().minReceiveRate = 0;  // the trickles stay for the whole test
+        protocol.GetSettings().bodySpoolPath = folder_.Path("spool");
+    });
+    constexpr int kTrickles = 300;
+    constexpr std::size_t kLongStart = HTTPConnection::kBodyBeforeLaunch + 1000;
+    std::vector<std::unique_ptr<TestClient>> trickles;
+    for (int i = 0; i < kTrickles; ++i) {
+        trickles.push_back(std::make_unique<TestClient>(port_));
+        const bool longBody = i % 2 != 0;
+        trickles.back()->Send(Post(kCount, longBody ? 1 << 20 : 2000) + std::string(longBody ? kLongStart : 2, 's'));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& trickle : trickles) EXPECT_TRUE(trickle->Send("xyz"));
+        for (int i = 0; i < 3; ++i) {
+            TestClient ordinary(port_, 10s);
+            ordinary.Send("POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+            const ParsedResponse reply = ordinary.ReceiveResponse();
+            EXPECT_EQ(reply.status, 200) << round;
+            EXPECT_NE(reply.body.find("hello"), std::string::npos) << round;
+            EXPECT_TRUE(IndexIsServed()) << round;
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(countingPlugIn.launched, 0);
+    // The long bodies wait in nameless files: the spool's bytes, no names.
+    constexpr std::uint64_t kSpooled = (kTrickles / 2) * (kLongStart + 3 * 3);
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetSpooledBodyBytes() == kSpooled; }))
+        << Protocol().GetSpooledBodyBytes();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path("spool")),
+                            std::filesystem::directory_iterator()),
+              1);
+    trickles.clear();
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 0; }));
+    EXPECT_EQ(Protocol().GetSpooledBodyBytes(), 0u);
+}
+
+// One client address gets its share of the plug-in slots and no more: its
+// next request waits (logged) while another address is served at once.
+TEST_F(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().maxPlugInRequests = 8;
+        protocol.GetSettings().maxPlugInRequestsPerAddress = 2;
+    });
+    std::vector<std::unique_ptr<TestClient>> holders;
+    for (int i = 0; i < 2; ++i) {
+        holders.push_back(std::make_unique<TestClient>(port_));
+        holders.back()->Send(Post(kCount + "?hold", 0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetRunningPlugInCount(kLoopback) == 2; }));
+    TestClient third(port_);
+    third.Send(Post(kCount, 3) + "abc");
+    EXPECT_TRUE(WaitFor([&] { return RefusalLogged("a plug-in slot beyond the address's share; the request waits"); }));
+    TestClient other(port_, 20s, "127.0.0.2");
+    other.Send(Post(kCount, 3) + "xyz");
+    EXPECT_EQ(other.ReceiveResponse().body, "length=3");
+    EXPECT_EQ(countingPlugIn.launched, 3);  // the holders and the other address
+    EXPECT_EQ(Protocol().GetRunningPlugInCount(kLoopback), 2u);
+    for (auto& holder : holders) holder->Reset();
+    EXPECT_EQ(third.ReceiveResponse().body, "length=3");
+    EXPECT_EQ(countingPlugIn.launched, 4);
+    EXPECT_EQ(Protocol().GetRunningPlugInCount(kOtherLoopback), 0u);
+}
+
+// The minimum rate is an average over a sliding window: a client that sends
+// in bursts above it passes, short body or spooled; a trickle far below it
+// is dropped (and logged) once the grace time has passed.
+TEST_F(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPass) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().minReceiveRate = 1000;
+        protocol.GetSettings().receiveRateWindow = 2 * 1000 * 1000;
+        protocol.GetSettings().receiveRateGrace = 1000 * 1000;
+    });
+    // In bursts with pauses: 3000 bytes every half second, and a spooled
+    // body in bursts of 10,000 bytes.
+    const auto honest = [this](std::size_t length, std::size_t burst, std::chrono::milliseconds pause) {
+        TestClient client(port_);
+        client.Send(Post(kCount, length));
+        for (std::size_t sent = 0; sent < length; sent += burst) {
+            std::this_thread::sleep_for(pause);
+            client.Send(std::string(std::min(burst, length - sent), 'h'));
+        }
+        return client.ReceiveResponse().body;
+    };
+    std::string shortBody;
+    std::string spooledBody;
+    std::thread shortSender([&] { shortBody = honest(18000, 3000, 500ms); });
+    std::thread spooledSender([&] { spooledBody = honest(100000, 10000, 300ms); });
+    // A byte every 100 ms, short body and long.
+    TestClient trickle(port_);
+    trickle.Send(Post(kCount, 1000));
+    TestClient longTrickle(port_);
+    longTrickle.Send(Post(kCount, 1 << 20));
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        std::this_thread::sleep_for(100ms);
+        closed = !trickle.Send("t") | !longTrickle.Send("t");
+    }
+    EXPECT_TRUE(trickle.ServerClosed());
+    EXPECT_TRUE(longTrickle.ServerClosed());
+    EXPECT_TRUE(RefusalLogged("a body arriving below the minimum rate"));
+    shortSender.join();
+    spooledSender.join();
+    EXPECT_EQ(shortBody, "length=18000");
+    EXPECT_EQ(spooledBody, "length=100000");
+    EXPECT_EQ(countingPlugIn.launched, 2);
+    EXPECT_EQ(countingPlugIn.bodiesFailed, 0);
+}
+
+// Long bodies arrive whole and in order whichever way they take: through the
+// spool (the plug-in launched only once the last byte is there), streamed
+// when longer than the spool takes, and streamed on from where the spool
+// stopped when its total is reached.
+TEST_F(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStreamed) {
+    folder_.Write("spool/.keep", "");
+    StartServer([&](HTTPProtocol& protocol) {
+        protocol.GetSettings().bodySpoolPath = folder_.Path("spool");
+        protocol.GetSettings().maxSpooledBodySize = 2 << 20;
+        protocol.GetSettings().bodySpoolLimit = (1 << 20) + (512 << 10);
+    });
+    const auto body = [](std::size_t length, int seed) {
+        std::string text(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 4096 + seed) % 26);
+        return text;
+    };
+    const std::string kEcho = "/cgi-bin/test/echo.exe";
+    const auto echoed = [](const ParsedResponse& reply) { return reply.body.substr(reply.body.find('\n') + 1); };
+
+    // Streamed: longer than the spool takes.
+    const std::string over = body(3 << 20, 1);
+    EXPECT_EQ(echoed(Exchange(port_, Post(kEcho, over.size()) + over)), over);
+
+    // Spooled: no plug-in until the last byte.
+    const std::string spooled = body((1 << 20) + 4321, 2);
+    TestClient waiting(port_);
+    waiting.Send(Post(kCount, spooled.size()) + spooled.substr(0, 1 << 20));
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetSpooledBodyBytes() == (1u << 20); }));
+    EXPECT_EQ(countingPlugIn.launched, 0);
+
+    // The spool fills up in the middle of this one: the rest streams.
+    const std::string split = body(1 << 20, 3);
+    EXPECT_EQ(echoed(Exchange(port_, Post(kEcho, split.size()) + split)), split);
+    EXPECT_TRUE(RefusalLogged("room in the body spool; the body streams to its plug-in"));
+
+    waiting.Send(spooled.substr(1 << 20));
+    EXPECT_EQ(waiting.ReceiveResponse().body, "length=" + std::to_string(spooled.size()));
+    EXPECT_TRUE(WaitFor([&] { return Protocol().GetSpooledBodyBytes() == 0; }));
+    const std::string again = body((1 << 20) + 17, 4);
+    EXPECT_EQ(echoed(Exchange(port_, Post(kEcho, again.size()) + again)), again);
 }
 
 }  // namespace

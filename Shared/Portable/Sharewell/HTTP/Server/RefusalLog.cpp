@@ -1,0 +1,49 @@
+#include "Sharewell/HTTP/Server/RefusalLog.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include "Sharewell/Log/StatusUpdater.h"
+
+std::string DottedIPv4Address(std::uint32_t address) {
+    in_addr raw{};
+    raw.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &raw, text, sizeof text);
+    return text;
+}
+
+void RefusalLog::SetInterval(Clock::duration interval) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    interval_ = interval;
+}
+
+std::string RefusalLog::LineFor(std::string_view reason, std::uint32_t clientAddress) {
+    std::string line = "HTTPServer: refused ";
+    line += DottedIPv4Address(clientAddress);
+    line += ": ";
+    line += reason;
+    return line;
+}
+
+void RefusalLog::Refused(std::string_view reason, std::uint32_t clientAddress) {
+    const Clock::time_point now = Clock::now();
+    std::uint64_t leftOut = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = reasons_.find(reason);
+        if (found == reasons_.end()) {
+            found = reasons_.emplace(std::string(reason), Reason{}).first;
+        } else if (now - found->second.lastLine < interval_) {
+            ++found->second.leftOut;
+            return;
+        }
+        leftOut = found->second.leftOut;
+        found->second.leftOut = 0;
+        found->second.lastLine = now;
+    }
+    // The status updater may write a file: not under the lock.
+    std::string line = LineFor(reason, clientAddress);
+    if (leftOut > 0) line += " (" + std::to_string(leftOut) + " more refused for this reason since its last line)";
+    status_.LogMessage(line);
+}
