@@ -4,7 +4,9 @@
 // oversized uploads, publications and partial uploads past the buffer
 // limits, fetches of uploads still arriving, requests for downloads of any
 // number, control commands and take-overs of computer ids from a stranger's
-// address. Each gets its bounded answer; the program's
+// address, hundreds of trickling posts and one address asking for every
+// request slot. Each gets its bounded answer, and the refusals their lines
+// in the log; the program's
 // memory and thread count (read from /proc) stay within their bounds, and an
 // ordinary agent posting all the while has every report taken.
 
@@ -163,14 +165,27 @@ const std::string kPropagationFields =
 class HostileBench {
 public:
     // readTimeOut: the seconds a connection may stay silent; short by default
-    // so that the slow clients are seen off within the test.
-    explicit HostileBench(const std::string& readTimeOut = "3") : port_(test_support::UnusedPort()) {
+    // so that the slow clients are seen off within the test, as are the
+    // window and grace time of the minimum body rate. The plug-in slots are
+    // few, two to an address, and bodies over 1 MiB stream to their plug-ins
+    // (shorter ones wait in the spool); more settings of "HTTPServer" may
+    // replace these.
+    explicit HostileBench(const std::string& readTimeOut = "3",
+                          const std::vector<std::pair<const char*, std::string>>& more = {})
+        : port_(test_support::UnusedPort()) {
         SetAgentSetting("HTTPServer", "PortNumber", std::to_string(port_));
         SetAgentSetting("HTTPServer", "HostName", "127.0.0.1");
         SetAgentSetting("HTTPServer", "LogFilePath", root_.Path() + "/rootserver.log");
         SetAgentSetting("HTTPServer", "ServerRootPath", root_.Path() + "/wwwrootvnt");
         SetAgentSetting("HTTPServer", "ReadTimeOut", readTimeOut);
         SetAgentSetting("HTTPServer", "MaxConnections", "300");
+        SetAgentSetting("HTTPServer", "ReceiveRateWindow", "2");
+        SetAgentSetting("HTTPServer", "ReceiveRateGrace", "1");
+        SetAgentSetting("HTTPServer", "MaxPlugInThreads", "16");
+        SetAgentSetting("HTTPServer", "MaxPlugInThreadsPerAddress", "2");
+        SetAgentSetting("HTTPServer", "MaxSpooledBodySize", std::to_string(1 << 20));
+        SetAgentSetting("HTTPServer", "BodySpoolPath", root_.Path() + "/spool");
+        for (const auto& [name, value] : more) SetAgentSetting("HTTPServer", name, value);
         SetAgentSetting("Download", "InboxRequestLimit", "40");
         // The registration list is written after every request.
         EXPECT_TRUE(WriteConfigurationString(2, "Veroridira Dezovu", "ClientRegister", "RegistrationListWritePeriod",
@@ -179,6 +194,7 @@ public:
             WriteConfigurationString(1, "Veroridira Dezovu", "GatherService", "InboxLocation", ConstData(Inbox())));
         EXPECT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "SkipDecompressionFlag", 0));
         std::filesystem::create_directories(root_.Path() + "/wwwrootvnt");
+        std::filesystem::create_directories(root_.Path() + "/spool");
         std::filesystem::create_directories(Inbox());
         std::ofstream(root_.Path() + "/wwwrootvnt/index.html") << "hello";
         child_ = std::make_unique<service_test::ChildProcess>(
@@ -214,9 +230,16 @@ public:
     http_test::ParsedResponse Get(const std::string& target) {
         return http_test::Exchange(port_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
     }
-    http_test::ParsedResponse Post(const std::string& target, const std::string& body) {
-        return http_test::Exchange(port_, "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    // From the client address source (a loopback address) when given.
+    http_test::ParsedResponse Post(const std::string& target, const std::string& body, const char* source = nullptr) {
+        http_test::TestClient client(port_, 20s, source);
+        client.Send("POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body);
+        return client.ReceiveResponse();
+    }
+    // Whether the log has a refusal of the reason for the client.
+    bool Refused(const std::string& client, const std::string& reason) const {
+        return Log().find("HTTPServer: refused " + client + ": " + reason) != std::string::npos;
     }
 
     // A post to a plug-in that answers in the CGI program's form (lines
@@ -244,15 +267,16 @@ private:
     bool running_ = false;
 };
 
-// An ordinary agent that posts a small report every few milliseconds and
-// counts what was taken and what was not.
+// An ordinary agent (at 127.0.0.2, an address of its own) that posts a small
+// report every few milliseconds and counts what was taken and what was not.
 class OrdinaryAgent {
 public:
     explicit OrdinaryAgent(std::uint32_t port) : port_(port) {
         thread_ = std::thread([this] {
             while (!stop_) {
-                const http_test::ParsedResponse reply = http_test::Exchange(
-                    port_, "POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 15\r\n\r\nordinary report");
+                http_test::TestClient client(port_, 20s, "127.0.0.2");
+                client.Send("POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 15\r\n\r\nordinary report");
+                const http_test::ParsedResponse reply = client.ReceiveResponse();
                 if (reply.Header("x-vantrel-zazadivi-status") == "1")
                     ++taken;
                 else
@@ -377,6 +401,52 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              }
              // Below the minimum rate: every one of them is closed.
              for (auto& client : slow) EXPECT_TRUE(!client->Send("x") || client->ServerClosed());
+             EXPECT_TRUE(bench.Refused("127.0.0.1", "a body arriving below the minimum rate"));
+         }},
+        {"trickling posts",
+         [&] {
+             // Long bodies past the part a streamed body is launched after,
+             // and short ones, a few bytes a second: none takes a writer or
+             // a slot, reports are taken all the while, and the trickles are
+             // seen off at the minimum rate.
+             std::vector<std::unique_ptr<http_test::TestClient>> trickles;
+             for (int i = 0; i < 250; ++i) {
+                 const bool longBody = i % 2 != 0;
+                 trickles.push_back(std::make_unique<http_test::TestClient>(bench.Port()));
+                 trickles.back()->Send("POST " + kPostResults +
+                                       " HTTP/1.1\r\nContent-Length: " + (longBody ? "500000" : "2000") + "\r\n\r\n" +
+                                       std::string(longBody ? 70000 : 2, 't'));
+             }
+             for (int round = 0; round < 4; ++round) {
+                 for (auto& trickle : trickles) trickle->Send("t");
+                 EXPECT_EQ(bench.Post(kPostResults, "report " + std::to_string(round), "127.0.0.3")
+                               .Header("x-vantrel-zazadivi-status"),
+                           "1");
+                 ++expectedBufferFiles;
+                 EXPECT_EQ(bench.Get("/index.html").body, "hello");
+                 std::this_thread::sleep_for(300ms);
+             }
+             for (auto& trickle : trickles) EXPECT_TRUE(!trickle->Send("t") || trickle->ServerClosed());
+         }},
+        {"one address asking for every slot",
+         [&] {
+             // Posts from one address whose bodies stream (longer than the
+             // spool takes) and stall: the address holds its two slots, its
+             // other posts wait, and a report from elsewhere is taken.
+             std::vector<std::unique_ptr<http_test::TestClient>> greedy;
+             for (int i = 0; i < 24; ++i) {
+                 greedy.push_back(std::make_unique<http_test::TestClient>(bench.Port(), 20s, "127.0.0.5"));
+                 greedy.back()->Send("POST " + kPostResults + " HTTP/1.1\r\nContent-Length: 3000000\r\n\r\n" +
+                                     std::string(100000, 'g'));
+             }
+             EXPECT_TRUE(http_test::WaitFor([&] {
+                 return bench.Refused("127.0.0.5", "a plug-in slot beyond the address's share; the request waits");
+             }));
+             EXPECT_EQ(bench.Post(kPostResults, "another report", "127.0.0.3").Header("x-vantrel-zazadivi-status"),
+                       "1");
+             ++expectedBufferFiles;
+             for (auto& client : greedy) client->Reset();
+             EXPECT_TRUE(http_test::WaitFor([&] { return PendingFileCount(bench.BufferDirectory()) == 0; }));
          }},
         {"bodies cut short",
          [&] {
@@ -395,6 +465,8 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              std::string named = "GET /index.html HTTP/1.1\r\n";
              for (int i = 0; i < 101; ++i) named += "X-" + std::to_string(i) + ": 1\r\n";
              EXPECT_EQ(http_test::Exchange(bench.Port(), named + "\r\n").status, 400);
+             EXPECT_TRUE(bench.Refused("127.0.0.1", "too many header lines"));
+             EXPECT_TRUE(bench.Refused("127.0.0.1", "a malformed header line"));
          }},
         {"idle flood",
          [&] {
@@ -593,7 +665,7 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
 // connection ends at once, the "_" file goes and the writer is free for the
 // next post. Nothing waits for the time-out.
 TEST(VNTRootServerHostileRequests, PostsCutShortAreNoticedAtOnce) {
-    HostileBench bench("300");
+    HostileBench bench("300", {{"MaxPlugInThreadsPerAddress", "64"}});
     ASSERT_TRUE(bench.IsRunning()) << bench.Log();
     const std::string buffer = bench.BufferDirectory();
     const auto head = [](std::size_t length) {
@@ -614,13 +686,14 @@ TEST(VNTRootServerHostileRequests, PostsCutShortAreNoticedAtOnce) {
     }
     EXPECT_TRUE(http_test::WaitFor([&] { return PendingFileCount(buffer) == 0; }, kNoticed));
 
-    // Bodies whose writers have started (their "_" files exist), more of
-    // them than there are writers; then half of the clients half-close and
-    // the other half vanish with a reset.
+    // Bodies whose writers have started (their "_" files exist: the bodies
+    // are longer than the spool takes, so they stream), more of them than
+    // there are writers; then half of the clients half-close and the other
+    // half vanish with a reset.
     std::vector<std::unique_ptr<http_test::TestClient>> started;
     for (int i = 0; i < 40; ++i) {
         started.push_back(std::make_unique<http_test::TestClient>(bench.Port(), kNoticed));
-        started.back()->Send(head(1 << 20) + std::string(200000, 's'));
+        started.back()->Send(head(2 << 20) + std::string(200000, 's'));
     }
     ASSERT_TRUE(http_test::WaitFor([&] { return PendingFileCount(buffer) > 0; }, kNoticed));
     for (std::size_t i = 0; i < started.size(); ++i) {

@@ -26,8 +26,9 @@ TEST(SharewellHTTPRefusalLog, OneLinePerReasonAndIntervalWithTheCountLeftOut) {
     std::this_thread::sleep_for(250ms);
     log.Refused("too many header lines", 0x0a000009);
     ASSERT_EQ(status.Lines().size(), 3u);
-    EXPECT_EQ(status.Lines()[2],
-              "HTTPServer: refused 10.0.0.9: too many header lines (3 more refused for this reason since its last line)");
+    EXPECT_EQ(
+        status.Lines()[2],
+        "HTTPServer: refused 10.0.0.9: too many header lines (3 more refused for this reason since its last line)");
 
     // With no interval every refusal has its line.
     log.SetInterval(0ms);
