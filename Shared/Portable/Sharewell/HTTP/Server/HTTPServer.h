@@ -39,8 +39,11 @@ public:
     // Copies a configuration into a protocol: port, host name (empty when
     // none), connection limit, request-line limit, read and write time-outs
     // (seconds into microseconds), server root, throttle, SSL flag,
-    // certificate and security level, and the dynamic throttle (the
-    // percentage divided by 100).
+    // certificate and security level, the dynamic throttle (the percentage
+    // divided by 100), and the limits against clients that hold resources
+    // (header count, body time-out and rate with its window and grace, plug-in
+    // slots in all and per address, the body spool, the refusal log's
+    // interval; seconds into microseconds).
     static void ApplyConfiguration(const HTTPServerConfiguration& configuration, HTTPProtocol& protocol);
 
     HTTPProtocol& GetProtocol() { return protocol_; }
