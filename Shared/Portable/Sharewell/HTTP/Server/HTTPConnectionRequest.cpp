@@ -222,7 +222,9 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
             channel->SpoolBody(spool, spool->CreateFile());
             bodySpooled_ = true;
         } catch (const BodySpoolError& error) {
-            status_.LogMessage(std::string("HTTPConnection: ") + error.what());
+            // Rate-limited like a refusal: a missing folder would otherwise
+            // cost a line per long body.
+            LogRefusal(std::string("a file in the body spool (") + error.what() + "); the body streams to its plug-in");
         }
     }
     // Body bytes that came with the head.

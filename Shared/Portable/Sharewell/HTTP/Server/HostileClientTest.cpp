@@ -501,4 +501,22 @@ TEST_F(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStr
     EXPECT_EQ(echoed(Exchange(port_, Post(kEcho, again.size()) + again)), again);
 }
 
+// Without a spool folder long bodies stream to their plug-ins, as they did
+// before there was a spool, and the log says why (once).
+TEST_F(SharewellHTTPHostileClientTest, BodiesStreamWhenTheSpoolHasNoFolder) {
+    StartServer([&](HTTPProtocol& protocol) { protocol.GetSettings().bodySpoolPath = folder_.Path("missing"); });
+    for (int i = 0; i < 3; ++i) {
+        const ParsedResponse reply = Exchange(port_, Post(kCount, 200000) + std::string(200000, 'm'));
+        EXPECT_EQ(reply.body, "length=200000");
+    }
+    const std::vector<std::string> lines = status_.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("HTTPServer: refused 127.0.0.1: a file in the body spool (", 0) ==
+                                           0 &&
+                                       line.find("missing") != std::string::npos;
+                            }),
+              1);
+}
+
 }  // namespace
