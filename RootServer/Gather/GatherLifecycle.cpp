@@ -18,7 +18,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Time/Clock.h"
-#include "Tools/ClientNotifier/ClientNotifier.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& request, bool commitOnGather) {
     Lock hold(lock_);

@@ -12,7 +12,7 @@
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "Sharewell/URL/URLPath.h"
-#include "Tools/ClientNotifier/ClientNotifier.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 namespace {
 

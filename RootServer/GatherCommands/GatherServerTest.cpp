@@ -15,7 +15,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Trust/STDFileList.h"
-#include "Tools/ClientNotifier/ClientNotifier.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
-#include "Tools/ClientNotifier/ClientNotifier.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
 #include "SiteLoader/Gather/SiteGather.h"
-#include "SiteLoader/Mirror/ClientNotification.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
+#include "Windows/ClientNotification/ClientNotificationRequest.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 using namespace gather_test;
 
@@ -78,8 +79,9 @@ TEST_F(SiteGatherTest, VersionsComeThroughTheRootServersMirrorWholeAndAsDiffs) {
     EXPECT_FALSE(std::filesystem::exists(Gather() + "/content/TempSiteData"));
     EXPECT_EQ(server.Status(publisher_.GatherURL()), "4,1");
     // The root server confirms the notifications that follow an import.
-    RequestClientNotification(client.GetRootURL(), "Gather", 0, 0);
-    RequestClientNotification(client.GetRootURL(), "GatherHash", 1, GatherURLChecksum(masthead.GetGatherURL()));
+    SendClientNotificationRequest(client.GetRootURL(), "Gather", 0, 0, std::nullopt);
+    SendClientNotificationRequest(client.GetRootURL(), "GatherHash", 1, SiteURLChecksum(masthead.GetGatherURL()),
+                                  std::nullopt);
 
     // The same version again: nothing changes.
     EXPECT_EQ(LoadSite(client, masthead), 1u);

@@ -5,7 +5,6 @@
 
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "SiteLoader/Mirror/ClientNotification.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
 
 using test_support::Reply;
@@ -150,51 +149,4 @@ TEST_F(GatherMirror, AnUnreachableServerIsAClientFailure) {
     EXPECT_FALSE(client.ReadGatherMirrorStatus("-status", kGatherURL, status));
     EXPECT_EQ(status.state, 7u);
     EXPECT_FALSE(client.CheckLoaderTrigger());
-}
-
-TEST(ClientNotification, TheRootServerMustAnswerSuccess) {
-    EXPECT_EQ(MakeClientNotificationURL("http://127.0.0.1:52311/", "Gather", 0, 0),
-              "http://127.0.0.1:52311/clientregister?RequestType=NotifyAllClients&Body=Gather&Argument=0&Argument2=0");
-    EXPECT_EQ(MakeClientNotificationURL("http://h/", "GatherHash", 4294967295u, 7),
-              "http://h/clientregister?RequestType=NotifyAllClients&Body=GatherHash&Argument=4294967295&Argument2=7");
-
-    ScriptedHTTPPeer peer({});
-    struct Case {
-        test_support::ScriptedReply reply;
-        const char* error;  // null: accepted
-    } cases[] = {
-        {StatusReply(200, "Success"), nullptr},
-        {StatusReply(200, "Success\r\n3\r\n"), nullptr},
-        {StatusReply(200, "Succes"), "Client Notification Request failed: request server answered with \"Succes\""},
-        {StatusReply(500, "Success"), "Client Notification Request failed: server returned status code 500."},
-    };
-    for (const Case& c : cases) {
-        peer.Script({c.reply});
-        try {
-            RequestClientNotification(peer.URL("/"), "Gather", 0, 0);
-            EXPECT_EQ(c.error, nullptr);
-        } catch (const ClientNotificationError& error) {
-            ASSERT_NE(c.error, nullptr) << error.what();
-            EXPECT_STREQ(error.what(), c.error);
-        }
-    }
-    EXPECT_EQ(RequestLine(peer.Requests().back()),
-              "GET /clientregister?RequestType=NotifyAllClients&Body=Gather&Argument=0&Argument2=0 HTTP/1.0");
-
-    std::string closedURL;
-    {
-        ScriptedHTTPPeer closed({});
-        closedURL = closed.URL("/");
-    }
-    try {
-        RequestClientNotification(closedURL, "Gather", 0, 0);
-        ADD_FAILURE() << "no error";
-    } catch (const ClientNotificationError& error) {
-        EXPECT_EQ(std::string(error.what())
-                      .rfind("Client Notification Request failed: unable to initiate GET operation (", 0),
-                  0u)
-            << error.what();
-    }
-    // The check value of the most-significant-bit-first CRC-32.
-    EXPECT_EQ(GatherURLChecksum("123456789"), 0xFC891918u);
 }

@@ -17,8 +17,9 @@
 #include "SiteLoader/Digest/SiteLoaderDigestReceiver.h"
 #include "SiteLoader/Gather/SiteGather.h"
 #include "SiteLoader/Import/SiteImport.h"
-#include "SiteLoader/Mirror/ClientNotification.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
+#include "Windows/ClientNotification/ClientNotificationRequest.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 #include "Windows/RevocationStore/RevocationStoreFile.h"
 #include "Windows/Service/CrashHandling.h"
 #include "Windows/Service/ServiceStatus.h"
@@ -221,8 +222,8 @@ bool SiteLoaderService::GatherSite(DatabaseConnection& connection, SiteID siteID
             LogStream("critical") << "ERROR: Import aborted: " << DescribeCurrentException();
             return false;
         }
-        RequestClientNotification(rootURL_, "Gather", 0, 0);
-        RequestClientNotification(rootURL_, "GatherHash", held, GatherURLChecksum(gatherURL));
+        SendClientNotificationRequest(rootURL_, "Gather", 0, 0, std::nullopt);
+        SendClientNotificationRequest(rootURL_, "GatherHash", held, SiteURLChecksum(gatherURL), std::nullopt);
     }
 
     if (started != 0 && started == held) {

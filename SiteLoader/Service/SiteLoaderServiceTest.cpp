@@ -24,8 +24,8 @@
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Paths/InstallationRoot.h"
-#include "SiteLoader/Mirror/ClientNotification.h"
 #include "SiteLoader/Service/SiteLoaderService.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 using namespace gather_test;
 
@@ -132,7 +132,7 @@ protected:
     // mirror's acknowledgement of a version makes the root server send one
     // of its own, so other packets are passed over.
     void ExpectAgentNotified(std::uint32_t version) {
-        const std::uint32_t hash = GatherURLChecksum(publisher_.GatherURL());
+        const std::uint32_t hash = SiteURLChecksum(publisher_.GatherURL());
         bool gather = false;
         bool gatherHash = false;
         for (int i = 0; i < 8 && !(gather && gatherHash); ++i) {

@@ -5,8 +5,8 @@
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/CommandLine/CommandLine.h"
-#include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 const char* const kClientNotifierUsage =
     "ClientNotifier usage:\n"
@@ -17,8 +17,6 @@ const char* const kClientNotifierUsage =
     "    Gather          GatherAction         Refresh\n"
     "    ForceRefresh    QuickForceRefresh    GatherNow\n"
     "    Register        ResendReport\n";
-
-std::uint32_t SiteURLChecksum(const std::string& url) { return ChecksumReceiver::Compute(ConstData(url)); }
 
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments) {
     ClientNotifierRequest request;

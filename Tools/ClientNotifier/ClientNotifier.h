@@ -7,7 +7,7 @@
 //
 // The payload becomes Argument; a computer id makes it a NotifyClient (also
 // when the id is 0, unless a gather URL follows: then id 0 means all
-// agents); the gather URL's checksum becomes Argument2.
+// agents); the gather URL's checksum (SiteURLChecksum.h) becomes Argument2.
 
 #include <cstdint>
 #include <optional>
@@ -30,11 +30,6 @@ struct ClientNotifierRequest {
 // Reads two to five arguments; NotANumeral or NumeralTooLarge for a payload
 // or computer id that is no 32-bit decimal number.
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments);
-
-// The checksum by which the root server names a site in its notifications
-// (the gather announces its sites by it):
-// the CRC of the gather URL's text as given.
-std::uint32_t SiteURLChecksum(const std::string& url);
 
 // Runs the program: 0 after a successful request or the usage text, 1 after a
 // failure ("Unhandled exception: <text>" on out).

@@ -79,7 +79,6 @@ TEST(ClientNotifierProgram, EachArgumentListSendsItsRequest) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Target(server.Request(0)), c.target);
     }
-    EXPECT_EQ(SiteURLChecksum("123456789"), 0xFC891918u);
 }
 
 TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
