@@ -187,7 +187,7 @@ void FillPass::LoadCaches() {
     FillPassState& state = *context_.state;
     LoadSiteURLMap(connection, siteURLs_);
     LoadUserIDs(connection, userIDs_);
-    LoadActionSiteAnalysisProperties(connection, state.actionSiteProperties, state.actionSitePropertiesVersion);
+    GetActionSitePropertyMappings(connection, state.actionSiteProperties, state.actionSitePropertiesVersion);
     LoadStatisticalProperties(connection, state.statisticalProperties, state.statisticalPropertiesVersion);
     GetSelectedGroupActions(connection, state.selectedGroupActions, state.selectedGroupActionsVersion);
     LoadActionSiteActions(connection, state.actionSiteActions, state.actionSiteActionsVersion);
@@ -297,7 +297,7 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
                     property = {rowSiteID, static_cast<std::int32_t>(section.PatchelContext),
                                 static_cast<std::int32_t>(row.ID)};
                 } else {
-                    const auto found = state.actionSiteProperties.find(row.ID);
+                    const auto found = state.actionSiteProperties.find(static_cast<std::int32_t>(row.ID));
                     property = found != state.actionSiteProperties.end()
                                    ? found->second
                                    : RetrievedPropertyID{actionSiteID_, static_cast<std::int32_t>(row.ID), 1};

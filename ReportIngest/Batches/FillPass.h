@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "Database/Interface/PostgreSQLSession.h"
+#include "Database/Queries/Results/PropertyResults.h"
 #include "Database/Queries/Statistics/UpdateStatistics.h"
 #include "ReportIngest/Acceptance/FullRefresh.h"
 #include "ReportIngest/Acceptance/ReportAcceptance.h"
 #include "ReportIngest/Acceptance/ReportNumberMap.h"
 #include "ReportIngest/Acceptance/ResendReportRequest.h"
 #include "ReportIngest/Acceptance/SiteSectionRules.h"
-#include "ReportIngest/Batches/ActionSiteProperties.h"
 #include "ReportIngest/Buffer/BufferDirectoryScan.h"
 #include "ReportIngest/Message/ResultsMessage.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
@@ -45,8 +45,11 @@
 struct FillPassState {
     FillPassState() { actionSiteProperties.reserve(100); }
 
+    // The action site's analyses by the object ID that reports them: one
+    // activated from another site's template stands for (source site,
+    // template, property); the action site's own report as property 1.
     ActionSitePropertyMap actionSiteProperties;
-    std::int64_t actionSitePropertiesVersion = 0;
+    std::uint64_t actionSitePropertiesVersion = 0;
     StatisticalProperties statisticalProperties;
     std::int64_t statisticalPropertiesVersion = 0;
     std::set<std::int32_t> selectedGroupActions;

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ReportIngest/Queries/RetrievedPropertyID.h"
+#include "Database/Objects/StoreIdentities.h"
 
 struct SiteURLEntry {
     std::string SiteURL;              // at most 255 bytes as read
