@@ -8,16 +8,16 @@
 
 class FileReader;
 
-// Reads operations from the input until exactly `size` bytes of it are
-// consumed (operation bytes, length bytes and inserted bytes all count).
-// Inserted bytes come from the input and copied bytes from the old file at
-// its position, each in pieces of at most 1,024 bytes; every piece goes to
-// the output's Receive and to the digest's Receive (neither is begun or
-// ended here). Skip moves the old file's position on.
+// Reads exactly `size` bytes of the input and decodes them as difference
+// data with DifferenceMaker, rebuilding the new file with DifferenceExpander:
+// inserted bytes come from the input and copied bytes from the old file at
+// its position, in pieces of at most 32,768 bytes; every piece goes to the
+// output's Receive and to the digest's Receive (neither is begun or ended
+// here). Skip moves the old file's position on.
 //
 // FormatError for a low nibble of 0 or above 4, a length above 0x7FFFFFFF, a
 // code other than Insert, Skip and Copy, or an operation that would run past
-// `size` (so the stream after the record is never consumed). The input's and
+// `size` (the stream after the record is never consumed). The input's and
 // the old file's errors pass through (a Copy past the old file's end raises
 // its end-of-file error).
 void ApplyDifferenceRecord(DataReceiver& output, DataReader& input, std::uint64_t size, FileReader& oldFile,

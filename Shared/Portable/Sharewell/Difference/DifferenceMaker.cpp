@@ -9,6 +9,7 @@ void DifferenceMaker::Begin() {
 }
 
 void DifferenceMaker::CompleteOperation() {
+    if (length_ > longestOperation_) throw IllFormedDifferenceData();
     switch (code_) {
         case kDifferenceInsert: insertedBytesExpected_ = length_; break;
         case kDifferenceSkip: target_.Skip(length_); break;
@@ -47,6 +48,6 @@ void DifferenceMaker::Receive(ConstData data) {
 }
 
 void DifferenceMaker::End() {
-    if (lengthBytesExpected_ > 0 || insertedBytesExpected_ > 0) throw IllFormedDifferenceData();
+    if (!IsBetweenOperations()) throw IllFormedDifferenceData();
     target_.End();
 }

@@ -11,20 +11,29 @@
 // boundary across Receive calls; inserted bytes pass through without being
 // copied, in runs as long as each call allows. IllFormedDifferenceData for
 // a low nibble of 0 or above 4, for a code other than Insert, Skip and Copy
-// (raised once its length is complete), and at End for a stream that stops
-// inside an operation. Operations passed before a failure stay passed.
+// or a length above `longestOperation` (both raised once the length is
+// complete), and at End for a stream that stops inside an operation.
+// Operations passed before a failure stay passed.
+//
+// This is the one decoder of the format: the one-pass applier of file-set
+// records (ApplyDifferenceRecord.h) drives it too.
 class DifferenceMaker : public DataReceiver {
 public:
-    explicit DifferenceMaker(DifferenceReceiver& target) : target_(target) {}
+    explicit DifferenceMaker(DifferenceReceiver& target, std::uint32_t longestOperation = 0xFFFFFFFFu)
+        : target_(target), longestOperation_(longestOperation) {}
 
     void Begin() override;
     void Receive(ConstData data) override;
     void End() override;
 
+    // True when the data so far ends with a whole operation (or is empty).
+    bool IsBetweenOperations() const { return lengthBytesExpected_ == 0 && insertedBytesExpected_ == 0; }
+
 private:
     void CompleteOperation();
 
     DifferenceReceiver& target_;
+    std::uint32_t longestOperation_;
     unsigned code_ = 0;
     std::uint32_t length_ = 0;
     unsigned lengthBytesExpected_ = 0;
