@@ -319,7 +319,7 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
 
 void FillPass::QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const ResultsMessage& message) {
     if (context_.state->actionSiteActions.count({siteID, static_cast<std::int32_t>(entry.PatchelID)})) return;
-    PatchelResultRow row;
+    ReportedPatchelResultRow row;
     row.SiteID = siteID;
     row.PatchelID = static_cast<std::int32_t>(entry.PatchelID);
     row.ComputerID = static_cast<std::int32_t>(message.ComputerID);
@@ -348,7 +348,7 @@ void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& mes
         rows_.nonRelevantActionResults.push_back(result);
         return;
     }
-    ActionResultRow result;
+    ReportedActionResultRow result;
     result.ComputerID = static_cast<std::int32_t>(message.ComputerID);
     result.ActionID = actionID;
     result.StartTime = UTCTimeStamp(status.StartTime);
@@ -617,10 +617,10 @@ void FillPass::WriteRows(Target& connection, PassRows& rows) {
         stopwatch.Restart();
     };
     try {
-        std::vector<ComputerRow> computers;
+        std::vector<ReportedComputerRow> computers;
         computers.reserve(rows.reportTimes.size());
         for (const auto& [computerID, time] : rows.reportTimes) {
-            ComputerRow row;
+            ReportedComputerRow row;
             row.ComputerID = static_cast<std::int32_t>(computerID);
             row.LastReportTime = UTCTimeStamp(time);
             const auto number = context_.reportNumbers->find(computerID);

@@ -190,8 +190,8 @@ private:
         std::vector<QueuedPropertyResult> longProperties;
         std::vector<QueuedPropertyResult> shortProperties;
         std::string propertyTexts;
-        std::vector<PatchelResultRow> patchelResults;
-        std::vector<ActionResultRow> actionResults;
+        std::vector<ReportedPatchelResultRow> patchelResults;
+        std::vector<ReportedActionResultRow> actionResults;
         std::vector<NonRelevantActionResultRow> nonRelevantActionResults;
         FullRefreshMap fullRefreshes;
         std::map<std::uint32_t, Instant> reportTimes;

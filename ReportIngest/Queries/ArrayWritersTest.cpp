@@ -87,8 +87,8 @@ protected:
                                         << actual.substr(0, 4000);
     }
 
-    void PatchelPerRow(const std::vector<PatchelResultRow>& rows) {
-        for (const PatchelResultRow& row : rows) {
+    void PatchelPerRow(const std::vector<ReportedPatchelResultRow>& rows) {
+        for (const ReportedPatchelResultRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_patchelResults(?,?,?,?::smallint,?,?)}");
             ODBCParameters parameters(statement);
@@ -131,8 +131,8 @@ protected:
         parameters.SmallInteger(row.LineNumber);
     }
 
-    void ActionPerRow(const std::vector<ActionResultRow>& rows) {
-        for (const ActionResultRow& row : rows) {
+    void ActionPerRow(const std::vector<ReportedActionResultRow>& rows) {
+        for (const ReportedActionResultRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_actionResults(?,?,?,?,?::smallint,?::smallint,?::smallint,?::smallint,?)}");
             ODBCParameters parameters(statement);
@@ -154,8 +154,8 @@ protected:
         }
     }
 
-    void ComputersPerRow(const std::vector<ComputerRow>& rows) {
-        for (const ComputerRow& row : rows) {
+    void ComputersPerRow(const std::vector<ReportedComputerRow>& rows) {
+        for (const ReportedComputerRow& row : rows) {
             ODBCStatement statement(Handle());
             statement.Prepare("{call update_computers(?,?,?)}");
             ODBCParameters parameters(statement);
@@ -167,8 +167,9 @@ protected:
     }
 };
 
-PatchelResultRow Patchel(int site, int id, int computer, int relevant, TIMESTAMP_STRUCT time, std::int64_t report) {
-    return PatchelResultRow{site, id, computer, static_cast<std::uint8_t>(relevant), time, report};
+ReportedPatchelResultRow Patchel(int site, int id, int computer, int relevant, TIMESTAMP_STRUCT time,
+                                 std::int64_t report) {
+    return ReportedPatchelResultRow{site, id, computer, static_cast<std::uint8_t>(relevant), time, report};
 }
 
 PropertyResultCommon Property(int site, int property, int computer, int count, std::int64_t report) {
@@ -184,15 +185,16 @@ PropertyResultCommon Property(int site, int property, int computer, int count, s
     return common;
 }
 
-ActionResultRow Action(int computer, int action, int state, TIMESTAMP_STRUCT start, std::int64_t report) {
-    return ActionResultRow{computer, action, start, kFriday, 3, 1, 14, static_cast<std::int16_t>(state), report};
+ReportedActionResultRow Action(int computer, int action, int state, TIMESTAMP_STRUCT start, std::int64_t report) {
+    return ReportedActionResultRow{computer, action, start, kFriday, 3, 1, 14, static_cast<std::int16_t>(state),
+                                   report};
 }
 
 // Each case: lists written one after the other (a later list sees the rows of
 // the earlier ones, as later batches do).
 struct PatchelCase {
     const char* name;
-    std::vector<std::vector<PatchelResultRow>> lists;
+    std::vector<std::vector<ReportedPatchelResultRow>> lists;
 };
 
 TEST_F(ArrayWritersTest, PatchelResultsMatchThePerRowFunction) {
@@ -323,7 +325,7 @@ TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
 
 struct ActionCase {
     const char* name;
-    std::vector<std::vector<ActionResultRow>> lists;
+    std::vector<std::vector<ReportedActionResultRow>> lists;
     std::vector<NonRelevantActionResultRow> nonRelevant;  // written after the lists
 };
 
@@ -367,7 +369,7 @@ TEST_F(ArrayWritersTest, ActionResultsMatchThePerRowFunctions) {
 }
 
 TEST_F(ArrayWritersTest, ComputersMatchThePerRowFunction) {
-    const std::vector<std::vector<std::vector<ComputerRow>>> cases = {
+    const std::vector<std::vector<std::vector<ReportedComputerRow>>> cases = {
         {{{100, kMonday, 5}, {101, kMonday, kHighReport}}},
         {{{100, kMonday, 5}}, {{100, kTuesday, 3}, {102, kFriday, 4}}},
         {{{100, kMonday, 5}, {100, kTuesday, 6}, {101, kFriday, 7}, {100, kFriday, 8}}},
@@ -422,12 +424,12 @@ TEST_F(ArrayWritersTest, AdministratorsThroughCopyAreExactlyTheListedOnes) {
 // updates must carry a row version above every one before it, or an
 // incremental reader would never see the change.
 TEST_F(ArrayWritersTest, EveryRowAMergeWritesGetsANewRowVersion) {
-    const std::vector<PatchelResultRow> patchels{Patchel(1, 10, 100, 1, kMonday, 5),
-                                                 Patchel(1, 11, 100, 0, kMonday, 5)};
+    const std::vector<ReportedPatchelResultRow> patchels{Patchel(1, 10, 100, 1, kMonday, 5),
+                                                         Patchel(1, 11, 100, 0, kMonday, 5)};
     const std::string longText(9000, 'L');
     const std::vector<PropertyResultText> properties{{Property(1, 2, 100, 1, 5), "short"},
                                                      {Property(1, 3, 100, 1, 5), longText}};
-    const std::vector<ActionResultRow> actions{Action(100, 20, 3, kMonday, 5)};
+    const std::vector<ReportedActionResultRow> actions{Action(100, 20, 3, kMonday, 5)};
     const std::vector<NonRelevantActionResultRow> notRelevant{{100, 20, kTuesday, kFriday, 4, 2, 15, 8}};
     const auto writeAll = [&](PostgreSQLSession& session) {
         UpdateComputers(session, {{100, kMonday, 5}});

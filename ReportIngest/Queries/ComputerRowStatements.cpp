@@ -30,9 +30,9 @@ void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText,
     statement.ExecuteAndCloseCursor();
 }
 
-void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows) {
+void UpdateComputers(SQLHDBC connection, const std::vector<ReportedComputerRow>& rows) {
     ArrayCall call(connection, "{call update_computersArray(?::integer[],?::timestamp[],?::bigint[])}", 3);
-    for (const ComputerRow& row : rows) {
+    for (const ReportedComputerRow& row : rows) {
         call.Column(0).AddInteger(row.ComputerID);
         call.Column(1).AddTimestamp(row.LastReportTime);
         call.Column(2).AddInteger(row.ReportNumber);

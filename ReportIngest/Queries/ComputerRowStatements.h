@@ -16,7 +16,7 @@
 
 // Rows of the lists; IDPairRow and RelayFlagRow are also parameter-array rows
 // that the driver reads in place (ExecuteIDPairArray, ExecuteRelayFlagArray).
-struct ComputerRow {
+struct ReportedComputerRow {
     std::int32_t ComputerID = 0;
     TIMESTAMP_STRUCT LastReportTime{};  // UTC
     std::int64_t ReportNumber = 0;
@@ -41,7 +41,7 @@ void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, co
 void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText, const std::vector<RelayFlagRow>& rows);
 
 // update_computersArray over the list (update_computers for every row).
-void UpdateComputers(SQLHDBC connection, const std::vector<ComputerRow>& rows);
+void UpdateComputers(SQLHDBC connection, const std::vector<ReportedComputerRow>& rows);
 
 // (ComputerID, flag) pairs: IsRelay becomes 1 for any non-zero flag.
 void UpdateRelayFlags(SQLHDBC connection, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);

@@ -48,7 +48,7 @@ TEST(ComputerRowStatements, EmptyListsTouchNoDatabase) {
 
 TEST_F(ComputerRowStatementsTest, ComputerRowsAreInsertedOrUpdatedAndMarkedAsWrittenHere) {
     AddComputer(2);
-    const std::vector<ComputerRow> rows{
+    const std::vector<ReportedComputerRow> rows{
         {1, Stamp(2024, 2, 29, 23, 59, 58), 4294967295LL},
         {2, Stamp(2025, 1, 2, 3, 4, 5), 17},
         {3, Stamp(1999, 12, 31, 0, 0, 0), 0},

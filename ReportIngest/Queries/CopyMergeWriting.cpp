@@ -157,10 +157,10 @@ void BeginCopyMergeTransaction(PostgreSQLSession& session) {
                     "SET LOCAL synchronous_commit TO on");
 }
 
-void UpdateComputers(PostgreSQLSession& session, const std::vector<ComputerRow>& rows) {
+void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedComputerRow>& rows) {
     CopyAndMerge(
-        session, rows, "fill_computers", kComputersMerge, [](const ComputerRow& row) { return row.ComputerID; },
-        [](CopyTextRows& data, const ComputerRow& row) {
+        session, rows, "fill_computers", kComputersMerge, [](const ReportedComputerRow& row) { return row.ComputerID; },
+        [](CopyTextRows& data, const ReportedComputerRow& row) {
             data.AddInteger(row.ComputerID);
             data.AddTimestamp(row.LastReportTime);
             data.AddInteger(row.ReportNumber);
@@ -208,13 +208,13 @@ void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdmi
         {computers.Finish(), std::to_string(before)});
 }
 
-void WritePatchelResults(PostgreSQLSession& session, const std::vector<PatchelResultRow>& rows) {
+void WritePatchelResults(PostgreSQLSession& session, const std::vector<ReportedPatchelResultRow>& rows) {
     CopyAndMerge(
         session, rows, "fill_patchelresults", kPatchelResultsMerge,
-        [](const PatchelResultRow& row) {
+        [](const ReportedPatchelResultRow& row) {
             return std::array<std::int32_t, 3>{row.SiteID, row.PatchelID, row.ComputerID};
         },
-        [](CopyTextRows& data, const PatchelResultRow& row) {
+        [](CopyTextRows& data, const ReportedPatchelResultRow& row) {
             data.AddInteger(row.SiteID);
             data.AddInteger(row.PatchelID);
             data.AddInteger(row.ComputerID);
@@ -296,13 +296,13 @@ void AddActionCommon(CopyTextRows& data, const Row& row) {
 
 }  // namespace
 
-void WriteActionResults(PostgreSQLSession& session, const std::vector<ActionResultRow>& rows) {
+void WriteActionResults(PostgreSQLSession& session, const std::vector<ReportedActionResultRow>& rows) {
     CopyAndMerge(
         session, rows, "fill_actionresults", kActionResultsMerge,
-        [](const ActionResultRow& row) {
+        [](const ReportedActionResultRow& row) {
             return std::array<std::int32_t, 2>{row.ComputerID, row.ActionID};
         },
-        [](CopyTextRows& data, const ActionResultRow& row) {
+        [](CopyTextRows& data, const ReportedActionResultRow& row) {
             AddActionCommon(data, row);
             data.AddInteger(row.State);
             data.AddInteger(row.ReportNumber);

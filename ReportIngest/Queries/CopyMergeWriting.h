@@ -36,14 +36,14 @@ struct PropertyResultText {
 // and a durable commit. Call right after BEGIN.
 void BeginCopyMergeTransaction(PostgreSQLSession& session);
 
-void UpdateComputers(PostgreSQLSession& session, const std::vector<ComputerRow>& rows);
+void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedComputerRow>& rows);
 void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);
 void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators);
-void WritePatchelResults(PostgreSQLSession& session, const std::vector<PatchelResultRow>& rows);
+void WritePatchelResults(PostgreSQLSession& session, const std::vector<ReportedPatchelResultRow>& rows);
 std::int64_t ReadRowVersionCounter(PostgreSQLSession& session);
 void UpdateStalePatchelResults(PostgreSQLSession& session, const std::set<std::int32_t>& fullRefreshComputers,
                                std::int64_t rowVersionBefore, std::int64_t rowVersionAfter,
                                std::vector<FalsedPatchelResult>& falsed);
 void WritePropertyResults(PostgreSQLSession& session, const std::vector<PropertyResultText>& rows);
-void WriteActionResults(PostgreSQLSession& session, const std::vector<ActionResultRow>& rows);
+void WriteActionResults(PostgreSQLSession& session, const std::vector<ReportedActionResultRow>& rows);
 void WriteNonRelevantActionResults(PostgreSQLSession& session, const std::vector<NonRelevantActionResultRow>& rows);

@@ -81,9 +81,9 @@ void SetResultText(ShortPropertyResultRow& row, std::string_view text) {
     row.Text[text.size()] = '\0';
 }
 
-void WritePatchelResults(SQLHDBC connection, const std::vector<PatchelResultRow>& rows) {
+void WritePatchelResults(SQLHDBC connection, const std::vector<ReportedPatchelResultRow>& rows) {
     ArrayCall call(connection, kPatchelResultsCall, 6);
-    for (const PatchelResultRow& row : rows) {
+    for (const ReportedPatchelResultRow& row : rows) {
         call.Column(0).AddInteger(row.SiteID);
         call.Column(1).AddInteger(row.PatchelID);
         call.Column(2).AddInteger(row.ComputerID);
@@ -169,9 +169,9 @@ void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongProperty
                         [](const LongPropertyResultRow& row) { return std::string_view(row.Text.c_str()); });
 }
 
-void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows) {
+void WriteActionResults(SQLHDBC connection, const std::vector<ReportedActionResultRow>& rows) {
     ArrayCall call(connection, kActionResultsCall, 9);
-    for (const ActionResultRow& row : rows) {
+    for (const ReportedActionResultRow& row : rows) {
         AddActionCommon(call, row);
         call.Column(7).AddInteger(row.State);
         call.Column(8).AddInteger(row.ReportNumber);

@@ -22,7 +22,7 @@
 // Report numbers are unsigned 32-bit values on the wire; the rows carry them
 // at 64 bits so that numbers above 2^31 - 1 reach the BIGINT columns
 // unchanged.
-struct PatchelResultRow {
+struct ReportedPatchelResultRow {
     std::int32_t SiteID = 0;
     std::int32_t PatchelID = 0;
     std::int32_t ComputerID = 0;
@@ -58,7 +58,7 @@ struct LongPropertyResultRow {
     std::string Text;
 };
 
-struct ActionResultRow {
+struct ReportedActionResultRow {
     std::int32_t ComputerID = 0;
     std::int32_t ActionID = 0;
     TIMESTAMP_STRUCT StartTime{};
@@ -95,7 +95,7 @@ struct FalsedPatchelResult {
 void SetResultText(ShortPropertyResultRow& row, std::string_view text);
 
 // update_patchelResultsArray over the list (update_patchelResults per row).
-void WritePatchelResults(SQLHDBC connection, const std::vector<PatchelResultRow>& rows);
+void WritePatchelResults(SQLHDBC connection, const std::vector<ReportedPatchelResultRow>& rows);
 
 // For each full-refresh computer, sets its relevant Patchel results whose row
 // version is not above rowVersionBefore to not relevant; when that changed
@@ -116,5 +116,5 @@ void WriteLongPropertyResults(SQLHDBC connection, const std::vector<LongProperty
 // the list (update_actionResults / update_nonRelevantActionResults per row);
 // the second
 // only updates existing rows (State 0), it inserts nothing.
-void WriteActionResults(SQLHDBC connection, const std::vector<ActionResultRow>& rows);
+void WriteActionResults(SQLHDBC connection, const std::vector<ReportedActionResultRow>& rows);
 void WriteNonRelevantActionResults(SQLHDBC connection, const std::vector<NonRelevantActionResultRow>& rows);

@@ -59,14 +59,14 @@ void Measure(benchmark::State& state, const std::vector<Row>& rows, Writer write
 }
 
 void PatchelResults(benchmark::State& state) {
-    std::vector<PatchelResultRow> rows(static_cast<std::size_t>(state.range(0)));
+    std::vector<ReportedPatchelResultRow> rows(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = PatchelResultRow{1,
-                                   static_cast<std::int32_t>(i % 500),
-                                   static_cast<std::int32_t>(i / 500),
-                                   static_cast<std::uint8_t>(i % 2),
-                                   Now(),
-                                   7};
+        rows[i] = ReportedPatchelResultRow{1,
+                                           static_cast<std::int32_t>(i % 500),
+                                           static_cast<std::int32_t>(i / 500),
+                                           static_cast<std::uint8_t>(i % 2),
+                                           Now(),
+                                           7};
     }
     Measure(state, rows, WritePatchelResults);
 }
@@ -82,17 +82,17 @@ void ShortPropertyResults(benchmark::State& state) {
 }
 
 void ActionResults(benchmark::State& state) {
-    std::vector<ActionResultRow> rows(static_cast<std::size_t>(state.range(0)));
+    std::vector<ReportedActionResultRow> rows(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = ActionResultRow{
+        rows[i] = ReportedActionResultRow{
             static_cast<std::int32_t>(i / 20), static_cast<std::int32_t>(100 + i % 20), Now(), Now(), 1, 0, 3, 2, 7};
     }
     Measure(state, rows, WriteActionResults);
 }
 
 void Computers(benchmark::State& state) {
-    std::vector<ComputerRow> rows(static_cast<std::size_t>(state.range(0)));
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = ComputerRow{static_cast<std::int32_t>(i), Now(), 7};
+    std::vector<ReportedComputerRow> rows(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = ReportedComputerRow{static_cast<std::int32_t>(i), Now(), 7};
     Measure(state, rows, UpdateComputers);
 }
 

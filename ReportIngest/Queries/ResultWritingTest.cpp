@@ -14,9 +14,9 @@ namespace {
 
 class ResultWritingTest : public IngestDatabaseTest {
 protected:
-    static PatchelResultRow Patchel(int site, int id, int computer, int relevant, TIMESTAMP_STRUCT time,
-                                    std::int64_t report) {
-        PatchelResultRow row;
+    static ReportedPatchelResultRow Patchel(int site, int id, int computer, int relevant, TIMESTAMP_STRUCT time,
+                                            std::int64_t report) {
+        ReportedPatchelResultRow row;
         row.SiteID = site;
         row.PatchelID = id;
         row.ComputerID = computer;
@@ -37,8 +37,8 @@ protected:
         common.ReportNumber = report;
         return common;
     }
-    static ActionResultRow Action(int computer, int action, int state, std::int64_t report) {
-        ActionResultRow row;
+    static ReportedActionResultRow Action(int computer, int action, int state, std::int64_t report) {
+        ReportedActionResultRow row;
         row.ComputerID = computer;
         row.ActionID = action;
         row.StartTime = Stamp(2024, 5, 6, 7, 8, 9);

@@ -25,7 +25,7 @@ DownloadThrottle CurrentThrottle() {
     DownloadThrottle throttle;
     throttle.limitBytesPerSecond = GetLimitBytesPerSecond();
     throttle.throttleGroup = GetThrottleGroup();
-    const DynamicThrottle dynamic = GetDynamicThrottle();
+    const DynamicThrottleSettings dynamic = GetDynamicThrottle();
     throttle.dynamicEnabled = dynamic.enabled;
     throttle.dynamicMax = dynamic.maximum;
     throttle.dynamicMin = dynamic.minimum;

@@ -12,7 +12,7 @@ struct LockedSettings {
     std::uint32_t maxRetryMinutes = 10;
     std::int32_t limitBytesPerSecond = 0;
     std::string throttleGroup;
-    DynamicThrottle dynamic;
+    DynamicThrottleSettings dynamic;
     TimeInterval inactivityTimeout = TimeInterval::Seconds(300);
     std::string jobDeletionGuard;
 };
@@ -62,9 +62,9 @@ std::int32_t GetLimitBytesPerSecond() { return Load(&LockedSettings::limitBytesP
 void SetThrottleGroup(const std::string& group) { Store(&LockedSettings::throttleGroup, group); }
 std::string GetThrottleGroup() { return Load(&LockedSettings::throttleGroup); }
 void SetDynamicThrottle(bool enabled, std::int32_t maximum, std::int32_t minimum, std::int32_t percentage) {
-    Store(&LockedSettings::dynamic, DynamicThrottle{enabled, maximum, minimum, percentage});
+    Store(&LockedSettings::dynamic, DynamicThrottleSettings{enabled, maximum, minimum, percentage});
 }
-DynamicThrottle GetDynamicThrottle() { return Load(&LockedSettings::dynamic); }
+DynamicThrottleSettings GetDynamicThrottle() { return Load(&LockedSettings::dynamic); }
 void SetInactivityTimeout(std::uint32_t seconds) {
     Store(&LockedSettings::inactivityTimeout, TimeInterval::Seconds(seconds));
 }

@@ -21,7 +21,7 @@
 
 #include "Sharewell/Time/Instant.h"
 
-struct DynamicThrottle {
+struct DynamicThrottleSettings {
     bool enabled = false;
     std::int32_t maximum = 0;
     std::int32_t minimum = 0;
@@ -45,7 +45,7 @@ std::int32_t GetLimitBytesPerSecond();
 void SetThrottleGroup(const std::string& group);
 std::string GetThrottleGroup();
 void SetDynamicThrottle(bool enabled, std::int32_t maximum, std::int32_t minimum, std::int32_t percentage);
-DynamicThrottle GetDynamicThrottle();
+DynamicThrottleSettings GetDynamicThrottle();
 // Set in whole seconds, kept and read as microseconds.
 void SetInactivityTimeout(std::uint32_t seconds);
 TimeInterval GetInactivityTimeout();

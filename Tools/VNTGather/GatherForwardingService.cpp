@@ -1,4 +1,4 @@
-#include "Tools/VNTGather/GatherService.h"
+#include "Tools/VNTGather/GatherForwardingService.h"
 
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/PlatformInitialization.h"
@@ -44,9 +44,9 @@ void GatherServiceServer::Initialize() {
     status_.LogMessage("GatherServiceServer: Initialize Complete");
 }
 
-GatherService::GatherService() : configuration_("GatherService") {}
+GatherForwardingService::GatherForwardingService() : configuration_("GatherService") {}
 
-void GatherService::Run() {
+void GatherForwardingService::Run() {
     status_.SetLogFilePath(ResolveLogFilePath(configuration_.LogFilePath.GetText()));
     status_.SetLogFileSizeLimit(static_cast<std::int32_t>(configuration_.LogFileSizeLimit.GetValue()));
     if (!InitializePlatform()) {
@@ -69,13 +69,13 @@ void GatherService::Run() {
     }
 }
 
-void GatherService::Stop() {
+void GatherForwardingService::Stop() {
     GatherServiceStopFlag() = true;
     status_.RequestAbort();
 }
 
 int GatherServiceEntry(int argc, char** argv) {
-    GatherService gather;
+    GatherForwardingService gather;
     SystemService service(
         "GatherService", "Vantrel Viravoziri GatherService", [&gather] { gather.Run(); }, [&gather] { gather.Stop(); });
     return service.Run(argc, argv);

@@ -56,9 +56,9 @@ private:
     GatherServiceProtocol protocol_;
 };
 
-class GatherService {
+class GatherForwardingService {
 public:
-    GatherService();
+    GatherForwardingService();
     // The run callback: log file, plug-ins started, then a server per pass
     // until a stop; on stop the plug-ins are stopped and polled up to 60 times.
     void Run();
