@@ -16,11 +16,11 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/LoginPages.h"
+#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/DebugLog.h"
-#include "WebReports/Text/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {}  // namespace

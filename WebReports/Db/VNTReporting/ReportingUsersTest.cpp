@@ -2,9 +2,9 @@
 
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
-#include "WebReports/Text/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "WebReports/Text/PasswordHashes.h"
+#include "WebReports/Login/PasswordHashes.h"
 
 #include <gtest/gtest.h>
 
