@@ -244,9 +244,9 @@ void SingleActionCreator::RequestDownloadMirror(PropagationHelper& context) {
     }
     if (downloads.empty()) return;
     context.GetStatus().SetStatus(LocalizeText("Requesting action download..."));
-    std::vector<DownloadItem> items;
+    std::vector<ActionDownloadItem> items;
     for (const ScriptDownloadItem& download : downloads) {
-        DownloadItem item;
+        ActionDownloadItem item;
         item.url = download.url;
         item.hashAlgorithm = download.hashAlgorithm;
         item.hashValue = download.hashValue;

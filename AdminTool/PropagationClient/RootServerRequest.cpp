@@ -91,10 +91,10 @@ void RootServerRequest::CancelMirror(std::uint32_t actionID) {
     PostMirrorRequest("-\r\n" + std::to_string(actionID) + "\r\n", actionID, false);
 }
 
-void RootServerRequest::RequestMirror(const std::vector<DownloadItem>& downloads, std::uint32_t actionID) {
+void RootServerRequest::RequestMirror(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID) {
     if (downloads.empty()) return;
     std::string body = "+\r\n" + std::to_string(actionID) + "\r\n";
-    for (const DownloadItem& item : downloads) {
+    for (const ActionDownloadItem& item : downloads) {
         body +=
             item.url + "\r\n" + item.hashAlgorithm + ":" + (item.hashValue.empty() ? "null" : item.hashValue) + "\r\n";
     }

@@ -12,7 +12,7 @@
 #include "Sharewell/Files/FileLocation.h"
 
 // One file an action downloads.
-struct DownloadItem {
+struct ActionDownloadItem {
     std::string url;
     std::string hashAlgorithm = "sha1";
     std::string hashValue;  // empty when unknown
@@ -36,7 +36,7 @@ public:
     // "+", the action's number and two lines per download (URL, then
     // "algorithm:value" or "algorithm:null"); nothing for an empty list. The
     // header "x-vnt-download-mirror-status" must read 1, 2 or 3.
-    void RequestMirror(const std::vector<DownloadItem>& downloads, std::uint32_t actionID);
+    void RequestMirror(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID);
 
     void SetTimeout(int seconds) { timeoutSeconds_ = seconds; }
 

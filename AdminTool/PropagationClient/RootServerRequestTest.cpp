@@ -32,8 +32,8 @@ TEST(RootServerRequest, MirrorRequestsAndTheirAnswers) {
          Reply(200, "x-vnt-download-mirror-status: 4\r\n"), Reply(200), Reply(404), Reply(200)});
     // The server URL's own path does not matter.
     RootServerRequest request(server.URL("/some/path?x=1"));
-    const std::vector<DownloadItem> downloads = {{"http://files.example/a.exe", "sha1", "0a1b"},
-                                                 {"http://files.example/b.exe", "sha1", ""}};
+    const std::vector<ActionDownloadItem> downloads = {{"http://files.example/a.exe", "sha1", "0a1b"},
+                                                       {"http://files.example/b.exe", "sha1", ""}};
     EXPECT_EQ(Failure([&] { request.RequestMirror(downloads, 17); }), "");
     EXPECT_EQ(Failure([&] { request.RequestMirror(downloads, 17); }), "") << "3 followed by ,0 reads as 3";
     EXPECT_EQ(Failure([&] { request.RequestMirror(downloads, 17); }),

@@ -404,8 +404,8 @@ public:
 
     void* One(Evaluation& evaluation) override {
         const PropertyEntry& entry = *use_.entry;
-        if (entry.kind == PropertyKind::Aggregate) return Aggregate(evaluation);
-        if (entry.kind == PropertyKind::Iterated || plural) return Node::One(evaluation);
+        if (entry.kind == EnginePropertyKind::Aggregate) return Aggregate(evaluation);
+        if (entry.kind == EnginePropertyKind::Iterated || plural) return Node::One(evaluation);
         void* index = index_ ? index_->One(evaluation) : nullptr;
         void* object = object_ ? object_->One(evaluation) : nullptr;
         return Call(evaluation, index, object);
@@ -413,7 +413,7 @@ public:
 
     bool Each(Evaluation& evaluation, ValueSink sink) override {
         const PropertyEntry& entry = *use_.entry;
-        if (entry.kind == PropertyKind::Aggregate) {
+        if (entry.kind == EnginePropertyKind::Aggregate) {
             void* value;
             try {
                 value = Aggregate(evaluation);
@@ -438,7 +438,7 @@ private:
 
     bool Apply(Evaluation& evaluation, void* index, void* object, ValueSink& sink) {
         const PropertyEntry& entry = *use_.entry;
-        if (entry.kind == PropertyKind::Iterated) return Iterate(evaluation, index, object, sink);
+        if (entry.kind == EnginePropertyKind::Iterated) return Iterate(evaluation, index, object, sink);
         void* value;
         try {
             value = Call(evaluation, index, object);

@@ -567,8 +567,8 @@ private:
         if (!best) throw OperationNotDefined(phrase);
         bool singularForm = best->singular == phrase;
         bool pluralForm = best->plural == phrase && (!singularForm || (object && object->plural));
-        if (index && (best->kind == PropertyKind::Aggregate || !pluralForm)) RequireSingular(*index);
-        if (object && best->kind != PropertyKind::Aggregate && !pluralForm) RequireSingular(*object);
+        if (index && (best->kind == EnginePropertyKind::Aggregate || !pluralForm)) RequireSingular(*index);
+        if (object && best->kind != EnginePropertyKind::Aggregate && !pluralForm) RequireSingular(*object);
         PropertyUse use;
         use.entry = best;
         use.result = bestResult;

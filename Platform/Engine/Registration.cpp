@@ -16,7 +16,7 @@ void CheckRecord(void* record, std::size_t recordSize, std::size_t needed) {
     if (recordSize < needed) throw std::invalid_argument("registration record too small");
 }
 
-std::shared_ptr<PropertyEntry> MakeProperty(PropertyKind kind, const char* singular, const char* plural,
+std::shared_ptr<PropertyEntry> MakeProperty(EnginePropertyKind kind, const char* singular, const char* plural,
                                             const char* indexType, const char* objectType, const char* resultType) {
     auto entry = std::make_shared<PropertyEntry>();
     entry->kind = kind;
@@ -56,7 +56,7 @@ void Register_Property(void* record, std::size_t recordSize, const char* singula
                        InspectorPropertyAdapter adapter, void* userData, InspectorRelease release) {
     CheckRecord(record, recordSize, kRecordSize);
     if (adapter == nullptr) throw std::invalid_argument("property without an adapter");
-    auto entry = MakeProperty(PropertyKind::Plain, singular, plural, indexType, objectType, resultType);
+    auto entry = MakeProperty(EnginePropertyKind::Plain, singular, plural, indexType, objectType, resultType);
     entry->adapter = adapter;
     AddProperty(record, entry, userData, release);
 }
@@ -68,7 +68,7 @@ void Register_Iterated_Property(void* record, std::size_t recordSize, const char
                                 InspectorRelease release) {
     CheckRecord(record, recordSize, kRecordSize);
     if (first == nullptr || next == nullptr) throw std::invalid_argument("iteration without first or next");
-    auto entry = MakeProperty(PropertyKind::Iterated, singular, plural, indexType, objectType, resultType);
+    auto entry = MakeProperty(EnginePropertyKind::Iterated, singular, plural, indexType, objectType, resultType);
     entry->stateSize = stateSize;
     entry->construct = construct;
     entry->destroy = destroy;
@@ -87,7 +87,7 @@ void Register_Aggregate_Property(void* record, std::size_t recordSize, const cha
     CheckRecord(record, recordSize, kRecordSize);
     if (elementType == nullptr || *elementType == '\0')
         throw std::invalid_argument("aggregate without an element type");
-    auto entry = MakeProperty(PropertyKind::Aggregate, singular, plural, indexType, elementType, resultType);
+    auto entry = MakeProperty(EnginePropertyKind::Aggregate, singular, plural, indexType, elementType, resultType);
     entry->stateSize = stateSize;
     entry->construct = construct;
     entry->destroy = destroy;

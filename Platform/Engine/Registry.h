@@ -31,10 +31,10 @@ struct TypeInfo {
 };
 using TypeHandle = std::shared_ptr<const TypeInfo>;
 
-enum class PropertyKind { Plain, Iterated, Aggregate };
+enum class EnginePropertyKind { Plain, Iterated, Aggregate };
 
 struct PropertyEntry {
-    PropertyKind kind = PropertyKind::Plain;
+    EnginePropertyKind kind = EnginePropertyKind::Plain;
     std::string singular;  // canonical phrase: lower case, single blanks
     std::string plural;
     std::string indexType;   // "" for none

@@ -84,7 +84,7 @@ bool CollectManyAllDiffs(SiteGatherJob& job) {
     if (job.allDiffsURL.empty()) return false;
     const ManyVersionFileSets sets(job.contentLocation, job.siteID);
     const FileLocation bundle = sets.GetAllDiffsPath(job.newManyVersion);
-    const FetchResult result = DownloadFile(job.allDiffsURL, bundle, std::string());
+    const UpstreamFetchResult result = DownloadFile(job.allDiffsURL, bundle, std::string());
     if (!result.succeeded) {
         if (result.cancelled) throw GatherCancelled();
         return false;
@@ -115,7 +115,7 @@ bool FetchAllDiffs(SiteGatherJob& job, const FileLocation& allDiffs) {
     path = path.substr(0, path.rfind('/') + 1);
     const std::string url = info.GetScheme().ToString() + "://" + info.GetAuthority().ToString() + path + "__alldiffs";
     const std::string through = job.singleFullSiteURL.empty() ? job.localAddressURL : std::string();
-    const FetchResult result = DownloadFile(url, allDiffs, through);
+    const UpstreamFetchResult result = DownloadFile(url, allDiffs, through);
     if (!result.succeeded) {
         if (result.cancelled) throw GatherCancelled();
         return false;
@@ -141,7 +141,7 @@ bool FetchAllDiffs(SiteGatherJob& job, const FileLocation& allDiffs) {
 void FetchDiffSites(SiteGatherJob& job) {
     bool any = false;
     bool lastFailed = false;
-    FetchResult last;
+    UpstreamFetchResult last;
     for (std::size_t i = 0; i < job.diffMap.size(); ++i) {
         if (job.diffMap[i] != '1' || i + 1 > job.newVersion) continue;
         any = true;

@@ -60,7 +60,7 @@ bool TestURLReachable(const std::string& url) {
     } catch (...) {
         return false;
     }
-    const FetchResult result = DownloadFile(url, temporary, std::string());
+    const UpstreamFetchResult result = DownloadFile(url, temporary, std::string());
     DeleteQuietly(temporary);
     return result.succeeded;
 }

@@ -142,7 +142,7 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
 // Downloads a full site into "__fullsite" of the version directory.
 void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::string& through,
                       const std::string& failureText) {
-    const FetchResult result = DownloadFile(url, GetFullSitePath(job.versionDirectory), through);
+    const UpstreamFetchResult result = DownloadFile(url, GetFullSitePath(job.versionDirectory), through);
     if (result.succeeded) return;
     if (result.cancelled) throw GatherCancelled();
     throw GatherError(failureText + job.versionDirectory.GetSystemPath());
@@ -263,7 +263,7 @@ void CollectNonclientFiles(SiteGatherJob& job) {
         const FileLocation target = Join(job.versionDirectory, entry.name);
         const FileItem item = FileItem::FileItemAt(target);
         if (item.IsFound() && item.GetSize() == entry.size && FileMatches(target, entry)) continue;
-        const FetchResult result = DownloadFile(entry.url, target, std::string());
+        const UpstreamFetchResult result = DownloadFile(entry.url, target, std::string());
         if (result.succeeded) continue;
         if (result.cancelled) throw GatherCancelled();
         throw GatherError("Error collecting nonclient file for new site version: " + entry.name);

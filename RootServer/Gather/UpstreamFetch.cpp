@@ -34,9 +34,9 @@ int TransferTimeoutSeconds() {
 // One GET into a temporary file beside the destination, renamed over it when
 // a whole 200 reply arrived; a body larger than sizeLimit (0: none) is cut
 // off as soon as it announces or reaches more.
-FetchResult Transfer(const std::string& url, const FileLocation& destination, HeaderHandler& handler,
-                     std::uint64_t sizeLimit = 0) {
-    FetchResult result;
+UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destination, HeaderHandler& handler,
+                             std::uint64_t sizeLimit = 0) {
+    UpstreamFetchResult result;
     std::error_code ignored;
     std::filesystem::create_directories(destination.GetDirectory().GetSystemPath(), ignored);
     FileLocation temporary;
@@ -122,7 +122,8 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
     return fetch;
 }
 
-FetchResult DownloadFile(const std::string& url, const FileLocation& destination, const std::string& localAddress) {
+UpstreamFetchResult DownloadFile(const std::string& url, const FileLocation& destination,
+                                 const std::string& localAddress) {
     HeaderHandler handler({}, kUserAgentName);
     ApplyThrottleSettings(handler);
     std::string target = url;

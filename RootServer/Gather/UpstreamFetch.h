@@ -14,7 +14,7 @@
 #include "Windows/GetPost/DirectoryRequest.h"
 
 // The outcome of one transfer.
-struct FetchResult {
+struct UpstreamFetchResult {
     bool succeeded = false;
     // The gather service is stopping.
     bool cancelled = false;
@@ -30,7 +30,7 @@ struct FetchResult {
 };
 
 struct DirectoryListingFetch {
-    FetchResult result;
+    UpstreamFetchResult result;
     // A 200 reply without a positive Content-Length: nothing newer upstream.
     bool noContent = false;
     std::string localAddressURL;
@@ -51,4 +51,5 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
 
 // Downloads a file; through the local address (which then replaces all but
 // the URL's last path segment) when that is not empty.
-FetchResult DownloadFile(const std::string& url, const FileLocation& destination, const std::string& localAddress);
+UpstreamFetchResult DownloadFile(const std::string& url, const FileLocation& destination,
+                                 const std::string& localAddress);

@@ -64,7 +64,7 @@ void CheckListingNames(const STDFileList& list) {
 
 void DownloadOrFail(const std::string& url, const FileLocation& target, const std::string& through,
                     const std::string& failureText) {
-    const FetchResult result = DownloadFile(url, target, through);
+    const UpstreamFetchResult result = DownloadFile(url, target, through);
     if (result.succeeded) return;
     if (result.cancelled) throw GatherCancelled();
     throw GatherError(failureText);

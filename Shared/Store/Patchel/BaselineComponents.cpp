@@ -29,11 +29,11 @@ BaselineComponent& BaselineComponent::operator=(const BaselineComponent& other) 
     return *this;
 }
 
-bool BaselineComponent::HasSourcePatchel(const SiteURLLookup& sites) const {
+bool BaselineComponent::HasSourcePatchel(const BaselineSiteLookup& sites) const {
     return sourceSiteURL_ && sourceID_ && sites.hasSiteWithURL && sites.hasSiteWithURL(*sourceSiteURL_);
 }
 
-VNTPatchelID BaselineComponent::GetSourcePatchelID(const SiteURLLookup& sites) const {
+VNTPatchelID BaselineComponent::GetSourcePatchelID(const BaselineSiteLookup& sites) const {
     if (!HasSourcePatchel(sites)) return VNTPatchelID{-1, -1};
     return VNTPatchelID{sites.getSiteIDWithURL(*sourceSiteURL_), *sourceID_};
 }

@@ -28,7 +28,7 @@ struct BaselineComponentAction {
 };
 
 // The site lookups a component needs to name its source Patchel.
-struct SiteURLLookup {
+struct BaselineSiteLookup {
     std::function<bool(ConstData url)> hasSiteWithURL;
     std::function<SiteID(ConstData url)> getSiteIDWithURL;
 };
@@ -50,9 +50,9 @@ public:
     bool IsIncludedInRelevance() const { return includeInRelevance_; }
 
     // A source URL and ID are present and the site store knows the URL.
-    bool HasSourcePatchel(const SiteURLLookup& sites) const;
+    bool HasSourcePatchel(const BaselineSiteLookup& sites) const;
     // The source Patchel's ID, or (-1, -1).
-    VNTPatchelID GetSourcePatchelID(const SiteURLLookup& sites) const;
+    VNTPatchelID GetSourcePatchelID(const BaselineSiteLookup& sites) const;
 
     std::uint32_t EstimateHeapSize() const;
 

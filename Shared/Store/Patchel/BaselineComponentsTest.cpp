@@ -58,8 +58,8 @@ TEST(BaselineComponents, SourcePatchelThroughTheSiteStore) {
         "<BaselineComponent Name=\"a\" IncludeInRelevance=\"true\" SourceSiteURL=\"http://known\" SourceID=\"12\"/>"
         "<BaselineComponent Name=\"b\" IncludeInRelevance=\"true\" SourceSiteURL=\"http://other\" SourceID=\"13\"/>"
         "</BaselineComponentGroup></BaselineComponentCollection>");
-    const SiteURLLookup sites{[](ConstData url) { return url.view() == "http://known"; },
-                              [](ConstData) { return SiteID(44); }};
+    const BaselineSiteLookup sites{[](ConstData url) { return url.view() == "http://known"; },
+                                   [](ConstData) { return SiteID(44); }};
     const auto& components = groups[0].GetComponents();
     EXPECT_TRUE(components[0].HasSourcePatchel(sites));
     EXPECT_EQ(components[0].GetSourcePatchelID(sites), (VNTPatchelID{44, 12}));
