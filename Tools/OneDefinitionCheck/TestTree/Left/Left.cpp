@@ -1,0 +1,6 @@
+#include "Left/Row.h"
+
+int LeftPart() {
+    Row row;
+    return row.count;
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+struct Row {
+    int count = 0;
+};
