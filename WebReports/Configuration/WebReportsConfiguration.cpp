@@ -84,6 +84,11 @@ bool ApplyReportsValue(WebReportsConfiguration::Settings& s, std::string_view na
             return true;
         }
     }
+    if (name == "SOAPRequestLimit") {
+        const std::uint32_t limit = ReadNumeral(text);
+        s.soapRequestLimit = limit == 0 ? kDefaultSOAPRequestLimit : limit;
+        return true;
+    }
     if (name == "ScheduleActivityFileSize") {
         s.scheduleActivityFileSize = ReadInteger(text);
         return true;

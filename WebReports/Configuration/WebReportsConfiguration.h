@@ -21,6 +21,8 @@
 // fails changes nothing. Every getter returns a copy taken under the lock, so
 // a reader never sees a text being replaced.
 //
+// SOAPRequestLimit (reports key, bytes) bounds the SOAP envelopes read.
+//
 // The reporting database lives on PostgreSQL: besides LocalDBDSN, Username and
 // Password the database key may name the database (LocalDBDatabase) that the
 // data source does not name itself.
@@ -44,6 +46,8 @@ public:
 inline constexpr const char* kWebReportsKeyPath = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
 inline constexpr const char* kWebReportsDatabaseKeyPath = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest";
 inline constexpr const char* kWebReportsInstallerKeyPath = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\Installer";
+
+inline constexpr std::uint32_t kDefaultSOAPRequestLimit = 64 * 1024;
 
 class WebReportsConfiguration {
 public:
@@ -77,6 +81,9 @@ public:
         std::string pdfDefaultHeader;
         std::string pdfDefaultFooter;
         bool allowReadOnlyUsers = true;
+        // The largest SOAP request body read, in bytes (SOAPRequestLimit;
+        // absent, 0 or not a number: the default).
+        std::uint32_t soapRequestLimit = kDefaultSOAPRequestLimit;
         // paths and preferences keys
         std::string sitesWeb;
         std::string wsdl;
@@ -133,6 +140,7 @@ public:
     bool GetPDFEnable() const { return Read(&Settings::pdfEnable); }
     bool GetAllowReadOnlyUsers() const { return Read(&Settings::allowReadOnlyUsers); }
     bool GetDisableRelevance() const { return Read(&Settings::disableRelevance); }
+    std::uint32_t GetSOAPRequestLimit() const { return Read(&Settings::soapRequestLimit); }
     std::string GetGraphsPath() const { return Read(&Settings::graphsPath); }
     std::string GetGraphsURL() const { return Read(&Settings::graphsURL); }
     std::string GetLanguage() const { return Read(&Settings::language); }

@@ -52,8 +52,12 @@ void WriteHeaderBar(WebReportsHTML& writer, const WebReportsUser* user) {
         writer.StartDiv("id=\"wr_userinfo\"");
         writer.StartList("class=\"wr_horizontal\"");
         writer.WriteListItem(writer.EscapeText(user->GetName()));
-        writer.WriteListItem(writer.MakeLink("/webreports?LogoutRequest=1", LocalizeText("Logout"),
-                                             "class=\"wr_top_menu\" id=\"wr_logout\""));
+        // A logout is a posted form: a link another site could place would
+        // end the session.
+        writer.WriteListItem("<form method=\"POST\" action=\"/webreports\" class=\"wr_logout_form\">" +
+                             writer.MakeHiddenInput("LogoutRequest", "1") +
+                             "<input type=\"submit\" class=\"wr_top_menu\" id=\"wr_logout\" value=\"" +
+                             writer.EscapeAttribute(LocalizeText("Logout")) + "\"></form>");
         writer.EndList();
         writer.StartDiv("id=\"wr_version\"");
         writer.WriteEscapedText(LocalizeTextWithArgument("Version {version}", Version()));

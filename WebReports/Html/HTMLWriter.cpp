@@ -450,10 +450,23 @@ void HTMLWriter::WriteScriptInclude(std::string_view url) {
 
 // ---- HTTP heads ----
 
+std::string HTMLWriter::SecurityHeaders() const {
+    const char* ancestors = framedBySameOrigin_ ? "'self'" : "'none'";
+    return std::string("X-Frame-Options: ") + (framedBySameOrigin_ ? "SAMEORIGIN" : "DENY") +
+           "\r\n"
+           "Content-Security-Policy: default-src 'self'; script-src 'self' 'unsafe-inline'; "
+           "style-src 'self' 'unsafe-inline'; img-src * data:; object-src 'none'; form-action 'self'; "
+           "frame-ancestors " +
+           ancestors +
+           "\r\n"
+           "X-Content-Type-Options: nosniff\r\n";
+}
+
 void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders) {
     if (phase_ >= kHTTPHeadWritten) return;
-    WriteRaw("HTTP/1.0 200 OK\r\n");
+    WriteRaw("HTTP/1.0 " + httpStatus_ + "\r\n");
     std::string rest(extraHeaders);
+    rest += SecurityHeaders();
     if (IsCSV()) {
         rest +=
             "Content-type: application/octet-stream; name=export.csv\r\n"
@@ -467,6 +480,7 @@ void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view ex
 
 void HTMLWriter::WriteRedirect(std::string_view url) {
     WriteRaw("HTTP/1.0 302 Object Moved\r\n");
+    WriteRaw(SecurityHeaders());
     WriteRaw("Location: " + std::string(url) + "\r\n\r\n");
 }
 

@@ -144,10 +144,20 @@ public:
     void WriteScriptInclude(std::string_view url);
 
     // ---- HTTP heads ----
-    // Once per response: "HTTP/1.0 200 OK", the extra header lines (each
-    // ended by CR LF), then the content type (the CSV attachment in CSV mode).
+    // Once per response: "HTTP/1.0 " and the status (200 OK unless set), the
+    // extra header lines (each ended by CR LF), the security headers, then
+    // the content type (the CSV attachment in CSV mode).
     virtual void WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders);
     void WriteRedirect(std::string_view url);
+    // The status of the head still to be written, e.g. "503 Service Unavailable".
+    void SetHTTPStatus(std::string_view status) { httpStatus_ = status; }
+    // The page is shown inside a frame of a page of this server (the framed
+    // half of a double-buffered page); every other page refuses every frame.
+    void AllowFramingBySameOrigin() { framedBySameOrigin_ = true; }
+    // The security headers of every answer: no framing (but by this server
+    // when allowed), scripts and styles of this server and inline ones only,
+    // no plug-ins, forms posted only here, and no guessing of content types.
+    std::string SecurityHeaders() const;
 
     // ---- Forms and inputs (names and values are escaped as attributes) ----
     void StartForm(std::string_view action, std::string_view method, std::string_view name, std::string_view target,
@@ -199,6 +209,8 @@ private:
     DocumentPhase phase_ = kNothing;
     HTMLOutputMode outputMode_ = kOutputNormal;
     bool omitHTTPHead_ = false;
+    std::string httpStatus_ = "200 OK";
+    bool framedBySameOrigin_ = false;
 };
 
 // Whether a link target is one a page may offer: a relative address or one of

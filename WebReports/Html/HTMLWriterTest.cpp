@@ -82,7 +82,7 @@ TEST_F(HTMLWriterTest, CsvTables) {
 TEST_F(HTMLWriterTest, DocumentSkeletonInOrderAndOnce) {
     writer_.WriteHTTPHead("text/html", "X-A: 1\r\n");
     writer_.WriteHTTPHead("text/html", "");
-    EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\nX-A: 1\r\nContent-type: text/html\r\n\r\n");
+    EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\nX-A: 1\r\n" + writer_.SecurityHeaders() + "Content-type: text/html\r\n\r\n");
     writer_.EndHead();
     writer_.WriteDoctype();
     writer_.StartHTML();
@@ -100,9 +100,26 @@ TEST_F(HTMLWriterTest, DocumentSkeletonInOrderAndOnce) {
 TEST_F(HTMLWriterTest, CsvHeadIsTheAttachment) {
     writer_.SetOutputMode(kOutputCSV);
     writer_.WriteHTTPHead("text/html", "");
-    EXPECT_EQ(Take(),
-              "HTTP/1.0 200 OK\r\nContent-type: application/octet-stream; name=export.csv\r\n"
-              "Content-disposition: attachment; filename=export.csv\r\n\r\n");
+    EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\n" + writer_.SecurityHeaders() +
+                          "Content-type: application/octet-stream; name=export.csv\r\n"
+                          "Content-disposition: attachment; filename=export.csv\r\n\r\n");
+}
+
+// Every answer refuses frames and scripts of other servers; the framed half
+// of a double-buffered page is framed by this server only; a status set
+// before the head is the head's.
+TEST_F(HTMLWriterTest, HeadsCarryTheSecurityHeadersAndTheStatusSet) {
+    const std::string headers = writer_.SecurityHeaders();
+    EXPECT_NE(headers.find("X-Frame-Options: DENY\r\n"), std::string::npos);
+    EXPECT_NE(headers.find("frame-ancestors 'none'"), std::string::npos);
+    EXPECT_NE(headers.find("script-src 'self' 'unsafe-inline';"), std::string::npos);
+    EXPECT_NE(headers.find("object-src 'none'"), std::string::npos);
+    writer_.AllowFramingBySameOrigin();
+    EXPECT_NE(writer_.SecurityHeaders().find("X-Frame-Options: SAMEORIGIN\r\n"), std::string::npos);
+    EXPECT_NE(writer_.SecurityHeaders().find("frame-ancestors 'self'"), std::string::npos);
+    writer_.SetHTTPStatus("503 Service Unavailable");
+    writer_.WriteHTTPHead("text/html", "");
+    EXPECT_EQ(Take().rfind("HTTP/1.0 503 Service Unavailable\r\nX-Frame-Options: SAMEORIGIN\r\n", 0), 0u);
 }
 
 TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {

@@ -62,7 +62,8 @@ TEST_F(WebReportsHTMLTest, ResponseHeadCarriesCookies) {
     writer_.WriteResponseHead(cookies, "text/html");
     EXPECT_EQ(Take(),
               "HTTP/1.0 200 OK\r\nSet-Cookie: a=1; HttpOnly; SameSite=Lax\r\n"
-              "Set-Cookie: b=2; HttpOnly; SameSite=Lax\r\nContent-type: text/html\r\n\r\n");
+              "Set-Cookie: b=2; HttpOnly; SameSite=Lax\r\n" +
+                  writer_.SecurityHeaders() + "Content-type: text/html\r\n\r\n");
     MemoryClientWriter fileClient;
     WebReportsHTML file(fileClient);
     file.SetOmitHTTPHead(true);

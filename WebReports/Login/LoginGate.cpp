@@ -15,8 +15,10 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/LoginAttemptLimits.h"
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordHashes.h"
+#include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
@@ -134,18 +136,50 @@ std::string CreateLoginSession(WebReportsDataContext& context, const std::string
     return token;
 }
 
-bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user,
-               const std::string& name, const std::string& password) {
-    WebReportsODBCDatabase& database = context.GetReportingDatabase();
-    PurgeExpiredSessions(context);
-    const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
-    if (!stored) return false;
+namespace {
+
+// The hash a login of a name that does not exist is checked against: made
+// once, of a random password, with the parameters of every new hash.
+const std::string& UnknownUserHash() {
+    static const std::string hash = HashPassword(NewSessionToken());
+    return hash;
+}
+
+StoredPasswordMatch CheckPasswordOf(const std::optional<StoredPassword>& stored, const std::string& name,
+                                    const std::string& password) {
+    if (!stored) {
+        CheckStoredPassword(UnknownUserHash(), true, Lower(name), password);
+        return StoredPasswordMatch::None;
+    }
     // An older salted hash used the name in lower case (accounts made here) or
     // as typed when it was last set (accounts whose hash was upgraded).
     StoredPasswordMatch match = CheckStoredPassword(stored->hash, stored->salted, Lower(name), password);
     if (match == StoredPasswordMatch::None && stored->salted && !IsArgon2idHash(stored->hash))
         match = CheckStoredPassword(stored->hash, true, name, password);
-    if (match == StoredPasswordMatch::None) return false;
+    return match;
+}
+
+}  // namespace
+
+LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
+                      WebReportsUser& user, const std::string& name, const std::string& password,
+                      std::uint32_t clientAddress) {
+    LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
+    if (!limits.MayAttempt(clientAddress, name, LoginAttemptLimits::Clock::now())) return LoginResult::Throttled;
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    PurgeExpiredSessions(context);
+    const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
+    StoredPasswordMatch match = StoredPasswordMatch::None;
+    try {
+        match = PasswordCheckPool::Instance().Run([&] { return CheckPasswordOf(stored, name, password); });
+    } catch (const PasswordChecksBusy&) {
+        return LoginResult::Busy;
+    }
+    if (match == StoredPasswordMatch::None) {
+        limits.RecordFailure(clientAddress, name, LoginAttemptLimits::Clock::now());
+        return LoginResult::Refused;
+    }
+    limits.RecordSuccess(clientAddress, name);
 
     user.SetName(name);
     const std::string token = CreateLoginSession(context, name);
@@ -154,8 +188,15 @@ bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataCont
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
     parameters.RemoveLoginParameters();
-    if (match == StoredPasswordMatch::Outdated) database.SetPasswordHash(name, HashPassword(password));
-    return true;
+    if (match == StoredPasswordMatch::Outdated) {
+        try {
+            const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
+            database.SetPasswordHash(name, hash);
+        } catch (const PasswordChecksBusy&) {
+            // Replaced at a later login.
+        }
+    }
+    return LoginResult::Accepted;
 }
 
 bool CheckSessionCookies(const CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user) {
@@ -182,7 +223,8 @@ void LogoutUser(CookieJar& cookies, WebReportsDataContext& context) {
 bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& name, const std::string& password,
                           bool administrator) {
     WebReportsODBCDatabase& database = context.GetReportingDatabase();
-    const std::string hash = HashPassword(password);  // slow: outside the database lock
+    // Slow and large: outside the database lock, in a slot of the pool.
+    const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
     std::lock_guard lock(database.GetLock());
     ODBCTransaction transaction(database.GetHandle());
     if (!database.AddUser(name, hash, administrator)) return false;
@@ -222,12 +264,35 @@ std::string ValidateNewUser(std::string_view name, std::string_view password, st
     return std::string();
 }
 
+namespace {
+
+// A refused login: a SOAP fault, or the login page with the reason (and the
+// status a client can act on for the limits).
+void AnswerRefusedLogin(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
+                        WebReportsDataContext& context, const LoginRequest& request, LoginResult result) {
+    std::string message = LocalizeText("Invalid username or password.");
+    if (result == LoginResult::Throttled) {
+        writer.SetHTTPStatus("429 Too Many Requests");
+        message = LocalizeText("Too many failed logins. Please try again later.");
+    } else if (result == LoginResult::Busy) {
+        writer.SetHTTPStatus("503 Service Unavailable");
+        message = LocalizeText("The server is busy checking passwords; try again later.");
+    }
+    if (parameters.HasParameter("soapExpr"))
+        WriteSOAPFault(writer, "env:Client", result == LoginResult::Refused ? LocalizeText("Login failed.") : message);
+    else
+        ServeLoginPage(writer, parameters, cookies, context, request, message);
+}
+
+}  // namespace
+
 bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
-               WebReportsUser& user, std::uint32_t clientAddress) {
-    // 1. Logout.
+               WebReportsUser& user, const LoginRequest& request) {
+    // 1. Logout, from a posted form only; a link's request is ignored.
+    if (!request.posted) parameters.Remove("LogoutRequest");
     if (parameters.TakeBoolOrDefault("LogoutRequest", false)) {
         LogoutUser(cookies, context);
-        ServeLoginPage(writer, parameters, cookies, context, clientAddress, "");
+        ServeLoginPage(writer, parameters, cookies, context, request, "");
         return false;
     }
     // 2. The WSDL needs no login.
@@ -242,8 +307,8 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
     }
     // 3. The local PDF maker fetching an archived report.
     const LocalArchivePage archivePage = installedArchivePage.load();
-    if (archivePage != nullptr && WebReportsConfiguration::Instance().GetPDFEnable() && IsLocalAddress(clientAddress) &&
-        IsArchiveFileToPDFRequest(parameters)) {
+    if (archivePage != nullptr && WebReportsConfiguration::Instance().GetPDFEnable() &&
+        IsLocalAddress(request.clientAddress) && IsArchiveFileToPDFRequest(parameters)) {
         archivePage(writer, parameters, context);
         return false;
     }
@@ -261,7 +326,13 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
         }
         return true;
     }
-    // 5. Credentials of a login form or a SOAP request.
+    // 5. Credentials of a posted login form or a SOAP request; an address
+    // (which browsers keep and servers log) never carries them.
+    if (!request.posted && (parameters.HasParameter("Username") || parameters.HasParameter("Password"))) {
+        ServeLoginPage(writer, parameters, cookies, context, request,
+                       LocalizeText("Credentials are accepted only in a posted login form."));
+        return false;
+    }
     if (parameters.HasParameter("Username")) {
         const std::string name = parameters.GetValueOrEmpty("Username");
         const std::string password = parameters.GetValueOrEmpty("Password");
@@ -270,17 +341,13 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
             WriteSOAPFault(writer, "env:Client", soapError);
             return false;
         }
-        if (LoginUser(parameters, cookies, context, user, name, password)) return true;
-        if (parameters.HasParameter("soapExpr")) {
-            WriteSOAPFault(writer, "env:Client", LocalizeText("Login failed."));
-        } else {
-            ServeLoginPage(writer, parameters, cookies, context, clientAddress,
-                           LocalizeText("Invalid username or password."));
-        }
+        const LoginResult result = LoginUser(parameters, cookies, context, user, name, password, request.clientAddress);
+        if (result == LoginResult::Accepted) return true;
+        AnswerRefusedLogin(writer, parameters, cookies, context, request, result);
         return false;
     }
     // 6. The login cookies.
-    if (CheckSessionCookies(cookies, context, user)) return true;
-    ServeLoginPage(writer, parameters, cookies, context, clientAddress, "");
+    if (request.sessionChecked ? request.sessionVerified : CheckSessionCookies(cookies, context, user)) return true;
+    ServeLoginPage(writer, parameters, cookies, context, request, "");
     return false;
 }

@@ -26,14 +26,36 @@ inline constexpr const char* kLoginUserCookie = "VNTReportsLoginUsername";
 inline constexpr const char* kLoginSessionCookie = "VNTReportsLoginSession";
 inline constexpr std::int64_t kLoginSessionSeconds = 86400;
 
-bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
-               WebReportsUser& user, std::uint32_t clientAddress);
+// What the gate knows of a request besides its parameters and cookies.
+struct LoginRequest {
+    std::uint32_t clientAddress = 0;
+    // The parameters came from a posted body. Credentials, logouts and the
+    // first administrator are taken only from one; a link cannot carry them.
+    bool posted = false;
+    // The cookies were checked already (CheckSessionCookies), and whether
+    // they name a valid session (the user's name and session key are set).
+    bool sessionChecked = false;
+    bool sessionVerified = false;
+};
 
-// Checks the name and password; on success creates a session, sets both
-// cookies and the user's name and session key, removes "Username" and
-// "Password" from the parameters, and replaces an outdated stored hash.
-bool LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user,
-               const std::string& name, const std::string& password);
+bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
+               WebReportsUser& user, const LoginRequest& request);
+
+enum class LoginResult {
+    Accepted,
+    Refused,    // wrong name or password
+    Throttled,  // too many failures of the address or the name: not checked
+    Busy        // no password-check slot was free in time: not checked
+};
+// Checks the name and password, in a slot of the password-check pool and
+// within the attempt limits of the address and the name; a name that does not
+// exist is checked against a hash of the same cost, so that the time of an
+// answer does not tell whether a name exists. On success creates a session,
+// sets both cookies and the user's name and session key, removes "Username"
+// and "Password" from the parameters, and replaces an outdated stored hash.
+LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
+                      WebReportsUser& user, const std::string& name, const std::string& password,
+                      std::uint32_t clientAddress);
 // The two login cookies name a valid session: the user's name and session key
 // are set from them.
 bool CheckSessionCookies(const CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user);
@@ -46,8 +68,9 @@ void LogoutUser(CookieJar& cookies, WebReportsDataContext& context);
 void EndUserSessions(WebReportsDataContext& context, const std::string& name);
 // Deletes the expired sessions and drops their cached data.
 void PurgeExpiredSessions(WebReportsDataContext& context);
-// Creates a user with an Argon2id hash of the password and the default
-// settings of a new user; false when the name is taken.
+// Creates a user with an Argon2id hash of the password (made in a slot of the
+// password-check pool: PasswordChecksBusy) and the default settings of a new
+// user; false when the name is taken.
 bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& name, const std::string& password,
                           bool administrator);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -10,6 +12,8 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FirstUserSetupCode.h"
+#include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -23,15 +27,20 @@ namespace {
 class LoginGateTest : public ReportingDatabaseTest {
 protected:
     void SetUp() override { CreateWebReportsSettingsKeys("localhost"); }
-    // A request's gate with the given query text and cookie header.
-    bool Gate(const std::string& query, const std::string& cookieHeader, WebReportsUser& user) {
+    // A request's gate with the given form text (posted unless said) and
+    // cookie header, from a client that is not local unless said.
+    bool Gate(const std::string& query, const std::string& cookieHeader, WebReportsUser& user, bool posted = true,
+              std::uint32_t address = 0x0a000001u) {
         parameters_.Clear();
         parameters_.ParseQueryString(query);
         cookies_ = CookieJar();
         cookies_.ParseCookieHeader(cookieHeader);
         client_.Clear();
         WebReportsHTML writer(client_);
-        return LoginGate(writer, parameters_, cookies_, context_, user, 0x0a000001u);  // not a local address
+        LoginRequest request;
+        request.clientAddress = address;
+        request.posted = posted;
+        return LoginGate(writer, parameters_, cookies_, context_, user, request);
     }
     std::string ResponseCookie(const char* name) {
         for (const Cookie& cookie : cookies_.GetResponseCookies()) {
@@ -89,6 +98,10 @@ TEST_F(LoginGateTest, SessionsLiveInCookiesAndTheDatabase) {
     WebReportsUser otherName;
     EXPECT_FALSE(Gate("", std::string(kLoginUserCookie) + "=bob; " + kLoginSessionCookie + "=" + token, otherName));
 
+    // A link cannot log a user out: the request goes on as a logged-in one.
+    WebReportsUser linked;
+    EXPECT_TRUE(Gate("LogoutRequest=1", cookie, linked, false));
+    EXPECT_EQ(linked.GetName(), "ann");
     WebReportsUser leaving;
     EXPECT_FALSE(Gate("LogoutRequest=1", cookie, leaving));
     EXPECT_NE(cookies_.SetCookieHeaders().find(std::string(kLoginSessionCookie) + "=;Max-Age=0"), std::string::npos);
@@ -131,11 +144,87 @@ TEST_F(LoginGateTest, SOAPRequestsGetFaults) {
     EXPECT_NE(client_.Output().find("env:Fault"), std::string::npos);
 }
 
-TEST_F(LoginGateTest, FirstUserOnlyFromTheLocalHost) {
+// Credentials in an address are refused before they are checked.
+TEST_F(LoginGateTest, CredentialsOnlyInPostedForms) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
+    for (const char* query : {"Username=ann&Password=secret-1", "Password=secret-1", "Username=ann"}) {
+        WebReportsUser user;
+        EXPECT_FALSE(Gate(query, "", user, false)) << query;
+        EXPECT_NE(client_.Output().find("Credentials are accepted only in a posted login form."), std::string::npos);
+        EXPECT_EQ(ResponseCookie(kLoginSessionCookie), "");
+    }
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION"), "0");
     WebReportsUser user;
-    EXPECT_FALSE(Gate("NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1", "", user));
+    EXPECT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
+}
+
+// Failures of an address or a name are answered without a check once they
+// pass the free ones; an unknown name counts like a known one.
+TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "bob", "secret-2", false));
+    WebReportsUser user;
+    const std::uint32_t address = 0x0a0000f1u;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_FALSE(Gate("Username=bob&Password=wrong", "", user, true, address));
+        EXPECT_NE(client_.Output().find("Invalid username or password."), std::string::npos);
+    }
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
+    EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address + 2));
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    // Other names from other addresses are checked as before.
+    ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
+    EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
+}
+
+// The first administrator needs a posted form with its token (and the
+// cookie that carries it) and the set-up code; a local client only.
+TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
+    const std::string code = StartFirstUserSetupCode();
+    const std::uint32_t local = 0x7f000001u;
+    WebReportsUser user;
+    EXPECT_FALSE(
+        Gate("NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1&SetupCode=" + code, "", user));
     EXPECT_NE(client_.Output().find("Please open Web Reports from the local host"), std::string::npos);
-    EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "0");
+
+    // The first-user page hands out the token in the form and in a cookie.
+    EXPECT_FALSE(Gate("", "", user, false, local));
+    const std::string token = ResponseCookie(kFirstUserFormCookie);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_NE(client_.Output().find("name=\"FirstUserFormToken\" value=\"" + token + "\""), std::string::npos);
+    const std::string cookie = std::string(kFirstUserFormCookie) + "=" + token;
+    const std::string form = "NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1";
+    struct Case {
+        std::string query;
+        std::string cookie;
+        bool posted;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + token, cookie, false, "only by the posted form"},
+        {form + "&SetupCode=" + code, cookie, true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + token, "", true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + std::string(64, 'a'), cookie, true,
+         "The form has expired."},
+        {form + "&FirstUserFormToken=" + token, cookie, true, "The set-up code is not correct."},
+        {form + "&SetupCode=0000-0000-0000-0000&FirstUserFormToken=" + token, cookie, true,
+         "The set-up code is not correct."},
+    };
+    for (const Case& attempt : refused) {
+        EXPECT_FALSE(Gate(attempt.query, attempt.cookie, user, attempt.posted, local)) << attempt.query;
+        EXPECT_NE(client_.Output().find(attempt.refusal), std::string::npos) << attempt.query;
+        EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "0");
+    }
+    // The code is taken in any case, with or without its dashes.
+    std::string typed = code;
+    std::erase(typed, '-');
+    for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(Gate(form + "&SetupCode=" + typed + "&FirstUserFormToken=" + token, cookie, user, true, local));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "1");
+    EXPECT_EQ(ResponseCookie(kLoginUserCookie), "root");
+    // The code was for one administrator only.
+    EXPECT_FALSE(MatchesFirstUserSetupCode(code));
 }
 
 TEST_F(LoginGateTest, NewUserChecks) {

@@ -6,10 +6,13 @@
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/Login/LoginGate.h"
+#include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -37,11 +40,11 @@ void RedirectAfterLogin(WebReportsHTML& writer, const CookieJar& cookies, URLPar
 }  // namespace
 
 void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
-                    WebReportsDataContext& context, std::uint32_t clientAddress, std::string_view message) {
+                    WebReportsDataContext& context, const LoginRequest& request, std::string_view message) {
     parameters.Remove("LogoutRequest");
     parameters.RemoveLoginParameters();
     if (context.GetReportingDatabase().GetAllUsers().empty()) {
-        ServeFirstUserPage(writer, parameters, cookies, context, clientAddress);
+        ServeFirstUserPage(writer, parameters, cookies, context, request);
         return;
     }
     writer.WriteResponseHead(cookies, "text/html");
@@ -76,42 +79,87 @@ void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar
     WriteLoginPageEnd(writer);
 }
 
+namespace {
+
+bool IsFormToken(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// Why the posted first-user form is not taken, or "" when it is.
+std::string CheckFirstUserForm(const URLParameters& parameters, const CookieJar& cookies, const LoginRequest& request) {
+    if (!request.posted) return LocalizeText("The first administrator is created only by the posted form.");
+    const std::string cookieToken = cookies.GetCookie(kFirstUserFormCookie).GetValue();
+    const std::string formToken = parameters.GetValueOrEmpty(kFirstUserFormToken);
+    if (!IsFormToken(cookieToken) || !SameText(cookieToken, formToken))
+        return LocalizeText("The form has expired. Please enter the details again.");
+    if (!MatchesFirstUserSetupCode(parameters.GetValueOrEmpty("SetupCode")))
+        return LocalizeText(
+            "The set-up code is not correct. It is printed on the server's console and in its log at start.");
+    return std::string();
+}
+
+std::string CreateFirstAdministrator(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
+                                     WebReportsDataContext& context, const LoginRequest& request) {
+    std::string error = CheckFirstUserForm(parameters, cookies, request);
+    if (!error.empty()) return error;
+    const std::string name = parameters.GetValue("NewUserUsername");
+    const std::string password = parameters.GetValue("NewUserPassword");
+    const std::string password2 = parameters.GetValueOrEmpty("NewUserPassword2");
+    if (!context.GetReportingDatabase().GetAllUsers().empty()) return LocalizeText("User accounts already exist!");
+    error = ValidateNewUser(name, password, password2);
+    if (!error.empty()) return error;
+    try {
+        if (!CreateWebReportsUser(context, name, password, true)) return LocalizeText("User accounts already exist!");
+    } catch (const PasswordChecksBusy& busy) {
+        return busy.GetMessage();
+    }
+    EndFirstUserSetupCode();
+    cookies.ExpireCookie(kFirstUserFormCookie);
+    // The new administrator is logged in here, so the password never
+    // travels in an address.
+    WebReportsUser user;
+    URLParameters none;
+    if (LoginUser(none, cookies, context, user, name, password, request.clientAddress) != LoginResult::Accepted)
+        return LocalizeText("Invalid username or password.");
+    URLParameters next;
+    next.AddValue("page", "Main");
+    RedirectAfterLogin(writer, cookies, next);
+    return std::string();
+}
+
+}  // namespace
+
 void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
-                        WebReportsDataContext& context, std::uint32_t clientAddress) {
+                        WebReportsDataContext& context, const LoginRequest& request) {
     const bool hasName = parameters.HasParameter("NewUserUsername");
     const bool hasPassword = parameters.HasParameter("NewUserPassword");
-    const bool local = IsLocalAddress(clientAddress);
+    const bool local = IsLocalAddress(request.clientAddress);
     std::string error;
     if (hasName && hasPassword && local) {
-        const std::string name = parameters.GetValue("NewUserUsername");
-        const std::string password = parameters.GetValue("NewUserPassword");
-        const std::string password2 = parameters.GetValue("NewUserPassword2");
-        error = context.GetReportingDatabase().GetAllUsers().empty() ? ValidateNewUser(name, password, password2)
-                                                                     : LocalizeText("User accounts already exist!");
-        if (error.empty()) {
-            if (!CreateWebReportsUser(context, name, password, true)) {
-                error = LocalizeText("User accounts already exist!");
-            } else {
-                // The new administrator is logged in here, so the password
-                // never travels in an address.
-                WebReportsUser user;
-                URLParameters none;
-                if (LoginUser(none, cookies, context, user, name, password)) {
-                    URLParameters next;
-                    next.AddValue("page", "Main");
-                    RedirectAfterLogin(writer, cookies, next);
-                    return;
-                }
-                error = LocalizeText("Invalid username or password.");
-            }
-        }
+        error = CreateFirstAdministrator(writer, parameters, cookies, context, request);
+        if (error.empty()) return;
     } else if (hasName || hasPassword) {
         error = LocalizeText("Insufficient information to create new user (need username and password).");
     }
+    // The form's token: the one the browser holds already, else a new one.
+    std::string token = cookies.GetCookie(kFirstUserFormCookie).GetValue();
+    if (!IsFormToken(token)) token = NewSessionToken();
+    if (local) cookies.AddCookie(Cookie(kFirstUserFormCookie, token));
     writer.WriteResponseHead(cookies, "text/html");
     JavaScriptIncludeList scripts;
     scripts.AddSetFocusFunction();
-    WriteLoginPageStart(writer, scripts, "setFocus( 'NewUserUsernameID' )");
+    WriteLoginPageStart(writer, scripts, "setFocus( 'SetupCodeID' )");
     writer.WriteHeading2(writer.EscapeText(LocalizeText("Web Reports Login")));
     if (local) {
         if (!error.empty()) {
@@ -122,12 +170,15 @@ void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, Cooki
         writer.StartReportsForm("POST", "FirstLoginForm", "", "");
         writer.WriteEscapedText(
             LocalizeText("Welcome to Web Reports. Please create your initial administrative user by "
-                         "entering a username and password below."));
+                         "entering a username and password below, with the set-up code that the server "
+                         "printed on its console and in its log at start."));
         writer.StartTable("");
+        WriteLabelledInput(writer, LocalizeText("Set-up code:"), "SetupCode", false, "SetupCodeID");
         WriteLabelledInput(writer, LocalizeText("Username") + ":", "NewUserUsername", false, "NewUserUsernameID");
         WriteLabelledInput(writer, LocalizeText("Password:"), "NewUserPassword", true, "");
         WriteLabelledInput(writer, LocalizeText("Re-type Password:"), "NewUserPassword2", true, "");
         writer.EndTable();
+        writer.WriteHiddenInput(kFirstUserFormToken, token);
         writer.WriteHiddenInput("NewUserIsAdmin", "1");
         writer.WriteHiddenInput("FirstTime", "1");
         writer.WriteHiddenInput("newUserFormSubmit", "1");

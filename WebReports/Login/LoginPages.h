@@ -11,16 +11,25 @@ class CookieJar;
 class URLParameters;
 class WebReportsDataContext;
 class WebReportsHTML;
+struct LoginRequest;
 struct PageContext;
+
+// The cookie and hidden input that carry the first-user form's anti-forgery
+// token: a form posted from another site has neither the cookie (SameSite)
+// nor the token (another site cannot read the page).
+inline constexpr const char* kFirstUserFormCookie = "VNTReportsFirstUserForm";
+inline constexpr const char* kFirstUserFormToken = "FirstUserFormToken";
 
 // The login form (the message in red above it when not empty), or the
 // first-user page when no user exists.
 void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
-                    WebReportsDataContext& context, std::uint32_t clientAddress, std::string_view message);
-// The first-user form, or the creation of the first administrator from a
-// local client, who is then logged in and sent to the overview.
+                    WebReportsDataContext& context, const LoginRequest& request, std::string_view message);
+// The first-user form, or the creation of the first administrator: from a
+// local client, by a posted form that carries the form's token (with its
+// cookie) and the set-up code of the console (FirstUserSetupCode.h). The new
+// administrator is then logged in and sent to the overview.
 void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
-                        WebReportsDataContext& context, std::uint32_t clientAddress);
+                        WebReportsDataContext& context, const LoginRequest& request);
 // The page "LoggingIn": sends the login cookies and redirects to "fwdpage"
 // with the other parameters of the request.
 void ServeLoggingIn(PageContext& context);

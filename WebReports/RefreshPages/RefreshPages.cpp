@@ -70,6 +70,8 @@ constexpr const char* kRefreshScripts =
 
 void WriteFramePage(PageContext& context) {
     WebReportsHTML& writer = context.writer;
+    // Shown inside the two frames of the refresh page.
+    writer.AllowFramingBySameOrigin();
     const std::int64_t now = CurrentTimeInSeconds();
     JavaScriptIncludeList scripts;
     scripts.AddInlineScript(kRefreshScripts);

@@ -33,14 +33,16 @@ void ServeEvaluateRelevance(PageContext& context) {
     writer.EndForm();
     writer.WriteLineBreak();
     if (!expression.empty()) {
+        // The answers are shown as text: markup that an expression makes
+        // (type html) would otherwise run in the user's session, and the
+        // expression may come from a link another site placed.
         RelevanceAnswers answers;
         const bool evaluated =
-            EvaluateRelevanceInSession(RelevanceEvaluationLock(), context.dataContext, expression, answers, "html");
+            EvaluateRelevanceInSession(RelevanceEvaluationLock(), context.dataContext, expression, answers, "string");
         writer.StartDiv("style=\"background-color: #DDDDDD;\"");
         for (const std::string& answer : answers.values) {
-            // An answer of type html is markup already; an error text is not.
             if (evaluated)
-                writer.WriteTextLine(answer);
+                writer.WriteTextLine(writer.EscapeText(answer, false, true));
             else
                 writer.WriteRedTextLine(answer);
         }

@@ -36,8 +36,12 @@ SOAPRequestContent ParseSOAPRequest(std::string_view envelope) {
     return parser == nullptr ? ReadNoEnvelope(envelope) : parser(envelope);
 }
 
+bool LooksLikeSOAPEnvelope(std::string_view body) {
+    return StartsWithIgnoringCase(body, "<SOAP-ENV") || StartsWithIgnoringCase(body, "<?xml");
+}
+
 void URLParameters::ParseQueryString(std::string_view text) {
-    if (StartsWithIgnoringCase(text, "<SOAP-ENV") || StartsWithIgnoringCase(text, "<?xml")) {
+    if (LooksLikeSOAPEnvelope(text)) {
         const SOAPRequestContent content = ParseSOAPRequest(text);
         if (content.readable) {
             AddValue("soapExpr", content.expression);

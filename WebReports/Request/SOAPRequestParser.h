@@ -20,3 +20,7 @@ using SOAPRequestParser = SOAPRequestContent (*)(std::string_view envelope);
 // Installs the reader (null restores the default, which reads nothing).
 void SetSOAPRequestParser(SOAPRequestParser parser);
 SOAPRequestContent ParseSOAPRequest(std::string_view envelope);
+
+// Whether a posted body is read as an envelope: it starts with "<?xml" or
+// "<SOAP-ENV" (ASCII case ignored).
+bool LooksLikeSOAPEnvelope(std::string_view body);

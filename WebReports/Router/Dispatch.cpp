@@ -1,5 +1,6 @@
 #include "WebReports/Router/Dispatch.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Database/Interface/ODBCErrors.h"
@@ -15,6 +16,7 @@
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/SOAPRequestParser.h"
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DebugLog.h"
@@ -58,12 +60,16 @@ void SetUpUserVisibility(WebReportsDataContext& context) {
 void SetStoredReportLoader(StoredReportLoader loader) { installedLoader = loader; }
 
 std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
-                         std::uint64_t bodyLength) {
+                         std::uint64_t bodyLength, const RequestBodyLimits& limits) {
     if (method == "GET") return std::string(query);
     if (method != "POST") throw ExceptionPL(LocalizeText("Unknown form method."));
-    if (bodyLength > kLargestFormData) throw ExceptionPL(LocalizeText("The request is too large."));
+    if (bodyLength > std::max(limits.form, limits.envelope))
+        throw RequestTooLarge(LocalizeText("The request is too large."));
+    // The body's kind is known from its first bytes; its own limit is
+    // checked then, before the rest is read.
+    constexpr std::size_t kKindPrefix = 16;
+    bool kindChecked = false;
     std::string data;
-    data.reserve(bodyLength);
     std::uint64_t remaining = bodyLength;
     char buffer[2048];
     while (remaining > 0) {
@@ -73,6 +79,12 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
         if (received > remaining) received = static_cast<std::size_t>(remaining);
         data.append(buffer, received);
         remaining -= received;
+        if (!kindChecked && (data.size() >= kKindPrefix || remaining == 0)) {
+            kindChecked = true;
+            if (bodyLength > (LooksLikeSOAPEnvelope(data) ? limits.envelope : limits.form))
+                throw RequestTooLarge(LocalizeText("The request is too large."));
+            data.reserve(bodyLength);
+        }
     }
     return data;
 }
@@ -181,13 +193,11 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
 namespace {
 
 void LoginAndDispatch(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view contentType,
-                      std::string_view formData, CookieJar& cookies, std::uint32_t clientAddress,
+                      std::string_view formData, CookieJar& cookies, WebReportsUser& user, const LoginRequest& request,
                       std::string_view host) {
     URLParameters parameters;
     ParseRequestParameters(context, formData, parameters, contentType, host);
-    context.GetReportingDatabase().Connect(WebReportsConfiguration::Instance().GetDSNConnectionString());
-    WebReportsUser user;
-    if (!LoginGate(writer, parameters, cookies, context, user, clientAddress)) return;
+    if (!LoginGate(writer, parameters, cookies, context, user, request)) return;
     LogDebugLine("Login verified...");
     context.GetReportingDatabase().GetUserInfo(user);
     LogDebugLine("User retrieved...");
@@ -227,7 +237,6 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
     WebReportsHTML writer(client);
     std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
     try {
-        const std::string formData = ReadFormData(client, method, query, bodyLength);
         WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
         configuration.Reload();
         LogDebugLine("configuration set up...");
@@ -235,7 +244,21 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
         cookies.SetSecureTransport(configuration.IsSecureTransport());
         cookies.ParseCookieHeader(cookieHeader);
         LogDebugLine("set cookies...");
-        LoginAndDispatch(writer, *context, contentType, formData, cookies, clientAddress, host);
+        context->GetReportingDatabase().Connect(configuration.GetDSNConnectionString());
+        LoginRequest request;
+        request.clientAddress = clientAddress;
+        request.posted = method == "POST";
+        WebReportsUser user;
+        // Before a login a body is read only as far as a login form or a
+        // SOAP envelope needs; a logged-in user may post uploads.
+        RequestBodyLimits limits{kLargestFormDataBeforeLogin, configuration.GetSOAPRequestLimit()};
+        if (bodyLength > 0) {
+            request.sessionChecked = true;
+            request.sessionVerified = CheckSessionCookies(cookies, *context, user);
+            if (request.sessionVerified) limits.form = kLargestFormData;
+        }
+        const std::string formData = ReadFormData(client, method, query, bodyLength, limits);
+        LoginAndDispatch(writer, *context, contentType, formData, cookies, user, request, host);
     } catch (const HTMLWriterException&) {
         // The client went away: nothing more can be written.
     } catch (const ODBCException&) {

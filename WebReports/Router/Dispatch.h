@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Sharewell/Base/Exceptions.h"
+
 class ClientWriter;
 class CookieJar;
 class URLParameters;
@@ -15,8 +17,19 @@ class WebReportsHTML;
 class WebReportsODBCDatabase;
 class WebReportsUser;
 
-// The largest request body the pages read (uploads of report files included).
+// The largest request body the pages read for a logged-in user (uploads of
+// report files included).
 inline constexpr std::uint64_t kLargestFormData = 32 * 1024 * 1024;
+// The largest form body read before a login: a login form with the
+// parameters of the page it leads to.
+inline constexpr std::uint64_t kLargestFormDataBeforeLogin = 16 * 1024;
+
+// The largest bodies read for a request: forms, and SOAP envelopes (a body
+// that starts like an XML document).
+struct RequestBodyLimits {
+    std::uint64_t form = kLargestFormData;
+    std::uint64_t envelope = kLargestFormData;
+};
 
 // One request: writes the whole answer. Failures of the page become HTML
 // error pages (status 200); only failures while building the page writer or
@@ -27,10 +40,15 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
                              std::uint64_t bodyLength, std::string_view host);
 
 // The query text for GET, the body for POST (read in 2048-byte rounds up to
-// the declared length); ExceptionPL "Unknown form method." otherwise, and for
-// a body over kLargestFormData.
+// the declared length); ExceptionPL "Unknown form method." otherwise.
+// RequestTooLarge for a body over the limit of its kind, before that much is
+// read.
+class RequestTooLarge : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
 std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
-                         std::uint64_t bodyLength);
+                         std::uint64_t bodyLength, const RequestBodyLimits& limits = {});
 
 // Fills the parameters from the form data, expands a stored long query
 // ("urlID") and logs them (passwords and saved-report codes left out).

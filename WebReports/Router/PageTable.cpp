@@ -113,8 +113,17 @@ constexpr ReportName kReports[] = {
 };
 
 constexpr const char* kRefusedToReadOnlyUsers[] = {
-    "EditStoredReport", "ScheduledActivity",  "CreateScheduledActivity", "SingleScheduledActivity", "CreateNewReport",
-    "AddCustomReport",  "ImportCustomReport", "EvaluateRelevance",       "EvaluateRelevanceOnly",   "SaveFilterPage",
+    "EditStoredReport",
+    "ScheduledActivity",
+    "CreateScheduledActivity",
+    "SingleScheduledActivity",
+    "CreateNewReport",
+    "AddCustomReport",
+    "ImportCustomReport",
+    "EvaluateRelevance",
+    "EvaluateRelevanceOnly",
+    "SaveFilterPage",
+    "ZIV",  // the relevance page under its other name
 };
 
 constexpr const char* kReportsRefusedToReadOnlyUsers[] = {"SaveReport"};

@@ -105,13 +105,12 @@ TEST_F(RouterTest, ReadOnlyUsersAreRefusedPagesAndReportsThatChangeWhatIsStored)
     MakeReadOnly();
     ASSERT_TRUE(user_.IsReadOnly());
     for (const char* name :
-         {"SaveReport", "CreateNewReport", "EvaluateRelevance", "SaveFilterPage", "EditStoredReport"}) {
+         {"SaveReport", "CreateNewReport", "EvaluateRelevance", "ZIV", "SaveFilterPage", "EditStoredReport"}) {
         const std::string& page = Dispatch(std::string("page=") + name);
         EXPECT_NE(page.find(kRefusal), std::string::npos) << name;
         EXPECT_EQ(page.find("report stored"), std::string::npos) << name;
     }
-    // The relevance pages a read-only user may open are not refused.
-    EXPECT_EQ(Dispatch("page=ZIV").find(kRefusal), std::string::npos);
+    // The SOAP page answers read-only users with a fault of its own.
     EXPECT_EQ(Dispatch("page=EvaluateRelevanceSOAP").find(kRefusal), std::string::npos);
 
     // With read-only users switched off nobody is read-only.

@@ -1,15 +1,18 @@
 #include "WebReports/Server/WebReportsService.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
@@ -17,6 +20,7 @@
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/SystemService.h"
 
@@ -43,6 +47,36 @@ bool InitWebReportsInstance() {
     return true;
 }
 
+namespace {
+
+// While no user exists, the first administrator needs a set-up code that
+// only the console and the status log show. When the reporting database
+// cannot be asked at start, the code is shown all the same.
+void AnnounceFirstUserSetupCode(StatusUpdater& status) {
+    const std::string code = StartFirstUserSetupCode();
+    bool noUser = true;
+    try {
+        WebReportsODBCDatabase& database = WebReportsODBCDatabase::Instance();
+        database.Connect(WebReportsConfiguration::Instance().GetDSNConnectionString());
+        noUser = database.GetAllUsers().empty();
+    } catch (...) {
+        WebReportsODBCDatabase::Instance().SetConnected(false);
+    }
+    if (!noUser) {
+        EndFirstUserSetupCode();
+        return;
+    }
+    const std::string line =
+        "WebReportsServer: No user exists yet. Create the first administrator at the "
+        "server's address from this machine with the set-up code " +
+        code;
+    status.LogMessage(line);
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 void WebReportsService::Run() {
     HTTPServerConfiguration configuration("WebReports");
     status_.SetLogFilePath(ResolveLogFilePath(configuration.LogFilePath.GetText()));
@@ -52,6 +86,7 @@ void WebReportsService::Run() {
     server.Configure(configuration);
     server.Initialize();
     WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
+    AnnounceFirstUserSetupCode(status_);
     WebReportsGlobalState::Instance(reportingDatabase);
     server.Run();
     server.Close();

@@ -1,5 +1,6 @@
 #include "Windows/Log/RegistryControlledLogWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,13 @@ std::set<std::string, std::less<>> SplitLogList(std::string_view list) {
         list.remove_prefix(end + 1);
     }
     return names;
+}
+
+// A log names users and carries statements: a file it starts is its owner's
+// alone (0600). One that exists keeps its mode.
+void CreatePrivateFileIfMissing(const std::string& path) {
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle >= 0) ::close(handle);
 }
 
 }  // namespace
@@ -95,6 +103,7 @@ void RegistryControlledLogWriter::WriteLines(const std::vector<std::string>& lin
         path = logFilePath_;
     }
     if (path.empty()) return;
+    CreatePrivateFileIfMissing(path);
     AppendLinesToFile(FileLocation(path), lines);
 }
 

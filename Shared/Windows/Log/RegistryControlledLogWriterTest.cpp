@@ -1,5 +1,6 @@
 #include "Windows/Log/RegistryControlledLogWriter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,10 @@ TEST_F(WindowsLogRegistryWriterTest, LinesAreTimeThreadIdAndTextEndedByCRLF) {
     }
     EXPECT_EQ(test_support::ReadWholeFile(logPath_),
               kTime + " -- " + threadId + " -- boom 7\r\n" + kTime + " -- no thread id\r\n");
+    // The file the writer started is its owner's alone.
+    struct stat status {};
+    ASSERT_EQ(::stat(logPath_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(WindowsLogRegistryWriterTest, PathSwitchAndListDecideWhichLogsAreWritten) {

@@ -9,7 +9,7 @@ VNTWebReportsServer over real sockets and a real reporting database:
   with faults;
 - hostile expressions are shown escaped on the relevance page;
 - read-only users get a fault from SOAP and the refusal page from the
-  relevance and XML pages, not from "ZIV";
+  relevance page (under both its names) and the XML page;
 - DisableRelevance stops every evaluation.
 
 Usage: RelevanceInterfaceTest.py --build BUILD_DIR --source SOURCE_DIR
@@ -78,8 +78,7 @@ class RelevanceInterfaceTest(unittest.TestCase):
     def setUpClass(cls):
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start(port=free_port())
         first = Client(cls.deployment.url)
-        status, _, page = first.post({"NewUserUsername": "admin", "NewUserPassword": PASSWORD,
-                                      "NewUserPassword2": PASSWORD})
+        status, _, page = first.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
         assert status == 200 and cls.deployment.sql("select count(*) from USERS") == "1", page[:2000]
         cls.browser = Client(cls.deployment.url)
         status, _, page = cls.browser.login()
@@ -145,7 +144,7 @@ class RelevanceInterfaceTest(unittest.TestCase):
                 # An empty answer reaches the SOAP client as an empty element (None).
                 soap_answers = [answer or "" for answer in (self.soap_answer(expression) or [])]
                 self.assertEqual(soap_answers, page_answers)
-                # The HTML page shows the same values (as markup of the html type).
+                # The HTML page shows the same values, escaped as text.
                 page = self.relevance_page(expression)
                 shown = re.search(r'<div style="background-color: #DDDDDD;">(.*?)</div>', page, re.S).group(1)
                 values = [html.unescape(value.strip()) for value in re.split(r"<br\s*/?>", shown) if value.strip()]
@@ -224,9 +223,10 @@ class RelevanceInterfaceTest(unittest.TestCase):
             self.assertIn(refused, self.relevance_page("1 + 2"))
             status, _, page = self.browser.get("page=EvaluateRelevanceOnly&expr=1")
             self.assertIn(refused, page)
-            # The other name of the relevance page stays open to them.
+            # The other name of the relevance page follows the same rule.
             status, _, page = self.browser.post({"page": "ZIV", "expr": "1 + 2"})
-            self.assertIn('<div style="background-color: #DDDDDD;">3<br', page)
+            self.assertIn(refused, page)
+            self.assertNotIn('<div style="background-color: #DDDDDD;">', page)
         finally:
             self.deployment.sql("delete from USER_DEFAULT_MISC where UserSetting = 'ReadOnlyUser'")
             self.deployment.registry(REPORTS_KEY, "AllowReadOnlyUsers", "0", "REG_DWORD")

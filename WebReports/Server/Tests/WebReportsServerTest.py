@@ -3,8 +3,9 @@
 database and a real headless browser (Debian chromium and chromium-driver,
 driven through python3-selenium):
 
-- the first administrator is created from the local host, logs out, logs in
-  again, sees the Create Report page and logs out;
+- the first administrator is created from the local host with the set-up
+  code from the server's status log, logs out, logs in again, sees the
+  Create Report page and logs out;
 - over an enterprise database of generated computers, the browser opens the
   All Computers table from the Create Report page, sorts it by its headings,
   moves between its pages and logs out;
@@ -22,6 +23,7 @@ Exit status 77 (skipped) when no headless browser is installed."""
 import argparse
 import http.cookiejar
 import os
+import re
 import secrets
 import shutil
 import sys
@@ -82,6 +84,19 @@ class Client:
     def login(self, name="admin", password=PASSWORD):
         return self.post({"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": name, "Password": password})
 
+    def first_user_form_token(self):
+        """Opens the first-user page; the anti-forgery token of its form."""
+        _, _, page = self.get("")
+        found = re.search(r'name="FirstUserFormToken" value="([0-9a-f]{64})"', page)
+        return found.group(1) if found else None
+
+    def create_first_administrator(self, setup_code, name="admin", password=PASSWORD):
+        """Posts the first-user form with its token and the server's set-up
+        code (printed on its console and in its status log at start)."""
+        token = self.first_user_form_token()
+        return self.post({"NewUserUsername": name, "NewUserPassword": password, "NewUserPassword2": password,
+                          "SetupCode": setup_code or "", "FirstUserFormToken": token or ""})
+
 
 class WebReportsServerTest(unittest.TestCase):
     @classmethod
@@ -130,6 +145,7 @@ class WebReportsServerTest(unittest.TestCase):
         from selenium.webdriver.common.by import By
         self.open("")
         self.assertIn("create your initial administrative user", self.page())
+        self.driver.find_element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
         self.driver.find_element(By.NAME, "NewUserUsername").send_keys("admin")
         self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
         self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)

@@ -47,15 +47,20 @@ from webreports_deployment import Deployment  # noqa: E402
 PASSWORD = "bench-password-7"
 
 
-def log_in_first_administrator(url):
-    """Creates the first administrator from the local host and gives its login
-    cookies (user name and session token) as one Cookie header value."""
+def log_in_first_administrator(url, setup_code):
+    """Creates the first administrator from the local host (the first-user
+    form's token and the server's set-up code) and gives its login cookies
+    (user name and session token) as one Cookie header value."""
     cookies = http.cookiejar.CookieJar()
     opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(cookies))
-    fields = {"NewUserUsername": "admin", "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD}
+    with opener.open(url + "webreports", timeout=60) as response:
+        token = re.search(r'name="FirstUserFormToken" value="([0-9a-f]{64})"', response.read().decode("latin-1"))
+    fields = {"NewUserUsername": "admin", "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
+              "SetupCode": setup_code or "", "FirstUserFormToken": token.group(1) if token else ""}
     with opener.open(url + "webreports", urllib.parse.urlencode(fields).encode(), timeout=60) as response:
         response.read()
-    header = "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in cookies)
+    header = "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in cookies
+                       if cookie.name.startswith("VNTReportsLogin"))
     if not header:
         raise RuntimeError("the first administrator was not logged in")
     return header
@@ -190,7 +195,7 @@ def main():
         print("%d computers with %d Patchel results each filled in %.0f s"
               % (arguments.computers, arguments.patchels, filled - began), flush=True)
         deployment.start()
-        cookie = log_in_first_administrator(deployment.url)
+        cookie = log_in_first_administrator(deployment.url, deployment.setup_code())
         computer_list = wait_for_load(deployment.url, cookie, arguments.computers)
         print("server started and loaded in %.0f s; %s" % (time.monotonic() - filled, resident(deployment)),
               flush=True)

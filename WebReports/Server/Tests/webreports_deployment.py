@@ -173,6 +173,25 @@ class Deployment:
         self.url = "http://127.0.0.1:%d/" % self.port
         return self
 
+    def setup_code(self):
+        """The first administrator's set-up code, from the status log."""
+        with open(self.status_log, errors="replace") as log:
+            found = re.findall(r"set-up code ([0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4})", log.read())
+        return found[-1] if found else None
+
+    def memory(self, field):
+        """A memory field of the server's /proc status, in KiB (VmRSS, VmHWM)."""
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        return 0
+
+    def reset_memory_peak(self):
+        """Sets the server's VmHWM back to its VmRSS."""
+        with open("/proc/%d/clear_refs" % self.process.pid, "w") as clear:
+            clear.write("5")
+
     def alive(self):
         return self.process is not None and self.process.poll() is None
 

@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""VNTWebReportsServer under hostile requests, over real sockets and a real
+reporting database (no browser needed):
+
+- the first administrator is refused by a plain GET, and by a post without
+  the first-user form's token or without the set-up code the server printed
+  at start; a post with both creates it;
+- big request bodies before a login (SOAP envelopes and forms, several at
+  once) are refused before they are read, and many wrong-password logins at
+  once (from different addresses, for names that exist and names that do
+  not) are checked a few at a time: the server's peak memory (VmHWM) stays
+  within a bound far below what unbounded work took, and a logged-in page
+  request still answers;
+- an address that keeps failing is throttled (429);
+- every page carries X-Frame-Options and a Content-Security-Policy; an
+  expression's html answer is shown as text; credentials in an address are
+  refused; a logout by GET is not one;
+- read-only users are refused the relevance page under both its names;
+- the debug log is its owner's alone (0600).
+
+Usage: WebReportsHostileTest.py --build BUILD_DIR --source SOURCE_DIR"""
+
+import argparse
+import http.client
+import os
+import re
+import stat
+import sys
+import threading
+import time
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+REPORTS_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
+MIB = 1024 * 1024
+# An Argon2id check takes 64 MiB. Unbounded, sixteen at once took a gigabyte
+# and four 8 MiB envelopes 1.2 GB; the bounds leave room for the pool's two
+# checks, the address sanitizer's quarantine and the allocator's slack.
+PEAK_GROWTH_BOUND_KIB = 400 * 1024
+
+
+def raw_request(port, method, target, body=b"", headers=None, source="127.0.0.1", timeout=120):
+    """One request over a connection from the given loopback address; the
+    status, headers (lower-case names) and body."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout, source_address=(source, 0))
+    try:
+        all_headers = {"Content-Length": str(len(body))} if method == "POST" else {}
+        all_headers.update(headers or {})
+        connection.request(method, target, body=body if method == "POST" else None, headers=all_headers)
+        response = connection.getresponse()
+        return (response.status, {name.lower(): value for name, value in response.getheaders()},
+                response.read().decode("latin-1"))
+    except (ConnectionError, http.client.HTTPException) as error:
+        # The server may close a connection whose body it refused unread.
+        return None, {}, str(error)
+    finally:
+        connection.close()
+
+
+def post_form(port, fields, source="127.0.0.1", cookie=None):
+    headers = {"Content-Type": "application/x-www-form-urlencoded"}
+    if cookie:
+        headers["Cookie"] = cookie
+    return raw_request(port, "POST", "/webreports", urllib.parse.urlencode(fields).encode("latin-1"), headers, source)
+
+
+def run_together(jobs):
+    """Runs the callables at once; their results, in order."""
+    results = [None] * len(jobs)
+
+    def run(index):
+        results[index] = jobs[index]()
+
+    threads = [threading.Thread(target=run, args=(index,)) for index in range(len(jobs))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=300)
+    return results
+
+
+class WebReportsHostileTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        # A small quarantine, so that the address sanitizer (when the server
+        # is built with it) does not hold the freed hash areas.
+        options = cls.deployment.environment.get("ASAN_OPTIONS", "")
+        cls.deployment.environment["ASAN_OPTIONS"] = (options + ":" if options else "") + "quarantine_size_mb=16"
+        try:
+            cls.deployment.start()
+        except BaseException:
+            cls.deployment.stop()
+            raise
+        cls.port = cls.deployment.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.deployment.stop()
+
+    def users(self):
+        return self.deployment.sql("select count(*) from USERS")
+
+    def member(self):
+        """A logged-in client of the administrator."""
+        client = Client(self.deployment.url)
+        status, _, page = client.login()
+        self.assertIn("page=CreateNewReport", page)
+        return client
+
+    def ensure_administrator(self):
+        if self.users() == "0":
+            Client(self.deployment.url).create_first_administrator(self.deployment.setup_code())
+        self.assertEqual(self.users(), "1")
+
+    def session_cookie(self, client):
+        return "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in client.cookies)
+
+    # ---- the first administrator ----
+
+    def test_01_first_administrator_needs_a_posted_form_with_its_token_and_the_set_up_code(self):
+        code = self.deployment.setup_code()
+        self.assertIsNotNone(code, "the server printed no set-up code")
+        fields = {"NewUserUsername": "intruder", "NewUserPassword": "intruder-1", "NewUserPassword2": "intruder-1"}
+        # A plain GET, as a page of another site could make the browser send.
+        client = Client(self.deployment.url)
+        status, _, page = client.get(urllib.parse.urlencode(dict(fields, SetupCode=code)))
+        self.assertEqual(status, 200)
+        self.assertEqual(self.users(), "0")
+        token = client.first_user_form_token()
+        self.assertIsNotNone(token)
+        attempts = [
+            dict(fields, SetupCode=code),                               # no token
+            dict(fields, FirstUserFormToken=token),                     # no code
+            dict(fields, FirstUserFormToken=token, SetupCode="0000-0000-0000-0000"),
+            dict(fields, FirstUserFormToken="0" * 64, SetupCode=code),  # a token of its own
+        ]
+        for attempt in attempts:
+            with self.subTest(attempt=sorted(attempt)):
+                status, _, page = client.post(attempt)
+                self.assertEqual(status, 200)
+                self.assertNotIn("wr_logout", page)
+                self.assertEqual(self.users(), "0")
+        # The token without its cookie, as a form on another site would post it.
+        stranger = Client(self.deployment.url)
+        stranger.post(dict(fields, FirstUserFormToken=token, SetupCode=code))
+        self.assertEqual(self.users(), "0")
+        # The form with both creates the administrator, once.
+        status, _, page = client.create_first_administrator(code)
+        self.assertEqual(status, 200)
+        self.assertEqual(self.deployment.sql("select Username from USERS"), "admin")
+        status, _, page = Client(self.deployment.url).create_first_administrator(code, "second", "second-22")
+        self.assertEqual(self.users(), "1")
+
+    # ---- memory before a login ----
+
+    def test_big_bodies_before_a_login_are_refused_unread_and_memory_stays_bounded(self):
+        self.ensure_administrator()
+        member = self.member()
+        envelope = b"<?xml version='1.0'?><Envelope><Body>" + b"<a/>" * (2 * MIB) + b"</Body></Envelope>"
+        form = b"x=" + b"&a" * (4 * MIB)
+        self.deployment.reset_memory_peak()
+        before = self.deployment.memory("VmRSS")
+        pages = []
+        jobs = [lambda body=body: raw_request(self.port, "POST", "/webreports", body,
+                                               {"Content-Type": "text/xml" if body is envelope else
+                                                "application/x-www-form-urlencoded"})
+                for body in [envelope] * 4 + [form] * 4]
+        jobs.append(lambda: pages.append(member.get("page=CreateNewReport")))
+        results = run_together(jobs)
+        growth = self.deployment.memory("VmHWM") - before
+        for status, _, page in results[:-1]:
+            # Refused before it is read: the answer, or a connection the
+            # server closed while the client was still sending.
+            self.assertIn(status, (None, 200, 413), page[:300])
+            if status == 200:
+                self.assertIn("The request is too large.", page)
+        self.assertIn("createForm", pages[0][2])
+        self.assertLess(growth, PEAK_GROWTH_BOUND_KIB, "peak memory grew by %d KiB" % growth)
+        # Within the limits: a login form and an envelope still work.
+        fields = {"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": "admin", "Password": PASSWORD,
+                  "pad": "p" * 8000}
+        status, headers, _ = post_form(self.port, fields)
+        self.assertIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
+        status, _, page = post_form(self.port, dict(fields, pad="p" * 20000))
+        self.assertIn("The request is too large.", page)
+        # A logged-in user may post more than a login form.
+        status, _, page = post_form(self.port, {"page": "CreateNewReport", "pad": "p" * 100000},
+                                    cookie=self.session_cookie(member))
+        self.assertIn("createForm", page)
+        self.assertTrue(self.deployment.alive())
+
+    def test_concurrent_wrong_password_logins_are_checked_a_few_at_a_time(self):
+        self.ensure_administrator()
+        member = self.member()
+        self.deployment.reset_memory_peak()
+        before = self.deployment.memory("VmRSS")
+        pages = []
+        # Names that exist and names that do not cost the same check.
+        jobs = [lambda index=index: post_form(self.port, {"Username": "admin" if index < 4 else "nobody%d" % index,
+                                                          "Password": "wrong-%d" % index},
+                                              source="127.0.1.%d" % (index + 1))
+                for index in range(16)]
+        jobs.append(lambda: pages.append(member.get("page=CreateNewReport")))
+        results = run_together(jobs)
+        growth = self.deployment.memory("VmHWM") - before
+        for status, _, page in results[:-1]:
+            self.assertIn(status, (200, 429, 503), page[:300])
+            self.assertNotIn("VNTReportsLoginSession=", page)
+        self.assertTrue(any("Invalid username or password." in page for _, _, page in results[:-1]))
+        self.assertIn("createForm", pages[0][2])
+        self.assertLess(growth, PEAK_GROWTH_BOUND_KIB, "peak memory grew by %d KiB" % growth)
+        self.assertTrue(self.deployment.alive())
+
+    def test_an_address_that_keeps_failing_is_throttled(self):
+        self.ensure_administrator()
+        source = "127.0.2.1"
+        statuses = []
+        for attempt in range(21):
+            status, _, page = post_form(self.port, {"Username": "guess%d" % attempt, "Password": "x"}, source=source)
+            statuses.append(status)
+            if status == 429:
+                break
+        self.assertEqual(statuses[-1], 429, statuses)
+        self.assertGreaterEqual(len(statuses), 20)
+        # Even the right password is not checked during the backoff.
+        status, headers, page = post_form(self.port, {"Username": "admin", "Password": PASSWORD}, source=source)
+        self.assertEqual(status, 429)
+        self.assertIn("Too many failed logins.", page)
+        self.assertNotIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
+        # Another address is not held back.
+        self.member()
+
+    # ---- pages ----
+
+    def test_pages_refuse_frames_and_foreign_scripts(self):
+        self.ensure_administrator()
+        member = self.member()
+        for client, query in ((Client(self.deployment.url), "page=CreateNewReport"),
+                              (member, "page=CreateNewReport"), (member, "page=EvaluateRelevance&expr=1")):
+            with self.subTest(query=query):
+                status, headers, _ = client.get(query)
+                headers = {name.lower(): value for name, value in headers.items()}
+                self.assertEqual(headers.get("x-frame-options"), "DENY")
+                policy = headers.get("content-security-policy", "")
+                self.assertIn("frame-ancestors 'none'", policy)
+                self.assertIn("script-src 'self' 'unsafe-inline'", policy)
+                self.assertIn("object-src 'none'", policy)
+
+    def test_html_answers_are_shown_as_text(self):
+        self.ensure_administrator()
+        member = self.member()
+        for expression in ('html "<script>alert(1)</script>"', 'html "<img src=x onerror=alert(1)>"'):
+            for status, _, page in (member.get("page=EvaluateRelevance&expr=" + urllib.parse.quote(expression)),
+                                    member.post({"page": "EvaluateRelevance", "expr": expression})):
+                with self.subTest(expression=expression):
+                    self.assertEqual(status, 200)
+                    shown = re.search(r'<div style="background-color: #DDDDDD;">(.*?)</div>', page, re.S).group(1)
+                    self.assertNotIn("<script", shown)
+                    self.assertNotIn("<img", shown)
+                    self.assertIn("&lt;", shown)
+
+    def test_credentials_in_an_address_are_refused(self):
+        self.ensure_administrator()
+        client = Client(self.deployment.url)
+        query = urllib.parse.urlencode({"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": "admin",
+                                        "Password": PASSWORD})
+        status, headers, page = client.get(query)
+        self.assertIn("Credentials are accepted only in a posted login form.", page)
+        self.assertNotIn("VNTReportsLoginSession=", headers.get("Set-Cookie", ""))
+        self.assertEqual(list(client.cookies), [])
+
+    def test_a_logout_is_only_a_posted_form(self):
+        self.ensure_administrator()
+        member = self.member()
+        token = {cookie.name: cookie.value for cookie in member.cookies}["VNTReportsLoginSession"]
+        sessions = "select count(*) from SESSION where SessionToken = '%s'" % token
+        status, _, page = member.get("LogoutRequest=1&page=CreateNewReport")
+        self.assertIn("createForm", page)
+        self.assertEqual(self.deployment.sql(sessions), "1")
+        # The page's own logout is a posted form.
+        self.assertRegex(page, r'<form method="POST" action="/webreports"[^>]*><input type=hidden '
+                               r'name="LogoutRequest" value="1"><input type="submit"[^>]*id="wr_logout"')
+        status, _, page = member.post({"LogoutRequest": "1"})
+        self.assertIn("Please enter your username and password", page)
+        self.assertEqual(self.deployment.sql(sessions), "0")
+
+    def test_read_only_users_are_refused_the_relevance_page_under_both_names(self):
+        self.ensure_administrator()
+        member = self.member()
+        self.deployment.registry(REPORTS_KEY, "AllowReadOnlyUsers", "1", "REG_DWORD")
+        self.deployment.sql("insert into USER_DEFAULT_MISC (Username, UserSetting, SettingValue) "
+                            "values ('admin', 'ReadOnlyUser', '1')")
+        refused = "As a Read-Only user, you do not have sufficient permissions to access this page."
+        try:
+            for page_name in ("EvaluateRelevance", "ZIV"):
+                for status, _, page in (member.get("page=%s&expr=1%%2B2" % page_name),
+                                        member.post({"page": page_name, "expr": "1 + 2"})):
+                    with self.subTest(page=page_name):
+                        self.assertIn(refused, page)
+                        self.assertNotIn('<div style="background-color: #DDDDDD;">', page)
+        finally:
+            self.deployment.sql("delete from USER_DEFAULT_MISC where UserSetting = 'ReadOnlyUser'")
+
+    def test_the_debug_log_is_private(self):
+        self.ensure_administrator()
+        self.member()
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.deployment.debug_log) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        mode = stat.S_IMODE(os.stat(self.deployment.debug_log).st_mode)
+        self.assertEqual(mode, 0o600, oct(mode))
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
