@@ -84,9 +84,10 @@ void WebReportsService::Run() {
     HTTPPlugInRegistry::Instance().StartAll();
     WebReportsServer server(status_, nullptr);
     server.Configure(configuration);
+    // Shown before the first request can arrive.
+    AnnounceFirstUserSetupCode(status_);
     server.Initialize();
     WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
-    AnnounceFirstUserSetupCode(status_);
     WebReportsGlobalState::Instance(reportingDatabase);
     server.Run();
     server.Close();

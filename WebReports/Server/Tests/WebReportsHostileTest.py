@@ -182,6 +182,7 @@ class WebReportsHostileTest(unittest.TestCase):
             if status == 200:
                 self.assertIn("The request is too large.", page)
         self.assertIn("createForm", pages[0][2])
+        print("peak memory growth: %d KiB" % growth, file=sys.stderr)
         self.assertLess(growth, PEAK_GROWTH_BOUND_KIB, "peak memory grew by %d KiB" % growth)
         # Within the limits: a login form and an envelope still work.
         fields = {"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": "admin", "Password": PASSWORD,
@@ -215,6 +216,7 @@ class WebReportsHostileTest(unittest.TestCase):
             self.assertNotIn("VNTReportsLoginSession=", page)
         self.assertTrue(any("Invalid username or password." in page for _, _, page in results[:-1]))
         self.assertIn("createForm", pages[0][2])
+        print("peak memory growth: %d KiB" % growth, file=sys.stderr)
         self.assertLess(growth, PEAK_GROWTH_BOUND_KIB, "peak memory grew by %d KiB" % growth)
         self.assertTrue(self.deployment.alive())
 
