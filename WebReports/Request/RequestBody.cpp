@@ -29,6 +29,8 @@ std::string UpToNul(const StringPL& text) { return std::string(text.c_str()); }
 
 }  // namespace
 
+TooManyURLParameters::TooManyURLParameters() : ExceptionPL("The request has too many parameters.") {}
+
 void SetSOAPRequestParser(SOAPRequestParser parser) { installedParser = parser; }
 
 SOAPRequestContent ParseSOAPRequest(std::string_view envelope) {
@@ -57,6 +59,9 @@ void URLParameters::ParseQueryString(std::string_view text) {
     }
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t separators = 0;
+    for (const char c : text) separators += c == '&' || c == ';' ? 1 : 0;
+    if (separators >= kMostQueryPairs) throw TooManyURLParameters();
     for (const auto& pair : ParseQueryPairs(ConstData(text))) AddValue(UpToNul(pair.first), UpToNul(pair.second));
 }
 

@@ -44,6 +44,17 @@ TEST(RequestBody, TextIsReadUpToItsFirstNulByte) {
     EXPECT_EQ(parameters.ToQueryString(), "a=1");
 }
 
+TEST(RequestBody, TextsOfTooManyPairsAreRefusedBeforeTheyAreSplit) {
+    URLParameters parameters;
+    std::string text = "p0=1";
+    for (std::size_t pair = 1; pair < kMostQueryPairs; ++pair) text += "&p" + std::to_string(pair) + "=1";
+    parameters.ParseQueryString(text);
+    EXPECT_EQ(parameters.Count(), kMostQueryPairs);
+    parameters.Clear();
+    EXPECT_THROW(parameters.ParseQueryString(text + ";c"), TooManyURLParameters);
+    EXPECT_EQ(parameters.Count(), 0u);
+}
+
 TEST(RequestBody, ParseQueryStringAddsToWhatIsThere) {
     URLParameters parameters;
     parameters.ParseQueryString("a=1");

@@ -28,6 +28,14 @@ public:
     MoreThanOneURLValue();
 };
 
+// A query text with more pairs than kMostQueryPairs: each pair costs far
+// more memory than its bytes, so such a text is refused before it is split.
+inline constexpr std::size_t kMostQueryPairs = 100000;
+class TooManyURLParameters : public ExceptionPL {
+public:
+    TooManyURLParameters();
+};
+
 class URLParameter {
 public:
     explicit URLParameter(std::string name = std::string()) : name_(std::move(name)) {}
@@ -113,7 +121,8 @@ public:
     std::string ToQueryString() const;
 
     // Adds the parameters of a query text, or of a SOAP envelope, to those
-    // present (RequestBody.cpp).
+    // present (RequestBody.cpp); TooManyURLParameters for a text of more
+    // than kMostQueryPairs pairs.
     void ParseQueryString(std::string_view text);
     void ParseQueryText(std::string_view text) { ParseQueryString(text); }
     // Removes every parameter, then reads the body as multipart form data

@@ -8,7 +8,8 @@ reporting database (no browser needed):
 - big request bodies before a login (SOAP envelopes and forms, several at
   once) are refused before they are read, and many wrong-password logins at
   once (from different addresses, for names that exist and names that do
-  not) are checked a few at a time: the server's peak memory (VmHWM) stays
+  not) are checked a few at a time, and a logged-in user's form of millions
+  of pairs is refused before it is split: the server's peak memory (VmHWM) stays
   within a bound far below what unbounded work took, and a logged-in page
   request still answers;
 - an address that keeps failing is throttled (429);
@@ -173,8 +174,13 @@ class WebReportsHostileTest(unittest.TestCase):
                                                 "application/x-www-form-urlencoded"})
                 for body in [envelope] * 4 + [form] * 4]
         jobs.append(lambda: pages.append(member.get("page=CreateNewReport")))
+        # A logged-in user's form of millions of pairs is refused before it is split.
+        jobs.append(lambda: raw_request(self.port, "POST", "/webreports", form,
+                                        {"Content-Type": "application/x-www-form-urlencoded",
+                                         "Cookie": self.session_cookie(member)}))
         results = run_together(jobs)
         growth = self.deployment.memory("VmHWM") - before
+        self.assertIn("The request has too many parameters.", results.pop()[2])
         for status, _, page in results[:-1]:
             # Refused before it is read: the answer, or a connection the
             # server closed while the client was still sending.
