@@ -59,12 +59,30 @@ void SetUpUserVisibility(WebReportsDataContext& context) {
 
 void SetStoredReportLoader(StoredReportLoader loader) { installedLoader = loader; }
 
+namespace {
+
+// A body over its limit by a little is read and dropped before the refusal,
+// so that the client, still sending, gets the answer; a larger one is
+// refused at once and its connection closed.
+constexpr std::uint64_t kLargestDrainedBody = 2 * 1024 * 1024;
+
+[[noreturn]] void RefuseBody(ClientWriter& client, std::uint64_t remaining) {
+    char buffer[2048];
+    while (remaining > 0 && remaining <= kLargestDrainedBody) {
+        std::size_t received = 0;
+        if (!client.Read(buffer, sizeof buffer, received) || received == 0) break;
+        remaining -= std::min<std::uint64_t>(received, remaining);
+    }
+    throw RequestTooLarge(LocalizeText("The request is too large."));
+}
+
+}  // namespace
+
 std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
                          std::uint64_t bodyLength, const RequestBodyLimits& limits) {
     if (method == "GET") return std::string(query);
     if (method != "POST") throw ExceptionPL(LocalizeText("Unknown form method."));
-    if (bodyLength > std::max(limits.form, limits.envelope))
-        throw RequestTooLarge(LocalizeText("The request is too large."));
+    if (bodyLength > std::max(limits.form, limits.envelope)) RefuseBody(client, bodyLength);
     // The body's kind is known from its first bytes; its own limit is
     // checked then, before the rest is read.
     constexpr std::size_t kKindPrefix = 16;
@@ -82,7 +100,7 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
         if (!kindChecked && (data.size() >= kKindPrefix || remaining == 0)) {
             kindChecked = true;
             if (bodyLength > (LooksLikeSOAPEnvelope(data) ? limits.envelope : limits.form))
-                throw RequestTooLarge(LocalizeText("The request is too large."));
+                RefuseBody(client, remaining);
             data.reserve(bodyLength);
         }
     }
