@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <utility>
 
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/SystemError/ErrnoMapping.h"
@@ -31,32 +30,11 @@ std::uint32_t InotifyMask(std::uint32_t filter) {
 
 }  // namespace
 
-DirectoryChangeNotification::DirectoryChangeNotification(DirectoryChangeNotification&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, kEmpty)) {}
-
-DirectoryChangeNotification& DirectoryChangeNotification::operator=(DirectoryChangeNotification&& other) noexcept {
-    if (this != &other) {
-        try {
-            Reset();
-        } catch (...) {}
-        descriptor_ = std::exchange(other.descriptor_, kEmpty);
-    }
-    return *this;
-}
-
-DirectoryChangeNotification::~DirectoryChangeNotification() {
-    try {
-        Reset();
-    } catch (...) {
-        // Nothing can be done about a failing close while the holder goes.
-    }
-}
-
 void DirectoryChangeNotification::Rearm() {
-    if (descriptor_ == kEmpty) RaiseErrno(EBADF);
+    if (!descriptor_.IsOpen()) RaiseErrno(EBADF);
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t got = read(descriptor_, buffer, sizeof buffer);
+        const ssize_t got = read(descriptor_.Get(), buffer, sizeof buffer);
         if (got > 0) continue;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno != EAGAIN) RaiseErrno(errno);
@@ -64,11 +42,13 @@ void DirectoryChangeNotification::Rearm() {
     }
 }
 
-void DirectoryChangeNotification::Reset() { Close(std::exchange(descriptor_, kEmpty)); }
+void DirectoryChangeNotification::Reset() {
+    if (descriptor_.Close() != 0) RaiseErrno(errno);
+}
 
 void DirectoryChangeNotification::Close(int descriptor) {
-    if (descriptor == kEmpty) return;
-    if (close(descriptor) != 0) RaiseErrno(errno);
+    DescriptorHandle held(descriptor);
+    if (held.Close() != 0) RaiseErrno(errno);
 }
 
 DirectoryChangeNotification OpenDirectoryChangeNotification(const char* path, bool watchSubtree, std::uint32_t filter) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "Sharewell/Base/DescriptorHandle.h"
+
 // The filter bits this holder knows.
 inline constexpr std::uint32_t FILE_NOTIFY_CHANGE_FILE_NAME = 0x00000001;
 inline constexpr std::uint32_t FILE_NOTIFY_CHANGE_DIR_NAME = 0x00000002;
@@ -21,26 +23,22 @@ public:
 
     DirectoryChangeNotification() = default;
     explicit DirectoryChangeNotification(int descriptor) : descriptor_(descriptor) {}
-    DirectoryChangeNotification(DirectoryChangeNotification&& other) noexcept;
-    DirectoryChangeNotification& operator=(DirectoryChangeNotification&& other) noexcept;
-    DirectoryChangeNotification(const DirectoryChangeNotification&) = delete;
-    DirectoryChangeNotification& operator=(const DirectoryChangeNotification&) = delete;
-    // Resets; a failing close while destroying is ignored.
-    ~DirectoryChangeNotification();
+    // Moving in closes what was held; a failing close while destroying or
+    // moving in is ignored.
 
-    bool IsOpen() const { return descriptor_ != kEmpty; }
+    bool IsOpen() const { return descriptor_.IsOpen(); }
     // Readable while a change is pending; for poll().
-    int GetDescriptor() const { return descriptor_; }
+    int GetDescriptor() const { return descriptor_.Get(); }
 
     // Consumes the pending changes; the next change signals again.
     void Rearm();
-    // Takes the descriptor out, leaves the holder empty, then closes it.
+    // Closes the descriptor and leaves the holder empty; raises when the close fails.
     void Reset();
     // Closes a raw descriptor; nothing for kEmpty; raises on failure.
     static void Close(int descriptor);
 
 private:
-    int descriptor_ = kEmpty;
+    DescriptorHandle descriptor_;
 };
 
 // Opens a notification on a directory. Only the directory's own entries are

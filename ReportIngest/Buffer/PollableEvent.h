@@ -6,13 +6,14 @@
 
 #include <cstdint>
 
+#include "Sharewell/Base/DescriptorHandle.h"
+
 class PollableEvent {
 public:
     // Not signalled; throws the Windows error when no eventfd can be made.
     PollableEvent();
     PollableEvent(const PollableEvent&) = delete;
     PollableEvent& operator=(const PollableEvent&) = delete;
-    ~PollableEvent();
 
     // Signals the event; it stays signalled until Reset. Safe from any thread.
     void Set() noexcept;
@@ -22,8 +23,8 @@ public:
     bool WaitMilliseconds(std::uint32_t milliseconds) const;
 
     // Readable while signalled; for poll().
-    int GetDescriptor() const { return descriptor_; }
+    int GetDescriptor() const { return descriptor_.Get(); }
 
 private:
-    int descriptor_ = -1;
+    DescriptorHandle descriptor_;
 };

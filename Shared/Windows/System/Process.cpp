@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <utility>
 
 #include "Sharewell/SystemError/ErrnoMapping.h"
@@ -108,7 +109,7 @@ ProcessHolder::ProcessHolder(pid_t processId, int processDescriptor)
 
 ProcessHolder::ProcessHolder(ProcessHolder&& other) noexcept
     : processId_(other.processId_),
-      descriptor_(std::exchange(other.descriptor_, -1)),
+      descriptor_(std::move(other.descriptor_)),
       ended_(other.ended_),
       exitCode_(other.exitCode_) {}
 
@@ -116,7 +117,7 @@ ProcessHolder& ProcessHolder::operator=(ProcessHolder&& other) noexcept {
     if (this != &other) {
         Close();
         processId_ = other.processId_;
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        descriptor_ = std::move(other.descriptor_);
         ended_ = other.ended_;
         exitCode_ = other.exitCode_;
     }
@@ -129,7 +130,7 @@ bool ProcessHolder::TryReap() {
     std::lock_guard guard(reaping_);
     if (ended_) return true;
     siginfo_t info{};
-    if (waitid(P_PIDFD, static_cast<id_t>(descriptor_), &info, WEXITED | WNOHANG) != 0) {
+    if (waitid(P_PIDFD, static_cast<id_t>(descriptor_.Get()), &info, WEXITED | WNOHANG) != 0) {
         ProcessLaunch::RaiseErrno(errno);
     }
     if (info.si_pid == 0) return false;  // still running
@@ -145,7 +146,7 @@ bool ProcessHolder::WaitMilliseconds(std::uint32_t milliseconds) {
     for (;;) {
         if (TryReap()) return true;
         if (!unlimited && remaining == 0) return false;
-        pollfd ready{descriptor_, POLLIN, 0};
+        pollfd ready{descriptor_.Get(), POLLIN, 0};
         int slice = unlimited ? -1 : static_cast<int>(std::min<std::uint64_t>(remaining, INT_MAX));
         int result = poll(&ready, 1, slice);
         if (result < 0 && errno != EINTR) ProcessLaunch::RaiseErrno(errno);
@@ -162,22 +163,22 @@ std::uint32_t ProcessHolder::GetExitCode() {
 
 void ProcessHolder::Close() {
     if (!IsOpen()) return;
-    int descriptor = std::exchange(descriptor_, -1);
     if (ended_) {
-        close(descriptor);
+        descriptor_.Close();
         return;
     }
     // The process keeps running; a small thread reaps it when it ends, so it
     // does not stay behind as a zombie.
-    auto reap = [descriptor] {
+    auto held = std::make_shared<DescriptorHandle>(std::move(descriptor_));
+    auto reap = [held] {
         siginfo_t info{};
-        while (waitid(P_PIDFD, static_cast<id_t>(descriptor), &info, WEXITED) != 0 && errno == EINTR) {}
-        close(descriptor);
+        while (waitid(P_PIDFD, static_cast<id_t>(held->Get()), &info, WEXITED) != 0 && errno == EINTR) {}
     };
     try {
         StartDetachedThread(reap);
     } catch (...) {
-        close(descriptor);  // no thread to spare: the child is reaped when this process ends
+        // No thread to spare: the descriptor closes with the last copy of
+        // `held` here, and the child is reaped when this process ends.
     }
 }
 

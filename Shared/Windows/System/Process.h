@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Threads/Waitable.h"
 
 namespace WindowsPlatform {
@@ -37,7 +38,7 @@ public:
     ProcessHolder& operator=(const ProcessHolder&) = delete;
     ~ProcessHolder() override;
 
-    bool IsOpen() const { return descriptor_ >= 0; }
+    bool IsOpen() const { return descriptor_.IsOpen(); }
     pid_t GetProcessId() const { return processId_; }
     // The id of the program's first thread, which on this system is the process id.
     pid_t GetThreadId() const { return processId_; }
@@ -58,7 +59,7 @@ private:
     bool TryReap();
 
     pid_t processId_ = 0;
-    int descriptor_ = -1;  // pidfd: readable once the process has ended
+    DescriptorHandle descriptor_;  // pidfd: readable once the process has ended
     bool ended_ = false;
     std::uint32_t exitCode_ = WindowsPlatform::STILL_ACTIVE;
     std::mutex reaping_;

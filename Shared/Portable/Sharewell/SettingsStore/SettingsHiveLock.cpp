@@ -29,12 +29,12 @@ SettingsHiveLock::SettingsHiveLock(SettingsHive hive) {
     const std::string path = SettingsHiveFile::PathOf(hive) + ".lock";
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return;
-    descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor_ < 0) return;
+    descriptor_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!descriptor_.IsOpen()) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     auto pause = std::chrono::microseconds(50);
     for (;;) {
-        if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {
+        if (flock(descriptor_.Get(), LOCK_EX | LOCK_NB) == 0) {
             held_ = true;
             return;
         }
@@ -46,8 +46,7 @@ SettingsHiveLock::SettingsHiveLock(SettingsHive hive) {
 }
 
 SettingsHiveLock::~SettingsHiveLock() {
-    if (descriptor_ >= 0) {
-        if (held_) flock(descriptor_, LOCK_UN);
-        close(descriptor_);
-    }
+    // Closing the descriptor drops the lock as well; unlocking first frees it
+    // even while a forked child still holds a copy of the descriptor.
+    if (held_) flock(descriptor_.Get(), LOCK_UN);
 }

@@ -6,6 +6,7 @@
 // process exclude each other as two processes do. Single operations of the
 // store need no lock: each is a transaction of its own.
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/SettingsStore/SettingsTypes.h"
 
 class SettingsHiveLock {
@@ -22,6 +23,6 @@ public:
     bool IsHeld() const { return held_; }
 
 private:
-    int descriptor_ = -1;
+    DescriptorHandle descriptor_;
     bool held_ = false;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/SettingsStore/SettingsChangeSignal.h"
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
@@ -63,7 +64,6 @@ public:
     HiveWatch() = default;
     HiveWatch(const HiveWatch&) = delete;
     HiveWatch& operator=(const HiveWatch&) = delete;
-    ~HiveWatch() { Close(); }
 
     // Watches the folder of the hive file; false when no watch could be made.
     bool Start(const std::string& hive) {
@@ -71,30 +71,27 @@ public:
         const std::size_t slash = hive.rfind('/');
         if (slash == std::string::npos) return false;
         leaf_ = hive.substr(slash + 1);
-        descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (descriptor_ < 0) return false;
+        descriptor_.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!descriptor_.IsOpen()) return false;
         const std::string folder = slash == 0 ? "/" : hive.substr(0, slash);
-        if (::inotify_add_watch(descriptor_, folder.c_str(),
+        if (::inotify_add_watch(descriptor_.Get(), folder.c_str(),
                                 IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
             Close();
             return false;
         }
         return true;
     }
-    void Close() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = -1;
-    }
-    bool IsOpen() const { return descriptor_ >= 0; }
+    void Close() { descriptor_.Close(); }
+    bool IsOpen() const { return descriptor_.IsOpen(); }
 
     // True when one of the hive's files (not its shared memory) changed, or
     // the events were lost. Takes the events it reads.
     bool Changed() {
-        if (descriptor_ < 0) return true;
+        if (!descriptor_.IsOpen()) return true;
         bool changed = false;
         alignas(inotify_event) char buffer[4096];
         for (;;) {
-            const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
+            const ssize_t count = ::read(descriptor_.Get(), buffer, sizeof buffer);
             if (count <= 0) break;
             for (ssize_t offset = 0; offset < count;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
@@ -111,7 +108,7 @@ public:
     }
 
 private:
-    int descriptor_ = -1;
+    DescriptorHandle descriptor_;
     std::string leaf_;
 };
 
