@@ -226,7 +226,7 @@ TEST(VNTPatchel, SiteNamesAndFlags) {
     EXPECT_EQ(group.GetKind(), PatchelKind::ComputerGroup);
     EXPECT_TRUE(group.IsAutomaticGroup());
     EXPECT_FALSE(group.GetWizardLink().has_value());
-    EXPECT_THROW(ObjectBuilder().Field("patchel type", 0, "Fixlet").Build(), UnknownPatchelType);
+    EXPECT_THROW(ObjectBuilder().Field("patchel type", 0, "Marmalade").Build(), UnknownPatchelType);
 }
 
 TEST(VNTPatchel, BaselineFieldsAreParsed) {

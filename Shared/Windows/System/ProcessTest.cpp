@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,6 +50,16 @@ protected:
             entries.push_back(all.substr(start, end - start));
         }
         return entries;
+    }
+
+    // A copy of the child in the test's own folder (mode 0755), which another
+    // account can run even when the build tree sits under a folder only its
+    // owner may enter (a build in a home folder).
+    std::string ChildAnyAccountCanRun() const {
+        const std::string copy = folder_ + "/windows_system_test_child";
+        std::filesystem::copy_file(child_, copy, std::filesystem::copy_options::overwrite_existing);
+        chmod(copy.c_str(), 0755);
+        return copy;
     }
 
     // Starts the child with the options, waits without limit and returns the exit code.
@@ -220,7 +231,8 @@ TEST_F(WindowsSystemProcess, StartAsAnotherAccount) {
         }
         return;
     }
-    ProcessHolder process = StartProcessAsUser(UserToken(nobody, nobody), child_.c_str(), "child \"an arg\"", options);
+    const std::string child = ChildAnyAccountCanRun();
+    ProcessHolder process = StartProcessAsUser(UserToken(nobody, nobody), child.c_str(), "child \"an arg\"", options);
     EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(GetProcessExitCode(process), 6u);
     std::vector<std::string> report = Report();

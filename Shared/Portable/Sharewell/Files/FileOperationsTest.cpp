@@ -377,8 +377,16 @@ TEST_F(FilesTemporary, AssignmentReleasesTheOldFile) {
 }
 
 TEST_F(FilesTemporary, DeletedFileIsNoError) {
-    TemporaryFile file = TemporaryFile::TemporaryFileIn(Location());
-    ::unlink(file.GetLocation().GetSystemPath().c_str());
+    WriteFile("neighbour.txt", "stays");
+    {
+        TemporaryFile file = TemporaryFile::TemporaryFileIn(Location());
+        const TemporaryFile copy = file;
+        ASSERT_EQ(::unlink(file.GetLocation().GetSystemPath().c_str()), 0) << "the file was made at once";
+        EXPECT_FALSE(FileItem::FileItemAt(file.GetLocation()).IsFound());
+    }
+    // The last copy found nothing to delete, went quietly and touched nothing else.
+    EXPECT_EQ(EntryCount(), 1u);
+    EXPECT_EQ(ReadFile("neighbour.txt"), "stays");
 }
 
 TEST_F(FilesTemporary, FolderFailuresAreFileErrors) {
