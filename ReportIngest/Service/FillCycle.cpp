@@ -18,12 +18,12 @@
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Replication/Replicate.h"
 #include "ReportIngest/Service/DatabaseWaits.h"
+#include "ReportIngest/Service/FillSchedule.h"
 #include "ReportIngest/Service/MaintenanceStatements.h"
 #include "ReportIngest/Service/ReportIngestInterruptor.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
-#include "Sharewell/Time/ZonedTime.h"
 
 namespace {
 
@@ -34,10 +34,6 @@ constexpr std::uint32_t kRetryPauseMilliseconds = 1000;
 
 struct ProcessWideMarks {
     std::mutex mutex;
-    int dailyYear = 1970;
-    int dailyMonth = 1;
-    int dailyDay = 1;
-    Instant lastSequenceUpdate;
     // After a pass whose rows the database refused for their content: how
     // many of the next passes take one file each, so that the refused file
     // is found and set aside while the others go in.
@@ -47,28 +43,6 @@ struct ProcessWideMarks {
 ProcessWideMarks& Marks() {
     static ProcessWideMarks marks;
     return marks;
-}
-
-// True once per local calendar day (the first call after program start too).
-bool DailyStatementsDue() {
-    const ZonedTime today = ZonedTime::FromInstant(GetCurrentInstant(), GetLocalUTCOffset());
-    ProcessWideMarks& marks = Marks();
-    std::lock_guard<std::mutex> lock(marks.mutex);
-    if (today.year == marks.dailyYear && today.month == marks.dailyMonth && today.day == marks.dailyDay) return false;
-    marks.dailyYear = today.year;
-    marks.dailyMonth = today.month;
-    marks.dailyDay = today.day;
-    return true;
-}
-
-bool SequenceUpdateDue(std::uint32_t periodMinutes) {
-    const Instant now = GetCurrentInstant();
-    ProcessWideMarks& marks = Marks();
-    std::lock_guard<std::mutex> lock(marks.mutex);
-    const std::int64_t period = static_cast<std::int64_t>(periodMinutes) * 60 * 1000000;
-    if ((now - marks.lastSequenceUpdate).GetMicroseconds() <= period) return false;
-    marks.lastSequenceUpdate = now;
-    return true;
 }
 
 // The results tables' re-indexing, part of the daily work. A refusal (a login
@@ -116,10 +90,7 @@ void ResetProcessWideFillMarks() {
     ProcessWideMarks& marks = Marks();
     std::lock_guard<std::mutex> lock(marks.mutex);
     marks.isolatedPassesLeft = 0;
-    marks.dailyYear = 1970;
-    marks.dailyMonth = 1;
-    marks.dailyDay = 1;
-    marks.lastSequenceUpdate = Instant();
+    ProcessFillSchedule().Reset();
 }
 
 void RunConnected(const FillServiceLinks& links) {
@@ -241,7 +212,7 @@ void RunConnected(const FillServiceLinks& links) {
             RemoveSupersededSiteVersions(connection);
         }
 
-        if (DailyStatementsDue()) {
+        if (ProcessFillSchedule().DailyStatementsDue(GetCurrentInstant(), GetLocalUTCOffset())) {
             if (!HistoricalCountsDoneToday(connection)) UpdateHistoricalCounts(connection);
             AggregateStatisticsBins(connection);
             if (settings.MaximumInactiveComputerAge != 0) {
@@ -250,7 +221,7 @@ void RunConnected(const FillServiceLinks& links) {
             ReindexResultsTablesDaily(database);
         }
 
-        if (SequenceUpdateDue(settings.SequenceUpdatePeriodMinutes)) {
+        if (ProcessFillSchedule().SequenceUpdateDue(GetCurrentInstant(), settings.SequenceUpdatePeriodMinutes)) {
             links.sequenceUpdates->StartSequenceUpdate(reportNumbers, serverURL);
         }
 

@@ -6,8 +6,7 @@
 // replication (ReportIngest/Replication/Replicate.h) and the re-reading of what it
 // and other writers change (the action-site epoch, the report numbers, the
 // superseded site versions; every 10 seconds at most), the daily statements
-// (first cycle of each local day) and the sequence-number update (every
-// SequenceUpdatePeriodMinutes), then a wait of up to 10 seconds that a new
+// and the sequence-number update (FillSchedule.h), then a wait of up to 10 seconds that a new
 // file name in the buffer directory or a stop ends at once. The wait is
 // skipped when files keep coming: the pass stopped at its batch limit, or a
 // new file interrupted the work between passes (ReportIngestInterruptor).
@@ -37,6 +36,7 @@ struct FillServiceLinks {
 // leaves it by an exception (the main loop reconnects).
 void RunConnected(const FillServiceLinks& links);
 
-// The process-wide marks that survive reconnects: the local date of the last
-// daily statements and the time of the last sequence update. For tests.
+// The process-wide marks that survive reconnects (the schedule of
+// FillSchedule.h, the passes left that take one file each) as at the start.
+// For tests.
 void ResetProcessWideFillMarks();

@@ -250,6 +250,8 @@ TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServic
     WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    // The daily statements of the first cycle (re-indexing is their last step).
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("the results tables") != std::string::npos; })) << Log();
 
     // The database goes away: logins refused, sessions ended.
     role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " NOLOGIN");
@@ -263,6 +265,17 @@ TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServic
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 2"), 50);
     EXPECT_EQ(CountNow("select count(*) from ACTIONRESULTS where ReportNumber = 2"), 50 * 5);
     StopService(service);
+
+    // The daily statements ran at the first cycle after the start and not
+    // again in the connected run after the reconnect, the same day.
+    const std::string log = Log();
+    const auto count = [&log](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_GE(count(" -- Connected to local database.\r\n"), 2u) << log;
+    EXPECT_EQ(count("the results tables"), 1u) << log;
 }
 
 TEST_F(ReportIngestServiceTest, ReportTheDatabaseAlwaysRefusesDoesNotHoldUpTheOthers) {
