@@ -2,8 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Base/StringPL.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -160,6 +165,66 @@ TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
     EXPECT_NE(Dispatch("page=Report&ReportID=13").find("Could not find the report identified by: 13"),
               std::string::npos);
     SetStoredReportLoader(nullptr);
+}
+
+// The request parameters go to the "debug" log one by one, but never a
+// password (a name holding "password" in any case) or a saved-report code.
+TEST_F(RouterTest, TheParameterLogLeavesOutPasswordsAndSavedReportCodes) {
+    CapturedLines captured;
+    LogWriterRegistration log(
+        std::make_unique<CapturingLogWriter>(captured, std::initializer_list<std::string>{"debug"}));
+    URLParameters parameters;
+    ParseRequestParameters(context_,
+                           "page=Main&Username=ann&Password=s3cret-one&NewPASSWORD2=s3cret-two&oldpassword=s3cret-three"
+                           "&SavedReportCode=777123&savedreportcode=777456&Note=PassWord%20is%20not%20a%20name",
+                           parameters, "", "reports.example.net");
+    LogManager::Instance().Flush();
+    const std::vector<std::string> lines = captured.Lines();
+    const auto logged = [&lines](const std::string& text) {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("page=Main"));
+    EXPECT_TRUE(logged("Username=ann"));
+    EXPECT_TRUE(logged("Note=PassWord is not a name")) << "only names are looked at";
+    for (const char* secret : {"s3cret", "777123", "777456", "Password=", "NewPASSWORD2", "oldpassword",
+                               "SavedReportCode", "savedreportcode"}) {
+        EXPECT_FALSE(logged(secret)) << secret;
+    }
+    EXPECT_TRUE(parameters.HasParameter("Password")) << "left out of the log, not out of the request";
+}
+
+// A request that fails on the reporting database marks it unconnected, and
+// the next request connects again with the settings' connection string.
+TEST_F(RouterTest, ARequestAfterADatabaseFailureConnectsAgain) {
+    TestDatabaseRole& role = fixture_.GetRole();
+    const auto set = [](const char* name, const std::string& value) {
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsDatabaseKeyPath), StringPL(name),
+                                        StringPL(value)));
+    };
+    set("LocalDBDSN", EnsurePrivateDatabase().dsn);
+    set("LocalDBDatabase", role.GetDatabase());
+    set("Username", role.GetName());
+    set("Password", role.GetPassword());
+    WebReportsConfiguration::Instance().Reload();
+    const auto request = [&] {
+        MemoryClientWriter output;
+        HandleWebReportsRequest(output, global_, database_, "GET", "page=Main", "", 0x7f000001u, "", 0,
+                                "reports.example.net");
+        return output.Output();
+    };
+    const std::string before = request();
+    ASSERT_TRUE(database_.IsConnected()) << before;
+
+    role.TerminateSessions();  // the server ends the reporting database's connection
+    const std::string failed = request();
+    EXPECT_EQ(failed.rfind("HTTP/1.", 0), 0u) << "an error page, not a broken answer: " << failed;
+    EXPECT_FALSE(database_.IsConnected()) << failed;
+
+    const std::string after = request();
+    EXPECT_TRUE(database_.IsConnected()) << after;
+    EXPECT_NE(after, failed);
 }
 
 }  // namespace

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/ZonedTime.h"
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Login/PasswordHashes.h"
@@ -92,6 +101,56 @@ TEST_F(ReportingUsersTest, DatabaseTimeText) {
     const std::string time = database_.GetDatabaseTime();
     EXPECT_EQ(time.size(), 19u) << time;
     EXPECT_EQ(time[4], '-');
+}
+
+// Sets the process's time zone for a scope and puts the old one back.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+    ~TimeZoneScope() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The database's clock (kept in UTC) is shown at the server's local offset:
+// in zones far east and west of UTC, the text read at that offset is the
+// same instant as the test's own clock, within the time the query takes.
+TEST_F(ReportingUsersTest, DatabaseTimeIsShownAtTheLocalOffset) {
+    struct Case {
+        const char* zone;
+        std::int32_t offset;
+    };
+    const Case cases[] = {{"UTC0", 0}, {"<+14>-14", 14 * 3600}, {"<-0930>+9:30", -(9 * 3600 + 30 * 60)}};
+    for (const Case& c : cases) {
+        const TimeZoneScope zone(c.zone);
+        ASSERT_EQ(GetLocalUTCOffset(), c.offset) << c.zone;
+        const Instant before = GetCurrentInstant();
+        const std::string text = database_.GetDatabaseTime();
+        const Instant after = GetCurrentInstant();
+        ZonedTime shown;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &shown.year, &shown.month, &shown.day, &shown.hour,
+                              &shown.minute, &shown.second),
+                  6)
+            << text;
+        shown.offset = c.offset;
+        const Instant instant = Instant::FromZonedTime(shown);
+        const TimeInterval margin(120 * std::int64_t{1000000});
+        EXPECT_GE(instant, before - margin) << c.zone << ": " << text;
+        EXPECT_LE(instant, after + margin) << c.zone << ": " << text;
+    }
 }
 
 }  // namespace
