@@ -2,7 +2,9 @@
 // the console; the other switches install, remove, start and end the
 // service (see the service host).
 
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceCommandLine.h"
 
 namespace {
 
@@ -31,4 +34,11 @@ int ReportIngestMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, ReportIngestMain); }
+// The usage and a wrong switch are answered before anything is set up, even
+// the crash handling, which reads its setting from the settings store.
+int main(int argc, char** argv) {
+    if (const std::optional<int> answer =
+            AnswerWithoutService(argc, argv, kReportIngestDisplayName, std::cout, std::cerr))
+        return *answer;
+    return ProgramMain(argc, argv, ReportIngestMain);
+}

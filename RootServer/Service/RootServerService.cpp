@@ -94,7 +94,7 @@ int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& obje
     RootServerService rootServer(objects.GetRelayServerConfiguration(), objects.GetRelayStatusUpdater(),
                                  objects.GetServerContext());
     SystemService service(
-        "VNTRootServer", "Vantrel Veroridira Dezovu", [&rootServer] { rootServer.Run(); },
+        kRootServerServiceName, kRootServerDisplayName, [&rootServer] { rootServer.Run(); },
         [&rootServer] { rootServer.Stop(); });
     return service.Run(argc, argv);
 }

@@ -47,5 +47,8 @@ private:
     std::chrono::milliseconds plugInPollInterval_{1000};
 };
 
+inline constexpr const char* kRootServerServiceName = "VNTRootServer";
+inline constexpr const char* kRootServerDisplayName = "Vantrel Veroridira Dezovu";
+
 // The program: builds the service description and runs it for the command line.
 int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& objects);

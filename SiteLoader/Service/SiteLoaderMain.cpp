@@ -2,6 +2,7 @@
 // console; the other switches install, remove, start and end the service
 // (see the service host).
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "SiteLoader/Service/SiteLoaderService.h"
 #include "SiteLoader/Service/SiteLoaderSettings.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceCommandLine.h"
 
 namespace {
 
@@ -33,4 +35,11 @@ int SiteLoaderMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, SiteLoaderMain); }
+// The usage and a wrong switch are answered before anything is set up, even
+// the crash handling, which reads its setting from the settings store.
+int main(int argc, char** argv) {
+    if (const std::optional<int> answer =
+            AnswerWithoutService(argc, argv, kSiteLoaderDisplayName, std::cout, std::cerr))
+        return *answer;
+    return ProgramMain(argc, argv, SiteLoaderMain);
+}

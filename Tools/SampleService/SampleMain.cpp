@@ -8,13 +8,18 @@
 #include "Tools/SampleService/SampleSettings.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceCommandLine.h"
 #include "Windows/Service/SystemService.h"
 
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr const char* kSampleDisplayName = "Vantrel Sample Service";
 
 int SampleMain(int argc, char** argv) {
     const SampleSettings settings = SampleSettings::Read();
@@ -23,10 +28,16 @@ int SampleMain(int argc, char** argv) {
         std::vector<std::string>{"critical"}));
     SampleService sample(settings);
     SystemService service(
-        "VantrelSample", "Vantrel Sample Service", [&sample] { sample.Run(); }, [&sample] { sample.Stop(); });
+        "VantrelSample", kSampleDisplayName, [&sample] { sample.Run(); }, [&sample] { sample.Stop(); });
     return service.Run(argc, argv);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, SampleMain); }
+// The usage and a wrong switch are answered before anything is set up, even
+// the crash handling, which reads its setting from the settings store.
+int main(int argc, char** argv) {
+    if (const std::optional<int> answer = AnswerWithoutService(argc, argv, kSampleDisplayName, std::cout, std::cerr))
+        return *answer;
+    return ProgramMain(argc, argv, SampleMain);
+}

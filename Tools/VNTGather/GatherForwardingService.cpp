@@ -77,6 +77,6 @@ void GatherForwardingService::Stop() {
 int GatherServiceEntry(int argc, char** argv) {
     GatherForwardingService gather;
     SystemService service(
-        "GatherService", "Vantrel Viravoziri GatherService", [&gather] { gather.Run(); }, [&gather] { gather.Stop(); });
+        kGatherServiceName, kGatherServiceDisplayName, [&gather] { gather.Run(); }, [&gather] { gather.Stop(); });
     return service.Run(argc, argv);
 }

@@ -72,4 +72,7 @@ private:
     HTTPServerConfiguration configuration_;
 };
 
+inline constexpr const char* kGatherServiceName = "GatherService";
+inline constexpr const char* kGatherServiceDisplayName = "Vantrel Viravoziri GatherService";
+
 int GatherServiceEntry(int argc, char** argv);

@@ -103,6 +103,6 @@ int WebReportsServiceEntry(int argc, char** argv) {
     static LogFileStatusUpdater status(static_cast<const char*>(nullptr), 0);
     WebReportsService service(status);
     SystemService host(
-        "VNTWebReportsServer", "VNT Web Reports Server", [&service] { service.Run(); }, [&service] { service.Stop(); });
+        kWebReportsServiceName, kWebReportsDisplayName, [&service] { service.Run(); }, [&service] { service.Stop(); });
     return host.Run(argc, argv);
 }

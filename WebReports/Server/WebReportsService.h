@@ -25,4 +25,7 @@ private:
     bool stopping_ = false;
 };
 
+inline constexpr const char* kWebReportsServiceName = "VNTWebReportsServer";
+inline constexpr const char* kWebReportsDisplayName = "VNT Web Reports Server";
+
 int WebReportsServiceEntry(int argc, char** argv);

@@ -26,11 +26,6 @@ void ReloadAfterUnitChange() {
     if (ReloadServiceManager() != 0) std::cerr << "Warning: \"systemctl daemon-reload\" failed.\n";
 }
 
-std::string ProgramName(int argc, char** argv) {
-    if (argc < 1 || !argv[0]) return "program";
-    return std::filesystem::path(argv[0]).filename().string();
-}
-
 }  // namespace
 
 CNTService::CNTService(const char* serviceName, const char* displayName)
@@ -47,18 +42,10 @@ void CNTService::Continue() {}
 void CNTService::Shutdown() { Stop(); }
 
 int CNTService::ProcessCommandLine(int argc, char** argv) {
-    ServiceCommandLine line;
-    try {
-        line = ParseServiceCommandLine(argc, argv);
-    } catch (const ServiceCommandLineError& error) {
-        std::cerr << error.what() << "\n" << ServiceUsageText(ProgramName(argc, argv), displayName_);
-        return 2;
+    if (const std::optional<int> answer = AnswerWithoutService(argc, argv, displayName_, std::cout, std::cerr)) {
+        return *answer;
     }
-    if (line.passwordGiven) {
-        std::cerr << "The -p switch is not supported: a password is never stored with the service. "
-                     "Install with -l ACCOUNT alone; the service then runs as that account without one.\n";
-        return 2;
-    }
+    const ServiceCommandLine line = ParseServiceCommandLine(argc, argv);
     try {
         switch (line.action) {
             case ServiceAction::Install: return Install(line.account);
@@ -66,9 +53,7 @@ int CNTService::ProcessCommandLine(int argc, char** argv) {
             case ServiceAction::Start: return Start();
             case ServiceAction::End: return End();
             case ServiceAction::RunInConsole: return RunInConsole();
-            case ServiceAction::ShowUsage:
-                std::cout << ServiceUsageText(ProgramName(argc, argv), displayName_);
-                return 0;
+            case ServiceAction::ShowUsage: return 0;  // answered above
             case ServiceAction::RunService: break;
         }
         return RunDispatcher();

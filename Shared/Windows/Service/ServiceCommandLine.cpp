@@ -1,6 +1,7 @@
 #include "Windows/Service/ServiceCommandLine.h"
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -64,4 +65,29 @@ std::string ServiceUsageText(const std::string& programName, const std::string& 
            "  -e          stop the running service\n"
            "  -d          run in the console; Ctrl-C stops it\n"
            "  (no switch) run as a service under systemd\n";
+}
+
+std::optional<int> AnswerWithoutService(int argc, char** argv, const std::string& displayName, std::ostream& out,
+                                        std::ostream& err) {
+    const std::string program =
+        argc >= 1 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : std::string("program");
+    ServiceCommandLine line;
+    try {
+        line = ParseServiceCommandLine(argc, argv);
+    } catch (const ServiceCommandLineError& error) {
+        err << program << ": " << error.what() << "\n" << ServiceUsageText(program, displayName);
+        return 2;
+    }
+    if (line.passwordGiven) {
+        err << program
+            << ": the -p switch is not supported: a password is never stored with the service. "
+               "Install with -l ACCOUNT alone; the service then runs as that account without one.\n";
+        return 2;
+    }
+    if (line.action == ServiceAction::ShowUsage) {
+        out << ServiceUsageText(program, displayName);
+        out.flush();
+        return 0;
+    }
+    return std::nullopt;
 }

@@ -12,6 +12,8 @@
 
 #include "Sharewell/Base/Exceptions.h"
 
+#include <optional>
+#include <ostream>
 #include <string>
 
 // A command line that cannot be followed; the text says why.
@@ -36,3 +38,12 @@ ServiceCommandLine ParseServiceCommandLine(int argc, char** argv);
 
 // The usage text for a program and its service.
 std::string ServiceUsageText(const std::string& programName, const std::string& displayName);
+
+// Answers the command lines a program follows without its service: -h or
+// --help (the usage on `out`, exit status 0) and a command line that cannot
+// be followed (why, and the usage on `err`, exit status 2). A service's
+// program calls it first, before it reads its settings or builds anything,
+// so that asking for the usage or mistyping a switch starts nothing;
+// nullopt for every other command line.
+std::optional<int> AnswerWithoutService(int argc, char** argv, const std::string& displayName, std::ostream& out,
+                                        std::ostream& err);
