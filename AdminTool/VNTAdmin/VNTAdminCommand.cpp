@@ -18,6 +18,7 @@
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
@@ -84,9 +85,42 @@ std::string KeyPassword(const CommandLine& line) { return ReadPasswordFile(line.
 
 FileLocation FileOption(const CommandLine& line, std::string_view name) { return FileLocation(line.Require(name)); }
 
+// Reads the file an option names; a failure names the option and the file:
+// "cannot read the key file x.key (--site-key): ...".
+template <typename Read>
+auto ReadFileOption(const CommandLine& line, std::string_view name, std::string_view what, Read&& read) {
+    const std::string path = line.Require(name);
+    return ExplainFailure("cannot read the " + std::string(what) + " " + path + " (" + std::string(name) + ")",
+                          [&] { return read(FileLocation(path)); });
+}
+
+// Writes the file an option names; a failure names the option and the file.
+template <typename Write>
+void WriteFileOption(const CommandLine& line, std::string_view name, Write&& write) {
+    const std::string path = line.Require(name);
+    ExplainFailure("cannot write " + path + " (" + std::string(name) + ")", [&] { write(FileLocation(path)); });
+}
+
 AutoEVPKey ReadKey(const CommandLine& line, std::string_view name) {
     const std::string password = KeyPassword(line);
-    return ReadPrivateKeyFile(FileOption(line, name), ConstData(password));
+    const std::string path = line.Require(name);
+    return ExplainFailure("cannot read the key file " + path + " (" + std::string(name) + "), or its password is wrong",
+                          [&] { return ReadPrivateKeyFile(FileLocation(path), ConstData(password)); });
+}
+
+AutoX509 ReadCertificate(const CommandLine& line, std::string_view name) {
+    return ReadFileOption(line, name, "certificate file", [](const FileLocation& file) { return ReadX509File(file); });
+}
+
+AutoX509Stack ReadCertificates(const CommandLine& line, std::string_view name) {
+    AutoX509Stack certificates = ReadFileOption(
+        line, name, "certificate file", [](const FileLocation& file) { return ReadX509FileCertificates(file); });
+    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require(name));
+    return certificates;
+}
+
+std::string ReadTextOption(const CommandLine& line, std::string_view name) {
+    return ReadFileOption(line, name, "file", [](const FileLocation& file) { return ReadFileToString(file); });
 }
 
 // "SERIAL:DBNAME:ROLE:NAME", the name last so that it may hold colons.
@@ -117,21 +151,21 @@ int MakeMasthead(const CommandLine& line, std::ostream& out) {
     std::vector<OperatorListEntry> operators;
     for (const std::string& text : line.All("--operator")) operators.push_back(ParseOperator(text));
     if (operators.empty()) throw UsageError("--operator is needed at least once");
-    const AutoX509Stack certificates = ReadX509FileCertificates(FileOption(line, "--site-certificate"));
-    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require("--site-certificate"));
+    const AutoX509Stack certificates = ReadCertificates(line, "--site-certificate");
     AutoX509Stack issuers;
     for (std::size_t i = 1; i < certificates.Size(); ++i) issuers.Push(certificates.At(i));
     MastheadParameters parameters;
     parameters.serverPort = line.Number<std::uint32_t>("--port", 0, 65535).value_or(parameters.serverPort);
     const AutoEVPKey key = ReadKey(line, "--site-key");
-    WriteActionSiteMasthead(FileOption(line, "--output"), parameters, operators, certificates.At(0), key.Get(), nullptr,
-                            &issuers);
+    WriteFileOption(line, "--output", [&](const FileLocation& output) {
+        WriteActionSiteMasthead(output, parameters, operators, certificates.At(0), key.Get(), nullptr, &issuers);
+    });
     out << "Masthead written to " << line.Require("--output") << ".\n";
     return 0;
 }
 
 int MakeOperatorCertificate(const CommandLine& line, std::ostream& out) {
-    const AutoX509 site = ReadX509File(FileOption(line, "--site-certificate"));
+    const AutoX509 site = ReadCertificate(line, "--site-certificate");
     const AutoEVPKey siteKey = ReadKey(line, "--site-key");
     const std::optional<std::int32_t> serial = line.Number<std::int32_t>("--serial", 1, 0x7FFFFFFF);
     if (!serial) throw UsageError("missing --serial");
@@ -142,15 +176,17 @@ int MakeOperatorCertificate(const CommandLine& line, std::ostream& out) {
     const AutoX509 certificate =
         CreateOperatorCertificate(ConstData(database), ConstData(name), line.Has("--administrator"), *serial, key.Get(),
                                   site.Get(), siteKey.Get());
-    WritePrivateKeyFile(key.Get(), FileOption(line, "--key-output"), ConstData(newPassword));
-    WriteX509File(certificate.Get(), FileOption(line, "--certificate-output"));
+    WriteFileOption(line, "--key-output", [&](const FileLocation& output) {
+        WritePrivateKeyFile(key.Get(), output, ConstData(newPassword));
+    });
+    WriteFileOption(line, "--certificate-output",
+                    [&](const FileLocation& output) { WriteX509File(certificate.Get(), output); });
     out << "Certificate of " << name << " written to " << line.Require("--certificate-output") << ".\n";
     return 0;
 }
 
 int Sign(const CommandLine& line, std::ostream& out) {
-    const AutoX509Stack certificates = ReadX509FileCertificates(FileOption(line, "--certificate"));
-    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require("--certificate"));
+    const AutoX509Stack certificates = ReadCertificates(line, "--certificate");
     AutoX509Stack extra;
     for (std::size_t i = 1; i < certificates.Size(); ++i) extra.Push(certificates.At(i));
     const AutoEVPKey key = ReadKey(line, "--key");
@@ -160,18 +196,21 @@ int Sign(const CommandLine& line, std::ostream& out) {
     signer.extraCertificates = &extra;
     signer.digest = GetSigningDigest();
     // As text with CR LF line ends: the form a multipart/signed reader checks.
-    const std::string text = ReadFileToString(FileOption(line, "--input"));
-    SignLinesToFile(ConstData(text), FileOption(line, "--output"), signer, nullptr);
+    const std::string text = ReadTextOption(line, "--input");
+    WriteFileOption(line, "--output",
+                    [&](const FileLocation& output) { SignLinesToFile(ConstData(text), output, signer, nullptr); });
     out << "Signed " << line.Require("--input") << " into " << line.Require("--output") << ".\n";
     return 0;
 }
 
 int Revoke(const CommandLine& line, std::ostream& out) {
-    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
-    const AutoX509 issuer = ReadX509File(FileOption(line, "--issuer-certificate"));
+    const AutoX509 certificate = ReadCertificate(line, "--certificate");
+    const AutoX509 issuer = ReadCertificate(line, "--issuer-certificate");
     const AutoEVPKey key = ReadKey(line, "--issuer-key");
     CRLStore& store = CRLStore::GetInstance();
-    RevocationStoreFile file(FileOption(line, "--revocation-store"), store);
+    RevocationStoreFile file =
+        ReadFileOption(line, "--revocation-store", "revocation store",
+                       [&](const FileLocation& path) { return RevocationStoreFile(path, store); });
     IndirectlyRevokeCertificate(certificate.Get(), issuer.Get(), key.Get(), store, GetSigningDigest());
     file.Save();
     out << "Revoked; the revocation store " << line.Require("--revocation-store") << " is saved.\n";
@@ -192,14 +231,19 @@ void SetServerURL(DatabaseConnection& connection, const std::string& url) {
 
 int Deploy(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
     const std::string password = KeyPassword(line);
-    const std::string certificates = ReadFileToString(FileOption(line, "--site-certificate"));
+    const std::string certificates = ReadTextOption(line, "--site-certificate");
     const std::string url = line.Require("--server-url");
     DatabaseConnection connection(options.Settings(options.Database(), kApplication));
     SetAdminField(connection, "SiteCertificate", certificates);
     if (!ActionSiteExists(connection)) CreateActionSiteRoot(connection, kActionSiteName);
     const FileLocation siteKey = FileOption(line, "--site-key");
-    StoreActionSiteMasthead(connection, FileOption(line, "--masthead"), siteKey, ConstData(password),
-                            MakeActionSiteSubscriptionMaker(connection, siteKey, ConstData(password)));
+    ExplainFailure("cannot store the masthead " + line.Require("--masthead") +
+                       " (--masthead) signed with the site key " + line.Require("--site-key"),
+                   [&] {
+                       StoreActionSiteMasthead(
+                           connection, FileOption(line, "--masthead"), siteKey, ConstData(password),
+                           MakeActionSiteSubscriptionMaker(connection, siteKey, ConstData(password)));
+                   });
     SetServerURL(connection, url);
     out << "Deployment stored.\n";
     return 0;
@@ -254,7 +298,7 @@ struct DatabaseSiteCredentials {
 
 int MakeOperatorSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
     const std::string operatorName = line.Require("--operator");
-    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
+    const AutoX509 certificate = ReadCertificate(line, "--certificate");
     DatabaseConnection connection(options.Settings(options.Database(), kApplication));
     const DatabaseSiteCredentials credentials(line, connection);
     const MastheadItem masthead = LoadDatabaseMasthead(connection);
@@ -268,7 +312,7 @@ int MakeOperatorSite(const CommandLine& line, const DatabaseOptions& options, st
 int MakeCustomSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out, bool create) {
     const std::string siteName = line.Require("--name");
     const std::string operatorName = line.Require("--operator");
-    const AutoX509 certificate = ReadX509File(FileOption(line, "--certificate"));
+    const AutoX509 certificate = ReadCertificate(line, "--certificate");
     const FileLocation output = FileOption(line, "--certificate-output");
     DatabaseConnection connection(options.Settings(options.Database(), kApplication));
     const DatabaseSiteCredentials credentials(line, connection);
@@ -288,7 +332,7 @@ int MakeCustomSite(const CommandLine& line, const DatabaseOptions& options, std:
 
 CommandLineGrammar Grammar() {
     CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--administrator", "--help", "--owner", "--readable-by-all"},
+                               .flags = {"--administrator", "--owner", "--readable-by-all"},
                                .leadingOperands = 1,
                                .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
@@ -319,12 +363,8 @@ CommandLineGrammar Grammar() {
 }  // namespace
 
 int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    try {
-        const CommandLine line(arguments, Grammar());
-        if (line.Has("--help")) {
-            out << kUsage;
-            return 0;
-        }
+    return RunTool({"vntadmin", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        const CommandLine line(given, Grammar());
         if (line.Operands().size() != 1) throw UsageError("one command is needed");
         const std::string& command = line.Operands()[0];
         const DatabaseOptions options(line);
@@ -338,10 +378,5 @@ int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, st
         if (command == "custom-site") return MakeCustomSite(line, options, out, true);
         if (command == "custom-site-writer") return MakeCustomSite(line, options, out, false);
         throw UsageError("unknown command " + command);
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "vntadmin", error, kUsage);
-    } catch (const std::exception& failure) {
-        err << "vntadmin: " << failure.what() << '\n';
-        return 1;
-    }
+    });
 }

@@ -194,6 +194,31 @@ TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
     EXPECT_FALSE(std::filesystem::exists(Path("m.apxm")));
 }
 
+// What a person sees when a file is wrong: a sentence naming the option and
+// the file, never an internal class name.
+TEST_F(VNTAdminTest, FailuresNameTheFileAtFault) {
+    WriteText(Path("content.txt"), "text\n");
+    const std::vector<std::string> output = {"--input", Path("content.txt"), "--output", Path("content.smime")};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {{"sign", "--certificate", Path("missing.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
+          Path("password")},
+         "vntadmin: cannot read the certificate file " + Path("missing.pem") + " (--certificate): "},
+        {{"sign", "--certificate", Path("site.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
+          Path("new-password")},
+         "vntadmin: cannot read the key file " + Path("site-encrypted.key") + " (--key), or its password is wrong: "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VNTAdmin(Join(c.arguments, output)), 1) << output_;
+        EXPECT_NE(output_.find(c.sentence), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("content.smime")));
+}
+
 TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
     MakeOperator("Jane", "jane", 7, false);
     ASSERT_NO_FATAL_FAILURE(Deploy());

@@ -17,64 +17,78 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "ReportIngest/Testing/SeedStatements.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 
 namespace {
 
-int Usage() {
-    std::cerr << "usage: vntsamplereports seed-sql [SERVER-URL [PATCHELS]]\n"
-                 "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]\n";
-    return 2;
-}
+const char kUsage[] =
+    "usage: vntsamplereports seed-sql [SERVER-URL [PATCHELS]]\n"
+    "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]\n";
 
-std::uint32_t NumberArgument(const char* text, std::uint32_t least) {
-    const std::uint32_t number = ParseUInt32Numeral(text);
-    if (number < least) throw std::invalid_argument(std::string("number too small: ") + text);
+// A count or id of the command line: a whole number from 1 up.
+std::uint32_t NumberArgument(const std::string& text, const char* name) {
+    std::uint32_t number = 0;
+    try {
+        number = ParseUInt32Numeral(ConstData(text));
+    } catch (const NotANumeral&) {
+    } catch (const NumeralTooLarge&) {}
+    if (number < 1)
+        throw UsageError(std::string(name) + " needs a whole number from 1 to 4294967295, not \"" + text + "\"");
     return number;
 }
 
-int WriteReports(int argc, char** argv) {
+int WriteReports(const std::vector<std::string>& operands) {
     ReportGeneratorOptions options;
-    options.ComputerCount = argc > 3 ? NumberArgument(argv[3], 1) : 3;
-    if (argc > 4) options.FirstComputerID = NumberArgument(argv[4], 1);
-    if (argc > 5) options.PatchelsPerSite = NumberArgument(argv[5], 1);
-    const std::filesystem::path folder(argv[2]);
-    std::filesystem::create_directories(folder);
+    options.ComputerCount = operands.size() > 2 ? NumberArgument(operands[2], "COMPUTERS") : 3;
+    if (operands.size() > 3) options.FirstComputerID = NumberArgument(operands[3], "FIRST-COMPUTER-ID");
+    if (operands.size() > 4) options.PatchelsPerSite = NumberArgument(operands[4], "PATCHELS");
+    const std::filesystem::path folder(operands[1]);
+    ExplainFailure("cannot make the folder " + folder.string(), [&] { std::filesystem::create_directories(folder); });
     ReportGenerator generator(options);
     const auto reports = generator.MakeRound(true);
     for (std::uint32_t index = 0; index < reports.size(); ++index) {
         const auto file = folder / ("report-" + std::to_string(generator.ComputerID(index)) + ".txt");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << reports[index];
-        if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+        if (!out.flush()) throw ToolFailure("cannot write " + file.string());
         std::cout << file.string() << '\n';
     }
     return 0;
 }
 
+int Run(const std::vector<std::string>& arguments) {
+    const CommandLine line(arguments, {.leadingOperands = arguments.size()});
+    const std::vector<std::string>& operands = line.Operands();
+    const std::string command = operands.empty() ? "" : operands[0];
+    if (command == "seed-sql") {
+        if (operands.size() > 3) throw UsageError("seed-sql takes at most SERVER-URL and PATCHELS");
+        FillSeedOptions seed;
+        ReportGeneratorOptions generator;
+        if (operands.size() >= 2) seed.ServerURL = operands[1];
+        if (operands.size() == 3) {
+            generator.PatchelsPerSite = NumberArgument(operands[2], "PATCHELS");
+            seed.DefinePatchels = true;
+        }
+        for (const std::string& statement : FillSeedStatements(generator, seed)) std::cout << statement << ";\n";
+        return 0;
+    }
+    if (command == "reports") {
+        if (operands.size() < 2 || operands.size() > 5)
+            throw UsageError("reports takes FOLDER and up to three numbers");
+        return WriteReports(operands);
+    }
+    throw UsageError(command.empty() ? "a command is needed" : "unknown command " + command);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const std::string command = argc > 1 ? argv[1] : "";
-        if (command == "seed-sql" && argc <= 4) {
-            FillSeedOptions seed;
-            ReportGeneratorOptions generator;
-            if (argc >= 3) seed.ServerURL = argv[2];
-            if (argc == 4) {
-                generator.PatchelsPerSite = NumberArgument(argv[3], 1);
-                seed.DefinePatchels = true;
-            }
-            for (const std::string& statement : FillSeedStatements(generator, seed)) std::cout << statement << ";\n";
-            return 0;
-        }
-        if (command == "reports" && argc >= 3 && argc <= 6) return WriteReports(argc, argv);
-        return Usage();
-    } catch (const std::exception& error) {
-        std::cerr << "vntsamplereports: " << error.what() << '\n';
-        return 1;
-    }
+    return RunTool({"vntsamplereports", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                   Run);
 }

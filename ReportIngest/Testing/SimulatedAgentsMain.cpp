@@ -14,6 +14,7 @@
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/URL/URLInfo.h"
 
 namespace {
@@ -106,13 +107,5 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    try {
-        return Run(arguments);
-    } catch (const UsageError& error) {
-        return ReportUsageError(std::cerr, "vntagents", error, kUsage);
-    } catch (const std::exception& error) {
-        std::cerr << "vntagents: " << error.what() << "\n";
-        return 1;
-    }
+    return RunTool({"vntagents", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, Run);
 }

@@ -1,30 +1,43 @@
 #include "Tools/ClientNotifier/ClientNotifier.h"
 
-#include <exception>
+#include <string>
 
-#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
 
 const char* const kClientNotifierUsage =
-    "ClientNotifier usage:\n"
-    "  clientnotifier <url of server> <notification type>\n"
-    "                [<payload> [<computerID> [<gatherURL>]]]\n"
+    "usage: ClientNotifier <url of server> <notification type>\n"
+    "                      [<payload> [<computerID> [<gatherURL>]]]\n"
     "\n"
     "Known notification types:\n"
     "    Gather          GatherAction         Refresh\n"
     "    ForceRefresh    QuickForceRefresh    GatherNow\n"
     "    Register        ResendReport\n";
 
+namespace {
+
+// A payload or computer id: a 32-bit decimal number.
+std::uint32_t NumberOperand(const std::string& text, const char* name) {
+    try {
+        return ParseUInt32Numeral(ConstData(text));
+    } catch (const NotANumeral&) {
+    } catch (const NumeralTooLarge&) {}
+    throw UsageError(std::string(name) + " needs a whole number from 0 to 4294967295, not \"" + text + "\"");
+}
+
+}  // namespace
+
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2 || arguments.size() > 5) throw UsageError("two to five arguments are needed");
     ClientNotifierRequest request;
-    request.serverURL = arguments.at(0);
-    request.type = arguments.at(1);
-    if (arguments.size() >= 3) request.argument = ParseUInt32Numeral(ConstData(arguments[2]));
+    request.serverURL = arguments[0];
+    request.type = arguments[1];
+    if (arguments.size() >= 3) request.argument = NumberOperand(arguments[2], "the payload");
     if (arguments.size() >= 4) {
-        const std::uint32_t computer = ParseUInt32Numeral(ConstData(arguments[3]));
+        const std::uint32_t computer = NumberOperand(arguments[3], "the computer id");
         if (arguments.size() == 5) {
             request.argument2 = SiteURLChecksum(arguments[4]);
             if (computer != 0) request.computerID = computer;
@@ -35,24 +48,16 @@ ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string
     return request;
 }
 
-int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out) {
-    // Positional arguments only, whatever they look like: the commit scripts
-    // that call the program fix its command line.
-    const CommandLine line(arguments, {.leadingOperands = arguments.size()});
-    const std::vector<std::string>& operands = line.Operands();
-    if (operands.size() < 2 || operands.size() > 5) {
-        out << kClientNotifierUsage;
+int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return RunTool({"ClientNotifier", kClientNotifierUsage}, arguments, out, err, [](const auto& given) {
+        // Positional arguments only, whatever they look like: the commit
+        // scripts that call the program fix its command line.
+        const CommandLine line(given, {.leadingOperands = given.size()});
+        const ClientNotifierRequest request = ParseClientNotifierArguments(line.Operands());
+        ExplainFailure("could not ask the server " + request.serverURL + " to notify its agents", [&] {
+            SendClientNotificationRequest(request.serverURL, request.type, request.argument, request.argument2,
+                                          request.computerID);
+        });
         return 0;
-    }
-    try {
-        const ClientNotifierRequest request = ParseClientNotifierArguments(operands);
-        SendClientNotificationRequest(request.serverURL, request.type, request.argument, request.argument2,
-                                      request.computerID);
-        return 0;
-    } catch (const std::exception&) {
-        out << "Unhandled exception: " << DescribeCurrentException() << "\n";
-    } catch (...) {
-        out << "Unhandled exception.\n";
-    }
-    return 1;
+    });
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The usage text, printed for a wrong number of arguments.
+// The usage text, printed for --help and for a wrong command line.
 extern const char* const kClientNotifierUsage;
 
 // What the arguments ask for.
@@ -27,10 +27,12 @@ struct ClientNotifierRequest {
     std::optional<std::uint32_t> computerID;  // none: NotifyAllClients
 };
 
-// Reads two to five arguments; NotANumeral or NumeralTooLarge for a payload
-// or computer id that is no 32-bit decimal number.
+// Reads two to five arguments; UsageError for another count, or for a
+// payload or computer id that is no 32-bit decimal number.
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments);
 
-// Runs the program: 0 after a successful request or the usage text, 1 after a
-// failure ("Unhandled exception: <text>" on out).
-int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out);
+// Runs the program (Sharewell/CommandLine/ToolRun.h): 0 after a successful
+// request or --help, 2 and the usage for a wrong command line, 1 after a
+// failed request ("ClientNotifier: could not ask the server URL to notify its
+// agents: " and why, on err).
+int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

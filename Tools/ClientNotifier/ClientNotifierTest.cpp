@@ -37,17 +37,29 @@ std::string Target(const std::string& request) {
     return request.substr(start, request.find(' ', start) - start);
 }
 
-TEST(ClientNotifierProgram, WrongArgumentCountsPrintTheUsage) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"http://x"}, {"http://x", "Gather", "1", "2", "u", "6"}}) {
-        const ProgramRun run = RunNotifier(arguments);
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out,
-                  "ClientNotifier usage:\n  clientnotifier <url of server> <notification type>\n"
-                  "                [<payload> [<computerID> [<gatherURL>]]]\n\nKnown notification types:\n"
-                  "    Gather          GatherAction         Refresh\n"
-                  "    ForceRefresh    QuickForceRefresh    GatherNow\n"
-                  "    Register        ResendReport\n");
+TEST(ClientNotifierProgram, HelpAndWrongCommandLinesPrintTheUsage) {
+    const std::string usage = "usage: ClientNotifier <url of server> <notification type>\n";
+    const ProgramRun help = RunNotifier({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        {{}, "two to five arguments are needed"},
+        {{"http://x"}, "two to five arguments are needed"},
+        {{"http://x", "Gather", "1", "2", "u", "6"}, "two to five arguments are needed"},
+        {{"http://x", "Gather", "4294967296"},
+         "the payload needs a whole number from 0 to 4294967295, not \"4294967296\""},
+        {{"http://x", "Gather", "1", "x"}, "the computer id needs a whole number from 0 to 4294967295, not \"x\""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunNotifier(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.complaint;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("ClientNotifier: " + c.complaint + "\n" + usage, 0), 0u) << run.err;
     }
 }
 
@@ -85,47 +97,41 @@ TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
     struct Case {
         ScriptedReply reply;
         int exitCode;
-        std::string out;
+        std::string reason;
     };
     const Case cases[] = {
         {Answer("200 OK", "Success and more"), 0, ""},
         {Answer("200 OK", " Success"), 1,
-         "Unhandled exception: Client Notification Request failed: request server answered with \" Success\"\n"},
+         "Client Notification Request failed: request server answered with \" Success\""},
         {Answer("200 OK", "success"), 1,
-         "Unhandled exception: Client Notification Request failed: request server answered with \"success\"\n"},
+         "Client Notification Request failed: request server answered with \"success\""},
         {Answer("500 Internal Error", "Success"), 1,
-         "Unhandled exception: Client Notification Request failed: server returned status code 500.\n"},
+         "Client Notification Request failed: server returned status code 500."},
     };
     for (const Case& c : cases) {
         ScriptedHTTPPeer server({c.reply});
         const ProgramRun run = RunNotifier({server.URL("/"), "Gather"});
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.reason.empty() ? ""
+                                            : "ClientNotifier: could not ask the server " + server.URL("/") +
+                                                  " to notify its agents: " + c.reason + "\n");
     }
 }
 
-TEST(ClientNotifierProgram, BadNumbersAndUnreachableServersEndWithExitCodeOne) {
-    ScriptedHTTPPeer server({Answer("200 OK", "Success")});
-    ProgramRun run = RunNotifier({server.URL("/"), "Gather", "4294967296"});
+TEST(ClientNotifierProgram, UnreachableServersAreNamedAndEndWithExitCodeOne) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::UnusedPort()) + "/";
+    ProgramRun run = RunNotifier({closed, "Gather"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Unhandled exception: class NumeralTooLarge\n");
-    run = RunNotifier({server.URL("/"), "Gather", "1", "x"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Unhandled exception: class NotANumeral\n");
-    EXPECT_EQ(server.ConnectionCount(), 0);
-
-    const std::uint16_t closed = test_support::UnusedPort();
-    run = RunNotifier({"http://127.0.0.1:" + std::to_string(closed) + "/", "Gather"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out.rfind("Unhandled exception: Client Notification Request failed: unable to initiate GET "
-                            "operation (-",
-                            0),
-              0u)
-        << run.out;
+    EXPECT_EQ(run.err, "ClientNotifier: could not ask the server " + closed +
+                           " to notify its agents: Client Notification Request failed: unable to initiate GET "
+                           "operation (-8: the connection to the server failed)\n");
 
     run = RunNotifier({"127.0.0.1:80", "Gather"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out.rfind("Unhandled exception: ", 0), 0u);
+    EXPECT_EQ(run.err.rfind("ClientNotifier: could not ask the server 127.0.0.1:80 to notify its agents: ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.err.find("class "), std::string::npos) << run.err;
 }
 
 }  // namespace

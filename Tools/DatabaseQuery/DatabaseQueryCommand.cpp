@@ -8,6 +8,7 @@
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseOptions.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Tools/DatabaseQuery/QueryPrinter.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::string kUsage = std::string("usage: vntdb ") + DatabaseOptions::kUsag
                            "Runs the SQL (or standard input) and prints the rows.\n";
 
 CommandLineGrammar Grammar() {
-    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions, .flags = {"--no-header", "--help"}};
+    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions, .flags = {"--no-header"}};
     grammar.values.insert(grammar.values.end(), {"--application", "--timeout", "--separator"});
     return grammar;
 }
@@ -37,15 +38,11 @@ std::string JoinedSQL(const std::vector<std::string>& parts, std::istream& in) {
 
 int RunDatabaseQuery(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                      std::ostream& err) {
-    try {
-        const CommandLine line(arguments, Grammar());
+    return RunTool({"vntdb", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        const CommandLine line(given, Grammar());
         const DatabaseOptions database(line);
         const std::optional<long> timeoutSeconds =
             line.Number<long>("--timeout", 0, std::numeric_limits<long>::max(), "--timeout needs whole seconds");
-        if (line.Has("--help")) {
-            out << kUsage;
-            return 0;
-        }
         QueryPrintOptions print;
         print.separator = line.Get("--separator").value_or(print.separator);
         print.header = !line.Has("--no-header");
@@ -57,13 +54,12 @@ int RunDatabaseQuery(const std::vector<std::string>& arguments, std::istream& in
         const std::string sql = JoinedSQL(line.Operands(), in);
         DatabaseConnection connection(settings);
         if (timeoutSeconds) connection.SetConnectionTimeout(TimeInterval::Seconds(*timeoutSeconds));
-        PrintQueryResults(connection.GetODBCHandle(), sql, out, print);
+        try {
+            PrintQueryResults(connection.GetODBCHandle(), sql, out, print);
+        } catch (...) {
+            out.flush();  // the rows printed before the failure come first
+            throw;
+        }
         return 0;
-    } catch (const UsageError& failure) {
-        return ReportUsageError(err, "vntdb", failure, kUsage);
-    } catch (const std::exception& failure) {
-        out.flush();
-        err << "vntdb: " << failure.what() << '\n';
-        return 1;
-    }
+    });
 }

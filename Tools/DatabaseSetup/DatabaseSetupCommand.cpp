@@ -8,6 +8,7 @@
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const std::string kUsage = std::string("usage: vntdbsetup ") + DatabaseOptions::
 
 CommandLineGrammar Grammar() {
     CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--create-database", "--quiet", "--help"},
+                               .flags = {"--create-database", "--quiet"},
                                .operands = CommandLineGrammar::Operands::Refused};
     grammar.values.insert(grammar.values.end(), {"--admin-database", "--server-id"});
     return grammar;
@@ -49,16 +50,12 @@ private:
 }  // namespace
 
 int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    try {
-        const CommandLine line(arguments, Grammar());
+    return RunTool({"vntdbsetup", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        const CommandLine line(given, Grammar());
         const DatabaseOptions options(line);
         const std::optional<int> serverID = line.Number<int>("--server-id", 0, 127, "--server-id needs 0 to 127");
         const bool createDatabase = line.Has("--create-database");
         if (createDatabase && !line.Has("--database")) throw UsageError("--create-database needs --database");
-        if (line.Has("--help")) {
-            out << kUsage;
-            return 0;
-        }
         const std::string database = options.Database();
         if (createDatabase) {
             const std::string admin = line.Get("--admin-database").value_or(line.Has("--driver") ? "postgres" : "");
@@ -78,10 +75,5 @@ int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& ou
             return 3;
         }
         return 0;
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "vntdbsetup", error, kUsage);
-    } catch (const std::exception& error) {
-        err << "vntdbsetup: " << error.what() << '\n';
-        return 1;
-    }
+    });
 }

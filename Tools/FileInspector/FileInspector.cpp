@@ -1,6 +1,7 @@
 #include "Tools/FileInspector/FileInspector.h"
 
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Tools/FileInspector/FileCommands.h"
 #include "Tools/FileInspector/MIMEStructure.h"
 
@@ -20,11 +21,11 @@ const char* FileInspectorUsage() {
 }
 
 int RunFileInspector(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    try {
-        if (arguments.empty()) throw UsageError("no command given");
-        const std::string& command = arguments[0];
-        const std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
-        if (command == "help" || command == "--help" || command == "-h") {
+    return RunTool({"vntfile", FileInspectorUsage()}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        if (given.empty()) throw UsageError("no command given");
+        const std::string& command = given[0];
+        const std::vector<std::string> operands(given.begin() + 1, given.end());
+        if (command == "help") {
             out << FileInspectorUsage();
             return 0;
         }
@@ -47,7 +48,5 @@ int RunFileInspector(const std::vector<std::string>& arguments, std::ostream& ou
             return ShowMIMEStructure(operands[0], out, err);
         }
         throw UsageError("unknown command \"" + command + "\"");
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "vntfile", error, FileInspectorUsage());
-    }
+    });
 }

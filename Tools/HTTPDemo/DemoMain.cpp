@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "DemoPlugIns.h"
-#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/HTTP/Server/AccessLog.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServer.h"
@@ -45,60 +45,53 @@ const char kUsage[] =
     "usage: vnthttpdemo --root FOLDER [--port N] [--host ADDRESS] [--log FOLDER] [--log-days N]"
     " [--max-connections N]\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string root, host, logFolder;
-    std::uint32_t port = 0, logDays = 0, maxConnections = 0;
-    try {
-        const CommandLine line(
-            std::vector<std::string>(argv + 1, argv + argc),
-            CommandLineGrammar{.values = {"--root", "--port", "--host", "--log", "--log-days", "--max-connections"},
-                               .operands = CommandLineGrammar::Operands::Refused});
-        root = line.Require("--root");
-        host = line.Get("--host").value_or("127.0.0.1");
-        logFolder = line.Get("--log").value_or("");
-        port = line.Number<std::uint32_t>("--port", 0, 65535).value_or(8080);
-        logDays = line.Number<std::uint32_t>("--log-days", 0, 0xFFFFFFFFu).value_or(3);
-        maxConnections = line.Number<std::uint32_t>("--max-connections", 0, 0xFFFFFFFFu).value_or(1023);
-        if (root.empty()) throw UsageError("--root needs a folder");
-    } catch (const UsageError& error) {
-        return ReportUsageError(std::cerr, "vnthttpdemo", error, kUsage);
-    }
+int ServeDemo(const std::vector<std::string>& arguments) {
+    const CommandLine line(arguments, CommandLineGrammar{.values = {"--root", "--port", "--host", "--log", "--log-days",
+                                                                    "--max-connections"},
+                                                         .operands = CommandLineGrammar::Operands::Refused});
+    const std::string root = line.Require("--root");
+    const std::string host = line.Get("--host").value_or("127.0.0.1");
+    const std::string logFolder = line.Get("--log").value_or("");
+    const std::uint32_t port = line.Number<std::uint32_t>("--port", 0, 65535).value_or(8080);
+    const std::uint32_t logDays = line.Number<std::uint32_t>("--log-days", 0, 0xFFFFFFFFu).value_or(3);
+    const std::uint32_t maxConnections = line.Number<std::uint32_t>("--max-connections", 0, 0xFFFFFFFFu).value_or(1023);
+    if (root.empty()) throw UsageError("--root needs a folder");
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    try {
-        DemoEchoPlugIn echo;
-        DemoSlowPlugIn slow;
-        ConsoleStatusUpdater status;
-        ThrottleHooks throttling;
-        std::unique_ptr<AccessLog> log;
-        HTTPServer server(status);
-        HTTPProtocol& protocol = server.GetProtocol();
-        protocol.SetPort(port);
-        protocol.SetHostName(host.c_str());
-        protocol.SetMaxConnections(maxConnections);
-        protocol.GetSettings().serverRootPath = root;
-        protocol.SetConnectionHooks(&throttling);
-        if (!logFolder.empty()) {
-            AccessLogPlace place;
-            place.folder = logFolder;
-            place.stem = "access";
-            place.extension = ".log";
-            place.expirationDays = logDays;
-            log = std::make_unique<AccessLog>(place);
-            protocol.SetRequestLog(log.get());
-        }
-        server.Initialize();
-        HTTPPlugInRegistry::Instance().StartAll();
-        std::cout << "vnthttpdemo: listening on " << host << ":" << protocol.GetPort() << std::endl;
-        server.Run();
-        HTTPPlugInRegistry::Instance().StopAllAndWait(status);
-        server.Close();
-    } catch (...) {
-        std::cerr << "vnthttpdemo: " << DescribeCurrentException() << '\n';
-        return 1;
+    DemoEchoPlugIn echo;
+    DemoSlowPlugIn slow;
+    ConsoleStatusUpdater status;
+    ThrottleHooks throttling;
+    std::unique_ptr<AccessLog> log;
+    HTTPServer server(status);
+    HTTPProtocol& protocol = server.GetProtocol();
+    protocol.SetPort(port);
+    protocol.SetHostName(host.c_str());
+    protocol.SetMaxConnections(maxConnections);
+    protocol.GetSettings().serverRootPath = root;
+    protocol.SetConnectionHooks(&throttling);
+    if (!logFolder.empty()) {
+        AccessLogPlace place;
+        place.folder = logFolder;
+        place.stem = "access";
+        place.extension = ".log";
+        place.expirationDays = logDays;
+        log = std::make_unique<AccessLog>(place);
+        protocol.SetRequestLog(log.get());
     }
+    ExplainFailure("cannot listen on " + host + ":" + std::to_string(port), [&] { server.Initialize(); });
+    HTTPPlugInRegistry::Instance().StartAll();
+    std::cout << "vnthttpdemo: listening on " << host << ":" << protocol.GetPort() << std::endl;
+    server.Run();
+    HTTPPlugInRegistry::Instance().StopAllAndWait(status);
+    server.Close();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"vnthttpdemo", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                   ServeDemo);
 }

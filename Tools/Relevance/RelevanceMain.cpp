@@ -17,34 +17,13 @@
 
 #include "Platform/Engine/EngineInterface.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 
 namespace {
 
-struct Options {
-    std::string type = "string";
-    std::string folder;
-    std::vector<std::string> expressions;
-};
-
-// Expressions may start with "--" ("--5" is a number): only the tool's own
-// options are taken as options.
-bool ReadOptions(int argc, char** argv, Options& options) {
-    try {
-        const CommandLine line(std::vector<std::string>(argv + 1, argv + argc),
-                               CommandLineGrammar{.values = {"--type", "--folder"},
-                                                  .flags = {"--help"},
-                                                  .operands = CommandLineGrammar::Operands::UnknownOptionsAreOperands});
-        if (line.Has("--help")) return false;
-        options.type = line.Get("--type").value_or(options.type);
-        options.folder = line.Get("--folder").value_or(options.folder);
-        options.expressions = line.Operands();
-        return true;
-    } catch (const UsageError&) {
-        return false;
-    }
-}
+const char kUsage[] = "usage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n";
 
 // True when the expression was evaluated.
 bool Evaluate(const std::string& expression, const std::string& type) {
@@ -57,29 +36,36 @@ bool Evaluate(const std::string& expression, const std::string& type) {
     return evaluated;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        std::cerr << "usage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n";
-        return 2;
-    }
+// Expressions may start with "--" ("--5" is a number): only the tool's own
+// options are taken as options.
+int EvaluateAll(const std::vector<std::string>& arguments) {
+    const CommandLine line(arguments,
+                           CommandLineGrammar{.values = {"--type", "--folder"},
+                                              .operands = CommandLineGrammar::Operands::UnknownOptionsAreOperands});
+    const std::string type = line.Get("--type").value_or("string");
+    const std::string folder = line.Get("--folder").value_or("");
     const LoadFailureReporter reporter = [](const std::string& message) { std::cerr << message << '\n'; };
-    const bool loaded = options.folder.empty() ? LoadEngineAndLibraries(reporter)
-                                               : LoadEngineAndLibrariesFrom(FileLocation(options.folder), reporter);
+    const bool loaded =
+        folder.empty() ? LoadEngineAndLibraries(reporter) : LoadEngineAndLibrariesFrom(FileLocation(folder), reporter);
     if (!loaded) return 2;
 
     bool allEvaluated = true;
-    if (!options.expressions.empty()) {
-        for (const std::string& expression : options.expressions) allEvaluated &= Evaluate(expression, options.type);
+    if (!line.Operands().empty()) {
+        for (const std::string& expression : line.Operands()) allEvaluated &= Evaluate(expression, type);
     } else {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty()) continue;
-            allEvaluated &= Evaluate(line, options.type);
+        std::string text;
+        while (std::getline(std::cin, text)) {
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (text.empty()) continue;
+            allEvaluated &= Evaluate(text, type);
         }
     }
     return allEvaluated ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool({"relevance", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                   EvaluateAll);
 }

@@ -102,7 +102,7 @@ TEST_F(SettingsToolTest, MissingThingsAndUsageErrorsHaveTheirOwnExitCodes) {
         std::vector<std::string> arguments;
         std::string firstLine;
     } usage[] = {
-        {{}, "usage: vntreg get KEY NAME"},
+        {{}, "vntreg: a command is needed"},
         {{"fly"}, "vntreg: unknown command \"fly\""},
         {{"get", "HKLM\\Software"}, "vntreg: get takes KEY and NAME"},
         {{"get", "HKEY_USERS\\x", "v"}, "vntreg: KEY must start with HKLM or HKCU: \"HKEY_USERS\\x\""},

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/SettingsStore/SettingsStore.h"
 #include "Sharewell/SettingsStore/SettingsText.h"
 
@@ -43,7 +44,6 @@ const char kUsage[] =
     "      REG_MULTI_SZ (one DATA per text); numbers are decimal or 0x-hexadecimal\n";
 
 constexpr int kFailed = 1;
-constexpr int kUsageError = kUsageExitStatus;
 
 struct KeyName {
     SettingsHive hive = SettingsHive::LocalMachine;
@@ -306,22 +306,21 @@ int Export(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.empty() || arguments[0] == "-h" || arguments[0] == "--help" || arguments[0] == "help") {
-        (arguments.empty() ? std::cerr : std::cout) << kUsage;
-        return arguments.empty() ? kUsageError : 0;
-    }
-    const std::string command = arguments[0];
-    arguments.erase(arguments.begin());
-    try {
-        if (command == "get") return Get(arguments);
-        if (command == "set") return Set(arguments);
-        if (command == "delete") return Delete(arguments);
-        if (command == "list") return List(arguments);
-        if (command == "import") return Import(arguments);
-        if (command == "export") return Export(arguments);
-        throw UsageError("unknown command \"" + command + "\"");
-    } catch (const UsageError& error) {
-        return ReportUsageError(std::cerr, "vntreg", error, kUsage);
-    }
+    return RunTool({"vntreg", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                   [](std::vector<std::string> arguments) {
+                       if (arguments.empty()) throw UsageError("a command is needed");
+                       if (arguments[0] == "help") {
+                           std::cout << kUsage;
+                           return 0;
+                       }
+                       const std::string command = arguments[0];
+                       arguments.erase(arguments.begin());
+                       if (command == "get") return Get(arguments);
+                       if (command == "set") return Set(arguments);
+                       if (command == "delete") return Delete(arguments);
+                       if (command == "list") return List(arguments);
+                       if (command == "import") return Import(arguments);
+                       if (command == "export") return Export(arguments);
+                       throw UsageError("unknown command \"" + command + "\"");
+                   });
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Sharewell/CommandLine/ToolRun.h"
+
 namespace {
 
 // A text as one single-quoted shell word.
@@ -130,11 +132,10 @@ std::string MakeCommitScript(const SiteConfigGenArguments& arguments) {
            "\"$VNPROPSERVER_MAXARCHIVESITES\"\n";
 }
 
-int RunSiteConfigGen(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 5 && arguments.size() != 6) {
-        ShowMessage("SiteConfigGen Usage", SiteConfigGenUsage());
-        return 1;
-    }
+namespace {
+
+int GenerateSiteConfiguration(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 5 && arguments.size() != 6) throw UsageError("four or five arguments are needed");
     SiteConfigGenArguments parsed{arguments[0], arguments[1], arguments[2], arguments[3],
                                   arguments.size() == 6 ? arguments[5] : std::string()};
     const std::string configPath = OutputPath(parsed.outputDirectory, kActionSiteConfigName);
@@ -158,4 +159,11 @@ int RunSiteConfigGen(const std::vector<std::string>& arguments) {
         case WriteResult::Written: break;
     }
     return 0;
+}
+
+}  // namespace
+
+int RunSiteConfigGen(const std::vector<std::string>& arguments) {
+    const std::string usage = SiteConfigGenUsage();
+    return RunTool({"SiteConfigGen", usage}, arguments, std::cout, std::cerr, GenerateSiteConfiguration);
 }

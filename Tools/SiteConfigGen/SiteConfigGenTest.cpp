@@ -55,9 +55,13 @@ TEST_F(SiteConfigGenProgram, WritesTheConfigurationAndTheScript) {
 
 TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
     const ProgramRun usage = Run({"a", "b", "c", "d"});
-    EXPECT_EQ(usage.exitCode, 1);
-    EXPECT_EQ(usage.err.rfind("SiteConfigGen Usage: SiteConfigGen\n\nusage:\n  siteconfiggen <installdir>", 0), 0u);
-    EXPECT_EQ(Run({"a", "b", "c", "d", "e", "f", "g"}).exitCode, 1);
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err.rfind("SiteConfigGen: four or five arguments are needed\nSiteConfigGen\n\nusage:\n"
+                              "  siteconfiggen <installdir>",
+                              0),
+              0u)
+        << usage.err;
+    EXPECT_EQ(Run({"a", "b", "c", "d", "e", "f", "g"}).exitCode, 2);
 
     // Five arguments (or an empty sixth): the current folder.
     std::filesystem::create_directories(Path("here"));

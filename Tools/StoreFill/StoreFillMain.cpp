@@ -16,61 +16,65 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "ReportIngest/Batches/FillPass.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
+#include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: VNT_FILL_DATABASE=... VNT_FILL_USER=... VNT_FILL_PASSWORD=... vntstorefill BUFFER-FOLDER BAD-FOLDER\n";
+
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !*value) throw std::invalid_argument(std::string(name) + " is not set");
+    if (!value || !*value) throw UsageError(std::string("the environment variable ") + name + " is not set");
     return value;
+}
+
+int Fill(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) throw UsageError("BUFFER-FOLDER and BAD-FOLDER are needed");
+    const std::string buffer = arguments[0];
+    DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN(
+        EnsurePrivateDatabase().dsn, Environment("VNT_FILL_USER"), Environment("VNT_FILL_PASSWORD"));
+    settings.Database = Environment("VNT_FILL_DATABASE");
+    DatabaseConnection connection(settings);
+
+    ReportIngestSettings ingest;
+    ingest.BufferDir = buffer;
+    const std::string bad = arguments[1];
+    ReservedAnalyses reserved;
+    LoadReservedAnalyses(connection.GetODBCHandle(), reserved);
+    FillPassState state;
+    ReportNumberMap numbers;
+    ResendRequestQueue resends;
+    std::atomic<bool> stop{false};
+    for (bool more = true; more;) {
+        FillPassContext context;
+        context.connection = connection.GetODBCHandle();
+        context.settings = &ingest;
+        context.reservedAnalyses = &reserved;
+        context.state = &state;
+        context.serverURL = "http://127.0.0.1:1";
+        context.reportNumbers = &numbers;
+        context.resendQueue = &resends;
+        context.stopFlag = &stop;
+        context.badDocuments.directory = [bad] { return bad; };
+        context.badDocuments.keep = [] { return 50u; };
+        FillPass pass(context);
+        pass.Run();
+        more = pass.IsGroupFull();
+    }
+    return std::filesystem::is_empty(buffer) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: vntstorefill BUFFER-FOLDER BAD-FOLDER\n";
-        return 2;
-    }
-    try {
-        DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN(
-            EnsurePrivateDatabase().dsn, Environment("VNT_FILL_USER"), Environment("VNT_FILL_PASSWORD"));
-        settings.Database = Environment("VNT_FILL_DATABASE");
-        DatabaseConnection connection(settings);
-
-        ReportIngestSettings ingest;
-        ingest.BufferDir = argv[1];
-        const std::string bad = argv[2];
-        ReservedAnalyses reserved;
-        LoadReservedAnalyses(connection.GetODBCHandle(), reserved);
-        FillPassState state;
-        ReportNumberMap numbers;
-        ResendRequestQueue resends;
-        std::atomic<bool> stop{false};
-        for (bool more = true; more;) {
-            FillPassContext context;
-            context.connection = connection.GetODBCHandle();
-            context.settings = &ingest;
-            context.reservedAnalyses = &reserved;
-            context.state = &state;
-            context.serverURL = "http://127.0.0.1:1";
-            context.reportNumbers = &numbers;
-            context.resendQueue = &resends;
-            context.stopFlag = &stop;
-            context.badDocuments.directory = [bad] { return bad; };
-            context.badDocuments.keep = [] { return 50u; };
-            FillPass pass(context);
-            pass.Run();
-            more = pass.IsGroupFull();
-        }
-        return std::filesystem::is_empty(argv[1]) ? 0 : 1;
-    } catch (const std::exception& error) {
-        std::cerr << "vntstorefill: " << error.what() << "\n";
-        return 2;
-    }
+    const ToolDescription tool{.name = "vntstorefill", .usage = kUsage, .failureStatus = kUsageExitStatus};
+    return RunTool(tool, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, Fill);
 }

@@ -3,9 +3,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/WholeFiles.h"
@@ -77,7 +77,8 @@ bool IsCertificateFile(const std::string& name) {
 AutoX509Stack ReadTrustedCertificates(const std::string& path) {
     AutoX509Stack certificates;
     if (!FileItem::FileItemAt(path).IsDirectory()) {
-        certificates.Append(ReadX509FileCertificates(path));
+        certificates.Append(
+            ExplainFailure("cannot read the certificates of " + path, [&] { return ReadX509FileCertificates(path); }));
         return certificates;
     }
     for (DirectoryIterator entry(path, "*"); entry.IsValid(); entry.Next()) {
@@ -91,7 +92,10 @@ AutoX509Stack ReadTrustedCertificates(const std::string& path) {
 }
 
 void LoadRevocationLists(const Options& options, CRLStore& store) {
-    for (const std::string& path : options.All("--crl")) store.AddCRL(ReadX509CRLFile(path), AutoX509Stack());
+    for (const std::string& path : options.All("--crl")) {
+        store.AddCRL(ExplainFailure("cannot read the revocation list " + path, [&] { return ReadX509CRLFile(path); }),
+                     AutoX509Stack());
+    }
 }
 
 const char* DescribeRefusal(SignerRefusal refusal) {
@@ -138,10 +142,10 @@ int Verdict(std::ostream& out, const SignedContentVerifier& verifier) {
     try {
         verifier.RequireAuthorizedSigner();
     } catch (const NoVerifiedSignature&) {
-        out << "verdict: refused, no signature verifies over the content (NoVerifiedSignature)\n";
+        out << "verdict: refused, no signature verifies over the content\n";
         return kRefused;
     } catch (const NoAuthorizedSignature&) {
-        out << "verdict: refused, no signer is authorized (" << DescribeCurrentException() << ")\n";
+        out << "verdict: refused, no signer is authorized (" << DescribeFailureForPeople() << ")\n";
         return kRefused;
     }
     out << "verdict: trusted\n";
@@ -160,7 +164,8 @@ public:
 
 int CheckCertificate(const std::vector<std::string>& arguments, std::ostream& out) {
     const Options options(arguments, {}, {});
-    const AutoX509Stack certificates = ReadX509FileCertificates(options.file);
+    const AutoX509Stack certificates = ExplainFailure("cannot read the certificates of " + options.file,
+                                                      [&] { return ReadX509FileCertificates(options.file); });
     for (std::size_t i = 0; i < certificates.Size(); ++i) {
         X509* certificate = certificates.At(i);
         out << "certificate " << (i + 1) << ": " << DescribeCertificate(certificate) << "\n";
@@ -195,11 +200,12 @@ int CheckSigned(const std::vector<std::string>& arguments, std::ostream& out) {
     SignedContentVerifier verifier;
     verifier.SetRevocationStore(lists);
     for (const std::string& path : options.All("--supporting")) {
-        verifier.AddSupportingCertificates(ReadX509FileCertificates(path));
+        verifier.AddSupportingCertificates(ExplainFailure("cannot read the supporting certificates of " + path,
+                                                          [&] { return ReadX509FileCertificates(path); }));
     }
     ContentText content;
     SignedMessageMaker maker(content, verifier);
-    SendFileToReceiver(options.file, maker);
+    ExplainFailure("cannot read the signed file " + options.file, [&] { SendFileToReceiver(options.file, maker); });
     verifier.ApplyPolicy(policy);
 
     out << "trusted certificates: " << trusted.Size() << "\n";
@@ -254,13 +260,13 @@ int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) 
                                                    options.Require("--anchors"), lists, out);
         PrintMasthead(out, masthead);
     } catch (const NoVerifiedSignature&) {
-        out << "verdict: refused, no signature verifies over the content (NoVerifiedSignature)\n";
+        out << "verdict: refused, no signature verifies over the content\n";
         return kRefused;
     } catch (const NoAuthorizedSignature&) {
-        out << "verdict: refused, no masthead kind authorizes the signer (" << DescribeCurrentException() << ")\n";
+        out << "verdict: refused, no masthead kind authorizes the signer (" << DescribeFailureForPeople() << ")\n";
         return kRefused;
     } catch (const NotAMasthead&) {
-        out << "verdict: refused, the signed content has no gather URL (NotAMasthead)\n";
+        out << "verdict: refused, the signed content has no gather URL\n";
         return kRefused;
     }
     out << "verdict: trusted\n";
@@ -281,7 +287,7 @@ int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) 
         out << "verdict: refused, the masthead's signature does not verify\n";
         return kRefused;
     } catch (const NoAuthorizedSignature&) {
-        out << "verdict: refused, the masthead is not trusted (" << DescribeCurrentException() << ")\n";
+        out << "verdict: refused, the masthead is not trusted (" << DescribeFailureForPeople() << ")\n";
         return kRefused;
     }
     out << "masthead: " << masthead.GetGatherURL() << " (kind " << masthead.GetKind() << ")\n";
@@ -301,7 +307,9 @@ int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) 
     STDFileList list(FileListEntries::AllFiles);
     SignedContentVerifier verifier;
     verifier.SetRevocationStore(lists);
-    LoadFileList(options.file, options.Number("--base-version", 0), list, nullptr, &verifier);
+    const unsigned baseVersion = options.Number("--base-version", 0);
+    ExplainFailure("cannot read the file list " + options.file,
+                   [&] { LoadFileList(options.file, baseVersion, list, nullptr, &verifier); });
     verifier.ApplyPolicy(policy);
     PrintSigners(out, verifier);
     out << "version: " << list.GetVersion() << " (" << list.GetManyVersion().ToText() << ")\n";
@@ -317,21 +325,14 @@ int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) 
 }  // namespace
 
 int RunTrustCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    if (arguments.empty()) {
-        err << kUsageText;
-        return kUsage;
-    }
-    const std::string& command = arguments[0];
-    try {
-        if (command == "certificate") return CheckCertificate(arguments, out);
-        if (command == "signed") return CheckSigned(arguments, out);
-        if (command == "masthead") return CheckMasthead(arguments, out);
-        if (command == "filelist") return CheckFileList(arguments, out);
+    const ToolDescription tool{.name = "vnttrust", .usage = kUsageText, .failureStatus = kUsage};
+    return RunTool(tool, arguments, out, err, [&](const std::vector<std::string>& given) {
+        if (given.empty()) throw UsageError("a command is needed");
+        const std::string& command = given[0];
+        if (command == "certificate") return CheckCertificate(given, out);
+        if (command == "signed") return CheckSigned(given, out);
+        if (command == "masthead") return CheckMasthead(given, out);
+        if (command == "filelist") return CheckFileList(given, out);
         throw UsageError("unknown command " + command);
-    } catch (const UsageError& usage) {
-        return ReportUsageError(err, "vnttrust", usage, kUsageText);
-    } catch (const std::exception&) {
-        err << "vnttrust: " << DescribeCurrentException() << "\n";
-        return kUsage;
-    }
+    });
 }

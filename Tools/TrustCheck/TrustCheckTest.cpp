@@ -83,7 +83,10 @@ TEST_F(TrustCheckTool, SignedFiles) {
         Run({"signed", folder_.Path("note"), "--trust", folder_.Path("trust"), "--crl", folder_.Path("revoked.crl")}),
         1);
     EXPECT_NE(out_.find("a certificate of the chain is revoked"), std::string::npos) << out_;
-    EXPECT_NE(out_.find("SignerCertificateRevoked"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("verdict: refused, no signer is authorized (a certificate of the signer's chain is revoked)"),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ(out_.find("class "), std::string::npos) << "a sentence, not the class name: " << out_;
 
     const TestHierarchy other = TestHierarchy::Make("Other");
     folder_.Write("other.pem", CertificateToPEM(other.root.certificate.Get()));
@@ -100,7 +103,11 @@ TEST_F(TrustCheckTool, MastheadsAndFileLists) {
 
     EXPECT_EQ(Run({"masthead", folder_.Path("masthead.afxm"), "--anchors", folder_.Path("anchors"), "--options", "1"}),
               1);
-    EXPECT_NE(out_.find("SignerChainNotTrusted"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("verdict: refused, no masthead kind authorizes the signer (the signer's certificate chain does "
+                        "not lead to a trusted certificate)"),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ(out_.find("class "), std::string::npos) << "a sentence, not the class name: " << out_;
 
     const std::vector<std::string> list{
         "filelist",  folder_.Path("list"),    "--masthead", folder_.Path("masthead.afxm"),
@@ -133,6 +140,9 @@ TEST_F(TrustCheckTool, CertificatesAndUsage) {
     EXPECT_EQ(Run({"signed", folder_.Path("note"), "--bogus"}), 2);
     EXPECT_EQ(Run({"frobnicate", "x"}), 2);
     EXPECT_EQ(Run({"certificate", folder_.Path("missing.pem")}), 2);
+    EXPECT_EQ(err_.rfind("vnttrust: cannot read the certificates of " + folder_.Path("missing.pem") + ": ", 0), 0u)
+        << err_;
+    EXPECT_EQ(err_.find("class "), std::string::npos) << err_;
     EXPECT_NE(err_.find("ReadX509File failed"), std::string::npos) << err_;
 }
 

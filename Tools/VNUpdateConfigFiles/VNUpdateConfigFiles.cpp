@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 
 namespace {
@@ -81,11 +82,18 @@ bool RewriteSiteRecord(const std::string& folder, const std::string& name, const
     return true;
 }
 
-int RunUpdateConfigFiles(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) return -1;
+const char* const kUpdateConfigFilesUsage =
+    "usage: VNUpdateConfigFiles FOLDER PREFIX\n"
+    "Re-points the site records of FOLDER (first line a version, second line the\n"
+    "version's folder or URL ending in vnsites) at PREFIX.\n";
+
+int UpdateConfigFiles(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) throw UsageError("FOLDER and PREFIX are needed");
     const std::string& folder = arguments[0];
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return -1;
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        throw ToolFailure("the folder " + folder + " does not exist or is not a folder");
+    }
     std::vector<std::string> names;
     for (DirectoryIterator entry(FileLocation(folder), "*"); entry.IsValid(); entry.Next()) {
         const std::string name = entry->GetName();
@@ -99,4 +107,9 @@ int RunUpdateConfigFiles(const std::vector<std::string>& arguments) {
         }
     }
     return 0;
+}
+
+int RunUpdateConfigFiles(const std::vector<std::string>& arguments) {
+    return RunTool({"VNUpdateConfigFiles", kUpdateConfigFilesUsage}, arguments, std::cout, std::cerr,
+                   UpdateConfigFiles);
 }

@@ -15,9 +15,9 @@
 // name and renamed over the file.
 bool RewriteSiteRecord(const std::string& folder, const std::string& name, const std::string& prefix);
 
-// The whole program: arguments without the program name; the exit code (-1
-// for a wrong argument count or a folder that is not a directory, 0
-// otherwise). The files whose names do not begin with "." are rewritten in
-// the order the folder lists them; the first that fails stops the walk and
-// is named on the error stream.
+// The whole program (Sharewell/CommandLine/ToolRun.h): arguments without the
+// program name; the exit code (2 and the usage for a wrong argument count, 1
+// for a folder that is not a directory, 0 otherwise). The files whose names
+// do not begin with "." are rewritten in the order the folder lists them; the
+// first that fails stops the walk and is named on the error stream.
 int RunUpdateConfigFiles(const std::vector<std::string>& arguments);

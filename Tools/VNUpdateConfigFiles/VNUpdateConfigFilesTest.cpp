@@ -71,9 +71,16 @@ TEST_F(UpdateConfigFiles, RecordsThatAreNotSiteRecordsStayUnchanged) {
 }
 
 TEST_F(UpdateConfigFiles, TheProgramWalksTheFolderAndStopsAtTheFirstFailure) {
-    EXPECT_EQ(Run({Folder()}).exitCode, 255);
-    EXPECT_EQ(Run({Folder(), "/p", "extra"}).exitCode, 255);
-    EXPECT_EQ(Run({Folder() + "/missing", "/p"}).exitCode, 255);
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{Folder()}, {Folder(), "/p", "extra"}}) {
+        const ProgramRun run = Run(wrong);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("VNUpdateConfigFiles: FOLDER and PREFIX are needed\nusage: VNUpdateConfigFiles", 0), 0u)
+            << run.err;
+    }
+    const ProgramRun missing = Run({Folder() + "/missing", "/p"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err,
+              "VNUpdateConfigFiles: the folder " + Folder() + "/missing does not exist or is not a folder\n");
 
     Write(Record("a.vng"), "1\n/www/vnsites/a_1/\n");
     Write(Record(".hidden"), "not a record");

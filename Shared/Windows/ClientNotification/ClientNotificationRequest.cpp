@@ -7,6 +7,7 @@
 #include "Sharewell/URL/URLResolution.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
+#include "Windows/GetPost/GetPostResult.h"
 
 std::string MakeClientNotificationURL(const std::string& serverURL, const std::string& type, std::uint32_t argument,
                                       std::uint32_t argument2, std::optional<std::uint32_t> computerID) {
@@ -30,7 +31,7 @@ void SendClientNotificationRequest(const std::string& serverURL, const std::stri
                                            nullptr, 0, &status, direct);
     if (code != 0) {
         throw ClientNotificationError("Client Notification Request failed: unable to initiate GET operation (" +
-                                      std::to_string(code) + ")");
+                                      std::to_string(code) + ": " + GetPostFailureSentence(code) + ")");
     }
     if (status != 200) {
         throw ClientNotificationError("Client Notification Request failed: server returned status code " +

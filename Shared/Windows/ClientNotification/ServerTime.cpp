@@ -5,6 +5,7 @@
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
+#include "Windows/GetPost/GetPostResult.h"
 
 std::string MakeServerTimeURL(const std::string& serverURL) {
     return ResolveURL("/clientregister?RequestType=Version", serverURL);
@@ -18,7 +19,7 @@ ZonedTime GetServerTime(const std::string& serverURL) {
     const int code = HTTPGetDefaultHeaders(target.c_str(), nullptr, "date:", date, sizeof date, &status, direct);
     if (code != 0) {
         throw ClientNotificationError("Client Notification Request failed: unable to initiate GET operation (" +
-                                      std::to_string(code) + ")");
+                                      std::to_string(code) + ": " + GetPostFailureSentence(code) + ")");
     }
     if (status != 200) {
         throw ClientNotificationError("Client Notification Request failed: server returned HTTP status code " +

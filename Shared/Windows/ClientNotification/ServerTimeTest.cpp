@@ -41,9 +41,10 @@ TEST(ServerTime, RefusalsAndAnswersWithoutATime) {
 
     const std::string dead = "http://127.0.0.1:" + std::to_string(test_support::UnusedPort());
     EXPECT_EQ(Failure(dead), "Client Notification Request failed: unable to initiate GET operation (" +
-                                 std::to_string(kGetPostConnect) + ")");
+                                 std::to_string(kGetPostConnect) + ": the connection to the server failed)");
     EXPECT_EQ(Failure("http://:52311"), "Client Notification Request failed: unable to initiate GET operation (" +
-                                            std::to_string(kGetPostBadServerName) + ")");
+                                            std::to_string(kGetPostBadServerName) +
+                                            ": the URL names no server, or its name does not resolve)");
 
     server.Script({Reply("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n")});
     EXPECT_THROW(GetServerTime(server.URL("/")), InvalidTime) << "no Date header";

@@ -1,5 +1,23 @@
 #include "Windows/GetPost/GetPostResult.h"
 
+const char* GetPostFailureSentence(int code) {
+    switch (code) {
+        case kGetPostSocketStart: return "the socket library did not start";
+        case kGetPostProtocol: return "the URL does not begin with \"http://\"";
+        case kGetPostMemory: return "there was no memory for the request";
+        case kGetPostFileNotFound: return "the file to send does not exist";
+        case kGetPostFileOpen: return "a file of the request could not be opened or written";
+        case kGetPostBadServerName: return "the URL names no server, or its name does not resolve";
+        case kGetPostSocketCreate: return "no socket could be made";
+        case kGetPostConnect: return "the connection to the server failed";
+        case kGetPostSend: return "sending to the server failed";
+        case kGetPostReceive: return "receiving from the server failed";
+        case kGetPostBadURL: return "the URL is empty or too long";
+        case kGetPostStopped: return "the request was stopped";
+        default: return "the request failed";
+    }
+}
+
 const char* GetPostErrorText(int code) {
     switch (code) {
         case kGetPostSocketStart: return "Error starting socket during POST operation.";

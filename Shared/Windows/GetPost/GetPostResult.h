@@ -25,6 +25,10 @@ inline constexpr int kGetPostExitCode = -25;     // the worker's state could not
 inline constexpr int kGetPostStopped = -100;     // stopped, or a challenge could not be answered
 inline constexpr int kGetPostThreadErrnoBase = 1000000;
 
+// What a failure code means, as a sentence a person reads ("the connection to
+// the server failed"); "the request failed" for codes without one.
+const char* GetPostFailureSentence(int code);
+
 // The message with which callers report a failed POST:
 // "Unkown error encountered during POST operation." for codes without a text of their own.
 const char* GetPostErrorText(int code);

@@ -4,6 +4,7 @@
 #include "Database/Interface/DatabaseOptions.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "WebReports/Db/Schema/ReportingSchema.h"
 
 namespace {
@@ -17,7 +18,7 @@ const std::string kUsage = std::string("usage: vntreportingdbsetup ") + Database
 
 CommandLineGrammar Grammar() {
     CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--create-database", "--help"},
+                               .flags = {"--create-database"},
                                .operands = CommandLineGrammar::Operands::Refused};
     grammar.values.push_back("--admin-database");
     return grammar;
@@ -26,13 +27,9 @@ CommandLineGrammar Grammar() {
 }  // namespace
 
 int RunReportingSetup(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    try {
-        const CommandLine line(arguments, Grammar());
+    return RunTool({"vntreportingdbsetup", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        const CommandLine line(given, Grammar());
         const DatabaseOptions options(line);
-        if (line.Has("--help")) {
-            out << kUsage;
-            return 0;
-        }
         const bool createDatabase = line.Has("--create-database");
         if (createDatabase && !line.Has("--database")) throw UsageError("--create-database needs --database");
         const std::string database = options.Database();
@@ -49,10 +46,5 @@ int RunReportingSetup(const std::vector<std::string>& arguments, std::ostream& o
             case ReportingSchemaOutcome::Refused: err << result.refusalMessage << '\n'; return 3;
         }
         return 1;
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "vntreportingdbsetup", error, kUsage);
-    } catch (const std::exception& error) {
-        err << "vntreportingdbsetup: " << error.what() << '\n';
-        return 1;
-    }
+    });
 }
