@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Runs every program a person runs, as a new user would, and checks how it
+answers its command line:
+
+- "PROGRAM --help" exits 0, prints a usage line and starts nothing (the
+  installation root it is given stays empty: a service reads no settings,
+  writes no log and does not start);
+- "PROGRAM <bad argument>" exits non-zero and prints a usage line;
+- neither output shows an internal class name ("class NotANumeral").
+
+The programs are the vnt_executable targets of the source tree, less the
+helpers that only tests and benchmarks start (TEST_HELPERS); each is looked
+for in the build tree beside its CMakeLists.txt.
+
+Usage: ProgramsAnswerTheirCommandLine.py --build BUILD_DIR --source SOURCE_DIR"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGUMENTS = None
+
+# Started by tests and benchmarks only, never by a person.
+TEST_HELPERS = {
+    "windows_service_probe",
+    "windows_system_test_child",
+    "registration_list_crash_writer",
+    "rootserver_results_testserver",
+    "vnttestmasthead",
+    "vntpostload",
+}
+
+# The bad argument of each program whose command line takes any word as an
+# operand (an expression, SQL, a server URL): one that its grammar refuses.
+BAD_ARGUMENTS = {
+    "relevance": ["--type"],  # a value option without its value
+}
+DEFAULT_BAD_ARGUMENTS = ["--no-such-option"]
+
+USAGE_LINE = re.compile(r"^\s*usage:", re.IGNORECASE | re.MULTILINE)
+CLASS_NAME = re.compile(r"\bclass [A-Z]\w*")
+TIME_LIMIT_SECONDS = 120
+
+
+def programs(source, build):
+    """(name, path) of every program a person runs, sorted by name."""
+    found = {}
+    for folder, _, files in os.walk(source):
+        if os.path.relpath(folder, source).split(os.sep)[0] in ("build", ".git", ".run"):
+            continue
+        if "CMakeLists.txt" not in files:
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as listing:
+            for name in re.findall(r"^\s*vnt_executable\(\s*([\w.-]+)", listing.read(), re.MULTILINE):
+                if name not in TEST_HELPERS:
+                    found[name] = os.path.join(build, os.path.relpath(folder, source), name)
+    return sorted(found.items())
+
+
+def run(path, arguments):
+    """(exit status, output, what the run left in its installation root)."""
+    with tempfile.TemporaryDirectory(prefix="vnt-command-line-") as root:
+        environment = dict(os.environ, VNT_INSTALL_ROOT=root, VNT_SYSTEMD_UNIT_DIR=os.path.join(root, "units"))
+        completed = subprocess.run([path] + arguments, stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=TIME_LIMIT_SECONDS, env=environment, cwd=root)
+        output = completed.stdout.decode("utf-8", "replace") + completed.stderr.decode("utf-8", "replace")
+        return completed.returncode, output, sorted(os.listdir(root))
+
+
+def run_all(programs, arguments_of):
+    """{name: run(...)} for every built program, a few at a time."""
+    built = [(name, path) for name, path in programs if os.access(path, os.X_OK)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        futures = {name: pool.submit(run, path, arguments_of(name)) for name, path in built}
+        return {name: future.result() for name, future in futures.items()}
+
+
+class ProgramsAnswerTheirCommandLine(unittest.TestCase):
+    def setUp(self):
+        self.programs = programs(ARGUMENTS.source, ARGUMENTS.build)
+        self.assertGreater(len(self.programs), 10, "the vnt_executable lines were not found")
+
+    def test_every_program_is_built(self):
+        missing = [name for name, path in self.programs if not os.access(path, os.X_OK)]
+        self.assertEqual(missing, [], "programs not built")
+
+    def test_help_is_the_usage_and_starts_nothing(self):
+        for name, (status, output, left) in sorted(run_all(self.programs, lambda name: ["--help"]).items()):
+            with self.subTest(program=name):
+                self.assertEqual(status, 0, output)
+                self.assertRegex(output, USAGE_LINE)
+                self.assertNotRegex(output, CLASS_NAME)
+                self.assertEqual(left, [], "--help left files in the installation root")
+
+    def test_a_bad_argument_is_refused_with_the_usage(self):
+        runs = run_all(self.programs, lambda name: BAD_ARGUMENTS.get(name, DEFAULT_BAD_ARGUMENTS))
+        for name, (status, output, _) in sorted(runs.items()):
+            with self.subTest(program=name):
+                self.assertNotEqual(status, 0, output)
+                self.assertLess(status, 128, "ended by a signal: " + output)
+                self.assertRegex(output, USAGE_LINE)
+                self.assertNotRegex(output, CLASS_NAME)
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
