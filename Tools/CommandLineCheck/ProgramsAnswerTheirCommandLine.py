@@ -33,6 +33,7 @@ TEST_HELPERS = {
     "rootserver_results_testserver",
     "vnttestmasthead",
     "vntpostload",
+    "vnt_schema_template",
 }
 
 # The bad argument of each program whose command line takes any word as an
