@@ -9,10 +9,10 @@
 #include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/Login/LoginGate.h"
 #include "WebReports/Login/PasswordCheckPool.h"
+#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
-#include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
