@@ -338,9 +338,10 @@ TEST_F(ClientRegisterServerTest, ClientNotifierNotifiesTheAgentsOfARunningServer
 
     run = RunProgram({VNT_CLIENTNOTIFIER_PATH, url, "Nonsense"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out,
-              "Unhandled exception: Client Notification Request failed: request server answered with \"\r\nError: "
-              "Ping type unknown.\r\n\"\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ClientNotifier: could not ask the server " + url +
+                           " to notify its agents: Client Notification Request failed: request server answered "
+                           "with \"\r\nError: Ping type unknown.\r\n\"\n");
 }
 
 // Two root servers, each with its own agents, pull each other's

@@ -60,7 +60,8 @@ TEST(RelevanceTool, ReportsAnInstallationWithoutEngine) {
 
 TEST(RelevanceTool, ExplainsItsUsage) {
     const ToolRun run = RunTool({"--type"});
-    EXPECT_EQ(run.err, "usage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n");
+    EXPECT_EQ(run.err,
+              "relevance: --type needs a value\nusage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n");
     EXPECT_EQ(run.status, 2);
 }
 
