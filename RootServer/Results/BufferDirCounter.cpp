@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +29,12 @@ constexpr std::uint32_t kSubfolderEvents =
 
 // The size of a directory entry as a walk counts it: files their size,
 // anything else (or an entry gone meanwhile) 0.
-std::uint64_t EntrySize(const std::string& path) {
+// A regular file's size; nothing when the entry is gone (or moved on) by
+// the time its event is read; 0 for other kinds of entry.
+std::optional<std::uint64_t> EntrySize(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) return 0;
     return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -199,20 +203,21 @@ struct BufferDirCounter::Follower {
                 const std::string name = EventName(*event);
                 if (name.empty()) continue;
                 if (event->mask & IN_MOVED_FROM) {
-                    // A rename keeps its size: no need to look at the file
-                    // again when it arrives.
                     movedCookie = event->cookie;
                     movedSize = Erase(name);
                 } else if (event->mask & IN_DELETE) {
                     Erase(name);
-                } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
-                    Set(name, movedSize);
-                    movedCookie = 0;
                 } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
                     Set(name, 0);  // new and empty: its bytes come with its close
-                } else {
-                    Set(name, EntrySize(path + "/" + name));
+                } else if (const auto size = EntrySize(path + "/" + name)) {
+                    Set(name, *size);
+                } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
+                    // Moved on again already: the size it left with. The file
+                    // itself comes first, since a close read after the file
+                    // had been renamed left the old name without its bytes.
+                    Set(name, movedSize);
                 }
+                if (event->mask & IN_MOVED_TO) movedCookie = 0;
             }
             if (rewalk) {
                 // The directory went or was replaced, or events were lost:
