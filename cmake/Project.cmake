@@ -65,7 +65,7 @@ function(vnt_executable name)
 endfunction()
 
 # vnt_test(NAME SOURCES files... DEPS targets...): one GoogleTest binary
-# whose cases CTest runs one by one. With VNT_TESTS off the target is still
+# whose suites CTest runs one by one, each in a process of its own. With VNT_TESTS off the target is still
 # declared (other lists may name it) but left out of the default build.
 function(vnt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -80,9 +80,20 @@ function(vnt_test name)
   if(NOT VNT_TESTS)
     return()
   endif()
-  # The database tests copy the run's schema template (Database/Schema/SchemaTemplate.h).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VNT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" FIXTURES_REQUIRED vnt_schema_template)
+  # One CTest test per suite (cmake/GTestSuites.cmake), written when the
+  # program is linked and read by CTest through the include file.
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_NAME=${name}
+            -D CTEST_FILE=${suites_file} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+            -D BINARY_DIR=${CMAKE_BINARY_DIR} -P ${VNT_ROOT}/cmake/GTestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE ${include_file}
+    "if(EXISTS \"${suites_file}\")\n  include(\"${suites_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # vnt_benchmark(NAME SOURCES files... DEPS targets...): built, not run by CTest.
