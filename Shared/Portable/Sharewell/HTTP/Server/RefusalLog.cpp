@@ -16,6 +16,7 @@ std::string DottedIPv4Address(std::uint32_t address) {
 void RefusalLog::SetInterval(Clock::duration interval) {
     std::lock_guard<std::mutex> lock(mutex_);
     interval_ = interval;
+    reasons_.clear();  // the reasons' limits start again at the new interval
 }
 
 std::string RefusalLog::LineFor(std::string_view reason, std::uint32_t clientAddress) {
@@ -27,23 +28,17 @@ std::string RefusalLog::LineFor(std::string_view reason, std::uint32_t clientAdd
 }
 
 void RefusalLog::Refused(std::string_view reason, std::uint32_t clientAddress) {
-    const Clock::time_point now = Clock::now();
-    std::uint64_t leftOut = 0;
+    std::optional<std::uint64_t> leftOut;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = reasons_.find(reason);
-        if (found == reasons_.end()) {
-            found = reasons_.emplace(std::string(reason), Reason{}).first;
-        } else if (now - found->second.lastLine < interval_) {
-            ++found->second.leftOut;
-            return;
-        }
-        leftOut = found->second.leftOut;
-        found->second.leftOut = 0;
-        found->second.lastLine = now;
+        if (found == reasons_.end())
+            found = reasons_.emplace(std::string(reason), std::make_unique<LogRateLimit>(interval_)).first;
+        leftOut = found->second->Admit();
     }
+    if (!leftOut) return;
     // The status updater may write a file: not under the lock.
     std::string line = LineFor(reason, clientAddress);
-    if (leftOut > 0) line += " (" + std::to_string(leftOut) + " more refused for this reason since its last line)";
+    if (*leftOut > 0) line += " (" + std::to_string(*leftOut) + " more refused for this reason since its last line)";
     status_.LogMessage(line);
 }

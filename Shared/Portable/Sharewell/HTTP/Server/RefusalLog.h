@@ -11,15 +11,18 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "Sharewell/Log/LogRateLimit.h"
 
 class StatusUpdater;
 
 class RefusalLog {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = LogRateLimit::Clock;
     static constexpr auto kDefaultInterval = std::chrono::seconds(60);
 
     explicit RefusalLog(StatusUpdater& status) : status_(status) {}
@@ -39,15 +42,10 @@ public:
     static std::string LineFor(std::string_view reason, std::uint32_t clientAddress);
 
 private:
-    struct Reason {
-        Clock::time_point lastLine;
-        std::uint64_t leftOut = 0;
-    };
-
     StatusUpdater& status_;
     std::mutex mutex_;
     Clock::duration interval_ = kDefaultInterval;
-    std::map<std::string, Reason, std::less<>> reasons_;
+    std::map<std::string, std::unique_ptr<LogRateLimit>, std::less<>> reasons_;  // one limit per reason
 };
 
 // The dotted form of an IPv4 address held most significant byte first.
