@@ -71,6 +71,18 @@ std::string RandomHex(std::size_t digits) {
 
 }  // namespace
 
+std::vector<std::string> QueryColumn(DatabaseConnection& connection, const std::string& sql) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect(sql);
+    std::vector<std::string> values;
+    while (statement.Fetch()) {
+        std::string text;
+        statement.GetStringData(1, text);
+        values.push_back(text);
+    }
+    return values;
+}
+
 const PrivateDatabaseInstance& EnsurePrivateDatabase() {
     static PrivateDatabaseInstance instance;
     static std::once_flag once;
@@ -191,14 +203,8 @@ void TestDatabaseRole::TerminateSessions() {
 
 bool TestDatabaseRole::ReplaceDatabaseWithCopyOf(const std::string& source, const std::string& sourceOwner) {
     if (place_ != OwnDatabase) throw std::logic_error("only a role's own database can be replaced");
-    {
-        ODBCStatement statement(administrator_->GetODBCHandle());
-        statement.ExecuteDirect("SELECT count(*) FROM pg_database WHERE datname = '" + source + "'");
-        statement.Fetch();
-        std::string count;
-        statement.GetStringData(1, count);
-        if (count == "0") return false;
-    }
+    if (QueryColumn(*administrator_, "SELECT datname FROM pg_database WHERE datname = '" + source + "'").empty())
+        return false;
     roleDatabaseAdministrator_.reset();
     TerminateSessions();
     ExecuteSQLStatement(administrator_->GetODBCHandle(), "DROP DATABASE " + name_ + " WITH (FORCE)");

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/ODBCErrors.h"
@@ -78,6 +79,9 @@ private:
     std::unique_ptr<DatabaseConnection> administrator_;              // in the instance's general database
     std::unique_ptr<DatabaseConnection> roleDatabaseAdministrator_;  // in the role's own database
 };
+
+// Every row's first column as text ("" for NULL).
+std::vector<std::string> QueryColumn(DatabaseConnection& connection, const std::string& sql);
 
 // A test with a fresh role (in its own schema) and one connection as it.
 class DatabaseTest : public ::testing::Test {

@@ -30,18 +30,6 @@ void Execute(DatabaseConnection& connection, const std::string& sql) {
     ExecuteSQLStatement(connection.GetODBCHandle(), sql);
 }
 
-std::vector<std::string> QueryColumn(DatabaseConnection& connection, const std::string& sql) {
-    ODBCStatement statement(connection.GetODBCHandle());
-    statement.ExecuteDirect(sql);
-    std::vector<std::string> values;
-    while (statement.Fetch()) {
-        std::string value;
-        statement.GetStringData(1, value);
-        values.push_back(value);
-    }
-    return values;
-}
-
 // Names carry their time of making: vnt_tpl_<seconds>_<random>.
 bool LeftBehind(const std::string& name, long long now) {
     const std::string digits = name.substr(std::string(kTemplatePrefix).size());

@@ -52,13 +52,5 @@ std::string SchemaDatabaseTest::QueryText(const std::string& sql) {
 }
 
 std::vector<std::string> SchemaDatabaseTest::QueryColumn(const std::string& sql) {
-    ODBCStatement statement(connection_->GetODBCHandle());
-    statement.ExecuteDirect(sql);
-    std::vector<std::string> values;
-    while (statement.Fetch()) {
-        std::string text;
-        statement.GetStringData(1, text);
-        values.push_back(text);
-    }
-    return values;
+    return ::QueryColumn(*connection_, sql);
 }

@@ -28,15 +28,7 @@ std::string ServerDatabase::QueryText(const std::string& sql) {
 }
 
 std::vector<std::string> ServerDatabase::QueryColumn(const std::string& sql) {
-    ODBCStatement statement(Handle());
-    statement.ExecuteDirect(sql);
-    std::vector<std::string> values;
-    while (statement.Fetch()) {
-        std::string text;
-        statement.GetStringData(1, text);
-        values.push_back(text);
-    }
-    return values;
+    return ::QueryColumn(*connection_, sql);
 }
 
 void ServerDatabase::AddActionSite(const std::string& creationTime) {
