@@ -65,8 +65,9 @@ function(vnt_executable name)
 endfunction()
 
 # vnt_test(NAME SOURCES files... DEPS targets...): one GoogleTest binary
-# whose suites CTest runs one by one, each in a process of its own. With VNT_TESTS off the target is still
-# declared (other lists may name it) but left out of the default build.
+# whose suites CTest runs one by one, each in a process of its own. With
+# VNT_TESTS off the target is still declared (other lists may name it) but
+# left out of the default build.
 function(vnt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(VNT_TESTS)
