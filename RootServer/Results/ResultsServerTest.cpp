@@ -331,9 +331,8 @@ TEST_F(RootServerResultsForwardTest, RelayProcessForwardsAndRefusesLocalAgentsWh
 // The real root-server program on both sides: a relay forwards what its
 // agents post to its parent. Runs when the program is built beside the tests.
 TEST_F(RootServerResultsServerTest, RootServerRelayForwardsToItsParentRootServer) {
-    const char* binaries = std::getenv("VNT_TEST_BINARY_DIR");
-    const std::string program = std::string(binaries ? binaries : "") + "/RootServer/Service/VNTRootServer";
-    if (!binaries || !std::filesystem::exists(program)) GTEST_SKIP() << "VNTRootServer is not built";
+    const std::string program = test_support::BuildFolder() + "/RootServer/Service/VNTRootServer";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "VNTRootServer is not built";
 
     const auto setAgentText = [](const char* section, const char* subsection, const char* name,
                                  const std::string& value) {

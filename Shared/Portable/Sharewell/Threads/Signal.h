@@ -104,12 +104,6 @@ public:
         return count;
     }
 
-    void disconnect_all_slots() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& slot : slots_) slot->connected = false;
-        slots_.clear();
-    }
-
 private:
     struct Slot : signal_detail::SlotState {
         explicit Slot(Function f) : function(std::move(f)) {}
