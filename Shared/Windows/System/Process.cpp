@@ -1,6 +1,8 @@
 #include "Windows/System/Process.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -64,8 +66,71 @@ Plan MakePlan(const char* applicationName, const char* commandLine, const Proces
     plan.currentFolder = WithSlashes(options.currentFolder);
     plan.inheritHandles = options.inheritHandles;
     plan.environment = options.environment;
+    plan.descriptors = options.descriptors;
+    plan.nullStandardInput = options.nullStandardInput;
+    plan.newProcessGroup = options.newProcessGroup;
     return plan;
 }
+
+Plan MakeArgumentPlan(const std::string& path, const std::vector<std::string>& arguments,
+                      const ProcessStartOptions& options) {
+    if (path.empty()) {
+        WindowsPlatform::SetLastError(WindowsPlatform::Win32Code::InvalidParameter);
+        ThrowLastWindowsError();
+    }
+    Plan plan = MakePlan(path.c_str(), "", options);
+    plan.arguments = arguments.empty() ? std::vector<std::string>{path} : arguments;
+    return plan;
+}
+
+HandedDescriptors::HandedDescriptors(const Plan& plan) {
+    for (const auto& [source, target] : plan.descriptors) {
+        const int copy = target >= 0 && target < kFirstCopiedDescriptor
+                             ? fcntl(source, F_DUPFD_CLOEXEC, kFirstCopiedDescriptor)
+                             : (errno = EBADF, -1);
+        if (copy < 0) {
+            const int error = errno;
+            CloseCopies();
+            RaiseErrno(error);
+        }
+        copies_.emplace_back(copy, target);
+    }
+}
+
+HandedDescriptors::~HandedDescriptors() { CloseCopies(); }
+
+void HandedDescriptors::CloseCopies() {
+    for (const auto& entry : copies_) close(entry.first);
+    copies_.clear();
+}
+
+bool HandedDescriptors::IsGiven(int number) const {
+    return std::any_of(copies_.begin(), copies_.end(), [number](const auto& entry) { return entry.second == number; });
+}
+
+int HandedDescriptors::HighestGiven() const {
+    int highest = 2;
+    for (const auto& entry : copies_) highest = std::max(highest, entry.second);
+    return highest;
+}
+
+SpawnAttributes::SpawnAttributes(const Plan& plan) {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (plan.newProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes_, 0);
+    }
+    posix_spawnattr_setflags(&attributes_, flags);
+}
+
+SpawnAttributes::~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
 
 std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -161,6 +226,18 @@ std::uint32_t ProcessHolder::GetExitCode() {
     return TryReap() ? exitCode_ : WindowsPlatform::STILL_ACTIVE;
 }
 
+void ProcessHolder::Terminate() {
+    if (!IsOpen()) RaiseInvalidHandle();
+    if (TryReap()) return;
+    // Not yet reaped, so neither the id nor a group of that id can have been
+    // given to another process.
+    if (getpgid(processId_) == processId_) {
+        kill(-processId_, SIGKILL);
+    } else {
+        syscall(SYS_pidfd_send_signal, descriptor_.Get(), SIGKILL, nullptr, 0);
+    }
+}
+
 void ProcessHolder::Close() {
     if (!IsOpen()) return;
     if (ended_) {
@@ -182,23 +259,44 @@ void ProcessHolder::Close() {
     }
 }
 
-ProcessHolder StartProcess(const char* applicationName, const char* commandLine, const ProcessStartOptions& options) {
-    ProcessLaunch::Plan plan = ProcessLaunch::MakePlan(applicationName, commandLine, options);
+namespace {
+
+ProcessHolder Spawn(const ProcessLaunch::Plan& plan) {
     std::vector<char*> argv = ProcessLaunch::PointersTo(plan.arguments);
     std::vector<char*> envp = ProcessLaunch::EnvironmentFor(plan);
+    const ProcessLaunch::HandedDescriptors handed(plan);
+    const ProcessLaunch::SpawnAttributes attributes(plan);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!plan.currentFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, plan.currentFolder.c_str());
-    if (!plan.inheritHandles) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (plan.nullStandardInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    for (const auto& [copy, target] : handed.Get()) posix_spawn_file_actions_adddup2(&actions, copy, target);
+    if (!plan.inheritHandles) {
+        for (int number = 3; number <= handed.HighestGiven(); ++number) {
+            if (!handed.IsGiven(number)) posix_spawn_file_actions_addclose(&actions, number);
+        }
+        posix_spawn_file_actions_addclosefrom_np(&actions, handed.HighestGiven() + 1);
+    }
 
     pid_t child = 0;
     int result = plan.searchPath
-                     ? posix_spawnp(&child, plan.program.c_str(), &actions, nullptr, argv.data(), envp.data())
-                     : posix_spawn(&child, plan.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+                     ? posix_spawnp(&child, plan.program.c_str(), &actions, attributes.Get(), argv.data(), envp.data())
+                     : posix_spawn(&child, plan.program.c_str(), &actions, attributes.Get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) ProcessLaunch::RaiseErrno(result, plan.searchPath ? std::string() : plan.program);
     return ProcessLaunch::Adopt(child);
+}
+
+}  // namespace
+
+ProcessHolder StartProcess(const char* applicationName, const char* commandLine, const ProcessStartOptions& options) {
+    return Spawn(ProcessLaunch::MakePlan(applicationName, commandLine, options));
+}
+
+ProcessHolder StartProcessWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                                        const ProcessStartOptions& options) {
+    return Spawn(ProcessLaunch::MakeArgumentPlan(path, arguments, options));
 }
 
 std::uint32_t GetProcessExitCode(ProcessHolder& process) { return process.GetExitCode(); }

@@ -3,15 +3,18 @@
 //
 // StartProcess splits the command line (CommandLine.h) into the new program's
 // arguments - so its first word, not the application path, becomes argv[0] -
-// and starts the program file named by the application path. Failures raise
-// Windows::Error with the mapped system error (2 for a missing program file,
-// 5 when it may not be run).
+// and starts the program file named by the application path.
+// StartProcessWithArguments takes the argument vector as it is: nothing is
+// split, quoted or read by a shell. Failures raise Windows::Error with the
+// mapped system error (2 for a missing program file, 5 when it may not be
+// run).
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/Base/DescriptorHandle.h"
@@ -52,6 +55,11 @@ public:
     // the holder is closed.
     std::uint32_t GetExitCode();
 
+    // Ends a process that still runs with SIGKILL, and every process of the
+    // group it leads when it was started as a group of its own
+    // (ProcessStartOptions::newProcessGroup). Nothing for one that has ended.
+    void Terminate();
+
     void Close();
 
 private:
@@ -74,6 +82,16 @@ struct ProcessStartOptions {
     const std::vector<std::string>* environment = nullptr;
     // The program's working folder; empty keeps this process's.
     std::string currentFolder;
+    // Descriptors of this process the program gets, each at the number given
+    // (0 to 63): {this process's descriptor, the program's}. They count as
+    // inherited; without inheritHandles every other descriptor above 2 is
+    // closed.
+    std::vector<std::pair<int, int>> descriptors;
+    // Standard input reads /dev/null instead of this process's.
+    bool nullStandardInput = false;
+    // The program leads a process group of its own, so that Terminate also
+    // ends what it starts.
+    bool newProcessGroup = false;
 };
 
 // Starts the program file at applicationName ("\" or "/" separators) with the
@@ -81,6 +99,13 @@ struct ProcessStartOptions {
 // first word names the program, searched along PATH when it holds no separator.
 ProcessHolder StartProcess(const char* applicationName, const char* commandLine,
                            const ProcessStartOptions& options = {});
+
+// Starts the program file at the path ("\\" or "/" separators; not looked up
+// along PATH) with exactly the arguments given, argv[0] first (an empty list
+// gives the path as argv[0]). The program starts with no blocked signals and
+// every signal at its default action.
+ProcessHolder StartProcessWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                                        const ProcessStartOptions& options = {});
 
 // The exit code of a process (see ProcessHolder::GetExitCode).
 std::uint32_t GetProcessExitCode(ProcessHolder& process);

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,4 +252,173 @@ TEST_F(WindowsSystemProcess, StartAsAnotherAccountReportsAMissingProgram) {
     } catch (const Windows::Error& error) {
         EXPECT_EQ(error.GetCode(), 2u);
     }
+}
+
+// ---- Argument vectors, handed descriptors, signals and process groups ----
+
+TEST_F(WindowsSystemProcess, ArgumentVectorArrivesExactlyAsGiven) {
+    // Nothing is split, unquoted or read by a shell.
+    const std::vector<std::string> arguments = {
+        "given-name", "two words",  "",     "say \"hi\"",    "semi;colon | pipe & bg",
+        "new\nline",  "$(touch x)", "`id`", "back\\slash\\", "'single'"};
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=9"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    options.currentFolder = folder_;
+    ProcessHolder process = StartProcessWithArguments(child_, arguments, options);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 9u);
+    std::vector<std::string> report = Report();
+    ASSERT_GE(report.size(), arguments.size());
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + arguments.size()), arguments);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/x"));
+}
+
+TEST_F(WindowsSystemProcess, ArgumentVectorStartsRefuseAnEmptyPathAndReportAMissingProgram) {
+    EXPECT_THROW(StartProcessWithArguments("", {"x"}), Windows::Error);
+    try {
+        StartProcessWithArguments(folder_ + "/no-such-program", {});
+        FAIL() << "a missing program was started";
+    } catch (const Windows::Error& error) {
+        EXPECT_EQ(error.GetCode(), 2u);
+    }
+}
+
+TEST_F(WindowsSystemProcess, GivenDescriptorsArriveAtTheirNumbersAndOthersAreClosed) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    int other = ::open("/dev/null", O_RDONLY);  // without close-on-exec, not given
+    ASSERT_GE(other, 3);
+    // The write end goes to 4 and the read end of nothing to 3: a mapping that
+    // would overwrite a source placed in the wrong order.
+    std::vector<std::string> environment =
+        Environment({"CHILD_WRITE_FD=4", "CHILD_CHECK_FD=" + std::to_string(other), "CHILD_REPORT_STDIN=1"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    options.descriptors = {{pipeEnds[1], 4}, {pipeEnds[0], 3}};
+    options.nullStandardInput = true;
+    ProcessHolder process = StartProcessWithArguments(child_, {"child"}, options);
+    close(pipeEnds[1]);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    char buffer[16] = {};
+    EXPECT_EQ(read(pipeEnds[0], buffer, sizeof buffer), 7);
+    EXPECT_STREQ(buffer, "written");
+    close(pipeEnds[0]);
+    close(other);
+    const std::vector<std::string> report = Report();
+    EXPECT_NE(std::find(report.begin(), report.end(), "fd=closed"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), "stdin=eof"), report.end());
+}
+
+TEST_F(WindowsSystemProcess, ProgramStartsWithNoBlockedOrIgnoredSignals) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    sigset_t previous;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &previousAction), 0);
+    std::vector<std::string> environment = Environment({"CHILD_REPORT_SIGNALS=1"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    for (bool asAccount : {false, true}) {
+        ProcessHolder process = asAccount ? StartProcessAsUserWithArguments(UserToken(65534, 65534),
+                                                                            ChildAnyAccountCanRun(), {"child"}, options)
+                                          : StartProcessWithArguments(child_, {"child"}, options);
+        EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+        // The C library keeps two real-time signals of its own, so only the
+        // three signals the test changed are looked at.
+        const std::vector<std::string> report = Report();
+        ASSERT_GE(report.size(), 2u);
+        const std::uint64_t blockedMask = std::stoull(report[report.size() - 2].substr(8), nullptr, 16);
+        const std::uint64_t ignoredMask = std::stoull(report.back().substr(8), nullptr, 16);
+        const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+        EXPECT_EQ(blockedMask & (bit(SIGUSR1) | bit(SIGTERM)), 0u) << asAccount << " " << report[report.size() - 2];
+        EXPECT_EQ(ignoredMask & bit(SIGUSR2), 0u) << asAccount << " " << report.back();
+        if (geteuid() != 0) break;  // acting for another account needs root
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGUSR2, &previousAction, nullptr);
+}
+
+namespace {
+
+// Whether the process of that id has ended (gone, or a zombie nobody reaped).
+bool HasEnded(pid_t id) {
+    std::ifstream status("/proc/" + std::to_string(id) + "/stat");
+    std::string pidText, name, state;
+    if (!(status >> pidText >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+}  // namespace
+
+TEST_F(WindowsSystemProcess, TerminateEndsTheProgramAndTheGroupItLeads) {
+    const std::string pidFile = folder_ + "/background.pid";
+    ProcessStartOptions options;
+    options.newProcessGroup = true;
+    ProcessHolder process =
+        StartProcessWithArguments("/bin/sh", {"sh", "-c", "sleep 600 & echo $! > \"$0\"; wait", pidFile}, options);
+    ASSERT_TRUE(EventuallyTrue([&] {
+        std::ifstream in(pidFile);
+        pid_t id = 0;
+        return static_cast<bool>(in >> id) && id > 0;
+    }));
+    pid_t background = 0;
+    std::ifstream(pidFile) >> background;
+    EXPECT_EQ(WaitForObject(process, 0), WAIT_TIMEOUT);
+    process.Terminate();
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 128u + SIGKILL);
+    EXPECT_TRUE(EventuallyTrue([background] { return HasEnded(background); }));
+    process.Terminate();  // an ended process: nothing happens
+}
+
+TEST_F(WindowsSystemProcess, AccountsAreFoundByName) {
+    const UserToken nobody = UserTokenForAccount("nobody");
+    EXPECT_EQ(nobody.GetUserId(), 65534u);
+    EXPECT_FALSE(GetAccountHomeFolder(UserTokenForAccount("root")).empty());
+    for (const char* missing : {"no-such-account-here", ""}) {
+        try {
+            UserTokenForAccount(missing);
+            FAIL() << missing;
+        } catch (const Windows::Error& error) {
+            EXPECT_EQ(error.GetCode(), 1332u);
+        }
+    }
+}
+
+TEST_F(WindowsSystemProcess, ArgumentVectorStartAsAnotherAccount) {
+    std::vector<std::string> environment = Environment({"CHILD_EXIT=2"});
+    ProcessStartOptions options;
+    options.environment = &environment;
+    const UserToken nobody = UserTokenForAccount("nobody");
+    if (geteuid() != 0) {
+        try {
+            StartProcessAsUserWithArguments(nobody, child_, {"child"}, options);
+            FAIL() << "started a program as another account without the right to";
+        } catch (const Windows::Error& error) {
+            EXPECT_EQ(error.GetCode(), 5u);
+        }
+        return;
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    environment.push_back("CHILD_WRITE_FD=3");
+    options.descriptors = {{pipeEnds[1], 3}};
+    ProcessHolder process =
+        StartProcessAsUserWithArguments(nobody, ChildAnyAccountCanRun(), {"child", "an arg; $(x)"}, options);
+    close(pipeEnds[1]);
+    EXPECT_EQ(WaitForObject(process, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetProcessExitCode(process), 2u);
+    char buffer[16] = {};
+    EXPECT_EQ(read(pipeEnds[0], buffer, sizeof buffer), 7);
+    close(pipeEnds[0]);
+    const std::vector<std::string> report = Report();
+    ASSERT_GE(report.size(), 4u);
+    EXPECT_EQ(report[1], "an arg; $(x)");
+    EXPECT_EQ(report[3], "uid=65534");
 }

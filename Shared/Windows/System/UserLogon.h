@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Windows/System/Process.h"
 
@@ -34,7 +36,18 @@ private:
 UserToken LogOnUser(const char* userName, const char* domain, const char* password, std::uint32_t logonType,
                     std::uint32_t provider);
 
+// The token of a system account named in the user database (no password is
+// asked: only a process that may act for the account can use it).
+// Windows::Error 1332 for a name the user database does not know.
+UserToken UserTokenForAccount(const char* accountName);
+// The account's home folder from the user database ("" when unknown).
+std::string GetAccountHomeFolder(const UserToken& token);
+
 // StartProcess under the token's account (its user, group and supplementary
 // groups). Windows::Error 5 when this process may not act for the account.
 ProcessHolder StartProcessAsUser(const UserToken& token, const char* applicationName, const char* commandLine,
                                  const ProcessStartOptions& options = {});
+// StartProcessWithArguments under the token's account, in the same way.
+ProcessHolder StartProcessAsUserWithArguments(const UserToken& token, const std::string& path,
+                                              const std::vector<std::string>& arguments,
+                                              const ProcessStartOptions& options = {});

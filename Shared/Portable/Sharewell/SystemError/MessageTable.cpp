@@ -84,6 +84,7 @@ constexpr MessageRow kMessages[] = {
     {1142, "An attempt was made to create more links on a file than the file system supports."},
     {1295, "The requested file operation failed because the storage quota was exceeded."},
     {1326, "The user name or password is incorrect."},
+    {1332, "No mapping between account names and security IDs was done."},
     {1460, "This operation returned because the timeout period expired."},
     {1630, "Data of this type is not supported."},
     {1921, "The name of the file cannot be resolved by the system."},

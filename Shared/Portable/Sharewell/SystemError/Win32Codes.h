@@ -66,6 +66,7 @@ inline constexpr std::uint32_t IoDevice = 1117;
 inline constexpr std::uint32_t TooManyLinks = 1142;
 inline constexpr std::uint32_t DiskQuotaExceeded = 1295;
 inline constexpr std::uint32_t LogonFailure = 1326;
+inline constexpr std::uint32_t NoneMapped = 1332;
 inline constexpr std::uint32_t Timeout = 1460;
 inline constexpr std::uint32_t UnsupportedType = 1630;
 inline constexpr std::uint32_t CannotResolveFileName = 1921;
