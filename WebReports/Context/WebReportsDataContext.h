@@ -106,6 +106,10 @@ public:
     }
     const std::string& GetUserName() const { return userName_; }
     const std::string& GetSessionKey() const { return sessionKey_; }
+    // The anti-forgery token a posted request carried ("" for any other
+    // request); the router keeps it here (WebReports/Login/FormTokens.h).
+    void SetPostedFormToken(std::string token) { postedFormToken_ = std::move(token); }
+    const std::string& GetPostedFormToken() const { return postedFormToken_; }
 
     // The first filter decides what the user may see; the second is the
     // report filter that the filter box shows.
@@ -374,6 +378,7 @@ private:
     WebReportsODBCDatabase* reportingDatabase_;
     std::string userName_;
     std::string sessionKey_;
+    std::string postedFormToken_;
     WebReportsFilter restrictionFilter_;
     WebReportsFilter reportFilter_;
     VisibleComputerSets visibleComputers_;

@@ -13,6 +13,7 @@
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
+#include "WebReports/Login/FormTokens.h"
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/Cookies.h"
@@ -40,6 +41,7 @@ protected:
         LoginRequest request;
         request.clientAddress = address;
         request.posted = posted;
+        TakePostedFormToken(parameters_, posted, context_);  // as the router does
         return LoginGate(writer, parameters_, cookies_, context_, user, request);
     }
     std::string ResponseCookie(const char* name) {
@@ -190,10 +192,13 @@ TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
 
     // The first-user page hands out the token in the form and in a cookie.
     EXPECT_FALSE(Gate("", "", user, false, local));
-    const std::string token = ResponseCookie(kFirstUserFormCookie);
-    ASSERT_EQ(token.size(), 64u);
-    EXPECT_NE(client_.Output().find("name=\"FirstUserFormToken\" value=\"" + token + "\""), std::string::npos);
-    const std::string cookie = std::string(kFirstUserFormCookie) + "=" + token;
+    const std::string secret = ResponseCookie(kFirstUserFormCookie);
+    ASSERT_EQ(secret.size(), 64u);
+    const std::string token = MakeFormToken(secret);
+    EXPECT_NE(client_.Output().find("name=\"FormToken\" value=\"" + token + "\""), std::string::npos);
+    const std::string body = client_.Output().substr(client_.Output().find("\r\n\r\n"));
+    EXPECT_EQ(body.find(secret), std::string::npos);  // only the cookie carries the secret
+    const std::string cookie = std::string(kFirstUserFormCookie) + "=" + secret;
     const std::string form = "NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1";
     struct Case {
         std::string query;
@@ -202,14 +207,13 @@ TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
         const char* refusal;
     };
     const Case refused[] = {
-        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + token, cookie, false, "only by the posted form"},
+        {form + "&SetupCode=" + code + "&FormToken=" + token, cookie, false, "only by the posted form"},
         {form + "&SetupCode=" + code, cookie, true, "The form has expired."},
-        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + token, "", true, "The form has expired."},
-        {form + "&SetupCode=" + code + "&FirstUserFormToken=" + std::string(64, 'a'), cookie, true,
-         "The form has expired."},
-        {form + "&FirstUserFormToken=" + token, cookie, true, "The set-up code is not correct."},
-        {form + "&SetupCode=0000-0000-0000-0000&FirstUserFormToken=" + token, cookie, true,
-         "The set-up code is not correct."},
+        {form + "&SetupCode=" + code + "&FormToken=" + token, "", true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FormToken=" + std::string(64, 'a'), cookie, true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FormToken=" + secret, cookie, true, "The form has expired."},
+        {form + "&FormToken=" + token, cookie, true, "The set-up code is not correct."},
+        {form + "&SetupCode=0000-0000-0000-0000&FormToken=" + token, cookie, true, "The set-up code is not correct."},
     };
     for (const Case& attempt : refused) {
         EXPECT_FALSE(Gate(attempt.query, attempt.cookie, user, attempt.posted, local)) << attempt.query;
@@ -220,7 +224,7 @@ TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
     std::string typed = code;
     std::erase(typed, '-');
     for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(Gate(form + "&SetupCode=" + typed + "&FirstUserFormToken=" + token, cookie, user, true, local));
+    EXPECT_FALSE(Gate(form + "&SetupCode=" + typed + "&FormToken=" + token, cookie, user, true, local));
     EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "1");
     EXPECT_EQ(ResponseCookie(kLoginUserCookie), "root");
     // The code was for one administrator only.

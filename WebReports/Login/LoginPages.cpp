@@ -7,6 +7,7 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
+#include "WebReports/Login/FormTokens.h"
 #include "WebReports/Login/LoginGate.h"
 #include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Login/PasswordHashes.h"
@@ -81,7 +82,8 @@ void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar
 
 namespace {
 
-bool IsFormToken(std::string_view text) {
+// The secret of the first-user form's cookie: 64 hexadecimal digits.
+bool IsFormSecret(std::string_view text) {
     if (text.size() != 64) return false;
     for (const char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -89,19 +91,12 @@ bool IsFormToken(std::string_view text) {
     return true;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
 // Why the posted first-user form is not taken, or "" when it is.
-std::string CheckFirstUserForm(const URLParameters& parameters, const CookieJar& cookies, const LoginRequest& request) {
+std::string CheckFirstUserForm(const URLParameters& parameters, const CookieJar& cookies,
+                               const WebReportsDataContext& context, const LoginRequest& request) {
     if (!request.posted) return LocalizeText("The first administrator is created only by the posted form.");
-    const std::string cookieToken = cookies.GetCookie(kFirstUserFormCookie).GetValue();
-    const std::string formToken = parameters.GetValueOrEmpty(kFirstUserFormToken);
-    if (!IsFormToken(cookieToken) || !SameText(cookieToken, formToken))
+    const std::string secret = cookies.GetCookie(kFirstUserFormCookie).GetValue();
+    if (!IsFormSecret(secret) || !MatchesFormToken(secret, context.GetPostedFormToken()))
         return LocalizeText("The form has expired. Please enter the details again.");
     if (!MatchesFirstUserSetupCode(parameters.GetValueOrEmpty("SetupCode")))
         return LocalizeText(
@@ -111,7 +106,7 @@ std::string CheckFirstUserForm(const URLParameters& parameters, const CookieJar&
 
 std::string CreateFirstAdministrator(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies,
                                      WebReportsDataContext& context, const LoginRequest& request) {
-    std::string error = CheckFirstUserForm(parameters, cookies, request);
+    std::string error = CheckFirstUserForm(parameters, cookies, context, request);
     if (!error.empty()) return error;
     const std::string name = parameters.GetValue("NewUserUsername");
     const std::string password = parameters.GetValue("NewUserPassword");
@@ -152,10 +147,10 @@ void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, Cooki
     } else if (hasName || hasPassword) {
         error = LocalizeText("Insufficient information to create new user (need username and password).");
     }
-    // The form's token: the one the browser holds already, else a new one.
-    std::string token = cookies.GetCookie(kFirstUserFormCookie).GetValue();
-    if (!IsFormToken(token)) token = NewSessionToken();
-    if (local) cookies.AddCookie(Cookie(kFirstUserFormCookie, token));
+    // The form's secret: the one the browser holds already, else a new one.
+    std::string secret = cookies.GetCookie(kFirstUserFormCookie).GetValue();
+    if (!IsFormSecret(secret)) secret = NewSessionToken();
+    if (local) cookies.AddCookie(Cookie(kFirstUserFormCookie, secret));
     writer.WriteResponseHead(cookies, "text/html");
     JavaScriptIncludeList scripts;
     scripts.AddSetFocusFunction();
@@ -178,7 +173,7 @@ void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, Cooki
         WriteLabelledInput(writer, LocalizeText("Password:"), "NewUserPassword", true, "");
         WriteLabelledInput(writer, LocalizeText("Re-type Password:"), "NewUserPassword2", true, "");
         writer.EndTable();
-        writer.WriteHiddenInput(kFirstUserFormToken, token);
+        writer.WriteHiddenInput(kFormTokenParameter, MakeFormToken(secret));
         writer.WriteHiddenInput("NewUserIsAdmin", "1");
         writer.WriteHiddenInput("FirstTime", "1");
         writer.WriteHiddenInput("newUserFormSubmit", "1");

@@ -14,11 +14,11 @@ class WebReportsHTML;
 struct LoginRequest;
 struct PageContext;
 
-// The cookie and hidden input that carry the first-user form's anti-forgery
-// token: a form posted from another site has neither the cookie (SameSite)
-// nor the token (another site cannot read the page).
+// The cookie that carries the first-user form's secret, of which the form's
+// anti-forgery token ("FormToken", FormTokens.h) is made: a form posted from
+// another site has neither the cookie (SameSite) nor the token (another site
+// cannot read the page).
 inline constexpr const char* kFirstUserFormCookie = "VNTReportsFirstUserForm";
-inline constexpr const char* kFirstUserFormToken = "FirstUserFormToken";
 
 // The login form (the message in red above it when not empty), or the
 // first-user page when no user exists.

@@ -11,6 +11,7 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
 #include "WebReports/Login/LoginGate.h"
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
@@ -35,10 +36,12 @@ void LogParameters(const URLParameters& parameters) {
     if (!IsDebugLogEnabled()) return;
     LogDebugLine("--- printing parameters:");
     for (const auto& [name, parameter] : parameters.GetAll()) {
-        // Names holding Password (any case) or SavedReportCode are left out.
+        // Names holding Password (any case), SavedReportCode or FormToken are left out.
         std::string lower = name;
         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (lower.find("password") != std::string::npos || lower.find("savedreportcode") != std::string::npos) continue;
+        if (lower.find("password") != std::string::npos || lower.find("savedreportcode") != std::string::npos ||
+            lower.find("formtoken") != std::string::npos)
+            continue;
         for (const std::string& value : parameter.GetValues()) LogDebugLine(name + "=" + value);
     }
     LogDebugLine("--- done.");
@@ -215,6 +218,8 @@ void LoginAndDispatch(WebReportsHTML& writer, WebReportsDataContext& context, st
                       std::string_view host) {
     URLParameters parameters;
     ParseRequestParameters(context, formData, parameters, contentType, host);
+    // The anti-forgery token is kept apart, so that no page repeats it.
+    TakePostedFormToken(parameters, request.posted, context);
     if (!LoginGate(writer, parameters, cookies, context, user, request)) return;
     LogDebugLine("Login verified...");
     context.GetReportingDatabase().GetUserInfo(user);

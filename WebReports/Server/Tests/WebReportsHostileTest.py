@@ -138,9 +138,9 @@ class WebReportsHostileTest(unittest.TestCase):
         self.assertIsNotNone(token)
         attempts = [
             dict(fields, SetupCode=code),                               # no token
-            dict(fields, FirstUserFormToken=token),                     # no code
-            dict(fields, FirstUserFormToken=token, SetupCode="0000-0000-0000-0000"),
-            dict(fields, FirstUserFormToken="0" * 64, SetupCode=code),  # a token of its own
+            dict(fields, FormToken=token),                              # no code
+            dict(fields, FormToken=token, SetupCode="0000-0000-0000-0000"),
+            dict(fields, FormToken="0" * 64, SetupCode=code),           # a token of its own
         ]
         for attempt in attempts:
             with self.subTest(attempt=sorted(attempt)):
@@ -150,7 +150,7 @@ class WebReportsHostileTest(unittest.TestCase):
                 self.assertEqual(self.users(), "0")
         # The token without its cookie, as a form on another site would post it.
         stranger = Client(self.deployment.url)
-        stranger.post(dict(fields, FirstUserFormToken=token, SetupCode=code))
+        stranger.post(dict(fields, FormToken=token, SetupCode=code))
         self.assertEqual(self.users(), "0")
         # The form with both creates the administrator, once.
         status, _, page = client.create_first_administrator(code)

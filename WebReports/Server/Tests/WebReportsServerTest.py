@@ -87,7 +87,7 @@ class Client:
     def first_user_form_token(self):
         """Opens the first-user page; the anti-forgery token of its form."""
         _, _, page = self.get("")
-        found = re.search(r'name="FirstUserFormToken" value="([0-9a-f]{64})"', page)
+        found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
         return found.group(1) if found else None
 
     def create_first_administrator(self, setup_code, name="admin", password=PASSWORD):
@@ -95,7 +95,7 @@ class Client:
         code (printed on its console and in its status log at start)."""
         token = self.first_user_form_token()
         return self.post({"NewUserUsername": name, "NewUserPassword": password, "NewUserPassword2": password,
-                          "SetupCode": setup_code or "", "FirstUserFormToken": token or ""})
+                          "SetupCode": setup_code or "", "FormToken": token or ""})
 
 
 class WebReportsServerTest(unittest.TestCase):

@@ -54,9 +54,9 @@ def log_in_first_administrator(url, setup_code):
     cookies = http.cookiejar.CookieJar()
     opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(cookies))
     with opener.open(url + "webreports", timeout=60) as response:
-        token = re.search(r'name="FirstUserFormToken" value="([0-9a-f]{64})"', response.read().decode("latin-1"))
+        token = re.search(r'name="FormToken" value="([0-9a-f]{64})"', response.read().decode("latin-1"))
     fields = {"NewUserUsername": "admin", "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
-              "SetupCode": setup_code or "", "FirstUserFormToken": token.group(1) if token else ""}
+              "SetupCode": setup_code or "", "FormToken": token.group(1) if token else ""}
     with opener.open(url + "webreports", urllib.parse.urlencode(fields).encode(), timeout=60) as response:
         response.read()
     header = "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in cookies
