@@ -89,6 +89,11 @@ bool ApplyReportsValue(WebReportsConfiguration::Settings& s, std::string_view na
         s.soapRequestLimit = limit == 0 ? kDefaultSOAPRequestLimit : limit;
         return true;
     }
+    if (name == "ProcessTimeLimit") {
+        // Text that is no number keeps the default rather than lifting the limit.
+        s.processTimeLimit = ParseUInt32NumeralWithDefault(ConstData(text), kDefaultProcessTimeLimit);
+        return true;
+    }
     if (name == "ScheduleActivityFileSize") {
         s.scheduleActivityFileSize = ReadInteger(text);
         return true;
@@ -133,6 +138,12 @@ bool ApplyDatabaseValue(WebReportsConfiguration::Settings& s, std::string_view n
         return false;
     }
     return true;
+}
+
+FileLocation WebReportsConfiguration::GetPDFExe() const {
+    const std::string exe = Read(&Settings::pdfExe);
+    if (!exe.empty() && (exe.front() == '/' || exe.front() == '\\')) return FileLocation(exe);
+    return FileLocation::FileLocationJoin(GetExePath(), exe.c_str());
 }
 
 WebReportsConfiguration& WebReportsConfiguration::Instance() {

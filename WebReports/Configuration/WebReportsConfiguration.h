@@ -21,7 +21,8 @@
 // fails changes nothing. Every getter returns a copy taken under the lock, so
 // a reader never sees a text being replaced.
 //
-// SOAPRequestLimit (reports key, bytes) bounds the SOAP envelopes read.
+// SOAPRequestLimit (reports key, bytes) bounds the SOAP envelopes read;
+// ProcessTimeLimit (reports key, seconds) the wait for an outside program.
 //
 // The reporting database lives on PostgreSQL: besides LocalDBDSN, Username and
 // Password the database key may name the database (LocalDBDatabase) that the
@@ -48,6 +49,7 @@ inline constexpr const char* kWebReportsDatabaseKeyPath = "SOFTWARE\\Vantrel\\Ve
 inline constexpr const char* kWebReportsInstallerKeyPath = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\Installer";
 
 inline constexpr std::uint32_t kDefaultSOAPRequestLimit = 64 * 1024;
+inline constexpr std::uint32_t kDefaultProcessTimeLimit = 600;
 
 class WebReportsConfiguration {
 public:
@@ -76,7 +78,8 @@ public:
         std::string translationFile;  // XLateFile
         std::int64_t patchelResultBeginDate = 0;
         bool pdfEnable = false;
-        std::string pdfExe = "VNTMakePDF.exe";
+        // The PDF maker; a relative path is taken inside ExePath.
+        std::string pdfExe = "VNTMakePDF";
         bool pdfUseUnprivileged = false;
         std::string pdfDefaultHeader;
         std::string pdfDefaultFooter;
@@ -84,6 +87,10 @@ public:
         // The largest SOAP request body read, in bytes (SOAPRequestLimit;
         // absent, 0 or not a number: the default).
         std::uint32_t soapRequestLimit = kDefaultSOAPRequestLimit;
+        // The longest wait for an outside program (the e-mail program, the
+        // PDF maker, an activity's own program) in seconds; 0 waits without
+        // limit (ProcessTimeLimit).
+        std::uint32_t processTimeLimit = kDefaultProcessTimeLimit;
         // paths and preferences keys
         std::string sitesWeb;
         std::string wsdl;
@@ -161,7 +168,9 @@ public:
     FileLocation GetArchivePath() const { return FileLocation(Read(&Settings::archivePath)); }
     FileLocation GetExePath() const { return FileLocation(Read(&Settings::exePath)); }
     FileLocation GetEmailExe() const { return FileLocation(Read(&Settings::emailExe)); }
-    FileLocation GetPDFExe() const { return FileLocation(Read(&Settings::pdfExe)); }
+    // PDFExe, inside ExePath when it is a relative path.
+    FileLocation GetPDFExe() const;
+    std::uint32_t GetProcessTimeLimit() const { return Read(&Settings::processTimeLimit); }
     FileLocation GetDataDirectory() const { return FileLocation(Read(&Settings::dataDirectory)); }
     FileLocation GetPrivateDataDirectory() const { return FileLocation(Read(&Settings::privateDataDirectory)); }
     std::string GetAggregateIngestKeyPath() const { return kWebReportsDatabaseKeyPath; }
