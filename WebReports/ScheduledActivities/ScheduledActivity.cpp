@@ -3,7 +3,21 @@
 #include <algorithm>
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Files/RelativeLocation.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Text/DateTimeTexts.h"
+
+std::string FormatActivityActions(const ScheduledActivity& activity) { return activity.GetOptionsText(); }
+
+std::vector<std::int32_t> ParseActivityIDList(std::string_view text) {
+    std::vector<std::int32_t> numbers;
+    std::size_t start = 0;
+    for (std::size_t dash = text.find('-'); dash != std::string_view::npos; dash = text.find('-', start)) {
+        numbers.push_back(ParseLeadingInteger(ConstData(text.substr(start, dash - start))));
+        start = dash + 1;
+    }
+    return numbers;
+}
 
 ScheduledActivity::ScheduledActivity(std::string creator, std::int32_t type, std::string typeParameters,
                                      std::int32_t startTime, std::int32_t endTime, bool disabled)
@@ -40,6 +54,20 @@ bool ScheduledActivity::GetBoolOption(std::string_view key) const {
 
 std::int32_t ScheduledActivity::GetIntOption(std::string_view key) const {
     return ParseLeadingInteger(ConstData(GetOption(key)));
+}
+
+bool ScheduledActivity::SetOptionIfDifferent(const std::string& key, const std::string& value) {
+    if (GetOption(key) == value) return false;
+    SetOption(key, value);
+    return true;
+}
+
+FileLocation ScheduledActivity::GetArchiveFolderLocation(const FileLocation& archiveRoot) const {
+    return ResolveRelativeLocation(archiveRoot, GetArchiveFolder().c_str());
+}
+
+FileLocation ScheduledActivity::GetArchiveFolderLocation() const {
+    return GetArchiveFolderLocation(WebReportsConfiguration::Instance().GetArchivePath());
 }
 
 std::int32_t ScheduledActivity::GetRunWhenRelevance() const {

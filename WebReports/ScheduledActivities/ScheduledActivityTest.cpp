@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
@@ -51,6 +54,52 @@ TEST(ScheduledActivity, Texts) {
     EXPECT_EQ(activity.GetOptionsText(), "Email / Archive / Custom");
     EXPECT_EQ(activity.GetOutputBits(), 7);
     EXPECT_STREQ(ScheduledActivity("a", 9, "", 0, 0, false).GetTypeName(), "");
+}
+
+TEST(ScheduledActivity, IDLists) {
+    struct Row {
+        const char* text;
+        std::vector<std::int32_t> numbers;
+    };
+    const Row rows[] = {
+        {"3-17-", {3, 17}}, {"3-17", {3}}, {"12", {}}, {"", {}}, {"5x-", {5}}, {"x-7-", {0, 7}}, {"-", {0}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(ParseActivityIDList(row.text), row.numbers) << row.text;
+}
+
+TEST(ScheduledActivity, NamedOptions) {
+    ScheduledActivity activity("ann", ScheduledActivity::kStoredReport, "7", 0, 0, false);
+    EXPECT_FALSE(activity.HasEmailOutput());
+    activity.SetEmailAddress("a@example.com");
+    EXPECT_TRUE(activity.HasEmailOutput());  // the address turns the e-mail output on
+    EXPECT_EQ(activity.GetEmailAddress(), "a@example.com");
+    activity.SetArchiveOutput(true);
+    EXPECT_EQ(FormatActivityActions(activity), "Email / Archive");
+    activity.SetLimitArchiveCount(3);
+    EXPECT_EQ(activity.GetOption("LimitArchiveCount"), "3");
+    activity.SetIncludeTrigger(false);
+    EXPECT_EQ(activity.GetOption("IncludeTrigger"), "0");
+    EXPECT_FALSE(activity.GetIncludeTrigger());
+    EXPECT_TRUE(activity.SetOptionIfDifferent("Format", "CSV"));
+    EXPECT_FALSE(activity.SetOptionIfDifferent("Format", "CSV"));
+    EXPECT_FALSE(activity.SetOptionIfDifferent("Absent", ""));  // absent reads as ""
+    EXPECT_EQ(activity.GetOptions().count("Absent"), 0u);
+    EXPECT_EQ(activity.GetFormat(), "CSV");
+}
+
+TEST(ScheduledActivity, ArchiveFolderNeverClimbsAboveTheRoot) {
+    ScheduledActivity activity("ann", ScheduledActivity::kOverview, "", 0, 0, false);
+    const FileLocation root("/srv/archive");
+    for (const auto& [folder, location] :
+         std::vector<std::pair<const char*, const char*>>{{"Weekly", "/srv/archive\\Weekly"},
+                                                          {"a/./b", "/srv/archive\\a\\b"},
+                                                          {"a/../b", "/srv/archive\\b"},
+                                                          {"../../etc", "/srv/archive\\etc"},
+                                                          {"/etc", "/srv/archive\\etc"},
+                                                          {"", "/srv/archive"}}) {
+        activity.SetArchiveFolder(folder);
+        EXPECT_STREQ(activity.GetArchiveFolderLocation(root).GetText(), location) << folder;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "WebReports/Sessions/SessionCacheFile.h"
 #include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/WebReportsStatusUpdater.h"
+#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
 
@@ -440,7 +441,7 @@ bool SessionGlobalState::RunSchedulingPass(WebReportsODBCDatabase& reportingData
     if (HasNoSessions() || !AreAllDatabasesLoaded()) return false;
     const bool refreshed = TakeRefreshCompleted();
     const Instant due = reportingDatabase.GetScheduledActivityStore().GetNextDueTime();
-    if (!refreshed && !(GetCurrentInstant() > due && due > Instant())) return false;
+    if (!refreshed && !(CurrentReportsInstant() > due && due > Instant())) return false;
     ScheduledActivityRunner runner;
     {
         const std::lock_guard<std::mutex> guard(runnerLock);

@@ -22,12 +22,25 @@ ZonedTime AtLocalOffset(std::int64_t seconds) {
     return ZonedTime::FromInstant(Instant(seconds * 1000000), GetLocalUTCOffset());
 }
 
+std::atomic<const ReportsClock*> installedClock{nullptr};
+
 }  // namespace
 
-std::int64_t CurrentTimeInSeconds() { return GetCurrentInstant().GetMicroseconds() / 1000000; }
+ReportsClock::~ReportsClock() = default;
+
+ScopedReportsClock::ScopedReportsClock(const ReportsClock& clock) : previous_(installedClock.exchange(&clock)) {}
+
+ScopedReportsClock::~ScopedReportsClock() { installedClock = previous_; }
+
+Instant CurrentReportsInstant() {
+    const ReportsClock* clock = installedClock.load();
+    return clock != nullptr ? clock->Now() : GetCurrentInstant();
+}
+
+std::int64_t CurrentTimeInSeconds() { return CurrentReportsInstant().GetMicroseconds() / 1000000; }
 
 std::int64_t CurrentTimeInSecondsViaZonedTime() {
-    return ZonedTimeToSeconds(ZonedTime::FromInstant(GetCurrentInstant(), 0));
+    return ZonedTimeToSeconds(ZonedTime::FromInstant(CurrentReportsInstant(), 0));
 }
 
 TimeInterval SecondsToTimeInterval(std::int32_t seconds) { return TimeInterval::Seconds(seconds); }

@@ -7,12 +7,46 @@
 // unless their name says Local: those take seconds and show them at the
 // server's UTC offset of the moment.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "Sharewell/Time/Instant.h"
 #include "Sharewell/Time/ZonedTime.h"
+
+// The clock the scheduled activities and the times of the pages read: the
+// system clock unless a test installs one (ScopedReportsClock), so that
+// schedules can be stepped through without waiting.
+class ReportsClock {
+public:
+    virtual ~ReportsClock();
+    virtual Instant Now() const = 0;
+};
+// A clock that stands where it is set (tests).
+class ManualReportsClock : public ReportsClock {
+public:
+    explicit ManualReportsClock(std::int64_t seconds) : microseconds_(seconds * 1000000) {}
+    Instant Now() const override { return Instant(microseconds_.load()); }
+    void SetSeconds(std::int64_t seconds) { microseconds_ = seconds * 1000000; }
+    void AdvanceSeconds(std::int64_t seconds) { microseconds_ += seconds * 1000000; }
+
+private:
+    std::atomic<std::int64_t> microseconds_;
+};
+// Installs a clock while it lives (the system clock again afterwards).
+class ScopedReportsClock {
+public:
+    explicit ScopedReportsClock(const ReportsClock& clock);
+    ScopedReportsClock(const ScopedReportsClock&) = delete;
+    ScopedReportsClock& operator=(const ScopedReportsClock&) = delete;
+    ~ScopedReportsClock();
+
+private:
+    const ReportsClock* previous_;
+};
+// The current instant of that clock.
+Instant CurrentReportsInstant();
 
 // The current instant in whole seconds (truncated).
 std::int64_t CurrentTimeInSeconds();

@@ -147,6 +147,26 @@ void ScheduledActivityStore::SaveNextAttempt(std::int32_t number, std::int32_t n
                   nextAttempt);
 }
 
+bool ScheduledActivityStore::TakeAttempt(std::int32_t number, std::int32_t attempt, std::int32_t nextAttempt) {
+    std::lock_guard lock(database_.GetLock());
+    ReportingStatement s(database_,
+                         "update SCHEDULED_ACTIVITY set NextAttempt = ? where ScheduledID = ? and NextAttempt = ?");
+    s.parameters.Integer(nextAttempt);
+    s.parameters.Integer(number);
+    s.parameters.Integer(attempt);
+    s.Execute();
+    return s.statement.GetRowCount() == 1;
+}
+
+std::int32_t ScheduledActivityStore::ReadNextAttempt(std::int32_t number) {
+    std::lock_guard lock(database_.GetLock());
+    ReportingStatement s(database_, "select NextAttempt from SCHEDULED_ACTIVITY where ScheduledID = ?");
+    s.parameters.Integer(number);
+    s.Execute();
+    ODBCColumnReader columns(s.statement);
+    return columns.Fetch() ? columns.Integer() : 0;
+}
+
 void ScheduledActivityStore::SaveDisabled(bool disabled, const std::vector<std::int32_t>& numbers) {
     std::lock_guard lock(database_.GetLock());
     ODBCTransaction transaction(database_.GetHandle());
@@ -195,9 +215,17 @@ bool ScheduledActivityStore::AdvanceIfDue(ScheduledActivity& activity) {
     if (activity.GetNextAttempt() <= 0) return false;
     const std::int64_t now = CurrentTimeInSeconds();
     if (activity.GetNextAttempt() >= now) return false;
-    activity.SetNextAttempt(ComputeNextAttempt(activity, now));
-    SaveNextAttempt(activity.GetID(), activity.GetNextAttempt());
+    const std::int32_t next = ComputeNextAttempt(activity, now);
     changed_ = true;
+    // The attempt is used up in the database before the run, and only when
+    // the row still holds the attempt this store read: a second server on
+    // the same reporting database that took it first, or a restart after the
+    // attempt was recorded, never runs it again.
+    if (!TakeAttempt(activity.GetID(), activity.GetNextAttempt(), next)) {
+        activity.SetNextAttempt(ReadNextAttempt(activity.GetID()));
+        return false;
+    }
+    activity.SetNextAttempt(next);
     return true;
 }
 
@@ -211,7 +239,8 @@ bool ScheduledActivityStore::CheckRelevanceTrigger(WebReportsDataContext& contex
     const std::set<std::string>& last = activity.GetLastAnswers();
     bool changed = answers.size() != last.size();
     for (const std::string& answer : answers) changed = changed || last.count(answer) == 0;
-    const bool singleTrue = returned.size() == 1 && EqualsIgnoringCase(ConstData(returned.front()), ConstData("true"));
+    // Equal answers count once: the set, not the list, must hold one answer.
+    const bool singleTrue = answers.size() == 1 && EqualsIgnoringCase(ConstData(*answers.begin()), ConstData("true"));
     bool due = false;
     switch (activity.GetRunWhenRelevance()) {
         case 0: due = singleTrue; break;

@@ -71,6 +71,10 @@ private:
     void Insert(const ScheduledActivity& activity);
     void DeleteRows(const std::vector<std::int32_t>& numbers);
     void SaveNextAttempt(std::int32_t number, std::int32_t nextAttempt);
+    // Moves the stored attempt from `attempt` to `nextAttempt`; false when
+    // the row no longer holds `attempt` (or is gone).
+    bool TakeAttempt(std::int32_t number, std::int32_t attempt, std::int32_t nextAttempt);
+    std::int32_t ReadNextAttempt(std::int32_t number);
     void SaveDisabled(bool disabled, const std::vector<std::int32_t>& numbers);
     void SaveRelevanceAnswers(std::int32_t number, const std::set<std::string>& answers);
 

@@ -120,6 +120,35 @@ TEST_F(ScheduledActivityStoreTest, RelevanceConditions) {
     EXPECT_EQ(ScheduledActivityStore::ParseAnswers("a\nb\nleft over"), (std::set<std::string>{"a", "b"}));
 }
 
+TEST_F(ScheduledActivityStoreTest, ATimedAttemptIsTakenOnceAcrossStoresOfOneDatabase) {
+    // Two servers on one reporting database (or a store that read the row
+    // before another took the attempt): only the first runs it.
+    const std::int32_t now = static_cast<std::int32_t>(CurrentTimeInSeconds());
+    ScheduledActivity activity = Activity(now - 100);
+    activity.SetScheduleInterval(3600);
+    store_.AddActivity(activity);
+    ScheduledActivityStore other(database_);
+    EXPECT_EQ(other.GetActivity(activity.GetID()).GetNextAttempt(), now - 100);  // both have read the row
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, activity.GetID()));
+    EXPECT_FALSE(other.IsActivityDue(context_, false, activity.GetID()));
+    // The other store now holds the attempt the first one recorded.
+    EXPECT_EQ(other.GetActivity(activity.GetID()).GetNextAttempt(), now - 100 + 3600);
+    EXPECT_FALSE(other.IsActivityDue(context_, false, activity.GetID()));
+}
+
+TEST_F(ScheduledActivityStoreTest, EqualAnswersCountOnceForASingleTrue) {
+    ScheduledActivity activity = Activity(0);
+    activity.SetNextAttempt(0);
+    activity.SetRunOnChange(true);
+    activity.SetRelevanceOn(true);
+    activity.SetRelevance("true");
+    store_.AddActivity(activity);
+    evaluatorAnswers = {"true", "True"};  // two answers, two texts: not one true
+    EXPECT_FALSE(store_.IsActivityDue(context_, true, activity.GetID()));
+    evaluatorAnswers = {"true", "true"};  // one text
+    EXPECT_TRUE(store_.IsActivityDue(context_, true, activity.GetID()));
+}
+
 TEST_F(ScheduledActivityStoreTest, NothingLoadsWhileUnconnected) {
     WebReportsODBCDatabase unconnected;
     ScheduledActivityStore store(unconnected);

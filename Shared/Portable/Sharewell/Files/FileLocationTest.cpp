@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Files/Wildcard.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
 
@@ -182,3 +185,47 @@ TEST(FilesWildcard, ManyStarsStayCheap) {
 }
 
 }  // namespace
+
+TEST(FilesRelativeLocation, NamesFromOutsideStayInsideTheFolderWithLinksFollowed) {
+    test_support::TemporaryFolder temporary{"vnt-inside"};
+    const std::string root = temporary.Path() + "/archive";
+    const std::string outside = temporary.Path() + "/outside";
+    std::filesystem::create_directories(root + "/Weekly/1200000000");
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, root + "/escape");
+    std::filesystem::create_directory_symlink(root + "/Weekly", root + "/alias");
+    std::filesystem::create_symlink(root + "/nowhere", root + "/dangling");
+    struct Row {
+        const char* relative;
+        bool inside;
+    };
+    const Row rows[] = {
+        {"Weekly", true},
+        {"Weekly\\1200000000\\archive.html", true},  // not made yet: inside by its text
+        {"New folder/file", true},
+        {"..\\..\\etc\\passwd", true},  // the ".." segments are dropped: root\etc\passwd
+        {"/etc/passwd", true},          // taken relative: root\etc\passwd
+        {"", true},
+        {"escape", false},  // a link that leads out
+        {"escape\\new\\file", false},
+        {"alias\\1200000000", true},  // a link that stays inside
+        {"dangling", false},
+        {"dangling\\file", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(LiesInsideFolder(FileLocation(root), ResolveRelativeLocation(FileLocation(root), row.relative)),
+                  row.inside)
+            << row.relative;
+        if (row.inside) {
+            EXPECT_NO_THROW(ResolveInsideFolder(FileLocation(root), row.relative)) << row.relative;
+        } else {
+            EXPECT_THROW(ResolveInsideFolder(FileLocation(root), row.relative), FilePermissionError) << row.relative;
+        }
+    }
+    EXPECT_FALSE(LiesInsideFolder(FileLocation(root), FileLocation(outside)));
+    EXPECT_FALSE(LiesInsideFolder(FileLocation(root + "/Weekly"), FileLocation(root)));
+    EXPECT_TRUE(LiesInsideFolder(FileLocation("/"), FileLocation(outside)));
+    // A folder that does not exist holds what its text holds.
+    EXPECT_TRUE(LiesInsideFolder(FileLocation(root + "/none"), FileLocation(root + "/none/a")));
+    EXPECT_FALSE(LiesInsideFolder(FileLocation(root + "/none"), FileLocation(root + "/nonesuch")));
+}
