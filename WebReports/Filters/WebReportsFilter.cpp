@@ -1,5 +1,7 @@
 #include "WebReports/Filters/WebReportsFilter.h"
 
+#include <cctype>
+
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
@@ -66,6 +68,11 @@ void PropertyConditions::Add(const PropertyCondition& condition, FilterMode mode
     modes_[key] = mode;
 }
 
+const PropertyCondition* PropertyConditions::Find(const std::string& lowerCasedName) const {
+    const auto found = conditions_.find(lowerCasedName);
+    return found == conditions_.end() ? nullptr : &found->second;
+}
+
 void PropertyConditions::Remove(const std::string& lowerCasedName) {
     conditions_.erase(lowerCasedName);
     modes_.erase(lowerCasedName);
@@ -103,22 +110,64 @@ LastReportTimeCondition::LastReportTimeCondition(std::int32_t secondsAgo, std::i
 
 // ---- ADPathConditions ----
 
+bool ADPathConditions::OtherModeBetween(const std::string& a, const std::string& b, FilterMode mode) const {
+    const std::string& low = a < b ? a : b;
+    const std::string& high = a < b ? b : a;
+    for (auto entry = paths_.upper_bound(low); entry != paths_.end() && entry->first < high; ++entry) {
+        if (entry->second != mode) return true;
+    }
+    return false;
+}
+
 void ADPathConditions::Add(const std::string& path, FilterMode mode) {
     bool covered = false;
     for (auto entry = paths_.begin(); entry != paths_.end();) {
         const std::string& existing = entry->first;
-        if (!existing.empty() && path.size() <= existing.size() && existing.find(path) != std::string::npos &&
-            entry->second == mode) {
+        const bool sameMode = entry->second == mode && !OtherModeBetween(existing, path, mode);
+        if (sameMode && !existing.empty() && path.size() <= existing.size() &&
+            existing.find(path) != std::string::npos) {
             entry = paths_.erase(entry);  // the new, shorter path covers it
             continue;
         }
-        if (!path.empty() && existing.size() <= path.size() && path.find(existing) != std::string::npos &&
-            entry->second == mode) {
+        if (sameMode && !path.empty() && existing.size() <= path.size() && path.find(existing) != std::string::npos)
             covered = true;
-        }
         ++entry;
     }
     if (!covered) paths_[path] = mode;
+}
+
+bool ADPathConditions::Merge(const ADPathConditions& source) {
+    bool conflict = false;
+    for (const auto& [path, mode] : source.paths_) {
+        auto [entry, inserted] = paths_.try_emplace(path, mode);
+        if (!inserted && entry->second != mode) {
+            entry->second = mode;
+            conflict = true;
+        }
+    }
+    return conflict;
+}
+
+bool ADPathConditions::HasInclude() const {
+    for (const auto& [path, mode] : paths_) {
+        if (mode == kFilterInclude) return true;
+    }
+    return false;
+}
+
+// ---- ValueSetCondition ----
+
+bool ValueSetCondition::Accepts(const std::string& value) const {
+    if (mode == kFilterInclude) return values.count(value) != 0;
+    if (mode == kFilterExclude) return values.count(value) == 0;
+    return true;
+}
+
+bool ValueSetCondition::AcceptsGroupValue(const std::string& value) const {
+    if (values.empty()) return true;
+    const bool listed = values.count(value) != 0;
+    if (listed) return mode != kFilterExclude;
+    return mode != kFilterInclude;
 }
 
 // ---- ComputerFilter ----
@@ -202,6 +251,96 @@ void PatchelConditions::SetReleaseEnd(const Date& date, bool include) {
 
 void PatchelConditions::AddCommentCondition(const std::string& text, bool include, CommentMatch match) {
     comments.push_back(CommentCondition{ModeFromInclude(include), match, text});
+}
+
+bool PatchelConditions::MergeCommentCondition(const CommentCondition& condition) {
+    bool otherMode = false;
+    bool present = false;
+    for (const CommentCondition& existing : comments) {
+        if (existing.text != condition.text) continue;
+        if (existing.mode != condition.mode) otherMode = true;
+        if (existing == condition) present = true;
+    }
+    if (!present) comments.push_back(condition);
+    return otherMode;
+}
+
+namespace {
+
+bool HeaderHasItem(std::string_view header, const std::set<std::string>& items) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = header.find(';', start);
+        std::string_view item =
+            header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) item.remove_prefix(1);
+        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) item.remove_suffix(1);
+        if (items.count(std::string(item)) != 0) return true;
+        if (end == std::string_view::npos) return false;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+bool PatchelConditions::MatchesCVE(std::string_view header) const { return HeaderHasItem(header, cves); }
+
+bool PatchelConditions::MatchesSANS(std::string_view header) const { return HeaderHasItem(header, sans); }
+
+void PatchelConditions::ClearSites() {
+    siteMode = kFilterOff;
+    siteNames.clear();
+}
+
+void PatchelConditions::ClearCategories() {
+    categoryMode = kFilterOff;
+    categories.clear();
+}
+
+void PatchelConditions::ClearSources() {
+    sourceMode = kFilterOff;
+    sources.clear();
+}
+
+void PatchelConditions::ClearSeverities() {
+    severityMode = kFilterOff;
+    severities.clear();
+}
+
+void PatchelConditions::ClearCVEs() {
+    cveMode = kFilterOff;
+    cves.clear();
+}
+
+void PatchelConditions::ClearSANS() {
+    sansMode = kFilterOff;
+    sans.clear();
+}
+
+void PatchelConditions::ClearIDs() {
+    idMode = kFilterOff;
+    ids.clear();
+}
+
+void PatchelConditions::ClearReleaseDates() {
+    releaseDateMode = kFilterOff;
+    releaseStart = Date();
+    releaseEnd = Date();
+}
+
+// ---- CommentCondition ----
+
+bool CommentCondition::Matches(const std::string& comment) const {
+    switch (match) {
+        case kCommentEquals: return EqualsIgnoringCase(ConstData(comment), ConstData(text));
+        case kCommentStartsWith: return !comment.empty() && comment.size() >= text.size() && comment.find(text) == 0;
+        case kCommentContains:
+            return !comment.empty() && comment.size() >= text.size() && comment.find(text) != std::string::npos;
+        case kCommentEndsWith:
+            return comment.size() >= text.size() &&
+                   comment.compare(comment.size() - text.size(), text.size(), text) == 0;
+    }
+    return false;
 }
 
 // ---- WebReportsFilter ----

@@ -1,11 +1,13 @@
 #pragma once
 // A report filter: which databases, computers, sites and Patchels a user
 // sees. Every request's data context holds two (the user's restriction and
-// the report's own); a filter can be saved under a name and an owner.
+// the report's own), and a database, site, computer or Patchel is shown only
+// when both accept it; a filter can be saved under a name and an owner.
 //
-// This is the filter's data with the operations that build and read it; the
-// tests of computers and Patchels against it belong with the per-user stores
-// that hold the records.
+// This is the filter's data with the operations that build, merge, compare
+// and read it; the tests of computers and Patchels against it run where the
+// records are (WebReports/Sessions/FilterVisibility.h), and read the parts
+// in the orders kept here (ascending database IDs, byte-wise texts).
 
 #include <cstdint>
 #include <map>
@@ -89,7 +91,8 @@ struct PropertyCondition {
     }
     bool HasValue(std::string_view value) const { return values.count(std::string(value)) != 0; }
     std::string GetFirstValue() const { return values.empty() ? std::string() : *values.begin(); }
-    friend bool operator==(const PropertyCondition&, const PropertyCondition&) = default;
+    // Names equal ignoring ASCII case, the same values.
+    bool Equals(const PropertyCondition& other) const;
 };
 
 // Property names are keyed lower-cased (ASCII); the stored name keeps the
@@ -104,7 +107,13 @@ public:
     bool IsActive() const;
     void Clear();
     const std::map<std::string, PropertyCondition>& GetConditions() const { return conditions_; }
-    friend bool operator==(const PropertyConditions&, const PropertyConditions&) = default;
+    const std::map<std::string, FilterMode>& GetModes() const { return modes_; }
+    // The conditions, if any, of a lower-cased name.
+    const PropertyCondition* Find(const std::string& lowerCasedName) const;
+    // The same number of conditions, in key order with equal modes and equal
+    // conditions (what the visibility tests read).
+    bool Equals(const PropertyConditions& other) const;
+    std::uint32_t EstimateSize() const;
 
 private:
     std::map<std::string, PropertyCondition> conditions_;
@@ -122,20 +131,34 @@ struct LastReportTimeCondition {
     // Active for a comparison of -1 or 1 and non-zero seconds; zero seconds
     // with such a comparison marks the parameters bad.
     LastReportTimeCondition(std::int32_t seconds, std::int32_t comparison);
-    friend bool operator==(const LastReportTimeCondition&, const LastReportTimeCondition&) = default;
+    // Both inactive, or both active with the same interval and comparison.
+    bool Equals(const LastReportTimeCondition& other) const;
 };
 
-// Active Directory paths: a shorter path of the same mode covers the longer
-// ones that contain it.
+// Active Directory paths, in byte-wise path order: a computer's path is
+// tested against them in that order, and the first path it contains decides
+// (Exclude rejects, Include accepts); without a decision it is rejected when
+// some path is an Include. A path of the same mode that contains another is
+// redundant, and Add keeps only the shorter one, unless a path of the other
+// mode lies between the two in path order, where dropping either would change
+// which path decides for some computer.
 class ADPathConditions {
 public:
     void Add(const std::string& path, FilterMode mode);
+    // A saved filter's paths merged in: a path not listed is inserted as it
+    // is (no covering), a listed path of another mode takes the source's mode
+    // (a conflict, the result).
+    bool Merge(const ADPathConditions& source);
     bool IsEmpty() const { return paths_.empty(); }
+    bool HasInclude() const;
     const std::map<std::string, FilterMode>& GetPaths() const { return paths_; }
     void Clear() { paths_.clear(); }
-    friend bool operator==(const ADPathConditions&, const ADPathConditions&) = default;
+    bool Equals(const ADPathConditions& other) const { return paths_ == other.paths_; }
 
 private:
+    // A path of the other mode lies strictly between the two in path order.
+    bool OtherModeBetween(const std::string& a, const std::string& b, FilterMode mode) const;
+
     std::map<std::string, FilterMode> paths_;
 };
 
@@ -144,7 +167,14 @@ struct ValueSetCondition {
     std::set<std::string> values;
 
     bool IsEmpty() const { return values.empty(); }
-    friend bool operator==(const ValueSetCondition&, const ValueSetCondition&) = default;
+    bool Equals(const ValueSetCondition& other) const { return mode == other.mode && values == other.values; }
+    // The test of a value (a site display name): Include needs it among the
+    // values, Exclude needs it absent, any other mode lets it through.
+    bool Accepts(const std::string& value) const;
+    // The test of the groups that the group reports list, by the group's value
+    // text (database name "/" site display name "/" group ID): true for an
+    // empty set, else Include needs it among the values, Exclude absent.
+    bool AcceptsGroupValue(const std::string& value) const;
 };
 
 struct ComputerFilter {
@@ -155,7 +185,8 @@ struct ComputerFilter {
 
     bool IsActive() const;
     void Clear();
-    friend bool operator==(const ComputerFilter&, const ComputerFilter&) = default;
+    bool Equals(const ComputerFilter& other) const;
+    std::uint32_t EstimateSize() const;
 };
 
 struct CommentCondition {
@@ -163,7 +194,11 @@ struct CommentCondition {
     CommentMatch match = kCommentEquals;
     std::string text;
 
-    friend bool operator==(const CommentCondition&, const CommentCondition&) = default;
+    bool operator==(const CommentCondition&) const = default;
+    // Whether a comment matches: equals ignoring ASCII case; starts with,
+    // contains: a comment not empty, not shorter, with the text at its start
+    // or anywhere; ends with: not shorter, ending with the text (byte-exact).
+    bool Matches(const std::string& comment) const;
 };
 
 // A Patchel identity: site ID and Patchel ID.
@@ -191,6 +226,14 @@ struct PatchelConditions {
 
     bool IsActive() const;
     bool HasIncludeCondition() const;
+    bool HasSite(const std::string& name) const { return siteNames.count(name) != 0; }
+    bool HasCategory(const std::string& text) const { return categories.count(text) != 0; }
+    bool HasSource(const std::string& text) const { return sources.count(text) != 0; }
+    bool HasSeverity(const std::string& text) const { return severities.count(text) != 0; }
+    // A header's items, split at every ";" and trimmed of white space: some
+    // item is in the set, byte for byte.
+    bool MatchesCVE(std::string_view header) const;
+    bool MatchesSANS(std::string_view header) const;
     void AddSite(const std::string& name, bool include);
     void AddCategory(const std::string& category, bool include);
     void AddSource(const std::string& source, bool include);
@@ -201,8 +244,25 @@ struct PatchelConditions {
     void SetReleaseStart(const Date& date, bool include);
     void SetReleaseEnd(const Date& date, bool include);
     void AddCommentCondition(const std::string& text, bool include, CommentMatch match);
+    // Appends the condition unless one with its text, mode and match is
+    // there; true when a condition of its text has another mode.
+    bool MergeCommentCondition(const CommentCondition& condition);
+    // The clearers of the filter value page: the part's mode none and its
+    // values emptied.
+    void ClearSites();
+    void ClearCategories();
+    void ClearSources();
+    void ClearSeverities();
+    void ClearCVEs();
+    void ClearSANS();
+    void ClearIDs();
+    void ClearReleaseDates();
     void Clear() { *this = PatchelConditions(); }
-    friend bool operator==(const PatchelConditions&, const PatchelConditions&) = default;
+    // What the visibility tests read is the same: the modes, the value sets
+    // and IDs of the parts that are on, the valid release dates, the comment
+    // conditions.
+    bool Equals(const PatchelConditions& other) const;
+    std::uint32_t EstimateSize() const;
 };
 
 class WebReportsFilter {
@@ -220,6 +280,11 @@ public:
     std::string GetDisplayName() const { return name_ + " (" + owner_ + ")"; }
 
     bool IsActive() const;
+    // Adds a saved filter's conditions (the source) to this one; where the
+    // two disagree the source wins, and the result tells that something of
+    // this filter was overwritten. This filter's owner, name and database
+    // default stay.
+    bool Merge(const WebReportsFilter& source);
 
     DatabaseFilter& GetDatabases() { return databases_; }
     const DatabaseFilter& GetDatabases() const { return databases_; }
@@ -241,3 +306,17 @@ private:
 
 // ASCII lower case, the key of property conditions.
 std::string LowerCaseName(std::string_view name);
+
+// The merge of one value set of a saved filter (the source) into the report
+// filter's (the target): a source mode of none changes nothing; equal modes
+// unite the values; other modes replace the target's mode and values, a
+// conflict (the result).
+bool MergeValueSetConditions(FilterMode sourceMode, const std::set<std::string>& source, FilterMode& targetMode,
+                             std::set<std::string>& target);
+// The same for the ID lists: with equal modes the source IDs the target lacks
+// are appended in source order.
+bool MergePatchelIDs(FilterMode sourceMode, const std::vector<PatchelIdentity>& source, FilterMode& targetMode,
+                     std::vector<PatchelIdentity>& target);
+
+// The size estimate of a set of texts: every text, plus 28 per entry.
+std::uint32_t EstimateTextSetSize(const std::set<std::string>& texts);

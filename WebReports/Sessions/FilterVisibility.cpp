@@ -4,18 +4,14 @@
 
 #include "Sharewell/Time/Clock.h"
 #include "Store/Property/ReservedProperties.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
 
 namespace {
 
 constexpr const char* kClientAdministrators = "client administrators";
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           strncasecmp(text.data() + text.size() - tail.size(), tail.data(), tail.size()) == 0;
 }
 
 // Whether a test with the mode lets an item through: include needs a match,
@@ -27,21 +23,7 @@ bool PassesWithMode(FilterMode mode, bool matches) {
 }
 
 bool PassesValueSet(FilterMode mode, const std::set<std::string>& values, const std::optional<std::string>& value) {
-    return PassesWithMode(mode, value && values.count(*value) != 0);
-}
-
-// The identifiers of a CVE or SANS header: the entries between commas and
-// blanks.
-bool HeaderMatches(const std::optional<std::string>& header, const std::set<std::string>& values) {
-    if (!header) return false;
-    std::size_t start = 0;
-    while (start < header->size()) {
-        std::size_t end = header->find_first_of(", \t", start);
-        if (end == std::string::npos) end = header->size();
-        if (end > start && values.count(header->substr(start, end - start)) != 0) return true;
-        start = end + 1;
-    }
-    return false;
+    return PassesWithMode(mode, values.count(value.value_or(std::string())) != 0);
 }
 
 RetrievedPropertyResultPtr FindResult(WebReportsSession& session, const std::string& propertyName,
@@ -72,14 +54,14 @@ bool NamesAMasterOperator(WebReportsSession& session, const PropertyCondition& c
     return false;
 }
 
+// An undefined result matches "<undefined>" alone; an error result matches
+// "<error>"; a result without an answer (an error's text, which it carries
+// last, is none) matches "<none>"; otherwise one of its answers must be among
+// the values.
 bool ResultMatches(const RetrievedPropertyResult& result, const PropertyCondition& condition, bool ignoreCase) {
-    if (result.IsFailure()) {
-        if ((result.GetFlags() & RetrievedPropertyResult::UndefinedOperatorFlag) != 0 &&
-            condition.HasValue("<undefined>"))
-            return true;
-        if (condition.HasValue("<error>")) return true;
-    }
-    // A failure carries its error text as the last entry: not an answer.
+    if ((result.GetFlags() & RetrievedPropertyResult::UndefinedOperatorFlag) != 0)
+        return condition.HasValue("<undefined>");
+    if (result.IsFailure() && condition.HasValue("<error>")) return true;
     const std::size_t answers =
         result.IsFailure() && result.GetValueCount() > 0 ? result.GetValueCount() - 1 : result.GetValueCount();
     if (answers == 0) return condition.HasValue("<none>");
@@ -90,73 +72,89 @@ bool ResultMatches(const RetrievedPropertyResult& result, const PropertyConditio
             continue;
         }
         for (const std::string& value : condition.values)
-            if (EqualsIgnoringCase(answer, value)) return true;
+            if (SameIgnoringCase(answer, value)) return true;
     }
     return false;
 }
 
 bool PassesLastReport(WebReportsSession& session, ComputerID computer, const LastReportTimeCondition& condition) {
     if (!condition.active) return true;
-    const std::int64_t limit =
-        GetCurrentInstant().GetMicroseconds() - static_cast<std::int64_t>(condition.seconds) * 1000000;
+    const std::int64_t threshold = (GetCurrentInstant() - condition.interval).GetMicroseconds();
     const std::int64_t last = session.GetComputerStore().GetLastReportTime(computer).GetMicroseconds();
-    return condition.comparison < 0 ? last >= limit : last <= limit;
+    return condition.comparison < 0 ? last >= threshold : last <= threshold;
 }
 
-// A computer lies in a path when its Active Directory path ends with it
-// (distinguished names name their containers last). Included paths need one
-// match, excluded paths none.
-bool PassesADPaths(WebReportsSession& session, ComputerID computer, const ADPathConditions& paths) {
-    if (paths.IsEmpty()) return true;
-    std::vector<std::string> values;
+// The computer's Active Directory path: the text of its result, empty for an
+// error, no result or no such property.
+std::string ADPathOf(WebReportsSession& session, ComputerID computer) {
     try {
         const RetrievedPropertyResultPtr result = session.GetRetrievedPropertyResultStore().GetReservedPropertyResult(
             ReservedPropertyKey::ActiveDirectoryPath, computer,
             ResultLoadFlags::LoadAtOnce | ResultLoadFlags::LoadProperty);
-        if (result && !result->IsFailure())
-            for (std::size_t index = 0; index < result->GetValueCount(); ++index)
-                values.push_back(result->GetValue(index));
+        if (result && !result->IsFailure() && result->GetValueCount() > 0) return result->GetValue(0);
     } catch (const NoSuchRetrievedPropertyID&) {}
-    bool anyInclude = false;
-    bool included = false;
+    return std::string();
+}
+
+// The paths in path order: the first that the computer's path contains
+// (byte-exact) decides, an Exclude rejecting and an Include accepting; without
+// one the computer is rejected when some path is an Include.
+bool PassesADPaths(WebReportsSession& session, ComputerID computer, const ADPathConditions& paths) {
+    if (paths.IsEmpty()) return true;
+    const std::string value = ADPathOf(session, computer);
     for (const auto& [path, mode] : paths.GetPaths()) {
-        bool inPath = false;
-        for (const std::string& value : values) inPath = inPath || EndsWithIgnoringCase(value, path);
-        if (mode == kFilterExclude && inPath) return false;
-        if (mode == kFilterInclude) {
-            anyInclude = true;
-            included = included || inPath;
-        }
+        const bool found = !value.empty() && value.size() >= path.size() && value.find(path) != std::string::npos;
+        if (!found) continue;
+        if (mode == kFilterExclude) return false;
+        if (mode == kFilterInclude) return true;
     }
-    return !anyInclude || included;
+    return !paths.HasInclude();
 }
 
-// Group identifiers are "<database>/<site>/<group number>".
+// The group of a group value "<database>/<site display name>/<group ID>" in
+// the scope's session, when the value names this database and a group of a
+// site the session knows.
+std::optional<VNTPatchelID> GroupOfValue(const SessionFilterScope& scope, const std::string& value) {
+    try {
+        std::string database, rest;
+        SplitObjectIdentifier(value, database, rest, true);
+        if (database != scope.databaseName) return std::nullopt;
+        std::string siteName;
+        std::uint32_t groupID = 0;
+        ParseObjectIdentifier(rest, siteName, groupID);
+        const std::optional<SiteID> site = SiteOfDisplayNameInSession(scope, siteName);
+        if (!site) return std::nullopt;
+        return VNTPatchelID{*site, static_cast<std::int32_t>(groupID)};
+    } catch (const ExceptionPL&) {
+        return std::nullopt;  // a value that names no group matches nothing
+    }
+}
+
 bool PassesGroups(const SessionFilterScope& scope, ComputerID computer, const ValueSetCondition& groups) {
-    if (groups.mode != kFilterInclude && groups.mode != kFilterExclude) return true;
-    bool member = false;
-    for (const auto& [group, record] : scope.session.GetComputerGroupStore().GetGroups()) {
-        const std::string id = scope.databaseName + "/" + record.SiteName + "/" + std::to_string(group.ID);
-        if (groups.values.count(id) != 0 && scope.session.GetComputerGroupStore().IsMember(computer, group)) {
-            member = true;
-            break;
-        }
+    if (groups.IsEmpty()) return true;
+    for (const std::string& value : groups.values) {
+        const std::optional<VNTPatchelID> group = GroupOfValue(scope, value);
+        if (group && scope.session.GetComputerGroupStore().IsMember(computer, *group))
+            return groups.mode != kFilterExclude;
     }
-    return PassesWithMode(groups.mode, member);
+    return groups.mode != kFilterInclude;
 }
 
-bool CommentMatches(const Comment& comment, const CommentCondition& condition) {
-    const std::string& text = comment.Text;
-    const std::string& wanted = condition.text;
-    switch (condition.match) {
-        case kCommentEquals: return EqualsIgnoringCase(text, wanted);
-        case kCommentStartsWith: return text.compare(0, wanted.size(), wanted) == 0 && text.size() >= wanted.size();
-        case kCommentContains: return text.find(wanted) != std::string::npos;
-        case kCommentEndsWith:
-            return text.size() >= wanted.size() &&
-                   text.compare(text.size() - wanted.size(), wanted.size(), wanted) == 0;
+// The running result of the comment conditions: each Include needs a
+// matching comment, each Exclude none.
+bool PassesComments(const CommentsByRow& comments, const std::vector<CommentCondition>& conditions) {
+    for (const CommentCondition& condition : conditions) {
+        if (condition.mode != kFilterInclude && condition.mode != kFilterExclude) continue;
+        bool matched = false;
+        for (const auto& [row, comment] : comments) {
+            if (condition.Matches(comment.Text)) {
+                matched = true;
+                break;
+            }
+        }
+        if (!PassesWithMode(condition.mode, matched)) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -167,6 +165,25 @@ std::string SiteDisplayNameInSession(const SessionFilterScope& scope, SiteID sit
     const VNTSite& record = sites.GetSite(site);
     if (record.IsActionSite()) return "ActionSite (" + scope.databaseName + ")";
     return record.Name;
+}
+
+std::optional<SiteID> SiteOfDisplayNameInSession(const SessionFilterScope& scope, const std::string& name) {
+    VNTSiteStore& sites = scope.session.GetSiteStore();
+    if (name == "ActionSite (" + scope.databaseName + ")") {
+        for (const auto& [site, record] : sites.GetSiteMap())
+            if (record.IsActionSite()) return site;
+        return std::nullopt;
+    }
+    try {
+        return sites.FindSiteIDByName(name);
+    } catch (const NoSuchSite&) {
+        return std::nullopt;
+    }
+}
+
+std::string PatchelSiteDisplayNameInSession(const SessionFilterScope& scope, const VNTPatchel& patchel) {
+    if (patchel.GetSMIMEFields().IsCustomSite()) return patchel.GetSMIMEFields().GetCustomSiteName().GetDisplayName();
+    return SiteDisplayNameInSession(scope, patchel.GetSiteID());
 }
 
 bool ComputerPassesColumnConditions(const SessionFilterScope& scope, ComputerID computer, const ComputerFilter& part) {
@@ -210,32 +227,25 @@ bool VisibleComputersOfDatabase(const SessionFilterScope& scope, const WebReport
 
 bool PatchelPassesFilter(const SessionFilterScope& scope, const VNTPatchel& patchel, const ValueSetCondition& sites,
                          const PatchelConditions& part, const PatchelIdentitySet& listed) {
-    const std::string siteName = SiteDisplayNameInSession(scope, patchel.GetSiteID());
-    if (sites.mode == kFilterInclude || sites.mode == kFilterExclude)
-        if (!PassesWithMode(sites.mode, sites.values.count(siteName) != 0)) return false;
+    const std::string siteName = PatchelSiteDisplayNameInSession(scope, patchel);
+    if (!sites.Accepts(siteName)) return false;
     if (!part.IsActive()) return true;
     if (!PassesWithMode(part.idMode, listed.count(patchel.GetPatchelID()) != 0)) return false;
-    if (!PassesWithMode(part.siteMode, part.siteNames.count(siteName) != 0)) return false;
+    if (!PassesWithMode(part.siteMode, part.HasSite(siteName))) return false;
     if (!PassesValueSet(part.categoryMode, part.categories, patchel.GetCategory())) return false;
     if (!PassesValueSet(part.sourceMode, part.sources, patchel.GetSource())) return false;
     if (!PassesValueSet(part.severityMode, part.severities, patchel.GetSourceSeverity())) return false;
-    if (!PassesWithMode(part.cveMode, HeaderMatches(patchel.GetCVEHeader(), part.cves))) return false;
-    if (!PassesWithMode(part.sansMode, HeaderMatches(patchel.GetSANSHeader(), part.sans))) return false;
+    if (!PassesWithMode(part.cveMode, part.MatchesCVE(patchel.GetCVEHeader().value_or(std::string())))) return false;
+    if (!PassesWithMode(part.sansMode, part.MatchesSANS(patchel.GetSANSHeader().value_or(std::string())))) return false;
     if (part.releaseDateMode == kFilterInclude || part.releaseDateMode == kFilterExclude) {
         const std::optional<Date>& released = patchel.GetSourceReleaseDate();
         const bool inRange = released && (!part.releaseStart.IsValid() || !released->IsBefore(part.releaseStart)) &&
                              (!part.releaseEnd.IsValid() || !part.releaseEnd.IsBefore(*released));
         if (!PassesWithMode(part.releaseDateMode, inRange)) return false;
     }
-    if (!part.comments.empty()) {
-        const CommentsByRow& comments = scope.session.GetCommentStore().GetPatchelComments(patchel.GetPatchelID());
-        for (const CommentCondition& condition : part.comments) {
-            bool matches = false;
-            for (const auto& [row, comment] : comments) matches = matches || CommentMatches(comment, condition);
-            if (condition.mode == kFilterInclude && !matches) return false;
-            if (condition.mode == kFilterExclude && matches) return false;
-        }
-    }
+    if (!part.comments.empty() &&
+        !PassesComments(scope.session.GetCommentStore().GetPatchelComments(patchel.GetPatchelID()), part.comments))
+        return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 // caches the results per login in each session's user-specific store.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -41,3 +42,7 @@ bool PatchelPassesFilter(const SessionFilterScope& scope, const VNTPatchel& patc
 // The display name of a site in the session: an action site's is
 // "ActionSite (<database>)"; "" for an unknown site.
 std::string SiteDisplayNameInSession(const SessionFilterScope& scope, SiteID site);
+// The site of a display name in the session, when it has one.
+std::optional<SiteID> SiteOfDisplayNameInSession(const SessionFilterScope& scope, const std::string& name);
+// The display name of a Patchel's site: its custom site's when it names one.
+std::string PatchelSiteDisplayNameInSession(const SessionFilterScope& scope, const VNTPatchel& patchel);

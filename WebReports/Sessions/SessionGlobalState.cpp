@@ -579,21 +579,22 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
         store->Touch();
 
         VisibleComputerSet& computers = context.GetVisibleComputerSetsForUpdate()[number];
-        if (store->IsComputerCacheValid() && store->ComputerKeyMatches(second.GetComputers())) {
+        const ComputerVisibilityKey computerKey = ComputerVisibilityKey::Of(first, second);
+        if (store->IsComputerCacheValid() && store->ComputerKeyMatches(computerKey)) {
             store->GetVisibleComputers(computers);
         } else {
             computers.clear();
             if (VisibleComputersOfDatabase(scope, first, second, computers))
-                store->SetComputerCache(second.GetComputers(), computers);
+                store->SetComputerCache(computerKey, computers);
         }
 
         VisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
-        if (store->IsContentCacheValid() && !store->ContentKeyChanged(second.GetSites(), second.GetPatchels())) {
+        const ContentVisibilityKey contentKey = ContentVisibilityKey::Of(first, second);
+        if (store->IsContentCacheValid() && !store->ContentKeyChanged(contentKey)) {
             store->GetVisiblePatchels(patchels);
         } else {
             patchels.clear();
-            if (VisiblePatchelsOfDatabase(scope, first, second, patchels))
-                store->SetContentCache(second.GetSites(), second.GetPatchels(), patchels);
+            if (VisiblePatchelsOfDatabase(scope, first, second, patchels)) store->SetContentCache(contentKey, patchels);
         }
     }
 }

@@ -520,13 +520,22 @@ TEST_F(SessionGlobalStateTest, VisibleSetsFollowBothFiltersAndAreCachedPerLogin)
         state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2");
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->IsComputerCacheValid());
-    store->SetComputerCache(ComputerFilter(), {1001});
+    store->SetComputerCache(ComputerVisibilityKey(), {1001});
     EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000}) << "another key: computed again";
     VisibleComputerSet planted{1002};
-    ComputerFilter key;
-    key.properties.AddCondition(PropertyCondition("Computer Name", name1000), true);
+    ComputerVisibilityKey key;
+    key.report.properties.AddCondition(PropertyCondition("Computer Name", name1000), true);
     store->SetComputerCache(key, planted);
     EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1002}) << "the same key: the cached set";
+    // A restriction that changes (new privileges) is a new key.
+    EXPECT_EQ(visible(
+                  [&](WebReportsDataContext& context) {
+                      onlyThousand(context);
+                      context.GetRestrictionFilter().GetComputers().properties.AddCondition(
+                          PropertyCondition("Computer Name", name1000), false);
+                  },
+                  "key-2"),
+              std::set<ComputerID>{});
     state.ResetUserStores("key-2");
     EXPECT_EQ(state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2"), nullptr);
 }
@@ -542,7 +551,7 @@ TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
           {"Source", "Vendor"},
           {"Source Severity", "Critical"},
           {"Source Release Date", "6/10/2008"},
-          {"mime_x-patchel-cve", "CVE-2008-1, CVE-2008-2"}}},
+          {"mime_x-patchel-cve", "CVE-2008-1; CVE-2008-2"}}},
         {51, {{"Category", "Other"}, {"Source", "Vendor"}}},
         {52, {{"Category", "Security"}, {"Source Release Date", "1/5/2010"}, {"mime_x-patchel-sans", "S-7"}}},
     };
@@ -584,6 +593,10 @@ TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
          {50, 51}},
         {"severity", [](PatchelConditions& c) { c.AddSeverity("Critical", true); }, {50}},
         {"one identifier of a CVE header", [](PatchelConditions& c) { c.AddCVE("CVE-2008-2", true); }, {50}},
+        {"a CVE header is split at semicolons only",
+         [](PatchelConditions& c) { c.AddCVE("CVE-2008-1; CVE-2008-2", true); },
+         {}},
+        {"no CVE header: excluded by nothing", [](PatchelConditions& c) { c.AddCVE("CVE-2008-1", false); }, {51, 52}},
         {"SANS excluded", [](PatchelConditions& c) { c.AddSANS("S-7", false); }, {50, 51}},
         {"the Patchel list",
          [](PatchelConditions& c) {

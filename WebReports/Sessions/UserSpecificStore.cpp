@@ -11,12 +11,6 @@ namespace {
 
 ZonedTime NowAtUTC() { return ZonedTime::FromInstant(GetCurrentInstant(), 0); }
 
-std::uint64_t TextsSize(const std::set<std::string>& texts) {
-    std::uint64_t size = 0;
-    for (const std::string& text : texts) size += text.size() + 32;
-    return size;
-}
-
 }  // namespace
 
 WebReportsUserSpecificStore::WebReportsUserSpecificStore(std::string login) : login_(std::move(login)) { Touch(); }
@@ -43,7 +37,7 @@ bool WebReportsUserSpecificStore::IsComputerCacheValid() const {
 
 bool WebReportsUserSpecificStore::ComputerKeyMatches(const ComputerVisibilityKey& key) const {
     std::lock_guard lock(computerLock_);
-    return key == computerKey_;
+    return key.Equals(computerKey_);
 }
 
 void WebReportsUserSpecificStore::GetVisibleComputers(VisibleComputerSet& out) const {
@@ -69,10 +63,9 @@ bool WebReportsUserSpecificStore::IsContentCacheValid() const {
     return contentCacheValid_;
 }
 
-bool WebReportsUserSpecificStore::ContentKeyChanged(const ContentNameKey& nameKey,
-                                                    const ContentVisibilityKey& key) const {
+bool WebReportsUserSpecificStore::ContentKeyChanged(const ContentVisibilityKey& key) const {
     std::lock_guard lock(contentLock_);
-    return !(nameKey == contentNameKey_ && key == contentKey_);
+    return !key.Equals(contentKey_);
 }
 
 void WebReportsUserSpecificStore::GetVisiblePatchels(VisiblePatchelSet& out) const {
@@ -80,10 +73,8 @@ void WebReportsUserSpecificStore::GetVisiblePatchels(VisiblePatchelSet& out) con
     if (&out != &visiblePatchels_) out = visiblePatchels_;
 }
 
-void WebReportsUserSpecificStore::SetContentCache(const ContentNameKey& nameKey, const ContentVisibilityKey& key,
-                                                  const VisiblePatchelSet& set) {
+void WebReportsUserSpecificStore::SetContentCache(const ContentVisibilityKey& key, const VisiblePatchelSet& set) {
     std::lock_guard lock(contentLock_);
-    contentNameKey_ = nameKey;
     contentKey_ = key;
     if (&set != &visiblePatchels_) visiblePatchels_ = set;
     contentCacheValid_ = true;
@@ -102,7 +93,7 @@ std::uint64_t WebReportsUserSpecificStore::EstimateMemoryUse() const {
         size += EstimateKeySize(computerKey_) + 4 * visibleComputers_.size();
     }
     std::lock_guard lock(contentLock_);
-    return size + 8 * visiblePatchels_.size() + EstimateKeySize(contentKey_) + TextsSize(contentNameKey_.values);
+    return size + 8 * visiblePatchels_.size() + EstimateKeySize(contentKey_);
 }
 
 UserStoreCache::UserStoreCache(Limits limits) : limits_(std::move(limits)) {
@@ -178,17 +169,10 @@ std::uint64_t UserStoreCache::EstimateMemoryUse() const {
 }
 
 std::uint64_t EstimateKeySize(const ComputerVisibilityKey& key) {
-    std::uint64_t size = sizeof(ComputerVisibilityKey);
-    for (const auto& [name, condition] : key.properties.GetConditions())
-        size += name.size() + condition.name.size() + TextsSize(condition.values) + 48;
-    for (const auto& [path, mode] : key.adPaths.GetPaths()) size += path.size() + 40;
-    return size + TextsSize(key.groups.values);
+    return sizeof(ComputerVisibilityKey) + key.restriction.EstimateSize() + key.report.EstimateSize();
 }
 
 std::uint64_t EstimateKeySize(const ContentVisibilityKey& key) {
-    std::uint64_t size = sizeof(ContentVisibilityKey) + 8 * key.ids.size();
-    for (const auto* texts : {&key.siteNames, &key.categories, &key.sources, &key.severities, &key.cves, &key.sans})
-        size += TextsSize(*texts);
-    for (const CommentCondition& comment : key.comments) size += sizeof(CommentCondition) + comment.text.size();
-    return size;
+    return sizeof(ContentVisibilityKey) + key.restriction.EstimateSize() + key.report.EstimateSize() +
+           EstimateTextSetSize(key.restrictionSites.values) + EstimateTextSetSize(key.reportSites.values);
 }

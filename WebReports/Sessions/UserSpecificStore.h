@@ -1,8 +1,10 @@
 #pragma once
 // What one login may see in one database, remembered with the filter parts
-// it was computed from, so that an unchanged filter costs nothing: the
-// visible computers (keyed by the report filter's computer part) and the
-// visible Patchels (keyed by its site part and Patchel part). Each database
+// it was computed from, so that unchanged filters cost nothing: the visible
+// computers (keyed by the computer parts of both filters, the user's
+// restriction and the report's) and the visible Patchels (keyed by their site
+// parts and Patchel parts). A changed restriction (new privileges) thus
+// reaches the login's next page. Each database
 // session keeps one store per login in its UserStoreCache; change signals of
 // the session's stores invalidate every login's sets at once.
 //
@@ -21,9 +23,32 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 
-using ComputerVisibilityKey = ComputerFilter;
-using ContentNameKey = ValueSetCondition;
-using ContentVisibilityKey = PatchelConditions;
+struct ComputerVisibilityKey {
+    ComputerFilter restriction;
+    ComputerFilter report;
+
+    static ComputerVisibilityKey Of(const WebReportsFilter& restriction, const WebReportsFilter& report) {
+        return {restriction.GetComputers(), report.GetComputers()};
+    }
+    bool Equals(const ComputerVisibilityKey& other) const {
+        return restriction.Equals(other.restriction) && report.Equals(other.report);
+    }
+};
+
+struct ContentVisibilityKey {
+    ValueSetCondition restrictionSites;
+    PatchelConditions restriction;
+    ValueSetCondition reportSites;
+    PatchelConditions report;
+
+    static ContentVisibilityKey Of(const WebReportsFilter& restriction, const WebReportsFilter& report) {
+        return {restriction.GetSites(), restriction.GetPatchels(), report.GetSites(), report.GetPatchels()};
+    }
+    bool Equals(const ContentVisibilityKey& other) const {
+        return restrictionSites.Equals(other.restrictionSites) && restriction.Equals(other.restriction) &&
+               reportSites.Equals(other.reportSites) && report.Equals(other.report);
+    }
+};
 
 class WebReportsUserSpecificStore {
 public:
@@ -44,10 +69,10 @@ public:
     void InvalidateComputerCache();
 
     bool IsContentCacheValid() const;
-    // False only when both parts equal the stored ones.
-    bool ContentKeyChanged(const ContentNameKey& nameKey, const ContentVisibilityKey& key) const;
+    // False only when every part equals the stored one.
+    bool ContentKeyChanged(const ContentVisibilityKey& key) const;
     void GetVisiblePatchels(VisiblePatchelSet& out) const;
-    void SetContentCache(const ContentNameKey& nameKey, const ContentVisibilityKey& key, const VisiblePatchelSet& set);
+    void SetContentCache(const ContentVisibilityKey& key, const VisiblePatchelSet& set);
     void InvalidateContentCache();
 
     // login + key sizes + 4 per computer + 8 per Patchel.
@@ -64,7 +89,6 @@ private:
     mutable CriticalSection contentLock_;
     bool contentCacheValid_ = false;
     VisiblePatchelSet visiblePatchels_{100};
-    ContentNameKey contentNameKey_;
     ContentVisibilityKey contentKey_;
 };
 

@@ -49,12 +49,21 @@ TEST(UserStoreCacheTest, CachesAnswerOnlyForTheirKeysUntilInvalidated) {
     UserStoreCache cache = CacheOf(2, 120);
     auto store = cache.GetUserStore("ann");
     ComputerVisibilityKey key;
-    key.lastReportTime = LastReportTimeCondition(3600, -1);
+    key.report.lastReportTime = LastReportTimeCondition(3600, -1);
     ComputerVisibilityKey other;
+    ComputerVisibilityKey restricted = key;  // the same report filter under another restriction
+    restricted.restriction.properties.AddCondition(PropertyCondition("Client Administrators", "ann"), true);
+    ComputerVisibilityKey otherCase = key;  // a property name's case is no change
+    otherCase.report.properties.AddCondition(PropertyCondition("OS", "Linux"), true);
+    ComputerVisibilityKey lowerCase = key;
+    lowerCase.report.properties.AddCondition(PropertyCondition("os", "Linux"), true);
     EXPECT_FALSE(store->IsComputerCacheValid());
     store->SetComputerCache(key, VisibleComputerSet{1, 2});
     EXPECT_TRUE(store->ComputerKeyMatches(key));
     EXPECT_FALSE(store->ComputerKeyMatches(other));
+    EXPECT_FALSE(store->ComputerKeyMatches(restricted));
+    store->SetComputerCache(otherCase, VisibleComputerSet{1, 2});
+    EXPECT_TRUE(store->ComputerKeyMatches(lowerCase));
     VisibleComputerSet out;
     store->GetVisibleComputers(out);
     EXPECT_EQ(out.size(), 2u);
@@ -63,16 +72,22 @@ TEST(UserStoreCacheTest, CachesAnswerOnlyForTheirKeysUntilInvalidated) {
     store->GetVisibleComputers(out);
     EXPECT_TRUE(out.empty());
 
-    ContentNameKey sites;
-    sites.mode = kFilterInclude;
-    sites.values = {"Updates"};
     ContentVisibilityKey patchels;
-    store->SetContentCache(sites, patchels, VisiblePatchelSet{{7, 1}});
-    EXPECT_FALSE(store->ContentKeyChanged(sites, patchels));
-    ContentNameKey otherSites;
-    EXPECT_TRUE(store->ContentKeyChanged(otherSites, patchels));
-    patchels.categories.insert("Security");
-    EXPECT_TRUE(store->ContentKeyChanged(sites, patchels));
+    patchels.reportSites.mode = kFilterInclude;
+    patchels.reportSites.values = {"Updates"};
+    store->SetContentCache(patchels, VisiblePatchelSet{{7, 1}});
+    EXPECT_FALSE(store->ContentKeyChanged(patchels));
+    ContentVisibilityKey otherSites = patchels;
+    otherSites.reportSites.values.clear();
+    EXPECT_TRUE(store->ContentKeyChanged(otherSites));
+    ContentVisibilityKey restrictedSites = patchels;
+    restrictedSites.restrictionSites.mode = kFilterExclude;
+    EXPECT_TRUE(store->ContentKeyChanged(restrictedSites));
+    ContentVisibilityKey offCategory = patchels;  // values of a part that is off are no change
+    offCategory.report.categories.insert("Security");
+    EXPECT_FALSE(store->ContentKeyChanged(offCategory));
+    offCategory.report.categoryMode = kFilterInclude;
+    EXPECT_TRUE(store->ContentKeyChanged(offCategory));
     EXPECT_GT(cache.EstimateMemoryUse(), 560u);
     cache.InvalidateContentCaches();
     EXPECT_FALSE(store->IsContentCacheValid());
