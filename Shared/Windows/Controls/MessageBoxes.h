@@ -1,0 +1,24 @@
+#pragma once
+// Modal message boxes of the tools' windows. Texts are the program's own
+// (ANSI, line breaks written "\r\n"); a box shows each "\r\n" as one line
+// break.
+
+#include <string>
+
+class QWidget;
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// The caption of boxes that name the application: the application name the
+// program set (QCoreApplication::applicationName).
+std::string ApplicationCaption();
+
+// Shows the box and waits for the answer; closing it counts as Cancel (No
+// for Yes and No). An empty caption shows ApplicationCaption().
+MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption = "",
+                             MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok);
+
+// The text as a box shows it ("\r\n" as one line break).
+std::string DisplayedMessageText(const std::string& text);
