@@ -13,6 +13,7 @@
 
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/PageLinksTestSupport.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/Request/Cookies.h"
@@ -97,11 +98,14 @@ TEST_F(ComputerListTest, SortsByTheHeadingsParametersAndPages) {
     EXPECT_EQ(second.ids, (std::vector<std::uint32_t>{1004, 1003, 1002})) << second.page;
     EXPECT_NE(second.page.find("(8 computers found. Displaying computers 4-6)"), std::string::npos);
     EXPECT_NE(second.page.find("<font size=\"5\">2</font>"), std::string::npos) << "the page shown";
-    for (const char* page : {"ResultPage=1", "ResultPage=3"})
-        EXPECT_NE(second.page.find(page), std::string::npos) << page;
+    EXPECT_EQ(PostedLinkQuery(second.page, "1"),
+              "ColumnSortOrder=-1&ReportType=sc&ResultPage=1&SortColumn=1-0&page=CreateNewReport2");
+    EXPECT_EQ(PostedLinkQuery(second.page, "3"),
+              "ColumnSortOrder=-1&ReportType=sc&ResultPage=3&SortColumn=1-0&page=CreateNewReport2");
     EXPECT_NE(second.page.find("GotoPageForm"), std::string::npos);
     // The ID heading (the primary column, descending) now offers ascending.
-    EXPECT_NE(second.page.find("ColumnSortOrder=-1&ReportType=sc&ResultPage=2&SortColumn=1-1"), std::string::npos)
+    EXPECT_EQ(PostedLinkQuery(second.page, "Computer ID"),
+              "ColumnSortOrder=-1&ReportType=sc&ResultPage=2&SortColumn=1-1&page=CreateNewReport2")
         << second.page;
 
     // A page beyond the last shows the last; the CSV export shows every row.

@@ -7,7 +7,10 @@ HTMLWriter::~HTMLWriter() = default;
 std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool preserveSpaces, bool escapeAmpersands) {
     if (mode == kOutputCSV) {
         if (text.find_first_not_of("0123456789") == std::string_view::npos) return std::string(text);
-        const bool formula = text.front() == '+' || text.front() == '-' || text.front() == '/' || text.front() == '*';
+        // A field that a spreadsheet would read as a formula ("+", "-", "/",
+        // "*", and "=" and "@", with which a stored text could run one)
+        // becomes a formula that yields the text itself.
+        const bool formula = std::string_view("+-/*=@").find(text.front()) != std::string_view::npos;
         std::string quoted;
         for (char c : text) {
             if (c == '"')
@@ -32,6 +35,46 @@ std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool p
         previousBlank = c == ' ';
     }
     return escaped;
+}
+
+namespace {
+
+std::string EscapeAttributeValue(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::string HTMLAttributes::ToString() const {
+    std::string text;
+    if (!id.empty()) text += " id=\"" + EscapeAttributeValue(id) + "\"";
+    if (!cssClass.empty()) text += " class=\"" + EscapeAttributeValue(cssClass) + "\"";
+    if (!style.empty()) text += " style=\"" + EscapeAttributeValue(style) + "\"";
+    return text;
+}
+
+std::string HTMLRadioButton::ToHTML() const {
+    std::string radio = "<input type=\"radio\"";
+    if (checked) radio += " checked";
+    radio += " name=\"" + EscapeAttributeValue(name) + "\" value=\"" + EscapeAttributeValue(value) + "\"";
+    radio += ToString() + MakeOnClickAttribute(onClick);
+    return radio + " /><label for=\"" + EscapeAttributeValue(id) + "\">" + label + "</label>";
+}
+
+std::string MakeOnClickAttribute(std::string_view script) {
+    if (script.empty()) return std::string();
+    return " onclick=\"" + std::string(script) + "\"";
 }
 
 bool IsSafeLinkTarget(std::string_view url) {
@@ -102,22 +145,14 @@ std::string HTMLWriter::MakeSpaces(int count) const {
     return spaces;
 }
 
+std::string HTMLWriter::GetStartDivText(std::string_view attributes) const {
+    if (IsCSV()) return std::string();
+    return "<div " + std::string(attributes) + ">";
+}
+
 // ---- Escaping ----
 
-std::string HTMLWriter::EscapeAttribute(std::string_view text) const {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
+std::string HTMLWriter::EscapeAttribute(std::string_view text) const { return EscapeAttributeValue(text); }
 
 std::string HTMLWriter::EscapeScriptInAttribute(std::string_view text) const {
     if (IsCSV()) return std::string(text);
@@ -408,6 +443,11 @@ void HTMLWriter::WriteStylesheetLink(std::string_view url) {
     WriteRaw("<link rel=\"stylesheet\" href=\"" + EscapeAttribute(url) + "\" type=\"text/css\">\n");
 }
 
+void HTMLWriter::WriteBase(std::string_view url) {
+    if (IsCSV() || phase_ != kInHead) return;
+    WriteRaw("<BASE href=\"" + EscapeAttribute(url) + "\" >\n");
+}
+
 void HTMLWriter::StartBody(std::string_view onload, std::string_view attributes) {
     if (IsCSV() || phase_ > kInHead) return;
     std::string body;
@@ -511,6 +551,10 @@ void HTMLWriter::WriteHiddenInput(std::string_view name, std::string_view value)
     if (!IsCSV()) WriteRaw(MakeHiddenInput(name, value));
 }
 
+void HTMLWriter::WriteHiddenInput(std::string_view name, std::int32_t number) {
+    WriteHiddenInput(name, std::to_string(number));
+}
+
 void HTMLWriter::WriteSubmitButton(std::string_view label) {
     if (IsCSV()) return;
     std::string button = "<input type=submit";
@@ -529,6 +573,11 @@ void HTMLWriter::StartAutoSubmitBody(std::string_view formName) {
 }
 
 void HTMLWriter::EndAutoSubmitBody() { WriteRaw("</BODY>"); }
+
+void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
+                                  std::string_view id, bool checked, bool lineBreak) {
+    WriteRadioButton(name, value, label, id, {}, checked, lineBreak);
+}
 
 void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
                                   std::string_view id, std::string_view onClick, bool checked, bool lineBreak) {
@@ -565,13 +614,36 @@ void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_vi
     WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
 }
 
+std::string HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value,
+                                      std::string_view id) const {
+    // In a CSV export the value is a field of its own line: quoted as one.
+    if (IsCSV()) return EscapeText(value);
+    return "<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
+           EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(id) + "\">";
+}
+
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id) {
-    if (IsCSV()) {
-        WriteRaw(value);
-        return;
-    }
+    WriteRaw(MakeTextInput(name, size, value, id));
+}
+
+void HTMLWriter::WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id) {
+    WriteTextInput(name, size, std::string_view(std::to_string(number)), id);
+}
+
+void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id,
+                                std::string_view onChange) {
     WriteRaw("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
-             EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(id) + "\">");
+             EscapeAttribute(value) + "\" onchange=\"" + std::string(onChange) + "\" id=\"" + EscapeAttribute(id) +
+             "\">");
+}
+
+void HTMLWriter::WriteTextInputWithKeyHandler(std::string_view name, std::string_view handler, int size,
+                                              std::string_view value, bool enabled) {
+    std::string input = "<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+                        "\" value=\"" + EscapeAttribute(value) + "\" onkeyup=\"" + std::string(handler) +
+                        "\" onblur=\"" + std::string(handler) + "\" id=\"" + EscapeAttribute(name) + "\"";
+    if (!enabled) input += " disabled=\"true\"";
+    WriteRaw(input + ">");
 }
 
 void HTMLWriter::WritePasswordInput(std::string_view name, int size, std::string_view value) {
@@ -579,9 +651,10 @@ void HTMLWriter::WritePasswordInput(std::string_view name, int size, std::string
              "\" value=\"" + EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(name) + "\">");
 }
 
-void HTMLWriter::WriteFileInput(std::string_view name, int size) {
+void HTMLWriter::WriteFileInput(std::string_view name, int size, std::string_view value) {
     if (IsCSV()) return;
-    WriteRaw("<input type=FILE name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" >");
+    WriteRaw("<input type=FILE name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
+             EscapeAttribute(value) + "\" >");
 }
 
 void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::string_view text,
@@ -613,9 +686,11 @@ void HTMLWriter::EndSelect() {
     if (IsNormal()) CloseTag("SELECT");
 }
 
-void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool selected) {
+void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool selected,
+                             std::string_view attributes) {
     if (!IsNormal()) return;
     std::string option = "<option value=\"" + EscapeAttribute(value) + "\"";
+    if (!attributes.empty()) option += " " + std::string(attributes);
     if (selected) option += " selected ";
     WriteRaw(option + ">" + EscapeText(text, true, true) + "</option>\n");
 }

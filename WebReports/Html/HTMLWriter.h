@@ -87,6 +87,9 @@ public:
     std::string GetLineBreakText() const { return IsCSV() ? "\n" : "<br />\n"; }
     void WriteLineBreak() { WriteRaw(GetLineBreakText()); }
     std::string MakeSpaces(int count) const;
+    // "<div " + attributes + ">" and "</div>" as texts ("" in CSV output).
+    std::string GetStartDivText(std::string_view attributes) const;
+    std::string GetEndDivText() const { return IsCSV() ? std::string() : std::string("</div>"); }
 
     // ---- Escaping ----
     std::string EscapeText(std::string_view text, bool preserveSpaces = true, bool escapeAmpersands = true) const {
@@ -133,6 +136,8 @@ public:
     void EndHead();
     void WriteTitle(std::string_view text);
     void WriteStylesheetLink(std::string_view url);
+    // The head's base element (while the head is open); the address escaped.
+    void WriteBase(std::string_view url);
     void StartBody(std::string_view onload, std::string_view attributes);
     void EndBody();
     void BeginPageHeader();
@@ -165,10 +170,14 @@ public:
     void EndForm();
     std::string MakeHiddenInput(std::string_view name, std::string_view value) const;
     void WriteHiddenInput(std::string_view name, std::string_view value);
+    void WriteHiddenInput(std::string_view name, std::int32_t number);
     void WriteSubmitButton(std::string_view label);
     void WriteButton(std::string_view label, std::string_view onclick);
     void StartAutoSubmitBody(std::string_view formName);
     void EndAutoSubmitBody();
+    // The label is markup (written as given); onClick is script.
+    void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
+                          bool checked, bool lineBreak);
     void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
                           std::string_view onClick, bool checked, bool lineBreak);
     std::string MakeCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
@@ -177,15 +186,34 @@ public:
                        bool checked);
     void WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
                                   std::string_view id, bool checked, std::string_view onClick, bool escapeLabel);
+    // The input's markup; in CSV output the value alone.
+    std::string MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const;
     void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id);
+    void WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id);
+    // With a change script (the same markup in every mode).
+    void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id,
+                        std::string_view onChange);
+    // The handler runs on every key and when the field loses the focus; the
+    // name is also the id.
+    void WriteTextInputWithKeyHandler(std::string_view name, std::string_view handler, int size, std::string_view value,
+                                      bool enabled);
     void WritePasswordInput(std::string_view name, int size, std::string_view value);
-    void WriteFileInput(std::string_view name, int size);
+    void WriteFileInput(std::string_view name, int size, std::string_view value = {});
     void WriteTextArea(std::string_view name, int rows, int cols, std::string_view text, std::string_view attributes,
                        bool enabled);
+    // Selects and options write only in the normal framed output.
     void StartSelect(std::string_view name, int size, bool multiple, std::string_view id, std::string_view onChange,
                      std::string_view cssClass);
+    void StartSelect(std::string_view name, int size, bool multiple, std::string_view id, std::string_view cssClass) {
+        StartSelect(name, size, multiple, id, {}, cssClass);
+    }
     void EndSelect();
-    void WriteOption(std::string_view text, std::string_view value, bool selected);
+    // attributes is markup of the writer's caller (a class).
+    void WriteOption(std::string_view text, std::string_view value, bool selected, std::string_view attributes);
+    void WriteOption(std::string_view text, std::string_view value, bool selected) {
+        WriteOption(text, value, selected, {});
+    }
+    void WriteOption(std::string_view text) { WriteOption(text, text, false, {}); }
 
     // ---- Images and links ----
     std::string MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
@@ -212,6 +240,30 @@ private:
     std::string httpStatus_ = "200 OK";
     bool framedBySameOrigin_ = false;
 };
+
+// The attributes of one element: " id=...", " class=...", " style=...", each
+// only when set (values escaped as attributes).
+struct HTMLAttributes {
+    std::string id;
+    std::string cssClass;
+    std::string style;
+
+    std::string ToString() const;
+};
+
+// A radio button described by its fields; the label is markup, onClick script.
+struct HTMLRadioButton : HTMLAttributes {
+    std::string name;
+    std::string value;
+    bool checked = false;
+    std::string label;
+    std::string onClick;
+
+    std::string ToHTML() const;
+};
+
+// " onclick=\"" + script + "\"" for a script, "" for none.
+std::string MakeOnClickAttribute(std::string_view script);
 
 // Whether a link target is one a page may offer: a relative address or one of
 // the schemes http, https and mailto (ASCII case ignored).

@@ -2,13 +2,25 @@
 // The scripts of one page: the script files it includes from "/JavaScript/",
 // the inline functions and the inline text it writes into its head, and the
 // call texts that pages put into load scripts and event attributes.
+//
+// Each call emitter checks that the page includes the file that defines the
+// function it calls; when it does not, it writes a "debug" line naming the
+// function and returns the call all the same. The emitters insert their
+// arguments as they are: the ids and names are the page's own, and a caller
+// that passes a text of a user or a database escapes it first
+// (HTMLWriter::EscapeScriptInAttribute inside an event attribute).
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class HTMLWriter;
+class WebReportsUser;
 
 class JavaScriptIncludeList {
 public:
@@ -26,6 +38,25 @@ public:
         kSWFObject = 10,
     };
 
+    // The inline functions a page may register (their definitions are fixed).
+    enum InlineFunction : int {
+        kLimitText,        // limitText(textAreaElem, limit)
+        kRefresh,          // refresh(): reloads the double-buffered frames
+        kLoadRefresh,      // loadRefresh(waitTime): refresh() after waitTime seconds
+        kSwitchBuffer,     // switchBuffer(): shows the frame it runs in, hides the other
+        kEnableSelect,     // enableSelect(selectChosenId)
+        kDisableSelect,    // disableSelect(selectChosenId)
+        kEnableCheckbox,   // enableCheckbox(checkboxId)
+        kDisableCheckbox,  // disableCheckbox(checkboxId): disabled and unchecked
+        kHideObject,       // hideObject(objID)
+        kShowObject,       // showObject(objID)
+        kChangeDisplay,    // ChangeDisplay(changeID, changeProperty)
+        kOpenNewWindow,    // OpenNewWindow(args, windowName, widthSize, heightSize, moreWindowArgs)
+        kSetFocus,         // setFocus(objID)
+    };
+    // The definition text of an inline function.
+    static std::string InlineFunctionText(InlineFunction function);
+
     // Adds "/JavaScript/" + the file's name once; returns the number.
     int Include(int script);
     bool IsIncluded(int script) const { return script >= 0 && script < kCount && included_[script]; }
@@ -37,17 +68,39 @@ public:
         Include(kCreateRequest);
         Include(kEvaluateString);
     }
+    // Registers an inline function; one registered twice is written twice.
+    void AddFunction(InlineFunction function) { functions_.push_back(InlineFunctionText(function)); }
+    void AddSetFocusFunction() { AddFunction(kSetFocus); }
     // Appends script text that the page writes inline after the functions.
     void AddInlineScript(std::string_view text) { inline_ += text; }
-    // Registers the inline function setFocus(objID).
-    void AddSetFocusFunction();
+    // "var <name> = new Array();" and "<name>['<element>'] = 1;" per element
+    // (the elements are not escaped: the caller's own texts).
+    void DeclareArray(std::string_view name, const std::set<std::string>& elements);
+    // The arrays the ChangeSelect script reads: keyValueMap from each site
+    // name to its (identifier, name) pairs in the given order, and
+    // completeList of every identifier (ordered by identifier, then name),
+    // all escaped as script strings. Includes HTMLSelect.js.
+    using ChoiceSites = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+    void DeclareChoiceArrays(const ChoiceSites& sites);
+    bool HasChoiceArrays() const { return choiceArraysDeclared_; }
 
-    // "FindOutValue( " + expression + " )"; a "debug" line when HTMLInput.js
-    // is not included.
-    std::string FindOutValueCall(std::string_view expression) const;
-    // "ToggleDisplay( '" + element + "', '" + image + "', '" + imagesURL + "' );"
+    // ---- Calls into the script files ----
+    // "ToggleDisplay( '<element>', '<image>', '<the user's images URL>' );"
+    std::string ToggleDisplayCall(const WebReportsUser& user, std::string_view elementID,
+                                  std::string_view imageID) const;
     std::string ToggleDisplayCall(std::string_view imagesURL, std::string_view elementID,
                                   std::string_view imageID) const;
+    // "ChangeSelect( '<source>', '<target>', keyValueMap, completeList, '<x>');"
+    // with x empty when the switch is exactly "0", else the translated "[None]".
+    std::string ChangeSelectCall(std::string_view sourceID, std::string_view targetID,
+                                 std::string_view noneSwitch) const;
+    std::string PreselectByNameCall(std::string_view listID, std::string_view arrayName) const;
+    std::string MakeSelectedListCall(std::string_view sourceID, std::string_view targetID) const;
+    std::string FindOutValueCall(std::string_view expression) const;
+    std::string SubmitOptionFormCall(std::string_view first, std::string_view second) const;
+    std::string LoadSelectCall(std::string_view first, std::string_view second, std::string_view third) const;
+    std::string SetAllCheckboxesCall(bool checked) const;
+    std::string UpdateProgressCall(std::int32_t index) const;
 
     // Writes a script element per included file, then one with the inline
     // functions and text (when there are any). Nothing in CSV output.
@@ -57,8 +110,13 @@ public:
 
 private:
     static constexpr int kCount = 11;
+    std::string inline_;
+    std::vector<std::string> functions_;
+    bool choiceArraysDeclared_ = false;
     std::array<bool, kCount> included_{};
     std::vector<std::string> paths_;
-    std::vector<std::string> functions_;
-    std::string inline_;
 };
+
+// "OpenNewWindow( '<args>', '<name>', '<width>', '<height>', '<features>' )"
+std::string OpenNewWindowCall(std::string_view addressArguments, std::string_view windowName, std::uint32_t width,
+                              std::uint32_t height, std::string_view features);

@@ -10,11 +10,15 @@
 
 namespace {
 
-std::string PageLink(const WebReportsHTML& writer, URLParameters& parameters, const std::string& pageParameter,
-                     std::int32_t page, std::string_view text) {
+// The link to one page: its parameters go in the invisible form of the key
+// prefix + "page" + number, which the Prev or Next link to the same page
+// shares.
+std::string PageLink(WebReportsHTML& writer, URLParameters& parameters, std::string_view prefix,
+                     const std::string& pageParameter, std::int32_t page, std::string_view text) {
     parameters.Remove(pageParameter);
     parameters.AddValue(pageParameter, std::to_string(page));
-    return writer.MakeParametersLink(text, parameters);
+    return writer.MakeHiddenFormLink(std::string(prefix) + "page" + std::to_string(page), text, parameters, "",
+                                     kStyleBold | kStyleUnderline);
 }
 
 }  // namespace
@@ -26,35 +30,31 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
     const std::int32_t count = pager.GetPageCount();
     const std::int32_t first = std::max(current - 10, 1);
     const std::int32_t last = std::min(current + 10, count);
-    if (last <= 1) return;
+    if (first <= 1 && last <= 1) return;
 
     const std::string pageParameter = std::string(prefix) + "ResultPage";
     URLParameters links = parameters;
-    links.RemoveLoginParameters();
+    links.Remove(pageParameter);
     writer.StartTable("");
     writer.StartRow("");
     if (current > 1) {
         writer.StartCell("");
-        writer.WriteText(PageLink(writer, links, pageParameter, current - 1, LocalizeText("Prev")),
-                         kStyleBold | kStyleUnderline);
+        writer.WriteText(PageLink(writer, links, prefix, pageParameter, current - 1, LocalizeText("Prev")));
         writer.EndCell();
         writer.WriteCell(writer.MakeSpaces(1), "");
     }
     for (std::int32_t page = first; page <= last; ++page) {
         writer.StartCell("");
-        if (page == current) {
+        if (page == current)
             writer.WriteText("<font size=\"5\">" + std::to_string(page) + "</font>");
-        } else {
-            writer.WriteText(PageLink(writer, links, pageParameter, page, std::to_string(page)),
-                             kStyleBold | kStyleUnderline);
-        }
+        else
+            writer.WriteText(PageLink(writer, links, prefix, pageParameter, page, std::to_string(page)));
         writer.EndCell();
     }
-    if (current < last) {
+    if (current != last) {
         writer.WriteCell(writer.MakeSpaces(1), "");
         writer.StartCell("");
-        writer.WriteText(PageLink(writer, links, pageParameter, current + 1, LocalizeText("Next")),
-                         kStyleBold | kStyleUnderline);
+        writer.WriteText(PageLink(writer, links, prefix, pageParameter, current + 1, LocalizeText("Next")));
         writer.EndCell();
     }
     writer.EndTable();
@@ -66,7 +66,7 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
     writer.WriteCell(writer.EscapeText(LocalizeText("Page")), "");
     writer.StartCell("");
     writer.WriteHiddenRequestParameters(links);
-    writer.WriteTextInput(pageParameter, 2, std::to_string(current), pageParameter);
+    writer.WriteTextInput(pageParameter, 2, current, pageParameter);
     writer.EndCell();
     writer.WriteCell(writer.EscapeText(LocalizeText("of")), "");
     writer.WriteCell(std::to_string(count), "");

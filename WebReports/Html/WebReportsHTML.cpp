@@ -1,11 +1,12 @@
 #include "WebReports/Html/WebReportsHTML.h"
 
+#include <algorithm>
+
 #include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"
-#include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 
@@ -27,26 +28,7 @@ std::string VersionText() {
     }
 }
 
-// "/webreports?page=<page>&<parts>[&<extra>]"
-std::string PageAddress(std::string_view page, std::initializer_list<URLParameter> parameters, std::string_view extra) {
-    std::string address = "/webreports?page=" + std::string(page);
-    for (const URLParameter& parameter : parameters) address += "&" + parameter.ToQueryPart();
-    if (!extra.empty()) address += "&" + std::string(extra);
-    return address;
-}
-
-std::string ObjectLink(HTMLOutputMode mode, std::string_view page, const char* parameterName,
-                       std::string_view identifier, std::string_view extra, std::string_view text) {
-    const std::string address =
-        PageAddress(page, {URLParameter::WithValue(parameterName, std::string(identifier))}, extra);
-    return HTMLWriter::MakeLink(mode, address, text, "", true);
-}
-
 }  // namespace
-
-std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier) {
-    return PageAddress(page, {URLParameter::WithValue(parameterName, std::string(identifier))}, {});
-}
 
 void WebReportsHTML::SetOutputModeFromParameters(const URLParameters& parameters) {
     const bool printable = parameters.GetBoolOrDefault("PrintableVersion", false);
@@ -134,6 +116,17 @@ void WebReportsHTML::WriteSuccessBox(std::string_view markup) {
     EndDiv();
 }
 
+void WebReportsHTML::WriteDateRange(std::string_view startText, std::string_view endText) {
+    std::string message;
+    if (!startText.empty() && !endText.empty())
+        message = LocalizeTextWithTwoArguments("From {startTime} to {endTime}", startText, endText);
+    else if (!startText.empty())
+        message = LocalizeTextWithArgument("From {startTime}", startText);
+    else if (!endText.empty())
+        message = LocalizeTextWithArgument("To {endTime}", endText);
+    if (!message.empty()) WriteHeading4(message);
+}
+
 void WebReportsHTML::StartStripedTable(std::string_view attributes, std::string_view oddClass,
                                        std::string_view evenClass) {
     stripeRow_ = 0;
@@ -162,27 +155,106 @@ void WebReportsHTML::WriteStripedNumberCell(std::uint32_t number, std::string_vi
     WriteStripedCell(std::to_string(number), attributes);
 }
 
-void WebReportsHTML::WriteResultCount(const ResultPager& pager, std::string_view singularItem,
-                                      std::string_view pluralItem, bool hideRange, std::string_view rangeText) {
+void WebReportsHTML::WriteColumnWidths(int columnCount) {
+    if (IsCSV() || columnCount < 1) return;
+    const int narrow = std::min(75 / columnCount, 15);
+    std::string columns = "<col width=1%><col width=" + std::to_string(99 - narrow * (columnCount - 1)) + "%>";
+    for (int i = 1; i < columnCount; ++i) columns += "<col width=" + std::to_string(narrow) + "%>";
+    WriteText(columns);
+}
+
+void WebReportsHTML::WriteSpacerRow() {
+    StartRow("");
+    WriteCell(MakeSpaces(1), "");
+    EndRow();
+}
+
+void WebReportsHTML::WriteLabelValueRow(std::string_view label, std::string_view value) {
+    StartRow("");
+    StartCell("");
+    WriteText(label, kStyleBold);
+    EndCell();
+    WriteCell(value, "");
+    EndRow();
+}
+
+void WebReportsHTML::WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    StartTable("");
+    for (const auto& [label, value] : pairs)
+        WriteLabelValueRow(EscapeText(label, true, true), EscapeText(value, true, true));
+    EndTable();
+}
+
+void WebReportsHTML::WriteResultCountLine(std::int32_t total, std::string_view singularItem,
+                                          std::string_view pluralItem, std::int32_t firstIndex, std::int32_t endIndex,
+                                          bool hideRange, bool showAll, std::string_view rangeText) {
     if (IsCSV()) return;
-    const std::int32_t total = pager.GetTotal();
     std::string text = LocalizeTextWithNumberAndText("({results} {item} found. ", static_cast<std::uint32_t>(total),
                                                      total == 1 ? singularItem : pluralItem);
     if (total == 0 || hideRange) {
         text += ")";
-    } else if (pager.IsShowAll() && rangeText.empty()) {
+    } else if (showAll && rangeText.empty()) {
         text += LocalizeText("Displaying all results)");
     } else if (!rangeText.empty()) {
         text += rangeText;
     } else {
         FormatString range("Displaying {item} {start}-{end})");
-        range.BindArgument(
-            ConvertAnsiToUTF8(pager.GetFirstIndex() + 1 == pager.GetEndIndex() ? singularItem : pluralItem));
-        range.BindArgument(FormatUnsignedNumber(0, static_cast<std::uint32_t>(pager.GetFirstIndex() + 1)));
-        range.BindArgument(FormatUnsignedNumber(0, static_cast<std::uint32_t>(pager.GetEndIndex())));
+        range.BindArgument(ConvertAnsiToUTF8(firstIndex + 1 == endIndex ? singularItem : pluralItem));
+        range.BindArgument(FormatUnsignedNumber(0, static_cast<std::uint32_t>(firstIndex + 1)));
+        range.BindArgument(FormatUnsignedNumber(0, static_cast<std::uint32_t>(endIndex)));
         text += FormatToText(range);
     }
     WriteText(text, kStyleItalic);
+}
+
+void WebReportsHTML::WriteResultCount(const ResultPager& pager, std::string_view singularItem,
+                                      std::string_view pluralItem, bool hideRange, std::string_view rangeText) {
+    WriteResultCountLine(pager.GetTotal(), singularItem, pluralItem, pager.GetFirstIndex(), pager.GetEndIndex(),
+                         hideRange, pager.IsShowAll(), rangeText);
+}
+
+// ---- Links that post a form ----
+
+std::string WebReportsHTML::MakeFormSubmitLink(std::string_view formName, std::string_view text,
+                                               std::string_view attributes, int style) const {
+    return "<a href=\"javascript:document.forms." + std::string(formName) + ".submit()\" " + std::string(attributes) +
+           ">" + ApplyFontStyle(EscapeText(text, true, true), style) + "</a>";
+}
+
+std::string WebReportsHTML::MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text,
+                                                     std::string_view attributes, int style) const {
+    if (text.empty()) {
+        text = "<no value>";
+        style = kStyleItalic;
+    }
+    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return EscapeText(text, true, true);
+    return MakeFormSubmitLink(formName, text, attributes, style);
+}
+
+std::string WebReportsHTML::GetLinkForm(std::string_view key, const URLParameters& parameters,
+                                        std::string_view target) {
+    const auto found = linkForms_.find(std::string(key));
+    if (found != linkForms_.end()) return "wrlink" + std::to_string(found->second);
+    const std::int32_t number = nextLinkFormNumber_;
+    linkForms_.emplace(std::string(key), number);
+    const std::string name = "wrlink" + std::to_string(number);
+    StartReportsForm("", name, target, "class=\"wr_invisible\"");
+    WriteHiddenRequestParameters(parameters);
+    EndForm();
+    ++nextLinkFormNumber_;
+    return name;
+}
+
+std::string WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string_view text,
+                                               const URLParameters& parameters, std::string_view attributes,
+                                               int style) {
+    if (text.empty()) {
+        text = "<no value>";
+        style = kStyleItalic;
+    }
+    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return EscapeText(text, true, true);
+    const std::string form = GetLinkForm(key, parameters, "");
+    return MakeFormSubmitLink(form, text, attributes, style);
 }
 
 std::string WebReportsHTML::MakeQueryLink(std::string_view text, std::string_view queryText,
@@ -213,73 +285,19 @@ void WebReportsHTML::EndDocument() {
     if (GetDocumentPhase() >= kInHTML) EndHTML();
 }
 
-// ---- Links ----
-
-std::string MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
-                             std::string_view extra, std::string_view text) {
-    return ObjectLink(mode, "SingleComputerReport", "ComputerName", MakeObjectIdentifier(databaseName, computerID),
-                      extra, text);
+void WebReportsHTML::EndThreeDivs() {
+    for (int i = 0; i < 3; ++i) EndDiv();
 }
 
-std::string MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                         std::string_view text) {
-    return ObjectLink(mode, "SingleTaskReport", "TaskID", MakeObjectIdentifier(siteName, id), extra, text);
+void WebReportsHTML::EndTwoDivsAndDocument() {
+    EndDiv();
+    EndDiv();
+    EndBody();
+    EndHTML();
 }
 
-std::string MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                             std::string_view text) {
-    return ObjectLink(mode, "SingleBaselineReport", "BaselineID", MakeObjectIdentifier(siteName, id), extra, text);
-}
-
-std::string MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                            std::string_view text) {
-    return ObjectLink(mode, "SinglePatchelReport", "PatchelID", MakeObjectIdentifier(siteName, id), extra, text);
-}
-
-std::string MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                             std::string_view operatorName, std::string_view text) {
-    return ObjectLink(mode, "SingleOperatorReport", "OperatorID",
-                      std::string(databaseName) + "/" + std::string(operatorName), extra, text);
-}
-
-std::string MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                           std::uint32_t actionID, std::string_view text) {
-    const std::string number = std::to_string(actionID);
-    return ObjectLink(mode, "SingleActionReport", "ActionID", std::string(databaseName) + "/" + number, extra,
-                      text.empty() ? std::string_view(number) : text);
-}
-
-std::string MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID,
-                          std::string_view text) {
-    return ObjectLink(mode, "SingleUnmanagedAssetReport", "AssetID", assetID, extra, text);
-}
-
-std::string MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                      std::uint32_t id, std::uint32_t count) {
-    return ObjectLink(mode, "RelevantComputerListReport", "Patchel", MakeObjectIdentifier(siteName, id), extra,
-                      std::to_string(count));
-}
-
-std::string MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                        std::uint32_t id, std::uint32_t count) {
-    return ObjectLink(mode, "RemediatedComputerListReport", "Patchel", MakeObjectIdentifier(siteName, id), extra,
-                      std::to_string(count));
-}
-
-std::string MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                std::uint32_t id, std::uint32_t count) {
-    return ObjectLink(mode, "OpenActionsOnPatchel", "Patchel", MakeObjectIdentifier(siteName, id), extra,
-                      std::to_string(count));
-}
-
-std::string MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
-                                      std::string_view text) {
-    const std::string number = std::to_string(activityNumber);
-    return ObjectLink(mode, "SingleScheduledActivity", "ScheduledID", number, extra,
-                      text.empty() ? std::string_view(number) : text);
-}
-
-std::string MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text) {
-    const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
-    return HTMLWriter::MakeLink(mode, "/webreports?" + std::string(queryText), shown, "", true);
+void WebReportsHTML::EndFourDivsAndDocument() {
+    for (int i = 0; i < 4; ++i) EndDiv();
+    EndBody();
+    EndHTML();
 }

@@ -6,11 +6,14 @@
 // page, the result-count line and the links between report pages.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "WebReports/Html/HTMLWriter.h"
+#include "WebReports/Html/ReportLinks.h"
 
 class CookieJar;
 class ResultPager;
@@ -40,7 +43,8 @@ public:
     // submits at once, with a link for browsers without scripts. Normal mode only.
     void WriteRedirectPage(std::string_view formName, const URLParameters& parameters);
 
-    // Title ("<subtitle> - Web Reports") and style sheets, while the head is open.
+    // Title ("<subtitle> - Web Reports", the subtitle plain text, escaped
+    // here) and style sheets, while the head is open.
     void WriteTitleAndStylesheets(std::string_view extraStylesheetURL, std::string_view subtitle);
     // The text escaped, in red.
     void WriteRedText(std::string_view text);
@@ -49,15 +53,59 @@ public:
     void WriteErrorBox(std::string_view markup);
     void WriteSuccessBox(std::string_view markup);
 
+    // A heading "From <start> to <end>" (or only one end) in h4; nothing
+    // when both are empty. The texts are markup.
+    void WriteDateRange(std::string_view startText, std::string_view endText);
+
     void StartStripedTable(std::string_view attributes, std::string_view oddClass, std::string_view evenClass);
     void StartStripedRow(std::string_view attributes);
     void StartStripedCell(std::string_view attributes);
     void WriteStripedCell(std::string_view markup, std::string_view attributes);
     void WriteStripedNumberCell(std::uint32_t number, std::string_view attributes);
+    // "<col width=1%>", one wide column and columnCount - 1 columns of
+    // 75 / columnCount percent, at most 15 (columnCount at least 1).
+    void WriteColumnWidths(int columnCount);
+    // A row of one cell holding one non-breaking space.
+    void WriteSpacerRow();
+    // The label in bold and the value; both markup.
+    void WriteLabelValueRow(std::string_view label, std::string_view value);
+    // A table of label and value rows, both escaped.
+    void WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-    // "(<n> <items> found. Displaying ...)" in italics; nothing in CSV.
+    // "(<n> <items> found. Displaying ...)" in italics; nothing in CSV. A
+    // range text of the caller's replaces the "Displaying" part.
+    void WriteResultCountLine(std::int32_t total, std::string_view singularItem, std::string_view pluralItem,
+                              std::int32_t firstIndex, std::int32_t endIndex, bool hideRange, bool showAll,
+                              std::string_view rangeText);
     void WriteResultCount(const ResultPager& pager, std::string_view singularItem, std::string_view pluralItem,
                           bool hideRange = false, std::string_view rangeText = {});
+
+    // ---- Links that post a form ----
+    // "<a href=\"javascript:document.forms.<form>.submit()\" attrs>" around
+    // the escaped, styled text (formName is a name this page gave its form).
+    std::string MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
+                                   int style) const;
+    // The same; "<no value>" in italics for an empty text; only the escaped
+    // text where the page is not read in a browser (CSV, printable, a file).
+    std::string MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text, std::string_view attributes,
+                                         int style) const;
+    // The name ("wrlink" + a number) of the invisible form kept for the key:
+    // written here, with the parameters as hidden inputs, the first time the
+    // key is used; later calls with the key reuse it and ignore their
+    // parameters.
+    std::string GetLinkForm(std::string_view key, const URLParameters& parameters, std::string_view target);
+    // A link that posts the parameters through the key's invisible form, so
+    // that they stay out of the address; the escaped text alone where the
+    // page is not read in a browser.
+    std::string MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
+                                   std::string_view attributes, int style);
+    // Whether no link form was written for the key yet.
+    bool IsNewLinkFormKey(std::string_view key) const { return linkForms_.count(std::string(key)) == 0; }
+
+    // The one-time notice that the page's charts need the browser's scripts:
+    // the first chart of a page writes it and clears the flag.
+    bool IsFlashNoticePending() const { return flashNoticePending_; }
+    void ClearFlashNoticePending() { flashNoticePending_ = false; }
 
     // A link to "/webreports?" + the query text; "<no value>" for an empty text.
     std::string MakeQueryLink(std::string_view text, std::string_view queryText, std::string_view attributes = {},
@@ -69,47 +117,19 @@ public:
     // of the frame's divisions, the body and the document.
     void EndReportPage();
     void EndDocument();
+    void EndThreeDivs();
+    void EndTwoDivsAndDocument();
+    void EndFourDivsAndDocument();
 
     // The frame's divisions opened by the page start that EndReportPage closes.
     void SetOpenFrameDivisions(int count) { openFrameDivisions_ = count; }
 
 private:
+    std::unordered_map<std::string, std::int32_t> linkForms_{100};
+    std::int32_t nextLinkFormNumber_ = 0;
+    bool flashNoticePending_ = true;
     std::int32_t stripeRow_ = 0;
     std::string oddRowClass_;
     std::string evenRowClass_;
     int openFrameDivisions_ = 0;
 };
-
-// ---- Links between report pages ----
-// Each is "/webreports?page=<page>&<parameters>" (+ "&" + extra when extra is
-// not empty), shown through HTMLWriter::MakeLink: the text escaped, only the
-// text in CSV and printable output.
-
-// The address alone: "/webreports?page=<page>&<parameter>=<identifier>".
-std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier);
-
-std::string MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
-                             std::string_view extra, std::string_view text);
-std::string MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                         std::string_view text);
-std::string MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                             std::string_view text);
-std::string MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                            std::string_view text);
-std::string MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                             std::string_view operatorName, std::string_view text);
-// The action number in decimal when the text is empty.
-std::string MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                           std::uint32_t actionID, std::string_view text);
-std::string MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID, std::string_view text);
-std::string MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                      std::uint32_t id, std::uint32_t count);
-std::string MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                        std::uint32_t id, std::uint32_t count);
-std::string MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                std::uint32_t id, std::uint32_t count);
-// The activity number in decimal when the text is empty.
-std::string MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
-                                      std::string_view text);
-// A link to "/webreports?" + the query text; "<no value>" for an empty text.
-std::string MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/PageLinksTestSupport.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Request/Cookies.h"
@@ -117,12 +119,15 @@ TEST_F(WebReportsHTMLTest, RedirectPage) {
     EXPECT_EQ(Take(), "");
 }
 
+// The paging line posts each page's parameters through an invisible form;
+// the go-to form carries them too; a posted login never travels on.
 TEST_F(WebReportsHTMLTest, PagingControls) {
     URLParameters parameters;
     parameters.ParseQueryString("page=X&CommentResultPage=3&Username=u&Password=secret&q=%3Cb%3E");
     struct Case {
         const char* what;
         std::int32_t total, perPage, page;
+        std::vector<std::pair<const char*, const char*>> links;  // text, query ("" absent)
         std::vector<const char*> present, absent;
     };
     const std::vector<Case> cases = {
@@ -130,28 +135,71 @@ TEST_F(WebReportsHTMLTest, PagingControls) {
          50,
          10,
          3,
-         {"CommentResultPage=2&page=X&q=%3cb%3e\" >Prev</a></b></u>",
-          "CommentResultPage=4&page=X&q=%3cb%3e\" >Next</a></b></u>", "CommentResultPage=1&page=X&q=%3cb%3e\" >1</a>",
-          "CommentResultPage=5&page=X&q=%3cb%3e\" >5</a>", "<font size=\"5\">3</font>", "name=\"GotoPageForm\"",
-          "value=\"3\" id=\"CommentResultPage\"", "q=%3cb%3e"},
-         {"secret", "Username", "CommentResultPage=6", "q=<b>"}},
-        {"the first page", 50, 10, 1, {"CommentResultPage=2&page=X&q=%3cb%3e\" >Next</a>"}, {"Prev"}},
-        {"a page beyond the last shows the last", 50, 10, 9, {"<font size=\"5\">5</font>"}, {"Next"}},
-        {"ten pages either side",
-         1000,
+         {{"Prev", "CommentResultPage=2&page=X&q=&lt;b&gt;"},
+          {"Next", "CommentResultPage=4&page=X&q=&lt;b&gt;"},
+          {"1", "CommentResultPage=1&page=X&q=&lt;b&gt;"},
+          {"5", "CommentResultPage=5&page=X&q=&lt;b&gt;"},
+          {"3", ""},
+          {"6", ""}},
+         {"<font size=\"5\">3</font>", "name=\"GotoPageForm\"", "value=\"3\" id=\"CommentResultPage\"",
+          "<u><b>Prev</b></u>"},
+         {"secret", "Username", "q=<b>"}},
+        {"the first page of 25",
+         250,
          10,
-         50,
-         {"CommentResultPage=40&", "CommentResultPage=60&"},
-         {"CommentResultPage=39&", "CommentResultPage=61&"}},
-        {"one page", 10, 10, 1, {}, {"GotoPageForm", "<table"}},
-        {"no rows", 0, 10, 1, {}, {"GotoPageForm"}},
+         1,
+         {{"Prev", ""},
+          {"11", "CommentResultPage=11&page=X&q=&lt;b&gt;"},
+          {"12", ""},
+          {"Next", "CommentResultPage=2&page=X&q=&lt;b&gt;"}},
+         {},
+         {}},
+        {"the last page of 25",
+         250,
+         10,
+         25,
+         {{"Next", ""},
+          {"14", ""},
+          {"15", "CommentResultPage=15&page=X&q=&lt;b&gt;"},
+          {"Prev", "CommentResultPage=24&page=X&q=&lt;b&gt;"}},
+         {"<font size=\"5\">25</font>"},
+         {}},
+        {"page 13 of 40",
+         400,
+         10,
+         13,
+         {{"2", ""},
+          {"3", "CommentResultPage=3&page=X&q=&lt;b&gt;"},
+          {"23", "CommentResultPage=23&page=X&q=&lt;b&gt;"},
+          {"24", ""}},
+         {},
+         {}},
+        {"a page beyond the last shows the last", 50, 10, 9, {{"Next", ""}}, {"<font size=\"5\">5</font>"}, {}},
+        {"one page", 10, 10, 1, {}, {}, {"GotoPageForm", "<table"}},
+        {"no rows", 0, 10, 1, {}, {}, {"GotoPageForm"}},
     };
     for (const Case& c : cases) {
-        WritePagingControls(writer_, parameters, ResultPager(c.total, c.perPage, c.page, false), "Comment");
-        const std::string written = Take();
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        WritePagingControls(writer, parameters, ResultPager(c.total, c.perPage, c.page, false), "Comment");
+        const std::string& written = client.Output();
+        for (const auto& [text, query] : c.links)
+            EXPECT_EQ(PostedLinkQuery(written, text), query) << c.what << ": " << text << "\n" << written;
         for (const char* text : c.present)
             EXPECT_NE(written.find(text), std::string::npos) << c.what << ": " << text << "\n" << written;
         for (const char* text : c.absent) EXPECT_EQ(written.find(text), std::string::npos) << c.what << ": " << text;
+    }
+    // Prev and the previous page's number share one form, as do Next and
+    // the next page's.
+    {
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        WritePagingControls(writer, parameters, ResultPager(50, 10, 3, false), "Comment");
+        std::map<std::string, std::string> forms;
+        for (const PostedLink& link : ReadPostedLinks(client.Output())) forms[link.text] = link.form;
+        EXPECT_EQ(forms["Prev"], forms["2"]);
+        EXPECT_EQ(forms["Next"], forms["4"]);
+        EXPECT_NE(forms["1"], forms["2"]);
     }
     // Nothing outside the normal framed page.
     writer_.SetOutputMode(kOutputPrintable);

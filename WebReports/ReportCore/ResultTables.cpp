@@ -98,18 +98,52 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
     link.AddParameter(values);
     link.AddValue(columnSortOrder, order.MakeColumnSortOrderValue());
 
+    // The sort state goes in the heading's invisible form, not in the address.
+    const std::string key = "c" + std::string(sortPrefix) + std::to_string(column);
+    const std::string sortLink = writer.MakeHiddenFormLink(key, label, link, "", 0);
     writer.StartTable("border=\"0\"");
     writer.StartRow("");
     writer.StartCell("align=\"center\"");
-    writer.WriteText(writer.MakeParametersLink(label, link, "", true));
+    writer.WriteText(sortLink);
     writer.EndCell();
     writer.StartCell("align=\"left\"");
     if (writer.IsNormal() && hadPrimary && primary.column == column) {
         writer.WriteText(writer.MakeImage(primary.direction == kSortAscending ? "uparrow.gif" : "downarrow.gif",
-                                          user.GetImagesURL(), 13, 13, "", ""));
+                                          user.GetImagesURL(), 13, 13, "", "alt=\"\""));
     } else {
         writer.WriteText(writer.MakeSpaces(1));
     }
     writer.EndCell();
     writer.EndTable();
+}
+
+void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
+                             const std::vector<std::string>& labels, std::string_view sortPrefix, int minimumWidth,
+                             std::string_view attributes) {
+    std::int32_t sortable = 0;
+    for (const std::string& label : labels) {
+        if (writer.IsCSV()) {
+            writer.StartCell("");
+            writer.WriteText(writer.EscapeText(label));
+            writer.EndCell();
+        } else if (label.empty()) {
+            writer.WriteCell("", "");
+        } else {
+            writer.StartCell("align=\"left\" valign=\"top\" " + std::string(attributes));
+            WriteSortableHeading(writer, parameters, user, label, sortable, sortPrefix);
+            if (static_cast<int>(label.size()) < minimumWidth)
+                writer.WriteText(writer.MakeSpaces(minimumWidth - static_cast<int>(label.size())));
+            ++sortable;
+            writer.EndCell();
+        }
+    }
+}
+
+void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number) {
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteText(label, kStyleBold);
+    writer.EndCell();
+    writer.WriteCell(std::to_string(number), "");
+    writer.EndRow();
 }

@@ -45,10 +45,17 @@ void PrintPlainListTableHeader(WebReportsHTML& writer, const ReportColumnList& c
 void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                            const ReportColumnList& columns, std::string_view sortPrefix, int minimumWidth,
                            std::string_view attributes);
-// The sort link of one heading: clicking makes the column primary, or
-// reverses it when it is primary already.
+// The same as data cells over heading texts, every non-empty one sortable.
+void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
+                             const std::vector<std::string>& labels, std::string_view sortPrefix, int minimumWidth,
+                             std::string_view attributes);
+// The sort link of one heading (posted through the heading's invisible
+// form): clicking makes the column primary, or reverses it when it is
+// primary already; the primary column shows its direction's arrow.
 void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
+// A row of the label in bold and the number.
+void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number);
 
 // Orders a table's rows by the keys of its sort order, stably. A key names a
 // column by its position among the table's sortable columns; compare(a, b,

@@ -196,6 +196,15 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertEqual(names, ["SIM-%d" % number for number in ids])
         return ids
 
+    @staticmethod
+    def is_stale(element):
+        from selenium.common.exceptions import StaleElementReferenceException
+        try:
+            element.tag_name
+            return False
+        except StaleElementReferenceException:
+            return True
+
     def click_and_wait(self, element, condition):
         element.click()
         self.wait_for(condition)
@@ -232,9 +241,11 @@ class WebReportsServerTest(unittest.TestCase):
                  ("Computer ID", list(range(1000, 1010)), "uparrow.gif"),
                  ("Computer ID", list(range(1024, 1014, -1)), "downarrow.gif")]
         for heading, expected, arrow in steps:
-            before = self.driver.current_url
+            # The heading posts the sort through its form: a new page, at the
+            # same address.
+            before = self.driver.find_element(By.TAG_NAME, "html")
             self.click_and_wait(self.driver.find_element(By.LINK_TEXT, heading),
-                                lambda: self.driver.current_url != before and "</html>" in self.page())
+                                lambda: self.is_stale(before) and "</html>" in self.page())
             self.assertEqual(self.shown_computers(), expected, heading)
             cell = self.driver.find_element(By.XPATH, "//a[text()='%s']/ancestor::th[1]" % heading)
             self.assertIn(arrow, cell.get_attribute("innerHTML"))

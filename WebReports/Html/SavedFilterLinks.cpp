@@ -1,0 +1,68 @@
+#include "WebReports/Html/SavedFilterLinks.h"
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Filters/WebReportsFilter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/URLParameters.h"
+
+namespace {
+
+void SetValue(URLParameters& parameters, const std::string& name, std::string value) {
+    parameters.Remove(name);
+    parameters.AddValue(name, std::move(value));
+}
+
+}  // namespace
+
+std::string MakeCommentFilterText(const CommentCondition& condition) {
+    static const char* const kInclude[] = {
+        "Include Patchels where comment equals '{text}'", "Include Patchels where comment starts with '{text}'",
+        "Include Patchels where comment contains '{text}'", "Include Patchels where comment ends with '{text}'"};
+    static const char* const kExclude[] = {
+        "Exclude Patchels where comment equals '{text}'", "Exclude Patchels where comment starts with '{text}'",
+        "Exclude Patchels where comment contains '{text}'", "Exclude Patchels where comment ends with '{text}'"};
+    const int match = static_cast<int>(condition.match);
+    if (match < 0 || match > 3) return std::string();
+    if (condition.mode == kFilterInclude) return LocalizeTextWithArgument(kInclude[match], condition.text);
+    if (condition.mode == kFilterExclude) return LocalizeTextWithArgument(kExclude[match], condition.text);
+    return std::string();
+}
+
+std::string MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                                 const WebReportsFilterID& filter, std::string_view text) {
+    URLParameters copy = parameters;
+    SetValue(copy, "page", "DeleteFilter");
+    SetValue(copy, "FilterToDelete", "FilterName");
+    SetValue(copy, "FilterCreator", "FilterCreator");
+    const std::string form = writer.GetLinkForm(key, copy, "");
+    const std::string click = "onClick=\"DeleteFilterFormSubmit(" + form + ", '" +
+                              writer.EscapeScriptInAttribute(filter.GetName()) + "', '" +
+                              writer.EscapeScriptInAttribute(filter.GetUsername()) + "');\"";
+    return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
+}
+
+std::string MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                                 const WebReportsFilterID& filter, std::string_view text) {
+    URLParameters copy = parameters;
+    SetValue(copy, "page", "SaveFilterPage");
+    SetValue(copy, "RenameFilter", "0");
+    SetValue(copy, "FilterToDelete", "FilterName");
+    SetValue(copy, "FilterCreator", "FilterCreator");
+    SetValue(copy, "FilterName", "");
+    const std::string form = writer.GetLinkForm(key, copy, "");
+    const std::string click = "onClick=\"RenameFilterFormSubmit(" + form + ", '" +
+                              writer.EscapeScriptInAttribute(filter.GetName()) + "', '" +
+                              writer.EscapeScriptInAttribute(filter.GetUsername()) + "');\"";
+    return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
+}
+
+std::string MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                               const WebReportsFilterID& filter, std::string_view text) {
+    URLParameters copy = parameters;
+    SetValue(copy, "page", "CreateFilter");
+    SetValue(copy, "FilterName", "FilterNamePlaceHolder");
+    const std::string form = writer.GetLinkForm(key, copy, "");
+    const std::string click =
+        "onClick=\"EditFilterFormSubmit( " + form + ", '" + writer.EscapeScriptInAttribute(filter.ToText()) + "' );\"";
+    return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
+}

@@ -1,0 +1,61 @@
+#include "WebReports/Html/ToggleHeadings.h"
+
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr const char* kHover = "onmouseover=\"this.style.cursor='hand'\"";
+
+}  // namespace
+
+std::string MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                             const WebReportsUser& user, std::string_view heading, std::string_view elementID,
+                             std::string_view imageID, bool expanded, std::string& elementAttributes) {
+    if (writer.IsCSV()) return std::string(heading);
+    elementAttributes =
+        "id=\"" + std::string(elementID) + "\" " + (expanded ? "style=\"display: inline\"" : "style=\"display: none\"");
+    const std::string image = writer.MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
+                                               "id=\"" + std::string(imageID) + "\" " + kHover);
+    return std::string("<a ") + kHover + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\">" +
+           image + " " + std::string(heading) + "</a>";
+}
+
+void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                       std::string_view heading, std::string_view elementID, std::string_view imageID, bool expanded,
+                       std::string& elementAttributes) {
+    writer.WriteText(MakeToggleHeader(writer, scripts, user, heading, elementID, imageID, expanded, elementAttributes));
+}
+
+void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                         std::string_view heading, std::string_view elementID, std::string_view imageID) {
+    const std::string image =
+        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover);
+    writer.WriteHeading3(
+        image + " " + std::string(heading),
+        std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"");
+}
+
+void WriteLayoutStyles(WebReportsHTML& writer, bool leftBarShown, std::string_view height) {
+    const std::string h(height);
+    if (leftBarShown) {
+        writer.WriteText(
+            "div#wr_leftbar { display: block; }\ndiv#wr_content { margin-left: 195px; }\n"
+            "div#wr_togglebar { left: 195px; height: " +
+            h + "; }\ndiv#wr_titlediv { left: 214px; margin-right: 225px; }\n");
+    } else {
+        writer.WriteText(
+            "div#wr_leftbar { display: none; }\ndiv#wr_content { margin-left: 5px; }\n"
+            "div#wr_togglebar { left: 5px; height: " +
+            h + "; }\ndiv#wr_titlediv { left: 23px; margin-right: 35px; }\n");
+    }
+}
+
+void WriteBoxDisplayStyle(WebReportsHTML& writer, bool shown, std::string_view id) {
+    writer.WriteText("div#" + std::string(id) + (shown ? " { display: block; }\n" : " { display: none; }\n"));
+}
+
+void WriteDataPageHeight(WebReportsHTML& writer, std::string_view height) {
+    writer.WriteText("div#wr_datapage { height: " + std::string(height) + "; }\n");
+}

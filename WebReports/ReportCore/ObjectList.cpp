@@ -1,0 +1,30 @@
+#include "WebReports/ReportCore/ObjectList.h"
+
+#include "Database/Objects/WebReportRecord.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+
+namespace {
+
+std::string SiteName(const WebReport& report, WebReportsDataContext& dataContext) {
+    return report.id.Site ? dataContext.GetSiteDisplayName(*report.id.Site) : std::string();
+}
+
+}  // namespace
+
+int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReportsDataContext& dataContext,
+                              std::int32_t kind) {
+    switch (kind) {
+        case 0:
+        case 1: return CompareSortValues(a.name, b.name);
+        case 9: return CompareSortValues(SiteName(a, dataContext), SiteName(b, dataContext));
+        case 13: return CompareSortValues(a.category, b.category);
+        case 15: return CompareSortValues(a.source, b.source);
+        case 25:
+        case 32: return CompareSortValues(a.username, b.username);
+        default: throw UnknownColumnException();
+    }
+}
+
+int CompareListRows(const WebReport& a, const WebReport& b, const ReportColumn& column, const SortRequest& request) {
+    return CompareWebReportsByColumn(a, b, request.dataContext, column.kind);
+}

@@ -1,0 +1,157 @@
+#pragma once
+// WebReportsObjectList<T>: the rows of one report table. A page adds every
+// row, sorts the list once by the request's sort columns (or builds the view
+// in the order of adding), and reads the rows through the view. The sort is
+// stable and compares by the columns the request names, each a position
+// among the table's sortable columns (ColumnSortOrder, ReportColumnList);
+// a position beyond them decides nothing.
+//
+// A row type takes part in sorting through an overload found for it:
+//   int CompareListRows(const T& a, const T& b, const ReportColumn& column,
+//                       const SortRequest& request);
+// which gives -1, 0 or 1 for the column's kind in ascending order and raises
+// UnknownColumnException for a kind the type does not show.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+
+class WebReportsDataContext;
+struct WebReport;
+
+// A column kind the row type does not compare.
+class UnknownColumnException : public DebuggableException {};
+
+// What a list's Sort is given: the request's data context (to resolve
+// names), the table's sort order and its columns.
+struct SortRequest {
+    WebReportsDataContext& dataContext;
+    const ColumnSortOrder& order;
+    const ReportColumnList& columns;
+};
+
+// The view was read before it was built ("Pointer in list not valid...").
+inline void ThrowListViewNotValid() { throw ExceptionPL("Pointer in list not valid..."); }
+
+template <typename T>
+class WebReportsObjectList {
+public:
+    WebReportsObjectList() = default;
+    WebReportsObjectList(const WebReportsObjectList& other) { *this = other; }
+    WebReportsObjectList& operator=(const WebReportsObjectList& other) {
+        if (this == &other) return *this;
+        items_ = other.items_;
+        view_.clear();
+        viewValid_ = false;
+        if (other.viewValid_) {
+            // The copy's view points into its own items, in the other's order.
+            view_.reserve(other.view_.size());
+            for (const T* item : other.view_)
+                view_.push_back(&items_[static_cast<std::size_t>(item - &other.items_[0])]);
+            viewValid_ = true;
+        }
+        return *this;
+    }
+    virtual ~WebReportsObjectList() = default;
+
+    // Appends a copy; the view must be built again.
+    virtual void Add(const T& item) {
+        items_.push_back(item);
+        viewValid_ = false;
+        view_.clear();
+    }
+    // Builds the view, then orders it stably by the request's keys.
+    virtual void Sort(const SortRequest& request);
+
+    // The view in the order of adding (kept when it is valid already).
+    void BuildView() {
+        if (viewValid_) return;
+        view_.clear();
+        view_.reserve(items_.size());
+        for (T& item : items_) view_.push_back(&item);
+        viewValid_ = true;
+    }
+    bool IsViewValid() const { return viewValid_; }
+    std::size_t Size() const { return items_.size(); }
+    bool IsEmpty() const { return items_.empty(); }
+    // The row at a position of the view; ExceptionPL "Pointer in list not
+    // valid..." while the view is not built.
+    const T& At(std::size_t index) const {
+        if (!viewValid_) ThrowListViewNotValid();
+        return *view_.at(index);
+    }
+    T& At(std::size_t index) {
+        if (!viewValid_) ThrowListViewNotValid();
+        return *view_.at(index);
+    }
+
+protected:
+    // Orders the view by a comparison of rows ("a before b"), stably.
+    template <typename Less>
+    void SortView(Less less) {
+        BuildView();
+        std::stable_sort(view_.begin(), view_.end(), [&](const T* a, const T* b) { return less(*a, *b); });
+    }
+    // Replaces the rows (and the view) by those of another list.
+    void TakeOver(WebReportsObjectList&& other) {
+        items_ = std::move(other.items_);
+        view_ = std::move(other.view_);
+        viewValid_ = other.viewValid_;
+        other.viewValid_ = false;
+    }
+
+private:
+    std::vector<T> items_;
+    std::vector<T*> view_;
+    bool viewValid_ = false;
+};
+
+// The comparison of two rows by the keys of a sort request: the first key
+// whose column decides, reversed for a descending key.
+template <typename T>
+class ColumnSortComparator {
+public:
+    explicit ColumnSortComparator(const SortRequest& request) : request_(request) {
+        std::vector<ColumnSortKey> keys;
+        request.order.BuildKeyList(keys);
+        for (const ColumnSortKey& key : keys) {
+            ReportColumn column;
+            if (!request.columns.GetSortableColumn(key.column, column)) continue;
+            keys_.push_back({column, key.direction == kSortAscending ? 1 : -1});
+        }
+    }
+    bool IsBefore(const T& a, const T& b) const {
+        for (const auto& [column, weight] : keys_) {
+            const int result = weight * CompareListRows(a, b, column, request_);
+            if (result < 0) return true;
+            if (result > 0) return false;
+        }
+        return false;
+    }
+
+private:
+    struct Key {
+        ReportColumn column;
+        int weight;
+    };
+    const SortRequest& request_;
+    std::vector<Key> keys_;
+};
+
+template <typename T>
+void WebReportsObjectList<T>::Sort(const SortRequest& request) {
+    const ColumnSortComparator<T> comparator(request);
+    SortView([&](const T& a, const T& b) { return comparator.IsBefore(a, b); });
+}
+
+// The stored and site reports: 0 and 1 the name, 9 the site's display name
+// ("" without a site), 13 the category, 15 the source, 25 and 32 the owner,
+// by CompareSortValues; any other kind UnknownColumnException.
+int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReportsDataContext& dataContext,
+                              std::int32_t kind);
+int CompareListRows(const WebReport& a, const WebReport& b, const ReportColumn& column, const SortRequest& request);
