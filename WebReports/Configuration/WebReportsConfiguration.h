@@ -145,6 +145,9 @@ public:
     bool GetAllowAllAnalyses() const { return Read(&Settings::allowAllAnalyses); }
     bool GetShowScheduling() const { return Read(&Settings::showScheduling); }
     bool GetPDFEnable() const { return Read(&Settings::pdfEnable); }
+    bool GetPDFUseUnprivileged() const { return Read(&Settings::pdfUseUnprivileged); }
+    std::string GetPDFDefaultHeader() const { return Read(&Settings::pdfDefaultHeader); }
+    std::string GetPDFDefaultFooter() const { return Read(&Settings::pdfDefaultFooter); }
     bool GetAllowReadOnlyUsers() const { return Read(&Settings::allowReadOnlyUsers); }
     bool GetDisableRelevance() const { return Read(&Settings::disableRelevance); }
     std::uint32_t GetSOAPRequestLimit() const { return Read(&Settings::soapRequestLimit); }

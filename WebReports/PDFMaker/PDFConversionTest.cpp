@@ -1,0 +1,216 @@
+#include "WebReports/PDFMaker/PDFConversion.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/TestSupport/BuildPath.h"
+#include "Sharewell/TestSupport/ProgramRun.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "WebReports/BackgroundProcesses/BackgroundProcess.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/PDFMaker/PDFMakerTokens.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The parameters of the query text of an address.
+URLParameters QueryOf(const std::string& address) {
+    URLParameters parameters;
+    const std::size_t mark = address.find('?');
+    if (mark != std::string::npos) parameters.ParseQueryString(address.substr(mark + 1));
+    return parameters;
+}
+
+class PDFConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateWebReportsSettingsKeys("127.0.0.1");
+        WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+        configuration.Reload();
+        configuration.SetReportsValue("ArchivePath", folder_ + "/archive");
+        configuration.SetReportsValue("PDFEnable", "1");
+        configuration.SetReportsValue("PDFUseUnprivileged", "0");
+        configuration.SetReportsValue("PDFExe", VNT_MAKE_PDF_PATH);
+        std::ofstream(source_) << "<html><body><h1>Patch summary</h1></body></html>";
+    }
+    // A maker made of a shell script: it writes its arguments and "PDF" into
+    // the files the test reads, and exits with the code given.
+    void UseFakeMaker(const std::string& body) {
+        const std::string path = folder_ + "/fake-maker";
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        chmod(path.c_str(), 0755);
+        WebReportsConfiguration::Instance().SetReportsValue("PDFExe", path);
+    }
+    std::vector<std::string> WorkFolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/archive/__pdf"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TemporaryInstallationRoot root_;
+    test_support::TemporaryFolder temporary_{"vnt-pdf"};
+    const std::string folder_ = temporary_.Path();
+    const std::string source_ = folder_ + "/report.html";
+};
+
+}  // namespace
+
+TEST_F(PDFConversionTest, TheMakerPrintsThePageItFetchesFromTheServer) {
+    // The server's own address: a scripted peer stands in for the page.
+    test_support::ScriptedHTTPPeer server({test_support::StatusReply(
+        200, "<html><body><h1>Quarterly patch summary</h1><p>Computers: 12</p></body></html>")});
+    ASSERT_TRUE(WriteConfigurationString(2, "WebReports", "HTTPServer", "PortNumber",
+                                         ConstData(std::to_string(server.Port()))));
+    WebReportsConfiguration::Instance().Reload();
+    const std::string target = folder_ + "/report.pdf";
+    WebReports::Create(FileLocation(source_), FileLocation(target), "Header of Ann's \"report\"", "Footer text");
+    ASSERT_EQ(ReadFile(target).rfind("%PDF-", 0), 0u);
+    const test_support::ProgramRun text = test_support::RunProgram({"/usr/bin/pdftotext", target, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Quarterly patch summary"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Computers: 12"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Header of Ann's ~report~"), std::string::npos) << text.out;  // quotes become "~"
+    EXPECT_NE(text.out.find("Footer text"), std::string::npos) << text.out;
+    // The request named the copy in the work folder and carried a token of its own.
+    ASSERT_FALSE(server.Requests().empty());
+    const std::string request = server.Requests().front();
+    const std::string line = request.substr(0, request.find('\r'));
+    const URLParameters query = QueryOf(line.substr(line.find(' ') + 1, line.rfind(' ') - line.find(' ') - 1));
+    EXPECT_EQ(query.GetValueOrEmpty("page"), "ArchiveFile");
+    EXPECT_EQ(query.GetValueOrEmpty("ToPDF"), "1");
+    EXPECT_EQ(query.GetValueOrEmpty("ArchiveSubDir"), "__pdf");
+    EXPECT_EQ(query.GetValueOrEmpty(kPDFMakerTokenParameter).size(), 64u);
+    // The token is gone once the conversion is over, and so are the files.
+    EXPECT_FALSE(ConsumePDFMakerToken(query.GetValueOrEmpty(kPDFMakerTokenParameter), "__pdf",
+                                      query.GetValueOrEmpty("ArchiveFile")));
+    EXPECT_TRUE(WorkFolderEntries().empty());
+}
+
+TEST_F(PDFConversionTest, AMakerThatCannotFetchThePageLeavesItsReason) {
+    // Nothing listens on the configured port.
+    ASSERT_TRUE(WriteConfigurationString(2, "WebReports", "HTTPServer", "PortNumber", ConstData("9")));
+    WebReportsConfiguration::Instance().Reload();
+    std::ofstream(folder_ + "/kept.pdf") << "earlier";
+    try {
+        WebReports::Create(FileLocation(source_), FileLocation(folder_ + "/kept.pdf"), "", "");
+        FAIL() << "a page that cannot be fetched was converted";
+    } catch (const NonZeroExitCode& failure) {
+        EXPECT_EQ(failure.GetExitCode(), 1);
+        EXPECT_EQ(std::string(failure.GetMessage()).rfind("VNTMakePDF.exe returned error code 1: The report page ", 0),
+                  0u)
+            << failure.GetMessage();
+    }
+    EXPECT_EQ(ReadFile(folder_ + "/kept.pdf"), "earlier");
+    EXPECT_TRUE(WorkFolderEntries().empty());
+}
+
+TEST_F(PDFConversionTest, TheMakersArgumentsAndTheSameFileAsSourceAndTarget) {
+    UseFakeMaker("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + folder_ + "/arguments'\nprintf PDF > \"$2\"");
+    WebReports::Create(FileLocation(source_), FileLocation(source_), "say \"hi\"", "");
+    EXPECT_EQ(ReadFile(source_), "PDF");
+    std::istringstream arguments(ReadFile(folder_ + "/arguments"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(arguments, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("http://127.0.0.1:80/webreports?", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(folder_ + "/archive/__pdf/", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "say ~hi~");
+    EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(PDFConversionTest, FailuresAndTheirTexts) {
+    // A maker that leaves its reason in PDFLastError, as VNTMakePDF does.
+    UseFakeMaker(std::string("'") + VNTREG_PATH +
+                 "' set 'HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports' PDFLastError REG_SZ "
+                 "'The report page answered with the HTTP status 403.'\nexit 2");
+    std::ofstream(folder_ + "/kept.pdf") << "earlier";
+    try {
+        WebReports::Create(FileLocation(source_), FileLocation(folder_ + "/kept.pdf"), "", "");
+        FAIL() << "a failed maker was not reported";
+    } catch (const NonZeroExitCode& failure) {
+        EXPECT_EQ(failure.GetExitCode(), 2);
+        EXPECT_STREQ(failure.GetMessage(),
+                     "VNTMakePDF.exe returned error code 2: The report page answered with the HTTP status 403.");
+    }
+    EXPECT_EQ(ReadFile(folder_ + "/kept.pdf"), "earlier");
+    EXPECT_TRUE(WorkFolderEntries().empty());
+
+    // A maker that leaves no reason: an earlier reason is not reported as its own.
+    UseFakeMaker("exit 2");
+    WebReportsConfiguration::Instance().SetReportsValue("PDFLastError", "an earlier failure");
+    EXPECT_THROW(WebReports::Create(FileLocation(source_), FileLocation(source_), "", ""),
+                 WebReportsConfigurationValueNotFound);
+
+    WebReportsConfiguration::Instance().SetReportsValue("PDFEnable", "0");
+    try {
+        WebReports::Create(FileLocation(source_), FileLocation(source_), "", "");
+        FAIL() << "a conversion ran without PDFEnable";
+    } catch (const ExceptionPL& error) {
+        EXPECT_STREQ(error.GetMessage(), "WebReports::Create called but PDF is not enabled in the registry!");
+    }
+}
+
+TEST_F(PDFConversionTest, ConversionsRunOneAtATime) {
+    // Each maker notes its start and end; the first waits until the test lets
+    // it go, while the second conversion has been asked for.
+    const std::string fifo = folder_ + "/release";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string log = folder_ + "/log";
+    UseFakeMaker("echo start >> '" + log + "'\n[ -e '" + folder_ + "/first-done' ] || { read x < '" + fifo +
+                 "'; touch '" + folder_ + "/first-done'; }\necho end >> '" + log + "'\nprintf PDF > \"$2\"");
+    std::thread first([&] { WebReports::Create(FileLocation(source_), FileLocation(folder_ + "/1.pdf"), "", ""); });
+    while (ReadFile(log).empty()) std::this_thread::yield();
+    std::atomic<bool> secondDone{false};
+    std::thread second([&] {
+        WebReports::Create(FileLocation(source_), FileLocation(folder_ + "/2.pdf"), "", "");
+        secondDone = true;
+    });
+    // However long the second waits, its maker does not start before the first ends.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(ReadFile(log), "start\n");
+        std::this_thread::yield();
+    }
+    std::ofstream(fifo) << "go\n";
+    first.join();
+    second.join();
+    EXPECT_TRUE(secondDone);
+    EXPECT_EQ(ReadFile(log), "start\nend\nstart\nend\n");
+}
+
+TEST_F(PDFConversionTest, MakerTokensAreForOneFileOneRequestAndAFewMinutes) {
+    ManualReportsClock clock(1200000000);
+    ScopedReportsClock installed(clock);
+    const std::string token = IssuePDFMakerToken("__pdf", "page1");
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_NE(IssuePDFMakerToken("__pdf", "page1"), token);
+    EXPECT_FALSE(ConsumePDFMakerToken("", "__pdf", "page1"));
+    EXPECT_FALSE(ConsumePDFMakerToken(token, "__pdf", "other"));  // another file: refused and used up
+    EXPECT_FALSE(ConsumePDFMakerToken(token, "__pdf", "page1"));
+    const std::string second = IssuePDFMakerToken("__pdf", "page2");
+    EXPECT_TRUE(ConsumePDFMakerToken(second, "__pdf", "page2"));
+    EXPECT_FALSE(ConsumePDFMakerToken(second, "__pdf", "page2"));  // once only
+    const std::string late = IssuePDFMakerToken("__pdf", "page3");
+    clock.AdvanceSeconds(301);
+    EXPECT_FALSE(ConsumePDFMakerToken(late, "__pdf", "page3"));
+    const std::string revoked = IssuePDFMakerToken("__pdf", "page4");
+    RevokePDFMakerToken(revoked);
+    EXPECT_FALSE(ConsumePDFMakerToken(revoked, "__pdf", "page4"));
+}

@@ -1,0 +1,73 @@
+// VNTMakePDF ADDRESS PDF-FILE HEADER FOOTER: fetches the page at the address
+// with a headless browser and writes it as a PDF. On a failure it exits
+// non-zero and leaves its reason in the web-reports setting PDFLastError.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Sharewell/CommandLine/ToolRun.h"
+#include "WebReports/PDFMaker/Program/DevToolsPipe.h"
+#include "WebReports/PDFMaker/Program/PrintPage.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: VNTMakePDF ADDRESS PDF-FILE HEADER FOOTER\n"
+    "  Fetches the report page at ADDRESS with a headless browser and writes it as\n"
+    "  a PDF to PDF-FILE, with HEADER and FOOTER (either may be empty) on every\n"
+    "  page. On a failure the reason is left in the web-reports setting\n"
+    "  PDFLastError and the exit status is not 0.\n";
+
+constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
+
+// Writes the bytes over the file in place (the server made it, possibly for
+// the account this program runs under), then flushes them to the disk.
+void WritePDF(const std::string& path, const std::string& bytes) {
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) throw PDFMakerFailure("The PDF file " + path + " could not be opened for writing.");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(file, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            close(file);
+            throw PDFMakerFailure("The PDF file " + path + " could not be written.");
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (fsync(file) != 0 || close(file) != 0) throw PDFMakerFailure("The PDF file " + path + " could not be written.");
+}
+
+void LeaveLastError(const std::string& text) {
+    try {
+        if (WriteRegistryString(HKEY_LOCAL_MACHINE, kReportsKey, "PDFLastError", text.c_str())) return;
+    } catch (...) {}
+    std::cerr << "VNTMakePDF: the reason could not be left in PDFLastError\n";
+}
+
+int MakePDF(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 4) throw UsageError("four arguments are needed");
+    try {
+        WritePDF(arguments[1], PrintPageToPDF(arguments[0], arguments[2], arguments[3]));
+        return 0;
+    } catch (const PDFMakerFailure& failure) {
+        LeaveLastError(failure.what());
+        throw ToolFailure(failure.what());
+    } catch (const std::exception& failure) {
+        LeaveLastError(std::string("The PDF could not be made: ") + failure.what());
+        throw;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A browser that ends early must not end this program through its pipe.
+    signal(SIGPIPE, SIG_IGN);
+    return RunTool({"VNTMakePDF", kUsage}, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                   MakePDF);
+}

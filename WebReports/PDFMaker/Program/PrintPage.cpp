@@ -1,0 +1,82 @@
+#include "WebReports/PDFMaker/Program/PrintPage.h"
+
+#include <sodium.h>
+
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "WebReports/PDFMaker/Program/DevToolsPipe.h"
+
+namespace {
+
+std::string DecodeBase64(const std::string& text) {
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    if (sodium_init() < 0 ||
+        sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        throw PDFMakerFailure("The browser's PDF could not be decoded.");
+    bytes.resize(length);
+    return bytes;
+}
+
+std::string EscapeForHTML(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\'': escaped += "&#39;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::string MakePrintTemplate(const std::string& text) {
+    if (text.empty()) return "<span></span>";
+    return "<div style=\"font-size:9px; width:100%; text-align:center; margin:0 1cm;\">" + EscapeForHTML(text) +
+           "</div>";
+}
+
+std::string PrintPageToPDF(const std::string& address, const std::string& header, const std::string& footer,
+                           const PrintLimits& limits) {
+    const TemporaryDirectory profile;
+    DevToolsPipe browser(FindBrowserProgram(), profile.GetLocation().GetSystemPath());
+    auto deadline = DevToolsPipe::Clock::now() + limits.load;
+
+    const std::string target =
+        browser.Call("Target.createTarget", {{"url", "about:blank"}}, "", deadline).value("targetId", "");
+    const std::string session =
+        browser.Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "", deadline)
+            .value("sessionId", "");
+    browser.Call("Page.enable", nlohmann::json::object(), session, deadline);
+    browser.Call("Network.enable", nlohmann::json::object(), session, deadline);
+    const nlohmann::json navigation = browser.Call("Page.navigate", {{"url", address}}, session, deadline);
+    if (navigation.contains("errorText"))
+        throw PDFMakerFailure("The report page could not be fetched: " + navigation["errorText"].get<std::string>());
+    const std::string frame = navigation.value("frameId", "");
+    const nlohmann::json response = browser.WaitForEvent(
+        [&](const nlohmann::json& event) {
+            return event.value("method", "") == "Network.responseReceived" &&
+                   event["params"].value("type", "") == "Document" && event["params"].value("frameId", "") == frame;
+        },
+        deadline);
+    const int status = response["params"]["response"].value("status", 0);
+    if (status < 200 || status >= 300)
+        throw PDFMakerFailure("The report page answered with the HTTP status " + std::to_string(status) + ".");
+    browser.WaitForEvent([](const nlohmann::json& event) { return event.value("method", "") == "Page.loadEventFired"; },
+                         deadline);
+
+    deadline = DevToolsPipe::Clock::now() + limits.print;
+    const bool frameTexts = !header.empty() || !footer.empty();
+    const nlohmann::json printed = browser.Call("Page.printToPDF",
+                                                {{"printBackground", true},
+                                                 {"displayHeaderFooter", frameTexts},
+                                                 {"headerTemplate", MakePrintTemplate(header)},
+                                                 {"footerTemplate", MakePrintTemplate(footer)}},
+                                                session, deadline);
+    return DecodeBase64(printed.value("data", ""));
+}
