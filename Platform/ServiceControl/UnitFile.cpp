@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +85,37 @@ void WriteAll(int fd, const std::string& text) {
         }
         done += static_cast<size_t>(written);
     }
+}
+
+// The inverse of EscapeSpecifiers.
+std::string UnescapeSpecifiers(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+    }
+    return out;
+}
+
+// The inverse of QuoteWord; a value without quotes is taken as it is.
+std::string UnquoteWord(std::string_view value, bool escapedDollar) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+    value = value.substr(1, value.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (i + 1 < value.size()) {
+            const char next = value[i + 1];
+            if ((c == '\\' && (next == '\\' || next == '"')) ||
+                ((c == '%' || (c == '$' && escapedDollar)) && next == c)) {
+                out += next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace
@@ -163,6 +196,43 @@ bool InstallServiceUnit(const ServiceUnit& unit) {
         throw ServiceControlError("The unit file " + path + " cannot be created: " + SystemErrorText(errno));
     }
     return true;
+}
+
+std::optional<ServiceUnit> ReadServiceUnit(const std::string& serviceName) {
+    const std::string path = ServiceUnitPath(serviceName);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw ServiceControlError("The unit file " + path + " cannot be read: " + SystemErrorText(errno));
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw ServiceControlError("The unit file " + path + " cannot be read");
+    std::stringstream text;
+    text << file.rdbuf();
+    if (file.bad()) throw ServiceControlError("The unit file " + path + " cannot be read");
+
+    ServiceUnit unit;
+    unit.serviceName = serviceName;
+    const std::string rootAssignment = "VNT_INSTALL_ROOT=";
+    std::string line;
+    while (std::getline(text, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string_view key(line.data(), equals);
+        const std::string_view value = std::string_view(line).substr(equals + 1);
+        if (key == "Description") {
+            unit.displayName = UnescapeSpecifiers(value);
+        } else if (key == "ExecStart") {
+            unit.executable = UnquoteWord(value, true);
+        } else if (key == "User") {
+            unit.account = std::string(value);
+        } else if (key == "Environment") {
+            const std::string assignment = UnquoteWord(value, false);
+            if (assignment.starts_with(rootAssignment))
+                unit.installationRoot = assignment.substr(rootAssignment.size());
+        }
+    }
+    return unit;
 }
 
 bool RemoveServiceUnit(const std::string& serviceName) {

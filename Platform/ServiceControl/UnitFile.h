@@ -4,6 +4,7 @@
 // administrator's unit directory; VNT_SYSTEMD_UNIT_DIR redirects it (tests,
 // staging trees).
 
+#include <optional>
 #include <string>
 
 struct ServiceUnit {
@@ -32,6 +33,12 @@ bool IsServiceUnitInstalled(const std::string& serviceName);
 // Writes the unit file, replacing nothing: returns false when the unit is
 // already installed. The file appears complete or not at all.
 bool InstallServiceUnit(const ServiceUnit& unit);
+
+// The installed unit as FormatServiceUnit wrote it: its names, executable,
+// account and installation root, read back from the unit file. Nothing when
+// no unit file is installed; ServiceControlError when it cannot be read.
+// Lines the unit text does not write are ignored.
+std::optional<ServiceUnit> ReadServiceUnit(const std::string& serviceName);
 
 // Deletes the unit file; returns false when it was not installed.
 bool RemoveServiceUnit(const std::string& serviceName);

@@ -159,3 +159,30 @@ TEST_F(ServiceControlUnitDirectory, FailuresAreReported) {
     EXPECT_TRUE(Entries().empty());
     EXPECT_THROW(RemoveServiceUnit("../x"), ServiceControlError);
 }
+
+TEST_F(ServiceControlUnitDirectory, AnInstalledUnitReadsBackAsItWasWritten) {
+    EXPECT_FALSE(ReadServiceUnit("VantrelSample").has_value());
+
+    ServiceUnit unit = SampleUnit();
+    unit.displayName = "100% sure";
+    unit.executable = "/opt/my dir/50%$HOME\"q\\z";
+    unit.account = "vantrel";
+    unit.installationRoot = "/srv/root $x%\"\\z";
+    ASSERT_TRUE(InstallServiceUnit(unit));
+    const std::optional<ServiceUnit> read = ReadServiceUnit("VantrelSample");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->serviceName, unit.serviceName);
+    EXPECT_EQ(read->displayName, unit.displayName);
+    EXPECT_EQ(read->executable, unit.executable);
+    EXPECT_EQ(read->account, unit.account);
+    EXPECT_EQ(read->installationRoot, unit.installationRoot);
+
+    // A unit without account or root reads back with both empty.
+    ASSERT_TRUE(RemoveServiceUnit("VantrelSample"));
+    ASSERT_TRUE(InstallServiceUnit(SampleUnit()));
+    const std::optional<ServiceUnit> plain = ReadServiceUnit("VantrelSample");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->executable, "/opt/vantrel/bin/vntsample");
+    EXPECT_EQ(plain->account, "");
+    EXPECT_EQ(plain->installationRoot, "");
+}

@@ -1,0 +1,65 @@
+// VNTDiagnostics: checks this server installation, in a window or, with
+// --text or --json, on the console.
+
+#include <QApplication>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Diagnostics/Application/CommandLineFace.h"
+#include "Diagnostics/Interface/DiagnosticsApplication.h"
+#include "Sharewell/CommandLine/ToolRun.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: VNTDiagnostics [/minimalUI] [--text | --json]\n"
+    "\n"
+    "Checks this server installation: the root server and its plug-ins, the\n"
+    "services, the web-reports server and the machine's settings.\n"
+    "\n"
+    "  (nothing)     the full interface: a window with the tabs Server, Services,\n"
+    "                Web Reports and About\n"
+    "  /minimalUI    a window with one text report of every check\n"
+    "  --text        no window: every check in order, one line each with its\n"
+    "                result, then how many passed\n"
+    "  --json        no window: the same as one JSON document, for monitoring\n"
+    "  --help        this text\n"
+    "\n"
+    "Without a window the exit status is 0 when every check passed, 1 when one\n"
+    "failed and 3 when only warnings were found; 2 is a wrong command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return RunTool({"VNTDiagnostics", kUsage}, arguments, std::cout, std::cerr, [&](const std::vector<std::string>&) {
+        bool text = false;
+        bool json = false;
+        std::string switches;
+        for (const std::string& argument : arguments) {
+            if (argument == "--text") {
+                text = true;
+            } else if (argument == "--json") {
+                json = true;
+            } else if (argument.starts_with("--")) {
+                throw UsageError("unknown option " + argument);
+            } else {
+                switches += (switches.empty() ? "" : " ") + argument;
+            }
+        }
+        if (text && json) throw UsageError("--text and --json cannot be given together");
+        if (text || json) {
+            const CheckRun run = RunAllChecks();
+            if (json)
+                WriteCheckRunJson(run, std::cout);
+            else
+                WriteCheckRunText(run, std::cout);
+            return ExitStatusOf(run);
+        }
+        QApplication application(argc, argv);
+        CVNTDiagnosticsApp(switches).Run();
+        return 0;
+    });
+}

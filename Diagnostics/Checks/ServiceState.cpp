@@ -1,0 +1,158 @@
+#include "Diagnostics/Checks/ServiceState.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "Diagnostics/Checks/InstallationSettings.h"
+#include "Platform/ServiceControl/ServiceControlError.h"
+#include "Platform/ServiceControl/Systemctl.h"
+#include "Platform/ServiceControl/UnitFile.h"
+#include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Paths/InstallationRoot.h"
+#include "Windows/Registry/Registry.h"
+
+namespace {
+
+bool HasServiceManager() {
+    const char* standIn = std::getenv("VNT_SYSTEMCTL");
+    return (standIn && *standIn) || IsServiceManagerRunning();
+}
+
+// A path with its symbolic links resolved where they can be; the path as it
+// is otherwise.
+std::string Resolved(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The whole content of a /proc file; nothing when it cannot be read, with
+// the reason in errno.
+std::optional<std::string> ReadProcFile(const std::string& path) {
+    DescriptorHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) return std::nullopt;
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+// The executable a process runs; nothing for a process that has ended, a
+// kernel thread or one out of reach.
+std::optional<std::string> ProcessExecutable(const std::string& process) {
+    char target[4096];
+    const ssize_t length = ::readlink((process + "/exe").c_str(), target, sizeof target - 1);
+    if (length >= 0) {
+        std::string executable(target, static_cast<std::size_t>(length));
+        // A program file replaced while it runs (a new build) is still the program.
+        const std::string deleted = " (deleted)";
+        if (executable.ends_with(deleted)) executable.erase(executable.size() - deleted.size());
+        return executable;
+    }
+    if (errno != EACCES && errno != EPERM) return std::nullopt;
+    // Another user's process: its command line is readable to all.
+    const std::optional<std::string> commandLine = ReadProcFile(process + "/cmdline");
+    if (!commandLine || commandLine->empty()) return std::nullopt;
+    return std::string(commandLine->c_str());
+}
+
+// Whether the process belongs to the installation; one whose environment
+// cannot be read is given the benefit of the doubt.
+bool BelongsToInstallation(const std::string& process, const std::string& installationRoot) {
+    const std::optional<std::string> environment = ReadProcFile(process + "/environ");
+    if (!environment) return errno == EACCES || errno == EPERM;
+    std::string root = kDefaultInstallationRoot;
+    const std::string prefix = std::string(kInstallationRootVariable) + "=";
+    for (std::size_t start = 0; start < environment->size();) {
+        std::size_t end = environment->find('\0', start);
+        if (end == std::string::npos) end = environment->size();
+        const std::string_view entry(environment->data() + start, end - start);
+        if (entry.starts_with(prefix) && entry.size() > prefix.size()) root = entry.substr(prefix.size());
+        start = end + 1;
+    }
+    return Resolved(WithoutTrailingSlashes(root)) == Resolved(WithoutTrailingSlashes(installationRoot));
+}
+
+bool IsNumber(const char* name) {
+    if (!*name) return false;
+    for (; *name; ++name)
+        if (*name < '0' || *name > '9') return false;
+    return true;
+}
+
+std::string ServiceProgram(const std::string& serviceName, const ServiceUnit& unit) {
+    const std::string named = ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kDiagnosticsProcessesKeyPath, serviceName, "");
+    return named.empty() ? unit.executable : named;
+}
+
+}  // namespace
+
+bool IsProgramRunningInInstallation(const std::string& program, const std::string& installationRoot) {
+    const bool byPath = program.find('/') != std::string::npos;
+    const std::string wanted = byPath ? Resolved(program) : program;
+    DIR* folder = ::opendir("/proc");
+    if (!folder) throw ServiceStateQueryError(std::string("The process list cannot be read: ") + std::strerror(errno));
+    struct CloseFolder {
+        DIR* folder;
+        ~CloseFolder() { ::closedir(folder); }
+    } closeFolder{folder};
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!IsNumber(entry->d_name)) continue;
+        const std::string process = std::string("/proc/") + entry->d_name;
+        const std::optional<std::string> executable = ProcessExecutable(process);
+        if (!executable) continue;
+        const bool matches = byPath ? (*executable == program || Resolved(*executable) == wanted)
+                                    : std::filesystem::path(*executable).filename() == program;
+        if (matches && BelongsToInstallation(process, installationRoot)) return true;
+    }
+    return false;
+}
+
+ServiceState QueryServiceState(const std::string& serviceName) {
+    std::optional<ServiceUnit> unit;
+    try {
+        unit = ReadServiceUnit(serviceName);
+    } catch (const ServiceControlError& error) {
+        throw ServiceStateQueryError(error.what());
+    }
+    if (!unit) return ServiceState::NotInstalled;
+    if (HasServiceManager()) {
+        try {
+            return RunSystemctl({"is-active", "--quiet", serviceName + ".service"}) == 0 ? ServiceState::Running
+                                                                                         : ServiceState::Stopped;
+        } catch (const ServiceControlError& error) {
+            throw ServiceStateQueryError(error.what());
+        }
+    }
+    return IsProgramRunningInInstallation(ServiceProgram(serviceName, *unit), InstallationRoot())
+               ? ServiceState::Running
+               : ServiceState::Stopped;
+}
+
+std::string GetServiceAccountName(const std::string& serviceName) {
+    try {
+        const std::optional<ServiceUnit> unit = ReadServiceUnit(serviceName);
+        if (unit && !unit->account.empty()) return unit->account;
+    } catch (const std::exception&) {}
+    return "SYSTEM";
+}

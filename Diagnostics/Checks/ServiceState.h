@@ -1,0 +1,38 @@
+#pragma once
+// Whether a service of this installation is installed and runs, as the
+// machine's service manager tells it.
+//
+// Installed means that the service's unit file is in the unit directory,
+// where the service's own "-i" puts it (Platform/ServiceControl/UnitFile.h).
+// Running: with a service manager (the daemon manager booted the machine, or
+// VNT_SYSTEMCTL names a stand-in for its control program), the control
+// program's "is-active" answers 0. Without one, a process of this
+// installation runs the service's program: the program named in the
+// settings (kDiagnosticsProcessesKeyPath, a value named after the service),
+// else the unit's executable; a process belongs to this installation when its
+// VNT_INSTALL_ROOT is this process's installation root (a process whose
+// environment cannot be read counts).
+
+#include <string>
+
+#include "Sharewell/Base/Exceptions.h"
+
+enum class ServiceState { NotInstalled, Stopped, Running };
+
+// The state cannot be told: the unit file or the process list cannot be
+// read, or the control program cannot be started.
+class ServiceStateQueryError : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
+ServiceState QueryServiceState(const std::string& serviceName);
+
+// The account the service runs as: the unit's "User=", "SYSTEM" when it names
+// none or the unit cannot be read.
+std::string GetServiceAccountName(const std::string& serviceName);
+
+// Whether some process of the installation runs the program: an absolute path
+// is compared with the process's executable, a bare name with the
+// executable's file name.
+bool IsProgramRunningInInstallation(const std::string& program, const std::string& installationRoot);

@@ -1,0 +1,58 @@
+#pragma once
+// The checks in their groups and fixed order: the twelve of the server, the
+// six of the services, and the one of web reports.
+
+#include <vector>
+
+#include "Diagnostics/Checks/CGIDiagnosticTest.h"
+#include "Diagnostics/Checks/ConnectivityTests.h"
+#include "Diagnostics/Checks/DiagnosticTest.h"
+#include "Diagnostics/Checks/ServiceExistenceTest.h"
+#include "Diagnostics/Checks/SystemTests.h"
+
+// The service names the deliverables install their services under.
+inline constexpr const char* kRootServerServiceChecked = "VNTRootServer";
+inline constexpr const char* kAgentServiceChecked = "VNTClient";
+inline constexpr const char* kReportIngestServiceChecked = "ReportIngest";
+inline constexpr const char* kSiteLoaderServiceChecked = "SiteLoader";
+inline constexpr const char* kGatherServiceChecked = "GatherService";
+inline constexpr const char* kWebReportsServiceChecked = "VNTWebReportsServer";
+
+struct ServerTestGroup {
+    ServiceExistenceTest rootServerRunning;
+    CGIDiagnosticTest clientRegister;
+    CGIDiagnosticTest postResults;
+    CGIDiagnosticTest gatherMirror;
+    CGIDiagnosticTest gatherMirrorNew;
+    CGIDiagnosticTest mirrorRequest;
+    VNTGatherConnectivityTest gatherConnectivity;
+    LocalHostAddressTest installerHostName;
+    DomainControllerTest domainController;
+    WindowsServerTest serverSystem;
+    ServiceExistenceTest agentRunning;
+    SQLServerTcpIpEnabledTest databaseTcpIp;
+
+    // Reads the root server's port and the installer's host name now and
+    // fills the twelve checks.
+    void Configure();
+    // The twelve in their order.
+    std::vector<DiagnosticTest*> Tests();
+    void AttachAll(TestReporter& reporter);
+};
+
+struct ServicesTestGroup {
+    ServiceExistenceTest reportIngestInstalled;
+    ServiceExistenceTest reportIngestRunning;
+    ServiceExistenceTest siteLoaderInstalled;
+    ServiceExistenceTest siteLoaderRunning;
+    ServiceExistenceTest gatherServiceInstalled;
+    ServiceExistenceTest gatherServiceRunning;
+
+    // Reads nothing.
+    void Configure();
+    std::vector<DiagnosticTest*> Tests();
+    void AttachAll(TestReporter& reporter);
+};
+
+// "VNT Web Reports Server Running"; run only when IsWebReportsInstalled.
+void ConfigureWebReportsTest(ServiceExistenceTest& test);

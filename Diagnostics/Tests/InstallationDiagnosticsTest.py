@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""VNTDiagnostics against a whole installation of its own: the root server,
+the filling service, the site loader, the gather service and the web-reports
+server, each installed as a service with its own "-i" into a private unit
+folder and running in the console, on free ports, with their databases on the
+project's private PostgreSQL, and an agent stand-in.
+
+Every check passes; then each service is stopped (and one removed) and each
+setting broken in turn, and only the matching checks fail, with their
+sentences. Last, the program's window is started under Xvfb and found.
+
+Usage: InstallationDiagnosticsTest.py --build BUILD_DIR --source SOURCE_DIR"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+ARGUMENTS = None
+ALL_CHECKS = [
+    "no_webserver", "client_register_failed", "postresults_failed", "vntgathermirror_failed",
+    "vntgathermirrornew_failed", "vntmirrorrequest_failed", "vntgather_connectivity_failure",
+    "hostname_not_localhost", "is_domain_controller", "not_running_win2kserver", "no_client",
+    "sql_tcpip_not_enabled", "reportingest_no_install", "reportingest_no_run", "siteloader_no_install",
+    "siteloader_no_run", "mirrorservice_no_install", "mirrorservice_no_run", "vntreports_execute_web"]
+PLUG_IN_CHECKS = ["client_register_failed", "postresults_failed", "vntgathermirror_failed",
+                  "vntgathermirrornew_failed", "vntmirrorrequest_failed"]
+SERVER_KEY = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
+CLIENT_KEY = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
+AGENT_SERVICE = "VNTClient"
+NOT_RUNNING = "The service exists, but is not running"
+DOES_NOT_EXIST = "The service does not exist"
+TIME_LIMIT = 60
+
+
+def unused_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for(condition, what):
+    """Waits, a bounded time, for something another process does."""
+    deadline = time.monotonic() + TIME_LIMIT
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
+
+
+class Installation:
+    """The deployment of the web-reports tests, grown into a whole server."""
+
+    def __init__(self, build, source):
+        sys.path.insert(0, os.path.join(source, "WebReports", "Server", "Tests"))
+        from webreports_deployment import Deployment
+        self.web = Deployment(build, source)
+        self.build = build
+        self.root = self.web.root
+        self.environment = self.web.environment
+        self.environment["VNT_SYSTEMD_UNIT_DIR"] = os.path.join(self.root, "units")
+        self.environment.pop("VNT_SYSTEMCTL", None)
+        self.environment["NOTIFY_SOCKET"] = ""
+        os.makedirs(self.environment["VNT_SYSTEMD_UNIT_DIR"])
+        self.programs = {
+            "VNTRootServer": self.web.tool("RootServer", "Service", "VNTRootServer"),
+            "ReportIngest": self.web.tool("ReportIngest", "Service", "ReportIngest"),
+            "SiteLoader": self.web.tool("SiteLoader", "Service", "SiteLoader"),
+            "GatherService": self.web.tool("Tools", "VNTGather", "VNTGather"),
+            "VNTWebReportsServer": self.web.tool("WebReports", "Server", "VNTWebReportsServer"),
+        }
+        self.processes = {}
+        self.server_database = None
+        self.root_port = None
+
+    # ---- settings ----
+    def settings(self, text):
+        subprocess.run([self.web.tool("Tools", "SettingsTool", "vntreg"), "import", "-"],
+                       input="VNTREG 1\n\n" + text, env=self.environment, capture_output=True, text=True, check=True)
+
+    def setting(self, key, name, value, kind="REG_SZ"):
+        self.web.run([self.web.tool("Tools", "SettingsTool", "vntreg"), "set", key, name, kind, str(value)])
+
+    def read_setting(self, key, name):
+        result = self.web.run([self.web.tool("Tools", "SettingsTool", "vntreg"), "get", key, name], check=False)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def delete_setting(self, key, name):
+        self.web.run([self.web.tool("Tools", "SettingsTool", "vntreg"), "delete", key, name], check=False)
+
+    # ---- life ----
+    def start(self):
+        self.web.start()  # the reporting database, the web-reports settings and the server
+        self.processes["VNTWebReportsServer"] = self.web.process
+        environment = self.environment
+        password_file = os.path.join(environment["VNT_DB_DIR"], "superuser-password")
+        self.server_database = self.web.database + "_server"
+        self.web.run([self.web.tool("Tools", "DatabaseSetup", "vntdbsetup"), "--dsn", environment["VNT_DB_DSN"],
+                      "--database", self.server_database, "--user", environment["VNT_DB_USER"],
+                      "--password-file", password_file, "--create-database", "--quiet"])
+        root = self.root
+        for folder in ("wwwrootvnt", "var/log", "var/lib/ReportIngestBadDocuments", "var/lib/SiteLoaderData",
+                       "VNT Relay/ReportIngestData/BufferDir"):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+        self.root_log = os.path.join(root, "var", "log", "VNTRootServer.log")
+
+        def client(name, value):
+            return '[%s\\_%s]\n"value"="%s"\n\n' % (CLIENT_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE"), name, value)
+        server = SERVER_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE")
+        self.settings(
+            client("VNTRelay_HTTPServer_HostName", "127.0.0.1") +
+            client("VNTRelay_HTTPServer_PortNumber", "0") +
+            client("VNTRelay_HTTPServer_ServerRootPath", os.path.join(root, "wwwrootvnt")) +
+            client("VNTRelay_HTTPServer_LogFilePath", self.root_log) +
+            # No internet here: the gather service's own check is off and the
+            # test reports for it (below).
+            client("VNTGather_Download_CheckInternetFlag", "0") +
+            client("VNTGather_Download_CheckParentFlag", "0") +
+            client("VNTGather_ConnectivityTest_FailureInterval", "0") +
+            client("GatherService_HTTPServer_HostName", "127.0.0.1") +
+            client("GatherService_HTTPServer_PortNumber", str(unused_port())) +
+            client("GatherService_HTTPServer_LogFilePath", os.path.join(root, "var", "log", "VNTGather.log")) +
+            '[%s\\Database]\n"DSN"="%s"\n"Database"="%s"\n"User"="%s"\n"Password"=""\n\n' % (
+                server, environment["VNT_DB_DSN"], self.server_database, environment["VNT_DB_USER"]) +
+            '[%s\\ReportIngest]\n"RevocationPath"="%s"\n"BadDocumentsPath"="%s"\n"DebugOut"="%s"\n\n' % (
+                server, os.path.join(root, "var", "lib", "ReportIngest"),
+                os.path.join(root, "var", "lib", "ReportIngestBadDocuments"),
+                os.path.join(root, "var", "log", "ReportIngest.log")) +
+            '[%s\\SiteLoader]\n"DataDirectoryPath"="%s"\n"DebugOut"="%s"\n\n' % (
+                server, os.path.join(root, "var", "lib", "SiteLoaderData"),
+                os.path.join(root, "var", "log", "SiteLoader.log")) +
+            '[%s]\n"VNTWebReportsInstalled"=dword:00000001\n\n' % server +
+            '[%s\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions]\n"ProductType"="ServerNT"\n\n' %
+            "HKEY_LOCAL_MACHINE")
+
+        # Each service installs itself; the agent, not part of the server,
+        # has a unit written for it.
+        for name, program in self.programs.items():
+            self.web.run([program, "-i"])
+        with open(os.path.join(environment["VNT_SYSTEMD_UNIT_DIR"], AGENT_SERVICE + ".service"), "w") as unit:
+            unit.write('[Unit]\nDescription=Agent stand-in\n\n[Service]\nExecStart="%s"\n'
+                       'Environment="VNT_INSTALL_ROOT=%s"\n' % (sys.executable, root))
+
+        for name in ("VNTRootServer", "ReportIngest", "SiteLoader", "GatherService", AGENT_SERVICE):
+            self.start_service(name)
+        # Later starts keep the port the diagnostics are told.
+        self.root_port = int(self.listening_ports()[-1])
+        self.setting(CLIENT_KEY + "\\_VNTRelay_HTTPServer_PortNumber", "value", self.root_port)
+        self.setting(SERVER_KEY, "Port", self.root_port)
+        self.setting(SERVER_KEY + "\\Installer", "Hostname", "http://127.0.0.1:%d" % self.root_port)
+
+    def listening_ports(self):
+        if not os.path.exists(self.root_log):
+            return []
+        with open(self.root_log, errors="replace") as log:
+            return re.findall(r"Listening on port (\d+)", log.read())
+
+    def start_service(self, name):
+        if name == AGENT_SERVICE:
+            arguments = [sys.executable, "-c", "import time; time.sleep(3600)"]
+        else:
+            arguments = [self.programs[name], "-d"]
+        report = (SERVER_KEY + "\\GatherService", "ConnectivityTestResult")
+        starts = len(self.listening_ports())
+        if name == "VNTRootServer":
+            self.delete_setting(*report)
+        # Popen returns once the program runs (its start is reported back).
+        self.processes[name] = subprocess.Popen(arguments, env=self.environment, stdin=subprocess.DEVNULL,
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if name == "VNTWebReportsServer":
+            self.web.process = self.processes[name]
+        if name == "VNTRootServer":
+            wait_for(lambda: len(self.listening_ports()) > starts, "the root server to listen")
+            # Its gather service reports its connectivity check once at start;
+            # the internet was there, the test says for it.
+            wait_for(lambda: self.read_setting(*report) is not None, "the gather service's connectivity report")
+            self.setting(*report, 24, "REG_DWORD")
+
+    def stop_service(self, name):
+        process = self.processes.pop(name, None)
+        if process is None or process.poll() is not None:
+            return
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=90)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    def stop(self):
+        for name in list(self.processes):
+            self.stop_service(name)
+        if self.server_database:
+            self.web.run([self.web.tool("Tools", "DatabaseQuery", "vntdb"), "--database",
+                          self.environment["VNT_DB_NAME"],
+                          "drop database if exists %s with (force)" % self.server_database], check=False)
+        self.web.process = None
+        self.web.stop()
+
+    # ---- the tool ----
+    def diagnostics(self, *arguments, environment=None):
+        return subprocess.run([self.web.tool("Diagnostics", "Application", "VNTDiagnostics")] + list(arguments),
+                              env=environment or self.environment, capture_output=True, text=True,
+                              timeout=TIME_LIMIT)
+
+    def checks(self, environment=None):
+        """(exit status, the JSON document, {id: check})."""
+        run = self.diagnostics("--json", environment=environment)
+        document = json.loads(run.stdout)
+        return run.returncode, document, {check["id"]: check for check in document["checks"]}
+
+
+class InstallationDiagnosticsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.installation = Installation(ARGUMENTS.build, ARGUMENTS.source)
+        try:
+            cls.installation.start()
+        except BaseException:
+            cls.installation.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.installation.stop()
+
+    def assertOnlyTheseFail(self, expected, environment=None, installed=True):
+        """expected: {id: sentence} of the checks that must not pass."""
+        status, document, checks = self.installation.checks(environment)
+        wanted = [check for check in ALL_CHECKS if installed or check != "vntreports_execute_web"]
+        self.assertEqual(list(checks), wanted)
+        for check_id, check in checks.items():
+            with self.subTest(check=check_id):
+                if check_id in expected:
+                    self.assertFalse(check["passed"], check)
+                    self.assertEqual(check["result"], expected[check_id])
+                else:
+                    self.assertTrue(check["passed"], check)
+                    self.assertEqual(check["result"], "Test succeeded")
+        failures = [i for i in expected if checks[i]["severity"] == "failure"]
+        self.assertEqual(status, 1 if failures else 3 if expected else 0, document)
+        return document
+
+    def test_a_healthy_installation_passes_every_check(self):
+        document = self.assertOnlyTheseFail({})
+        self.assertTrue(document["webReportsInstalled"])
+        self.assertEqual((document["total"], document["passed"], document["status"]), (19, 19, "passed"))
+        text = self.installation.diagnostics("--text")
+        self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
+        lines = text.stdout.splitlines()
+        self.assertEqual(len(lines), 20)
+        self.assertTrue(all(line.startswith("PASSED  ") for line in lines[:19]), text.stdout)
+        self.assertIn("PASSED  Client Register Plugin: Test succeeded", lines)
+        self.assertEqual(lines[-1], "19 out of 19 tests passed")
+
+    def test_a_stopped_service_fails_its_running_checks(self):
+        plug_ins = {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}
+        cases = [
+            ("ReportIngest", {"reportingest_no_run": NOT_RUNNING}),
+            ("SiteLoader", {"siteloader_no_run": NOT_RUNNING}),
+            ("GatherService", {"mirrorservice_no_run": NOT_RUNNING}),
+            ("VNTWebReportsServer", {"vntreports_execute_web": NOT_RUNNING}),
+            (AGENT_SERVICE, {"no_client": NOT_RUNNING}),
+            ("VNTRootServer", dict(plug_ins, no_webserver=NOT_RUNNING)),
+        ]
+        for service, expected in cases:
+            with self.subTest(service=service):
+                self.installation.stop_service(service)
+                try:
+                    self.assertOnlyTheseFail(expected)
+                finally:
+                    self.installation.start_service(service)
+        self.assertOnlyTheseFail({})
+
+    def test_a_removed_service_fails_both_of_its_checks(self):
+        program = self.installation.programs["ReportIngest"]
+        self.installation.web.run([program, "-u"])
+        try:
+            self.assertOnlyTheseFail({"reportingest_no_install": DOES_NOT_EXIST,
+                                      "reportingest_no_run": DOES_NOT_EXIST})
+        finally:
+            self.installation.web.run([program, "-i"])
+        self.assertOnlyTheseFail({})
+
+    def test_each_broken_setting_fails_its_check(self):
+        installation = self.installation
+        closed = unused_port()
+        odbc = os.path.join(installation.root, "closed-odbc.ini")
+        with open(odbc, "w") as data_sources:
+            data_sources.write("[vntdb_closed]\nServername = 127.0.0.1\nPort = %d\n" % closed)
+        closed_environment = dict(installation.environment, ODBCINI=odbc)
+        cases = [
+            ("the root server's port", SERVER_KEY, "Port", str(closed), "REG_SZ", None,
+             {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}),
+            ("the installer's host name", SERVER_KEY + "\\Installer", "Hostname", "http://192.0.2.1:52311",
+             "REG_SZ", None, {"hostname_not_localhost": "The hostname 192.0.2.1 does not refer to this machine"}),
+            ("the gather service's report", SERVER_KEY + "\\GatherService", "ConnectivityTestResult", "8",
+             "REG_DWORD", None,
+             {"vntgather_connectivity_failure": "VNTGather reports it is not connected to the internet"}),
+            ("the product type", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductType",
+             "LanmanNT", "REG_SZ", None, {"is_domain_controller": "The machine is a domain controller"}),
+            ("the data source", SERVER_KEY + "\\Database", "DSN", "vntdb_closed", "REG_SZ", closed_environment,
+             {"sql_tcpip_not_enabled": "TCP/IP does not appear to be enabled on SQL Server"}),
+            ("the program of a service", SERVER_KEY + "\\Diagnostics\\Processes", "ReportIngest", "NoSuchProgram",
+             "REG_SZ", None, {"reportingest_no_run": NOT_RUNNING}),
+        ]
+        for what, key, name, value, kind, environment, expected in cases:
+            with self.subTest(setting=what):
+                before = installation.read_setting(key, name)
+                installation.setting(key, name, value, kind)
+                try:
+                    self.assertOnlyTheseFail(expected, environment)
+                finally:
+                    if before is None:
+                        installation.delete_setting(key, name)
+                    else:
+                        installation.setting(key, name, before, kind)
+
+        # Without web reports their check is not run at all.
+        installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 0, "REG_DWORD")
+        try:
+            document = self.assertOnlyTheseFail({}, installed=False)
+            self.assertFalse(document["webReportsInstalled"])
+            self.assertIn("Web Reports not installed, skipping tests.", installation.diagnostics("--text").stdout)
+        finally:
+            installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 1, "REG_DWORD")
+        self.assertOnlyTheseFail({})
+
+    def test_the_window_starts_under_xvfb(self):
+        if not shutil.which("xvfb-run") or not shutil.which("xwininfo"):
+            self.skipTest("xvfb-run and xwininfo are needed")
+        installation = self.installation
+        script = (
+            '"$1" $2 & program=$!\n'
+            'for i in $(seq 600); do\n'
+            '  if xwininfo -root -tree | grep -q \'"VNTDiagnostics"\'; then\n'
+            '    xwininfo -name VNTDiagnostics | grep -E "Width|Height"; kill $program; wait $program; exit 0\n'
+            '  fi\n'
+            '  kill -0 $program 2>/dev/null || exit 3\n'
+            '  sleep 0.1\n'
+            'done\n'
+            'kill $program; exit 4\n')
+        environment = dict(installation.environment)
+        environment.pop("QT_QPA_PLATFORM", None)
+        for switch in ("", "/minimalUI"):
+            with self.subTest(switch=switch or "full interface"):
+                run = subprocess.run(
+                    ["xvfb-run", "-a", "sh", "-c", script, "sh",
+                     installation.web.tool("Diagnostics", "Application", "VNTDiagnostics"), switch],
+                    env=environment, capture_output=True, text=True, timeout=TIME_LIMIT * 2)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertRegex(run.stdout, r"Width: +\d+")
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
