@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "Windows/Controls/CMyListCtrl.h"
@@ -149,7 +150,15 @@ void CDialogTab::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange && !updatingPalette_) UpdateBackgroundBrush();
 }
 
+void CDialogTab::SetDefaultButton(QPushButton* button) { defaultButton_ = button; }
+
 void CDialogTab::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && defaultButton_ != nullptr && defaultButton_->isEnabled() &&
+        defaultButton_->isVisible()) {
+        defaultButton_->click();
+        return;
+    }
     // Enter and Escape belong to the dialog around the page.
     event->ignore();
 }

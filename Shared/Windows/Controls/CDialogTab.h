@@ -11,6 +11,7 @@
 #include "Windows/Controls/ColorRef.h"
 
 class QAction;
+class QPushButton;
 
 class CDialogTab : public QWidget {
 public:
@@ -38,6 +39,11 @@ public:
     // another kind leaves it as it is.
     void UpdateEditCommands();
 
+    // The page's own default button: Enter in the page presses it instead of
+    // reaching the dialog; null gives Enter back to the dialog.
+    void SetDefaultButton(QPushButton* button);
+    QPushButton* GetDefaultButton() const { return defaultButton_; }
+
     void OnEditCut();
     void OnEditCopy();
     void OnEditPaste();
@@ -59,6 +65,7 @@ private:
     bool applyTabTexture_ = false;
     int textureDecisionHeight_ = 0;
     QWidget* colourTarget_ = nullptr;
+    QPushButton* defaultButton_ = nullptr;
     bool updatingPalette_ = false;
     QAction* cut_;
     QAction* copy_;

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Log/LogStream.h"
 #include "Windows/Controls/ControlTexts.h"
 
 std::string ApplicationCaption() { return QStringToAnsi(QCoreApplication::applicationName()); }
@@ -42,5 +44,22 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
         case QMessageBox::Yes: return MessageAnswer::Yes;
         case QMessageBox::No: return MessageAnswer::No;
         default: return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    }
+}
+
+void ShowFailureMessage(QWidget* parent, const std::string& text, const std::string& caption, MessageIcon icon) {
+    LogStream("critical") << (caption.empty() ? ApplicationCaption() : caption) << ": " << text;
+    ShowMessageBox(parent, text, caption, icon, MessageButtons::Ok);
+}
+
+bool RunGuardedHandler(QWidget* parent, const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const UserCancelled&) {
+        return false;
+    } catch (const std::exception& failure) {
+        ShowFailureMessage(parent, failure.what(), ApplicationCaption(), MessageIcon::Warning);
+        return false;
     }
 }

@@ -3,6 +3,7 @@
 // (ANSI, line breaks written "\r\n"); a box shows each "\r\n" as one line
 // break.
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -22,3 +23,15 @@ MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std
 
 // The text as a box shows it ("\r\n" as one line break).
 std::string DisplayedMessageText(const std::string& text);
+
+// Runs a window's handler and answers what it throws, as the tools' windows
+// do for every message: UserCancelled ends it quietly; any other failure
+// is written to the log "critical" and shown as a warning with its text
+// (the application's caption), and the window stays open. Answers whether
+// the handler ran to its end.
+bool RunGuardedHandler(QWidget* parent, const std::function<void()>& handler);
+
+// Shows a failure's text in a box with the caption (an error icon), after
+// writing it to the log "critical".
+void ShowFailureMessage(QWidget* parent, const std::string& text, const std::string& caption,
+                        MessageIcon icon = MessageIcon::Error);

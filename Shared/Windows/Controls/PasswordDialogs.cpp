@@ -1,10 +1,8 @@
 #include "Windows/Controls/PasswordDialogs.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <boost/regex.hpp>
 
@@ -13,6 +11,7 @@
 #include "Windows/Certificates/PrivateKeyFiles.h"
 #include "Windows/Controls/CapsLock.h"
 #include "Windows/Controls/ControlTexts.h"
+#include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
 
 namespace {
@@ -28,16 +27,6 @@ QLineEdit* MakePasswordEdit(const char* id, QWidget* parent) {
 }
 
 std::string PasswordBytes(const QLineEdit& edit) { return edit.text().toUtf8().toStdString(); }
-
-QDialogButtonBox* MakeOkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
 
 }  // namespace
 
@@ -60,7 +49,7 @@ CChangePasswordDialog::CChangePasswordDialog(const std::string& rule, const std:
     fields->addRow(QStringLiteral("Confirm Password:"), confirmEdit_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(MakeOkCancel(*this));
+    layout->addWidget(MakeDialogButtons(*this));
 }
 
 bool CChangePasswordDialog::MatchesRule(const std::string& password) const {
@@ -114,7 +103,7 @@ CPasswordDialog::CPasswordDialog(const FileLocation& privateKeyFile, const std::
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(promptLabel_);
     layout->addWidget(passwordEdit_);
-    layout->addWidget(MakeOkCancel(*this));
+    layout->addWidget(MakeDialogButtons(*this));
     passwordEdit_->setFocus(Qt::OtherFocusReason);
 }
 
