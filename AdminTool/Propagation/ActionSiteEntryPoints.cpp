@@ -42,7 +42,10 @@ void ReissueMasthead(DatabaseConnection& connection, const MastheadParameters& p
     X509* site = certificates.At(0);
     AutoX509Stack issuers;
     for (std::size_t i = 1; i < certificates.Size(); ++i) issuers.Push(certificates.At(i));
+    // The site certificate's own list (its revoked operators) and those of
+    // the authorities above it.
     AutoX509CRLStack lists;
+    if (const AutoX509CRL own = CRLStore::GetInstance().FindNewestCRL(site)) lists.Push(own);
     for (std::size_t i = 0; i < issuers.Size(); ++i) {
         const AutoX509CRL newest = CRLStore::GetInstance().FindNewestCRL(issuers.At(i));
         if (newest) lists.Push(newest);

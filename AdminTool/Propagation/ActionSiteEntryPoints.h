@@ -29,8 +29,9 @@ void StoreActionSiteMasthead(DatabaseConnection& connection, const FileLocation&
                              const SubscriptionActionMaker& makeSubscription = {});
 
 // Writes a new masthead with the parameters and operators, signed with the
-// site key and carrying the newest revocation list of the site
-// certificate's issuer that the process-wide store holds, then stores it.
+// site key and carrying the newest revocation lists that the process-wide
+// store holds of the site certificate (its revoked operators) and of the
+// authorities that issued it, then stores it.
 // The site certificate (and the certificates after it, its issuers) come from
 // the admin field "SiteCertificate".
 void ReissueMasthead(DatabaseConnection& connection, const MastheadParameters& parameters,

@@ -1,382 +1,232 @@
 #include "AdminTool/VNTAdmin/VNTAdminCommand.h"
 
-#include <fstream>
-#include <functional>
+#include <algorithm>
 #include <map>
 
-#include "AdminTool/ActionCreators/ActionSiteSetup.h"
-#include "AdminTool/Masthead/MastheadWriter.h"
-#include "AdminTool/Propagation/ActionSiteEntryPoints.h"
-#include "AdminTool/Propagation/OperatorAndCustomSites.h"
-#include "AdminTool/Propagation/PropagationDriver.h"
-#include "Database/Interface/DatabaseConnection.h"
+#include "AdminTool/Application/AdminApplication.h"
+#include "AdminTool/Application/ConsoleInteraction.h"
+#include "AdminTool/VNTAdmin/ContentCommands.h"
+#include "AdminTool/VNTAdmin/SigningCommands.h"
+#include "AdminTool/VNTAdmin/VNTAdminOptions.h"
 #include "Database/Interface/DatabaseOptions.h"
-#include "Database/Interface/ODBCBinding.h"
-#include "Database/Objects/SiteNames.h"
-#include "Database/Queries/Objects/ObjectRows.h"
-#include "Database/Queries/Objects/ObjectVersions.h"
-#include "Database/Schema/DatabaseIdentity.h"
-#include "Sharewell/Base/Exceptions.h"
-#include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
-#include "Sharewell/Files/WholeFiles.h"
-#include "Sharewell/OpenSSL/CRLStore.h"
-#include "Sharewell/OpenSSL/Certificates.h"
-#include "Sharewell/Signing/KeysAndBIOs.h"
-#include "Sharewell/Signing/RevocationLists.h"
-#include "Sharewell/Signing/SMIMESigning.h"
-#include "Sharewell/URL/URLInfo.h"
-#include "Windows/Certificates/CertificateFiles.h"
-#include "Windows/Certificates/OperatorCertificates.h"
-#include "Windows/Certificates/PrivateKeyFiles.h"
-#include "Windows/RevocationStore/RevocationStoreFile.h"
 
 namespace {
 
-const std::string kApplication = "vntadmin";
-
 const std::string kUsage =
-    "usage: vntadmin masthead --site-certificate FILE --site-key FILE --key-password-file FILE\n"
-    "                         --operator SERIAL:DBNAME:ROLE:NAME ... [--port N] --output FILE\n"
-    "       vntadmin operator-certificate --site-certificate FILE --site-key FILE --key-password-file FILE\n"
-    "                         --name NAME --database-name NAME --serial N [--administrator]\n"
-    "                         --new-key-password-file FILE --key-output FILE --certificate-output FILE\n"
-    "       vntadmin sign --certificate FILE --key FILE --key-password-file FILE --input FILE --output FILE\n"
-    "       vntadmin revoke --certificate FILE --issuer-certificate FILE --issuer-key FILE\n"
-    "                         --key-password-file FILE --revocation-store FILE\n"
-    "       vntadmin deploy " +
-    std::string(DatabaseOptions::kUsage) +
+    std::string(
+        "usage: VNTAdmin COMMAND [OPTIONS]\n"
+        "       VNTAdmin /MODE [/MODE ...] [/NAME:VALUE ...] [OPTIONS]\n"
+        "Installs, upgrades and maintains the server database, creates the masthead, manages operators,\n"
+        "signs and propagates content.\n"
+        "\n"
+        "Database commands (DATABASE: ") +
+    DatabaseOptions::kUsage +
+    ", the database's login;\n"
+    "its password file readable only by its owner):\n"
+    "  install DATABASE --masthead FILE --site-certificate FILE --site-key FILE KEY-PASSWORD\n"
+    "          --first-administrator NAME --first-administrator-email ADDRESS\n"
+    "          --first-administrator-password-file FILE --first-administrator-keys FOLDER\n"
+    "          [--attach ARCHIVE] [--new-administrator-password-file FILE]\n"
+    "      creates the database's schema, stores the deployment, publishes the action site and makes the\n"
+    "      first administrator\n"
+    "  upgrade DATABASE [--silent] [--yes]      brings the schema to the current version\n"
+    "  join DATABASE --masthead FILE --server-dns NAME --server-url URL --master-server HOST[,PORT]\n"
+    "          [--master-database NAME] [--master-driver NAME] --master-user NAME --master-password-file FILE\n"
+    "      creates this server's database as a further server of a replicated deployment\n"
+    "  detach DATABASE [--yes]                  closes the database to connections, its data kept\n"
+    "  delete-all-tables DATABASE [--yes]       deletes every row of the content tables\n"
+    "  clear-computer-data DATABASE [--yes]     deletes every result and marks every computer deleted\n"
+    "  reset-epoch DATABASE [--yes]             sets the database epoch to now\n"
+    "  find-invalid-signatures DATABASE [--resign --site-key FILE KEY-PASSWORD] [--yes]\n"
+    "  propagate-operator-sites DATABASE --site-key FILE KEY-PASSWORD\n"
+    "  create-user NAME DATABASE --email ADDRESS --user-password-file FILE --keys-output FOLDER\n"
+    "          [--master] [--custom-content] [--unmanaged-assets All|None|ScanPoint] [--key-length BITS]\n"
+    "          --site-key FILE KEY-PASSWORD\n"
+    "  edit-user NAME DATABASE --email ADDRESS [--custom-content] [--unmanaged-assets ...] --site-key FILE\n"
+    "          KEY-PASSWORD\n"
+    "  delete-user NAME DATABASE --site-key FILE KEY-PASSWORD\n"
+    "  masthead --site-certificate FILE --site-key FILE KEY-PASSWORD --output FILE [--port N]\n"
+    "          [--gathering-interval NAME] [--action-lock-controller console|client|nobody]\n"
+    "          [--initial-action-lock locked|unlocked|MINUTES] [--exempt-url URL]\n"
+    "      writes a new masthead (the site certificate file: the site certificate, then its authority)\n"
     "\n"
-    "                         --masthead FILE --site-certificate FILE --site-key FILE\n"
-    "                         --key-password-file FILE --server-url URL\n"
-    "       vntadmin propagate " +
-    std::string(DatabaseOptions::kUsage) +
+    "  resign DATABASE --site-key FILE KEY-PASSWORD   signs again whatever no longer verifies\n"
     "\n"
-    "                         --site-key FILE --key-password-file FILE --operator DBNAME\n"
-    "                         [--revocation-store FILE] [--custom-site NAME ...]\n"
-    "       vntadmin operator-site " +
-    std::string(DatabaseOptions::kUsage) +
+    "Signing commands:\n"
+    "  operator-certificate --site-certificate FILE --site-key FILE KEY-PASSWORD --name NAME\n"
+    "          --database-name NAME --serial N [--administrator] --new-key-password-file FILE\n"
+    "          --key-output FILE --certificate-output FILE\n"
+    "  sign --certificate FILE --key FILE KEY-PASSWORD --input FILE --output FILE\n"
+    "  revoke --certificate FILE --issuer-certificate FILE --issuer-key FILE KEY-PASSWORD\n"
+    "          --revocation-store FILE\n"
+    "  propagate DATABASE --site-key FILE KEY-PASSWORD --operator DBNAME [--revocation-store FILE]\n"
+    "          [--custom-site NAME ...]\n"
+    "  operator-site DATABASE --operator DBNAME --certificate FILE --site-key FILE KEY-PASSWORD\n"
+    "  custom-site DATABASE --name NAME --operator DBNAME --certificate FILE [--description TEXT]\n"
+    "          [--readable-by-all] --site-key FILE KEY-PASSWORD --certificate-output FILE\n"
+    "  custom-site-writer DATABASE --name NAME --operator DBNAME --certificate FILE [--owner]\n"
+    "          --site-key FILE KEY-PASSWORD --certificate-output FILE\n"
     "\n"
-    "                         --operator DBNAME --certificate FILE --site-key FILE --key-password-file FILE\n"
-    "                         [--revocation-store FILE]\n"
-    "       vntadmin custom-site " +
-    std::string(DatabaseOptions::kUsage) +
+    "KEY-PASSWORD: --key-password-file FILE (readable only by its owner) or --key-password-fd N; at a\n"
+    "terminal the password is asked for without echo when neither is given.\n"
     "\n"
-    "                         --name NAME --operator DBNAME --certificate FILE [--description TEXT]\n"
-    "                         [--readable-by-all] --site-key FILE --key-password-file FILE\n"
-    "                         --certificate-output FILE\n"
-    "       vntadmin custom-site-writer " +
-    std::string(DatabaseOptions::kUsage) +
+    "The installers' form takes the mode words /installerui, /upgrade, /silentupgrade, /quietdetach,\n"
+    "/deletealltables, /clearcomputerdata, /mastheadCreationUI, /propagateAllOperatorSites,\n"
+    "/findInvalidSignatures, /resignInvalidSignatures, /isReplicated, /resetDatabaseEpoch and the\n"
+    "parameters /dsn: /username: /password: /dbname: /trytoattach: /mastheadLocation: /createUser:\n"
+    "/deleteUser: /editUser: /userPassword: /userEmail: /unmanagedAssetPrivilege: /userKeysOutputFolder:\n"
+    "/masterOp: /customContent: /sitePassword: /sitePvkFile: /keyLength: /databaseDNS: /serverURL:\n"
+    "(a password given there can be read by other users; VNTAdmin warns). The options above answer\n"
+    "what the run asks.\n"
     "\n"
-    "                         --name NAME --operator DBNAME --certificate FILE [--owner]\n"
-    "                         --site-key FILE --key-password-file FILE --certificate-output FILE\n"
-    "Signs deployment content and propagates sites to the root server.\n";
+    "Exit status: 0 done, 1 a failure, 2 a usage error, 3 cancelled or not confirmed (nothing changed).\n";
 
-// The first line of a file; UsageError when it cannot be read.
-std::string ReadPasswordFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw UsageError("cannot read " + path);
-    std::string password;
-    std::getline(file, password);
-    return password;
-}
+bool IsSlashArgument(const std::string& argument) { return argument.size() > 1 && argument[0] == '/'; }
 
-std::string KeyPassword(const CommandLine& line) { return ReadPasswordFile(line.Require("--key-password-file")); }
-
-FileLocation FileOption(const CommandLine& line, std::string_view name) { return FileLocation(line.Require(name)); }
-
-// Reads the file an option names; a failure names the option and the file:
-// "cannot read the key file x.key (--site-key): ...".
-template <typename Read>
-auto ReadFileOption(const CommandLine& line, std::string_view name, std::string_view what, Read&& read) {
-    const std::string path = line.Require(name);
-    return ExplainFailure("cannot read the " + std::string(what) + " " + path + " (" + std::string(name) + ")",
-                          [&] { return read(FileLocation(path)); });
-}
-
-// Writes the file an option names; a failure names the option and the file.
-template <typename Write>
-void WriteFileOption(const CommandLine& line, std::string_view name, Write&& write) {
-    const std::string path = line.Require(name);
-    ExplainFailure("cannot write " + path + " (" + std::string(name) + ")", [&] { write(FileLocation(path)); });
-}
-
-AutoEVPKey ReadKey(const CommandLine& line, std::string_view name) {
-    const std::string password = KeyPassword(line);
-    const std::string path = line.Require(name);
-    return ExplainFailure("cannot read the key file " + path + " (" + std::string(name) + "), or its password is wrong",
-                          [&] { return ReadPrivateKeyFile(FileLocation(path), ConstData(password)); });
-}
-
-AutoX509 ReadCertificate(const CommandLine& line, std::string_view name) {
-    return ReadFileOption(line, name, "certificate file", [](const FileLocation& file) { return ReadX509File(file); });
-}
-
-AutoX509Stack ReadCertificates(const CommandLine& line, std::string_view name) {
-    AutoX509Stack certificates = ReadFileOption(
-        line, name, "certificate file", [](const FileLocation& file) { return ReadX509FileCertificates(file); });
-    if (certificates.Size() == 0) throw UsageError("no certificate in " + line.Require(name));
-    return certificates;
-}
-
-std::string ReadTextOption(const CommandLine& line, std::string_view name) {
-    return ReadFileOption(line, name, "file", [](const FileLocation& file) { return ReadFileToString(file); });
-}
-
-// "SERIAL:DBNAME:ROLE:NAME", the name last so that it may hold colons.
-OperatorListEntry ParseOperator(const std::string& text) {
-    const std::size_t first = text.find(':');
-    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    const std::size_t third = second == std::string::npos ? second : text.find(':', second + 1);
-    if (third == std::string::npos) throw UsageError("--operator needs SERIAL:DBNAME:ROLE:NAME, not " + text);
-    OperatorListEntry entry;
-    const std::string serial = text.substr(0, first);
-    if (serial.empty() || serial.size() > 9 || serial.find_first_not_of("0123456789") != std::string::npos) {
-        throw UsageError("--operator needs a serial number, not " + serial);
-    }
-    entry.serialNumber = static_cast<std::uint32_t>(std::stoul(serial));
-    entry.databaseName = text.substr(first + 1, second - first - 1);
-    const std::string role = text.substr(second + 1, third - second - 1);
-    entry.commonName = text.substr(third + 1);
-    if (role != "master" && role != "operator") throw UsageError("--operator role must be master or operator");
-    if (entry.databaseName.empty() || entry.commonName.empty()) {
-        throw UsageError("--operator needs a database name and a name");
-    }
-    entry.isMaster = role == "master";
-    entry.canCreateCustomContent = true;
-    return entry;
-}
-
-int MakeMasthead(const CommandLine& line, std::ostream& out) {
-    std::vector<OperatorListEntry> operators;
-    for (const std::string& text : line.All("--operator")) operators.push_back(ParseOperator(text));
-    if (operators.empty()) throw UsageError("--operator is needed at least once");
-    const AutoX509Stack certificates = ReadCertificates(line, "--site-certificate");
-    AutoX509Stack issuers;
-    for (std::size_t i = 1; i < certificates.Size(); ++i) issuers.Push(certificates.At(i));
-    MastheadParameters parameters;
-    parameters.serverPort = line.Number<std::uint32_t>("--port", 0, 65535).value_or(parameters.serverPort);
-    const AutoEVPKey key = ReadKey(line, "--site-key");
-    WriteFileOption(line, "--output", [&](const FileLocation& output) {
-        WriteActionSiteMasthead(output, parameters, operators, certificates.At(0), key.Get(), nullptr, &issuers);
-    });
-    out << "Masthead written to " << line.Require("--output") << ".\n";
-    return 0;
-}
-
-int MakeOperatorCertificate(const CommandLine& line, std::ostream& out) {
-    const AutoX509 site = ReadCertificate(line, "--site-certificate");
-    const AutoEVPKey siteKey = ReadKey(line, "--site-key");
-    const std::optional<std::int32_t> serial = line.Number<std::int32_t>("--serial", 1, 0x7FFFFFFF);
-    if (!serial) throw UsageError("missing --serial");
-    const std::string name = line.Require("--name");
-    const std::string database = line.Require("--database-name");
-    const std::string newPassword = ReadPasswordFile(line.Require("--new-key-password-file"));
-    const AutoEVPKey key = CreatePrivateKey(2048);
-    const AutoX509 certificate =
-        CreateOperatorCertificate(ConstData(database), ConstData(name), line.Has("--administrator"), *serial, key.Get(),
-                                  site.Get(), siteKey.Get());
-    WriteFileOption(line, "--key-output", [&](const FileLocation& output) {
-        WritePrivateKeyFile(key.Get(), output, ConstData(newPassword));
-    });
-    WriteFileOption(line, "--certificate-output",
-                    [&](const FileLocation& output) { WriteX509File(certificate.Get(), output); });
-    out << "Certificate of " << name << " written to " << line.Require("--certificate-output") << ".\n";
-    return 0;
-}
-
-int Sign(const CommandLine& line, std::ostream& out) {
-    const AutoX509Stack certificates = ReadCertificates(line, "--certificate");
-    AutoX509Stack extra;
-    for (std::size_t i = 1; i < certificates.Size(); ++i) extra.Push(certificates.At(i));
-    const AutoEVPKey key = ReadKey(line, "--key");
-    SMIMESigner signer;
-    signer.certificate = certificates.At(0);
-    signer.key = key.Get();
-    signer.extraCertificates = &extra;
-    signer.digest = GetSigningDigest();
-    // As text with CR LF line ends: the form a multipart/signed reader checks.
-    const std::string text = ReadTextOption(line, "--input");
-    WriteFileOption(line, "--output",
-                    [&](const FileLocation& output) { SignLinesToFile(ConstData(text), output, signer, nullptr); });
-    out << "Signed " << line.Require("--input") << " into " << line.Require("--output") << ".\n";
-    return 0;
-}
-
-int Revoke(const CommandLine& line, std::ostream& out) {
-    const AutoX509 certificate = ReadCertificate(line, "--certificate");
-    const AutoX509 issuer = ReadCertificate(line, "--issuer-certificate");
-    const AutoEVPKey key = ReadKey(line, "--issuer-key");
-    CRLStore& store = CRLStore::GetInstance();
-    RevocationStoreFile file =
-        ReadFileOption(line, "--revocation-store", "revocation store",
-                       [&](const FileLocation& path) { return RevocationStoreFile(path, store); });
-    IndirectlyRevokeCertificate(certificate.Get(), issuer.Get(), key.Get(), store, GetSigningDigest());
-    file.Save();
-    out << "Revoked; the revocation store " << line.Require("--revocation-store") << " is saved.\n";
-    return 0;
-}
-
-// Records the server's URL as this database's root server.
-void SetServerURL(DatabaseConnection& connection, const std::string& url) {
-    const URLInfo parsed{ConstData(url)};
-    ODBCStatement statement(connection.GetODBCHandle());
-    ODBCParameters parameters(statement);
-    parameters.Integer(GetServerID(connection));
-    parameters.Text(DatabaseText(parsed.GetHost().ToString()), 255);
-    parameters.Text(DatabaseText(url), 255);
-    parameters.Integer(60);
-    statement.ExecuteDirect("select update_replication_servers( ?::smallint, ?, ?, ? )");
-}
-
-int Deploy(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
-    const std::string password = KeyPassword(line);
-    const std::string certificates = ReadTextOption(line, "--site-certificate");
-    const std::string url = line.Require("--server-url");
-    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
-    SetAdminField(connection, "SiteCertificate", certificates);
-    if (!ActionSiteExists(connection)) CreateActionSiteRoot(connection, kActionSiteName);
-    const FileLocation siteKey = FileOption(line, "--site-key");
-    ExplainFailure("cannot store the masthead " + line.Require("--masthead") +
-                       " (--masthead) signed with the site key " + line.Require("--site-key"),
-                   [&] {
-                       StoreActionSiteMasthead(
-                           connection, FileOption(line, "--masthead"), siteKey, ConstData(password),
-                           MakeActionSiteSubscriptionMaker(connection, siteKey, ConstData(password)));
-                   });
-    SetServerURL(connection, url);
-    out << "Deployment stored.\n";
-    return 0;
-}
-
-// Propagates the operator's site (the master action site for an
-// administrator) and the custom sites named, each with its writers' role
-// certificates.
-void PropagateSites(const CommandLine& line, DatabaseConnection& connection, const std::string& operatorName) {
-    const std::string password = KeyPassword(line);
-    std::optional<RevocationStoreFile> lists;
-    if (const auto store = line.Get("--revocation-store")) lists.emplace(FileLocation(*store), CRLStore::GetInstance());
-    const MastheadItem masthead = LoadDatabaseMasthead(connection);
-    const MastheadOperator& user = masthead.GetOperatorList().FindByDatabaseName(ConstData(operatorName));
-    if (user.GetDatabaseName().empty()) throw ExceptionPL("No operator " + operatorName + " in the masthead.");
-    // Adds the custom sites to the run; the database is not changed.
-    class PropagateOnly : public PropagationTask<bool> {
-    public:
-        bool Do(PropagationHelper& context) override {
-            for (const auto& [name, writers] : customSites) context.GetSites().AddCustomSite(name, writers);
+// Whether the arguments use the installers' form: a "/" word that is not the
+// value of an option (a path given to --masthead, say).
+bool UsesInstallersForm(const std::vector<std::string>& arguments) {
+    const CommandLineGrammar grammar = VNTAdminGrammar();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") return false;
+        if (std::find(grammar.values.begin(), grammar.values.end(), arguments[i]) != grammar.values.end()) {
+            ++i;
+        } else if (IsSlashArgument(arguments[i])) {
             return true;
         }
-        std::vector<std::pair<CustomSiteName, std::shared_ptr<AutoX509Stack>>> customSites;
-    } task;
-    for (const std::string& siteName : line.All("--custom-site")) {
-        CustomSiteName name;
-        std::shared_ptr<AutoX509Stack> writers = LoadCustomSiteWriters(connection, siteName, name);
-        task.customSites.emplace_back(std::move(name), std::move(writers));
     }
-    RunPropagationTask(connection, FileOption(line, "--site-key"), ConstData(password), task, user);
+    return false;
 }
 
-int Propagate(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
-    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
-    PropagateSites(line, connection, line.Require("--operator"));
-    out << "Propagation complete.\n";
-    return 0;
-}
-
-// The deployment's site certificates as the database holds them, and the
-// site key.
-struct DatabaseSiteCredentials {
-    DatabaseSiteCredentials(const CommandLine& line, DatabaseConnection& connection)
-        : key(ReadKey(line, "--site-key")) {
-        site.certificates = ReadX509PEMText(ConstData(GetAdminField(connection, "SiteCertificate")));
-        if (site.certificates.Size() == 0) throw ExceptionPL("The database holds no site certificate.");
-        site.key = key.Get();
+// The installers' form as one command-line text, a value with a blank quoted
+// as the scanner reads it.
+std::string JoinSlashArguments(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) text += ' ';
+        const std::size_t separator = argument.find_first_of(":=");
+        if (argument.find(' ') != std::string::npos && separator != std::string::npos &&
+            argument.find('"') == std::string::npos) {
+            text += argument.substr(0, separator + 1) + "\"" + argument.substr(separator + 1) + "\"";
+        } else {
+            text += argument;
+        }
     }
-    AutoEVPKey key;
-    SiteCredentials site;
-};
-
-int MakeOperatorSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {
-    const std::string operatorName = line.Require("--operator");
-    const AutoX509 certificate = ReadCertificate(line, "--certificate");
-    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
-    const DatabaseSiteCredentials credentials(line, connection);
-    const MastheadItem masthead = LoadDatabaseMasthead(connection);
-    RecordOperatorSite(connection, operatorName, certificate.Get(), masthead.GetOperatorList(),
-                       credentials.site.GetSiteCertificate());
-    PropagateSites(line, connection, operatorName);
-    out << "The site of " << operatorName << " is propagated.\n";
-    return 0;
+    return text;
 }
 
-int MakeCustomSite(const CommandLine& line, const DatabaseOptions& options, std::ostream& out, bool create) {
-    const std::string siteName = line.Require("--name");
-    const std::string operatorName = line.Require("--operator");
-    const AutoX509 certificate = ReadCertificate(line, "--certificate");
-    const FileLocation output = FileOption(line, "--certificate-output");
-    DatabaseConnection connection(options.Settings(options.Database(), kApplication));
-    const DatabaseSiteCredentials credentials(line, connection);
-    const MastheadItem masthead = LoadDatabaseMasthead(connection);
-    const AutoX509 role =
-        create ? CreateCustomSite(
-                     connection,
-                     {siteName, line.Get("--description").value_or(std::string()), line.Has("--readable-by-all")},
-                     operatorName, certificate.Get(), masthead.GetOperatorList(), credentials.site)
-               : GrantCustomSiteRole(connection, siteName, operatorName, line.Has("--owner"), certificate.Get(),
-                                     masthead.GetOperatorList(), credentials.site);
-    WriteX509File(role.Get(), output);
-    out << "Role certificate of " << operatorName << " in " << siteName << " written to "
-        << line.Require("--certificate-output") << ".\n";
-    return 0;
+// The run-mode commands and the mode members they set.
+const std::map<std::string, void (*)(AdminRunSettings&)>& RunModeCommands() {
+    static const std::map<std::string, void (*)(AdminRunSettings&)> commands = {
+        {"install", [](AdminRunSettings& s) { s.installer = true; }},
+        {"upgrade", [](AdminRunSettings& s) { s.installer = s.upgradeOnly = true; }},
+        {"join", [](AdminRunSettings& s) { s.installer = s.replicated = true; }},
+        {"detach", [](AdminRunSettings& s) { s.quietDetach = true; }},
+        {"delete-all-tables", [](AdminRunSettings& s) { s.deleteAllTables = true; }},
+        {"clear-computer-data", [](AdminRunSettings& s) { s.clearComputerData = true; }},
+        {"reset-epoch", [](AdminRunSettings& s) { s.resetDatabaseEpoch = true; }},
+        {"find-invalid-signatures", [](AdminRunSettings& s) { s.findInvalidSignatures = true; }},
+        {"resign", [](AdminRunSettings& s) { s.findInvalidSignatures = s.resignInvalidSignatures = true; }},
+        {"masthead", [](AdminRunSettings& s) { s.mastheadCreation = true; }},
+        {"create-user", [](AdminRunSettings& s) { s.createUser = true; }},
+        {"edit-user", [](AdminRunSettings& s) { s.editUser = true; }},
+        {"delete-user", [](AdminRunSettings& s) { s.deleteUser = true; }},
+    };
+    return commands;
 }
 
-CommandLineGrammar Grammar() {
-    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--administrator", "--owner", "--readable-by-all"},
-                               .leadingOperands = 1,
-                               .operands = CommandLineGrammar::Operands::Accepted};
-    grammar.values.insert(grammar.values.end(), {"--site-certificate",
-                                                 "--site-key",
-                                                 "--key-password-file",
-                                                 "--operator",
-                                                 "--port",
-                                                 "--output",
-                                                 "--name",
-                                                 "--database-name",
-                                                 "--serial",
-                                                 "--new-key-password-file",
-                                                 "--key-output",
-                                                 "--certificate-output",
-                                                 "--certificate",
-                                                 "--key",
-                                                 "--input",
-                                                 "--issuer-certificate",
-                                                 "--issuer-key",
-                                                 "--revocation-store",
-                                                 "--masthead",
-                                                 "--server-url",
-                                                 "--custom-site",
-                                                 "--description"});
-    return grammar;
+// Runs the application with the settings; the console answers the run.
+int RunApplication(AdminRunSettings settings, const CommandLine& line, std::ostream& out, std::ostream& err,
+                   bool confirmDetach, bool confirmed = false, const AdminWindowsFactory& windows = {}) {
+    ConsoleAnswers answers;
+    ApplyRunOptions(line, settings, answers);
+    if (confirmed) answers.assumeYes = true;
+    ConsoleInteraction console(out, err, answers);
+    std::unique_ptr<AdminInteraction> window = windows ? windows(out, err, answers) : nullptr;
+    AdminInteraction& interaction = window ? *window : static_cast<AdminInteraction&>(console);
+    if (confirmDetach && ChooseAdminRunMode(settings) == AdminRunMode::DetachDatabase) {
+        AdminMessage question;
+        question.text =
+            "Are you sure you want to detach the database? It stays closed to connections until it is "
+            "installed again.";
+        question.buttons = AdminButtons::YesNo;
+        question.confirmsChange = true;
+        if (interaction.ShowMessage(question) != AdminAnswer::Yes) return kAdminRunCancelled;
+    }
+    const AdminRunMode mode = ChooseAdminRunMode(settings);
+    if ((mode == AdminRunMode::CreateUser || mode == AdminRunMode::EditUser || mode == AdminRunMode::DeleteUser) &&
+        settings.siteKeyPassword.empty()) {
+        settings.siteKeyPassword = ReadSecret(answers.siteKeyPassword).value_or("");
+    }
+    std::optional<FileLocation> revocationList;
+    if (const auto store = line.Get("--revocation-store")) revocationList = FileLocation(*store);
+    CVNEAdminApp application(std::move(settings), interaction, revocationList);
+    return application.InitInstance();
+}
+
+int RunCommandForm(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const CommandLine line(arguments, VNTAdminGrammar());
+    if (line.Operands().empty()) throw UsageError("a command is needed");
+    const std::string& command = line.Operands()[0];
+    const bool userCommand = command == "create-user" || command == "edit-user" || command == "delete-user";
+    if (line.Operands().size() != (userCommand ? 2u : 1u)) {
+        throw UsageError(userCommand ? command + " needs the operator's name" : "one command is needed");
+    }
+    CheckDatabasePasswordFile(line);
+    const DatabaseOptions options(line);
+    if (std::optional<int> status = RunSigningCommand(command, line, options, out)) return *status;
+    if (std::optional<int> status = RunContentCommand(command, line, options, out, err)) return *status;
+    if (command == "propagate-operator-sites") return RunPropagateOperatorSites(line, options, out, err);
+    const auto mode = RunModeCommands().find(command);
+    if (mode == RunModeCommands().end()) throw UsageError("unknown command " + command);
+    AdminRunSettings settings;
+    mode->second(settings);
+    if (userCommand) settings.operatorName = line.Operands()[1];
+    settings.connection = options.Settings(options.Database(), "VNTAdmin");
+    settings.databaseName = options.Database();
+    // Asking for re-signing is its own confirmation.
+    return RunApplication(std::move(settings), line, out, err, true, command == "resign");
+}
+
+int RunInstallersForm(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      const AdminWindowsFactory& windows) {
+    std::vector<std::string> words;
+    std::vector<std::string> options;
+    const CommandLineGrammar grammar = VNTAdminGrammar();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const bool takesValue =
+            std::find(grammar.values.begin(), grammar.values.end(), arguments[i]) != grammar.values.end();
+        if (takesValue && i + 1 < arguments.size()) {
+            options.push_back(arguments[i]);
+            options.push_back(arguments[++i]);
+        } else {
+            (IsSlashArgument(arguments[i]) ? words : options).push_back(arguments[i]);
+        }
+    }
+    const CommandLine line(options, VNTAdminGrammar());
+    if (!line.Operands().empty()) throw UsageError("unknown argument " + line.Operands()[0]);
+    CheckDatabasePasswordFile(line);
+    AdminRunSettings settings = ParseAdminArguments(JoinSlashArguments(words));
+    for (const char* name : {"--dsn", "--driver", "--database", "--user", "--password-file"}) {
+        if (line.Has(name)) {
+            const DatabaseOptions database(line);
+            settings.connection = database.Settings(database.Database(), "VNTAdmin");
+            settings.databaseName = database.Database();
+            break;
+        }
+    }
+    return RunApplication(std::move(settings), line, out, err, false, false, windows);
 }
 
 }  // namespace
 
-int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    return RunTool({"vntadmin", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
-        const CommandLine line(given, Grammar());
-        if (line.Operands().size() != 1) throw UsageError("one command is needed");
-        const std::string& command = line.Operands()[0];
-        const DatabaseOptions options(line);
-        if (command == "masthead") return MakeMasthead(line, out);
-        if (command == "operator-certificate") return MakeOperatorCertificate(line, out);
-        if (command == "sign") return Sign(line, out);
-        if (command == "revoke") return Revoke(line, out);
-        if (command == "deploy") return Deploy(line, options, out);
-        if (command == "propagate") return Propagate(line, options, out);
-        if (command == "operator-site") return MakeOperatorSite(line, options, out);
-        if (command == "custom-site") return MakeCustomSite(line, options, out, true);
-        if (command == "custom-site-writer") return MakeCustomSite(line, options, out, false);
-        throw UsageError("unknown command " + command);
+int RunVNTAdmin(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                const AdminWindowsFactory& windows) {
+    return RunTool({"VNTAdmin", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
+        if (UsesInstallersForm(given) || (given.empty() && windows)) {
+            return RunInstallersForm(given, out, err, windows);
+        }
+        return RunCommandForm(given, out, err);
     });
 }

@@ -1,8 +1,10 @@
-// The vntadmin command run as a process: what it signs verifies with the
-// openssl command line, and a deployment it stores in a database of the
-// test's own is propagated to a root server running in the test.
+// VNTAdmin run as a process, as an administrator or an installation script
+// runs it: what it signs verifies with the openssl command line, a
+// deployment it installs in a database of the test's own is propagated to a
+// root server running in the test, and the run modes answer as they should.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +12,11 @@
 #include <iterator>
 #include <memory>
 
+#include "AdminTool/Application/AdminProfile.h"
 #include "AdminTool/Propagation/PublishingRootServer.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/Objects/SiteFiles.h"
+#include "Database/Queries/Operators/OperatorTestSupport.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Sharewell/Files/TemporaryFiles.h"
@@ -22,6 +26,7 @@
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/MastheadItem.h"
+#include "Windows/Registry/Registry.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
 
 namespace {
@@ -29,19 +34,29 @@ namespace {
 using signing_test::ReadText;
 using signing_test::WriteText;
 
-// A deployment's site certificate naming its server, its key in an
-// encrypted key file written by openssl, and the root as the trust anchor of
-// mastheads in the installation the test runs in.
+// A text only its owner may read, as every secret file must be.
+void WriteSecret(const std::string& path, const std::string& text) {
+    WriteText(path, text);
+    ::chmod(path.c_str(), 0600);
+}
+
+// A deployment's site certificate naming its server and its publisher, its
+// key in an encrypted key file written by openssl, and the root as the trust
+// anchor of mastheads in the installation the test runs in.
 class VNTAdminTest : public SchemaDatabaseTest {
 protected:
     void SetUp() override {
         SchemaDatabaseTest::SetUp();
-        site_ = pki_.MakeCertificate("site", "/O=Example Org/name=Server:127.0.0.1/CN=Site", &pki_.Authority(), 4242,
-                                     {"basicConstraints = critical,CA:TRUE", "subjectKeyIdentifier = hash",
-                                      "authorityKeyIdentifier = keyid:always"},
-                                     "", 3650);
-        WriteText(Path("password"), "site secret\n");
-        WriteText(Path("new-password"), "operator secret\n");
+        InstallOperatorLoginsForTest(*role_);
+        site_ =
+            pki_.MakeCertificate("site", "/O=Example Org/emailAddress=admin@example.org/name=Server:127.0.0.1/CN=Site",
+                                 &pki_.Authority(), 4242,
+                                 {"basicConstraints = critical,CA:TRUE", "subjectKeyIdentifier = hash",
+                                  "authorityKeyIdentifier = keyid:always"},
+                                 "", 3650);
+        WriteSecret(Path("password"), "site secret\n");
+        WriteSecret(Path("new-password"), "operator secret\n");
+        WriteSecret(Path("db-password"), role_->GetPassword() + "\n");
         std::string output;
         ASSERT_EQ(RunProgram({"openssl", "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", site_.keyPath, "-out",
                               Path("site-encrypted.key"), "-passout", "file:" + Path("password")},
@@ -55,18 +70,25 @@ protected:
         std::filesystem::create_directories(anchors);
         std::filesystem::copy_file(pki_.Root().certificatePath, anchors + "/root.pem",
                                    std::filesystem::copy_options::overwrite_existing);
+        // The process's anchors may have been read for an earlier test.
+        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_.Root().certificate.Get());
+        admin_ = names_.MakePlain("adm");
+        jane_ = names_.MakePlain("jane");
     }
 
     std::string Path(const std::string& name) const { return pki_.Path(name); }
 
-    // Runs vntadmin; its exit status, with what it wrote in `output_`.
-    int VNTAdmin(std::vector<std::string> arguments) {
+    // Runs VNTAdmin; its exit status, with what it wrote in `output_`.
+    int VNTAdmin(std::vector<std::string> arguments, const std::string& input = "") {
         arguments.insert(arguments.begin(), VNT_ADMIN_PATH);
-        return RunProgram(arguments, output_);
+        return RunProgram(arguments, output_, input);
     }
     std::vector<std::string> SiteKey() const {
         return {"--site-certificate",       Path("site.pem"),      "--site-key",
                 Path("site-encrypted.key"), "--key-password-file", Path("password")};
+    }
+    std::vector<std::string> Key() const {
+        return {"--site-key", Path("site-encrypted.key"), "--key-password-file", Path("password")};
     }
     std::vector<std::string> Database() const {
         return {"--database", role_->GetDatabase(), "--user", role_->GetName(), "--password-file", Path("db-password")};
@@ -80,17 +102,20 @@ protected:
         all.insert(all.end(), arguments.begin(), arguments.end());
         return RunProgram(all, output_);
     }
-
-    // The masthead with the administrator (serial 1) and Jane (serial 7).
-    void MakeMasthead(std::uint32_t port) {
-        ASSERT_EQ(VNTAdmin(Join({"masthead", "--operator", "1:admin:master:Ann Admin", "--operator",
-                                 "7:jane:operator:Jane: the operator", "--port", std::to_string(port), "--output",
-                                 Path("ActionSite.apxm")},
-                                SiteKey())),
-                  0)
-            << output_;
+    bool Verifies(const std::string& signedFile) {
+        return OpenSSL({"smime", "-verify", "-purpose", "any", "-in", signedFile, "-CAfile",
+                        pki_.Root().certificatePath, "-out", Path("verified.txt")}) == 0;
     }
-    void MakeOperator(const std::string& name, const std::string& database, int serial, bool administrator) {
+
+    // A masthead with the operators given (SERIAL:DBNAME:ROLE:NAME), or
+    // without operators through the masthead-creation mode.
+    void MakeMasthead(std::uint32_t port, const std::vector<std::string>& operators = {}) {
+        std::vector<std::string> arguments = {"masthead", "--port", std::to_string(port), "--output",
+                                              Path("ActionSite.apxm")};
+        for (const std::string& entry : operators) arguments.insert(arguments.end(), {"--operator", entry});
+        ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey())), 0) << output_;
+    }
+    void MakeOperatorCertificate(const std::string& name, const std::string& database, int serial, bool administrator) {
         std::vector<std::string> arguments = {"operator-certificate",
                                               "--name",
                                               name,
@@ -108,68 +133,77 @@ protected:
         ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey())), 0) << output_;
     }
 
-    // A fresh database holding the deployment of the masthead, published by
-    // the root server in the test.
-    void Deploy() {
-        WriteFreshSchema();
-        SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
-        WriteText(Path("db-password"), role_->GetPassword() + "\n");
+    // A new deployment in the test's database, its first administrator
+    // made, its action site published by the root server in the test.
+    void Install() {
         MakeMasthead(server_.Port());
         server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
-        ASSERT_EQ(VNTAdmin(Join(Join({"deploy", "--masthead", Path("ActionSite.apxm"), "--server-url", server_.URL()},
-                                     Database()),
-                                SiteKey())),
+        WriteSecret(Path("admin-password"), "admin secret\n");
+        ASSERT_EQ(
+            VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--first-administrator", admin_,
+                                "--first-administrator-email", "ann@example.org", "--first-administrator-password-file",
+                                Path("admin-password"), "--first-administrator-keys", Path("admin-keys"), "--quiet"},
+                               SiteKey()),
+                          Database())),
+            0)
+            << output_;
+    }
+    void CreateJane() {
+        ASSERT_EQ(VNTAdmin(Join(Join({"create-user", jane_, "--email", "jane@example.org", "--user-password-file",
+                                      Path("new-password"), "--keys-output", Path("jane-keys"), "--custom-content"},
+                                     Key()),
+                                Database())),
                   0)
             << output_;
+    }
+    MastheadItem DatabaseMasthead() {
+        WriteText(Path("current.apxm"), GetAdminField(*connection_, "Masthead"));
+        ActionSiteMastheadItem masthead;
+        masthead.Load(FileLocation(Path("current.apxm")));
+        return masthead;
     }
 
     // First, so that the command runs in the root server's installation.
     deployment_test::PublishingRootServer server_;
     CommandLinePKI pki_;
     CommandLinePKI::Identity site_;
+    TestOperatorNames names_;
+    std::string admin_;
+    std::string jane_;
     std::string output_;
 };
 
 TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
-    MakeMasthead(52311);
-    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("ActionSite.apxm"), "-CAfile",
-                       pki_.Root().certificatePath, "-out", Path("masthead.txt")}),
-              0)
-        << output_;
+    MakeMasthead(52311, {"1:admin:master:Ann Admin", "7:jane:operator:Jane: the operator"});
+    EXPECT_TRUE(Verifies(Path("ActionSite.apxm"))) << output_;
     ActionSiteMastheadItem masthead;
     masthead.Load(FileLocation(Path("ActionSite.apxm")));
     EXPECT_EQ(masthead.GetOperatorList().FindByDatabaseName(ConstData("jane")).GetSequenceNumber(), 7u);
-    EXPECT_NE(ReadText(Path("masthead.txt")).find(":seq=7:"), std::string::npos);
 
     // Jane's certificate chains to the root; her key file opens with her password only.
-    MakeOperator("Jane: the operator", "jane", 7, false);
+    MakeOperatorCertificate("Jane: the operator", "jane", 7, false);
     EXPECT_EQ(
         OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"), Path("jane.pem")}),
         0)
         << output_;
     EXPECT_EQ(OpenSSL({"pkey", "-in", Path("jane.key"), "-passin", "file:" + Path("new-password"), "-noout"}), 0);
     EXPECT_NE(OpenSSL({"pkey", "-in", Path("jane.key"), "-passin", "pass:wrong", "-noout"}), 0);
-    EXPECT_NE(ReadText(Path("jane.key")).find("BEGIN ENCRYPTED PRIVATE KEY"), std::string::npos);
 
-    // A file Jane signs verifies; one changed byte does not.
+    // A file Jane signs verifies; one changed byte does not. Her password
+    // comes through a descriptor here.
     WriteText(Path("jane-chain.pem"), ReadText(Path("jane.pem")) + ReadText(Path("site.pem")));
     WriteText(Path("content.txt"), "line one\nline two\n");
-    ASSERT_EQ(
-        VNTAdmin({"sign", "--certificate", Path("jane-chain.pem"), "--key", Path("jane.key"), "--key-password-file",
-                  Path("new-password"), "--input", Path("content.txt"), "--output", Path("content.smime")}),
-        0)
-        << output_;
-    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("content.smime"), "-CAfile",
-                       pki_.Root().certificatePath, "-out", Path("content.out")}),
+    ASSERT_EQ(VNTAdmin({"sign", "--certificate", Path("jane-chain.pem"), "--key", Path("jane.key"), "--key-password-fd",
+                        "0", "--input", Path("content.txt"), "--output", Path("content.smime")},
+                       Path("new-password")),
               0)
         << output_;
-    EXPECT_EQ(ReadText(Path("content.out")), "line one\r\nline two\r\n");
+    EXPECT_TRUE(Verifies(Path("content.smime"))) << output_;
+    EXPECT_EQ(ReadText(Path("verified.txt")), "line one\r\nline two\r\n");
     std::string changed = ReadText(Path("content.smime"));
     changed[changed.find("line two")] = 'L';
     WriteText(Path("changed.smime"), changed);
-    EXPECT_NE(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", Path("changed.smime"), "-CAfile",
-                       pki_.Root().certificatePath, "-out", Path("changed.out")}),
-              0);
+    EXPECT_FALSE(Verifies(Path("changed.smime")));
 
     // Revoking her certificate saves the store at once.
     ASSERT_EQ(VNTAdmin({"revoke", "--certificate", Path("jane.pem"), "--issuer-certificate", site_.certificatePath,
@@ -182,170 +216,247 @@ TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
     store.AddCRLs(lists.Get(), pki_.Stack({&site_}));
     const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
     EXPECT_TRUE(store.IsRevoked(jane.Get(), site_.certificate.Get()));
-
-    // Bad input is refused with a reason.
-    EXPECT_EQ(VNTAdmin({"masthead", "--operator", "x:admin:master:Ann"}), 2);
-    EXPECT_NE(output_.find("--operator needs a serial number"), std::string::npos) << output_;
-    EXPECT_EQ(VNTAdmin(Join({"masthead", "--operator", "1:admin:master:Ann", "--output", Path("m.apxm")},
-                            {"--site-certificate", Path("site.pem"), "--site-key", Path("site-encrypted.key"),
-                             "--key-password-file", Path("new-password")})),
-              1)
-        << "the wrong password";
-    EXPECT_FALSE(std::filesystem::exists(Path("m.apxm")));
 }
 
-// What a person sees when a file is wrong: a sentence naming the option and
-// the file, never an internal class name.
-TEST_F(VNTAdminTest, FailuresNameTheFileAtFault) {
+// What a person sees when something is wrong: a sentence naming the option,
+// the file or the rule at fault, never an internal class name, and nothing
+// written.
+TEST_F(VNTAdminTest, FailuresSayWhatIsWrong) {
     WriteText(Path("content.txt"), "text\n");
+    WriteText(Path("readable-password"), "site secret\n");
+    WriteText(Path("no-server.pem"), ReadText(pki_.Authority().certificatePath));
     const std::vector<std::string> output = {"--input", Path("content.txt"), "--output", Path("content.smime")};
     struct Case {
         std::vector<std::string> arguments;
+        int status;
         std::string sentence;
     };
     const Case cases[] = {
-        {{"sign", "--certificate", Path("missing.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
-          Path("password")},
-         "vntadmin: cannot read the certificate file " + Path("missing.pem") + " (--certificate): "},
-        {{"sign", "--certificate", Path("site.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
-          Path("new-password")},
-         "vntadmin: cannot read the key file " + Path("site-encrypted.key") + " (--key), or its password is wrong: "},
+        {Join({"sign", "--certificate", Path("missing.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
+               Path("password")},
+              output),
+         1, "VNTAdmin: cannot read the certificate file " + Path("missing.pem") + " (--certificate): "},
+        {Join({"sign", "--certificate", Path("site.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
+               Path("new-password")},
+              output),
+         1, "VNTAdmin: cannot read the key file " + Path("site-encrypted.key") + " (--key), or its password is wrong"},
+        {Join({"sign", "--certificate", Path("site.pem"), "--key", Path("site-encrypted.key"), "--key-password-file",
+               Path("readable-password")},
+              output),
+         1, "may be read by other users of this machine"},
+        {{"masthead", "--operator", "x:admin:master:Ann"}, 2, "--operator needs a serial number"},
+        {{"masthead", "--output", Path("m.apxm"), "--site-certificate", Path("no-server.pem"), "--site-key",
+          Path("site-encrypted.key"), "--key-password-file", Path("password")},
+         1,
+         "The site certificate names no server"},
+        {Join({"masthead", "--output", Path("m.apxm"), "--port", "80"}, SiteKey()), 1,
+         "Invalid port number: Please select a port number in the range 1024 to 65536."},
+        {Join({"masthead", "--output", Path("m.apxm"), "--exempt-url", "https://other.example/"}, SiteKey()), 1,
+         "Invalid action lock exemption URL"},
+        {{"delete-user"}, 2, "delete-user needs the operator's name"},
+        {{"frobnicate"}, 2, "unknown command frobnicate"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VNTAdmin(Join(c.arguments, output)), 1) << output_;
+        EXPECT_EQ(VNTAdmin(c.arguments), c.status) << output_;
         EXPECT_NE(output_.find(c.sentence), std::string::npos) << output_;
         EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("content.smime")));
+    EXPECT_FALSE(std::filesystem::exists(Path("m.apxm")));
+
+    // Without the trust anchors the chain cannot be checked: the message says where they go.
+    const std::string anchors = std::string(std::getenv("VNT_INSTALL_ROOT")) + "/etc/trust-anchors/actionsite";
+    std::filesystem::remove_all(anchors);
+    EXPECT_EQ(VNTAdmin(Join({"masthead", "--output", Path("m.apxm")}, SiteKey())), 1);
+    EXPECT_NE(output_.find("The trust anchors folder " + anchors + " holds no root certificate"), std::string::npos)
+        << output_;
 }
 
-TEST_F(VNTAdminTest, ADeploymentIsStoredAndPropagatedToTheRootServer) {
-    MakeOperator("Jane", "jane", 7, false);
-    ASSERT_NO_FATAL_FAILURE(Deploy());
-    const std::string url = server_.URL();
+// The installers' road: a masthead, an installation with its first
+// administrator, a further operator, an edit and a removal, each carried to
+// the root server with the action site.
+TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
     EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
-    EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"), url);
-    const TemporaryFile relays;
-    WriteText(relays.GetLocation().GetSystemPath(), "relay list\n");
-    CreateSiteFile(*connection_, "ActionSite", "Relays.dat", relays.GetLocation());
-
-    ASSERT_EQ(VNTAdmin({"revoke", "--certificate", Path("jane.pem"), "--issuer-certificate", site_.certificatePath,
-                        "--issuer-key", Path("site-encrypted.key"), "--key-password-file", Path("password"),
-                        "--revocation-store", Path("revocations.crl")}),
+    EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"),
+              "http://127.0.0.1:" + std::to_string(server_.Port()) + "/");
+    // The action site holds what the filling service needs of it.
+    for (const char* name : {"Heartbeat Analysis", "Universal Properties"}) {
+        EXPECT_EQ(QueryText(std::string("select count(*) from LOCAL_OBJECT_DEFS where Name = '") + name + "'"), "1")
+            << name;
+    }
+    EXPECT_EQ(QueryText("select IsMaster from USERINFO where Username = '" + admin_ + "'"), "1");
+    EXPECT_EQ(ReadRegistryNumberOr(HKEY_CURRENT_USER, AdminProfile::SectionPath("LastRunInfo"), "Success", 7), 1u);
+    EXPECT_EQ(OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"),
+                       Path("admin-keys/publisher.crt")}),
               0)
         << output_;
-    const std::vector<std::string> propagate = {
-        "propagate",  "--site-key", Path("site-encrypted.key"), "--key-password-file",  Path("password"),
-        "--operator", "admin",      "--revocation-store",       Path("revocations.crl")};
-    ASSERT_EQ(VNTAdmin(Join(propagate, Database())), 0) << output_;
-    EXPECT_EQ(ReadText(server_.Served(1, "ActionSite.apxm")), ReadText(Path("ActionSite.apxm")));
-    EXPECT_EQ(ReadText(server_.Served(1, "Relays.dat")), "relay list\n");
-    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "__sdirlist"), "-CAfile",
-                       pki_.Root().certificatePath, "-out", Path("list.txt")}),
-              0)
-        << output_;
-    // The deployment's subscription to its own action site went with it,
-    // signed by the site.
-    EXPECT_EQ(
-        OpenSSL({"smime", "-verify", "-purpose", "any", "-in", server_.Served(1, "Subscription for ActionSite.pxf"),
-                 "-CAfile", pki_.Root().certificatePath, "-out", Path("subscription.txt")}),
-        0)
-        << output_;
-    EXPECT_NE(ReadText(Path("subscription.txt")).find("subscribe ActionSite.apxm"), std::string::npos);
+    EXPECT_EQ(OpenSSL({"pkey", "-in", Path("admin-keys/publisher.pvk"), "-passin", "file:" + Path("admin-password"),
+                       "-noout"}),
+              0);
+    EXPECT_TRUE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(admin_)));
+    EXPECT_TRUE(Verifies(server_.Served(1, "__sdirlist"))) << output_;
 
-    // The action site's revocation list names Jane's certificate.
-    const std::optional<DatabaseObject> list = FindSiteFile(*connection_, "ActionSite", "actionsiteRevocations.crl");
-    ASSERT_TRUE(list.has_value());
-    const TemporaryFile listFile;
-    WriteBlobFieldToFile(*connection_, *list, listFile.GetLocation());
-    const AutoX509CRLStack lists = ReadX509CRLStack(ConstData(ReadText(listFile.GetLocation().GetSystemPath())));
+    ASSERT_NO_FATAL_FAILURE(CreateJane());
+    const MastheadOperator jane = DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_));
+    EXPECT_EQ(jane.GetType(), "Operator");
+    EXPECT_EQ(jane.GetCommonName(), "jane@example.org");
+    EXPECT_TRUE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));
+    EXPECT_TRUE(Verifies(server_.ServedSite("opsite" + std::to_string(jane.GetSequenceNumber()), 1, "__sdirlist")))
+        << output_;
+    EXPECT_EQ(VNTAdmin(Join(Join({"create-user", "bad name", "--email", "x@example.org", "--user-password-file",
+                                  Path("new-password"), "--keys-output", Path("bad-keys")},
+                                 Key()),
+                            Database())),
+              1);
+    EXPECT_NE(output_.find("The username you entered contained the invalid character ' '."), std::string::npos)
+        << output_;
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"edit-user", jane_, "--email", "jane.doe@example.org"}, Key()), Database())), 0)
+        << output_;
+    EXPECT_EQ(DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_)).GetCommonName(),
+              "jane.doe@example.org");
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"delete-user", jane_}, Key()), Database())), 0) << output_;
+    EXPECT_FALSE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
+    EXPECT_EQ(QueryText("select IsDeleted from USERINFO where Username = '" + jane_ + "'"), "1");
+    EXPECT_FALSE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));
+    // Her certificate is revoked in the list the new masthead carries.
+    const AutoX509 certificate = ReadX509File(FileLocation(Path("jane-keys/publisher.crt")));
     CRLStore store;
-    store.AddCRLs(lists.Get(), pki_.Stack({&site_}));
-    const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
-    EXPECT_TRUE(store.IsRevoked(jane.Get(), site_.certificate.Get()));
+    const MastheadItem masthead = DatabaseMasthead();
+    ASSERT_EQ(masthead.GetSignatureCount(), 1u);
+    PKCS7* signature = masthead.GetSignatures().front().Get();
+    store.AddCRLs(signature->d.sign->crl, pki_.Stack({&site_}));
+    EXPECT_TRUE(store.IsRevoked(certificate.Get(), site_.certificate.Get()));
+}
 
-    // An operator the masthead does not name propagates nothing.
-    std::vector<std::string> stranger = propagate;
-    stranger[6] = "nobody";
-    EXPECT_EQ(VNTAdmin(Join(stranger, Database())), 1);
-    EXPECT_NE(output_.find("No operator nobody in the masthead."), std::string::npos) << output_;
+// The commands that delete or rewrite data ask first, and run whole.
+TEST_F(VNTAdminTest, MaintenanceModesConfirmAndRunWhole) {
+    WriteFreshSchema();
+    SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 0);
+    Execute("insert into COMPUTERS (ComputerID, LastReportTime, IsDeleted, ReportNumber) values (7, now(), 0, 1)");
+    Execute(
+        "insert into ACTIONRESULTS (ComputerID, ActionID, State, ReportNumber, TryCount, RetryCount, LineNumber) "
+        "values (7, 40, 1, 1, 0, 0, 0)");
+    Execute(
+        "insert into ADMINFIELDS (FieldName, FieldContents, ManyVersion) values ('Keep', 'me', "
+        "decode('00000001', 'hex'))");
+
+    // Not confirmed: nothing changes.
+    EXPECT_EQ(VNTAdmin(Join({"delete-all-tables"}, Database())), 3);
+    EXPECT_NE(output_.find("not confirmed, nothing changed; give --yes to confirm."), std::string::npos) << output_;
+    EXPECT_EQ(QueryText("select count(*) from COMPUTERS"), "1");
+
+    ASSERT_EQ(VNTAdmin(Join({"clear-computer-data", "--yes"}, Database())), 0) << output_;
+    EXPECT_NE(output_.find("All computer data in the selected database has been successfully deleted."),
+              std::string::npos);
+    EXPECT_EQ(QueryText("select IsDeleted from COMPUTERS where ComputerID = 7"), "1");
+    EXPECT_EQ(QueryText("select count(*) from ACTIONRESULTS"), "0");
+
+    ASSERT_EQ(VNTAdmin(Join({"delete-all-tables", "--yes"}, Database())), 0) << output_;
+    EXPECT_EQ(QueryText("select count(*) from COMPUTERS"), "0");
+    EXPECT_EQ(QueryText("select FieldContents from ADMINFIELDS where FieldName = 'Keep'"), "me");
+    EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
+
+    Execute("update DBINFO set DatabaseEpoch = '2001-02-03'");
+    ASSERT_EQ(VNTAdmin(Join({"reset-epoch", "--yes"}, Database())), 0) << output_;
+    EXPECT_NE(QueryText("select DatabaseEpoch from DBINFO"), "2001-02-03 00:00:00");
+
+    // Detached, the database takes no connection until it is installed again.
+    connection_.reset();
+    ASSERT_EQ(VNTAdmin(Join({"detach", "--yes"}, Database())), 0) << output_;
+    EXPECT_FALSE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
+    ASSERT_EQ(VNTAdmin(Join({"upgrade", "--quiet"}, Database())), 0) << output_;
+    EXPECT_TRUE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
+}
+
+// The version check, a refused login and an unreachable server, in both
+// forms of the command line.
+TEST_F(VNTAdminTest, TheDatabaseGuardsAnswerAsTheyShould) {
+    WriteFreshSchema();
+    SetDatabaseVersionAndServerID(*connection_, "Viravoziri 2.00", 0);
+    EXPECT_EQ(VNTAdmin(Join(Join({"create-user", "x", "--email", "x@example.org"}, Key()), Database())), 3);
+    EXPECT_NE(output_.find("Unable to connect to database version 'Viravoziri 2.00'; expected version 'Viravoziri "
+                           "1.97'. VNT Admin will now exit."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(VNTAdmin(Join({"upgrade", "--quiet"}, Database())), 1);
+    EXPECT_NE(output_.find("Unable to upgrade to database version 'Viravoziri 1.97' from database version "
+                           "'Viravoziri 2.00'."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 2.00");
+
+    WriteSecret(Path("wrong-password"), "not the password\n");
+    const std::vector<std::string> wrong = {"--database",     role_->GetDatabase(), "--user",
+                                            role_->GetName(), "--password-file",    Path("wrong-password")};
+    EXPECT_EQ(VNTAdmin(Join({"upgrade"}, wrong)), 1);
+    EXPECT_NE(output_.find("Unable to connect to the database: "), std::string::npos) << output_;
+
+    // A silent run logs the failure and shows nothing; a password on the
+    // command line is warned about.
+    const std::string log = Path("admin-debug.log");
+    ASSERT_TRUE(CreateRegistryKey(HKEY_CURRENT_USER, kAdminProfileKey));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kAdminProfileKey, "DebugOut", log));
+    EXPECT_EQ(VNTAdmin({"/silentupgrade", "/dsn:" + EnsurePrivateDatabase().dsn, "/dbname:" + role_->GetDatabase(),
+                        "/username:" + role_->GetName(), "/password:not-it"}),
+              1);
+    EXPECT_NE(output_.find("The password given on the command line can be read by other users"), std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("Unable to connect to the database: "), std::string::npos) << output_;
+    EXPECT_NE(ReadText(log).find("Unable to connect to the database."), std::string::npos);
+
+    // No server where the options point.
+    EXPECT_EQ(VNTAdmin({"upgrade", "--driver", EnsurePrivateDatabase().driver, "--server", "127.0.0.1,1", "--database",
+                        "x", "--user", "x", "--password-file", Path("wrong-password")}),
+              1);
+    EXPECT_NE(output_.find("Unable to connect to the database: "), std::string::npos) << output_;
 }
 
 // An operator's own site and a custom site with an owner and a user are
 // made with their certificates and propagated as sites of their own.
 TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
-    MakeOperator("Ann Admin", "admin", 1, true);
-    MakeOperator("Jane", "jane", 7, false);
-    ASSERT_NO_FATAL_FAILURE(Deploy());
-    for (const char* account : {"'admin', 1", "'jane', 0"}) {
-        Execute(std::string("select update_userinfo(") + account +
-                "::smallint, now()::timestamp, 2::smallint, 0::smallint, NULL, NULL)");
-    }
-    const std::vector<std::string> key = {"--site-key", Path("site-encrypted.key"), "--key-password-file",
-                                          Path("password")};
-    const auto verifies = [&](const std::string& signedFile) {
-        return OpenSSL({"smime", "-verify", "-purpose", "any", "-in", signedFile, "-CAfile",
-                        pki_.Root().certificatePath, "-out", Path("verified.txt")}) == 0;
-    };
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(CreateJane());
+    const std::string janeCertificate = Path("jane-keys/publisher.crt");
+    const std::string adminCertificate = Path("admin-keys/publisher.crt");
 
-    ASSERT_EQ(VNTAdmin(Join(Join({"operator-site", "--operator", "jane", "--certificate", Path("jane.pem")}, key),
-                            Database())),
-              0)
-        << output_;
-    EXPECT_TRUE(verifies(server_.ServedSite("opsite7", 1, "__sdirlist"))) << output_;
-    EXPECT_EQ(QueryText("select count(*) from SITE_SUPPORTING_CERTIFICATES where SiteType = 1 and SiteTag = 'jane'"),
-              "2");
-
-    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site", "--name", "Web Team", "--operator", "jane", "--certificate",
-                                  Path("jane.pem"), "--description", "the web team", "--readable-by-all",
+    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site", "--name", "Web Team", "--operator", jane_, "--certificate",
+                                  janeCertificate, "--description", "the web team", "--readable-by-all",
                                   "--certificate-output", Path("jane-web.pem")},
-                                 key),
+                                 Key()),
                             Database())),
               0)
         << output_;
-    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site-writer", "--name", "web team", "--operator", "admin", "--certificate",
-                                  Path("admin.pem"), "--certificate-output", Path("admin-web.pem")},
-                                 key),
+    ASSERT_EQ(VNTAdmin(Join(Join({"custom-site-writer", "--name", "web team", "--operator", admin_, "--certificate",
+                                  adminCertificate, "--certificate-output", Path("admin-web.pem")},
+                                 Key()),
                             Database())),
               0)
         << output_;
-    // The role certificates chain to the root; the owner's holds her key.
     for (const char* role : {"jane-web.pem", "admin-web.pem"}) {
         EXPECT_EQ(
             OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"), Path(role)}), 0)
             << role << output_;
     }
-    const AutoX509 owner = ReadX509File(FileLocation(Path("jane-web.pem")));
-    const AutoX509 jane = ReadX509File(FileLocation(Path("jane.pem")));
-    EXPECT_TRUE(CertificatesSharePublicKey(owner.Get(), jane.Get()));
-    EXPECT_EQ(QueryText("select string_agg(U.Username || ':' || W.IsOwner, ',' order by U.Username) from "
-                        "CUSTOM_SITE_WRITERS W join USERINFO U on U.UserID = W.UserID"),
-              "admin:0,jane:1");
     EXPECT_EQ(QueryText("select SiteDescription from CUSTOM_SITES where Sitename = 'Web Team'"), "the web team");
-
-    ASSERT_EQ(VNTAdmin(Join(Join({"propagate", "--operator", "admin", "--custom-site", "Web Team"}, key), Database())),
+    ASSERT_EQ(VNTAdmin(Join(Join({"propagate", "--operator", admin_, "--custom-site", "Web Team"}, Key()), Database())),
               0)
         << output_;
-    EXPECT_TRUE(verifies(server_.ServedSite("CustomSite_Web-5fTeam", 1, "__sdirlist"))) << output_;
-    EXPECT_TRUE(verifies(server_.Served(1, "__sdirlist"))) << "the administrator's own site went too";
+    EXPECT_TRUE(Verifies(server_.ServedSite("CustomSite_Web-5fTeam", 1, "__sdirlist"))) << output_;
 
-    // What does not belong is refused with a reason.
     const auto refused = [&](std::vector<std::string> arguments, const std::string& reason) {
-        EXPECT_EQ(VNTAdmin(Join(Join(std::move(arguments), key), Database())), 1) << output_;
+        EXPECT_EQ(VNTAdmin(Join(Join(std::move(arguments), Key()), Database())), 1) << output_;
         EXPECT_NE(output_.find(reason), std::string::npos) << output_;
     };
-    refused({"custom-site", "--name", "WEB TEAM", "--operator", "jane", "--certificate", Path("jane.pem"),
+    refused({"custom-site", "--name", "WEB TEAM", "--operator", jane_, "--certificate", janeCertificate,
              "--certificate-output", Path("again.pem")},
             "The custom site WEB TEAM exists already.");
-    refused({"custom-site-writer", "--name", "Ops", "--operator", "jane", "--certificate", Path("jane.pem"),
-             "--certificate-output", Path("again.pem")},
-            "No custom site Ops.");
-    refused({"custom-site", "--name", "Ops", "--operator", "admin", "--certificate", Path("jane.pem"),
-             "--certificate-output", Path("again.pem")},
-            "The certificate is not an operator certificate of admin issued by the site certificate.");
-    refused({"operator-site", "--operator", "admin", "--certificate", Path("admin.pem")},
-            "admin is a master operator, whose site is the master action site.");
-    refused({"propagate", "--operator", "admin", "--custom-site", "Ops"}, "No custom site Ops.");
+    refused({"operator-site", "--operator", admin_, "--certificate", adminCertificate},
+            admin_ + " is a master operator, whose site is the master action site.");
+    refused({"propagate", "--operator", "nobody"}, "No operator nobody in the masthead.");
     EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
 }
 

@@ -28,11 +28,14 @@ CommandLineGrammar Grammar() {
     return grammar;
 }
 
-// Writes the log lines and the status texts as they come.
+// Writes the status texts as they come, and the log lines of each table and
+// routine unless quiet.
 class StreamStatusUpdater : public StatusUpdater {
 public:
-    explicit StreamStatusUpdater(std::ostream& out) : out_(out) {}
-    void LogMessage(std::string_view text) override { out_ << text; }
+    StreamStatusUpdater(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
+    void LogMessage(std::string_view text) override {
+        if (!quiet_) out_ << text;
+    }
     void SetStatus(std::string_view text) override {
         out_ << text;
         if (text.empty() || text.back() != '\n') out_ << '\n';
@@ -45,6 +48,7 @@ public:
 
 private:
     std::ostream& out_;
+    bool quiet_;
 };
 
 }  // namespace
@@ -68,7 +72,7 @@ int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& ou
         settings.joinReplication = serverID.has_value();
         settings.joinServerID = static_cast<std::uint8_t>(serverID.value_or(0));
         settings.databaseName = database;
-        StreamStatusUpdater status(out);
+        StreamStatusUpdater status(out, settings.quiet);
         const UpgradeResult result = UpgradeDatabase(settings, connection, status);
         if (result.outcome == UpgradeOutcome::Refused) {
             if (!settings.quiet) err << result.refusalMessage << '\n';

@@ -51,11 +51,24 @@ TestOperatorNames::~TestOperatorNames() {
     }
 }
 
-std::string TestOperatorNames::Make(const std::string& stem) {
+namespace {
+
+std::string RandomName(const std::string& prefix) {
     static std::mt19937_64 generator(std::random_device{}());
     static const char hex[] = "0123456789abcdef";
-    std::string name = stem + " T";
+    std::string name = prefix;
     for (int i = 0; i < 10; ++i) name += hex[generator() % 16];
-    names_.push_back(name);
     return name;
+}
+
+}  // namespace
+
+std::string TestOperatorNames::Make(const std::string& stem) {
+    names_.push_back(RandomName(stem + " T"));
+    return names_.back();
+}
+
+std::string TestOperatorNames::MakePlain(const std::string& stem) {
+    names_.push_back(RandomName(stem + "_"));
+    return names_.back();
 }

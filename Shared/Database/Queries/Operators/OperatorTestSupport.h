@@ -26,6 +26,9 @@ public:
 
     // A new name, mixed case and with a blank, that no other test uses.
     std::string Make(const std::string& stem = "Op");
+    // The same of letters, digits and "_" only: the names the administration
+    // tool lets a person choose.
+    std::string MakePlain(const std::string& stem = "op");
 
 private:
     std::vector<std::string> names_;

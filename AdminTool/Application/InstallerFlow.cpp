@@ -1,0 +1,217 @@
+// The installer run: connect, protect the administrator's login, attach an
+// archive or open a detached database, create the database, create or
+// upgrade its schema and, on a fresh installation, publish the action site
+// and have the first administrator made.
+
+#include <filesystem>
+
+#include "AdminTool/ActionCreators/ActionSiteSetup.h"
+#include "AdminTool/Application/AdminApplication.h"
+#include "AdminTool/Application/DatabaseArchive.h"
+#include "AdminTool/Utilities/CancelOnlyStatusUpdater.h"
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Queries/Operators/Operators.h"
+#include "Database/Queries/Sites/AdminFields.h"
+#include "Database/Queries/Sites/SiteReads.h"
+#include "Database/Schema/DatabaseMaintenance.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Log/LogStream.h"
+
+namespace {
+
+constexpr int kProbeAttempts = 5;
+
+// Whether the connected login has no password. Only a superuser may read the
+// logins' passwords; for any other login nothing is known (false).
+bool AdministratorLoginHasNoPassword(DatabaseConnection& connection) {
+    try {
+        ODBCStatement statement(connection.GetODBCHandle());
+        statement.ExecuteDirect(
+            "select case when rolpassword is null or rolpassword = '' then 1 else 0 end from pg_catalog.pg_authid "
+            "where rolname = current_user");
+        ODBCColumnReader columns(statement);
+        return columns.Fetch() && columns.Integer() == 1;
+    } catch (const ODBCException&) {
+        return false;
+    }
+}
+
+// Opens a detached database of the name to connections again (nothing for
+// a database that is open or missing).
+void OpenDatabaseToConnections(DatabaseConnection& connection, const std::string& databaseName) {
+    try {
+        std::string text;
+        {
+            ODBCStatement statement(connection.GetODBCHandle());
+            ODBCParameters parameters(statement);
+            parameters.Text(databaseName);
+            statement.ExecuteDirect(
+                "select format('ALTER DATABASE %I WITH ALLOW_CONNECTIONS true', datname) from pg_catalog.pg_database "
+                "where datname = ? and not datallowconn");
+            ODBCColumnReader columns(statement);
+            if (!columns.Fetch()) return;
+            text = columns.Text();
+        }
+        ExecuteSQLStatement(connection.GetODBCHandle(), text);
+    } catch (const ODBCException&) {
+        // A login that may not change the database keeps it as it is.
+    }
+}
+
+void DropDatabase(DatabaseConnection& connection, const std::string& databaseName) {
+    try {
+        std::string text;
+        {
+            ODBCStatement statement(connection.GetODBCHandle());
+            ODBCParameters parameters(statement);
+            parameters.Text(databaseName);
+            statement.ExecuteDirect("select format('DROP DATABASE IF EXISTS %I WITH (FORCE)', ?::text)");
+            ODBCColumnReader columns(statement);
+            if (!columns.Fetch()) return;
+            text = columns.Text();
+        }
+        ExecuteSQLStatement(connection.GetODBCHandle(), text);
+    } catch (const ODBCException&) {}
+}
+
+void RenameToBackup(const std::string& path) { std::filesystem::rename(path, path + ".bak"); }
+
+}  // namespace
+
+void CVNEAdminApp::DoInstallerUI() {
+    profile_.WriteInt("LastRunInfo", "Success", 0);
+    std::unique_ptr<AdminStatusWindow> window;
+    CancelOnlyStatusUpdater silentStatus;
+    StatusUpdater* status = &silentStatus;
+    if (!settings_.silent) {
+        window = interaction_.OpenStatusWindow(AdminStatusKind::DatabaseConfiguration);
+        status = &window->GetStatusUpdater();
+    }
+
+    std::unique_ptr<DatabaseConnection> connection = ConnectToDatabase(false, false);
+    if (!settings_.silent && AdministratorLoginHasNoPassword(*connection)) {
+        const std::optional<std::string> password = interaction_.ChooseNewAdministratorPassword();
+        if (!password) throw AdministratorPasswordRefused();
+        SetSAPassword(*connection, *password);
+    }
+
+    if (!settings_.databaseName.empty()) {
+        const std::string& name = settings_.databaseName;
+        std::error_code error;
+        const bool attach =
+            !settings_.fileToAttach.empty() && std::filesystem::is_regular_file(settings_.fileToAttach, error);
+        CreateDatabase(*connection, name);
+        OpenDatabaseToConnections(*connection, name);
+        bool attached = false;
+        if (attach) {
+            if (!settings_.silent) {
+                AdminMessage message;
+                message.text =
+                    "The database user information was lost when the Vantrel Veroridira Dezovu was uninstalled. The "
+                    "users that previously had access to connect to the database by using the Vantrel Viravoziri "
+                    "Console no longer have access. You will need to create new users to access the database.";
+                ShowAdminMessage(message);
+            }
+            try {
+                std::unique_ptr<DatabaseConnection> target = ConnectWithRetries(true, false);
+                RestoreDatabaseArchive(*target, FileLocation(settings_.fileToAttach));
+                attached = true;
+            } catch (...) {
+                const std::string backup = settings_.fileToAttach + ".bak";
+                if (!settings_.silent) {
+                    AdminMessage message;
+                    message.text = "The database file " + settings_.fileToAttach +
+                                   " failed to attach. The database file will be renamed to " + backup +
+                                   " and a new empty database will be created to be used with the Vantrel "
+                                   "Veroridira Dezovu.";
+                    ShowAdminMessage(message);
+                }
+                RenameToBackup(settings_.fileToAttach);
+                // A file beside it of the original's log form goes along.
+                if (settings_.fileToAttach.size() > 4) {
+                    const std::string log =
+                        settings_.fileToAttach.substr(0, settings_.fileToAttach.size() - 4) + "_log.ldf";
+                    if (std::filesystem::exists(log, error)) RenameToBackup(log);
+                }
+                // What the failed restore left goes: the database starts empty.
+                DropDatabase(*connection, name);
+                CreateDatabase(*connection, name);
+            }
+        }
+        // The connection moves to the database: it names its database.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                connection = std::make_unique<DatabaseConnection>(MakeConnectionSettings(true));
+                ProbeDatabase(*connection, name);
+                break;
+            } catch (const DatabaseRestoringError&) {
+                LogStream("debug") << "Caught database restoration exception after creating database. Waiting for 3 "
+                                      "seconds before attempting next use.";
+                Wait(TimeInterval::Seconds(3));
+                if (attempt == kProbeAttempts) {
+                    throw ExceptionPL("Ran out of silent connection retries in CVNEAdminApp::DoInstallerUI");
+                }
+            }
+        }
+        if (attached) MarkAllOperatorsDeleted(*connection);
+    }
+
+    InitializeOrUpgradeDatabase(*connection, *status);
+
+    if (!settings_.upgradeOnly && !settings_.silent && !settings_.replicated) {
+        EnsureSiteCredentialFields(*connection);
+        const AutoX509 site = ReadSiteCertificate(*connection);
+        const std::optional<SiteKeyChoice> key =
+            interaction_.ChooseSiteKey(settings_.dataSourceName, settings_.databaseName, site.Get());
+        if (!key) return;
+        InitializeActionSite(*connection, key->keyLocation, key->password);
+        AdminMessage message;
+        message.text =
+            "In order to complete installation, VNTAdmin must create an administrative user.\r\nPlease use the "
+            "following dialog to set up at least one administrative user.\r\n";
+        interaction_.ShowMessage(message);
+        while (!interaction_.ManageInstallationUsers(*this, *connection, *key)) {
+            AdminMessage question;
+            question.text =
+                "You must create an administrative user to complete the installation.\r\nAre you sure you want to "
+                "cancel this operation and fail to complete the installation?\r\n";
+            question.buttons = AdminButtons::YesNo;
+            if (interaction_.ShowMessage(question) == AdminAnswer::Yes) return;
+        }
+    }
+    if (settings_.silent) LogStream("debug") << "Silent upgrade completed successfully!";
+    profile_.WriteInt("LastRunInfo", "Success", 1);
+}
+
+void CVNEAdminApp::InitializeActionSite(DatabaseConnection& connection, const FileLocation& siteKeyLocation,
+                                        const std::string& siteKeyPassword) {
+    if (ActionSiteExists(connection)) return;
+    CheckMasterDatabase(connection);
+    const TemporaryFile certificate;
+    SaveAdminFieldToFile(connection, "SiteCertificate", certificate.GetLocation());
+    const SimpleCredentialSet credentials(siteKeyLocation, certificate.GetLocation(), certificate.GetLocation());
+    try {
+        ::InitializeActionSite(connection, "", ConstData(siteKeyPassword), credentials);
+    } catch (...) {
+        const std::string description = DescribeCurrentException();
+        AdminMessage message;
+        if (!ActionSiteExists(connection)) {
+            message.text =
+                "An error was encountered initializing the database, and installation cannot "
+                "complete.\r\n\r\n" +
+                description;
+            interaction_.ShowMessage(message);
+            throw UserCancelled();
+        }
+        message.text =
+            "An error was encountered propagating the initial version of the action site, but the initialization "
+            "completed.\r\nInstallation can continue, but this may indicate a problem with the installation of the "
+            "VNT Root Server.\r\n\r\n" +
+            description;
+        interaction_.ShowMessage(message);
+    }
+}
