@@ -129,6 +129,12 @@ MastheadItem LoadDatabaseMasthead(DatabaseConnection& connection) {
 
 bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
                         PropagationTask<bool>& task, const MastheadOperator& user) {
+    DummyStatusUpdater status;
+    return RunPropagationTask(connection, siteKeyFile, siteKeyPassword, task, user, status);
+}
+
+bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
+                        PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status) {
     const ZonedTime now = ZonedTime::FromInstant(GetCurrentInstant(), 0);
     const TemporaryFile certificateFile;
     SaveAdminFieldToFile(connection, "SiteCertificate", certificateFile.GetLocation());
@@ -141,7 +147,6 @@ bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& site
     DatabaseConnectionPropagationDataProvider provider(connection, now);
     PropagationSiteCollection sites;
     sites.AddUserSite(user);
-    DummyStatusUpdater status;
     PropagationHelper helper(status, siteKeyPassword, std::move(masthead), user, credentials, now, std::move(sites),
                              connection);
     return helper.Do(task, provider);

@@ -155,6 +155,10 @@ std::string GetPropagationURL(DatabaseConnection& connection);
 // reading private key file" when it cannot be read, before anything else).
 bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
                         PropagationTask<bool>& task, const MastheadOperator& user);
+// The same, reporting to the status updater, whose abort request stops the
+// run between requests to the root server (UserCancelled, the task undone).
+bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
+                        PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status);
 
 // The runs' masthead of the action site as the database holds it.
 MastheadItem LoadDatabaseMasthead(DatabaseConnection& connection);

@@ -19,6 +19,7 @@
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 #include "Sharewell/Signing/RevocationLists.h"
+#include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/Trust/STDFileList.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
 
@@ -147,3 +148,19 @@ TEST_F(PropagationEndToEndTest, ARevokedOperatorIsRefusedOnceTheListIsPropagated
 }
 
 }  // namespace
+
+TEST_F(PropagationEndToEndTest, AStopAskedForEndsTheRunBeforeAnyVersionIsCommitted) {
+    test_support::RecordingStatusUpdater status;
+    status.RequestAbort();
+    PropagateOnly task;
+    EXPECT_THROW(RunPropagationTask(*connection_, FileLocation(siteKeyFile_), ConstData(kSiteKeyPassword), task,
+                                    AdminUser(), status),
+                 UserCancelled);
+    EXPECT_FALSE(std::filesystem::exists(server_.Served(1, "ActionSite.apxm")));
+    // Without the stop the same run goes through, reporting as it goes.
+    status.ClearAbort();
+    EXPECT_TRUE(RunPropagationTask(*connection_, FileLocation(siteKeyFile_), ConstData(kSiteKeyPassword), task,
+                                   AdminUser(), status));
+    EXPECT_EQ(Served(1, "ActionSite.apxm"), ReadText(mastheadFile_));
+    EXPECT_FALSE(status.Statuses().empty());
+}
