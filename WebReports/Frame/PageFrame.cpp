@@ -33,6 +33,9 @@ std::string Version() {
 
 void WriteDocumentHead(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view title,
                        std::string_view extraStylesheet, std::string_view baseAddress) {
+    // A page rendered after a head of its own (WritePageHead: a scheduled
+    // run's report) keeps that head.
+    if (writer.GetDocumentPhase() >= HTMLWriter::kInHead) return;
     writer.WriteDoctype();
     writer.StartHTML();
     writer.StartHead();
@@ -110,6 +113,13 @@ void WritePageBodyStart(const PageStart& start) {
     writer.StartDiv("id=\"wr_datapage\"");
     writer.SetOpenFrameDivisions(4);
 }
+
+void WritePageHead(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view title,
+                   std::string_view baseAddress) {
+    WriteDocumentHead(writer, scripts, title, writer.IsPrintable() ? "/css/vntreports/printable.css" : "", baseAddress);
+}
+
+void WritePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
 
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload) {
     WriteDocumentHead(writer, scripts, LocalizeText("Login"), "", "");

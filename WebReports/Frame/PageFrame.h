@@ -52,6 +52,14 @@ struct PageStart {
 // head must have been written).
 void WritePageBodyStart(const PageStart& start);
 
+// The document head alone (title, style sheets, scripts, and a base element
+// when the base address is not empty), for a page that writes text before the
+// page proper (a scheduled run's report); a page started afterwards keeps it.
+void WritePageHead(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view title,
+                   std::string_view baseAddress);
+// Closes the body and the document.
+void WritePageEnd(WebReportsHTML& writer);
+
 // The reduced frame of the login and first-user pages.
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload);
 void WriteLoginPageEnd(WebReportsHTML& writer);

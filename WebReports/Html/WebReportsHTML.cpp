@@ -272,8 +272,9 @@ void WebReportsHTML::EndReportPage() {
     if (IsCSV()) return;
     if (!IsNormal()) {
         WriteLineBreak();
-        WriteEscapedTextLine(
-            LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds())));
+        if (showGenerationTime_)
+            WriteEscapedTextLine(
+                LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds())));
         WriteEscapedTextLine(LocalizeTextWithArgument("Version {version}", VersionText()));
     }
     for (; openFrameDivisions_ > 0; --openFrameDivisions_) EndDiv();

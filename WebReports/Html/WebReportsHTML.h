@@ -121,6 +121,10 @@ public:
     void EndTwoDivsAndDocument();
     void EndFourDivsAndDocument();
 
+    // Leaves the generation time out of the page tail: the copy a scheduled
+    // run compares with its last run must not change with the time alone.
+    void SetShowGenerationTime(bool show) { showGenerationTime_ = show; }
+
     // The frame's divisions opened by the page start that EndReportPage closes.
     void SetOpenFrameDivisions(int count) { openFrameDivisions_ = count; }
 
@@ -132,4 +136,5 @@ private:
     std::string oddRowClass_;
     std::string evenRowClass_;
     int openFrameDivisions_ = 0;
+    bool showGenerationTime_ = true;
 };

@@ -21,6 +21,7 @@
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DebugLog.h"
+#include "WebReports/Text/TextDigests.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -61,6 +62,20 @@ void SetUpUserVisibility(WebReportsDataContext& context) {
 }  // namespace
 
 void SetStoredReportLoader(StoredReportLoader loader) { installedLoader = loader; }
+
+void SetUpScheduledUserContext(WebReportsDataContext& context, WebReportsUser& user) {
+    // A store key of the run's own: the per-user stores are built afresh
+    // for it, as for a login.
+    std::string lowerName = user.GetName();
+    for (char& c : lowerName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string key = TextDigest(lowerName + context.GetReportingDatabase().GetDatabaseTime());
+    user.SetStoreKey(key);
+    context.SetUser(user.GetName(), key);
+    context.GetGlobalState().ResetUserStores(key);
+    context.GetReportingDatabase().GetUserInfo(user);
+    LogDebugLine("User retrieved...");
+    SetUpUserVisibility(context);
+}
 
 namespace {
 

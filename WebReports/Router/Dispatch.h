@@ -75,5 +75,12 @@ using StoredReportLoader = bool (*)(WebReportsDataContext& context, WebReportsUs
                                     StoredReportParameters& report);
 void SetStoredReportLoader(StoredReportLoader loader);
 
+// Prepares a data context and the user record for a user without a browser
+// request (a scheduled run): a store key of its own (the text digest of the
+// lower-cased name and the reporting database's time), the per-user stores of
+// that key dropped, the user's administrator flag and settings read, and
+// what the user may see under its filters set up as for a page.
+void SetUpScheduledUserContext(WebReportsDataContext& context, WebReportsUser& user);
+
 // Installs the router's own pages (Create Report, LoadingStatus, LoggingIn).
 void InstallRouterPages();

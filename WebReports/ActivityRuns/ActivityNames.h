@@ -1,0 +1,17 @@
+#pragma once
+// The display name of a scheduled activity, as the activity pages, the
+// placeholders of a run and the notices show it.
+
+#include <string>
+
+class ScheduledActivity;
+class WebReportsDataContext;
+class WebReportsUser;
+
+// Action: "<number> - <action name> (<issuer>)", else "Unknown Action";
+// Stored Report: "<report name> (<site display name or creator>)", else
+// "Unknown Report <number>" (with " (<site>)" for a site's report) or
+// "Unknown Report" when the identifier names nothing; Alert "Alert <id>";
+// Overview "Overview <id>"; "" for any other type. Translated.
+std::string GetActivityName(WebReportsDataContext& context, const WebReportsUser& user,
+                            const ScheduledActivity& activity);

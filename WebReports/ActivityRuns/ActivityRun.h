@@ -1,0 +1,48 @@
+#pragma once
+// One run of a scheduled activity: the report rendered as its creator would
+// see it (the ordinary page code writing into files), kept as the activity's
+// last-run file, and, unless the activity delivers only on change and nothing
+// changed, rendered again into the run's output file (and the mail body) and
+// delivered (ActivityOutputs.h).
+
+#include "Sharewell/Files/FileLocation.h"
+
+class ClientWriter;
+class ScheduledActivity;
+class URLParameters;
+class WebReportsArchiveFileLocation;
+class WebReportsDataContext;
+class WebReportsHTML;
+class WebReportsUser;
+
+// The whole run; nothing for an expired or disabled activity, or one whose
+// start lies ahead. Failures (files, the page, the outputs) leave it; the
+// report cut at the size limit is no failure.
+void RunScheduledActivity(WebReportsDataContext& context, const WebReportsUser& user,
+                          const ScheduledActivity& activity);
+
+// The parameters of the page that shows the activity's report. NoSuchReportID
+// for a saved-report identifier of the site or name form that names nothing.
+void SetActivityReportParameters(WebReportsDataContext& context, const WebReportsUser& user,
+                                 const ScheduledActivity& activity, URLParameters& parameters);
+
+// The first pass: the report without the mail texts and the creation line,
+// so that two runs over the same data give the same file.
+void RenderActivityToFile(WebReportsDataContext& context, const URLParameters& parameters, const WebReportsUser& user,
+                          const FileLocation& file, const ScheduledActivity& activity, bool& sizeLimitReached);
+// The second pass: the output file and the mail body.
+void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataContext& context,
+                           const URLParameters& parameters, const WebReportsUser& user,
+                           const WebReportsArchiveFileLocation& output, const FileLocation& mailBody,
+                           bool& sizeLimitReached);
+// One pass; the mail texts go to the direct writer, the page to the sink.
+void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFileLocation& output,
+                         WebReportsDataContext& context, const URLParameters& parameters, const WebReportsUser& user,
+                         ClientWriter& pageSink, const ScheduledActivity& activity, bool firstPass,
+                         bool& sizeLimitReached);
+// The sentences that say when the activity runs (nothing for an activity
+// without a relevance condition, interval or refresh trigger).
+void WriteActivityTriggerDescription(WebReportsHTML& writer, const ScheduledActivity& activity);
+
+// The size limit of every file of a run: ScheduleActivityFileSize megabytes.
+std::uint32_t ActivityFileSizeLimit();
