@@ -38,30 +38,74 @@ TEST(RecentReportHistoryTest, HoldsAtMostTwentyOneAndClearsOneUser) {
     EXPECT_EQ(history.Count("ann"), 1);
 }
 
-TEST(StoredParameterSetsTest, RotatesSixteenKeysPerName) {
-    StoredParameterSets sets;
+TEST(FilterParameterCacheTest, RotatesSixteenKeysPerLogin) {
+    FilterParameterCache cache;
     URLParameters parameters;
     parameters.AddValue("FilterName", "mine");
     std::vector<std::string> keys;
-    for (int i = 0; i < 17; ++i) keys.push_back(sets.Store("ann", parameters));
-    EXPECT_EQ(keys[0], "ann_0");
-    EXPECT_EQ(keys[15], "ann_15");
-    EXPECT_EQ(keys[16], "ann_0");
-    EXPECT_EQ(sets.Store("bob", parameters), "bob_0");
+    for (int i = 0; i < 17; ++i) keys.push_back(cache.Store("login-a", parameters));
+    const std::string tag = keys[0].substr(0, keys[0].rfind('_'));
+    EXPECT_EQ(keys[0], tag + "_0");
+    EXPECT_EQ(keys[15], tag + "_15");
+    EXPECT_EQ(keys[16], tag + "_0");
+    const std::string other = cache.Store("login-b", parameters);
+    EXPECT_EQ(other.substr(other.rfind('_')), "_0");
+    EXPECT_NE(other, keys[0]) << "keys of two logins never collide";
+    EXPECT_EQ(keys[0].find("login-a"), std::string::npos) << "the key does not show the session token";
 }
 
-TEST(StoredParameterSetsTest, RestoreMergesValuesAndIgnoresUnknownKeys) {
-    StoredParameterSets sets;
+TEST(FilterParameterCacheTest, AKeyRestoresOnlyForItsOwnLogin) {
+    FilterParameterCache cache;
     URLParameters stored;
-    stored.AddValue("Site", "one");
-    const std::string key = sets.Store("ann", stored);
+    stored.AddValue("SiteFilter", "one");
+    const std::string key = cache.Store("login-a", stored);
     URLParameters target;
-    target.AddValue("Site", "zero");
-    sets.Restore(key, target);
-    EXPECT_EQ(target.GetParameter("Site").GetValues(), (std::vector<std::string>{"zero", "one"}));
-    URLParameters untouched;
-    sets.Restore("ann_9", untouched);
-    EXPECT_EQ(untouched.Count(), 0u);
+    target.AddValue("SiteFilter", "zero");
+    cache.Restore("login-a", key, target);
+    EXPECT_EQ(target.GetParameter("SiteFilter").GetValues(), (std::vector<std::string>{"zero", "one"}));
+    const std::string replaced = key.substr(0, key.rfind('_'));
+    for (const auto& [owner, probe] :
+         std::vector<std::pair<std::string, std::string>>{{"login-b", key},  // another login with the key it saw
+                                                          {"login-a", replaced + "_9"},  // a number never stored
+                                                          {"login-a", "f999_0"},         // another login's tag
+                                                          {"login-a", key + "x"},        // not a key
+                                                          {"login-a", ""}}) {
+        URLParameters untouched;
+        cache.Restore(owner, probe, untouched);
+        EXPECT_EQ(untouched.Count(), 0u) << owner << " " << probe;
+    }
+    cache.Forget({"login-a"});
+    URLParameters afterLogout;
+    cache.Restore("login-a", key, afterLogout);
+    EXPECT_EQ(afterLogout.Count(), 0u);
+    EXPECT_EQ(cache.CountOwners(), 0u);
+    EXPECT_EQ(cache.GetBytes(), 0u);
+}
+
+TEST(FilterParameterCacheTest, StaysWithinItsLimits) {
+    FilterParameterCache cache(FilterParameterCache::Limits{3, 64 * 1024, 8 * 1024});
+    URLParameters small;
+    small.AddValue("SiteFilter", "one");
+    const std::string first = cache.Store("login-1", small);
+    for (int login = 2; login <= 5; ++login) cache.Store("login-" + std::to_string(login), small);
+    EXPECT_EQ(cache.CountOwners(), 3u);
+    URLParameters gone;
+    cache.Restore("login-1", first, gone);
+    EXPECT_EQ(gone.Count(), 0u) << "the login used least recently went first";
+
+    URLParameters large;
+    large.AddValue("SiteFilter", std::string(10 * 1024, 's'));
+    EXPECT_EQ(cache.Store("login-6", large), "") << "a set over the largest size is not kept";
+
+    // Many sets of a few kilobytes from many logins stay within the bytes.
+    URLParameters medium;
+    medium.AddValue("SiteFilter", std::string(6 * 1024, 'm'));
+    for (int login = 0; login < 40; ++login) cache.Store("busy-" + std::to_string(login), medium);
+    EXPECT_LE(cache.GetBytes(), 64u * 1024);
+    const std::string last = cache.Store("busy-last", medium);
+    URLParameters kept;
+    cache.Restore("busy-last", last, kept);
+    EXPECT_TRUE(kept.HasParameter("SiteFilter")) << "the storing login keeps its set";
 }
 
 TEST(LongURLTableTest, NumbersAreBoundToTheirUserAndNeverReused) {

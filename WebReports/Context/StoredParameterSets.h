@@ -2,9 +2,16 @@
 // Request parameters kept on the server so that a page can hand the browser
 // a short reference instead of a long parameter list.
 //
-// StoredParameterSets: the filter pages keep the parameters of a filter being
-// edited under "<login>_<n>", n running 0 to 15 and then round again, so each
-// login has at most 16 sets, reused in rotation.
+// FilterParameterCache: the report filter rides from page to page as the one
+// parameter "CompressedFilter", a key of this cache. Each login (its session
+// token, the owner) gets keys "<tag>_<n>", n running 0 to 15 and then round
+// again, so that a login holds at most 16 sets, each store replacing the one
+// 16 stores before. A key restores only for the owner that stored it: another
+// login's key, or one guessed, restores nothing. The cache is bounded: it
+// keeps the sets of at most `owners` logins and about `bytes` bytes, dropping
+// the logins used least recently first, refuses a set larger than
+// `largestSet` (the request then keeps its explicit parameters), and forgets
+// the sets of logins that ended.
 //
 // LongURLTable: query texts longer than a link may carry, behind "urlID="
 // numbers. A number belongs to the user who stored it (another user's request
@@ -16,22 +23,56 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Sharewell/Threads/CriticalSection.h"
 #include "WebReports/Request/URLParameters.h"
 
-class StoredParameterSets {
+class FilterParameterCache {
 public:
-    // Stores a copy of the parameters (in their name order); returns the key.
-    std::string Store(const std::string& name, const URLParameters& parameters);
-    // Adds the parameters stored under the key to the target (values merge
-    // into an existing parameter of the same name); nothing for an unknown key.
-    void Restore(const std::string& key, URLParameters& target) const;
+    static constexpr int kSetsPerOwner = 16;
+    struct Limits {
+        std::size_t owners = 4096;
+        std::size_t bytes = 32 * 1024 * 1024;
+        std::size_t largestSet = 256 * 1024;
+    };
+
+    explicit FilterParameterCache(Limits limits) : limits_(limits) {}
+    FilterParameterCache() : FilterParameterCache(Limits{}) {}
+
+    // Stores a copy of the parameters for the owner; returns its key, or ""
+    // when the set is too large to keep.
+    std::string Store(const std::string& owner, const URLParameters& parameters);
+    // Adds the parameters the owner stored under the key to the target
+    // (values merge into a present parameter of the same name); nothing for
+    // a key that is unknown, replaced or another owner's.
+    void Restore(const std::string& owner, const std::string& key, URLParameters& target);
+    // Drops the sets of the owners (ended logins).
+    void Forget(const std::vector<std::string>& owners);
+
+    std::size_t CountOwners() const;
+    // The estimated bytes of every kept set.
+    std::size_t GetBytes() const;
 
 private:
+    struct OwnerSets {
+        std::string tag;
+        int counter = -1;                                                     // the number of the last store
+        std::map<int, std::pair<std::list<URLParameter>, std::size_t>> sets;  // number -> (set, bytes)
+        std::list<std::string>::iterator recent;
+    };
+    // Moves the owner to the front of the recent list.
+    void Touch(OwnerSets& sets);
+    void Drop(std::unordered_map<std::string, OwnerSets>::iterator owner);
+    // Drops least recently used owners (never `keep`) until the limits hold.
+    void Shrink(const std::string& keep);
+
+    Limits limits_;
     mutable CriticalSection lock_;
-    std::unordered_map<std::string, std::list<URLParameter>> sets_{100};
-    std::unordered_map<std::string, int> counters_{100};
+    std::unordered_map<std::string, OwnerSets> owners_{100};
+    std::list<std::string> recent_;  // owners, most recently used first
+    std::uint64_t nextTag_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 class LongURLTable {

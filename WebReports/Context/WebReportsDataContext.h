@@ -156,12 +156,18 @@ public:
     }
     // Forgets the user's recent-report history.
     virtual void ClearHistory() { globalState_.ClearHistory(userName_); }
+    // The report filter's parameters in the filter parameter cache, under
+    // this request's login ("" when too large to keep), and back.
     std::string StoreFilterParameters(const URLParameters& parameters) {
-        return globalState_.StoreFilterParameters(userName_, parameters);
+        return globalState_.StoreFilterParameters(GetFilterCacheOwner(), parameters);
     }
-    void RestoreFilterParameters(const std::string& key, URLParameters& target) const {
-        globalState_.RestoreFilterParameters(key, target);
+    void RestoreFilterParameters(const std::string& key, URLParameters& target) {
+        globalState_.RestoreFilterParameters(GetFilterCacheOwner(), key, target);
     }
+    // Whose sets the cache keeps for this request: the login's session
+    // token; a request without one (a saved-report code, a scheduled run)
+    // shares the sets of its user's other such requests.
+    std::string GetFilterCacheOwner() const { return sessionKey_.empty() ? "user:" + userName_ : sessionKey_; }
     std::int32_t StoreLongURL(const std::string& queryText) override {
         return globalState_.StoreLongURL(queryText, userName_);
     }

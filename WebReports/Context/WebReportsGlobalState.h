@@ -85,6 +85,12 @@ public:
     virtual void ResetUserStores(const std::string& sessionKey);
     // The same for logins that ended (logout, expiry, password change).
     virtual void DropUserStores(const std::vector<std::string>& sessionKeys);
+    // What the login code calls when logins end: their cached filter
+    // parameters and per-user stores go.
+    void EndLogins(const std::vector<std::string>& sessionKeys) {
+        filterParameters_.Forget(sessionKeys);
+        DropUserStores(sessionKeys);
+    }
     // The databases both filters accept, by ID and by name.
     void CollectAcceptedDatabaseIDs(const WebReportsFilter& first, const WebReportsFilter& second,
                                     std::set<std::int32_t>& ids);
@@ -114,12 +120,15 @@ public:
     void ClearHistory(const std::string& user) { history_.Clear(user); }
 
     // ---- Parameters kept on the server ----
-    std::string StoreFilterParameters(const std::string& name, const URLParameters& parameters) {
-        return parameterSets_.Store(name, parameters);
+    // The report filter's parameters behind "CompressedFilter" keys, per
+    // owner (a login's session token): "" when the set is too large to keep.
+    std::string StoreFilterParameters(const std::string& owner, const URLParameters& parameters) {
+        return filterParameters_.Store(owner, parameters);
     }
-    void RestoreFilterParameters(const std::string& key, URLParameters& target) const {
-        parameterSets_.Restore(key, target);
+    void RestoreFilterParameters(const std::string& owner, const std::string& key, URLParameters& target) {
+        filterParameters_.Restore(owner, key, target);
     }
+    FilterParameterCache& GetFilterParameterCache() { return filterParameters_; }
     // Long query texts behind "urlID=" numbers, bound to the user who stored
     // them and never handed out twice in a process.
     std::int32_t StoreLongURL(const std::string& queryText, const std::string& userName) {
@@ -135,7 +144,7 @@ private:
     SessionsLock sessionsLock_;
     DatabaseErrorList errors_;
     RecentReportHistory history_;
-    StoredParameterSets parameterSets_;
+    FilterParameterCache filterParameters_;
     LongURLTable longURLs_;
     std::atomic<bool> refreshRequested_{false};
 };

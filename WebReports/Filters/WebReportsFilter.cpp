@@ -5,6 +5,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Text/DateTimeTexts.h"
 
 std::string LowerCaseName(std::string_view name) {
     std::string lower(name);
@@ -73,6 +74,10 @@ const PropertyCondition* PropertyConditions::Find(const std::string& lowerCasedN
     return found == conditions_.end() ? nullptr : &found->second;
 }
 
+void PropertyConditions::SetCondition(const PropertyCondition& condition) {
+    conditions_[LowerCaseName(condition.name)] = condition;
+}
+
 void PropertyConditions::Remove(const std::string& lowerCasedName) {
     conditions_.erase(lowerCasedName);
     modes_.erase(lowerCasedName);
@@ -106,6 +111,13 @@ LastReportTimeCondition::LastReportTimeCondition(std::int32_t secondsAgo, std::i
     }
     interval = TimeInterval::Seconds(secondsAgo);
     active = true;
+}
+
+std::string LastReportTimeCondition::Describe() const {
+    if (!active || seconds == 0) return std::string();
+    const std::string duration = FormatDuration(seconds);
+    return comparison == -1 ? LocalizeTextWithArgument("Last report time is less than {timeString} ago", duration)
+                            : LocalizeTextWithArgument("Last report time is more than {timeString} ago", duration);
 }
 
 // ---- ADPathConditions ----

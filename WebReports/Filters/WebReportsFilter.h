@@ -102,6 +102,10 @@ public:
     void Add(const PropertyCondition& condition, FilterMode mode);
     void AddCondition(const PropertyCondition& condition, bool include) { Add(condition, ModeFromInclude(include)); }
     void Remove(const std::string& lowerCasedName);
+    // The condition of its lower-cased name becomes this one (its mode, if
+    // any, stays), and the mode of a lower-cased name.
+    void SetCondition(const PropertyCondition& condition);
+    void SetMode(const std::string& lowerCasedName, FilterMode mode) { modes_[lowerCasedName] = mode; }
     bool HasMode(const std::string& lowerCasedName) const { return modes_.count(lowerCasedName) != 0; }
     FilterMode GetMode(const std::string& lowerCasedName) const;
     bool IsActive() const;
@@ -133,6 +137,9 @@ struct LastReportTimeCondition {
     LastReportTimeCondition(std::int32_t seconds, std::int32_t comparison);
     // Both inactive, or both active with the same interval and comparison.
     bool Equals(const LastReportTimeCondition& other) const;
+    // "Last report time is less than <duration> ago" (or "more than"), in the
+    // page language; "" when inactive.
+    std::string Describe() const;
 };
 
 // Active Directory paths, in byte-wise path order: a computer's path is

@@ -121,13 +121,13 @@ void MakeSavedReportCode(URLParameters& parameters, WebReportsDataContext& conte
 void PurgeExpiredSessions(WebReportsDataContext& context) {
     std::vector<std::string> tokens;
     context.GetReportingDatabase().PurgeExpiredSessions(tokens);
-    if (!tokens.empty()) context.GetGlobalState().DropUserStores(tokens);
+    if (!tokens.empty()) context.GetGlobalState().EndLogins(tokens);
 }
 
 void EndUserSessions(WebReportsDataContext& context, const std::string& name) {
     std::vector<std::string> tokens;
     context.GetReportingDatabase().DeleteUserSessions(name, tokens);
-    if (!tokens.empty()) context.GetGlobalState().DropUserStores(tokens);
+    if (!tokens.empty()) context.GetGlobalState().EndLogins(tokens);
 }
 
 std::string CreateLoginSession(WebReportsDataContext& context, const std::string& name) {
@@ -214,7 +214,7 @@ void LogoutUser(CookieJar& cookies, WebReportsDataContext& context) {
     const std::string token = cookies.GetCookie(kLoginSessionCookie).GetValue();
     if (!token.empty()) {
         context.GetReportingDatabase().DeleteSession(token);
-        context.GetGlobalState().DropUserStores({token});
+        context.GetGlobalState().EndLogins({token});
     }
     cookies.ExpireCookie(kLoginUserCookie);
     cookies.ExpireCookie(kLoginSessionCookie);

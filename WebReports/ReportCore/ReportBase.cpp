@@ -4,19 +4,13 @@
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Filters/FilterParameters.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Text/DebugLog.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
-
-// The filter parameters that the Clear Filter form leaves out.
-void RemoveFilterParameters(URLParameters& parameters) {
-    for (const char* name : {"FilterName", "FilterType", "CompressedFilter", "OldSavedFilterName"}) {
-        parameters.Remove(name);
-    }
-}
 
 std::string DescribeFilter(const WebReportsFilter& filter) {
     if (!filter.GetName().empty()) return filter.GetDisplayName();
@@ -97,6 +91,8 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
         writer.EndCell();
         writer.StartCell("align=\"left\" valign=\"top\"");
         URLParameters clear = requestParameters;
+        clear.Remove("FilterName");
+        clear.Remove("FilterType");
         RemoveFilterParameters(clear);
         writer.StartReportsForm("POST", "", "", "");
         writer.WriteHiddenRequestParameters(clear);

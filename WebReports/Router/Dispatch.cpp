@@ -9,6 +9,7 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Filters/ReportFilterRequests.h"
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
@@ -20,6 +21,7 @@
 #include "WebReports/Request/SOAPRequestParser.h"
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
+#include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/DebugLog.h"
 #include "WebReports/Text/TextDigests.h"
 #include "WebReports/Users/WebReportsUser.h"
@@ -48,17 +50,6 @@ void LogParameters(const URLParameters& parameters) {
     LogDebugLine("--- done.");
 }
 
-void SetUpUserVisibility(WebReportsDataContext& context) {
-    for (const RemoteDatabaseEntry& database : context.GetGlobalState().EnumerateRemoteDatabases()) {
-        if (database.disabled) continue;
-        const std::int32_t id = context.GetDatabaseID(database.name);
-        if (id < 0) continue;
-        context.GetRestrictionFilter().GetDatabases().Include(id);
-        context.GetReportFilter().GetDatabases().Include(id);
-    }
-    context.PrepareVisibleSets();
-}
-
 }  // namespace
 
 void SetStoredReportLoader(StoredReportLoader loader) { installedLoader = loader; }
@@ -74,7 +65,8 @@ void SetUpScheduledUserContext(WebReportsDataContext& context, WebReportsUser& u
     context.GetGlobalState().ResetUserStores(key);
     context.GetReportingDatabase().GetUserInfo(user);
     LogDebugLine("User retrieved...");
-    SetUpUserVisibility(context);
+    InitDataContextFilters(context, user);
+    context.PrepareVisibleSets();
 }
 
 namespace {
@@ -172,7 +164,9 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
         LogDebugLine(text);
     }
     if (!offline) writer.SetOutputModeFromParameters(parameters);
-    SetUpUserVisibility(context);
+    // Both filters before any page runs: every walk and page sees only what
+    // the user's restriction and the request's report filter let through.
+    InitDataContextFilters(context, user);
 
     try {
         URLParameters stored;
@@ -182,6 +176,7 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
                        LocalizeTextWithArgument("Could not find the report identified by: {id}", missing.GetMessage()));
         return;
     }
+    ReadReportFilterFromRequest(context, parameters, user, CurrentTimeInSeconds());
 
     PageContext page{writer, parameters, context, 0, user, cookies, ""};
     std::string name = parameters.GetValueOrEmpty("page");

@@ -246,10 +246,12 @@ void WebReportsODBCDatabase::WriteSavedFilter(WebReportsDataContext& context, co
             rows.Row("PatchelCommentFilter", comment.text, 3, DirectionOf(comment.mode), comment.match);
     }
     if (p.releaseDateMode != kFilterOff) {
-        rows.Row("SourceReleaseStartDateFilter", std::to_string(p.releaseStart.ToDayNumber()), 3,
-                 DirectionOf(p.releaseDateMode));
-        rows.Row("SourceReleaseEndDateFilter", std::to_string(p.releaseEnd.ToDayNumber()), 3,
-                 DirectionOf(p.releaseDateMode));
+        if (p.releaseStart.IsValid())
+            rows.Row("SourceReleaseStartDateFilter", std::to_string(p.releaseStart.ToDayNumber()), 3,
+                     DirectionOf(p.releaseDateMode));
+        if (p.releaseEnd.IsValid())
+            rows.Row("SourceReleaseEndDateFilter", std::to_string(p.releaseEnd.ToDayNumber()), 3,
+                     DirectionOf(p.releaseDateMode));
     }
     const LastReportTimeCondition& last = filter.GetComputers().lastReportTime;
     if (last.active) rows.Row("LastReportTimeFilter", std::to_string(last.seconds), 4, last.comparison);

@@ -110,4 +110,18 @@ TEST_F(SavedFiltersTest, AllFiltersLeaveOutThoseOfDisabledDatabases) {
     EXPECT_EQ(filters.size(), 1u);
 }
 
+TEST_F(SavedFiltersTest, OnlyValidReleaseDatesAreStored) {
+    WebReportsFilter filter = Filter("ann", "from 2007");
+    filter.GetPatchels().SetReleaseStart(Date{15, 3, 2007}, true);
+    database_.WriteSavedFilter(context_, filter);
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where Name like 'SourceRelease%'"),
+              "1");
+    WebReportsFilter read = Filter("ann", "from 2007");
+    std::vector<std::int32_t> databases;
+    database_.ReadSavedFilter(context_, read, databases);
+    EXPECT_EQ(read.GetPatchels().releaseDateMode, kFilterInclude);
+    EXPECT_EQ(read.GetPatchels().releaseStart, (Date{15, 3, 2007}));
+    EXPECT_FALSE(read.GetPatchels().releaseEnd.IsValid());
+}
+
 }  // namespace
