@@ -82,9 +82,7 @@ void WriteErrorPage(WebReportsHTML& writer, WebReportsDataContext* dataContext, 
 
 void WriteErrorOnlyPage(WebReportsHTML& writer, std::string_view text) {
     writer.WriteHTMLResponseHead();
-    JavaScriptIncludeList scripts;
-    WritePageBodyStart(PageStart{writer, nullptr, 0, nullptr, nullptr, nullptr, scripts, "", LocalizeText("Error"), 0,
-                                 -1, kActionNoBox, false});
+    WriteErrorPageStart(writer);
     writer.WriteErrorBox(writer.EscapeText(text));
     for (int i = 0; i < 9; ++i) writer.WriteLineBreak();
     writer.EndReportPage();

@@ -9,6 +9,7 @@
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/DebugLog.h"
 
 namespace {
 
@@ -269,16 +270,23 @@ std::string WebReportsHTML::MakeParametersLink(std::string_view text, const URLP
 }
 
 void WebReportsHTML::EndReportPage() {
-    if (IsCSV()) return;
-    if (!IsNormal()) {
+    // A page read outside a browser ends with when and by what it was made.
+    if (IsPrintable() || IsCSV() || GetOmitHTTPHead()) {
         WriteLineBreak();
-        if (showGenerationTime_)
-            WriteEscapedTextLine(
-                LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds())));
-        WriteEscapedTextLine(LocalizeTextWithArgument("Version {version}", VersionText()));
+        WriteLineBreak();
+        if (showGenerationTime_) {
+            WriteTextLine(EscapeText(
+                LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds())), true,
+                true));
+        }
+        WriteLineBreak();
+        WriteText(LocalizeTextWithArgument("Version {version}", VersionText()) + "\n");
     }
+    // The divisions the frame opened: four in the normal page, the simple
+    // page's one, none in the printable forms.
     for (; openFrameDivisions_ > 0; --openFrameDivisions_) EndDiv();
     EndDocument();
+    LogDebugLine("Ending Report!");
 }
 
 void WebReportsHTML::EndDocument() {

@@ -113,8 +113,9 @@ public:
     std::string MakeParametersLink(std::string_view text, const URLParameters& parameters,
                                    std::string_view attributes = {}, bool escapeText = true) const;
 
-    // The tail of a report page (generation time and version), then the end
-    // of the frame's divisions, the body and the document.
+    // The tail of a report page: in the printable and CSV outputs (and a
+    // page written into a file) the generation time and the version, then
+    // the end of the frame's divisions, the body and the document.
     void EndReportPage();
     void EndDocument();
     void EndThreeDivs();

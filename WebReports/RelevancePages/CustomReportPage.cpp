@@ -9,7 +9,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
-#include "WebReports/Frame/CurrentFilterBox.h"
+#include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
@@ -104,7 +104,7 @@ void ServeCustomReport(PageContext& context) {
     const std::string base = context.dataContext.GetWebReportURL(id, parameters.GetHost());
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
                                  &parameters, scripts, "", report.name, 0, navigationIndex, actions, true, base});
-    WriteCurrentFilterBox(writer, context.parameters, context.dataContext);
+    WriteActiveFilterBox(writer, context.parameters, context.dataContext);
     // The body is the operator's HTML, shown as written; only its relevance
     // instructions are replaced, by their answers for this user.
     writer.WriteRaw(ExpandRelevanceInstructions(context.dataContext, report.data));

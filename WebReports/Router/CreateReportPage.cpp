@@ -3,8 +3,8 @@
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
-#include "WebReports/Frame/CurrentFilterBox.h"
 #include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
@@ -139,7 +139,7 @@ void PrintCreateReportPage(PageContext& context) {
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
                                  &context.parameters, scripts, onload, LocalizeText("Create Report"), 0,
                                  navigationIndex, kActionFilter, true});
-    WriteCurrentFilterBox(writer, context.parameters, context.dataContext);
+    WriteActiveFilterBox(writer, context.parameters, context.dataContext);
     writer.StartReportsForm("", "createForm", "", "");
     copy.Remove("page");
     copy.Remove("ReportType");

@@ -11,6 +11,7 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Filters/ReportFilterRequests.h"
 #include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/Help.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
 #include "WebReports/Login/LoginGate.h"
@@ -311,4 +312,5 @@ void InstallRouterPages() {
     table.SetPageHandler("CreateNewReport2", CreateReportFromType);
     table.SetPageHandler("LoadingStatus", ServeLoadingStatus);
     table.SetPageHandler("LoggingIn", ServeLoggingIn);
+    table.SetPageHandler("Help", ServeHelpPage);
 }

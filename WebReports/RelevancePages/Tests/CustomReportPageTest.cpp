@@ -169,11 +169,11 @@ TEST_F(CustomReportPageTest, ABodyWithoutInstructionsIsSentUnchangedInsideTheFra
         << content;
     // The title is the report's name, escaped; the base address is the
     // report's files folder.
-    EXPECT_NE(page.find("<span id=\"wr_titlebar\">Weekly &lt;b&gt;numbers&lt;/b&gt;</span>"), std::string::npos)
+    EXPECT_NE(page.find("<div id=\"wr_titlebar\">Weekly &lt;b&gt;numbers&lt;/b&gt; "), std::string::npos)
         << page;
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    EXPECT_NE(page.find("<BASE HREF=\"" + configuration.GetHostURL() + "/" +
-                        configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(number) + "/\">"),
+    EXPECT_NE(page.find("<BASE href=\"" + configuration.GetHostURL() + "/" +
+                        configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(number) + "/\" >"),
               std::string::npos)
         << page;
     for (const char* script :
@@ -235,7 +235,7 @@ TEST_F(CustomReportPageTest, WhoMaySeeAnotherUsersCustomReport) {
         if (refused) {
             EXPECT_NE(page.find("<font color=\"red\">" + std::string(c.expected) + "</font>"), std::string::npos)
                 << label;
-            EXPECT_NE(page.find("<span id=\"wr_titlebar\">Single Custom Report</span>"), std::string::npos) << label;
+            EXPECT_NE(page.find("<div id=\"wr_titlebar\">Single Custom Report "), std::string::npos) << label;
             EXPECT_EQ(page.find("body</p>"), std::string::npos) << label;
             EXPECT_EQ(page.find("<BASE"), std::string::npos) << label;
         }
@@ -253,7 +253,7 @@ TEST_F(CustomReportPageTest, CustomReportIDWinsAndMissingReportsAreSaid) {
 
     const std::string missing = ServeNumber(second + 100);
     EXPECT_NE(missing.find("<font color=\"red\">" + std::string(kNotFound) + "</font>"), std::string::npos) << missing;
-    EXPECT_NE(missing.find("<span id=\"wr_titlebar\">Single Custom Report</span>"), std::string::npos);
+    EXPECT_NE(missing.find("<div id=\"wr_titlebar\">Single Custom Report "), std::string::npos);
     EXPECT_EQ(missing.find("g_current_filter"), std::string::npos) << "no filter line without a report";
 
     EXPECT_THROW(Serve("ReportID="), NotANumeral);
@@ -266,13 +266,13 @@ TEST_F(CustomReportPageTest, ASitesCustomReportComesFromItsSession) {
     const std::string identifier = MakeObjectIdentifier("ActionSite (Main)", siteReport_);
     const std::string page = Serve("CustomReportID=" + identifier);
     EXPECT_NE(Content(page).find("<p>From the site: 5</p>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<span id=\"wr_titlebar\">Site &lt;report&gt;</span>"), std::string::npos);
+    EXPECT_NE(page.find("<div id=\"wr_titlebar\">Site &lt;report&gt; "), std::string::npos);
     // The base address is the action site's folder under the sites path.
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    const std::string base = "<BASE HREF=\"" + configuration.GetHostURL() + "/" + configuration.GetSitesWebPath() + "/";
+    const std::string base = "<BASE href=\"" + configuration.GetHostURL() + "/" + configuration.GetSitesWebPath() + "/";
     const std::size_t found = page.find(base);
     ASSERT_NE(found, std::string::npos) << page;
-    EXPECT_NE(page.find("/Sites/ActionSite/\">", found), std::string::npos) << page.substr(found, 200);
+    EXPECT_NE(page.find("/Sites/ActionSite/\" >", found), std::string::npos) << page.substr(found, 200);
     // Saved with no owner: refused to users unless they may view every one.
     EXPECT_NE(Serve("CustomReportID=" + identifier, "ann").find(kRefused), std::string::npos);
     AllowUsersToViewCustomReports(true);

@@ -1,0 +1,20 @@
+#pragma once
+// The pages' help: a "[ ? ]" link beside a heading opens the page "Help" in
+// a small window of its own with the topic's title and text, chosen by
+// "HelpID" (1 to 18; any other number shows that there is no help for it).
+// The titles and texts are page texts (translated); the texts are markup.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class WebReportsHTML;
+struct PageContext;
+
+// The page "Help".
+void ServeHelpPage(PageContext& context);
+// The body of the Help page for one topic.
+void WriteHelpBody(WebReportsHTML& writer, std::int32_t helpID);
+// The link that opens the topic ("[ ? ]" for an empty text, which is markup);
+// "" outside the normal output and for topic 0.
+std::string MakeHelpLink(const WebReportsHTML& writer, std::int32_t helpID, std::string_view text);

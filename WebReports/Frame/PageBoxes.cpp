@@ -1,0 +1,295 @@
+#include "WebReports/Frame/PageBoxes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "Database/Objects/WebReportRecord.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Site/VNTSiteStore.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Filters/FilterParameters.h"
+#include "WebReports/Filters/WebReportsFilter.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/SelectLists.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/SavedReports/WebReport.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr const char* kIndent = "&nbsp;&nbsp;&nbsp;&nbsp;";
+
+std::string ImagesURL() {
+    try {
+        return WebReportsConfiguration::Instance().GetImagesURL();
+    } catch (...) {
+        return WebReportsConfiguration().GetImagesURL();
+    }
+}
+
+void SetValue(URLParameters& parameters, const std::string& name, std::string value) {
+    parameters.Remove(name);
+    parameters.AddValue(name, std::move(value));
+}
+
+void WriteBoxTitle(WebReportsHTML& writer, std::string_view titleID, std::string_view bodyID, const char* title,
+                   bool blankAfter) {
+    writer.StartDiv("class=\"wr_boxtitle\" id=\"" + std::string(titleID) +
+                    "\" onmouseover=\"QuickButtonOn( this );\" onmouseout=\"QuickButtonOff( this );\" "
+                    "onclick=\"ToggleMenuBox( this, '" +
+                    std::string(bodyID) + "' );\"" + (blankAfter ? " " : ""));
+    writer.WriteText("<b>&nbsp;&nbsp;" + writer.EscapeText(LocalizeText(title)) + "</b>");
+    writer.EndDiv();
+}
+
+void WriteDisabledAction(WebReportsHTML& writer, const std::string& text) {
+    writer.WriteTextLine(std::string(kIndent) + "<b class=\"wr_disabledmenu\">" + writer.EscapeText(text) + "</b>");
+}
+
+void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, WebReportsDataContext& dataContext,
+                     const WebReportsUser& user) {
+    URLParameters manage;
+    manage.AddValue("page", "ManageFilters");
+    const std::string manageForm = writer.GetLinkForm("ManageFilterForm", manage, "");
+    const std::string old = parameters.GetValueOrEmpty("OldSavedFilterName");
+
+    URLParameters apply = parameters;
+    apply.Remove("FilterName");
+    apply.Remove("FilterType");
+    RemoveFilterParameters(apply);
+    const std::string applyForm = writer.GetLinkForm("ApplyFilterForm", apply, "");
+
+    URLParameters create = apply;
+    const std::string oldPage = create.TakeValueOrEmpty("page");
+    create.AddValue("page", "CreateFilter");
+    SetValue(create, "oldPage", oldPage);
+    RemoveFilterParameters(create);
+    writer.StartReportsForm("", "createfilterform", "", "class=\"wr_invisible\"");
+    writer.WriteHiddenRequestParameters(create);
+    writer.EndForm();
+    writer.WriteText("&nbsp;&nbsp;&nbsp;");
+
+    std::vector<WebReportsFilter> filters;
+    try {
+        if (dataContext.HasReportingDatabase())
+            dataContext.GetReportingDatabase().ReadAllSavedFilters(dataContext, filters);
+    } catch (const NoSuchSiteID&) {
+        LogDebugLine("Error: NoSuchSiteID exception thrown when attempting to retrieve filters.\n");
+        writer.WriteErrorBox(writer.EscapeText(LocalizeText("Failed to retrieve filters.")));
+        writer.WriteLineBreak();
+        return;
+    }
+    std::stable_sort(filters.begin(), filters.end(), [](const WebReportsFilter& a, const WebReportsFilter& b) {
+        return CompareSortValues(a.GetName(), b.GetName()) < 0;
+    });
+    writer.StartSelect("FilterName", 1, false, "FilterNameID",
+                       "SubmitFilterForm( " + applyForm + ", createfilterform, " + manageForm + " );",
+                       "wr_filterselect");
+    writer.WriteOption(LocalizeText("<no filter>"), "", false, "class=\"wr_linkColor\"");
+    WriteSavedFilterOptions(writer, user, filters, old);
+    writer.WriteOption("----------------------", "", false, "class=\"wr_disabled\"");
+    writer.WriteOption(LocalizeText("Create Filter"), "", false);
+    writer.WriteOption(LocalizeText("Manage Filters"), "", false);
+    writer.EndSelect();
+    writer.WriteLineBreak();
+}
+
+// An action the page offers, posted through its invisible form with one
+// parameter added; or greyed when the page does not offer it.
+void WriteAction(WebReportsHTML& writer, bool offered, const char* key, const char* text, URLParameters parameters) {
+    if (!offered) {
+        WriteDisabledAction(writer, LocalizeText(text));
+        return;
+    }
+    writer.WriteTextLine(kIndent +
+                         writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0));
+}
+
+URLParameters WithValue(const URLParameters& parameters, const char* name, const char* value) {
+    URLParameters copy = parameters;
+    SetValue(copy, name, value);
+    return copy;
+}
+
+// The request's parameters as a page of its own: "page" taken out and kept
+// under `keptAs`, the new page set.
+URLParameters AsPage(const URLParameters& parameters, const char* page, const char* keptAs) {
+    URLParameters copy = parameters;
+    const std::string old = copy.TakeValueOrEmpty("page");
+    copy.AddValue("page", page);
+    SetValue(copy, keptAs, old);
+    return copy;
+}
+
+// The text that names a report in "ReportID": a stored report's number, a
+// site report's site display name and number.
+std::string ReportIDText(WebReportsDataContext& dataContext, const WebReportID& id) {
+    if (!id.Site) return std::to_string(id.ObjectID);
+    return MakeObjectIdentifier(dataContext.GetSiteDisplayName(*id.Site), id.ObjectID);
+}
+
+std::optional<WebReport> FindReport(WebReportsDataContext& dataContext, const WebReportID& id) {
+    if (id.Site || id.DatabaseID) {
+        const WebReportsDataContext::WebReportHandle found = dataContext.FindWebReport(id);
+        if (found.AtEnd()) return std::nullopt;
+        return found->second;
+    }
+    return dataContext.GetReportingDatabase().GetStoredReportStore().FindReport(static_cast<std::int32_t>(id.ObjectID));
+}
+
+}  // namespace
+
+void WriteReportActionsBox(WebReportsHTML& writer, const URLParameters& parameters, WebReportsDataContext& dataContext,
+                           const WebReportsUser& user, std::int32_t actionFlags) {
+    WriteBoxTitle(writer, "wr_reportactionstitle", "wr_reportactions", "Current Report", true);
+    writer.StartDiv("id=\"wr_reportactions\"");
+    if (actionFlags & kActionFilter)
+        WriteFilterMenu(writer, parameters, dataContext, user);
+    else
+        writer.WriteTextLine(std::string(kIndent) + "<b class=\"wr_disabledmenu\">Filter Report</b>");
+    if (!user.IsReadOnly()) {
+        WriteAction(writer, actionFlags & kActionConfigure, "EditMenuForm", "Configure Report",
+                    WithValue(parameters, "EditReport", "1"));
+        WriteAction(writer, actionFlags & kActionStore, "StoreMenuForm", "Store Report",
+                    AsPage(parameters, "SaveReport", "oldPage"));
+    }
+    WriteAction(writer, actionFlags & kActionCSV, "ExportMenuForm", "Export to CSV",
+                WithValue(parameters, "ExportCSV", "1"));
+    WriteAction(writer, actionFlags & kActionPrintable, "PrintableMenuForm", "Printable Version",
+                WithValue(parameters, "PrintableVersion", "1"));
+    WriteAction(writer, actionFlags & kActionEmail, "EmailMenuForm", "Email Report",
+                AsPage(parameters, "EmailReport", "emailPage"));
+    writer.EndDiv();
+}
+
+void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const WebReportsUser& user) {
+    std::vector<WebReport> reports;
+    if (dataContext.HasReportingDatabase()) {
+        for (const WebReportID& id :
+             dataContext.GetReportingDatabase().GetStoredReportStore().GetFavoriteReports(user.GetName())) {
+            if (std::optional<WebReport> report = FindReport(dataContext, id)) {
+                report->id = id;
+                reports.push_back(std::move(*report));
+            }
+        }
+    }
+    WriteBoxTitle(writer, "wr_reportfavoritestitle", "wr_reportfavorites", "Favorites", false);
+    writer.StartDiv("id=\"wr_reportfavorites\"");
+    writer.WriteText("<ul id=\"wr_favList\">");
+    const std::string images = writer.EscapeAttribute(ImagesURL());
+    for (const WebReport& report : reports) {
+        const URLParameter id = URLParameter::WithValue("ReportID", ReportIDText(dataContext, report.id));
+        writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> " +
+                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\""));
+    }
+    writer.WriteText("</ul>");
+    writer.EndDiv();
+}
+
+void WriteHistoryBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const URLParameters& parameters,
+                     std::string_view escapedTitle, bool recordInHistory, std::int32_t historyIndex) {
+    WriteBoxTitle(writer, "wr_reporthistorytitle", "wr_reporthistory", "Recent History", false);
+    URLParameters shown = parameters;
+    shown.RemoveLoginParameters();
+    const std::string query = BuildURLQuery(shown, dataContext);
+    if (recordInHistory && historyIndex == -1) dataContext.AddHistoryEntry(std::string(escapedTitle), query);
+    writer.StartDiv("id=\"wr_reporthistory\"");
+    writer.WriteText("<ul id=\"wr_historyList\">");
+    const std::string images = writer.EscapeAttribute(ImagesURL());
+    const int count = dataContext.GetHistoryCount();
+    for (int i = 0; i < count; ++i) {
+        const RecentReportEntry entry = dataContext.GetHistoryEntry(i);
+        if (i == historyIndex || (i == 0 && historyIndex == -1)) {
+            writer.WriteText("<li><img src=\"" + images + "arrow.gif\" alt=\"\"> ");
+            writer.WriteText("<b style=\"font-size: 0.9em\">" + entry.title + "</b>");
+        } else {
+            const std::string link = entry.query.empty() ? "navHistoryIndex=" + std::to_string(i)
+                                                         : entry.query + "&navHistoryIndex=" + std::to_string(i);
+            writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> ");
+            writer.WriteText("<a href=\"/webreports?" + writer.EscapeAttribute(link) + "\" class=\"wr_menu\">" +
+                             entry.title + "</a>");
+        }
+    }
+    const std::string clear = query.empty() ? "ClearHistory=1" : query + "&ClearHistory=1";
+    writer.WriteText("<li> &nbsp;<a href=\"/webreports?" + writer.EscapeAttribute(clear) + "\">" +
+                     writer.EscapeText(LocalizeText("[Clear History]")) + "</a>");
+    writer.WriteText("</ul>");
+    writer.EndDiv();
+}
+
+void WriteActiveFilterBox(WebReportsHTML& writer, const URLParameters& parameters,
+                          const WebReportsDataContext& dataContext) {
+    if (writer.IsCSV()) return;
+    const std::string name = parameters.GetValueOrEmpty("OldSavedFilterName");
+    std::string display;
+    if (!name.empty()) {
+        const WebReportsFilterID id = WebReportsFilterID::FromText(name);
+        display = id.GetName() + " (" + id.GetUsername() + ")";
+    }
+    // The name comes from the request: it stays inside its script string.
+    writer.StartScript("");
+    writer.WriteRaw("g_current_filter = '" + HTMLWriter::EscapeScriptString(name) + "';\n");
+    writer.EndScript();
+
+    if (!dataContext.GetReportFilter().IsActive()) return;
+    URLParameters editor = AsPage(parameters, "CreateFilter", "oldPage");
+    writer.StartDiv("id=\"wr_filterbox\"");
+    writer.WriteText(LocalizeText("Active Filter: "));
+    writer.WriteText(
+        writer.MakeParametersLink(display.empty() ? LocalizeText("<unsaved filter>") : display, editor, ""),
+        kStyleBold);
+    writer.EndDiv();
+}
+
+void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std::string_view parameterName,
+                    std::string_view label, std::string_view value) {
+    if (!writer.IsNormal()) {
+        if (value.empty()) return;
+        writer.WriteRaw(label);
+        writer.WriteEscapedTextLine(value);
+        return;
+    }
+    writer.StartDiv("id=\"wr_searchbox\"");
+    URLParameters others = parameters;
+    others.Remove(parameterName);
+    writer.StartReportsForm("POST", "", "", "");
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteRaw(label);
+    writer.WriteTextInput(parameterName, 20, value, parameterName);
+    writer.WriteHiddenRequestParameters(others);
+    writer.EndCell();
+    writer.StartCell("");
+    writer.WriteSubmitButton(LocalizeText("Search"));
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndForm();
+    writer.EndDiv();
+}
+
+void WritePatchelSelectionPrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                                  const std::vector<std::string>& siteNames, std::string_view siteSelectName,
+                                  std::string_view siteSelectID, std::string_view patchelSelectName,
+                                  std::string_view patchelSelectID, std::string_view onChange, bool multiple) {
+    writer.StartParagraph("");
+    writer.WriteEscapedTextLine(LocalizeText("Select the Patchel sites to include") + ": ");
+    WriteChangeSelect(writer, scripts, siteNames, siteSelectName, siteSelectID, patchelSelectID, onChange);
+    writer.EndParagraph();
+    writer.StartParagraph("");
+    writer.WriteEscapedTextLine(LocalizeText("Select the Patchels to see the report for") + ": ");
+    writer.StartSelect(patchelSelectName, 25, multiple, patchelSelectID, onChange, "");
+    writer.EndSelect();
+    writer.EndParagraph();
+}
