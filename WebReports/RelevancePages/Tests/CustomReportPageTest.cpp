@@ -169,8 +169,7 @@ TEST_F(CustomReportPageTest, ABodyWithoutInstructionsIsSentUnchangedInsideTheFra
         << content;
     // The title is the report's name, escaped; the base address is the
     // report's files folder.
-    EXPECT_NE(page.find("<div id=\"wr_titlebar\">Weekly &lt;b&gt;numbers&lt;/b&gt; "), std::string::npos)
-        << page;
+    EXPECT_NE(page.find("<div id=\"wr_titlebar\">Weekly &lt;b&gt;numbers&lt;/b&gt; "), std::string::npos) << page;
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
     EXPECT_NE(page.find("<BASE href=\"" + configuration.GetHostURL() + "/" +
                         configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(number) + "/\" >"),
