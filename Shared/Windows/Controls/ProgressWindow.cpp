@@ -19,7 +19,8 @@ namespace {
 
 class ProgressWindowDialog : public QDialog {
 public:
-    ProgressWindowDialog(QWidget* parent, const std::string& title) : QDialog(parent) {
+    ProgressWindowDialog(QWidget* parent, const std::string& title, bool cancellable)
+        : QDialog(parent), cancellable_(cancellable) {
         setObjectName(QStringLiteral("ProgressWindow"));
         setWindowTitle(AnsiToQString(title));
         setModal(true);
@@ -36,6 +37,7 @@ public:
         layout->addWidget(bar_);
         layout->addWidget(cancel_, 0, Qt::AlignRight);
         connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+        cancel_->setVisible(cancellable);
     }
 
     void SetStatus(const QString& text) { status_->setText(text); }
@@ -56,7 +58,7 @@ public:
 
 private:
     void Cancel() {
-        if (finished_) return;
+        if (finished_ || !cancellable_) return;
         cancel_->setEnabled(false);
         status_->setText(QStringLiteral("Cancelling..."));
         if (onCancel) onCancel();
@@ -66,6 +68,7 @@ private:
     QProgressBar* bar_;
     QPushButton* cancel_;
     bool finished_ = false;
+    bool cancellable_;
 };
 
 // Forwards every report of the worker to the window, on the window's thread.
@@ -106,8 +109,8 @@ private:
 }  // namespace
 
 void RunWithProgressWindow(QWidget* parent, const std::string& title,
-                           const std::function<void(StatusUpdater& status)>& work) {
-    ProgressWindowDialog window(parent, title);
+                           const std::function<void(StatusUpdater& status)>& work, bool cancellable) {
+    ProgressWindowDialog window(parent, title, cancellable);
     ProgressWindowStatusUpdater status(window);
     window.onCancel = [&status] { status.RequestAbort(); };
     std::exception_ptr failure;

@@ -6,6 +6,9 @@
 // the work has ended; a failure of the work is raised again on the
 // window's thread.
 //
+// Work that cannot stop part way (one that would leave half a change) runs
+// without the Cancel button.
+//
 // The window is "ProgressWindow", its parts "Status", "Progress" and "Cancel".
 
 #include <functional>
@@ -15,4 +18,4 @@ class QWidget;
 class StatusUpdater;
 
 void RunWithProgressWindow(QWidget* parent, const std::string& title,
-                           const std::function<void(StatusUpdater& status)>& work);
+                           const std::function<void(StatusUpdater& status)>& work, bool cancellable = true);

@@ -61,7 +61,19 @@ void ModalDriver::Run(QWidget& window) {
 }
 
 void ModalDriver::ContinueIfDue() {
-    if (steps_.empty() || steps_.front().onShown) return;
+    if (steps_.empty()) {
+        // A window the script left open would wait for ever: after a while
+        // it is recorded and closed, so that the test fails instead.
+        QTimer::singleShot(5000, filter_, [this] {
+            if (!steps_.empty()) return;
+            if (auto* left = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+                unexpected_.push_back("left open: " + left->windowTitle().toStdString());
+                left->done(QDialog::Rejected);
+            }
+        });
+        return;
+    }
+    if (steps_.front().onShown) return;
     QTimer::singleShot(0, filter_, [this] {
         if (steps_.empty() || steps_.front().onShown) return;
         QWidget* active = QApplication::activeModalWidget();
