@@ -152,6 +152,13 @@ TEST(DatabaseErrorListTest, BackgroundErrorsShowTheBanner) {
     EXPECT_EQ(lines[0].substr(19), ": Background thread threw exception: x");
     errors.Clear();
     EXPECT_TRUE(errors.IsEmpty());
+    // Two failures before any page: each keeps its line.
+    errors.SetBackgroundError("first");
+    errors.SetBackgroundError("second");
+    const std::vector<std::string> both = errors.GetErrors();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].substr(19), ": second");
+    EXPECT_EQ(both[1].substr(19), ": first");
 }
 
 TEST(SessionsLockTest, ANestedReadHoldDoesNotWaitBehindAWaitingWriter) {

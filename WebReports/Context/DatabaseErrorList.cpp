@@ -17,7 +17,10 @@ std::string DatabaseErrorList::TimeStampNow() {
 
 void DatabaseErrorList::SetBackgroundError(const std::string& text) {
     std::lock_guard lock(lock_);
-    pending_ += text;
+    // A failure no page has shown yet keeps a line of its own rather than
+    // being lost or run together with the next.
+    MovePendingText();
+    pending_ = text;
 }
 
 void DatabaseErrorList::MovePendingText() {

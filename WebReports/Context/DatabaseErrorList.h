@@ -19,7 +19,7 @@ class DatabaseErrorList {
 public:
     static constexpr std::size_t kDatabaseErrorsKept = 100;
 
-    // Appends to the pending text (no separator).
+    // Makes the text the pending one; one still pending goes into the list first.
     void SetBackgroundError(const std::string& text);
     // Moves a pending text into the list, then the banner ("" when the list
     // is empty).

@@ -3,28 +3,37 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Property/RetrievedProperty.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 
 namespace {
 
-// The text of a file error, or "" for another failure.
-std::string FileErrorText(std::exception_ptr failure) {
+// The text of a failure the two tables share by class (the retrieved
+// property and the file errors), or "" for another failure. `background`
+// picks the background table's texts.
+std::string SharedText(std::exception_ptr failure, bool background) {
     try {
         std::rethrow_exception(failure);
+    } catch (const NoSuchRetrievedPropertyID&) {
+        return LocalizeText(background ? "Background thread could not find a retrieved property needed."
+                                       : "Web Reports could not find a retrieved property needed.");
     } catch (const FileNotFoundError&) {
-        return LocalizeText("File not found.");
+        return LocalizeText(background ? "Background thread could not find a file." : "File not found.");
     } catch (const DirectoryNotFoundError&) {
-        return LocalizeText("Directory for file not found.");
+        return LocalizeText(background ? "Background thread could not find a directory."
+                                       : "Directory for file not found.");
     } catch (const DiskFullError&) {
-        return LocalizeText("Disk is full.");
+        return LocalizeText(background ? "Background thread ran out of disk space." : "Disk is full.");
     } catch (const FileLockError&) {
-        return LocalizeText("File is locked by another process.");
+        return LocalizeText(background ? "Background thread needs a file locked by another process."
+                                       : "File is locked by another process.");
     } catch (const FilePermissionError&) {
-        return LocalizeText("Permission denied on file.");
-    } catch (const FileIOError&) {
-        return LocalizeText("General file I/O error.");
+        return LocalizeText(background ? "Background thread permission denied on file." : "Permission denied on file.");
+    } catch (const FileIOError& error) {
+        return background ? LocalizeTextWithNumber("Background thread general file I/O error: {x}", error.GetCode())
+                          : LocalizeText("General file I/O error.");
     } catch (...) {
         return std::string();
     }
@@ -33,8 +42,8 @@ std::string FileErrorText(std::exception_ptr failure) {
 }  // namespace
 
 std::string ExceptionToPageText(std::exception_ptr failure) {
-    const std::string fileText = FileErrorText(failure);
-    if (!fileText.empty()) return fileText;
+    const std::string shared = SharedText(failure, false);
+    if (!shared.empty()) return shared;
     try {
         std::rethrow_exception(failure);
     } catch (const ODBCException& error) {
@@ -56,14 +65,18 @@ std::string ExceptionToPageText(std::exception_ptr failure) {
 }
 
 std::string ExceptionToBackgroundText(std::exception_ptr failure) {
-    const std::string fileText = FileErrorText(failure);
-    if (!fileText.empty()) return LocalizeTextWithArgument("Background thread file error: {x}", fileText);
+    const std::string shared = SharedText(failure, true);
+    if (!shared.empty()) return shared;
     try {
         std::rethrow_exception(failure);
     } catch (const ExceptionPL& error) {
         return LocalizeTextWithArgument("Background thread threw exception: {x}", error.GetMessage());
+    } catch (const ExceptionCannotBeCopied&) {
+        return LocalizeText("Background thread threw an exception that could not be copied.");
+    } catch (const std::bad_alloc&) {
+        return LocalizeText("Background thread ran out of memory!");
     } catch (const std::exception& error) {
-        return LocalizeTextWithArgument("Background thread threw exception: {x}", error.what());
+        return LocalizeTextWithArgument("Background thread threw STL exception: {x}", error.what());
     } catch (...) {
         return LocalizeText("Background thread threw unknown exception.");
     }

@@ -8,6 +8,7 @@
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityRuns/ActivityScheduler.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -38,8 +39,9 @@ bool InitWebReportsInstance() {
     InstallRelevancePages();
     InstallRefreshPages();
     InstallComputerReports();
-    // The scheduling thread runs the activities that are due.
+    // The scheduling thread runs the activities that are due; their pages.
     InstallScheduledActivityRuns();
+    InstallActivityPages();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {

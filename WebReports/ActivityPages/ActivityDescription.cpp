@@ -1,0 +1,205 @@
+#include "WebReports/ActivityPages/ActivityDescription.h"
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActivityRuns/ActivityNames.h"
+#include "WebReports/ActivityRuns/ActivityRun.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+void WriteLabelRow(WebReportsHTML& writer, const std::string& label, const std::string& value) {
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteText(writer.EscapeText(label), kStyleBold);
+    writer.EndCell();
+    writer.WriteCell(value, "");
+    writer.EndRow();
+}
+
+int Compare(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+}  // namespace
+
+void WriteActivitySummaryTable(WebReportsHTML& writer, const ScheduledActivity& activity) {
+    writer.StartTable("");
+    WriteLabelRow(writer, LocalizeText("Schedule ID:"), std::to_string(activity.GetID()));
+    WriteLabelRow(writer, LocalizeText("Creator") + ":", writer.EscapeText(activity.GetUsername()));
+    WriteLabelRow(writer, LocalizeText("Start Time") + ":",
+                  writer.EscapeText(FormatLongLocalDateTime(activity.GetStartTime())));
+    WriteLabelRow(
+        writer, LocalizeText("Expire Time") + ":",
+        activity.GetEndTime() == 0 ? "None" : writer.EscapeText(FormatLongLocalDateTime(activity.GetEndTime())));
+    if (activity.GetScheduleInterval() > 0 && activity.GetNextAttempt() != 0)
+        WriteLabelRow(writer, LocalizeText("Next Scheduled Time:"),
+                      writer.EscapeText(FormatLongLocalDateTime(activity.GetNextAttempt())));
+    writer.EndTable();
+}
+
+void WriteActivityTrigger(WebReportsHTML& writer, const ScheduledActivity& activity) {
+    writer.WriteText(writer.EscapeText(LocalizeText("Activity Trigger:")), kStyleBold);
+    writer.StartList("");
+    const std::int32_t interval = activity.GetScheduleInterval();
+    if (interval > 0)
+        writer.WriteListItem(
+            writer.EscapeText(LocalizeTextWithArgument("Generate report every {x}", FormatDuration(interval))));
+    if (activity.IsRunOnChange())
+        writer.WriteListItem(writer.EscapeText(LocalizeText("Generate report every refresh.")));
+    if (!activity.IsRunOnChange() && interval < 1)
+        writer.WriteListItem(writer.EscapeText(LocalizeText("Generate report once") + "."));
+    if (activity.IsRelevanceOn()) {
+        static const char* const modes[] = {"Generate report when relevance evaluates to true",
+                                            "Generate report when relevance evaluation output has changed",
+                                            "Generate report when relevance first evaluates to true"};
+        writer.WriteListItem(writer.EscapeText(LocalizeText(modes[activity.GetRunWhenRelevance()])));
+        writer.WriteLineBreak();
+        writer.WriteTextLine(writer.EscapeText(LocalizeText("Relevance: ")) +
+                             writer.EscapeText(activity.GetRelevance()));
+        const std::set<std::string>& answers = activity.GetLastAnswers();
+        if (!answers.empty()) {
+            writer.WriteText(writer.EscapeText(LocalizeText("Evaluation: ")));
+            if (answers.size() == 1) {
+                writer.WriteTextLine(writer.EscapeText(*answers.begin()));
+            } else {
+                writer.StartList("");
+                for (const std::string& answer : answers) writer.WriteListItem(writer.EscapeText(answer));
+                writer.EndList();
+            }
+        }
+    }
+    if (activity.GetActOnChange())
+        writer.WriteListItem(writer.EscapeText(LocalizeText("Send email/store archive only when report has changed")));
+    if (activity.GetIncludeTrigger())
+        writer.WriteListItem(writer.EscapeText(LocalizeText("Include trigger information in report")));
+    writer.EndList();
+}
+
+void WriteActivityReportLink(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsUser& user,
+                             const ScheduledActivity& activity) {
+    if (activity.GetType() == ScheduledActivity::kAlert) return;
+    writer.WriteTextLine(
+        writer.EscapeText(LocalizeTextWithArgument("Activity Report ({format}):", activity.GetFormat())), kStyleBold);
+    if (activity.GetType() == ScheduledActivity::kAction) writer.WriteText(writer.EscapeText(LocalizeText("Action: ")));
+    if (activity.GetType() == ScheduledActivity::kStoredReport)
+        writer.WriteText(writer.EscapeText(LocalizeText("Report: ")));
+    URLParameters parameters;
+    SetActivityReportParameters(context, user, activity, parameters);
+    writer.WriteTextLine(
+        writer.MakeLink("/webreports?" + BuildURLQuery(parameters, context), GetActivityName(context, user, activity)));
+}
+
+void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, const ScheduledActivity& activity) {
+    const auto line = [&writer](const char* prefix, const std::string& value) {
+        writer.WriteTextLine(writer.EscapeText(LocalizeText(prefix)) + writer.EscapeText(value));
+    };
+    if (activity.HasEmailOutput()) {
+        writer.WriteText(writer.EscapeText(LocalizeText("Email Report: ")), kStyleBold);
+        writer.WriteLineBreak();
+        line("To: ", activity.GetEmailAddress());
+        line("From: ", activity.GetEmailFrom());
+        line("Subject: ", activity.GetEmailSubject());
+        if (!activity.GetEmailDoc().empty()) line("Message: ", activity.GetEmailDoc());
+        const std::int32_t options = activity.GetEmailOptions();
+        std::string included;
+        const std::pair<std::int32_t, const char*> parts[] = {
+            {1, "Full Report"}, {2, "Current Report Link"}, {4, "Current Archive Link"}};
+        for (const auto& [bit, text] : parts) {
+            if ((options & bit) == 0) continue;
+            if (!included.empty()) included += ", ";
+            included += LocalizeText(text);
+        }
+        if (!included.empty()) line("Include: ", included);
+        writer.WriteLineBreak();
+    }
+    if (activity.HasArchiveOutput()) {
+        writer.WriteText(writer.EscapeText(LocalizeText("Archive Report: ")), kStyleBold);
+        writer.WriteLineBreak();
+        line("Archive Folder: ",
+             user.IsAdmin() ? std::string(activity.GetArchiveFolderLocation().GetText()) : activity.GetArchiveFolder());
+        if (activity.GetLimitArchiveOn()) {
+            const std::string kind = activity.GetLimitArchiveType();
+            std::string limit;
+            if (kind == "time")
+                limit = LocalizeTextWithArgument("Only keep archives for {x}",
+                                                 FormatDuration(activity.GetLimitArchiveTime()));
+            else if (kind == "space")
+                limit = LocalizeTextWithArgument("Limit archives to {x} MB",
+                                                 std::to_string(activity.GetLimitArchiveSpace()));
+            else if (kind == "count")
+                limit =
+                    LocalizeTextWithArgument("Only keep {x} entries", std::to_string(activity.GetLimitArchiveCount()));
+            if (!limit.empty()) writer.WriteTextLine(writer.EscapeText(limit));
+        }
+        writer.WriteLineBreak();
+    }
+    if (activity.HasCustomOutput()) {
+        writer.WriteText(writer.EscapeText(LocalizeText("Customized Executable") + ": "), kStyleBold);
+        writer.WriteLineBreak();
+        writer.WriteTextLine(writer.EscapeText(activity.GetCustomExe()) + " " +
+                             writer.EscapeText(activity.GetCustomArgs()));
+        writer.WriteLineBreak();
+    }
+}
+
+const WebReportsUser& ActivitySortContext::GetUser() const {
+    if (user == nullptr) throw NullUser();
+    return *user;
+}
+
+int CompareActivitiesByColumn(const ScheduledActivity& a, const ScheduledActivity& b,
+                              const ActivitySortContext& context, std::int32_t kind,
+                              std::map<std::int32_t, std::string>& names) {
+    const auto name = [&](const ScheduledActivity& activity) -> const std::string& {
+        const auto found = names.find(activity.GetID());
+        if (found != names.end()) return found->second;
+        return names[activity.GetID()] = GetActivityName(context.dataContext, context.GetUser(), activity);
+    };
+    switch (kind) {
+        case ColumnKind::kNumber: return Compare(a.GetID(), b.GetID());
+        case ColumnKind::kCreator: return CompareSortValues(a.GetUsername(), b.GetUsername());
+        case ColumnKind::kType: return Compare(a.GetType(), b.GetType());
+        case ColumnKind::kName: return CompareSortValues(name(a), name(b));
+        case ColumnKind::kOptions: return CompareSortValues(FormatActivityActions(a), FormatActivityActions(b));
+        case ColumnKind::kStartTime: return Compare(a.GetStartTime(), b.GetStartTime());
+        case ColumnKind::kExpireTime: return Compare(a.GetEndTime(), b.GetEndTime());
+        case ColumnKind::kNextTimeOrDate: {
+            const int expired = Compare(a.IsExpired() ? 1 : 0, b.IsExpired() ? 1 : 0);
+            if (expired != 0 || a.IsExpired()) return expired;
+            return Compare(a.GetNextAttempt(), b.GetNextAttempt());
+        }
+        case ColumnKind::kPeriod: return Compare(a.GetScheduleInterval(), b.GetScheduleInterval());
+        default: return 0;
+    }
+}
+
+int CompareListRows(const ScheduledActivity& a, const ScheduledActivity& b, const ReportColumn& column,
+                    const SortRequest& request) {
+    const WebReportsUser user = WebReportsUser::ForName(request.dataContext.GetUserName());
+    const ActivitySortContext context{request.dataContext, request.order, request.columns, &user};
+    std::map<std::int32_t, std::string> names;
+    return CompareActivitiesByColumn(a, b, context, column.kind, names);
+}
+
+void ScheduledActivityList::SortActivities(const ActivitySortContext& context) {
+    std::vector<ColumnSortKey> keys;
+    context.order.BuildKeyList(keys);
+    std::vector<std::pair<std::int32_t, int>> kinds;
+    for (const ColumnSortKey& key : keys) {
+        ReportColumn column;
+        if (context.columns.GetSortableColumn(key.column, column))
+            kinds.emplace_back(column.kind, key.direction == kSortAscending ? 1 : -1);
+    }
+    std::map<std::int32_t, std::string> names;
+    SortView([&](const ScheduledActivity& a, const ScheduledActivity& b) {
+        for (const auto& [kind, weight] : kinds) {
+            const int result = weight * CompareActivitiesByColumn(a, b, context, kind, names);
+            if (result != 0) return result < 0;
+        }
+        return false;
+    });
+}

@@ -1,0 +1,322 @@
+#include "WebReports/ActivityPages/ArchivePages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/RelativeLocation.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActivityPages/ActivityDescription.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/PDFMaker/PDFMakerTokens.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportFiles/ReportFileRoutines.h"
+#include "WebReports/ReportLookup/ReportIdentifiers.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/ScheduledActivities/ScheduledActivity.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+bool IsArchiveFileName(const std::string& name) {
+    return name == "archive.html" || name == "archive.csv" || name == "archive.dat" || name == "archive.pdf";
+}
+
+std::string LocalTime(const Instant& instant) { return FormatLongLocalDateTime(instant.GetMicroseconds() / 1000000); }
+
+PageStart MakePageStart(PageContext& page, JavaScriptIncludeList& scripts, std::string title) {
+    PageStart start{page.writer,   &page.dataContext, page.pageFlag, &page.user,
+                    &page.cookies, &page.parameters,  scripts};
+    start.title = std::move(title);
+    start.navigationHistoryIndex = page.parameters.GetIntOrDefault("navHistoryIndex", -1);
+    return start;
+}
+
+// Deletes the ticked run folders the user may delete; the message when none
+// was ticked.
+std::string DeleteTickedRuns(PageContext& page, URLParameters& parameters, const ScheduledActivity& activity) {
+    if (!parameters.HasParameter("ArchiveID")) return LocalizeText("No archives selected for deletion.");
+    const URLParameter ticked = parameters.TakeParameter("ArchiveID");
+    const FileLocation folder = activity.GetArchiveFolderLocation();
+    for (const std::string& value : ticked.GetValues()) {
+        const FileLocation run = ResolveRelativeLocation(folder, value.c_str());
+        if (run == folder) continue;
+        if (!page.user.IsAdmin() && activity.GetUsername() != page.user.GetName()) continue;
+        try {
+            DeleteDirectoryTree(run);
+        } catch (const DirectoryNotFoundError& error) {
+            LogDebugLine("Could not delete directory \"" + run.str() + "\": " + std::to_string(error.GetCode()));
+        }
+    }
+    return std::string();
+}
+
+void WriteRunFolders(PageContext& page, URLParameters& parameters, const ScheduledActivity& activity,
+                     std::int32_t resultPage, const std::string& deletion) {
+    WebReportsHTML& writer = page.writer;
+    writer.WriteTextLine(writer.EscapeText(LocalizeText("Archives: ")), kStyleBold);
+    writer.WriteErrorBox(writer.EscapeText(deletion));
+    const FileLocation folder = activity.GetArchiveFolderLocation();
+    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
+    const std::vector<std::string> runs =
+        LiesInsideFolder(root, folder) ? ListFolderNames(true, folder) : std::vector<std::string>();
+    if (runs.empty()) {
+        writer.WriteTextLine(writer.EscapeText(LocalizeText("No archives found.")));
+        return;
+    }
+    ResultPager pager(static_cast<std::int32_t>(runs.size()), page.user.GetResultsPerPage(), resultPage,
+                      !writer.IsNormal());
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "SingleScheduledActivity");
+    writer.WriteHiddenInput("ScheduledID", activity.GetID());
+    writer.WriteHiddenInput("DeleteSubmit", "1");
+    WriteFormTokenInput(writer, page.dataContext);
+    writer.StartTable("width=\"100%\"");
+    writer.StartRow("");
+    writer.WriteCell("&nbsp;", "");
+    for (const char* heading : {"Filename", "Creation Time", "Modification Time", "File Size", "Archive Size"}) {
+        writer.StartCell("");
+        writer.WriteText(writer.EscapeText(LocalizeText(heading)), kStyleBold | kStyleUnderline);
+        writer.EndCell();
+    }
+    writer.EndRow();
+    writer.StartRow("");
+    writer.StartCell("colspan=6");
+    writer.WriteResultCount(pager, LocalizeText("file"), LocalizeText("files"));
+    writer.EndCell();
+    writer.EndRow();
+    std::uint64_t total = 0;
+    for (const std::string& run : runs) {
+        const FileLocation runFolder = FileLocation::FileLocationJoin(folder, run.c_str());
+        std::uint64_t folderSize = 0;
+        std::string archiveName;
+        FileItem archiveItem;
+        for (const std::string& entry : ListFolderNames(false, runFolder)) {
+            const FileLocation path = FileLocation::FileLocationJoin(runFolder, entry.c_str());
+            FileItem item;
+            try {
+                item = FileItem::FileItemAt(path);
+                folderSize += item.GetSize();
+            } catch (const DebuggableException& error) {
+                throw ExceptionPL("Could not stat file " + path.str() + " : " + error.what());
+            }
+            if (IsArchiveFileName(entry) && pager.IsCurrentRowOnPage()) {
+                archiveName = entry;
+                archiveItem = item;
+            }
+        }
+        total += folderSize;
+        if (!archiveName.empty()) WriteArchiveRow(writer, activity, run, archiveName, archiveItem, folderSize);
+        pager.NextRow();
+    }
+    writer.EndTable();
+    JavaScriptIncludeList calls;
+    calls.Include(JavaScriptIncludeList::kHTMLInput);
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteButton(LocalizeText("Select All"), calls.SetAllCheckboxesCall(true));
+    writer.EndCell();
+    writer.StartCell("");
+    writer.WriteButton(LocalizeText("Clear All"), calls.SetAllCheckboxesCall(false));
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteSubmitButton(LocalizeText("Delete"));
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndForm();
+    writer.WriteTextLine(writer.EscapeText(LocalizeTextWithArgument("Total size: {x}", FormatByteSize(total))));
+    writer.WriteLineBreak();
+    WritePagingControls(writer, parameters, pager, "");
+}
+
+}  // namespace
+
+bool MayHandleActivity(const WebReportsUser& user, const ScheduledActivity& activity) {
+    return user.IsAdmin() || activity.GetUsername() == user.GetName();
+}
+
+Instant GetFileCreationTime(const FileLocation& location) {
+    struct statx status {};
+    if (statx(AT_FDCWD, location.GetSystemPath().c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0)
+        throw FileItemError(0);
+    const statx_timestamp& time = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime;
+    return Instant(time.tv_sec * 1000000 + time.tv_nsec / 1000);
+}
+
+void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, const std::string& runFolder,
+                     const std::string& archiveFile, const FileItem& item, std::uint64_t folderSize) {
+    writer.StartStripedRow("");
+    writer.WriteStripedCell(writer.MakeCheckbox("", "ArchiveID", runFolder, "ArchiveIDID", false, "", true), "");
+    const std::string address = "/webreports?page=ArchiveFile&" +
+                                BuildQueryPair("ArchiveSubDir", activity.GetArchiveFolder() + "\\" + runFolder) + "&" +
+                                BuildQueryPair("ArchiveFile", archiveFile);
+    writer.WriteStripedCell(writer.MakeLink(address, archiveFile), "");
+    std::string created;
+    try {
+        created = LocalTime(GetFileCreationTime(item.GetLocation()));
+    } catch (const FileItemError&) {}
+    writer.WriteStripedCell(writer.EscapeText(created), "");
+    writer.WriteStripedCell(writer.EscapeText(LocalTime(item.GetLastWriteTime())), "");
+    writer.WriteStripedCell(writer.EscapeText(FormatByteSize(item.GetSize())), "");
+    writer.WriteStripedCell(writer.EscapeText(FormatByteSize(folderSize)), "");
+    writer.EndRow();
+}
+
+bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
+    if (user.IsAdmin()) return true;
+    const FileLocation parent = runFolder.GetDirectory();
+    for (const ScheduledActivity& activity :
+         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
+        if (activity.HasArchiveOutput() && activity.GetArchiveFolderLocation() == parent) return true;
+    }
+    return false;
+}
+
+void SingleScheduledActivityPage(PageContext& page) {
+    URLParameters parameters = page.parameters;
+    const std::int32_t number = parameters.TakeIntOrDefault("ScheduledID", -1);
+    const bool deleteSubmit = parameters.TakeBoolOrDefault("DeleteSubmit", false);
+    const std::int32_t resultPage = parameters.TakeIntOrDefault("ResultPage", 0);
+    const ScheduledActivity activity =
+        page.dataContext.GetReportingDatabase().GetScheduledActivityStore().GetActivity(number);
+    const std::string title = LocalizeText("Single Scheduled Activity");
+    // Another user's activity is not shown: its addresses and conditions are its creator's.
+    if (!MayHandleActivity(page.user, activity)) {
+        WriteErrorPage(page.writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                       LocalizeText("You are not authorized to view this scheduled activity."));
+        return;
+    }
+    std::string deletion;
+    if (deleteSubmit) {
+        if (!CheckFormToken(page, title)) return;
+        deletion = DeleteTickedRuns(page, parameters, activity);
+    }
+    parameters.Remove("ArchiveID");
+    WebReportsHTML& writer = page.writer;
+    JavaScriptIncludeList scripts;
+    scripts.Include(JavaScriptIncludeList::kHTMLInput);
+    writer.WriteHTMLResponseHead();
+    PageStart start = MakePageStart(page, scripts, title);
+    parameters.Remove("navHistoryIndex");
+    WritePageBodyStart(start);
+    WriteActivitySummaryTable(writer, activity);
+    writer.WriteLineBreak();
+    WriteActivityTrigger(writer, activity);
+    try {
+        WriteActivityReportLink(writer, page.dataContext, page.user, activity);
+        writer.WriteLineBreak();
+        WriteActivityOptions(writer, page.user, activity);
+    } catch (const NoSuchReportID&) {
+        writer.WriteErrorBox(writer.EscapeText(LocalizeText("NoSuchReportID Error")));
+    }
+    writer.WriteTextLine(writer.MakeLink(
+        "/webreports?page=EditScheduledActivity&ActivityID=" + std::to_string(activity.GetID()) + "-", "[Edit]"));
+    writer.WriteLineBreak();
+    if (activity.HasArchiveOutput()) WriteRunFolders(page, parameters, activity, resultPage, deletion);
+    writer.EndReportPage();
+}
+
+void ArchiveFilePage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    const std::string fileName = page.parameters.GetValueOrEmpty("ArchiveFile");
+    const std::string subFolder = page.parameters.GetValueOrEmpty("ArchiveSubDir");
+    WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    const FileLocation root = configuration.GetArchivePath();
+    const FileLocation runFolder = ResolveRelativeLocation(root, subFolder.c_str());
+    const FileLocation file = ResolveRelativeLocation(runFolder, fileName.c_str());
+    const std::string title = LocalizeText("Archived Report");
+    // Neither a name nor a link leads out of the archive root.
+    if (root.IsEmpty() || !LiesInsideFolder(root, file) ||
+        !MayViewArchiveFolder(page.dataContext, page.user, runFolder)) {
+        WriteErrorPage(writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                       LocalizeText("You are not authorized to view this report."));
+        return;
+    }
+    if (fileName.size() > 3) {
+        const std::string suffix = fileName.substr(fileName.size() - 3);
+        if (suffix == "csv") writer.SetOutputMode(kOutputCSV);
+        if (suffix == "pdf") {
+            writer.WriteResponseHead(CookieJar(), "application/pdf");
+            writer.WriteRaw(ReadWholeFile(file));
+            return;
+        }
+    }
+    writer.WriteHTMLResponseHead();
+    std::string content;
+    try {
+        content = ReadWholeFile(file);
+    } catch (...) {
+        WriteErrorPage(writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                       LocalizeText("Archived report not found."));
+        return;
+    }
+    const std::string host = page.parameters.GetHost();
+    if (!host.empty()) {
+        const std::string base = configuration.GetHostURL();
+        const std::size_t colon = base.find(':');
+        if (colon == std::string::npos) throw ExceptionPL(LocalizeText("Invalid host URL specified in the registry."));
+        const std::size_t found = content.find(base);
+        if (found != std::string::npos) content.replace(found, base.size(), base.substr(0, colon) + "://" + host);
+    }
+    writer.WriteRaw(content);
+}
+
+void ExistingArchiveFoldersPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    writer.SetOutputMode(kOutputSimple);
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    WritePageBodyStart(MakePageStart(page, scripts, LocalizeText("Existing Archive Folders")));
+    writer.WriteLineBreak();
+    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
+    const std::vector<std::string> folders = root.IsEmpty() ? std::vector<std::string>() : ListFolderNames(true, root);
+    if (folders.empty()) {
+        writer.WriteTextLine("No archive folders currently exist.");
+    } else {
+        writer.WriteTextLine(writer.EscapeText(LocalizeText(
+            "The following folder names already exist on the file system and cannot be used for a scheduled "
+            "activity. ")));
+        writer.StartList("");
+        for (const std::string& folder : folders) writer.WriteListItem(writer.EscapeText(folder));
+        writer.EndList();
+    }
+    writer.EndReportPage();
+}
+
+void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context) {
+    const std::string token = parameters.TakeValueOrEmpty(kPDFMakerTokenParameter);
+    CookieJar cookies;
+    if (!ConsumePDFMakerToken(token, parameters.GetValueOrEmpty("ArchiveSubDir"),
+                              parameters.GetValueOrEmpty("ArchiveFile"))) {
+        LogDebugLine("A request for an archived page without a valid PDF maker token was refused.");
+        writer.SetHTTPStatus("403 Forbidden");
+        writer.WriteResponseHead(cookies, "text/plain");
+        writer.WriteRaw(LocalizeText("You are not authorized to view this report."));
+        return;
+    }
+    WebReportsUser administrator;
+    administrator.SetAdmin(true);
+    PageContext page{writer, parameters, context, 0, administrator, cookies, ""};
+    ArchiveFilePage(page);
+}

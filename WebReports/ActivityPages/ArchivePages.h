@@ -1,0 +1,43 @@
+#pragma once
+// The pages that show what scheduled activities produce: "SingleScheduledActivity"
+// (one activity described, with its run folders and their deletion),
+// "ArchiveFile" (one archived report file sent to the browser),
+// "ExistingArchiveFolders" (the folders below the archive root), and the
+// archived page the PDF maker fetches with its one-time token.
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Time/Instant.h"
+
+struct PageContext;
+class ScheduledActivity;
+class URLParameters;
+class WebReportsDataContext;
+class WebReportsHTML;
+class WebReportsUser;
+
+void SingleScheduledActivityPage(PageContext& page);
+void ArchiveFilePage(PageContext& page);
+void ExistingArchiveFoldersPage(PageContext& page);
+
+// The row of one run folder: its check box, the archive file's link,
+// creation and last-write time and size, and the folder's size.
+void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, const std::string& runFolder,
+                     const std::string& archiveFile, const FileItem& item, std::uint64_t folderSize);
+// The file's creation (birth) time where the file system keeps one, else
+// its last write; FileItemError when nothing is there.
+Instant GetFileCreationTime(const FileLocation& location);
+// An administrator may see every archive; any other user the run folders of
+// the activities the user created that archive.
+bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder);
+
+// The PDF maker's request: served (as for an administrator) only with the
+// one-time token issued for exactly this file; anything else is refused.
+void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context);
+
+// Whether the user may see or change the activity: an administrator, or its
+// creator.
+bool MayHandleActivity(const WebReportsUser& user, const ScheduledActivity& activity);

@@ -1,0 +1,255 @@
+// The page "ScheduledActivity": the user's activities (every activity for an
+// administrator) with paging, sortable columns and a check box per row, and
+// the buttons that create, edit, enable, disable or delete the ticked ones.
+
+#include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActivityPages/ActivityDescription.h"
+#include "WebReports/ActivityPages/ActivityPages.h"
+#include "WebReports/ActivityPages/ArchivePages.h"
+#include "WebReports/ActivityRuns/ActivityNames.h"
+#include "WebReports/ActivityRuns/ActivityOutputs.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/ScheduledActivities/WebReportsArchiveFileLocation.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+ReportColumnList ActivityColumns() {
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kCheckbox, "", false);
+    columns.Add(ColumnKind::kNumber, LocalizeText("ID"), true);
+    columns.Add(ColumnKind::kCreator, LocalizeText("Creator"), true);
+    columns.Add(ColumnKind::kType, LocalizeText("Type"), true);
+    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
+    columns.Add(ColumnKind::kOptions, LocalizeText("Options"), true);
+    columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
+    columns.Add(ColumnKind::kExpireTime, LocalizeText("Expire Time"), true);
+    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Next Time"), true);
+    columns.Add(ColumnKind::kPeriod, LocalizeText("Period"), true);
+    return columns;
+}
+
+void DeleteActivities(PageContext& page, const std::vector<std::int32_t>& numbers) {
+    ScheduledActivityStore& store = page.dataContext.GetReportingDatabase().GetScheduledActivityStore();
+    std::vector<std::int32_t> held;
+    for (const std::int32_t number : numbers) {
+        if (!store.HasActivity(number)) continue;
+        const ScheduledActivity activity = store.GetActivity(number);
+        held.push_back(number);
+        if (activity.HasArchiveOutput()) {
+            const FileLocation folder = activity.GetArchiveFolderLocation();
+            try {
+                DeleteDirectoryTree(folder);
+            } catch (const FileIOError& error) {
+                LogDebugLine("Error: Could not delete directory \"" + folder.str() + "\": " + error.what() + ": " +
+                             std::to_string(error.GetCode()));
+            }
+        }
+        try {
+            DeleteExistingFile(GetLastRunFileLocation(number));
+        } catch (...) {}
+    }
+    if (!held.empty()) store.DeleteActivities(held);
+}
+
+// A form of one action button: the ticked boxes gathered into "ActivityID".
+void WriteActionForm(WebReportsHTML& writer, PageContext& page, const URLParameters& remaining,
+                     const std::string& pageName, const JavaScriptIncludeList& scripts, const char* formName,
+                     const char* flag, const char* label) {
+    writer.StartReportsForm(
+        "POST", formName, "",
+        "onSubmit=\"return " + scripts.SubmitOptionFormCall("this.ActivityID", "ScheduledID") + ";\"");
+    URLParameters hidden = remaining;
+    hidden.Remove("page");
+    hidden.AddValue("page", pageName);
+    hidden.RemoveLoginParameters();
+    writer.WriteHiddenRequestParameters(hidden);
+    writer.WriteHiddenInput(flag, "1");
+    writer.WriteHiddenInput("ActivityID", "");
+    WriteFormTokenInput(writer, page.dataContext);
+    writer.WriteSubmitButton(LocalizeText(label));
+    writer.EndForm();
+}
+
+}  // namespace
+
+void WriteActivityRefusal(PageContext& page, const std::string& title) {
+    page.writer.SetHTTPStatus("403 Forbidden");
+    WriteErrorPage(page.writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                   LocalizeText("You may change only your own scheduled activities."));
+}
+
+void ScheduledActivityPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    URLParameters parameters = page.parameters;
+    const std::int32_t resultPage = parameters.TakeIntOrDefault("ResultPage", 0);
+    const ColumnSortOrder order(parameters, "");
+    const std::string pageName = parameters.TakeValueOrEmpty("page");
+    const bool onDelete = parameters.TakeBoolOrDefault("OnDelete", false);
+    const bool onEdit = parameters.TakeBoolOrDefault("OnEdit", false);
+    const bool onDisable = parameters.TakeBoolOrDefault("OnDisable", false);
+    const bool onEnable = parameters.TakeBoolOrDefault("OnEnable", false);
+    const std::int32_t navigation = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+    const std::string title = LocalizeText("Scheduled Activities");
+    ScheduledActivityStore& store = page.dataContext.GetReportingDatabase().GetScheduledActivityStore();
+    std::string message;
+    if (onDelete || onEdit || onDisable || onEnable) {
+        const std::vector<std::int32_t> numbers = ParseActivityIDList(parameters.TakeValueOrEmpty("ActivityID"));
+        if (numbers.empty()) {
+            message = LocalizeText("No activities were selected.");
+        } else if (onEdit && !onDelete) {
+            EditScheduledActivityPage(page);
+            return;
+        } else {
+            if (!CheckFormToken(page, title)) return;
+            for (const std::int32_t number : numbers) {
+                if (store.HasActivity(number) && !MayHandleActivity(page.user, store.GetActivity(number))) {
+                    WriteActivityRefusal(page, title);
+                    return;
+                }
+            }
+            if (onDelete) {
+                DeleteActivities(page, numbers);
+            } else {
+                const bool disable = onDisable;
+                for (const std::int32_t number : numbers) SendActivityDisabledNotice(page.dataContext, number, disable);
+                store.SetActivitiesDisabled(disable, numbers);
+            }
+        }
+    }
+
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    scripts.IncludeProgressScripts();
+    scripts.Include(JavaScriptIncludeList::kHTMLInput);
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    start.navigationHistoryIndex = navigation;
+    WritePageBodyStart(start);
+    ReportProgress progress = WriteProgressBar(writer, scripts);
+    ScheduledActivityList list;
+    for (const ScheduledActivity& activity : store.EnumerateActivities(page.user.GetName(), !page.user.IsAdmin()))
+        list.Add(activity);
+    progress.SetPosition(200);
+    if (!message.empty()) {
+        writer.WriteRedText(message);
+        writer.WriteLineBreak();
+    }
+    const ReportColumnList columns = ActivityColumns();
+    list.SortActivities(ActivitySortContext{page.dataContext, order, columns, &page.user});
+    progress.SetPosition(300);
+    progress.StartRange(300, 900, static_cast<std::uint32_t>(list.Size()));
+    ResultPager pager(static_cast<std::int32_t>(list.Size()), page.user.GetResultsPerPage(), resultPage,
+                      !writer.IsNormal());
+    PrintListTableHeader(writer, page.user, columns, pager, page.parameters, "", LocalizeText("activity"),
+                         LocalizeText("activities"));
+    const ReportTableContext rows{writer, page.parameters, page.dataContext, parameters.ToQueryString(), columns};
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        progress.Step();
+        if (pager.IsCurrentRowOnPage()) {
+            const ScheduledActivity& activity = list.At(i);
+            writer.StartStripedRow("");
+            PrintScheduledActivityRow(rows, activity, GetActivityName(page.dataContext, page.user, activity));
+            writer.EndRow();
+        }
+        pager.NextRow();
+    }
+    writer.EndTable();
+    WritePagingControls(writer, page.parameters, pager, "");
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteButton(LocalizeText("Select All"), scripts.SetAllCheckboxesCall(true));
+    writer.EndCell();
+    writer.StartCell("");
+    writer.WriteButton(LocalizeText("Clear All"), scripts.SetAllCheckboxesCall(false));
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "CreateScheduledActivity");
+    writer.WriteSubmitButton(LocalizeText("New"));
+    writer.EndForm();
+    writer.EndCell();
+    const char* const forms[][3] = {{"editSubmitForm", "OnEdit", "Edit"},
+                                    {"enableSubmitForm", "OnEnable", "Enable"},
+                                    {"disableSubmitForm", "OnDisable", "Disable"},
+                                    {"deleteSubmitForm", "OnDelete", "Delete"}};
+    for (const auto& form : forms) {
+        writer.StartCell("");
+        WriteActionForm(writer, page, parameters, pageName, scripts, form[0], form[1], form[2]);
+        writer.EndCell();
+    }
+    writer.EndRow();
+    writer.EndTable();
+    progress.Finish();
+    writer.EndReportPage();
+}
+
+void ViewErrorsPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    URLParameters parameters = page.parameters;
+    const bool submitted = parameters.TakeBoolOrDefault("submitted", false);
+    WebReportsGlobalState& global = page.dataContext.GetGlobalState();
+    const std::string title = LocalizeText("View Errors");
+    if (submitted && page.user.IsAdmin()) {
+        if (!CheckFormToken(page, title)) return;
+        global.ClearErrors();
+    }
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    start.navigationHistoryIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+    // The body start moves a pending failure into the list (it shows no banner here).
+    global.GetErrorBanner();
+    WritePageBodyStart(start);
+    const std::vector<std::string> errors = global.GetDatabaseErrors();
+    if (errors.empty()) {
+        writer.WriteText(writer.EscapeText(LocalizeText("No errors.")));
+    } else {
+        writer.WriteTextLine(LocalizeText(
+            "Errors may cause instability or invalid data to be displayed. Scheduled activities will not run until "
+            "all errors are cleared, and only a Web Reports administrator may clear errors.<br /><br /> The "
+            "following errors have been detected: "));
+        writer.WriteLineBreak();
+        for (const std::string& error : errors) {
+            writer.StartDiv("class=\"wr_errorbox\"");
+            // The texts of failures can hold what a request or a database sent.
+            writer.WriteTextLine(writer.EscapeText(error));
+            writer.EndDiv();
+            writer.WriteLineBreak();
+        }
+        if (page.user.IsAdmin()) {
+            writer.StartReportsForm("POST", "", "", "");
+            writer.WriteHiddenRequestParameters(parameters);
+            writer.WriteHiddenInput("submitted", "1");
+            WriteFormTokenInput(writer, page.dataContext);
+            writer.WriteSubmitButton(writer.EscapeText(LocalizeText("Clear")));
+            writer.EndForm();
+        }
+    }
+    writer.EndReportPage();
+}
