@@ -435,7 +435,7 @@ TEST_F(ActivityPagesTest, TheExistingFoldersAndTheErrorsPages) {
     global_.SetBackgroundError("Background thread threw exception: <lost>");
     page = Page("page=ViewErrors");
     EXPECT_TRUE(Contains(page, "Background thread threw exception: &lt;lost&gt;"));
-    EXPECT_FALSE(Contains(page, "Clear"));  // not for an ordinary user
+    EXPECT_FALSE(Contains(page, "value=\"Clear\""));  // not for an ordinary user
     Page("page=ViewErrors&submitted=1", Sent::WithToken);
     EXPECT_FALSE(global_.HasNoErrors());
     LogIn("root", true);

@@ -97,14 +97,6 @@ void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::st
 // page): no error or warning box, no base element.
 void WritePageStartWithHeadText(const PageStart& start, std::string_view headText);
 
-// The document head alone (title, style sheets, scripts, and a base element
-// when the base address is not empty), for a page that writes text before the
-// page proper (a scheduled run's report); a page started afterwards keeps it.
-void WritePageHead(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view title,
-                   std::string_view baseAddress);
-// Closes the body and the document.
-void WritePageEnd(WebReportsHTML& writer);
-
 // The reduced frame of the login and first-user pages.
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload);
 void WriteLoginPageEnd(WebReportsHTML& writer);
