@@ -16,6 +16,7 @@
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "Database/Queries/Sites/AdminFields.h"
 #include "Database/Queries/Sites/Certificates.h"
+#include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -185,6 +186,8 @@ void CVNEAdminApp::InitializeOrUpgradeDatabase(DatabaseConnection& connection, S
     upgrade.registerServerFromMasthead = [this](DatabaseConnection& database) {
         InitializeReplicationServerEntry(database);
     };
+    upgrade.importHistoricalOperators = &ImportHistoricalOperators;
+    upgrade.showAllExternalSitesToAll = &ShowAllExternalSitesToAll;
     const UpgradeResult result = UpgradeDatabase(upgrade, connection, status);
     // The functions that make operators' logins run with a superuser's
     // rights; a login that is none leaves them to one that is.

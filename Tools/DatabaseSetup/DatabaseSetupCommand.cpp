@@ -5,6 +5,8 @@
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseOptions.h"
+#include "Database/Queries/Operators/Operators.h"
+#include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/CommandLine/CommandLine.h"
@@ -39,6 +41,8 @@ public:
     void SetStatus(std::string_view text) override {
         out_ << text;
         if (text.empty() || text.back() != '\n') out_ << '\n';
+        // Progress is seen as it happens, also through a pipe.
+        out_.flush();
     }
     void Step() override {}
     void SetProgress(int) override {}
@@ -72,6 +76,8 @@ int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& ou
         settings.joinReplication = serverID.has_value();
         settings.joinServerID = static_cast<std::uint8_t>(serverID.value_or(0));
         settings.databaseName = database;
+        settings.importHistoricalOperators = &ImportHistoricalOperators;
+        settings.showAllExternalSitesToAll = &ShowAllExternalSitesToAll;
         StreamStatusUpdater status(out, settings.quiet);
         const UpgradeResult result = UpgradeDatabase(settings, connection, status);
         if (result.outcome == UpgradeOutcome::Refused) {

@@ -75,7 +75,7 @@ TEST_F(DatabaseSetupToolTest, ANewDatabaseTakesTheJoiningServerID) {
 }
 
 TEST_F(DatabaseSetupToolTest, RefusesOtherVersionsAndLeavesThemUntouched) {
-    for (const char* version : {"Viravoziri 1.96", "viravoziri 1.97", "Viravoziri 1.977", "Viravoziri 1.9"}) {
+    for (const char* version : {"Viravoziri 1.95", "viravoziri 1.97", "Viravoziri 1.977", "Viravoziri 1.9"}) {
         Execute("create table if not exists DBINFO (Version varchar(64))");
         Execute("delete from DBINFO");
         Execute(std::string("insert into DBINFO values ('") + version + "')");

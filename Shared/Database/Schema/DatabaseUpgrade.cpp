@@ -8,6 +8,7 @@
 #include "Database/Schema/ActionStateStrings.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/DatabaseMaintenance.h"
+#include "Database/Schema/LegacyUpgrades.h"
 #include "Database/Schema/SchemaWriter.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
@@ -136,7 +137,76 @@ UpgradeResult UpgradeDatabase(const UpgradeSettings& settings, DatabaseConnectio
     return result;
 }
 
-std::vector<UpgradeStep> UpgradeStepsFrom(const std::string& /*version*/, const UpgradeSettings& /*settings*/) {
-    // The migrations from older versions come with their own steps.
-    return {};
+std::vector<UpgradeStep> UpgradeStepsFrom(const std::string& version, const UpgradeSettings& settings) {
+    using namespace LegacyUpgrade;
+    const auto step = [](const char* name, void (*operation)(DatabaseConnection&)) {
+        return UpgradeStep{name,
+                           [operation](DatabaseConnection& connection, StatusUpdater&) { operation(connection); }};
+    };
+    const auto writeSchema = UpgradeStep{
+        "WriteSchema", [](DatabaseConnection& connection, StatusUpdater& status) { WriteSchema(connection, status); }};
+    const auto hook = [](const std::function<void(DatabaseConnection&)>& operation) {
+        if (operation) return operation;
+        return std::function<void(DatabaseConnection&)>([](DatabaseConnection&) {});
+    };
+    // The last step writes the version (with what follows it in the
+    // original order, so that a rerun never skips them).
+    const auto finish = [&](std::vector<std::function<void(DatabaseConnection&)>> operations) {
+        return UpgradeStep{"SetDatabaseVersion", [operations](DatabaseConnection& connection, StatusUpdater&) {
+                               for (const auto& operation : operations) operation(connection);
+                           }};
+    };
+    const auto setVersion = [](DatabaseConnection& connection) { SetDatabaseVersion(connection, DBVER); };
+    const auto stateStrings = [](DatabaseConnection& connection) { InitializeActionStateStrings(connection); };
+    const auto fileNames = [](DatabaseConnection& connection) {
+        SetAdminField(connection, "Z:use701ActionSiteFileNames", "true");
+    };
+    // The steps 1.58 shares with 1.67, from the subscription columns on.
+    const std::vector<UpgradeStep> from167 = {
+        step("AddSubscriptionColumns", &AddSubscriptionColumns),
+        step("ConvertActionSiteObjects", &ConvertActionSiteObjects),
+        step("AddStatisticsReplicationColumns", &AddStatisticsReplicationColumns),
+        step("RekeyObjectDefs", &RekeyObjectDefs),
+        step("UpgradeAdministratorsAndDBInfo", &UpgradeAdministratorsAndDBInfo),
+        step("AddGraphViewReplicationColumns", &AddGraphViewReplicationColumns),
+        step("RekeyObjectDefsFinal", &RekeyObjectDefsFinal),
+        step("UpgradeResultsKeys", &UpgradeResultsKeys),
+        writeSchema,
+        step("RetireGroupMemberActionFlags", &RetireGroupMemberActionFlags),
+    };
+    std::vector<UpgradeStep> steps;
+    if (version == "Viravoziri 1.58") {
+        steps = {
+            step("SwapStatisticalBinTimes", &SwapStatisticalBinTimes),
+            step("RekeyComputerAdministrators", &RekeyComputerAdministrators),
+            step("UpgradeFrom158: operators", &UpgradeOperators158),
+            step("UpgradeFrom158: the approval scheme", &RetireApprovalScheme158),
+            step("UpgradeFrom158: DBINFO", &UpgradeDBInfo158),
+            step("UpgradeFrom158: sites", &UpgradeSites158),
+            step("UpgradeFrom158: computers, Patchel and action results", &UpgradeComputersAndResults158),
+            step("UpgradeFrom158: the property mapping", &MapProperties158),
+            step("UpgradeFrom158: statistics and property results", &UpgradePropertyResults158),
+            step("UpgradeFrom158: object tables", &UpgradeObjectTables158),
+            step("UpgradeFrom158: comments and visibility", &UpgradeCommentsAndVisibility158),
+            step("UpgradeFrom158: unmanaged assets", &UpgradeUnmanagedAssets158),
+            step("UpgradeFrom158: presets, admin fields, custom sites and certificate tables",
+                 &UpgradePresetsAdminFieldsAndCustomSites158),
+            step("UpgradeFrom158: certificate stores", &ImportCertificateStores158),
+            step("UpgradeFrom158: the action site's clean-up", &CleanUpActionSite158),
+        };
+        steps.insert(steps.end(), from167.begin(), from167.end());
+        steps.push_back(UpgradeStep{"ImportHistoricalOperators",
+                                    [op = hook(settings.importHistoricalOperators)](
+                                        DatabaseConnection& connection, StatusUpdater&) { op(connection); }});
+        steps.push_back(finish({setVersion, stateStrings, hook(settings.showAllExternalSitesToAll),
+                                hook(settings.registerServerFromMasthead)}));
+    } else if (version == "Viravoziri 1.67") {
+        steps = from167;
+        steps.push_back(finish({stateStrings, setVersion, hook(settings.showAllExternalSitesToAll), fileNames}));
+    } else if (version == "Viravoziri 1.96") {
+        steps = {step("UpgradeResultsKeys", &UpgradeResultsKeys),
+                 step("RetireGroupMemberActionFlags", &RetireGroupMemberActionFlags), writeSchema};
+        steps.push_back(finish({stateStrings, setVersion, fileNames}));
+    }
+    return steps;
 }

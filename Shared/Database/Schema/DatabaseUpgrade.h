@@ -35,6 +35,12 @@ struct UpgradeSettings {
     // Registers this server's replication row from its masthead; the upgrade
     // from 1.58 ends with it (nothing without it).
     std::function<void(DatabaseConnection& connection)> registerServerFromMasthead;
+    // The two steps of the upgrades from 1.58 and 1.67 that the query layer
+    // above the schema makes: deleted operator rows for the historical
+    // operators' names, and every external site made visible to all
+    // operators (nothing without them).
+    std::function<void(DatabaseConnection& connection)> importHistoricalOperators;
+    std::function<void(DatabaseConnection& connection)> showAllExternalSitesToAll;
     std::string databaseName;  // for the maintenance routine's registration
 };
 
