@@ -198,11 +198,13 @@ class WebReportsServerTest(unittest.TestCase):
 
     @staticmethod
     def is_stale(element):
-        from selenium.common.exceptions import StaleElementReferenceException
+        """The element's page was replaced (the browser then says the element
+        is stale, or that it belongs to no document)."""
+        from selenium.common.exceptions import WebDriverException
         try:
             element.tag_name
             return False
-        except StaleElementReferenceException:
+        except WebDriverException:
             return True
 
     def click_and_wait(self, element, condition):
