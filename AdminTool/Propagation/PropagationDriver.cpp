@@ -135,11 +135,16 @@ bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& site
 
 bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
                         PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status) {
-    const ZonedTime now = ZonedTime::FromInstant(GetCurrentInstant(), 0);
     const TemporaryFile certificateFile;
     SaveAdminFieldToFile(connection, "SiteCertificate", certificateFile.GetLocation());
     const SimpleCredentialSet credentials(siteKeyFile, certificateFile.GetLocation(), certificateFile.GetLocation());
-    if (!CheckPrivateKeyPassword(siteKeyFile, siteKeyPassword)) {
+    return RunPropagationTask(connection, credentials, siteKeyPassword, task, user, status);
+}
+
+bool RunPropagationTask(DatabaseConnection& connection, const CredentialSet& credentials, ConstData siteKeyPassword,
+                        PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status) {
+    const ZonedTime now = ZonedTime::FromInstant(GetCurrentInstant(), 0);
+    if (!CheckPrivateKeyPassword(credentials.GetSiteKeyFile(), siteKeyPassword)) {
         throw ExceptionPL("Incorrect password or error reading private key file");
     }
     connection.SetConnectionTimeout(TimeInterval());

@@ -160,5 +160,12 @@ bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& site
 bool RunPropagationTask(DatabaseConnection& connection, const FileLocation& siteKeyFile, ConstData siteKeyPassword,
                         PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status);
 
+// The same signed with other credentials: an operator's key (opened with
+// the password), its certificate, and the site certificate with its
+// authority as the extra certificates; the operator's site is propagated
+// (the master action site for an administrator).
+bool RunPropagationTask(DatabaseConnection& connection, const CredentialSet& credentials, ConstData keyPassword,
+                        PropagationTask<bool>& task, const MastheadOperator& user, StatusUpdater& status);
+
 // The runs' masthead of the action site as the database holds it.
 MastheadItem LoadDatabaseMasthead(DatabaseConnection& connection);

@@ -1,13 +1,131 @@
 #include "AdminTool/VNTAdmin/ContentCommands.h"
 
+#include "AdminTool/ActionCreators/ActionCreators.h"
+#include "AdminTool/ActionCreators/SiteSubscriber.h"
 #include "AdminTool/Application/AdminApplication.h"
 #include "AdminTool/Application/ConsoleInteraction.h"
+#include "AdminTool/Propagation/PropagationDriver.h"
 #include "AdminTool/VNTAdmin/VNTAdminOptions.h"
+#include "Database/Queries/Sites/SiteReads.h"
+#include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/Trust/MastheadItem.h"
 
-std::optional<int> RunContentCommand(const std::string& /*command*/, const CommandLine& /*line*/,
-                                     const DatabaseOptions& /*options*/, std::ostream& /*out*/, std::ostream& /*err*/) {
-    return std::nullopt;
+namespace {
+
+// Connects as the database options say and passes the guards of every
+// command that changes the action site.
+std::unique_ptr<DatabaseConnection> ConnectForContent(CVNEAdminApp& application) {
+    std::unique_ptr<DatabaseConnection> connection = application.ConnectToDatabase(true, true);
+    application.CheckDatabaseVersion(*connection);
+    application.CheckMasterDatabase(*connection);
+    return connection;
+}
+
+// Who signs: an operator with its own key and certificate (--operator,
+// --key, --certificate), or the site key (--site-key) as the administrator
+// of the master action site.
+struct ContentSigner {
+    MastheadOperator user;
+    FileLocation key;
+    std::optional<FileLocation> certificate;
+};
+
+ContentSigner ChooseSigner(const CommandLine& line, DatabaseConnection& connection) {
+    ContentSigner signer;
+    if (const auto operatorName = line.Get("--operator")) {
+        const MastheadItem masthead = LoadDatabaseMasthead(connection);
+        signer.user = masthead.GetOperatorList().FindByDatabaseName(ConstData(*operatorName));
+        if (signer.user.GetDatabaseName().empty()) {
+            throw ExceptionPL("No operator " + *operatorName + " in the masthead.");
+        }
+        signer.key = FileLocation(line.Require("--key"));
+        signer.certificate = FileLocation(line.Require("--certificate"));
+        ReadX509File(*signer.certificate);
+    } else {
+        signer.user = MasterActionSiteOperator();
+        signer.key = FileLocation(line.Require("--site-key"));
+    }
+    return signer;
+}
+
+bool Propagate(DatabaseConnection& connection, const ContentSigner& signer, const std::string& password,
+               PropagationTask<bool>& task) {
+    DummyStatusUpdater status;
+    if (!signer.certificate) {
+        return RunPropagationTask(connection, signer.key, ConstData(password), task, signer.user, status);
+    }
+    const TemporaryFile site;
+    SaveAdminFieldToFile(connection, "SiteCertificate", site.GetLocation());
+    const SimpleCredentialSet credentials(signer.key, *signer.certificate, site.GetLocation());
+    return RunPropagationTask(connection, credentials, ConstData(password), task, signer.user, status);
+}
+
+// The creator as a task of the run.
+class CreateAction : public PropagationTask<bool> {
+public:
+    explicit CreateAction(SingleActionCreator& creator) : creator_(creator) {}
+    bool Do(PropagationHelper& context) override {
+        id_ = creator_.Do(context);
+        return true;
+    }
+    void Undo(PropagationHelper& context) override { creator_.Undo(context); }
+    unsigned long GetID() const { return id_; }
+
+private:
+    SingleActionCreator& creator_;
+    unsigned long id_ = 0;
+};
+
+int RunAction(const CommandLine& line, CVNEAdminApp& application, std::ostream& out) {
+    const std::string title = line.Require("--name");
+    const std::string script = ReadFileToString(FileLocation(line.Require("--script")));
+    std::unique_ptr<DatabaseConnection> connection = ConnectForContent(application);
+    const ContentSigner signer = ChooseSigner(line, *connection);
+    const std::string password = RequireKeyPassword(line);
+    SingleActionCreator creator;
+    creator.SetTitle(title);
+    creator.SetRelevance(line.Get("--relevance").value_or("true"));
+    creator.SetActionScript({"application/x-Patchel-Windows-Shell", script});
+    CreateAction task(creator);
+    Propagate(*connection, signer, password, task);
+    out << "Action " << task.GetID() << " \"" << title << "\" is signed and propagated.\n";
+    return kAdminRunSucceeded;
+}
+
+int RunSubscribe(const CommandLine& line, CVNEAdminApp& application, std::ostream& out) {
+    const FileLocation file(line.Require("--masthead"));
+    std::unique_ptr<DatabaseConnection> connection = ConnectForContent(application);
+    const std::string password = RequireKeyPassword(line);
+    MastheadItem masthead;
+    masthead.Load(file, MastheadKindAll);
+    SiteSubscriber task(masthead, file, SubscriptionGroup(), true);
+    RunPropagationTask(*connection, FileLocation(line.Require("--site-key")), ConstData(password), task,
+                       MasterActionSiteOperator());
+    out << "Subscribed to " << masthead.GetGatherURL() << ".\n";
+    return kAdminRunSucceeded;
+}
+
+}  // namespace
+
+std::optional<int> RunContentCommand(const std::string& command, const CommandLine& line,
+                                     const DatabaseOptions& options, std::ostream& out, std::ostream& err) {
+    if (command != "action" && command != "subscribe") return std::nullopt;
+    AdminRunSettings settings;
+    settings.connection = options.Settings(options.Database(), "VNTAdmin");
+    settings.databaseName = options.Database();
+    ConsoleAnswers answers;
+    ApplyRunOptions(line, settings, answers);
+    ConsoleInteraction console(out, err, answers);
+    CVNEAdminApp application(settings, console);
+    try {
+        return command == "action" ? RunAction(line, application, out) : RunSubscribe(line, application, out);
+    } catch (const UserCancelled&) {
+        return kAdminRunCancelled;
+    }
 }
 
 int RunPropagateOperatorSites(const CommandLine& line, const DatabaseOptions& options, std::ostream& out,

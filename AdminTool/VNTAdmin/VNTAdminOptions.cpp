@@ -120,7 +120,9 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--key-length",
                                                  "--unmanaged-assets",
                                                  "--keys-output",
-                                                 "--attach"});
+                                                 "--attach",
+                                                 "--script",
+                                                 "--relevance"});
     return grammar;
 }
 

@@ -460,4 +460,88 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
     EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
 }
 
+// Actions are written and signed by whoever publishes them (the site key
+// for the master action site, an operator's own key otherwise), content
+// sites are subscribed, and what a revoked operator signed is found and
+// signed again.
+TEST_F(VNTAdminTest, ContentIsSignedByItsPublisherAndResignedWhenItsSignerIsRevoked) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(CreateJane());
+    WriteText(Path("restart.txt"), "restart\n");
+    // The DER of the signer's certificate, and of a certificate file's first.
+    const auto signerOf = [&](const std::string& signedFile) {
+        EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", signedFile, "-CAfile",
+                           pki_.Root().certificatePath, "-out", Path("verified.txt"), "-signer", Path("signer.pem")}),
+                  0)
+            << output_;
+        return EncodeX509DER(ReadX509File(FileLocation(Path("signer.pem"))).Get());
+    };
+    const auto certificateOf = [](const std::string& file) {
+        return EncodeX509DER(ReadX509File(FileLocation(file)).Get());
+    };
+
+    // With the site key, into the master action site (its fourth version:
+    // the installation made two, Jane's creation one).
+    ASSERT_EQ(VNTAdmin(Join(Join({"action", "--name", "Restart", "--script", Path("restart.txt"), "--relevance",
+                                  "exists file \"/etc/hosts\""},
+                                 Key()),
+                            Database())),
+              0)
+        << output_;
+    EXPECT_NE(output_.find("\"Restart\" is signed and propagated."), std::string::npos) << output_;
+    EXPECT_EQ(QueryText("select count(*) from ACTION_DEFS where Name = 'Restart'"), "1");
+    EXPECT_EQ(signerOf(server_.Served(4, "__sdirlist")), certificateOf(site_.certificatePath));
+
+    // The administrator with the administrator's own key: no site key.
+    ASSERT_EQ(VNTAdmin(Join({"action", "--name", "Own key", "--script", Path("restart.txt"), "--operator", admin_,
+                             "--key", Path("admin-keys/publisher.pvk"), "--certificate",
+                             Path("admin-keys/publisher.crt"), "--key-password-file", Path("admin-password")},
+                            Database())),
+              0)
+        << output_;
+    EXPECT_EQ(signerOf(server_.Served(5, "__sdirlist")), certificateOf(Path("admin-keys/publisher.crt")));
+
+    // Jane, no administrator, publishes in her own site with her own key.
+    const std::uint32_t serial =
+        DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_)).GetSequenceNumber();
+    ASSERT_EQ(VNTAdmin(Join({"action", "--name", "Jane's", "--script", Path("restart.txt"), "--operator", jane_,
+                             "--key", Path("jane-keys/publisher.pvk"), "--certificate", Path("jane-keys/publisher.crt"),
+                             "--key-password-file", Path("new-password")},
+                            Database())),
+              0)
+        << output_;
+    EXPECT_EQ(signerOf(server_.ServedSite("opsite" + std::to_string(serial), 2, "__sdirlist")),
+              certificateOf(Path("jane-keys/publisher.crt")));
+
+    // A content site of the deployment's own signer is subscribed.
+    const std::string document =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"m\"\r\nX-Patchel-Site-Masthead-Version: "
+        "2\r\nX-Patchel-Site-Name: updates\r\nX-Patchel-Site-Gather-URL: http://sites.example/updates\r\n"
+        "X-Patchel-Site-Unique-Site-ID: 101\r\n\r\n\r\n--m\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+        "\r\n--m--\r\n";
+    WriteText(Path("updates.efxm"), pki_.Sign(document, site_, {&pki_.Authority()}, "sha256"));
+    ASSERT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", Path("updates.efxm")}, Key()), Database())), 0) << output_;
+    EXPECT_EQ(QueryText("select count(*) from SITENAMEMAP where SiteURL = 'http://sites.example/updates'"), "1");
+
+    // Jane's certificate revoked: her action no longer verifies, and is
+    // signed again with the site key.
+    WriteText(Path("site-only.pem"), ReadText(site_.certificatePath));
+    ASSERT_EQ(VNTAdmin({"revoke", "--certificate", Path("jane-keys/publisher.crt"), "--issuer-certificate",
+                        Path("site-only.pem"), "--issuer-key", Path("site-encrypted.key"), "--key-password-file",
+                        Path("password"), "--revocation-store", Path("revocations.crl")}),
+              0)
+        << output_;
+    const std::vector<std::string> revocations = {"--revocation-store", Path("revocations.crl")};
+    ASSERT_EQ(VNTAdmin(Join(Join({"find-invalid-signatures"}, revocations), Database())), 0) << output_;
+    EXPECT_NE(output_.find("The following items in this database are invalidly signed and must be deleted or "
+                           "resigned:"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("\"Jane's\""), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("\"Restart\""), std::string::npos) << output_;
+    ASSERT_EQ(VNTAdmin(Join(Join(Join({"resign"}, revocations), Key()), Database())), 0) << output_;
+    ASSERT_EQ(VNTAdmin(Join(Join({"find-invalid-signatures"}, revocations), Database())), 0) << output_;
+    EXPECT_NE(output_.find("No invalidly signed content found!"), std::string::npos) << output_;
+}
+
 }  // namespace
