@@ -114,7 +114,8 @@ ReportProgress WriteProgressBar(WebReportsHTML& writer, const JavaScriptIncludeL
     if (!writer.IsCSV()) {
         if (!scripts.IsIncluded(JavaScriptIncludeList::kUpdateProgress))
             LogDebugLine("UpdateProgress has not been defined.");
-        writer.WriteText("setTimeout( 'UpdateProgress(" + std::to_string(index) + ")', 3000 );\n");
+        // A function, not a text: the pages' script policy forbids evaluating texts.
+        writer.WriteText("setTimeout( function() { UpdateProgress(" + std::to_string(index) + "); }, 3000 );\n");
     }
     writer.EndScript();
     return ReportProgress::Enabled(index);

@@ -14,7 +14,7 @@ function UpdateProgress(index) {
     }
     if (background) background.style.display = 'block';
     if (bar) bar.style.width = Math.round(fraction * 100) + '%';
-    setTimeout('UpdateProgress(' + index + ')', 3000);
+    setTimeout(function() { UpdateProgress(index); }, 3000);
   };
   request.open('GET', '/webreports?page=LoadingStatus&progressID=' + encodeURIComponent(index), true);
   request.send(null);

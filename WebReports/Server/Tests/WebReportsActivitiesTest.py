@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""End-to-end tests of scheduled activities in VNTWebReportsServer: the
+program on a free port over a reporting database and a small enterprise
+database of its own, a real headless browser (Debian chromium through
+python3-selenium), the real PDF maker (VNTMakePDF driving chromium) and the
+real scheduling thread:
+
+- in the browser a user creates an activity that archives the overview once,
+  starting now; the scheduler runs it and the archived report is opened from
+  the single-activity page; the user edits it to CSV (it runs again), and
+  deletes it, which removes its archive folder;
+- an activity archives its report as PDF through VNTMakePDF, which fetches
+  the page from the server with a one-time token; the PDF's text (with its
+  header and footer) is read back with pdftotext, and a page is rendered to
+  PNG with pdftoppm and kept under the build folder's Testing/Artefacts;
+- a custom program of the program folder receives exactly its arguments
+  (quotes, spaces, semicolons, a line break, shell syntax), and nothing runs
+  through a shell;
+- archived-report addresses that leave the archive root, and the PDF maker's
+  page without its token, are refused.
+
+Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
+Exit status 77 (skipped) when no headless browser is installed."""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import stat
+import subprocess
+import sys
+import time
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class ActivitiesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        root = cls.deployment.root
+        cls.archive = os.path.join(root, "archive")
+        cls.programs = os.path.join(root, "programs")
+        os.makedirs(cls.archive)
+        os.makedirs(cls.programs)
+        cls.recorded = os.path.join(root, "recorded-arguments")
+        recorder = os.path.join(cls.programs, "record-arguments")
+        with open(recorder, "w") as script:
+            script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\0' \"$a\"; done > '%s'\n" % cls.recorded)
+        os.chmod(recorder, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+        try:
+            cls.deployment.add_enterprise_database("Main", 5)
+            for name, value in (("ArchivePath", cls.archive), ("ExePath", cls.programs), ("PDFEnable", "1"),
+                                ("PDFExe", os.path.abspath(
+                                    cls.deployment.tool("WebReports", "PDFMaker", "Program", "VNTMakePDF"))),
+                                ("ProcessTimeLimit", "120")):
+                cls.deployment.registry(REPORTS, name, value)
+            # The PDF maker fetches from the server's configured address, so
+            # the port is chosen here rather than by the system at start.
+            cls.deployment.start(free_port())
+            cls.client = Client(cls.deployment.url)
+            cls.client.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
+        except BaseException:
+            cls.deployment.stop()
+            raise
+        cls.driver = make_driver()
+        cls.driver.set_page_load_timeout(60)
+        cls.driver.get(cls.deployment.url + "webreports")
+        cls.login(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            cls.deployment.stop()
+
+    def login(self):
+        from selenium.webdriver.common.by import By
+        self.driver.find_element(By.NAME, "Username").send_keys("admin")
+        self.driver.find_element(By.NAME, "Password").send_keys(PASSWORD)
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+
+    def page(self):
+        return self.driver.page_source
+
+    def open(self, query):
+        self.driver.get(self.deployment.url + "webreports?" + query)
+
+    def wait_for(self, condition, seconds=60, what="the condition"):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.2)
+        self.fail("timed out waiting for %s; debug log tail:\n%s" % (what, self.debug_log_tail()))
+
+    def debug_log_tail(self):
+        try:
+            with open(self.deployment.debug_log, errors="replace") as log:
+                return "".join(log.readlines()[-40:])
+        except OSError:
+            return "(no debug log)"
+
+    def runs(self, folder):
+        path = os.path.join(self.archive, folder)
+        return sorted(os.listdir(path)) if os.path.isdir(path) else []
+
+    def script_errors(self):
+        """The browser's script errors of the activity pages (a missing
+        picture, or the page frame's own load and resize handlers, are the
+        frame's)."""
+        return [entry for entry in self.driver.get_log("browser")
+                if entry.get("level") == "SEVERE" and entry.get("source") != "network"
+                and "OnBodyLoad" not in entry.get("message", "") and "OnBodyResize" not in entry.get("message", "")]
+
+    def fill_editor(self, folder, archive_format="HTML", custom=None):
+        """Fills the create form: the overview, once, starting now, archived
+        into the folder in the format; with custom, also handed to that
+        (program, argument text)."""
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import Select
+        Select(self.driver.find_element(By.ID, "ScheduleTypeID")).select_by_value("Overview")
+        self.driver.find_element(By.ID, "runOnceID").click()
+        self.driver.find_element(By.ID, "Format" + archive_format).click()
+        if archive_format == "PDF":
+            header = self.driver.find_element(By.ID, "PDFHeaderID")
+            header.clear()
+            header.send_keys("Weekly patch summary")
+            footer = self.driver.find_element(By.ID, "PDFFooterID")
+            footer.clear()
+            footer.send_keys("Confidential")
+        self.driver.find_element(By.ID, "ScheduleArchiveID").click()
+        name = self.driver.find_element(By.ID, "ArchiveFolderID")
+        name.clear()
+        name.send_keys(folder)
+        if custom:
+            self.driver.find_element(By.ID, "CustomizedAction1").click()
+            Select(self.driver.find_element(By.ID, "CustomizedExe1")).select_by_value(custom[0])
+            arguments = self.driver.find_element(By.ID, "CustomizedArgs1")
+            arguments.clear()
+            arguments.send_keys(custom[1])
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Submit]").click()
+        self.wait_for(lambda: "Scheduled Activities" in self.driver.title, 30, "the list page")
+
+    def activity_number(self, folder):
+        return self.deployment.sql(
+            "select a.ScheduledID from SCHEDULED_ACTIVITY a join SCHEDULED_ACTIVITY_OPTIONS o "
+            "on o.ScheduledID = a.ScheduledID where o.OptionName = 'ArchiveFolder' and o.OptionValue = '%s'" % folder)
+
+    def test_a_user_creates_runs_edits_and_deletes_an_activity(self):
+        from selenium.webdriver.common.by import By
+        self.open("page=CreateScheduledActivity")
+        self.assertIn("Create Scheduled Activity", self.driver.title)
+        self.fill_editor("BrowserRun")
+        number = self.activity_number("BrowserRun")
+        self.assertTrue(number, self.page()[:2000])
+        # The once activity starting now runs at the scheduler's next cycle.
+        self.wait_for(lambda: os.path.exists(os.path.join(self.archive, "BrowserRun", *(self.runs("BrowserRun")[:1] or
+                                                                                          ["-"]), "archive.html")),
+                      90, "the first run")
+        self.open("page=SingleScheduledActivity&ScheduledID=%s" % number)
+        self.assertIn("Schedule ID:", self.page())
+        self.driver.find_element(By.LINK_TEXT, "archive.html").click()
+        self.wait_for(lambda: "Report created:" in self.page(), 30, "the archived report")
+
+        # Edit it from the list: ticked, Edit, then CSV.
+        self.open("page=ScheduledActivity")
+        self.driver.find_element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
+        self.driver.find_element(By.CSS_SELECTOR, "form[name=editSubmitForm] input[type=submit]").click()
+        self.wait_for(lambda: "Edit Scheduled Activity %s" % number in self.driver.title, 30, "the editor")
+        self.assertEqual(self.driver.find_element(By.ID, "ArchiveFolderID").get_attribute("value"), "BrowserRun")
+        self.driver.find_element(By.ID, "FormatCSV").click()
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Submit]").click()
+        self.wait_for(lambda: "Scheduled Activities" in self.driver.title, 30, "the list page")
+        self.wait_for(lambda: any(os.path.exists(os.path.join(self.archive, "BrowserRun", run, "archive.csv"))
+                                  for run in self.runs("BrowserRun")), 90, "the run after the edit")
+        self.assertEqual(self.script_errors(), [])
+
+        # Delete it: the activity and its archive folder are gone.
+        self.open("page=ScheduledActivity")
+        self.driver.find_element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
+        self.driver.find_element(By.CSS_SELECTOR, "form[name=deleteSubmitForm] input[type=submit]").click()
+        self.wait_for(lambda: self.activity_number("BrowserRun") == "", 30, "the deletion")
+        self.assertFalse(os.path.exists(os.path.join(self.archive, "BrowserRun")))
+
+    def test_an_activity_archives_its_report_as_pdf(self):
+        self.open("page=CreateScheduledActivity")
+        self.fill_editor("PDFRun", "PDF")
+        self.wait_for(lambda: any(os.path.exists(os.path.join(self.archive, "PDFRun", run, "archive.pdf"))
+                                  for run in self.runs("PDFRun")), 120, "the PDF run")
+        run = [run for run in self.runs("PDFRun")
+               if os.path.exists(os.path.join(self.archive, "PDFRun", run, "archive.pdf"))][0]
+        pdf = os.path.join(self.archive, "PDFRun", run, "archive.pdf")
+        with open(pdf, "rb") as document:
+            self.assertEqual(document.read(5), b"%PDF-")
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, check=True).stdout
+        self.assertIn("Report created:", text)
+        self.assertIn("Weekly patch summary", text)
+        self.assertIn("Confidential", text)
+        artefacts = os.path.join(ARGUMENTS.build, "Testing", "Artefacts", "scheduled-activities")
+        os.makedirs(artefacts, exist_ok=True)
+        subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", pdf,
+                        os.path.join(artefacts, "archived-report")], check=True)
+        images = [name for name in os.listdir(artefacts) if name.startswith("archived-report") and name.endswith(".png")]
+        self.assertTrue(images)
+        self.assertGreater(os.path.getsize(os.path.join(artefacts, images[0])), 1000)
+        # The conversion's work files and tokens are gone.
+        work = os.path.join(self.archive, "__pdf")
+        self.assertEqual(os.listdir(work) if os.path.isdir(work) else [], [])
+
+    def test_a_custom_program_receives_exactly_its_arguments(self):
+        self.open("page=CreateScheduledActivity")
+        self.fill_editor("CustomRun", "HTML", ("record-arguments",
+                                               "<reportfile> \"two words\" semi;colon 'it''s' $(touch pwned) `id` a|b"))
+        self.wait_for(lambda: os.path.exists(self.recorded), 90, "the custom program")
+        with open(self.recorded, "rb") as recorded:
+            arguments = recorded.read().split(b"\0")[:-1]
+        self.assertEqual([argument.decode() for argument in arguments[1:]],
+                         ["two words", "semi;colon", "'it''s'", "$(touch", "pwned)", "`id`", "a|b"])
+        self.assertTrue(arguments[0].startswith(b"/"))
+        self.assertFalse(os.path.exists(os.path.join(self.deployment.root, "pwned")))
+
+    def test_addresses_outside_the_archive_and_the_pdf_page_without_its_token_are_refused(self):
+        secret = os.path.join(self.deployment.root, "secret.html")
+        with open(secret, "w") as out:
+            out.write("top secret")
+        client = Client(self.deployment.url)
+        client.login("admin", PASSWORD)
+        for subfolder, name in (("..", "secret.html"), ("..\\..", "secret.html"), ("/", "etc/passwd"),
+                                ("x", "..\\..\\secret.html")):
+            status, _, page = client.get(urllib.parse.urlencode(
+                {"page": "ArchiveFile", "ArchiveSubDir": subfolder, "ArchiveFile": name}))
+            self.assertNotIn("top secret", page, subfolder)
+            self.assertNotIn("root:", page, subfolder)
+        # The PDF maker's page from this machine, without a login and without a token.
+        status, _, page = Client(self.deployment.url).get(urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ToPDF": "1", "ArchiveSubDir": "__pdf", "ArchiveFile": "anything",
+             "PDFToken": "0" * 64}))
+        self.assertEqual(status, 403)
+        self.assertNotIn("Report created", page)
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    if not browser_available():
+        print("skipped: no headless chromium with chromium-driver and python3-selenium")
+        return 77
+    if shutil.which("pdftotext") is None or shutil.which("pdftoppm") is None:
+        print("skipped: poppler-utils (pdftotext, pdftoppm) is not installed")
+        return 77
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
