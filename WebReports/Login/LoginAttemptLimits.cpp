@@ -72,3 +72,20 @@ void LoginAttemptLimits::RecordSuccess(std::uint32_t address, std::string_view n
     const auto byName = names_.find(LoginNameKey(name));
     if (byName != names_.end()) names_.erase(byName);
 }
+
+bool LoginAttemptLimits::MayAttemptName(std::string_view name, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const auto byName = names_.find(LoginNameKey(name));
+    return byName == names_.end() || !InBackoff(byName->second, limits_.freeFailuresPerName, now);
+}
+
+void LoginAttemptLimits::RecordNameFailure(std::string_view name, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    Count(names_, LoginNameKey(name), now);
+}
+
+void LoginAttemptLimits::RecordNameSuccess(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    const auto byName = names_.find(LoginNameKey(name));
+    if (byName != names_.end()) names_.erase(byName);
+}

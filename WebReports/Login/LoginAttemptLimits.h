@@ -37,6 +37,11 @@ public:
     bool MayAttempt(std::uint32_t address, std::string_view name, Clock::time_point now);
     void RecordFailure(std::uint32_t address, std::string_view name, Clock::time_point now);
     void RecordSuccess(std::uint32_t address, std::string_view name);
+    // The same by the name alone, for a password typed into a page of a
+    // login (the old password of a password change).
+    bool MayAttemptName(std::string_view name, Clock::time_point now);
+    void RecordNameFailure(std::string_view name, Clock::time_point now);
+    void RecordNameSuccess(std::string_view name);
 
 private:
     struct Failures {

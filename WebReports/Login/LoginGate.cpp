@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <boost/regex.hpp>
 
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/Numerals.h"
@@ -44,11 +43,6 @@ void WriteDefaultSOAPFault(WebReportsHTML& writer, std::string_view code, std::s
         "<env:Body><env:Fault><faultcode>" +
         writer.EscapeAttribute(code) + "</faultcode><faultstring>" + writer.EscapeAttribute(text) +
         "</faultstring></env:Fault></env:Body></env:Envelope>\n");
-}
-
-// The user-name characters new accounts may use.
-bool IsUserNameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 }  // namespace
@@ -102,20 +96,31 @@ bool GetSavedReportCode(const URLParameters& parameters, std::int64_t& code) {
     }
 }
 
-bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context) {
+bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context, std::string& userName) {
     std::int64_t code = 0;
     if (!GetSavedReportCode(parameters, code)) return false;
     URLParameters stored;
-    if (!context.GetReportingDatabase().GetMagicLogin(code, stored)) return false;
+    std::string owner;
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    if (!database.GetMagicLogin(code, stored, owner)) return false;
+    // A code of older servers names its user only in its parameters.
+    if (owner.empty()) owner = stored.GetValueOrEmpty("Username");
+    if (owner.empty() || !database.GetExistsUser(owner)) return false;
     stored.SetHost(parameters.GetHost());
     parameters = stored;
+    userName = owner;
     return true;
 }
 
 void MakeSavedReportCode(URLParameters& parameters, WebReportsDataContext& context) {
-    const std::int64_t code = context.GetReportingDatabase().CreateMagicLogin(parameters);
+    const std::int64_t code =
+        context.GetReportingDatabase().CreateMagicLogin(parameters, parameters.GetValueOrEmpty("Username"));
     parameters.Clear();
     parameters.AddValue("SavedReportCode", std::to_string(code));
+}
+
+void RevokeSavedReportCodes(WebReportsDataContext& context, const std::string& name) {
+    context.GetReportingDatabase().DeleteMagicLoginsOfUser(name);
 }
 
 void PurgeExpiredSessions(WebReportsDataContext& context) {
@@ -199,6 +204,37 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     return LoginResult::Accepted;
 }
 
+LoginResult CheckUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password) {
+    LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
+    if (!limits.MayAttemptName(name, LoginAttemptLimits::Clock::now())) return LoginResult::Throttled;
+    const std::optional<StoredPassword> stored = context.GetReportingDatabase().GetStoredPassword(name);
+    StoredPasswordMatch match = StoredPasswordMatch::None;
+    try {
+        match = PasswordCheckPool::Instance().Run([&] { return CheckPasswordOf(stored, name, password); });
+    } catch (const PasswordChecksBusy&) {
+        return LoginResult::Busy;
+    }
+    if (match == StoredPasswordMatch::None) {
+        limits.RecordNameFailure(name, LoginAttemptLimits::Clock::now());
+        return LoginResult::Refused;
+    }
+    limits.RecordNameSuccess(name);
+    return LoginResult::Accepted;
+}
+
+void ChangeUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password) {
+    const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
+    context.GetReportingDatabase().SetPasswordHash(name, hash);
+}
+
+void RestartUserSessions(WebReportsDataContext& context, CookieJar& cookies, const std::string& name) {
+    EndUserSessions(context, name);
+    const std::string token = CreateLoginSession(context, name);
+    context.SetUser(name, token);
+    cookies.AddCookie(Cookie(kLoginUserCookie, name));
+    cookies.AddCookie(Cookie(kLoginSessionCookie, token));
+}
+
 bool CheckSessionCookies(const CookieJar& cookies, WebReportsDataContext& context, WebReportsUser& user) {
     const std::string name = cookies.GetCookie(kLoginUserCookie).GetValue();
     const std::string token = cookies.GetCookie(kLoginSessionCookie).GetValue();
@@ -228,40 +264,12 @@ bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& nam
     std::lock_guard lock(database.GetLock());
     ODBCTransaction transaction(database.GetHandle());
     if (!database.AddUser(name, hash, administrator)) return false;
-    database.AddUserSetting(name, "FPRelevant Computers", "1");
-    database.AddUserSetting(name, "FPDownload Size", "1");
-    database.AddUserSetting(name, "FPSource Severity", "1");
+    database.AddUserSetting(name, "PPRelevant Computers", "1");
+    database.AddUserSetting(name, "PPDownload Size", "1");
+    database.AddUserSetting(name, "PPSource Severity", "1");
     database.AddUserSetting(name, "SkipUndefined", "0");
     transaction.Commit();
     return true;
-}
-
-bool PasswordMeetsRule(std::string_view password) {
-    const std::string rule = WebReportsConfiguration::Instance().GetPasswordComplexityRegex();
-    if (rule.empty()) return true;
-    return boost::regex_match(password.begin(), password.end(), boost::regex(rule, boost::regex::perl));
-}
-
-std::string ValidateNewUser(std::string_view name, std::string_view password, std::string_view password2) {
-    if (password != password2) return LocalizeText("Unable to create user because passwords do not match.");
-    if (name.empty() || password.empty())
-        return LocalizeText("Insufficient information to create new user, username and password cannot be blank.");
-    std::string filtered;
-    for (char c : name) {
-        if (IsUserNameCharacter(c)) filtered += c;
-    }
-    if (filtered.size() >= 128) return LocalizeText("Username is too long.  It must be shorter than 128 characters.");
-    if (filtered != name) return LocalizeText("Usernames can only contain alphanumeric characters and '_'.");
-    if (!PasswordMeetsRule(password)) {
-        const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-        std::string description = configuration.GetPasswordComplexityDescription();
-        if (description.empty()) description = configuration.GetPasswordComplexityRegex();
-        return LocalizeTextWithTwoArguments(
-            "Unable to create new user \"{username}\" because the password does not meet the following requirement: "
-            "{errorDescription}",
-            name, description);
-    }
-    return std::string();
 }
 
 namespace {
@@ -313,8 +321,9 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
         return false;
     }
     // 4. A saved-report code stands for its owner's login.
-    if (ApplySavedReportCode(parameters, context)) {
-        if (parameters.HasParameter("Username")) user.SetName(parameters.GetValue("Username"));
+    std::string codeUser;
+    if (ApplySavedReportCode(parameters, context, codeUser)) {
+        user.SetName(codeUser);
         context.SetUser(user.GetName(), std::string());
         if (IsDebugLogEnabled()) {
             LogDebugLine("--- archived report parameters:");

@@ -73,23 +73,36 @@ void PurgeExpiredSessions(WebReportsDataContext& context);
 // user; false when the name is taken.
 bool CreateWebReportsUser(WebReportsDataContext& context, const std::string& name, const std::string& password,
                           bool administrator);
+// Checks a user's password as a login does (the password-check pool, a name
+// that does not exist checked against a hash of the same cost, the attempt
+// limits of the name), without making a session: Accepted, Refused,
+// Throttled or Busy.
+LoginResult CheckUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password);
+// Stores a new Argon2id hash of the password for the user
+// (PasswordChecksBusy when no slot was free in time).
+void ChangeUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password);
+// After the user's own password change: ends every session of the user,
+// opens a new one and puts both login cookies into the reply.
+void RestartUserSessions(WebReportsDataContext& context, CookieJar& cookies, const std::string& name);
+// Revokes every saved-report code of the user (a deleted account).
+void RevokeSavedReportCodes(WebReportsDataContext& context, const std::string& name);
 
 // 127.0.0.1, or one of the addresses the host's own name resolves to.
 bool IsLocalAddress(std::uint32_t clientAddress);
 // "page" is "ArchiveFile" and the flag "ToPDF" is on.
 bool IsArchiveFileToPDFRequest(const URLParameters& parameters);
+// Saved-report codes, the links of scheduled e-mails that open one report
+// without a password: 64 random bits, bound to the stored parameters (the one
+// report) and to the user of their "Username", valid for 30 days, revoked
+// with the user's account.
 // The single "SavedReportCode" value as a signed 64-bit number.
 bool GetSavedReportCode(const URLParameters& parameters, std::int64_t& code);
-// Replaces the parameters by those stored under the request's code.
-bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context);
-// Stores the parameters under a new code and leaves only "SavedReportCode".
+// Replaces the parameters by those stored under the request's code, when the
+// code is valid and its user still exists; the user's name in `userName`.
+bool ApplySavedReportCode(URLParameters& parameters, WebReportsDataContext& context, std::string& userName);
+// Stores the parameters under a new code for the user of their "Username"
+// and leaves only "SavedReportCode".
 void MakeSavedReportCode(URLParameters& parameters, WebReportsDataContext& context);
-
-// The password rule of the configuration, matched against the whole password.
-bool PasswordMeetsRule(std::string_view password);
-// The message of the first failed check of a new user's name and passwords,
-// or "" when they are acceptable.
-std::string ValidateNewUser(std::string_view name, std::string_view password, std::string_view password2);
 
 // Seams of the SOAP relevance interface, installed by the relevance pages:
 // the WSDL document and a SOAP fault. Until then the gate writes a plain

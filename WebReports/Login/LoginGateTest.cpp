@@ -122,18 +122,35 @@ TEST_F(LoginGateTest, ExpiredSessionsArePurgedAtLogin) {
 }
 
 TEST_F(LoginGateTest, SavedReportCodesStandForTheirLogin) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
     URLParameters stored;
     stored.ParseQueryString("page=CreateNewReport&Username=ann");
     URLParameters code = stored;
     MakeSavedReportCode(code, context_);
     EXPECT_EQ(code.Count(), 1u);
+    const std::string number = code.GetValue("SavedReportCode");
+    EXPECT_EQ(fixture_.QueryText("select Username from MAGIC_LOGINS"), "ann");
     WebReportsUser user;
-    EXPECT_TRUE(Gate("SavedReportCode=" + code.GetValue("SavedReportCode") + "&other=1", "", user));
-    EXPECT_EQ(user.GetName(), "ann");
+    EXPECT_TRUE(Gate("SavedReportCode=" + number + "&other=1&Username=root", "", user));
+    EXPECT_EQ(user.GetName(), "ann") << "the code's user, whatever the request names";
     EXPECT_FALSE(parameters_.HasParameter("other"));
     WebReportsUser unknown;
     EXPECT_FALSE(Gate("SavedReportCode=12345", "", unknown));
     EXPECT_FALSE(Gate("SavedReportCode=x", "", unknown));
+
+    // A code whose parameters were changed to name another user still
+    // stands for the user it was made for.
+    fixture_.Execute("update MAGIC_LOGINS set Parameters = 'page=CreateNewReport&Username=root'");
+    WebReportsUser bound;
+    EXPECT_TRUE(Gate("SavedReportCode=" + number, "", bound));
+    EXPECT_EQ(bound.GetName(), "ann");
+    // A code of a user that no longer exists, or one revoked, opens nothing.
+    fixture_.Execute("delete from USERS where Username = 'ann'");
+    WebReportsUser gone;
+    EXPECT_FALSE(Gate("SavedReportCode=" + number, "", gone));
+    EXPECT_EQ(gone.GetName(), "");
+    RevokeSavedReportCodes(context_, "ann");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from MAGIC_LOGINS"), "0");
 }
 
 TEST_F(LoginGateTest, SOAPRequestsGetFaults) {
@@ -229,22 +246,6 @@ TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
     EXPECT_EQ(ResponseCookie(kLoginUserCookie), "root");
     // The code was for one administrator only.
     EXPECT_FALSE(MatchesFirstUserSetupCode(code));
-}
-
-TEST_F(LoginGateTest, NewUserChecks) {
-    EXPECT_EQ(ValidateNewUser("", "a", "b"), "Unable to create user because passwords do not match.");
-    EXPECT_EQ(ValidateNewUser("", "x", "x"),
-              "Insufficient information to create new user, username and password cannot be blank.");
-    EXPECT_EQ(ValidateNewUser(std::string(128, 'a'), "secret1", "secret1"),
-              "Username is too long.  It must be shorter than 128 characters.");
-    EXPECT_EQ(ValidateNewUser(std::string(127, 'a'), "secret1", "secret1"), "");
-    EXPECT_EQ(ValidateNewUser("a b", "secret1", "secret1"),
-              "Usernames can only contain alphanumeric characters and '_'.");
-    EXPECT_EQ(ValidateNewUser("a-b_9", "secret1", "secret1"), "");
-    EXPECT_EQ(ValidateNewUser("ann", "12345", "12345"),
-              "Unable to create new user \"ann\" because the password does not meet the following requirement: "
-              "Password must be between 6 and 255 characters.");
-    EXPECT_FALSE(PasswordMeetsRule(std::string(256, 'x')));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/PasswordRule.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

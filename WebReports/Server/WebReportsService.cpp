@@ -22,6 +22,7 @@
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/UserPages.h"
 #include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/SystemService.h"
@@ -39,6 +40,7 @@ bool InitWebReportsInstance() {
     InstallRelevancePages();
     InstallRefreshPages();
     InstallComputerReports();
+    InstallUserPages();
     // The scheduling thread runs the activities that are due; their pages.
     InstallScheduledActivityRuns();
     InstallActivityPages();

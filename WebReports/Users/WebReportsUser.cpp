@@ -97,6 +97,19 @@ bool WebReportsUser::IsPatchelColumnOn(int column) const {
     return IsSettingOn(keys[column - 3]);
 }
 
+bool WebReportsUser::ApplyPatchelColumnChoices(const std::vector<std::string>& checkedValues) {
+    std::set<std::string> unchecked;
+    for (const auto& [key, value] : settings_)
+        if (key.starts_with("PP")) unchecked.insert(key);
+    bool changed = false;
+    for (const std::string& value : checkedValues) {
+        changed |= SetSettingIfChanged(value, "1");
+        unchecked.erase(value);
+    }
+    for (const std::string& key : unchecked) changed |= SetSettingIfChanged(key, "0");
+    return changed;
+}
+
 bool SameUserName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

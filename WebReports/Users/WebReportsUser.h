@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class WebReportsUser {
 public:
@@ -53,6 +54,12 @@ public:
     // The default Patchel-list column of the number (3 to 10) is switched on.
     bool IsPatchelColumnOn(int column) const;
     std::int32_t GetResultsPerPage() const { return GetIntSetting("ResultsPerPage"); }
+    std::int32_t GetSkipHour() const { return GetIntSetting("SkipHour"); }
+    bool IsSkipUndefined() const { return IsSettingOn("SkipUndefined"); }
+    // The Patchel-list column check boxes of the preferences form: every
+    // setting named by a value of the parameter becomes "1", every other
+    // setting whose name begins with "PP" "0"; whether anything changed.
+    bool ApplyPatchelColumnChoices(const std::vector<std::string>& checkedValues);
     std::string GetSavedUserFilter() const { return GetSetting("SavedUserFilter"); }
     // "Overview", "Reports", ... ("" when unset).
     std::string GetStartPage() const { return GetSetting("StartPage"); }

@@ -167,19 +167,20 @@ void WebReportsODBCDatabase::PurgeExpiredSessions(std::vector<std::string>& toke
 
 // ---- Saved-report codes ----
 
-bool WebReportsODBCDatabase::GetMagicLogin(std::int64_t token, URLParameters& parameters) {
+bool WebReportsODBCDatabase::GetMagicLogin(std::int64_t token, URLParameters& parameters, std::string& userName) {
     std::lock_guard lock(lock_);
-    ReportingStatement s(*this, "select Parameters from MAGIC_LOGINS where Token = ? and ExpirationTime > ?");
+    ReportingStatement s(*this, "select Parameters, Username from MAGIC_LOGINS where Token = ? and ExpirationTime > ?");
     s.parameters.BigInteger(token);
     s.parameters.BigInteger(CurrentTimeInSeconds());
     s.Execute();
     ODBCColumnReader columns(s.statement);
     if (!columns.Fetch()) return false;
     parameters.ParseFormData(FromDatabaseText(columns.Text()), "");
+    userName = FromDatabaseText(columns.Text());
     return true;
 }
 
-std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& parameters) {
+std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& parameters, std::string_view userName) {
     std::lock_guard lock(lock_);
     const std::int64_t now = CurrentTimeInSeconds();
     {
@@ -190,12 +191,27 @@ std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& param
     while (true) {
         const std::int64_t token = NewRandomInt64();
         ReportingStatement s(*this,
-                             "insert into MAGIC_LOGINS(Token, Parameters, ExpirationTime) values(?, ?, ?) "
+                             "insert into MAGIC_LOGINS(Token, Parameters, ExpirationTime, Username) values(?, ?, ?, ?) "
                              "on conflict (Token) do nothing");
         s.parameters.BigInteger(token);
         s.parameters.LongText(ToDatabaseText(parameters.ToQueryString()));
         s.parameters.BigInteger(now + kMagicLoginLifetimeSeconds);
+        s.parameters.Text(ToDatabaseText(userName));
         s.Execute();
         if (s.statement.GetRowCount() == 1) return token;  // else the number is taken: draw again
     }
+}
+
+void WebReportsODBCDatabase::DeleteMagicLogin(std::int64_t token) {
+    std::lock_guard lock(lock_);
+    ReportingStatement s(*this, "delete from MAGIC_LOGINS where Token = ?");
+    s.parameters.BigInteger(token);
+    s.Execute();
+}
+
+void WebReportsODBCDatabase::DeleteMagicLoginsOfUser(std::string_view userName) {
+    std::lock_guard lock(lock_);
+    ReportingStatement s(*this, "delete from MAGIC_LOGINS where Username = ?");
+    s.parameters.Text(ToDatabaseText(userName));
+    s.Execute();
 }

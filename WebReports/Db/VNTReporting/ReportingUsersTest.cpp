@@ -83,18 +83,29 @@ TEST_F(ReportingUsersTest, SessionsExpireAndFollowTheirUser) {
 TEST_F(ReportingUsersTest, SavedReportCodes) {
     URLParameters parameters;
     parameters.ParseQueryString("page=ComputerListReport&Name=a'b");
-    const std::int64_t token = database_.CreateMagicLogin(parameters);
+    const std::int64_t token = database_.CreateMagicLogin(parameters, "ann");
     URLParameters restored;
     restored.AddValue("other", "1");
-    ASSERT_TRUE(database_.GetMagicLogin(token, restored));
+    std::string user;
+    ASSERT_TRUE(database_.GetMagicLogin(token, restored, user));
     EXPECT_EQ(restored.ToQueryString(), parameters.ToQueryString());
+    EXPECT_EQ(user, "ann");
     URLParameters untouched;
     untouched.AddValue("x", "1");
-    EXPECT_FALSE(database_.GetMagicLogin(token + 1, untouched));
+    EXPECT_FALSE(database_.GetMagicLogin(token + 1, untouched, user));
     EXPECT_EQ(untouched.ToQueryString(), "x=1");
+    // Codes are revoked one by one or with their user.
+    const std::int64_t second = database_.CreateMagicLogin(parameters, "ann");
+    const std::int64_t bobs = database_.CreateMagicLogin(parameters, "bob");
+    EXPECT_NE(second, token);
+    database_.DeleteMagicLogin(second);
+    EXPECT_FALSE(database_.GetMagicLogin(second, untouched, user));
+    database_.DeleteMagicLoginsOfUser("ANN");
+    EXPECT_FALSE(database_.GetMagicLogin(token, untouched, user));
+    EXPECT_TRUE(database_.GetMagicLogin(bobs, untouched, user));
     // An expired code no longer logs anybody in.
     fixture_.Execute("update MAGIC_LOGINS set ExpirationTime = 1");
-    EXPECT_FALSE(database_.GetMagicLogin(token, untouched));
+    EXPECT_FALSE(database_.GetMagicLogin(bobs, untouched, user));
 }
 
 TEST_F(ReportingUsersTest, DatabaseTimeText) {

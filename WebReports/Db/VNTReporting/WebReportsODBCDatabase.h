@@ -108,11 +108,16 @@ public:
 
     // ---- Saved-report codes (magic logins) ----
     // Replaces the parameters by the stored ones when the code is known and
-    // has not expired; whether it was.
-    bool GetMagicLogin(std::int64_t token, URLParameters& parameters);
-    // Stores the parameters' query text under a new random code that expires
-    // after kMagicLoginLifetimeSeconds; expired codes are deleted on the way.
-    std::int64_t CreateMagicLogin(const URLParameters& parameters);
+    // has not expired, and gives the user it was made for ("" for a code of
+    // an older server); whether it was.
+    bool GetMagicLogin(std::int64_t token, URLParameters& parameters, std::string& userName);
+    // Stores the parameters' query text under a new random code for the user
+    // that expires after kMagicLoginLifetimeSeconds; expired codes are
+    // deleted on the way.
+    std::int64_t CreateMagicLogin(const URLParameters& parameters, std::string_view userName);
+    // Revokes codes: one, or every code of a user.
+    void DeleteMagicLogin(std::int64_t token);
+    void DeleteMagicLoginsOfUser(std::string_view userName);
 
     // ---- User settings and contacts ----
     void LoadUserSettings(WebReportsUser& user);

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The user and filter pages of VNTWebReportsServer over real sockets, a real
+reporting database and an enterprise database of generated computers:
+
+- every page that changes something (creating, editing or deleting a user, a
+  password, privileges, the user options, preferences, saving and deleting a
+  saved filter) is refused without the login's form token, with the token of
+  another login, by a link (GET) carrying the right token, and by a user who
+  may not make the change; then the same request, sent as its page sends it,
+  makes the change;
+- changing a password ends the user's other sessions; deleting a user ends
+  its sessions and revokes its saved-report codes;
+- in headless chromium (when installed): an administrator creates a user
+  restricted by a saved filter, the user logs in, changes the password, sees
+  only the computers of the filter, saves a filter of its own and logs out,
+  with a screenshot of each step kept in the build folder.
+
+Usage: WebReportsUsersFiltersTest.py --build BUILD_DIR --source SOURCE_DIR"""
+
+import argparse
+import os
+import re
+import sys
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+REPORTS_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
+
+
+def form_token(page):
+    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
+    return found.group(1) if found else None
+
+
+class UserClient(Client):
+    """A logged-in user with the form token of the login."""
+
+    def __init__(self, base, name, password=PASSWORD):
+        super().__init__(base)
+        self.name = name
+        status, _, page = self.login(name, password)
+        assert "page=CreateNewReport" in page or status == 200, page
+        self.token = self.fresh_token()
+
+    def fresh_token(self):
+        _, _, page = self.get("page=ChangePassword")
+        return form_token(page)
+
+    def post_change(self, fields, token=None):
+        data = dict(fields)
+        data["FormToken"] = self.token if token is None else token
+        return self.post(data)
+
+    def session_alive(self):
+        _, _, page = self.get("page=EditUser2&UsernameToEdit=" + urllib.parse.quote(self.name))
+        return "name=\"Username\"" not in page and "LoginForm" not in page
+
+
+class WebReportsUsersFiltersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        try:
+            cls.deployment.add_enterprise_database("Main", computers=12)
+            cls.deployment.start()
+            Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code())
+        except BaseException:
+            cls.deployment.stop()
+            raise
+        cls.admin = UserClient(cls.deployment.url, "admin")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.deployment.stop()
+
+    def sql(self, statement):
+        return self.deployment.sql(statement)
+
+    def create_user(self, name, password=PASSWORD, **privileges):
+        fields = {"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": name,
+                  "NewUserPassword": password, "NewUserPassword2": password, "UserClass": "normal"}
+        fields.update(privileges)
+        status, _, page = self.admin.post_change(fields)
+        self.assertEqual(self.sql("select count(*) from USERS where Username = '%s'" % name), "1", page[-2000:])
+
+    def registry_value(self, name):
+        result = self.deployment.run([self.deployment.tool("Tools", "SettingsTool", "vntreg"), "get",
+                                      REPORTS_KEY, name], check=False)
+        return result.stdout.strip()
+
+    def test_every_change_needs_the_logins_token_and_the_right_to_make_it(self):
+        for name in ("alice", "bob", "carl", "zed"):
+            self.create_user(name)
+        alice = UserClient(self.deployment.url, "alice")
+        hash_of = "select PasswordHash from USERS where Username = '%s'"
+        cases = [
+            # (what, fields, who may, how to tell it happened)
+            ("create a user",
+             {"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": "mallory",
+              "NewUserPassword": "mallory-pw-1", "NewUserPassword2": "mallory-pw-1", "UserClass": "admin"},
+             "admin", lambda: self.sql("select count(*) from USERS where Username = 'mallory'") == "1"),
+            ("set another user's password",
+             {"page": "ChangePassword2", "ChangePasswordUsername": "bob", "NewPassword": "bob-new-pw-1",
+              "NewPassword2": "bob-new-pw-1"},
+             "admin", (lambda before: lambda: self.sql(hash_of % "bob") != before)(self.sql(hash_of % "bob"))),
+            ("make a user an administrator",
+             {"page": "ChangePrivileges", "UsernameToEdit": "zed", "SubmittedForm": "1", "UserClass": "admin"},
+             "admin", lambda: self.sql("select IsAdmin from USERS where Username = 'zed'") == "1"),
+            ("switch the user options",
+             {"page": "EditAllUsers", "formSubmitted": "1", "passwordRule": ".{7,255}",
+              "passwordDescription": "seven", "allowUserFilter": "1"},
+             "admin", lambda: self.registry_value("PasswordComplexityRegex").endswith(".{7,255}")),
+            ("store preferences",
+             {"page": "EditUserDefault2", "ResultsPerPage": "37", "SkipHour": "24", "StartPage": "Reports"},
+             "alice", lambda: self.sql("select SettingValue from USER_DEFAULT_MISC where Username = 'alice' and "
+                                       "UserSetting = 'ResultsPerPage'") == "37"),
+            ("delete a user",
+             {"page": "DeleteUser", "UserToDelete": "bob", "ConfirmDeleteUser": "1"},
+             "admin", lambda: self.sql("select count(*) from USERS where Username = 'bob'") == "0"),
+        ]
+        clients = {"admin": self.admin, "alice": alice}
+        for what, fields, owner, happened in cases:
+            with self.subTest(change=what):
+                client = clients[owner]
+                other = alice if owner == "admin" else self.admin
+                client.token = client.fresh_token()
+                other.token = other.fresh_token()
+                self.assertFalse(happened(), "before anything was sent")
+                attempts = [
+                    ("no token", lambda: client.post(fields)),
+                    ("another login's token", lambda: client.post_change(fields, other.token)),
+                    ("a link with the right token",
+                     lambda: client.get(urllib.parse.urlencode(dict(fields, FormToken=client.token)))),
+                    ("the session token itself",
+                     lambda: client.post_change(fields, next(c.value for c in client.cookies
+                                                             if c.name == "VNTReportsLoginSession"))),
+                ]
+                if owner == "admin":
+                    attempts.append(("a user who is no administrator", lambda: alice.post_change(fields)))
+                for how, send in attempts:
+                    status, _, page = send()
+                    self.assertFalse(happened(), "%s: %s" % (how, page[-1500:]))
+                status, _, page = client.post_change(fields)
+                self.assertTrue(happened(), "sent as its page sends it: " + page[-1500:])
+        # Another user's password stays closed to a normal user, old password or not.
+        carl_before = self.sql(hash_of % "carl")
+        alice.token = alice.fresh_token()
+        alice.post_change({"page": "ChangePassword2", "ChangePasswordUsername": "carl", "OldPassword": PASSWORD,
+                           "NewPassword": "x-x-x-x-1", "NewPassword2": "x-x-x-x-1"})
+        self.assertEqual(self.sql(hash_of % "carl"), carl_before)
+        self.registry_set_rule_back()
+
+    def registry_set_rule_back(self):
+        self.admin.token = self.admin.fresh_token()
+        self.admin.post_change({"page": "EditAllUsers", "formSubmitted": "1", "passwordRule": ".{6,255}",
+                                "passwordDescription": "Password must be between 6 and 255 characters.",
+                                "allowUserReport": "1", "allowUserCustom": "1", "allowUserViewCustom": "1",
+                                "allowUserFilter": "1", "allowAllOperators": "1", "allowAllAnalyses": "1"})
+
+    def test_password_changes_and_deletions_end_sessions(self):
+        self.create_user("erin")
+        first = UserClient(self.deployment.url, "erin")
+        second = UserClient(self.deployment.url, "erin")
+        self.assertTrue(second.session_alive())
+        # The own password needs the old one.
+        status, _, page = first.post_change({"page": "ChangePassword2", "NewPassword": "erin-new-pw-1",
+                                             "NewPassword2": "erin-new-pw-1", "OldPassword": "wrong-one"})
+        self.assertIn("incorrect password", page)
+        first.token = first.fresh_token()
+        status, _, page = first.post_change({"page": "ChangePassword2", "NewPassword": "erin-new-pw-1",
+                                             "NewPassword2": "erin-new-pw-1", "OldPassword": PASSWORD})
+        self.assertIn("Logging in with new password", page)
+        self.assertTrue(first.session_alive(), "the browser that changed it goes on with a new login")
+        self.assertFalse(second.session_alive(), "the other session ended")
+        # An administrator changing the own password gives the old one too.
+        self.admin.token = self.admin.fresh_token()
+        _, _, page = self.admin.get("page=ChangePassword")
+        self.assertIn("OldPassword", page)
+
+        # Deleting a user ends its sessions and revokes its saved-report codes.
+        self.sql("insert into MAGIC_LOGINS(Token, Parameters, ExpirationTime, Username) values "
+                 "(4242, 'page=CreateNewReport&Username=erin', 9999999999, 'erin')")
+        self.admin.token = self.admin.fresh_token()
+        self.admin.post_change({"page": "DeleteUser", "UserToDelete": "erin", "ConfirmDeleteUser": "1"})
+        self.assertEqual(self.sql("select count(*) from USERS where Username = 'erin'"), "0")
+        self.assertEqual(self.sql("select count(*) from SESSION where Username = 'erin'"), "0")
+        self.assertEqual(self.sql("select count(*) from MAGIC_LOGINS where Username = 'erin'"), "0")
+        self.assertFalse(first.session_alive())
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
