@@ -177,8 +177,8 @@ int CompareActivitiesByColumn(const ScheduledActivity& a, const ScheduledActivit
     }
 }
 
-int CompareListRows(const ScheduledActivity& a, const ScheduledActivity& b, const ReportColumn& column,
-                    const SortRequest& request) {
+int CompareRowsByColumn(const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext& request,
+                        const ReportColumn& column) {
     const WebReportsUser user = WebReportsUser::ForName(request.dataContext.GetUserName());
     const ActivitySortContext context{request.dataContext, request.order, request.columns, &user};
     std::map<std::int32_t, std::string> names;

@@ -51,8 +51,8 @@ int CompareActivitiesByColumn(const ScheduledActivity& a, const ScheduledActivit
 
 // The comparison the row list's own Sort uses: as above, the names given for
 // the data context's user.
-int CompareListRows(const ScheduledActivity& a, const ScheduledActivity& b, const ReportColumn& column,
-                    const SortRequest& request);
+int CompareRowsByColumn(const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext& request,
+                        const ReportColumn& column);
 
 // The rows of the activity list page.
 class ScheduledActivityList : public WebReportsObjectList<ScheduledActivity> {

@@ -9,8 +9,8 @@
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Request/URLParameters.h"
-#include "WebReports/Text/DebugLog.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -26,77 +26,68 @@ bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-void BuildComputerTableColumns(ReportColumnList& columns) {
+void BuildComputerTableColumns(ReportColumnList& columns, std::string_view extraTitle) {
     columns.Add(ColumnKind::kComputerName, LocalizeText("Computer Name"), true);
     columns.Add(ColumnKind::kComputerID, LocalizeText("Computer ID"), true);
     columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
     columns.Add(ColumnKind::kLastReportTime, LocalizeText("Last Report Time"), true);
+    if (!extraTitle.empty()) columns.Add(ColumnKind::kNextTimeOrDate, std::string(extraTitle), true);
 }
 
-int CompareComputerRows(WebReportsDataContext& context, const WebReportsComputerRow& a, const WebReportsComputerRow& b,
-                        std::int32_t kind) {
-    switch (kind) {
+int CompareRowsByColumn(const WebReportsComputerWithTime& a, const WebReportsComputerWithTime& b,
+                        const RowSortContext& context, const ReportColumn& column) {
+    switch (column.kind) {
         case ColumnKind::kComputerName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kComputerID: return CompareNumbers(a.computerID, b.computerID);
+        case ColumnKind::kComputerID: return CompareNumbers(a.computer, b.computer);
         case ColumnKind::kDatabase:
             if (a.databaseID == b.databaseID) return 0;
-            return CompareSortValues(context.GetDatabaseName(a.databaseID), context.GetDatabaseName(b.databaseID));
-        case ColumnKind::kLastReportTime: return CompareNumbers(a.lastReportTime, b.lastReportTime);
+            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                     context.dataContext.GetDatabaseName(b.databaseID));
+        case ColumnKind::kLastReportTime:
+            return CompareNumbers(a.lastReportTime.GetMicroseconds(), b.lastReportTime.GetMicroseconds());
+        case ColumnKind::kNextTimeOrDate: return CompareSortValues(a.extraText, b.extraText);
         default: return 0;
     }
 }
 
 void AddComputerRow(WebReportsDataContext& context, std::int32_t databaseID, ComputerID computer,
-                    std::string_view namePrefix, std::vector<WebReportsComputerRow>& rows) {
-    WebReportsComputerRow row;
-    row.name = context.GetComputerName(databaseID, computer);
-    if (!namePrefix.empty() && !BeginsWithIgnoringCase(row.name, namePrefix)) return;
-    row.computerID = computer;
-    row.databaseID = databaseID;
+                    std::string_view namePrefix, ComputerRowList& rows) {
+    WebReportsComputerWithTime row(context.GetComputerName(databaseID, computer), computer, databaseID);
+    if (!namePrefix.empty() && (row.name.empty() || !BeginsWithIgnoringCase(row.name, namePrefix))) return;
     const WebReportsDataContext::ComputerReportTimeHandle reported =
         context.FindComputerReportTime(databaseID, computer);
-    if (!reported.AtEnd()) row.lastReportTime = reported->second.GetSeconds();
-    rows.push_back(std::move(row));
+    if (!reported.AtEnd()) row.lastReportTime = reported->second;
+    rows.Add(row);
 }
 
-void CollectVisibleComputers(WebReportsDataContext& context, std::string_view namePrefix, ReportProgress& progress,
-                             std::vector<WebReportsComputerRow>& rows) {
-    LogDebugLine("Getting all computers...");
-    progress.StartRange(10, 500, static_cast<std::uint32_t>(context.CountVisibleComputers()));
-    // The walk's handle holds a read hold on the sessions; the look-ups of
-    // each row take further read holds, which a holder gets at once.
-    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer) {
+void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,
+                            ReportProgress& progress) {
+    progress.Start(static_cast<std::uint32_t>(rows.Size()));
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
         progress.Step();
-        AddComputerRow(context, computer.GetDatabaseID(), *computer, namePrefix, rows);
+        if (pager.IsCurrentRowOnPage()) {
+            table.writer.StartStripedRow("");
+            PrintComputerRow(table, rows.At(i));
+            table.writer.EndRow();
+        }
+        pager.NextRow();
     }
 }
 
-void PrintComputerTable(const ComputerTableRequest& request, std::vector<WebReportsComputerRow>& rows) {
+void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows) {
     ReportColumnList columns;
-    BuildComputerTableColumns(columns);
-    SortTableRows(rows, request.order, columns,
-                  [&request](const WebReportsComputerRow& a, const WebReportsComputerRow& b, std::int32_t kind) {
-                      return CompareComputerRows(request.dataContext, a, b, kind);
-                  });
+    BuildComputerTableColumns(columns, request.extraTitle);
+    rows.Sort(RowSortContext{request.dataContext, request.order, columns});
     WebReportsHTML& writer = request.writer;
-    ResultPager pager(static_cast<std::int32_t>(rows.size()), request.user.GetResultsPerPage(), request.page,
+    ResultPager pager(static_cast<std::int32_t>(rows.Size()), request.user.GetResultsPerPage(), request.page,
                       !writer.IsNormal());
     URLParameters linkParameters = request.reportParameters;
     linkParameters.RemoveLoginParameters();
     const ReportTableContext table{writer, request.requestParameters, request.dataContext,
                                    linkParameters.ToQueryString(), columns};
-    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, "", LocalizeText("computer"),
-                         LocalizeText("computers"));
-    request.progress.Start(static_cast<std::uint32_t>(rows.size()));
-    for (const WebReportsComputerRow& row : rows) {
-        request.progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            writer.StartStripedRow("");
-            PrintComputerRow(table, row);
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
+    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
+                         LocalizeText("computer"), LocalizeText("computers"));
+    PrintComputerTableRows(table, pager, rows, request.progress);
     writer.EndTable();
-    WritePagingControls(writer, request.requestParameters, pager, "");
+    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
 }

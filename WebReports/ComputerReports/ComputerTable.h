@@ -1,40 +1,45 @@
 #pragma once
-// The computer table that the computer pages share: one row per computer
-// with its name and ID (both links to the computer's page), its database and
-// its last report time; sortable by every column, paged by the user's
-// "ResultsPerPage" setting, under a result count.
+// The computer table that the computer pages share (and the Patchel, the
+// analysis and the single-operator pages): one row per computer with its
+// name and ID (both links to the computer's page), its database, its last
+// report time and, when the page gives it a title, one extra column whose
+// text the page fills; sortable by every column, paged by the user's
+// "ResultsPerPage" setting under a result count.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Database/Objects/StoreIdentities.h"
-#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ObjectList.h"
 
 class ReportProgress;
+class ResultPager;
 class URLParameters;
 class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
+struct ReportTableContext;
 
-// The four columns: Computer Name, Computer ID, Database, Last Report Time.
-void BuildComputerTableColumns(ReportColumnList& columns);
+using ComputerRowList = WebReportsObjectList<WebReportsComputerWithTime>;
 
-// -1, 0 or 1 for two rows in a column kind of the table, ascending: names
-// and database names as sort texts, IDs and report times as numbers (a
-// computer that never reported first); any other kind compares equal.
-int CompareComputerRows(WebReportsDataContext& context, const WebReportsComputerRow& a, const WebReportsComputerRow& b,
-                        std::int32_t kind);
+// Computer Name (kind 4), Computer ID (5), Database (2), Last Report Time
+// (6) and, for a non-empty title, the extra column (36); all sortable.
+void BuildComputerTableColumns(ReportColumnList& columns, std::string_view extraTitle);
 
-// Adds one computer of a database: its name from the data context and its
-// last report time (0 when the store has none). A name prefix, when not
-// empty, keeps only computers whose name begins with it (ASCII case ignored).
+// Ascending by a column kind: names, database names and extra texts as sort
+// texts, IDs as unsigned numbers and report times as signed 64-bit numbers
+// (a computer that never reported first); any other kind equal.
+int CompareRowsByColumn(const WebReportsComputerWithTime& a, const WebReportsComputerWithTime& b,
+                        const RowSortContext& context, const ReportColumn& column);
+
+// Adds one computer of a database with its name from the data context and
+// its last report time (zero when the store has none). A non-empty name
+// prefix keeps only a computer whose name begins with it, ASCII case
+// ignored; a computer without a name never does.
 void AddComputerRow(WebReportsDataContext& context, std::int32_t databaseID, ComputerID computer,
-                    std::string_view namePrefix, std::vector<WebReportsComputerRow>& rows);
-
-// Every computer the user may see, in database and ID order.
-void CollectVisibleComputers(WebReportsDataContext& context, std::string_view namePrefix, ReportProgress& progress,
-                             std::vector<WebReportsComputerRow>& rows);
+                    std::string_view namePrefix, ComputerRowList& rows);
 
 // What the table is written from.
 struct ComputerTableRequest {
@@ -43,12 +48,18 @@ struct ComputerTableRequest {
     const URLParameters& reportParameters;   // the report's own copy: the rows' links carry them
     const WebReportsUser& user;
     WebReportsDataContext& dataContext;
-    std::int32_t page = 1;  // "ResultPage", 1 for the first page
+    std::int32_t page = 0;  // the table's "ResultPage" (the pager makes anything below 1 the first page)
     const ColumnSortOrder& order;
     ReportProgress& progress;
+    std::string extraTitle;   // the extra column's title; "" for none
+    std::string prefix = "";  // of the table's paging and sort parameters
 };
 
-// Sorts the rows and writes the table with its header, the rows of the page
-// and the paging controls. Outside the normal output mode every row is
-// written.
-void PrintComputerTable(const ComputerTableRequest& request, std::vector<WebReportsComputerRow>& rows);
+// Sorts the rows and writes the table: its head with the result count and
+// the sortable headings, the rows of the page (every row outside the
+// normal output mode) and the paging controls.
+void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows);
+
+// The rows of the page, one progress step per row.
+void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,
+                            ReportProgress& progress);

@@ -2,34 +2,45 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
-#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Router/PageTable.h"
-
-namespace {
+#include "WebReports/Text/DebugLog.h"
 
 std::string WithoutLeadingWhiteSpace(std::string text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n\f\v");
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-}  // namespace
+void ReportComputerList::CollectComputers(ComputerRowList& rows, std::string_view namePrefix) {
+    LogDebugLine("Getting all computers...");
+    progress.StartRange(10, 500, static_cast<std::uint32_t>(dataContext.CountVisibleComputers()));
+    // The walk's handle holds a read hold on the sessions until the loop
+    // ends; the look-ups of each row take further read holds at once.
+    for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd(); ++computer) {
+        progress.Step();
+        AddComputerRow(dataContext, computer.GetDatabaseID(), *computer, namePrefix, rows);
+    }
+}
 
 void ReportComputerList::PrintReport() {
     ColumnSortOrder order(parameters, "");
-    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 1);
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
     const std::string namePrefix = WithoutLeadingWhiteSpace(parameters.TakeValueOrEmpty("ComputerNameBegins"));
     parameters.Remove("ReportType");
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("All Computers"), "", 0,
                 kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeText("Find computers that start with: "),
+                   namePrefix);
 
-    std::vector<WebReportsComputerRow> rows;
-    CollectVisibleComputers(dataContext, namePrefix, progress, rows);
+    ComputerRowList rows;
+    CollectComputers(rows, namePrefix);
     progress.SetPosition(500);
     progress.SetRange(500, 1000);
     PrintComputerTable(

@@ -67,6 +67,9 @@ class computer_history_iterator_interface;
 class patchel_history_iterator_interface;
 
 class ReportProgress;
+class VNTPatchel;
+struct VNTSite;
+class RetrievedProperty;
 struct TimedStatisticalBin;
 class Action;
 struct WebReport;
@@ -200,6 +203,34 @@ public:
     std::string GetWebReportURL(const WebReportID& id, const std::string& host);
     // The text equals "ActionSite (" + the database's name + ")" byte for byte.
     bool IsActionSiteDisplayName(std::int32_t databaseID, std::string_view text);
+    // A copy of a retrieved property of a database's session; false when the
+    // database or the property is unknown.
+    virtual bool GetRetrievedProperty(std::int32_t /*databaseID*/, const RetrievedPropertyID& /*property*/,
+                                      RetrievedProperty& /*out*/) {
+        return false;
+    }
+
+    // ---- Look-ups across the sessions (defined in WebReports/Data) ----
+    // The action site of the session of a database name (from its masthead);
+    // NoSuchSiteID when no session has the name.
+    std::int32_t GetActionSiteIDOfDatabase(std::string_view databaseName);
+    // The display name of every site of every session: an action site's name
+    // (compared ignoring case) followed by " (<database>)".
+    void ListSiteDisplayNames(std::set<std::string>& names);
+    // A Patchel's own site name when it records one, else the display name of
+    // its site.
+    std::string GetSiteRecordDisplayName(const VNTPatchel& patchel);
+    // The site record of the first session (in database order) whose site
+    // store has the site; NoSuchSite when none has it.
+    VNTSite GetSiteAcrossSessions(std::int32_t siteID);
+    // The Patchel an action was made from, as a database's site store names
+    // it ({-1, -1} when the database has no session or the store does not
+    // know the action's site); the same for an activation's analysis; and
+    // the first translation other than {-1, -1} among the sessions whose
+    // site store has the site.
+    VNTPatchelID TranslateIDForDatabase(std::int32_t databaseID, const Action& action);
+    VNTPatchelID TranslateReferenceForDatabase(std::int32_t databaseID, const AnalysisActivation& activation);
+    VNTPatchelID TranslateIDInSessionsWithSite(std::int32_t siteID, const Action& action);
 
     // ---- Store walks (defined in WebReports/Data) ----
     using PatchelHandle = WebReportsIterator<patchel_iterator_interface>;
@@ -267,6 +298,10 @@ public:
     AnalysisVisiblePropertyHandle BeginVisibleAnalysisProperties();
     PropertyHandle BeginProperties();
     PropertyHandle FindProperty(const RetrievedPropertyID& property, std::int32_t databaseID);
+    // The universal properties: those each database's property store lists
+    // (BeginProperties and FindProperty under the names the pages use).
+    PropertyHandle BeginUniversalProperties();
+    PropertyHandle FindUniversalProperty(const RetrievedPropertyID& property, std::int32_t databaseID);
     // The results of the key's property in every database (each session
     // resolves the key's selector), and one computer's result in one
     // database with the fetch flags given.

@@ -189,6 +189,12 @@ Context::PropertyHandle Context::FindProperty(const RetrievedPropertyID& propert
     return PropertyHandle::FindInDatabase(*this, std::make_shared<property_iterator_interface>(), property, databaseID);
 }
 
+Context::PropertyHandle Context::BeginUniversalProperties() { return BeginProperties(); }
+
+Context::PropertyHandle Context::FindUniversalProperty(const RetrievedPropertyID& property, std::int32_t databaseID) {
+    return FindProperty(property, databaseID);
+}
+
 // ---- Unmanaged assets and custom sites ----
 
 Context::UnmanagedAssetHandle Context::BeginUnmanagedAssets() {

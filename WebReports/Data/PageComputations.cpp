@@ -171,11 +171,7 @@ void Context::SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerR
         if (!time.AtEnd()) row.lastReportTime = time->second;
         const bool isRelevant = result->second.IsRelevant != 0;
         const std::int32_t seconds = isRelevant ? result->second.LastRelevant : result->second.LastNonRelevant;
-        if (seconds != 0) {
-            row.hasTime = true;
-            row.time = ZonedTimeFromSeconds(seconds);
-            row.timeText = FormatShortLocalDateTime(seconds);
-        }
+        if (seconds != 0) row.SetExtraTime(ZonedTimeFromSeconds(seconds));
         (isRelevant ? relevant : other)(row);
     }
 }

@@ -32,16 +32,26 @@ struct WebReportsActionWithStatus {
 };
 using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatus&)>;
 
+// One row of the computer tables: the computer, its last report time (zero
+// when it never reported) and the text of the table's extra column; the
+// Patchel computer lists set it from a time (when the Patchel became
+// relevant or stopped being so).
 struct WebReportsComputerWithTime {
+    WebReportsComputerWithTime() = default;
+    WebReportsComputerWithTime(std::string computerName, ComputerID computerID, std::int32_t database)
+        : name(std::move(computerName)), computer(computerID), databaseID(database) {}
+
+    // A time other than the default ZonedTime becomes the extra time, and its
+    // text at the server's local offset ("%04i-%02i-%02i %02i:%02i:%02i") the
+    // extra text; the default changes nothing.
+    void SetExtraTime(const ZonedTime& time);
+
     std::string name;
     ComputerID computer = 0;
     std::int32_t databaseID = -1;
     Instant lastReportTime;  // zero when unknown
-    // The time the row is about (when it became relevant or not), with its
-    // text in the server's local time; unset for never.
-    bool hasTime = false;
-    ZonedTime time;
-    std::string timeText;
+    std::string extraText;
+    ZonedTime extraTime;
 };
 using ComputerRowReceiver = std::function<void(const WebReportsComputerWithTime&)>;
 

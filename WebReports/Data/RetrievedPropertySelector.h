@@ -10,9 +10,17 @@
 // (WebReportsDataContext::BeginPropertyResults) take a
 // property_result_lookup_key: a selector, the computer of a find and the
 // fetch flags handed to the result store.
+//
+// Pages carry a selector in their parameters as its key text
+// (GetPropertySelectorKey): "Reserved/<name>", "Default/<URL-encoded
+// name>/<digest>", "Custom/..." the same, or "Override/<site display
+// name>/<analysis ID>/<index>"; ParsePropertySelectorKey reads it back (or a
+// bare property name).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Database/Objects/StoreIdentities.h"
 #include "Store/Property/RetrievedProperty.h"
@@ -39,7 +47,37 @@ struct RetrievedPropertySelector {
     std::string relevanceDigest;  // default and custom kinds: TextDigest of the relevance
     VNTPatchelID analysisID{-1, -1};
     std::uint32_t propertyIndex = 0;
+    // Set by the property lists for a property that is universal in some
+    // database (the pickers list it under "Global Properties").
+    bool isGlobal = false;
 };
+
+// The order of selectors: kinds first (when both have one), an analysis's
+// properties by analysis (Patchel ID, then site ID) and index, two default
+// or custom selectors of one name by their digests, all others by name. A
+// selector without a kind therefore equals every selector of its name.
+bool operator<(const RetrievedPropertySelector& a, const RetrievedPropertySelector& b);
+bool operator==(const RetrievedPropertySelector& a, const RetrievedPropertySelector& b);
+
+// The key text of a selector in parameters and options (above);
+// ExceptionPL "Retrieved property type undefined." without a kind.
+std::string GetPropertySelectorKey(WebReportsDataContext& context, const RetrievedPropertySelector& selector);
+// The selector of a key text or of a bare property name: a reserved name
+// gives its reserved selector, a name of a universal default or custom
+// property that property's selector, any other text a selector without a
+// kind. An "Override" key whose analysis or index is not a decimal number
+// raises NotANumeral (NumeralTooLarge beyond 32 bits), one whose site no
+// session knows NoSuchSiteID.
+RetrievedPropertySelector ParsePropertySelectorKey(WebReportsDataContext& context, std::string_view text);
+// The text from `start` up to the next "/", and in `next` the position past
+// that slash; "" (and `next` unchanged) when there is no slash after start
+// or the slash is right at start.
+std::string NextKeyToken(std::string_view text, std::size_t start, std::size_t& next);
+
+// The text a page shows for one value of the named property: the values of
+// "client settings" (any case) are URL-encoded setting texts and are shown
+// decoded; every other value as it is.
+std::string FormatPropertyValueText(std::string_view propertyName, std::string_view value);
 
 // The selector of a store property: an analysis property whose analysis the
 // data context shows (and lists the property) names the analysis and index;

@@ -17,6 +17,7 @@
 
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
+#include "Sharewell/Time/Clock.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/PageRows.h"
@@ -24,6 +25,7 @@
 #include "WebReports/Data/RetrievedPropertySelector.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/TextDigests.h"
@@ -174,6 +176,61 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
     EXPECT_EQ(context->GetComputerName(9, 1000), "");
 }
 
+// How a handle steps between the databases: a walk begun in one database
+// goes on into the later ones, a find in one database stays there, giving
+// up the rest of a database moves to the next one (or ends the walk on the
+// last), a handle at the end stays there, and two walks over the same item
+// are never equal.
+TEST_F(StoreWalksTest, SteppingBetweenDatabases) {
+    std::unique_ptr<WebReportsDataContext> context = MakeContext();
+    context->PrepareVisibleSets();
+    const RetrievedPropertyID nameProperty = state_->FindSession(0)->FindRetrievedPropertyID("Computer Name");
+    for (std::int32_t database : {0, 1})  // the results read at once in both sessions
+        ASSERT_FALSE(context->FindPropertyComputerResult(nameProperty, database, 1000, 3).AtEnd());
+    std::vector<std::int32_t> databases;
+    for (auto handle = context->BeginPropertyComputerResults(nameProperty, 0); !handle.AtEnd(); ++handle)
+        databases.push_back(handle.GetDatabaseID());
+    EXPECT_EQ(databases.size(), 16U) << "begun in the first database, walked through the second";
+
+    // Skipping: the first database after its first computer, then the last.
+    WebReportsDataContext::ComputerHandle computers = context->BeginComputers();
+    ASSERT_EQ(computers.GetDatabaseID(), 0);
+    computers.SkipDatabase();
+    ++computers;
+    EXPECT_EQ(computers.GetDatabaseID(), 1);
+    EXPECT_EQ(*computers, 1000U) << "the first computer of the next database";
+    computers.SkipDatabase();
+    ++computers;
+    EXPECT_TRUE(computers.AtEnd());
+    EXPECT_EQ(computers.GetDatabaseID(), -1);
+    ++computers;
+    EXPECT_TRUE(computers == WebReportsDataContext::EndByNumericID()) << "advancing at the end stays there";
+
+    // A find in one database that misses does not move on to another.
+    EXPECT_TRUE(context->FindComputerInDatabase(424242, 0).AtEnd());
+    // Two walks standing on the same item are not equal; a copy is, and
+    // stepping the copy moves the cursor under both.
+    const WebReportsDataContext::ComputerHandle first = context->BeginComputers();
+    WebReportsDataContext::ComputerHandle second = context->BeginComputers();
+    EXPECT_EQ(*first, *second);
+    EXPECT_FALSE(first == second);
+    WebReportsDataContext::ComputerHandle copy = second;
+    EXPECT_TRUE(copy == second);
+    const WebReportsDataContext::ComputerHandle before = copy.PostIncrement();
+    EXPECT_EQ(*second, *copy) << "the copies share one cursor";
+    EXPECT_EQ(*before, *copy) << "and so does the copy a post-increment returns";
+    EXPECT_NE(*copy, *first);
+
+    // A restriction that lets no database through: every walk is at its end.
+    std::unique_ptr<WebReportsDataContext> none = MakeContext("key-3");
+    none->GetRestrictionFilter().GetDatabases().Exclude(0);
+    none->GetRestrictionFilter().GetDatabases().Exclude(1);
+    none->PrepareVisibleSets();
+    EXPECT_TRUE(none->BeginComputers().AtEnd());
+    EXPECT_TRUE(none->BeginUsers().AtEnd());
+    EXPECT_TRUE(none->FindComputerInDatabase(1000, 0).AtEnd());
+}
+
 TEST_F(StoreWalksTest, PatchelsUsersAndLookUps) {
     std::unique_ptr<WebReportsDataContext> context = MakeContext();
     context->GetReportFilter().GetPatchels().AddCategory("Security", true);
@@ -267,13 +324,14 @@ TEST_F(StoreWalksTest, ResultTimesCountedSplitAndPaired) {
         EXPECT_EQ(row.computer, 1000U);
         EXPECT_EQ(row.name, name1000_);
         EXPECT_EQ(row.lastReportTime, state_->FindSession(row.databaseID)->GetComputerStore().GetLastReportTime(1000));
-        EXPECT_TRUE(row.hasTime);
-        EXPECT_EQ(row.time, ZonedTimeFromSeconds(1704153600)) << "2024-01-02, when it last became relevant";
-        EXPECT_FALSE(row.timeText.empty());
+        EXPECT_EQ(row.extraTime, ZonedTimeFromSeconds(1704153600)) << "2024-01-02, when it last became relevant";
+        ZonedTime local = ZonedTimeFromSeconds(1704153600);
+        local.ConvertToOffset(GetLocalUTCOffset());
+        EXPECT_EQ(row.extraText, FormatDateTimeSeconds(local)) << "in the server's local time";
     }
     for (const WebReportsComputerWithTime& row : otherRows) {
         EXPECT_EQ(row.computer, 1001U);
-        EXPECT_EQ(row.time, ZonedTimeFromSeconds(1704240000)) << "2024-01-03, when it last stopped being relevant";
+        EXPECT_EQ(row.extraTime, ZonedTimeFromSeconds(1704240000)) << "2024-01-03, when it last stopped being relevant";
     }
 
     PatchelComputerPairs pairs;
@@ -423,6 +481,116 @@ TEST_F(StoreWalksTest, PropertyResultsBySelectorInEveryDatabase) {
     EXPECT_NE(owner(unmatched), "(none)") << "a digest that matches none takes the first of the name";
     EXPECT_THROW(RetrievedPropertySelector("Owner").GetKind(), ExceptionPL);
     EXPECT_TRUE(WebReportsDataContext::EndByPropertyResultKey() == WebReportsDataContext::EndByPropertyKey());
+}
+
+// The key texts that name properties in parameters, read back by the
+// rules for each kind word, the order of selectors, and the site look-ups
+// across the two sessions that the keys use.
+TEST_F(StoreWalksTest, SelectorKeyTextsOrderAndSiteLookUps) {
+    SessionDataContext context(*state_, nullptr);
+    context.SetUser("admin", "key-11");
+    context.GetRestrictionFilter().GetDatabases().IncludeAll();
+    context.GetReportFilter().GetDatabases().IncludeAll();
+    context.PrepareVisibleSets();
+    // Every universal property's selector survives its key text.
+    std::size_t checked = 0;
+    for (auto property = context.BeginUniversalProperties(); !property.AtEnd(); ++property) {
+        const RetrievedPropertySelector selector = MakePropertySelector(context, property->second);
+        const std::string key = GetPropertySelectorKey(context, selector);
+        const RetrievedPropertySelector parsed = ParsePropertySelectorKey(context, key);
+        EXPECT_TRUE(parsed == selector && parsed.hasKind && parsed.kind == selector.kind) << key;
+        EXPECT_EQ(parsed.name, selector.name) << key;
+        ++checked;
+    }
+    EXPECT_GT(checked, 3U);
+
+    const std::string actionSite = "ActionSite (Main)";
+    struct Case {
+        std::string text;
+        bool hasKind;
+        PropertyKind kind;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Computer Name", true, PropertyKind::Reserved, "Computer Name"},
+        {"computer name", false, PropertyKind::Reserved, "computer name"},  // reserved names are exact
+        {"Reserved/a/b/c", true, PropertyKind::Reserved, "a/b/c"},
+        {"Default//x", false, PropertyKind::Reserved, "Default//x"},  // an empty name part: the whole text
+        {"Default/%20/abc/d", true, PropertyKind::Default, " "},
+        {"Custom/O%2Fwner/z", true, PropertyKind::Custom, "O/wner"},
+        {"Override/" + actionSite + "/999/2", true, PropertyKind::Analysis, ""},  // no such analysis: no name
+        {"Override/" + actionSite, false, PropertyKind::Reserved, "Override/" + actionSite},
+        {"no/such", false, PropertyKind::Reserved, "no/such"},
+        {"/lead", false, PropertyKind::Reserved, "/lead"},
+    };
+    for (const Case& c : cases) {
+        const RetrievedPropertySelector selector = ParsePropertySelectorKey(context, c.text);
+        EXPECT_EQ(selector.hasKind, c.hasKind) << c.text;
+        if (c.hasKind) {
+            EXPECT_EQ(selector.kind, c.kind) << c.text;
+        }
+        EXPECT_EQ(selector.name, c.name) << c.text;
+    }
+    EXPECT_EQ(ParsePropertySelectorKey(context, "Default/%20/abc/d").relevanceDigest, "abc/d")
+        << "the digest is the rest, slashes and all";
+    const RetrievedPropertySelector analysis = ParsePropertySelectorKey(context, "Override/" + actionSite + "/999/2");
+    EXPECT_EQ(analysis.analysisID, (VNTPatchelID{static_cast<SiteID>(kActionSiteID), 999}));
+    EXPECT_EQ(analysis.propertyIndex, 2U);
+    EXPECT_EQ(GetPropertySelectorKey(context, analysis), "Override/" + actionSite + "/999/2");
+    EXPECT_THROW(ParsePropertySelectorKey(context, "Override/" + actionSite + "/x/2"), NotANumeral);
+    EXPECT_THROW(ParsePropertySelectorKey(context, "Override/" + actionSite + "/1/99999999999"), NumeralTooLarge);
+    EXPECT_THROW(ParsePropertySelectorKey(context, "Override/ActionSite (Nowhere)/1/2"), NoSuchSiteID);
+    // A bare name of default and custom properties gives one of them, with
+    // its digest.
+    const RetrievedPropertySelector owner = ParsePropertySelectorKey(context, "Owner");
+    EXPECT_TRUE(owner.hasKind && (owner.kind == PropertyKind::Default || owner.kind == PropertyKind::Custom));
+    EXPECT_EQ(owner.relevanceDigest.size(), 27U);
+    EXPECT_THROW(GetPropertySelectorKey(context, RetrievedPropertySelector("Owner")), ExceptionPL);
+
+    // The order: kinds first, an analysis's properties by analysis and
+    // index, one name's custom properties by digest; a selector without a
+    // kind equals every selector of its name.
+    const RetrievedPropertySelector customA(PropertyKind::Custom, "Owner", "a");
+    const RetrievedPropertySelector customB(PropertyKind::Custom, "Owner", "b");
+    EXPECT_TRUE(customA < customB);
+    EXPECT_FALSE(customA == customB);
+    EXPECT_TRUE(RetrievedPropertySelector("Owner") == customB);
+    EXPECT_TRUE(RetrievedPropertySelector(PropertyKind::Reserved, "Owner", "x") ==
+                RetrievedPropertySelector(PropertyKind::Reserved, "Owner", "y"));
+    EXPECT_TRUE(customB < RetrievedPropertySelector(VNTPatchelID{1, 5}, 1, "A"));
+    EXPECT_TRUE(RetrievedPropertySelector(VNTPatchelID{9, 5}, 1, "Z") <
+                RetrievedPropertySelector(VNTPatchelID{1, 6}, 0, "A"))
+        << "Patchel ID before site";
+    EXPECT_TRUE(RetrievedPropertySelector(VNTPatchelID{1, 5}, 1, "Z") <
+                RetrievedPropertySelector(VNTPatchelID{1, 5}, 2, "A"));
+
+    EXPECT_EQ(FormatPropertyValueText("Client Settings", "a%3Db%20c"), "a=b c");
+    EXPECT_EQ(FormatPropertyValueText("client SETTINGS", "%41"), "A");
+    EXPECT_EQ(FormatPropertyValueText("Owner", "a%3Db"), "a%3Db");
+    // Sites across the sessions: an action site by its database, a plain
+    // name (also "ActionSite" alone) in the first session that has it.
+    const SiteID actionSiteID = static_cast<SiteID>(kActionSiteID);
+    EXPECT_EQ(context.GetSiteDisplayName(actionSiteID), "ActionSite (Main)") << "the lowest database";
+    EXPECT_EQ(context.GetSiteDisplayName(4242), "");
+    EXPECT_EQ(context.FindSiteByDisplayName("ActionSite (Copy)"), std::optional<std::int32_t>(actionSiteID));
+    EXPECT_EQ(context.FindSiteByDisplayName("ActionSite"), std::optional<std::int32_t>(actionSiteID));
+    EXPECT_FALSE(context.FindSiteByDisplayName("ActionSite (Nope)").has_value());
+    EXPECT_FALSE(context.FindSiteByDisplayName("Nothing").has_value());
+    EXPECT_EQ(context.GetActionSiteIDOfDatabase("Copy"), actionSiteID);
+    EXPECT_THROW(context.GetActionSiteIDOfDatabase("Nope"), NoSuchSiteID);
+    EXPECT_THROW(context.GetSiteAcrossSessions(4242), NoSuchSite);
+    EXPECT_TRUE(context.IsActionSiteDisplayName(1, "ActionSite (Copy)"));
+    EXPECT_FALSE(context.IsActionSiteDisplayName(1, "ActionSite (copy)"));
+    EXPECT_FALSE(context.IsActionSiteDisplayName(1, "ActionSite (Copy) "));
+    EXPECT_EQ(context.TranslateIDForDatabase(7, Action()), (VNTPatchelID{-1, -1})) << "no such database";
+    EXPECT_EQ(context.TranslateReferenceForDatabase(7, AnalysisActivation()), (VNTPatchelID{-1, -1}));
+    EXPECT_EQ(context.TranslateIDForDatabase(0, Action()), (VNTPatchelID{-1, -1})) << "an action from no Patchel";
+
+    std::size_t next = 7;
+    EXPECT_EQ(NextKeyToken("/lead", 0, next), "");
+    EXPECT_EQ(next, 7U) << "unchanged without a token";
+    EXPECT_EQ(NextKeyToken("ab/cd", 0, next), "ab");
+    EXPECT_EQ(next, 3U);
 }
 
 TEST_F(StoreWalksTest, StatisticalBinsReadOncePerSessionFromManyThreads) {

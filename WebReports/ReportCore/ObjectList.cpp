@@ -25,6 +25,7 @@ int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReports
     }
 }
 
-int CompareListRows(const WebReport& a, const WebReport& b, const ReportColumn& column, const SortRequest& request) {
-    return CompareWebReportsByColumn(a, b, request.dataContext, column.kind);
+int CompareRowsByColumn(const WebReport& a, const WebReport& b, const RowSortContext& context,
+                        const ReportColumn& column) {
+    return CompareWebReportsByColumn(a, b, context.dataContext, column.kind);
 }

@@ -7,10 +7,11 @@
 // a position beyond them decides nothing.
 //
 // A row type takes part in sorting through an overload found for it:
-//   int CompareListRows(const T& a, const T& b, const ReportColumn& column,
-//                       const SortRequest& request);
-// which gives -1, 0 or 1 for the column's kind in ascending order and raises
-// UnknownColumnException for a kind the type does not show.
+//   int CompareRowsByColumn(const T& a, const T& b, const RowSortContext& context,
+//                           const ReportColumn& column);
+// which gives -1, 0 or 1 for the column's kind in ascending order. What a
+// kind the type does not show does is the row type's: some raise
+// UnknownColumnException, others compare the rows as equal.
 
 #include <algorithm>
 #include <cstddef>
@@ -27,12 +28,31 @@ struct WebReport;
 // A column kind the row type does not compare.
 class UnknownColumnException : public DebuggableException {};
 
+// Look-up tables that one row type's comparison needs besides the data
+// context (the count maps of a Patchel list, the name tables of the asset
+// list). The row type derives its own and reads it with
+// RowSortContext::GetExtras.
+class RowSortExtras {
+public:
+    virtual ~RowSortExtras() = default;
+};
+
 // What a list's Sort is given: the request's data context (to resolve
-// names), the table's sort order and its columns.
-struct SortRequest {
+// names), the table's sort order, its columns and the row type's extras.
+struct RowSortContext {
     WebReportsDataContext& dataContext;
     const ColumnSortOrder& order;
     const ReportColumnList& columns;
+    const RowSortExtras* extras = nullptr;
+
+    // The extras a row type's comparison was given; ExceptionPL when the
+    // table set up its context without them.
+    template <typename Extras>
+    const Extras& GetExtras() const {
+        const auto* extrasOfType = dynamic_cast<const Extras*>(extras);
+        if (extrasOfType == nullptr) throw ExceptionPL("The row comparison was given no look-up tables.");
+        return *extrasOfType;
+    }
 };
 
 // The view was read before it was built ("Pointer in list not valid...").
@@ -65,8 +85,8 @@ public:
         viewValid_ = false;
         view_.clear();
     }
-    // Builds the view, then orders it stably by the request's keys.
-    virtual void Sort(const SortRequest& request);
+    // Builds the view, then orders it stably by the context's keys.
+    virtual void Sort(const RowSortContext& context);
 
     // The view in the order of adding (kept when it is valid already).
     void BuildView() {
@@ -111,23 +131,24 @@ private:
     bool viewValid_ = false;
 };
 
-// The comparison of two rows by the keys of a sort request: the first key
-// whose column decides, reversed for a descending key.
+// The comparison of two rows by the keys of a sort context: the first key
+// whose column decides, reversed for a descending key. A key whose position
+// names no sortable column is skipped.
 template <typename T>
 class ColumnSortComparator {
 public:
-    explicit ColumnSortComparator(const SortRequest& request) : request_(request) {
+    explicit ColumnSortComparator(const RowSortContext& context) : context_(context) {
         std::vector<ColumnSortKey> keys;
-        request.order.BuildKeyList(keys);
+        context.order.BuildKeyList(keys);
         for (const ColumnSortKey& key : keys) {
             ReportColumn column;
-            if (!request.columns.GetSortableColumn(key.column, column)) continue;
+            if (!context.columns.GetSortableColumn(key.column, column)) continue;
             keys_.push_back({column, key.direction == kSortAscending ? 1 : -1});
         }
     }
     bool IsBefore(const T& a, const T& b) const {
         for (const auto& [column, weight] : keys_) {
-            const int result = weight * CompareListRows(a, b, column, request_);
+            const int result = weight * CompareRowsByColumn(a, b, context_, column);
             if (result < 0) return true;
             if (result > 0) return false;
         }
@@ -139,13 +160,13 @@ private:
         ReportColumn column;
         int weight;
     };
-    const SortRequest& request_;
+    const RowSortContext& context_;
     std::vector<Key> keys_;
 };
 
 template <typename T>
-void WebReportsObjectList<T>::Sort(const SortRequest& request) {
-    const ColumnSortComparator<T> comparator(request);
+void WebReportsObjectList<T>::Sort(const RowSortContext& context) {
+    const ColumnSortComparator<T> comparator(context);
     SortView([&](const T& a, const T& b) { return comparator.IsBefore(a, b); });
 }
 
@@ -154,4 +175,5 @@ void WebReportsObjectList<T>::Sort(const SortRequest& request) {
 // by CompareSortValues; any other kind UnknownColumnException.
 int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReportsDataContext& dataContext,
                               std::int32_t kind);
-int CompareListRows(const WebReport& a, const WebReport& b, const ReportColumn& column, const SortRequest& request);
+int CompareRowsByColumn(const WebReport& a, const WebReport& b, const RowSortContext& context,
+                        const ReportColumn& column);

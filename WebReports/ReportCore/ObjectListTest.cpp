@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Database/Objects/WebReportRecord.h"
@@ -61,7 +63,7 @@ protected:
         URLParameters parameters;
         parameters.ParseQueryString(query);
         const ColumnSortOrder order(parameters, "");
-        list_.Sort(SortRequest{context_, order, columns_});
+        list_.Sort(RowSortContext{context_, order, columns_});
     }
 
     TemporaryInstallationRoot root_;
@@ -105,6 +107,39 @@ TEST_F(ObjectListTest, SortsStablyByTheRequestedKeys) {
     Sort("SortColumn=0-0&ColumnSortOrder=-0");
     const WebReportsObjectList<WebReport> copy = list_;
     EXPECT_EQ(Names(copy), Names(list_));
+}
+
+// A row type whose comparison reads a table of its own through the context.
+struct RankedRow {
+    std::string name;
+};
+struct RankTable : RowSortExtras {
+    std::map<std::string, int> ranks;
+};
+int CompareRowsByColumn(const RankedRow& a, const RankedRow& b, const RowSortContext& context, const ReportColumn&) {
+    const RankTable& table = context.GetExtras<RankTable>();
+    const int rankA = table.ranks.at(a.name);
+    const int rankB = table.ranks.at(b.name);
+    return rankA < rankB ? -1 : (rankB < rankA ? 1 : 0);
+}
+
+TEST_F(ObjectListTest, EmptyListsAndRowExtras) {
+    ReportColumnList columns;
+    columns.Add(3, "Not sortable", false);
+    columns.Add(0, "Name", true);
+    URLParameters none;
+    const ColumnSortOrder byName(none, "");
+    WebReportsObjectList<WebReport> empty;
+    empty.Sort(RowSortContext{context_, byName, columns});
+    EXPECT_EQ(empty.Size(), 0U) << "an empty list sorts";
+
+    WebReportsObjectList<RankedRow> ranked;
+    for (const char* name : {"x", "y", "z"}) ranked.Add(RankedRow{name});
+    RankTable table;
+    table.ranks = {{"x", 3}, {"y", 1}, {"z", 2}};
+    ranked.Sort(RowSortContext{context_, byName, columns, &table});
+    EXPECT_EQ(ranked.At(0).name + ranked.At(1).name + ranked.At(2).name, "yzx");
+    EXPECT_THROW(ranked.Sort(RowSortContext{context_, byName, columns}), ExceptionPL) << "no table given";
 }
 
 class SortHeadingTest : public ::testing::Test {

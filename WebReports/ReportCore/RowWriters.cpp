@@ -330,38 +330,24 @@ void PrintPatchelRow(const ReportTableContext& context, const std::optional<Patc
 
 // ---- Computers ----
 
-namespace {
-
-void WriteComputerCells(const ReportTableContext& context, const WebReportsComputerRow& computer) {
+void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer) {
     WebReportsHTML& w = context.writer;
     const std::string database = context.dataContext.GetDatabaseName(computer.databaseID);
     const HTMLOutputMode mode = w.GetOutputMode();
-    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computerID, context.linkParameters, computer.name),
-                       "");
-    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computerID, context.linkParameters,
-                                        std::to_string(computer.computerID)),
-                       "");
+    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computer, context.linkParameters, computer.name), "");
+    w.WriteStripedCell(
+        MakeComputerLink(mode, database, computer.computer, context.linkParameters, std::to_string(computer.computer)),
+        "");
     w.WriteStripedCell(w.EscapeText(database), "");
-    w.WriteStripedCell(computer.lastReportTime == 0
+    w.WriteStripedCell(computer.lastReportTime.GetSeconds() == 0
                            ? w.EscapeText(LocalizeText("<not reported>"))
-                           : w.EscapeText(FormatDateTimeSeconds(LocalTime(computer.lastReportTime))),
+                           : w.EscapeText(FormatDateTimeSeconds(LocalTime(computer.lastReportTime.GetSeconds()))),
                        "");
-}
-
-}  // namespace
-
-void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerRow& computer) {
-    WriteComputerCells(context, computer);
-}
-
-void PrintComputerRowWithText(const ReportTableContext& context, const WebReportsComputerRow& computer) {
-    WriteComputerCells(context, computer);
-    context.writer.WriteStripedCell(computer.extraText, "");
-}
-
-void PrintComputerRowWithEscapedText(const ReportTableContext& context, const WebReportsComputerRow& computer) {
-    WriteComputerCells(context, computer);
-    context.writer.WriteStripedCell(context.writer.EscapeText(computer.extraText), "");
+    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
+        if (context.columns.At(i).kind != ColumnKind::kNextTimeOrDate) continue;
+        w.WriteStripedCell(w.EscapeText(computer.extraText), "");
+        break;
+    }
 }
 
 // ---- Operator comments ----

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ResultTables.h"
 
 class ScheduledActivity;
@@ -210,17 +211,12 @@ struct PropertyValueRow {
 void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row);
 
 // ---- Computers ----
-struct WebReportsComputerRow {
-    std::string name;
-    std::uint32_t computerID = 0;
-    std::int32_t databaseID = 0;
-    std::int64_t lastReportTime = 0;  // seconds; 0 never reported
-    std::string extraText;
-};
-void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerRow& computer);
-// A fifth cell with the extra text: markup made by the page / plain text.
-void PrintComputerRowWithText(const ReportTableContext& context, const WebReportsComputerRow& computer);
-void PrintComputerRowWithEscapedText(const ReportTableContext& context, const WebReportsComputerRow& computer);
+// The cells of one computer-table row: the name and the ID (each a link to
+// the computer's page), the database, the last report time ("<not
+// reported>" when it never reported) and, when the column list has the
+// extra column (kind 36, ColumnKind::kNextTimeOrDate), the row's extra text,
+// escaped.
+void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer);
 
 // ---- Unmanaged assets ----
 struct UnmanagedAssetRow {

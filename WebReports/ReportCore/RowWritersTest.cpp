@@ -93,7 +93,7 @@ TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
     std::string row = Take();
     EXPECT_NE(row.find("&lt;Patchel not found.&gt;"), std::string::npos);
     EXPECT_EQ(row.find("<td", row.find("<td") + 1), std::string::npos);  // a single cell
-    PrintComputerRow(Table(), WebReportsComputerRow{"pc", 3, -1, 0, ""});
+    PrintComputerRow(Table(), WebReportsComputerWithTime("pc", 3, -1));
     row = Take();
     EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
 }

@@ -64,7 +64,8 @@ void WriteUserRows(PageContext& page, ResultPager& pager, const WebReportsObject
 
 }  // namespace
 
-int CompareListRows(const WebReportsUser& a, const WebReportsUser& b, const ReportColumn& column, const SortRequest&) {
+int CompareRowsByColumn(const WebReportsUser& a, const WebReportsUser& b, const RowSortContext&,
+                        const ReportColumn& column) {
     if (column.kind == kNameColumn) return CompareSortValues(a.GetName(), b.GetName());
     if (column.kind == kTypeColumn) return CompareSortValues(a.GetTypeText(), b.GetTypeText());
     throw UnknownColumnException();
@@ -99,7 +100,7 @@ void UserMgmtPage(PageContext& page) {
     columns.Add(kOptionsColumn, LocalizeText("Options"), false);
     progress.SetRange(200, 900);
     const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.parameters, "");
-    users.Sort(SortRequest{page.dataContext, order, columns});
+    users.Sort(RowSortContext{page.dataContext, order, columns});
 
     ResultPager pager(static_cast<std::int32_t>(users.Size()), page.user.GetResultsPerPage(), resultPage,
                       !writer.IsNormal());

@@ -55,5 +55,5 @@ void WriteUserDescription(WebReportsHTML& writer, const WebReportsUser& user);
 
 // The user list's sort: column 0 by name, 31 by the user-class text, both
 // with CompareSortValues; any other column UnknownColumnException.
-int CompareListRows(const WebReportsUser& a, const WebReportsUser& b, const ReportColumn& column,
-                    const SortRequest& request);
+int CompareRowsByColumn(const WebReportsUser& a, const WebReportsUser& b, const RowSortContext& request,
+                        const ReportColumn& column);
