@@ -10,8 +10,10 @@
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
+#include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/Trust/MastheadSignaturePolicy.h"
 #include "Windows/Registry/Registry.h"
 #include "Windows/RevocationStore/RevocationStoreFile.h"
 
@@ -36,6 +38,20 @@ AdminMessage PlainError(const std::string& text, const char* caption) {
     message.caption = caption;
     message.icon = AdminIcon::Error;
     return message;
+}
+
+// Why a signature is refused, and where what it lacks goes.
+std::string DescribeUntrustedSignature(const NoAuthorizedSignature& failure) {
+    const std::string folder =
+        MastheadTrustAnchors::GetDefaultFolder() + "/" + GetMastheadKindFolderName(MastheadKindActionSite);
+    if (dynamic_cast<const SignerCertificateRevoked*>(&failure)) {
+        return "A masthead or signed file is signed by a revoked certificate.";
+    }
+    return "A masthead or signed file is not signed by a certificate this installation trusts: the trust anchors "
+           "folder " +
+           folder +
+           " must hold the root certificate (PEM) that issued the authority of the site certificate, and the site "
+           "certificate file must hold the site certificate followed by that authority.";
 }
 
 }  // namespace
@@ -121,6 +137,18 @@ int CVNEAdminApp::InitInstance() {
                                                         "contact your support representative.\n\n") +
                                                 error.what(),
                                             "Database Error"));
+    } catch (const NoAuthorizedSignature& failure) {
+        AdminMessage warning;
+        warning.text = DescribeUntrustedSignature(failure);
+        warning.icon = AdminIcon::Warning;
+        ShowAdminMessage(warning);
+    } catch (const NoVerifiedSignature&) {
+        AdminMessage warning;
+        warning.text =
+            "A signed file (a masthead, say) has a signature that does not verify: it was changed after "
+            "it was signed.";
+        warning.icon = AdminIcon::Warning;
+        ShowAdminMessage(warning);
     } catch (...) {
         AdminMessage warning;
         warning.text = DescribeCurrentException();

@@ -18,8 +18,13 @@
 #include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Log/LogStream.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
+#include "Windows/Registry/Registry.h"
+#include "Windows/Registry/RegistryKey.h"
 
 namespace {
 
@@ -79,6 +84,47 @@ void DropDatabase(DatabaseConnection& connection, const std::string& databaseNam
 }
 
 void RenameToBackup(const std::string& path) { std::filesystem::rename(path, path + ".bak"); }
+
+// Lists the server database among the web-reports server's remote databases
+// (its login's password is never written there: the server reads it from
+// its password file), or brings its entry up to date; the entry's other
+// settings (switched off, its web-reports address) are kept. Nothing is
+// listed when no web-reports server is set up on this computer, and a list
+// that cannot be written leaves the installation as it is, with a warning.
+void RegisterWithWebReports(const DatabaseConnectionSettings& settings) {
+    const std::string name = settings.Database.empty() ? kDefaultDriverFormDatabase : settings.Database;
+    RegistryKey reportsKey;
+    if (TryOpenRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, KEY_READ, reportsKey) != SettingsResult::Success) {
+        LogStream("debug") << "No web-reports server is set up on this computer; the database " << name
+                           << " is not listed among its remote databases.";
+        return;
+    }
+    try {
+        bool exists = false;
+        RemoteDatabaseEntry entry(name);
+        for (const RemoteDatabaseEntry& listed : ReadRemoteDatabaseList(nullptr)) {
+            if (listed.name != name) continue;
+            exists = true;
+            entry = listed;
+        }
+        if (!exists) {
+            CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath());
+            entry = MakeRemoteDatabaseEntry(name);
+        }
+        entry.isDSN = settings.UseDSN;
+        entry.dsnName = settings.DSN;
+        entry.server = settings.Server;
+        entry.driver = settings.Driver;
+        entry.userName = settings.UID;
+        entry.trustedConnection = false;
+        entry.database = name;
+        if (!WriteRemoteDatabase(entry, exists)) throw ExceptionPL("the registry refused the entry");
+    } catch (...) {
+        LogStream("warning") << "The database " << name
+                             << " could not be listed among the web-reports server's remote databases: "
+                             << DescribeCurrentException();
+    }
+}
 
 }  // namespace
 
@@ -183,6 +229,7 @@ void CVNEAdminApp::DoInstallerUI() {
             if (interaction_.ShowMessage(question) == AdminAnswer::Yes) return;
         }
     }
+    RegisterWithWebReports(connection->GetSettings());
     if (settings_.silent) LogStream("debug") << "Silent upgrade completed successfully!";
     profile_.WriteInt("LastRunInfo", "Success", 1);
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "AdminTool/Masthead/MastheadWriter.h"
+
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -48,7 +50,12 @@ MastheadParameters MastheadParametersFromMasthead(const MastheadItem& masthead) 
         parameters.initialActionLock = 1;
         parameters.lockDuration = static_cast<std::int32_t>(ParseUInt32Numeral(ConstData(initial)) / 60);
     }
-    const std::vector<std::string> omitted = masthead.GetActionLockOmitSites();
-    if (omitted.size() >= 2) parameters.exemptionURL = omitted[1];
+    // The administrator's exemption: the first one that is not the support
+    // site older mastheads always named.
+    for (const std::string& site : masthead.GetActionLockOmitSites()) {
+        if (site == kSupportSiteGatherURL) continue;
+        parameters.exemptionURL = site;
+        break;
+    }
     return parameters;
 }

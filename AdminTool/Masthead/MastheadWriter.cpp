@@ -93,7 +93,9 @@ std::string MakeMastheadDocument(const MastheadParameters& parameters, const std
                     "multipart/related; boundary = \"" + multipart.GetBoundary() +
                         "\";\r\ntype=\"Application/x-Patchel-Site-Masthead\"");
     FeedHeaderField(writer, "Organization", CertificateSubjectEntry(siteCertificate, NID_organizationName));
-    FeedHeaderField(writer, "From", CertificateSubjectEntry(siteCertificate, NID_pkcs9_emailAddress));
+    // The publisher's address, when the site certificate names one.
+    const std::string from = CertificateSubjectEntry(siteCertificate, NID_pkcs9_emailAddress);
+    if (!from.empty()) FeedHeaderField(writer, "From", from);
     FeedHeaderField(writer, "Subject", "Action Site Masthead");
     FeedHeaderField(writer, "X-Patchel-Site-Masthead-Version", "2");
     FeedHeaderField(writer, "X-Patchel-Site-Name", "actionsite");
@@ -106,7 +108,7 @@ std::string MakeMastheadDocument(const MastheadParameters& parameters, const std
     FeedHeaderField(writer, "X-Patchel-Site-Update-Frequency", GatheringName(parameters.gatheringInterval));
     FeedHeaderField(writer, "x-vnt-action-lock-controller", LockController(parameters.actionLockController));
     FeedHeaderField(writer, "x-vnt-action-lock-initial", InitialLock(parameters));
-    FeedHeaderField(writer, "x-vnt-action-lock-omit-site", kSupportSiteGatherURL);
+    // Only the site the administrator chose is exempt from action locking.
     if (!parameters.exemptionURL.empty()) {
         FeedHeaderField(writer, "x-vnt-action-lock-omit-site", parameters.exemptionURL);
     }

@@ -17,8 +17,10 @@
 class FileLocation;
 class MultipartReceiver;
 
-// The gather URL of the outside support site that agents exempt from action
-// locking; always the first "x-vnt-action-lock-omit-site".
+// The gather URL of an outside support site that the mastheads of older
+// tools exempted from action locking, always as the first
+// "x-vnt-action-lock-omit-site"; read back as no exemption of the
+// administrator's. New mastheads carry only the exemption chosen.
 inline constexpr const char kSupportSiteGatherURL[] =
     "http://support.vantrel.example:52311/cgi-bin/vngather.exe/support";
 

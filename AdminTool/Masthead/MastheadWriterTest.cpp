@@ -83,8 +83,8 @@ TEST_F(MastheadWriterTest, TheReaderLoadsWhatTheWriterSigned) {
               "http://127.0.0.1:52311/cgi-bin/vivazododuvo/clientregister.exe");
     EXPECT_EQ(masthead.GetHeader("x-vnt-mirror-download-url"), "http://127.0.0.1:52311/vnmirror/downloads/");
     EXPECT_EQ(masthead.GetActionLockInitial(), "5400");
-    EXPECT_EQ(masthead.GetActionLockOmitSites(),
-              (std::vector<std::string>{kSupportSiteGatherURL, parameters.exemptionURL}));
+    // Only the exemption chosen.
+    EXPECT_EQ(masthead.GetActionLockOmitSites(), (std::vector<std::string>{parameters.exemptionURL}));
     ASSERT_EQ(masthead.GetOperatorList().GetCount(), 2u);
     const MastheadOperator& jo = masthead.GetOperatorList().GetAt(1);
     EXPECT_EQ(jo.GetSequenceNumber(), 7u);
@@ -124,7 +124,7 @@ TEST_F(MastheadWriterTest, ParametersRoundTrip) {
         SCOPED_TRACE(test.name);
         const MastheadItem masthead = pki_.LoadMasthead(Write(test.parameters, {}));
         EXPECT_EQ(masthead.GetActionLockInitial(), test.initial);
-        EXPECT_EQ(masthead.GetActionLockOmitSites().size(), 1u);
+        EXPECT_TRUE(masthead.GetActionLockOmitSites().empty());
         EXPECT_TRUE(masthead.GetOperatorList().IsEmpty());
         EXPECT_EQ(MastheadParametersFromMasthead(masthead), test.parameters);
     }
@@ -167,6 +167,39 @@ TEST_F(MastheadWriterTest, ReadingBackOddLockValues) {
     const std::string odd = bad.substr(0, bad.find("ON")) + "soon" + bad.substr(bad.find("ON") + 2);
     EXPECT_THROW(MastheadParametersFromMasthead(pki_.LoadMasthead(pki_.Sign(odd, site_, {&pki_.Authority()}))),
                  NotANumeral);
+}
+
+// Mastheads of older tools named a support site first; it is no exemption
+// the administrator chose.
+TEST_F(MastheadWriterTest, TheOlderSupportSiteIsNoExemption) {
+    const auto read = [&](const std::vector<std::string>& omitted) {
+        std::string document =
+            "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n"
+            "X-Patchel-Site-Gather-URL: http://host/cgi-bin/vngather.exe/actionsite\r\nx-vnt-action-lock-initial: "
+            "off\r\n";
+        for (const std::string& site : omitted) document += "x-vnt-action-lock-omit-site: " + site + "\r\n";
+        document += "\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n\r\n--b--\r\n";
+        return MastheadParametersFromMasthead(pki_.LoadMasthead(pki_.Sign(document, site_, {&pki_.Authority()})))
+            .exemptionURL;
+    };
+    EXPECT_EQ(read({kSupportSiteGatherURL, "http://chosen.example/site"}), "http://chosen.example/site");
+    EXPECT_EQ(read({kSupportSiteGatherURL}), "");
+    EXPECT_EQ(read({"http://chosen.example/site"}), "http://chosen.example/site");
+    EXPECT_EQ(read({}), "");
+}
+
+// A site certificate without an address writes no empty "From".
+TEST_F(MastheadWriterTest, NoAddressNoFrom) {
+    const CommandLinePKI::Identity plain = pki_.MakeCertificate(
+        "plain", "/O=Example Org/name=Server:127.0.0.1/CN=Site", &pki_.Authority(), 4243,
+        {"basicConstraints = critical,CA:TRUE", "subjectKeyIdentifier = hash", "authorityKeyIdentifier = keyid:always"},
+        "", 3650);
+    const AutoEVPKey key = KeyOf(plain);
+    const std::string path = pki_.Path("plain.apxm");
+    WriteActionSiteMasthead(FileLocation(path), MastheadParameters{}, {}, plain.certificate.Get(), key.Get(), nullptr,
+                            &issuers_);
+    EXPECT_EQ(ReadText(path).find("From:"), std::string::npos);
+    EXPECT_TRUE(pki_.LoadMasthead(ReadText(path)).GetHeader("from").empty());
 }
 
 }  // namespace

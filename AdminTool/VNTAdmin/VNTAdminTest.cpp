@@ -26,6 +26,8 @@
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/Trust/MastheadItem.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
 #include "Windows/Registry/Registry.h"
 #include "Windows/RevocationStore/CRLSetEncoding.h"
 
@@ -265,17 +267,32 @@ TEST_F(VNTAdminTest, FailuresSayWhatIsWrong) {
     EXPECT_FALSE(std::filesystem::exists(Path("m.apxm")));
 
     // Without the trust anchors the chain cannot be checked: the message says where they go.
+    MakeMasthead(52311);
     const std::string anchors = std::string(std::getenv("VNT_INSTALL_ROOT")) + "/etc/trust-anchors/actionsite";
     std::filesystem::remove_all(anchors);
     EXPECT_EQ(VNTAdmin(Join({"masthead", "--output", Path("m.apxm")}, SiteKey())), 1);
     EXPECT_NE(output_.find("The trust anchors folder " + anchors + " holds no root certificate"), std::string::npos)
         << output_;
+    EXPECT_EQ(
+        VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--quiet"}, SiteKey()), Database())), 1);
+    EXPECT_NE(output_.find("is not signed by a certificate this installation trusts: the trust anchors folder " +
+                           anchors + " must hold the root certificate"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
 }
 
 // The installers' road: a masthead, an installation with its first
 // administrator, a further operator, an edit and a removal, each carried to
 // the root server with the action site.
 TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
+    // A web-reports server is set up on this computer.
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath, "Hostname", "127.0.0.1"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "Path", Path("reports")));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath, "LocalDBDatabase", "reporting"));
     ASSERT_NO_FATAL_FAILURE(Install());
     EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
     EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
@@ -287,6 +304,14 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
             << name;
     }
     EXPECT_EQ(QueryText("select IsMaster from USERINFO where Username = '" + admin_ + "'"), "1");
+    // The web-reports server lists the database, without a password.
+    const std::string registration = RemoteDatabaseKeyPath(role_->GetDatabase());
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "DSNName", "none"), EnsurePrivateDatabase().dsn);
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Username", "none"), role_->GetName());
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), role_->GetDatabase());
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Password", ""), "");
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Disable", "none"), "0");
+    EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
     EXPECT_EQ(ReadRegistryNumberOr(HKEY_CURRENT_USER, AdminProfile::SectionPath("LastRunInfo"), "Success", 7), 1u);
     EXPECT_EQ(OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"),
                        Path("admin-keys/publisher.crt")}),

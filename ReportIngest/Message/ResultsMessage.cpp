@@ -53,9 +53,24 @@ void ResultsMessage::Parse(DataReader& reader) {
     while (reader.HasMore()) {
         const std::size_t count = reader.ReadSome(MutableData(buffer, sizeof(buffer)));
         if (count == 0) break;
-        parser.Feed(ConstData(buffer, count));
+        try {
+            parser.Feed(ConstData(buffer, count));
+        } catch (const ResultsMessageParseError&) {
+            // Where it stopped and why, for the bad-documents log line.
+            throw ResultsMessageParseError("line " + std::to_string(parser.GetLinesRead() + 1) +
+                                           ": the line cannot be read there");
+        }
     }
-    if (!parser.IsComplete()) throw ResultsMessageParseError();
+    if (!parser.IsComplete()) {
+        const std::string where =
+            parser.HasError() ? "line " + std::to_string(parser.GetErrorLine()) +
+                                    ": the section it closes lacks its name, version or kind"
+            : parser.GetVersion() == 0 ? std::string("it names no version")
+            : !parser.HasSeenComputerID()
+                ? std::string("it names no computer")
+                : "after line " + std::to_string(parser.GetLinesRead()) + ": it ends before its final separator line";
+        throw ResultsMessageParseError(where);
+    }
     Version = parser.GetVersion();
 }
 

@@ -6,4 +6,7 @@ constexpr const char* kParseErrorText = "An error was encountered in parsing the
 
 ResultsMessageParseError::ResultsMessageParseError() : ExceptionPL(kParseErrorText) {}
 
+ResultsMessageParseError::ResultsMessageParseError(const std::string& where)
+    : ExceptionPL(std::string(kParseErrorText) + " (" + where + ")") {}
+
 UndeclaredPluralRowError::UndeclaredPluralRowError() : ExceptionPL(kParseErrorText) {}

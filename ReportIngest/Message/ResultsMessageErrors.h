@@ -9,6 +9,8 @@
 class ResultsMessageParseError : public ExceptionPL {
 public:
     ResultsMessageParseError();
+    // The same text followed by where and why: " (after N bytes: why)".
+    explicit ResultsMessageParseError(const std::string& where);
 };
 
 // A row got a second value without being declared plural. Same text.

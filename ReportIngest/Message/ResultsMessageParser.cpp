@@ -192,6 +192,7 @@ void ResultsMessageParser::Feed(char b) {
             }
             break;
     }
+    if (b == kLF) ++linesRead_;
 }
 
 void ResultsMessageParser::HandleHeaderField() {
@@ -340,6 +341,7 @@ void ResultsMessageParser::BeginSection() {
 void ResultsMessageParser::EndSection() {
     if (!siteNameSeen_ || !siteVersionSeen_ || currentKind_ == SectionKind::Unknown ||
         (currentKind_ == SectionKind::RetrievedProperties && !siteURLSeen_)) {
+        if (!error_) errorLine_ = linesRead_ + 1;
         error_ = true;
     }
     currentSection_ = nullptr;

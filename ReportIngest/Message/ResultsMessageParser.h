@@ -53,6 +53,12 @@ public:
     State GetState() const { return state_; }
     std::uint32_t GetVersion() const { return version_; }
     bool HasError() const { return error_; }
+    bool HasSeenComputerID() const { return computerIDSeen_; }
+    // The lines fed whole so far (a line that failed is not counted), and
+    // the line whose separator closed the first section that lacked its
+    // name, version or kind (0: none).
+    std::uint64_t GetLinesRead() const { return linesRead_; }
+    std::uint64_t GetErrorLine() const { return errorLine_; }
 
 private:
     // The buffer that the current state appends every byte but CR and LF
@@ -88,6 +94,8 @@ private:
     bool evalCycleEndedSeen_ = false;
     bool siteURLSeen_ = false;
     bool error_ = false;
+    std::uint64_t linesRead_ = 0;
+    std::uint64_t errorLine_ = 0;
 
     ResultsMessage& message_;
     SiteSection* currentSection_ = nullptr;

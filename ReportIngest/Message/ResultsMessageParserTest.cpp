@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -346,6 +347,42 @@ TEST(ResultsMessageParse, LongMessageAcrossReadBuffers) {
     ASSERT_EQ(m.Sections.size(), 1u);
     ASSERT_EQ(m.Sections[0].PatchelEntries.size(), 2000u);
     EXPECT_EQ(m.Sections[0].PatchelEntries.back().PatchelID, 2000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A message kept as a bad document says in its log line where it stopped
+// and why.
+TEST(ResultsMessageTest, AnIncompleteMessageSaysWhereAndWhy) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"ResultsMessageVersion: 1.4\nComputerID: 7\n", "after line 2: it ends before its final separator line"},
+        {"ResultsMessageVersion: 1.4\nComputerID: 7\n===\nSiteName: a\n",
+         "after line 4: it ends before its final separator line"},
+        {"ComputerID: 7\n===\n", "it names no version"},
+        {"ResultsMessageVersion: 1.4\n===\n", "it names no computer"},
+        {"ResultsMessageVersion: 9.9\nComputerID: 7\n===\n", "line 1: the line cannot be read there"},
+        {Properties("5: a\n5u:\n"), nullptr},
+        {"ResultsMessageVersion: 1.4\nComputerID: 7\n===\nSiteVersion: 3\n===\n",
+         "line 5: the section it closes lacks its name, version or kind"},
+    };
+    for (const auto& [text, why] : cases) {
+        try {
+            ParseResultsMessageText(ConstData(text));
+            ADD_FAILURE() << text;
+        } catch (const ResultsMessageParseError& failure) {
+            std::string expected = why != nullptr ? why : "";
+            if (why == nullptr) {
+                // The unchanged row after a value: the line before the separator.
+                const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+                expected = "line " + std::to_string(lines - 1) + ": the line cannot be read there";
+            }
+            EXPECT_EQ(std::string(failure.what()),
+                      "An error was encountered in parsing the Results Message. (" + expected + ")")
+                << text;
+        }
+    }
 }
 
 }  // namespace
