@@ -34,8 +34,8 @@ CActionSiteRequestAdvancedParametersDialog::CActionSiteRequestAdvancedParameters
 }
 
 CActionSiteRequestAdvancedParametersDialog::CActionSiteRequestAdvancedParametersDialog(
-    const MastheadParameters& parameters, QWidget* parent)
-    : QDialog(parent), parameters_(parameters), editing_(true) {
+    const MastheadParameters& parameters, bool editing, QWidget* parent)
+    : QDialog(parent), parameters_(parameters), editing_(editing) {
     Build();
 }
 

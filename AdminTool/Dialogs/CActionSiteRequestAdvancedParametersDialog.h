@@ -19,9 +19,11 @@ class CActionSiteRequestAdvancedParametersDialog : public QDialog {
 public:
     // A new masthead: the defaults.
     explicit CActionSiteRequestAdvancedParametersDialog(QWidget* parent = nullptr);
-    // An existing masthead's parameters. Its port may be edited only when
-    // the profile's "Settings\AllowMastheadPortEditing" is not 0.
-    CActionSiteRequestAdvancedParametersDialog(const MastheadParameters& parameters, QWidget* parent = nullptr);
+    // An existing masthead's parameters (editing), or those a new masthead
+    // starts from. An existing masthead's port may be edited only when the
+    // profile's "Settings\AllowMastheadPortEditing" is not 0.
+    explicit CActionSiteRequestAdvancedParametersDialog(const MastheadParameters& parameters, bool editing = true,
+                                                        QWidget* parent = nullptr);
 
     // After OK: the edited parameters.
     const MastheadParameters& GetParameters() const { return parameters_; }

@@ -101,7 +101,7 @@ CAddUserDialog::CAddUserDialog(VNTUserManager& manager, DatabaseConnection& conn
     master_ = new QCheckBox(QStringLiteral("Give this user the ability to administer management rights."), this);
     master_->setObjectName(QStringLiteral("1009"));
     customContent_ = MakeCustomContentBox(this);
-    assets_ = new UnmanagedAssetChoices(this);
+    assets_ = std::make_unique<UnmanagedAssetChoices>(this);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Username:"), name_);
     fields->addRow(QStringLiteral("Email:"), email_);
@@ -245,7 +245,7 @@ CEditUserDialog::CEditUserDialog(VNTUserManager& manager, const std::string& nam
     nameField->setText(AnsiToQString(name));
     email_ = MakeEdit("1035", this);
     customContent_ = MakeCustomContentBox(this);
-    assets_ = new UnmanagedAssetChoices(this);
+    assets_ = std::make_unique<UnmanagedAssetChoices>(this);
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Username:"), nameField);
     fields->addRow(QStringLiteral("Email:"), email_);

@@ -9,6 +9,7 @@
 // and the dialog stays open.
 
 #include <QDialog>
+#include <memory>
 #include <string>
 
 #include "Database/Interface/DatabaseConnection.h"
@@ -76,7 +77,7 @@ private:
     QComboBox* keySize_;
     QCheckBox* master_;
     QCheckBox* customContent_;
-    UnmanagedAssetChoices* assets_;
+    std::unique_ptr<UnmanagedAssetChoices> assets_;
 };
 
 class CEditUserDialog : public QDialog {
@@ -91,7 +92,7 @@ private:
     FileLocation siteKeyLocation_;
     QLineEdit* email_;
     QCheckBox* customContent_;
-    UnmanagedAssetChoices* assets_;
+    std::unique_ptr<UnmanagedAssetChoices> assets_;
 };
 
 class CRepairUserInDatabaseDialog : public QDialog {

@@ -17,8 +17,6 @@
 
 namespace {
 
-using controls_test::ModalDriver;
-
 TEST(MinimalStatusUpdater, ShowsTheStatusInTheTitleAndRemembersErrors) {
     QWidget window;
     MinimalStatusUpdater status(window);
@@ -64,8 +62,14 @@ TEST(ProgressWindow, ShowsTheWorkersProgressAndItsCancelStopsIt) {
     std::condition_variable wake;
     bool shown = false;
     std::atomic<int> polls{0};
-    ModalDriver driver;
-    driver.Then([&](QWidget& window) {
+    // The progress window is no question a script answers: the test finds it
+    // as the modal window once it is up.
+    QTimer find;
+    QObject::connect(&find, &QTimer::timeout, [&] {
+        QWidget* shownWindow = QApplication::activeModalWidget();
+        if (shownWindow == nullptr) return;
+        find.stop();
+        QWidget& window = *shownWindow;
         EXPECT_EQ(window.objectName().toStdString(), "ProgressWindow");
         // Wait until the worker has reported, then look and press Cancel.
         QTimer* check = new QTimer(&window);
@@ -85,6 +89,7 @@ TEST(ProgressWindow, ShowsTheWorkersProgressAndItsCancelStopsIt) {
         }
         wake.notify_all();
     });
+    find.start(1);
     EXPECT_THROW(RunWithProgressWindow(nullptr, "Propagating",
                                        [&](StatusUpdater& status) {
                                            {
@@ -102,7 +107,6 @@ TEST(ProgressWindow, ShowsTheWorkersProgressAndItsCancelStopsIt) {
                                        }),
                  UserCancelled);
     EXPECT_GT(polls.load(), 0);
-    EXPECT_TRUE(driver.Unexpected().empty());
 }
 
 TEST(ProgressWindow, AFailureOfTheWorkIsRaisedAgainOnTheWindowsThread) {

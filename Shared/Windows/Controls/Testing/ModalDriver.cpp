@@ -56,24 +56,43 @@ void ModalDriver::Run(QWidget& window) {
     QApplication::setActiveWindow(&window);
     Step step = std::move(steps_.front().step);
     steps_.pop_front();
+    ++stepsRun_;
     step(window);
     ContinueIfDue();
 }
 
+namespace {
+
+// The progress window of long work is no question: the script never answers
+// it, and it goes by itself when the work ends.
+bool IsProgressWindow(const QWidget& window) { return window.objectName() == QStringLiteral("ProgressWindow"); }
+
+}  // namespace
+
+void ModalDriver::WatchForStall(std::size_t stepsRunBefore) {
+    QTimer::singleShot(5000, filter_, [this, stepsRunBefore] {
+        if (stepsRun_ != stepsRunBefore) return;
+        QWidget* active = QApplication::activeModalWidget();
+        if (active != nullptr && IsProgressWindow(*active)) {
+            WatchForStall(stepsRunBefore);  // long work: wait for it
+            return;
+        }
+        while (auto* left = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (IsProgressWindow(*left)) break;
+            unexpected_.push_back("left open: " + left->windowTitle().toStdString());
+            left->done(QDialog::Rejected);
+            QApplication::processEvents();
+            if (QApplication::activeModalWidget() == left) break;
+        }
+    });
+}
+
 void ModalDriver::ContinueIfDue() {
-    if (steps_.empty()) {
-        // A window the script left open would wait for ever: after a while
-        // it is recorded and closed, so that the test fails instead.
-        QTimer::singleShot(5000, filter_, [this] {
-            if (!steps_.empty()) return;
-            if (auto* left = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
-                unexpected_.push_back("left open: " + left->windowTitle().toStdString());
-                left->done(QDialog::Rejected);
-            }
-        });
-        return;
-    }
-    if (steps_.front().onShown) return;
+    // A window the script does not answer would wait for ever: when no step
+    // ran for a while, the modal windows still open are recorded and closed,
+    // so that the test fails instead.
+    WatchForStall(stepsRun_);
+    if (steps_.empty() || steps_.front().onShown) return;
     QTimer::singleShot(0, filter_, [this] {
         if (steps_.empty() || steps_.front().onShown) return;
         QWidget* active = QApplication::activeModalWidget();
@@ -105,6 +124,7 @@ ModalDriver& ModalDriver::ThenMessage(QMessageBox::StandardButton button) {
 }
 
 void ModalDriver::OnShown(QWidget& window) {
+    if (IsProgressWindow(window)) return;
     if (steps_.empty()) {
         std::string what = window.windowTitle().toStdString();
         if (auto* box = dynamic_cast<QMessageBox*>(&window)) what += "|" + box->text().toStdString();

@@ -5,7 +5,9 @@
 // added with ThenOnActive runs instead as soon as the step before it has
 // returned, on the modal window then active (the dialog that stayed open
 // after its message box). A window that comes when the script has no step
-// left is recorded and closed, so a test fails instead of hanging.
+// left is recorded and closed, and so are the modal windows still open when
+// no step ran for five seconds, so a test fails instead of hanging. The
+// progress window of long work (RunWithProgressWindow) is left alone.
 
 #include <QMessageBox>
 #include <deque>
@@ -50,8 +52,10 @@ private:
 
     void Run(QWidget& window);
     void ContinueIfDue();
+    void WatchForStall(std::size_t stepsRunBefore);
 
     std::deque<Entry> steps_;
+    std::size_t stepsRun_ = 0;
     std::vector<std::string> messages_;
     std::vector<std::string> unexpected_;
     Filter* filter_;
