@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "AdminTool/Dialogs/WaitWindows.h"
 #include "AdminTool/MainDialog/AdminDialogPages.h"
 #include "AdminTool/MainDialog/CUserManagementDlg.h"
 #include "AdminTool/MainDialog/CVNEAdminDialog.h"
+#include "AdminTool/MainDialog/WindowsInteraction.h"
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
 #include "AdminTool/Propagation/PublishingRootServer.h"
 #include "AdminTool/Tabs/CVNEAdminMastheadManagementFrame.h"
@@ -504,6 +506,59 @@ TEST_F(AdminWindowsTest, InstallationUserManagementInsistsOnAnAdministrator) {
     EXPECT_EQ(driver.Messages(),
               (std::vector<std::string>{
                   Message("Error", "You must create at least one database user in order to use the console.")}));
+}
+
+TEST_F(AdminWindowsTest, InstallationUserManagementNeedsAnAdministratorThenCloses) {
+    // Only an operator without management rights: refused.
+    ReissueMasthead(*connection_, parameters_, {{7, "Jane", "jane", false, true, false}}, FileLocation(siteKeyFile_),
+                    ConstData(kSiteKeyPassword));
+    {
+        CUserManagementDlg dialog(*connection_, FileLocation(siteKeyFile_));
+        ModalDriver driver;
+        driver
+            .Then([](QWidget& shown) {
+                SaveWindowGrab(shown, "installation-user-management");
+                Find<QPushButton>(shown, "1").click();
+            })
+            .ThenMessage()
+            .ThenOnActive(Cancel);
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_EQ(driver.LastMessage(),
+                  Message("Administrative Account Required",
+                          "Please make at least one database user an administrator.  Non-administrative accounts will "
+                          "not be able to effectively use the console until an administrative account grants them "
+                          "privileges on a set of clients."));
+    }
+    // With an administrator and nothing changed, Done closes without a question.
+    ReissueMasthead(*connection_, parameters_,
+                    {{1, "Ann Admin", "admin", true, true, false}, {7, "Jane", "jane", false, true, false}},
+                    FileLocation(siteKeyFile_), ConstData(kSiteKeyPassword));
+    CUserManagementDlg dialog(*connection_, FileLocation(siteKeyFile_));
+    ModalDriver driver;
+    driver.Then([](QWidget& shown) { Find<QPushButton>(shown, "1").click(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(driver.Messages().empty());
+}
+
+// The shown window of a template number, null without one.
+QWidget* ShownWindow(const char* id) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QString::fromLatin1(id) && top->isVisible()) return top;
+    }
+    return nullptr;
+}
+
+TEST_F(AdminWindowsTest, TheStatusWindowOfDatabaseWorkShowsEachStatusLine) {
+    WindowsInteraction windows;
+    std::unique_ptr<AdminStatusWindow> window = windows.OpenStatusWindow(AdminStatusKind::DatabaseConfiguration);
+    window->GetStatusUpdater().SetStatus("Upgrading the schema to version 7.0.9...");
+    auto* shown = dynamic_cast<CInstallerUIDialog*>(ShownWindow("133"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetStatusText(), "Upgrading the schema to version 7.0.9...");
+    EXPECT_FALSE(window->GetStatusUpdater().IsAbortRequested());
+    SaveWindowGrab(*shown, "database-configuration-window");
+    window.reset();
+    EXPECT_EQ(ShownWindow("133"), nullptr) << "closing the status window is its owner's";
 }
 
 }  // namespace
