@@ -361,6 +361,14 @@ TEST_F(ReportFilterRequestTest, ASavedUserFilterRestrictsToItsDatabases) {
         EXPECT_EQ(context.AcceptsDatabase(1), c.branch) << c.what;
         EXPECT_EQ(context.GetRestrictionFilter().GetComputers().IsActive(), c.computerPart) << c.what;
     }
+    // A restriction whose filter is gone shows no database at all.
+    WebReportsUser orphaned = WebReportsUser::ForName("gus");
+    orphaned.SetSetting("SavedUserFilter", "root/Deleted");
+    WebReportsDataContext withoutFilter(global_, &database_);
+    InitDataContextFilters(withoutFilter, orphaned);
+    EXPECT_FALSE(withoutFilter.AcceptsDatabase(0));
+    EXPECT_FALSE(withoutFilter.AcceptsDatabase(1));
+
     WebReportsUser malformed = WebReportsUser::ForName("fay");
     malformed.SetSetting("SavedUserFilter", "no-slash");
     WebReportsDataContext context(global_, &database_);

@@ -75,6 +75,14 @@ void ApplyUserRestriction(WebReportsDataContext& context, const WebReportsUser& 
     const std::string saved = user.GetSavedUserFilter();
     if (saved.empty()) return;
     restriction.SetID(saved);
+    // A restriction whose filter is gone shows nothing, rather than
+    // everything: its user stays restricted until an administrator changes
+    // the privileges.
+    if (!context.GetReportingDatabase().SavedFilterExists(restriction.GetName(), restriction.GetOwner())) {
+        restriction.GetDatabases().SetActive(true);
+        restriction.GetDatabases().ExcludeAll();
+        return;
+    }
     LoadSavedFilterWithDatabases(context, restriction);
 }
 

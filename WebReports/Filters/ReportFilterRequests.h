@@ -30,7 +30,7 @@ void LoadSavedFilterWithDatabases(WebReportsDataContext& context, WebReportsFilt
 // tied to console operators, the computers whose Client Administrators name
 // one of them, in the databases that know one of them; else the saved filter
 // the user's "SavedUserFilter" names (BadWebReportsFilterID for a malformed
-// name).
+// name; no database at all when that filter no longer exists).
 void ApplyUserRestriction(WebReportsDataContext& context, const WebReportsUser& user, WebReportsFilter& restriction);
 
 // Every registered database that is not disabled, in both filters; then the

@@ -5,19 +5,13 @@
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Filters/FilterParameters.h"
+#include "WebReports/Frame/FilterSummary.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Text/DebugLog.h"
 #include "WebReports/Users/WebReportsUser.h"
 
-namespace {
-
-std::string DescribeFilter(const WebReportsFilter& filter) {
-    if (!filter.GetName().empty()) return filter.GetDisplayName();
-    return LocalizeText("Custom filter");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ReportBase::ReportBase(PageContext& context)
     : ReportBase(context.writer, context.dataContext, context.parameters, context.user, context.cookies) {}
@@ -76,7 +70,7 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
     writer.StartTable("width=\"75%\"");
     writer.StartRow("");
     writer.StartCell("");
-    writer.WriteEscapedText(DescribeFilter(filter));
+    WriteFilterDescription(writer, scripts, dataContext, user, filter);
     writer.EndCell();
     if (writer.IsNormal() && showFilterControls) {
         writer.StartCell("align=\"right\" valign=\"top\"");

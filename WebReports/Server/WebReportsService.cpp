@@ -14,6 +14,7 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Filters/FilterPages.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
@@ -41,6 +42,7 @@ bool InitWebReportsInstance() {
     InstallRefreshPages();
     InstallComputerReports();
     InstallUserPages();
+    InstallFilterPages();
     // The scheduling thread runs the activities that are due; their pages.
     InstallScheduledActivityRuns();
     InstallActivityPages();

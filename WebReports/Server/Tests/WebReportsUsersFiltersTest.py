@@ -21,6 +21,7 @@ import argparse
 import os
 import re
 import sys
+import time
 import unittest
 import urllib.parse
 
@@ -98,6 +99,8 @@ class WebReportsUsersFiltersTest(unittest.TestCase):
         for name in ("alice", "bob", "carl", "zed"):
             self.create_user(name)
         alice = UserClient(self.deployment.url, "alice")
+        self.sql("insert into SAVED_COLUMN_HEADINGS_FILTERS(FilterName, Username, Name, Value, Type, Direction, "
+                 "CompareType) values ('Keep', 'admin', 'SiteFilter', 'Updates', 7, 1, 0)")
         hash_of = "select PasswordHash from USERS where Username = '%s'"
         cases = [
             # (what, fields, who may, how to tell it happened)
@@ -120,6 +123,16 @@ class WebReportsUsersFiltersTest(unittest.TestCase):
              {"page": "EditUserDefault2", "ResultsPerPage": "37", "SkipHour": "24", "StartPage": "Reports"},
              "alice", lambda: self.sql("select SettingValue from USER_DEFAULT_MISC where Username = 'alice' and "
                                        "UserSetting = 'ResultsPerPage'") == "37"),
+            ("save a filter",
+             {"page": "SaveFilterPage", "SaveFilter": "1", "FilterName": "Forged", "SiteFilterType": "Include",
+              "SiteFilter": "Updates", "oldPage": "CreateNewReport"},
+             "alice", lambda: self.sql("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where FilterName = "
+                                       "'Forged'") != "0"),
+            ("delete a saved filter",
+             {"page": "DeleteFilter", "FilterToDelete": "Keep", "FilterCreator": "admin",
+              "oldPage": "ManageFilters"},
+             "admin", lambda: self.sql("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where FilterName = "
+                                       "'Keep'") == "0"),
             ("delete a user",
              {"page": "DeleteUser", "UserToDelete": "bob", "ConfirmDeleteUser": "1"},
              "admin", lambda: self.sql("select count(*) from USERS where Username = 'bob'") == "0"),
@@ -163,6 +176,46 @@ class WebReportsUsersFiltersTest(unittest.TestCase):
                                 "allowUserReport": "1", "allowUserCustom": "1", "allowUserViewCustom": "1",
                                 "allowUserFilter": "1", "allowAllOperators": "1", "allowAllAnalyses": "1"})
 
+    def assert_page(self, client, fields, *expected):
+        status, _, page = client.post(fields)
+        self.assertEqual(status, 200, fields)
+        self.assertNotIn("encountered the following error", page, fields)
+        self.assertNotIn("database error", page, fields)
+        for text in expected:
+            self.assertIn(text, page, fields)
+        return page
+
+    def test_the_filter_pages_open_for_every_class(self):
+        admin = self.admin
+        self.assert_page(admin, {"page": "CreateFilter"}, "Create Filter", "filterValueForm", "Computer Name")
+        classes = [("Saved Filter", "none"), ("Database", "none"), ("Site", "none"), ("Computer Group", "none"),
+                   ("Computer Active Directory", "none"), ("Computer Report Time", "none"),
+                   ("Computer Property", "Reserved/Computer Name")]
+        classes += [("Patchel", name) for name in ("Name", "Sitename", "Category", "Source", "Severity", "CVE",
+                                                   "SANS", "Comment", "SourceReleaseDate")]
+        for filter_class, property_name in classes:
+            with self.subTest(filter_class=filter_class, property=property_name):
+                self.assert_page(admin, {"page": "FilterValueFrame", "FilterClassSelect": filter_class,
+                                         "FilterPropertySelect": property_name, "oldPage": "CreateNewReport"},
+                                 "Create Filter")
+        # The computer names as values of their property.
+        page = self.assert_page(admin, {"page": "FilterValueFrame", "FilterClassSelect": "Computer Property",
+                                        "FilterPropertySelect": "Reserved/Computer Name"}, "Computer NameValues")
+        for number in range(1000, 1012):
+            self.assertIn("SIM-%d" % number, page)
+        # A filter read back from its parameters, saved, listed and merged.
+        fields = {"page": "CreateFilter", "PropertyFilter": "Computer Name", "Computer NameType": "Include",
+                  "Computer NameValues": "SIM-1003", "oldPage": "CreateNewReport"}
+        self.assert_page(admin, fields, "Save Filter", "Clear Filter", "SIM-1003")
+        admin.token = admin.fresh_token()
+        admin.post_change(dict(fields, page="SaveFilterPage", SaveFilter="1", FilterName="Only 1003"))
+        self.assertNotEqual(self.sql("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where FilterName = "
+                                     "'Only 1003'"), "0")
+        self.assert_page(admin, {"page": "ManageFilters"}, "Only 1003", "[delete]", "allFilterIDs")
+        self.assert_page(admin, {"page": "CreateFilter", "SavedFilterName": "admin/Only 1003"}, "SIM-1003")
+        self.assert_page(admin, {"page": "CreateFilter", "OldSavedFilterName": "admin/Only 1003"},
+                         "Edit Filter: Only 1003 (admin)")
+
     def test_password_changes_and_deletions_end_sessions(self):
         self.create_user("erin")
         first = UserClient(self.deployment.url, "erin")
@@ -192,6 +245,169 @@ class WebReportsUsersFiltersTest(unittest.TestCase):
         self.assertEqual(self.sql("select count(*) from SESSION where Username = 'erin'"), "0")
         self.assertEqual(self.sql("select count(*) from MAGIC_LOGINS where Username = 'erin'"), "0")
         self.assertFalse(first.session_alive())
+
+
+@unittest.skipUnless(browser_available(), "no headless browser (chromium, chromedriver, python3-selenium)")
+class RestrictedUserInTheBrowserTest(unittest.TestCase):
+    """An administrator builds and saves a filter, creates a user restricted
+    by it; the user logs in, changes the password, sees only the filter's
+    computers, saves a filter of its own and logs out."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        try:
+            cls.deployment.add_enterprise_database("Main", computers=12)
+            cls.deployment.start()
+            Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code())
+        except BaseException:
+            cls.deployment.stop()
+            raise
+        cls.driver = make_driver()
+        cls.driver.set_page_load_timeout(60)
+        cls.shots = os.path.join(ARGUMENTS.build, "test-screenshots", "users-filters")
+        os.makedirs(cls.shots, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            cls.deployment.stop()
+
+    def page(self):
+        return self.driver.page_source
+
+    def open(self, query):
+        self.driver.get(self.deployment.url + "webreports?" + query)
+
+    def shot(self, name):
+        self.driver.save_screenshot(os.path.join(self.shots, name + ".png"))
+
+    def wait_for(self, condition, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                if condition():
+                    return
+            except Exception:  # the page was being replaced
+                pass
+            time.sleep(0.1)
+        self.fail("timed out; page:\n" + self.page()[:3000])
+
+    def by(self):
+        from selenium.webdriver.common.by import By
+        return By
+
+    def login(self, name, password):
+        By = self.by()
+        self.wait_for(lambda: self.driver.find_elements(By.NAME, "Username"))
+        self.driver.find_element(By.NAME, "Username").send_keys(name)
+        self.driver.find_element(By.NAME, "Password").send_keys(password)
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+        self.wait_for(lambda: "wr_logout" in self.page())
+
+    def logout(self):
+        self.driver.find_element(self.by().ID, "wr_logout").click()
+        self.wait_for(lambda: "Please enter your username and password" in self.page())
+
+    def all_computers(self):
+        """The names of the All Computers table, once the database is loaded."""
+        By = self.by()
+        deadline = time.monotonic() + 120
+        while True:
+            self.open("page=CreateNewReport2&ReportType=sc")
+            self.wait_for(lambda: "</html>" in self.page())
+            links = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SingleComputerReport']")
+            names = sorted({link.text for link in links if link.text.startswith("SIM-")})
+            if names or time.monotonic() > deadline:
+                return names
+            time.sleep(1)
+
+    def build_name_filter(self, names):
+        """On Create Filter: the Computer Name values chosen and added."""
+        By = self.by()
+        from selenium.webdriver.support.ui import Select
+        self.open("page=CreateFilter&oldPage=CreateNewReport")
+        for heading in ("Computer", "Retrieved Property", "Global Properties"):
+            self.driver.find_element(By.XPATH, "//a[contains(., '%s')][img]" % heading).click()
+        self.driver.find_element(By.LINK_TEXT, "Computer Name").click()
+        self.wait_for(lambda: self.driver.find_elements(By.NAME, "Computer NameValues"))
+        values = Select(self.driver.find_element(By.NAME, "Computer NameValues"))
+        for name in names:
+            values.select_by_visible_text(name)
+        self.shot("filter-values")
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][onclick*='filterPropertyForm']").click()
+        self.wait_for(lambda: "Save Filter" in self.page())
+
+    def save_filter(self, name):
+        By = self.by()
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value='Save Filter']").click()
+        self.wait_for(lambda: self.driver.find_elements(By.NAME, "FilterName"))
+        self.driver.find_element(By.NAME, "FilterName").send_keys(name)
+        self.shot("save-filter-" + name.replace(" ", "-"))
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Save]").click()
+        self.wait_for(lambda: "wr_logout" in self.page() and "SaveFilterForm" not in self.page())
+
+    def test_a_restricted_users_day(self):
+        By = self.by()
+        from selenium.webdriver.support.ui import Select
+        self.open("page=CreateNewReport")
+        self.login("admin", PASSWORD)
+        self.assertEqual(len(self.all_computers()), 12)
+
+        # The administrator saves a filter of two computers.
+        self.build_name_filter(["SIM-1001", "SIM-1002"])
+        self.shot("admin-filter")
+        self.save_filter("Two computers")
+        self.assertEqual(self.deployment.sql("select count(*) from SAVED_COLUMN_HEADINGS_FILTERS where "
+                                             "FilterName = 'Two computers' and Username = 'admin'"), "2")
+
+        # ... and creates a user restricted by it.
+        self.open("page=UserMgmt")
+        self.driver.find_element(By.LINK_TEXT, "Add New User").click()
+        self.wait_for(lambda: self.driver.find_elements(By.NAME, "NewUserUsername"))
+        self.driver.find_element(By.NAME, "NewUserUsername").send_keys("robin")
+        self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
+        self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
+        self.driver.find_element(By.ID, "UserClassID3").click()
+        Select(self.driver.find_element(By.ID, "SavedUserFilterID")).select_by_visible_text("Two computers (admin)")
+        self.shot("create-user")
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value='Add New User']").click()
+        self.wait_for(lambda: "The user has been successfully created." in self.page())
+        self.assertIn("Restricted", self.page())
+        self.shot("user-list")
+        self.logout()
+
+        # The user logs in and changes the password.
+        self.open("page=CreateNewReport")
+        self.login("robin", PASSWORD)
+        self.open("page=ChangePassword")
+        new_password = "robin-new-pw-9"
+        self.driver.find_element(By.NAME, "OldPassword").send_keys(PASSWORD)
+        self.driver.find_element(By.NAME, "NewPassword").send_keys(new_password)
+        self.driver.find_element(By.NAME, "NewPassword2").send_keys(new_password)
+        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value='Change Password']").click()
+        self.wait_for(lambda: "View restricted on saved filter:" in self.page())
+        self.shot("password-changed")
+
+        # Only the filter's computers, on the page and in its count.
+        self.assertEqual(self.all_computers(), ["SIM-1001", "SIM-1002"])
+        self.assertIn("(2 computers found.", self.page())
+        self.shot("restricted-computers")
+
+        # The user's own filter narrows further, and is saved as the user's.
+        self.build_name_filter(["SIM-1002"])
+        self.save_filter("Just one")
+        self.assertEqual(self.deployment.sql("select distinct Username from SAVED_COLUMN_HEADINGS_FILTERS where "
+                                             "FilterName = 'Just one'"), "robin")
+        self.open("page=ManageFilters")
+        self.assertIn("Just one", self.page())
+        self.shot("manage-filters")
+        self.logout()
+        self.open("page=CreateNewReport")
+        self.login("robin", new_password)
+        self.logout()
 
 
 def main():

@@ -1,0 +1,222 @@
+// The Create Filter page, "CreateFilter": the report filter of the login with
+// its "Done", "Save Filter" and "Clear Filter" buttons, and the tree of
+// filter classes whose links open the filter value page.
+
+#include <algorithm>
+#include <set>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/RetrievedPropertySelector.h"
+#include "WebReports/Filters/FilterPages.h"
+#include "WebReports/Filters/FilterParameters.h"
+#include "WebReports/Filters/ReportFilterRequests.h"
+#include "WebReports/Frame/FilterSummary.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// A property of the class tree: its name, key text and whether it is global
+// (not an analysis's).
+struct PropertyChoice {
+    std::string name;
+    std::string key;
+    bool global = true;
+};
+
+// The distinct retrieved properties the user may see, by name.
+std::vector<PropertyChoice> CollectPropertyChoices(WebReportsDataContext& context) {
+    std::set<std::string> keys;
+    std::vector<PropertyChoice> choices;
+    for (auto property = context.BeginVisibleAnalysisProperties(); !property.AtEnd(); property.Advance()) {
+        const RetrievedPropertySelector selector = MakePropertySelector(context, property->second);
+        const std::string key = GetPropertySelectorKey(context, selector);
+        if (!keys.insert(key).second) continue;
+        choices.push_back({selector.name, key, selector.kind != PropertyKind::Analysis});
+    }
+    std::sort(choices.begin(), choices.end(),
+              [](const PropertyChoice& a, const PropertyChoice& b) { return CompareSortValues(a.name, b.name) < 0; });
+    return choices;
+}
+
+std::string ClassLink(WebReportsHTML& writer, std::string_view label, std::string_view classValue,
+                      std::string_view property) {
+    std::string call = "FilterClassSubmit( filterValueForm, '" + writer.EscapeScriptInAttribute(classValue) + "' );";
+    if (!property.empty())
+        call = "FilterClassSubmit2( filterValueForm, '" + writer.EscapeScriptInAttribute(classValue) + "', '" +
+               writer.EscapeScriptInAttribute(property) + "' );";
+    return "<a href=\"javascript:filterValueForm.submit();\" onclick=\"" + call + "\">" + std::string(label) + "</a>";
+}
+
+// A collapsed section heading and the opening of its division.
+void OpenSection(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                 std::string_view heading, std::string_view image, std::string_view division) {
+    std::string attributes;
+    WriteToggleHeader(writer, scripts, user, writer.EscapeText(LocalizeText(std::string(heading).c_str())), division,
+                      image, false, attributes);
+    writer.WriteLineBreak();
+    writer.StartDiv("class=\"wr_tabbedDiv\" " + attributes);
+}
+
+}  // namespace
+
+std::string FilterClassSubmitScript() {
+    return "function FilterClassSubmit( formName, valueString )\n{\n"
+           "  formName.FilterClassSelect.value = valueString;\n}\n"
+           "function FilterClassSubmit2( formName, valueString, propertyString )\n{\n"
+           "  formName.FilterClassSelect.value = valueString;\n"
+           "  formName.FilterPropertySelect.value = propertyString;\n}\n";
+}
+
+void ReportCreateFilter::PrintReport() {
+    WebReportsFilter& filter = dataContext.GetReportFilter();
+    parameters.Remove("FilterType");
+    parameters.Remove("FilterName");
+    const std::string savedName = parameters.TakeValueOrEmpty("SavedFilterName");
+    bool conflict = false;
+    if (!savedName.empty()) {
+        WebReportsFilter saved;
+        saved.SetID(savedName);
+        if (!CanUseSavedFilter(saved.GetOwner(), user))
+            throw ExceptionPL(
+                LocalizeTextWithArgument("The saved filter '{x}' is not available to you.", saved.GetDisplayName()));
+        LoadSavedFilterWithDatabases(dataContext, saved);
+        conflict = filter.Merge(saved);
+        dataContext.PrepareVisibleSets();
+    }
+    // The saved filter being edited stays with the page (its title, and the
+    // save page that stores over it).
+    const std::string edited = parameters.GetValueOrEmpty("OldSavedFilterName");
+    RemoveFilterParameters(parameters);
+    if (!edited.empty()) parameters.AddValue("OldSavedFilterName", edited);
+    StoreFilterParameters(dataContext, parameters, filter);
+    scripts.AddInlineScript(FilterClassSubmitScript());
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    parameters.Remove("DefaultClass");
+    parameters.Remove("DefaultProperty");
+    writer.WriteHTMLResponseHead();
+    const std::int32_t navigation = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+
+    std::string title = LocalizeText("Create Filter");
+    std::int32_t help = 7;
+    if (parameters.HasParameter("OldSavedFilterName")) {
+        const std::string old = parameters.GetValue("OldSavedFilterName");
+        help = 8;
+        try {
+            const WebReportsFilterID id = WebReportsFilterID::FromText(old);
+            title = LocalizeTextWithTwoArguments("Edit Filter: {filtername} ({filtercreator})", id.GetName(),
+                                                 id.GetUsername());
+        } catch (const BadWebReportsFilterID&) {
+            title = LocalizeTextWithArgument("Edit Filter: {name}", old);
+        }
+    }
+    PrintPageStart("", title, help, navigation, kActionNoBox, false);
+    PrintCurrentFilter();
+    if (conflict)
+        writer.WriteRedTextLine(
+            LocalizeText("There is a conflict combining filters.  The old filter values will be "
+                         "overwritten."));
+    if (filter.GetComputers().lastReportTime.badParameters)
+        writer.WriteRedTextLine(
+            LocalizeText("The last report time filter has bad parameters.  The time should be a "
+                         "positive integer representing a time within 10,000 days."));
+
+    writer.StartReportsForm("POST", "filterValueForm", "", "");
+    writer.WriteHiddenRequestParameters(parameters);
+    writer.WriteHiddenInput("page", "FilterValueFrame");
+    writer.WriteHiddenInput("FilterClassSelect", "none");
+    writer.WriteHiddenInput("FilterPropertySelect", "none");
+    writer.EndForm();
+
+    const std::string name = writer.EscapeText(LocalizeText("Name"));
+    OpenSection(writer, scripts, user, "Saved Filter", "savedFilterImg", "savedFilterDiv");
+    writer.WriteTextLine(ClassLink(writer, name, "Saved Filter", ""));
+    writer.EndDiv();
+    OpenSection(writer, scripts, user, "Database", "databaseFilterImg", "databaseFilterDiv");
+    writer.WriteTextLine(ClassLink(writer, name, "Database", ""));
+    writer.EndDiv();
+    OpenSection(writer, scripts, user, "Site", "siteFilterImg", "siteFilterDiv");
+    writer.WriteTextLine(ClassLink(writer, name, "Site", ""));
+    writer.EndDiv();
+    OpenSection(writer, scripts, user, "Computer", "computerFilterImg", "computerFilterDiv");
+    writer.WriteTextLine(ClassLink(writer, LocalizeText("Active Directory"), "Computer Active Directory", ""));
+    writer.WriteTextLine(ClassLink(writer, LocalizeText("Computer Group"), "Computer Group", ""));
+    writer.WriteTextLine(ClassLink(writer, LocalizeText("Last Report Time"), "Computer Report Time", ""));
+    OpenSection(writer, scripts, user, "Retrieved Property", "propertyFilterImg", "propertyFilterDiv");
+    const std::vector<PropertyChoice> properties = CollectPropertyChoices(dataContext);
+    for (const bool global : {true, false}) {
+        if (global)
+            OpenSection(writer, scripts, user, "Global Properties", "globalPropertyFilterImg",
+                        "globalPropertyFilterDiv");
+        else
+            OpenSection(writer, scripts, user, "Analysis Properties", "analysisPropertyFilterImg",
+                        "analysisPropertyFilterDiv");
+        for (const PropertyChoice& property : properties) {
+            if (property.global != global) continue;
+            writer.WriteTextLine(
+                ClassLink(writer, writer.EscapeText(property.name), "Computer Property", property.key));
+        }
+        writer.EndDiv();
+    }
+    writer.EndDiv();  // retrieved properties
+    writer.EndDiv();  // computers
+    OpenSection(writer, scripts, user, "Patchel / Task / Baseline / Analysis", "patchelFilterImg", "patchelFilterDiv");
+    const std::pair<const char*, const char*> patchelLinks[] = {
+        {"Name", "Name"},     {"Sitename", "Sitename"}, {"Category", "Category"},
+        {"Source", "Source"}, {"Severity", "Severity"}, {"CVE", "CVE"},
+        {"SANS", "SANS"},     {"Comment", "Comment"},   {"Source release date", "SourceReleaseDate"}};
+    for (const auto& [label, property] : patchelLinks)
+        writer.WriteTextLine(ClassLink(writer, LocalizeText(label), "Patchel", property));
+    writer.EndDiv();
+    writer.EndReportPage();
+}
+
+void ReportCreateFilter::PrintCurrentFilter() {
+    const WebReportsFilter& filter = dataContext.GetReportFilter();
+    if (!filter.IsActive()) return;
+    writer.StartTable("width=\"75%\"");
+    writer.StartRow("");
+    writer.StartCell("");
+    WriteFilterDescription(writer, scripts, dataContext, user, filter);
+    writer.EndCell();
+    if (writer.IsNormal()) {
+        writer.StartCell("align=\"right\" valign=\"top\"");
+        URLParameters done = parameters;
+        const std::string oldPage = done.TakeValueOrEmpty("oldPage");
+        writer.StartReportsForm("POST", "FilterDoneForm", "_top", "");
+        writer.WriteHiddenInput("page", oldPage);
+        writer.WriteHiddenRequestParameters(done);
+        writer.WriteSubmitButton(LocalizeText("Done"));
+        writer.EndForm();
+        writer.EndCell();
+        if (!user.IsReadOnly()) {
+            writer.StartCell("align=\"center\" valign=\"top\"");
+            writer.StartReportsForm("POST", "", "", "");
+            writer.WriteHiddenInput("page", "SaveFilterPage");
+            writer.WriteHiddenRequestParameters(parameters);
+            writer.WriteSubmitButton(LocalizeText("Save Filter"));
+            writer.EndForm();
+            writer.EndCell();
+        }
+        writer.StartCell("align=\"left\" valign=\"top\"");
+        URLParameters clear = parameters;
+        clear.Remove("FilterName");
+        clear.Remove("FilterType");
+        RemoveFilterParameters(clear);
+        writer.StartReportsForm("POST", "", "", "");
+        writer.WriteHiddenInput("page", "CreateFilter");
+        writer.WriteHiddenRequestParameters(clear);
+        writer.WriteSubmitButton(LocalizeText("Clear Filter"));
+        writer.EndForm();
+        writer.EndCell();
+    }
+    writer.EndRow();
+    writer.EndTable();
+}
