@@ -124,14 +124,20 @@ void Context::ListPatchelActions(const VNTPatchelID& patchel, const ActionSummar
     }
 }
 
-bool Context::SummarizeActionResults(std::int32_t databaseID, ActionID actionID, const Action& action,
-                                     WebReportsActionWithStatus& summary) {
+std::string GetActionResultStatusText(const ActionResult& result, const Action& action) {
     const ActionSettings* settings = action.GetSettings();
     const std::uint32_t retryLimit = settings != nullptr && settings->GetHasRetry() ? settings->GetRetryCount() : 0;
+    return GetActionStatusName(GetDisplayStatus(result, retryLimit), true);
+}
+
+bool Context::SummarizeActionResults(std::int32_t databaseID, ActionID actionID, const Action& action,
+                                     WebReportsActionWithStatus& summary) {
     bool counted = false;
-    for (ActionResultHandle result = BeginActionResults(databaseID, actionID); !result.AtEnd(); ++result) {
-        const std::string status =
-            GetActionStatusName(GetDisplayStatus(*result->second, retryLimit), action.HasSourcePatchelID());
+    // The results of this database only: the walk goes on into later
+    // databases, whose actions of the same number are other actions.
+    for (ActionResultHandle result = BeginActionResults(databaseID, actionID);
+         !result.AtEnd() && result.GetDatabaseID() == databaseID; ++result) {
+        const std::string status = GetActionResultStatusText(*result->second, action);
         ++summary.total;
         ++summary.statusCounts[status];
         counted = true;

@@ -16,21 +16,29 @@
 #include "Sharewell/Time/ZonedTime.h"
 
 class Action;
+class ActionResult;
 class WebReportsDataContext;
 
 struct WebReportsActionWithStatus {
     const Action* action = nullptr;
     std::int32_t databaseID = -1;
     WebReportsDataContext* context = nullptr;
-    // Left to the page.
-    std::int32_t firstNumber = 0;
-    std::int32_t secondNumber = 0;
-    bool pageFlag = false;
+    // The source type and the state, found once per row by the action
+    // pages (WebReports/ActionReports/ActionRows.h).
+    mutable std::int32_t sourceType = 0;
+    mutable bool sourceTypeKnown = false;
+    mutable std::int32_t state = 0;
+    mutable bool stateKnown = false;
     // The visible results by status text, and their total.
     std::unordered_map<std::string, std::int32_t> statusCounts = std::unordered_map<std::string, std::int32_t>(100);
     std::int32_t total = 0;
 };
 using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatus&)>;
+
+// The status name of one computer's result of an action, as the report
+// pages show it: the result's display status under the action's retry
+// limit, named by the store's table with 0 always "Fixed".
+std::string GetActionResultStatusText(const ActionResult& result, const Action& action);
 
 // One row of the computer tables: the computer, its last report time (zero
 // when it never reported) and the text of the table's extra column; the

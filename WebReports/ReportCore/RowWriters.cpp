@@ -187,7 +187,10 @@ void PrintCommentRow(const ReportTableContext& context, const std::string& datab
 void PrintActionRow(const ReportTableContext& context, const ActionRow& action) {
     WebReportsHTML& w = context.writer;
     const std::string database = context.dataContext.GetDatabaseName(action.databaseID);
+    std::size_t columnIndex = 0;
     WriteCells(context, "", [&](std::int32_t kind) -> std::string {
+        // The heading of a status-count column names its status.
+        const ReportColumn& column = context.columns.At(columnIndex++);
         switch (kind) {
             case ColumnKind::kActionID: {
                 char split[32];
@@ -205,6 +208,10 @@ void PrintActionRow(const ReportTableContext& context, const ActionRow& action) 
                 return w.EscapeText(context.dataContext.CountVisibleDatabases() < 2 ? "ActionSite"
                                                                                     : "ActionSite (" + database + ")");
             case ColumnKind::kReported: return std::to_string(action.reportedCount);
+            case ColumnKind::kStatusCount: {
+                const auto count = action.statusCounts.find(column.heading);
+                return std::to_string(count == action.statusCounts.end() ? 0U : count->second);
+            }
             case ColumnKind::kOperator:
                 if (action.issuer)
                     return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, *action.issuer,

@@ -8,6 +8,7 @@
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityRuns/ActivityScheduler.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
@@ -41,6 +42,7 @@ bool InitWebReportsInstance() {
     InstallRelevancePages();
     InstallRefreshPages();
     InstallComputerReports();
+    InstallActionReports();
     InstallUserPages();
     InstallFilterPages();
     // The scheduling thread runs the activities that are due; their pages.

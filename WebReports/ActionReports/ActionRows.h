@@ -1,0 +1,124 @@
+#pragma once
+// What the action pages share: the action row's derived texts (source type,
+// state, status counts), the order of action rows by column, the shared
+// action table with its count line, sortable headings and paging, the
+// comments of an action, and the two choices of the Action Summary form.
+// The single Patchel, single baseline, single operator and single computer
+// pages write their action sections through WriteActionList too.
+//
+// Column kinds of the action table: 24 "Action ID", 0 "Name", 2
+// "Database", 28 "Status", 31 "Source Type", 9 "Sitename", 30 "Reported",
+// 29 one status count (the status is the column's heading), 25 "Operator",
+// 26 "Start Time", 27 the first status of the row.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Database/Queries/Computers/Comments.h"
+#include "Sharewell/Time/ZonedTime.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ObjectList.h"
+
+class Action;
+class ReportProgress;
+class ResultPager;
+class URLParameters;
+class WebReportsDataContext;
+class WebReportsHTML;
+class WebReportsUser;
+
+// Where an action was made from.
+enum class ActionSourceType : std::int32_t { Unknown = 0, Patchel = 1, Task = 2, Custom = 3, Baseline = 4 };
+
+// The source type, found once per row: Custom without a source Patchel,
+// else the kind of the source as the row's database names it (Unknown when
+// no database the user sees holds it any more).
+ActionSourceType GetActionSourceType(const WebReportsActionWithStatus& row);
+// "Patchel", "Task", "Custom", "Baseline", else "Unknown" (translated).
+std::string GetActionSourceTypeName(const WebReportsActionWithStatus& row);
+// "Open", "Stopped", "Expired" or "Unknown" (translated), the state at the
+// time of the first call.
+std::string GetActionStateName(const WebReportsActionWithStatus& row);
+// The first status of the row's counts ("" without one), the count of one
+// status (0 when absent), and one more result of a status.
+std::string GetActionFirstStatus(const WebReportsActionWithStatus& row);
+std::int32_t GetActionStatusCount(const WebReportsActionWithStatus& row, const std::string& status);
+void AddActionStatus(WebReportsActionWithStatus& row, const std::string& status);
+// When the action was issued (its settings' base time).
+ZonedTime GetActionStartTime(const Action& action);
+
+// The action table's order: -1, 0 or 1 for the column's kind, ascending;
+// UnknownColumnException for a kind the table does not show.
+int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
+                        const RowSortContext& context, const ReportColumn& column);
+
+// The comments of an action (and of a Patchel, an analysis, a computer): 0
+// the operators' names byte by byte, 3 the texts, 36 the times;
+// UnknownColumnException for any other kind.
+int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext& context, const ReportColumn& column);
+
+// What the rows of an action table are written with.
+struct ActionTablePrinter {
+    WebReportsHTML& writer;
+    const URLParameters& requestParameters;
+    WebReportsDataContext& dataContext;
+    std::string queryText;  // the report's remaining parameters, carried by every link
+    const ReportColumnList& columns;
+    const WebReportsUser& user;
+};
+
+// The rows of the sorted list that fall on the pager's page, each a striped
+// row; every row counts one progress step and one pager row.
+void WriteActionRows(const ActionTablePrinter& printer, ResultPager& pager,
+                     WebReportsObjectList<WebReportsActionWithStatus>& rows, ReportProgress& progress);
+
+// The shared action table: "Action ID", "Name", "Database", "Status", with
+// sourceColumns "Source Type" and "Sitename", "Reported", one count column
+// per "ActionColumn" value of the request parameters, "Operator", "Start
+// Time"; the rows sorted by the order, the count line with the words
+// "action"/"actions", the page's rows and the paging controls of the prefix.
+struct ActionListRequest {
+    WebReportsHTML& writer;
+    WebReportsDataContext& dataContext;
+    const URLParameters& requestParameters;
+    const WebReportsUser& user;
+    const URLParameters& reportParameters;
+    const ColumnSortOrder& order;
+    std::string_view prefix;
+    bool sourceColumns = false;
+};
+void WriteActionList(const ActionListRequest& request, WebReportsObjectList<WebReportsActionWithStatus>& rows,
+                     ResultPager& pager, ReportProgress& progress);
+
+// What the rows of a comment table are written with: the comments of one
+// object of one database (the operator links name the database).
+struct CommentTablePrinter {
+    WebReportsHTML& writer;
+    const URLParameters& requestParameters;
+    WebReportsDataContext& dataContext;
+    const WebReportsUser& user;
+    std::string queryText;
+    const ReportColumnList& columns;
+    std::string databaseName;
+};
+// The rows of the sorted list on the pager's page: the operator (a link to
+// its page), the time at the server's offset ("%i/%i/%i %i:%02i %s") and the
+// text.
+void WriteCommentRows(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
+                      ReportProgress& progress);
+// The table head (count line "comment"/"comments", sortable headings of the
+// prefix "Comment"), the rows, the end of the table.
+void WriteCommentTable(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
+                       ReportProgress& progress);
+
+// The Action Summary form's choices: the multiple select "ActionUser" (its
+// first option, the empty value, is "ALL" and stands selected when the
+// chosen set is empty or holds ""; operators with an empty name are left
+// out), and one "ActionColumn" checkbox per status name.
+void WriteOperatorChoice(WebReportsHTML& writer, const std::set<std::string>& chosen,
+                         const std::vector<std::string>& operators);
+void WriteStatusColumnChoice(WebReportsHTML& writer, const std::set<std::string>& chosen,
+                             const std::set<std::string>& statuses);

@@ -1,0 +1,219 @@
+#include "WebReports/ActionReports/ReportSingleAction.h"
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Time/Clock.h"
+#include "Store/Action/Action.h"
+#include "Store/Action/ActionStore.h"
+#include "WebReports/ActionReports/ActionRows.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr std::int32_t kReportMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
+
+bool IsReportableAction(const Action& action) {
+    const std::int32_t kind = action.GetKind();
+    return kind != ActionKind::GroupStart && kind != ActionKind::GroupEnd && kind != ActionKind::ComputerGroup &&
+           kind != ActionKind::ManagementRights;
+}
+
+std::string BoldLabel(const WebReportsHTML& writer, const char* label) {
+    return writer.ApplyFontStyle(writer.EscapeText(LocalizeText(label)), kStyleBold);
+}
+
+}  // namespace
+
+void ReportSingleAction::PrintReport() {
+    std::string databaseName;
+    std::uint32_t actionNumber = 0;
+    ParseObjectIdentifier(parameters.TakeValue("ActionID"), databaseName, actionNumber);
+    const std::int32_t databaseID = dataContext.GetDatabaseID(databaseName);
+    const WebReportsDataContext::AllActionHandle found = dataContext.FindActionInDatabase(databaseID, actionNumber);
+    if (found.AtEnd()) {
+        scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+        writer.WriteHTMLResponseHead();
+        const std::int32_t historyIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+        PrintPageStart("", LocalizeText("Action Status"), 0, historyIndex, kReportMenu, true);
+        PrintFilterBox(true);
+        writer.WriteEscapedTextLine(
+            LocalizeText("The action could not be found, or the Patchel is being filtered out."));
+        writer.EndReportPage();
+        return;
+    }
+    const Action& action = *found->second;
+    if (action.GetKind() == ActionKind::NotAnAction)
+        PrintMultipleActionGroup(found.GetDatabaseID(), action);
+    else
+        PrintSingleAction(found.GetDatabaseID(), action);
+}
+
+void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action& action) {
+    const std::string databaseName = dataContext.GetDatabaseName(databaseID);
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    const std::int32_t computerPage = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
+    const ColumnSortOrder computerOrder(parameters, "");
+    const ColumnSortOrder commentOrder(parameters, "Comment");
+
+    WebReportsActionWithStatus row;
+    row.action = &action;
+    row.databaseID = databaseID;
+    row.context = &dataContext;
+
+    const std::string title = action.GetName().empty() ? LocalizeText("Single Action")
+                                                       : LocalizeTextWithArgument("Action \"{x}\"", action.GetName());
+    PrintHeader(title, "", 0, kReportMenu, true);
+
+    WebReportsObjectList<WebReportsComputerWithTime> computers;
+    CollectComputers(row, computers);
+    const ActionSourceType sourceType = GetActionSourceType(row);
+    progress.SetPosition(200);
+    WebReportsObjectList<Comment> comments;
+    CollectComments(row, comments);
+    progress.SetPosition(300);
+
+    if (computers.IsEmpty()) {
+        writer.WriteEscapedText(LocalizeTextWithNumber(
+            "There are no computers associated with Action {id}. The action may have been deleted, or all computers "
+            "associated with the action have been deleted or filtered.",
+            action.GetID()));
+        writer.EndReportPage();
+        return;
+    }
+
+    writer.StartTable("");
+    writer.WriteLabelValueRow(BoldLabel(writer, "Action ID:"), std::to_string(action.GetID()));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Action Name:"), writer.EscapeText(action.GetName()));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Source Type:"), writer.EscapeText(GetActionSourceTypeName(row)));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Status:"), writer.EscapeText(GetActionStateName(row)));
+    ZonedTime start = GetActionStartTime(action);
+    start.ConvertToOffset(GetLocalUTCOffset());
+    writer.WriteLabelValueRow(BoldLabel(writer, "Start time:"), writer.EscapeText(FormatDateTimeSeconds(start)));
+    const std::string issuer = action.GetSMIMEFields().GetIssuer();
+    writer.WriteLabelValueRow(
+        BoldLabel(writer, "Operator:"),
+        MakeOperatorLink(writer.GetOutputMode(), BuildURLQuery(parameters, dataContext), databaseName, issuer, issuer));
+    writer.EndTable();
+    progress.SetPosition(400);
+
+    if (sourceType == ActionSourceType::Patchel || sourceType == ActionSourceType::Task) {
+        const VNTPatchelID source = dataContext.TranslateIDForDatabase(databaseID, action);
+        const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(source);
+        if (patchel.AtEnd()) {
+            writer.WriteLineBreak();
+            writer.WriteRaw(
+                LocalizeText("This Patchel no longer exists in the site.  It may have existed at a prior "
+                             "time, but has since been removed."));
+            writer.WriteLineBreak();
+        }
+    }
+    progress.SetPosition(500);
+
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Results")), "RDiv", "RImg");
+    writer.StartDiv("id=\"RDiv\"");
+    progress.SetRange(500, 800);
+    PrintComputerTable(ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, computerPage,
+                                            computerOrder, progress, LocalizeText("Result"), ""},
+                       computers);
+    writer.EndDiv();
+    progress.SetRange(800, 950);
+
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Comments")), "CDiv", "CImg");
+    writer.StartDiv("id=\"CDiv\"");
+    ReportColumnList commentColumns;
+    commentColumns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
+    commentColumns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
+    commentColumns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
+    comments.Sort(RowSortContext{dataContext, commentOrder, commentColumns});
+    ResultPager commentPager(static_cast<std::int32_t>(comments.Size()), user.GetResultsPerPage(), commentPage,
+                             !writer.IsNormal());
+    WriteCommentTable(CommentTablePrinter{writer, requestParameters, dataContext, user, parameters.ToQueryString(),
+                                          commentColumns, databaseName},
+                      commentPager, comments, progress);
+    WritePagingControls(writer, requestParameters, commentPager, "Comment");
+    writer.EndDiv();
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void ReportSingleAction::PrintMultipleActionGroup(std::int32_t databaseID, const Action& group) {
+    // The members the group's database holds, in ID order; the snapshot
+    // keeps the session (and so the action records) while the page runs.
+    WebReportsObjectList<WebReportsActionWithStatus> members;
+    SessionsSnapshot snapshot;
+    if (dataContext.GetSessions(snapshot) && snapshot.sessions != nullptr) {
+        const auto session = snapshot.sessions->find(databaseID);
+        if (session != snapshot.sessions->end()) {
+            const ActionStore& store = session->second->GetActionStore();
+            for (const ActionID member : store.GetGroupMembers(group.GetID())) {
+                if (!store.HasAction(member)) continue;
+                const Action& action = store.GetAction(member);
+                if (!IsReportableAction(action) || !action.GetSMIMEFields().HasIssuer()) continue;
+                WebReportsActionWithStatus row;
+                row.action = &action;
+                row.databaseID = databaseID;
+                row.context = &dataContext;
+                if (dataContext.SummarizeActionResults(databaseID, member, action, row)) members.Add(row);
+            }
+        }
+    }
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    const ColumnSortOrder order(parameters, "");
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    const std::string title = group.GetName().empty()
+                                  ? LocalizeText("Multiple Action Group")
+                                  : LocalizeTextWithArgument("Multiple Action Group \"{x}\"", group.GetName());
+    PrintHeader(title, "", 0, kReportMenu, true);
+
+    URLParameters tableParameters = requestParameters;
+    if (!tableParameters.HasParameter("ActionColumn")) {
+        tableParameters.AddValue("ActionColumn", LocalizeText("Fixed"));
+        tableParameters.AddValue("ActionColumn", LocalizeText("Failed"));
+    }
+    progress.SetRange(100, 950);
+    ResultPager pager(static_cast<std::int32_t>(members.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    WriteActionList(ActionListRequest{writer, dataContext, tableParameters, user, parameters, order, "", false},
+                    members, pager, progress);
+    writer.EndReportPage();
+}
+
+void ReportSingleAction::CollectComputers(const WebReportsActionWithStatus& row,
+                                          WebReportsObjectList<WebReportsComputerWithTime>& rows) {
+    // The walk goes on into later databases, whose actions of the same
+    // number are other actions.
+    for (auto result = dataContext.BeginActionResults(row.databaseID, row.action->GetID());
+         !result.AtEnd() && result.GetDatabaseID() == row.databaseID; ++result) {
+        const std::int32_t databaseID = result.GetDatabaseID();
+        WebReportsComputerWithTime computer(dataContext.GetComputerName(databaseID, result->first), result->first,
+                                            databaseID);
+        computer.extraText = GetActionResultStatusText(*result->second, *row.action);
+        const WebReportsDataContext::ComputerReportTimeHandle time =
+            dataContext.FindComputerReportTime(databaseID, result->first);
+        if (!time.AtEnd()) computer.lastReportTime = time->second;
+        rows.Add(computer);
+    }
+}
+
+void ReportSingleAction::CollectComments(const WebReportsActionWithStatus& row, WebReportsObjectList<Comment>& rows) {
+    const WebReportsDataContext::ActionCommentHandle found =
+        dataContext.FindActionComments(row.action->GetID(), row.databaseID);
+    if (found.AtEnd()) return;
+    for (const auto& [number, comment] : found->second)
+        if (!comment.IsDeleted) rows.Add(comment);
+}
