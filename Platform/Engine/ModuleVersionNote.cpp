@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -55,7 +56,11 @@ bool ReadModuleVersionNote(const std::string& path, ModuleVersionValues& values)
     values.clear();
     std::ifstream stream(path, std::ios::binary);
     if (!stream) return false;
-    std::string file((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    // Copied by the stream buffer in blocks: a byte-wise iterator costs
+    // seconds per library in an instrumented build.
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    const std::string file = std::move(bytes).str();
     if (file.size() < sizeof(Elf64_Ehdr)) return false;
     Elf64_Ehdr header;
     std::memcpy(&header, file.data(), sizeof(header));
