@@ -127,6 +127,13 @@ struct BufferDirCounter::Follower {
         Publish();
     }
 
+    // A writer's own word for a file it has just moved away or deleted.
+    void Forget(const std::string& name) {
+        const std::lock_guard<std::mutex> hold(lock);
+        Erase(name);
+        Publish();
+    }
+
     // A "_" name of the directory itself: an upload or post still arriving.
     static bool IsPending(const std::string& name) {
         return !name.empty() && name[0] == '_' && name.find('/') == std::string::npos;
@@ -280,6 +287,11 @@ bool BufferDirCounter::TryReserve(const FileLocation& directory, std::uint64_t b
 void BufferDirCounter::NoteFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (follower_ && follower_->directory == directory) follower_->Note(name, size);
+}
+
+void BufferDirCounter::NoteFileGone(const FileLocation& directory, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (follower_ && follower_->directory == directory) follower_->Forget(name);
 }
 
 void BufferDirCounter::ReleaseReservation(std::uint64_t bytes) {

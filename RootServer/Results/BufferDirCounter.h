@@ -52,6 +52,10 @@ public:
     // written and closed, so that the numbers hold it before the reservation
     // for its bytes goes (the change notification confirms it later).
     void NoteFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size);
+    // Forgets a file of the directory that the caller has just moved away or
+    // deleted, so that the numbers no longer hold it when the caller answers
+    // (the change notification confirms it later).
+    void NoteFileGone(const FileLocation& directory, const std::string& name);
     // Walks the directory now and takes its numbers: entries, their bytes,
     // and entries whose name begins with "_". A missing directory counts as
     // empty.

@@ -244,6 +244,9 @@ std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::
             Publish(partial, hashFolder, hashValue, webName);
         }
         DeleteFileOrDirectoryIfPresent(partial);
+        // The upload is no longer under way when the answer names the rate
+        // shared among those that are.
+        CounterOf(webName).NoteFileGone(hashFolder, partial.GetLeafName());
     }
     return size;
 }
