@@ -36,6 +36,11 @@ if(VNT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The checked build's programs are position-dependent: a position-independent
+  # one carries a dynamic relocation for each pointer of its instrumented data,
+  # which the loader applies at every start, touching every page of that data
+  # (a third of the file and of the link's work, a quarter more memory).
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   # Line tables are all a sanitizer's reports need; full debug information
   # would double the time spent compiling and linking the checked build.
   add_compile_options(-g1)
