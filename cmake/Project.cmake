@@ -51,30 +51,124 @@ endif()
 # for "Platform/..." and the deliverables.
 set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
 
-# vnt_library(NAME SOURCES files... DEPS targets...)
+# Unity builds: the .cpp files of a target compile in batches of
+# VNT_UNITY_BATCH, each batch one translation unit that includes its files, so
+# the headers they share are read, and the inline functions and templates they
+# share are compiled, once per batch instead of once per file. The batch files
+# include their sources by path from the tree root (never by absolute path),
+# so that a clone in another folder still finds them in the compiler cache.
+#
+# The files of one batch share one scope: two helpers of one name in
+# anonymous namespaces, two static functions or constants of one name, a
+# macro or a using-directive of one file meet the next file of the batch. The
+# compiler then reports a redefinition or an ambiguity "In file included from
+# .../unity/NAME_N.cpp"; rename the helper (or give it a name that says whose
+# it is), or, where a file cannot share, give the target NO_UNITY
+# (README.md, "Building").
+option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+# vnt_unity_sources(OUT_VAR NAME files...): the files of target NAME with its
+# .cpp files of the tree replaced by batch files; other files (generated ones,
+# C files, headers, Qt sources moc reads, X11 users, files whose property
+# SKIP_UNITY_BUILD_INCLUSION is set) are kept as they are. A batch of one file
+# stays that file.
+function(vnt_unity_sources out_var name)
+  if(NOT VNT_UNITY OR VNT_UNITY_BATCH LESS 2)
+    set(${out_var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept)
+  set(batchable)
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX VNT_ROOT "${path}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${path}" NORMALIZE in_build)
+    get_source_file_property(generated ${source} GENERATED)
+    get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(source MATCHES "\\.cpp$" AND EXISTS ${path} AND NOT alone)
+      # Compiled alone: a file with a Q_OBJECT class or a moc include (Qt's
+      # meta-object compiler reads only the target's own sources), and one
+      # that includes X11's headers (their macros None, Success, Bool... would
+      # meet the names of the other files).
+      file(STRINGS ${path} alone REGEX "Q_OBJECT|Q_GADGET|\\.moc\"|^#include <X11/" LIMIT_COUNT 1)
+    endif()
+    if(source MATCHES "\\.cpp$" AND NOT source MATCHES "\\$<" AND in_tree AND NOT in_build
+       AND NOT generated AND NOT alone)
+      file(RELATIVE_PATH relative ${VNT_ROOT} ${path})
+      list(APPEND batchable ${relative})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  # As many batches as the size asks for, their files shared out evenly.
+  list(LENGTH batchable count)
+  if(count EQUAL 0)
+    set(${out_var} ${kept} PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR batches "(${count} + ${VNT_UNITY_BATCH} - 1) / ${VNT_UNITY_BATCH}")
+  set(start 0)
+  foreach(index RANGE 1 ${batches})
+    math(EXPR end "${count} * ${index} / ${batches}")
+    math(EXPR size "${end} - ${start}")
+    list(SUBLIST batchable ${start} ${size} batch)
+    set(start ${end})
+    if(size EQUAL 1)
+      list(APPEND kept ${VNT_ROOT}/${batch})
+      continue()
+    endif()
+    set(text "// Made by cmake/Project.cmake: sources of ${name} compiled as one unit (unity\n")
+    string(APPEND text "// build; NO_UNITY in the target's CMakeLists.txt turns it off).\n")
+    foreach(relative IN LISTS batch)
+      string(APPEND text "#include \"${relative}\"\n")
+    endforeach()
+    set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${batch_file} CONTENT "${text}" @ONLY)
+    # g++ takes the included sources for headers and would warn about every
+    # test fixture in an anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_source_files_properties(${batch_file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+    list(APPEND kept ${batch_file})
+  endforeach()
+  set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The sources a vnt_* helper compiles: batched unless the call says NO_UNITY.
+macro(_vnt_sources name)
+  if(NOT ARG_NO_UNITY)
+    vnt_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
+  endif()
+endmacro()
+
+# vnt_library(NAME SOURCES files... DEPS targets... [NO_UNITY])
 function(vnt_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
+  _vnt_sources(${name})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${VNT_INCLUDE_DIRS})
   target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vnt_executable(NAME SOURCES files... DEPS targets...)
+# vnt_executable(NAME SOURCES files... DEPS targets... [NO_UNITY])
 function(vnt_executable name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
+  _vnt_sources(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
   target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# vnt_test(NAME SOURCES files... DEPS targets...): one GoogleTest binary
+# vnt_test(NAME SOURCES files... DEPS targets... [NO_UNITY]): one GoogleTest binary
 # whose suites CTest runs one by one, each in a process of its own. With
 # VNT_TESTS off the target is still declared (other lists may name it) but
 # left out of the default build.
 function(vnt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
+  _vnt_sources(${name})
   if(VNT_TESTS)
     add_executable(${name} ${ARG_SOURCES})
   else()
@@ -102,13 +196,14 @@ function(vnt_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# vnt_benchmark(NAME SOURCES files... DEPS targets...): built, not run by CTest.
+# vnt_benchmark(NAME SOURCES files... DEPS targets... [NO_UNITY]): built, not run by CTest.
 function(vnt_benchmark name)
   if(NOT VNT_BENCHMARKS)
     return()
   endif()
   find_package(benchmark REQUIRED)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
+  _vnt_sources(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
   target_compile_options(${name} PRIVATE ${VNT_WARNINGS})

@@ -41,7 +41,7 @@ Control& Find(QWidget& window, const char* id) {
 void ClickOk(QWidget& dialog) { FindOkButton(dynamic_cast<QDialog&>(dialog))->click(); }
 void Cancel(QWidget& dialog) { dynamic_cast<QDialog&>(dialog).reject(); }
 
-std::string Message(const std::string& caption, const std::string& text) {
+std::string MessageText(const std::string& caption, const std::string& text) {
     return caption + "|" + DisplayedMessageText(text);
 }
 
@@ -133,10 +133,10 @@ TEST_F(DatabaseLoginDialogTest, OffersThePrefixedDataSourcesAndConnectsWithTheLo
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(driver.Messages(),
               (std::vector<std::string>{
-                  Message("VNEAdmin",
-                          "A connection to the \"VNT_Main\" database could not be established. This probably "
-                          "means that either your network connection or that of the database server is down, or "
-                          "the database server is not running.")}));
+                  MessageText("VNEAdmin",
+                              "A connection to the \"VNT_Main\" database could not be established. This probably "
+                              "means that either your network connection or that of the database server is down, or "
+                              "the database server is not running.")}));
     const std::unique_ptr<DatabaseConnection> connection = dialog.TakeConnection();
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection->GetDSN(), "VNT_Main");
@@ -203,7 +203,7 @@ TEST_F(DatabaseLoginDialogTest, RefusesNoSourceAndNoUserName) {
         .ThenMessage()
         .ThenOnActive(Cancel);
     EXPECT_EQ(none.exec(), QDialog::Rejected);
-    EXPECT_EQ(driver.LastMessage(), Message("VNEAdmin", "Please select a database."));
+    EXPECT_EQ(driver.LastMessage(), MessageText("VNEAdmin", "Please select a database."));
 
     // A remembered source that has gone: the first that begins with its name.
     AdminProfile().WriteString("Database", "dsn", "vnt_MA");
@@ -217,7 +217,7 @@ TEST_F(DatabaseLoginDialogTest, RefusesNoSourceAndNoUserName) {
         .ThenMessage()
         .ThenOnActive(Cancel);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_EQ(driver.LastMessage(), Message("VNEAdmin", "Please enter a username."));
+    EXPECT_EQ(driver.LastMessage(), MessageText("VNEAdmin", "Please enter a username."));
     EXPECT_TRUE(driver.Unexpected().empty());
 }
 
@@ -271,9 +271,10 @@ TEST_F(SiteKeyDialogTest, AcceptsOnlyTheSiteCertificatesKeyAndRemembersItPerData
         })
         .Then(TypePassword("site password"));
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_EQ(driver.Messages(), (std::vector<std::string>{Message("Certificate Mismatch",
-                                                                   "This private key does not match the site license "
-                                                                   "certificate.")}));
+    EXPECT_EQ(driver.Messages(),
+              (std::vector<std::string>{MessageText("Certificate Mismatch",
+                                                    "This private key does not match the site license "
+                                                    "certificate.")}));
     EXPECT_EQ(dialog.GetKeyLocation().str(), siteKeyFile_);
     EXPECT_EQ(dialog.GetPassword(), "site password");
 
@@ -320,11 +321,11 @@ TEST_F(SiteKeyDialogTest, ChangingThePasswordProtectsTheFileAnewAndIsNotAskedAga
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(driver.Messages(),
               (std::vector<std::string>{
-                  Message("Invalid Password",
-                          "The password you chose does not meet the following password complexity "
-                          "requirement:\r\n\r\nPasswords must have at least 6 characters."),
-                  Message("VNEAdmin", "Incorrect password or error reading private key file. Please try again."),
-                  Message("Password Changed", "The private key password was successfully changed.")}));
+                  MessageText("Invalid Password",
+                              "The password you chose does not meet the following password complexity "
+                              "requirement:\r\n\r\nPasswords must have at least 6 characters."),
+                  MessageText("VNEAdmin", "Incorrect password or error reading private key file. Please try again."),
+                  MessageText("Password Changed", "The private key password was successfully changed.")}));
     EXPECT_EQ(dialog.GetPassword(), "a new password");
     std::string output;
     EXPECT_EQ(RunProgram({"openssl", "pkey", "-in", siteKeyFile_, "-passin", "pass:a new password", "-noout"}, output),
@@ -383,14 +384,16 @@ TEST_F(MastheadParametersDialogTest, RefusesOneValueAtATimeAndKeepsWhatWasRead) 
             ClickOk(shown);
         });
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-    const std::string port = Message("Invalid port number", "Please select a port number in the range 1024 to 65536.");
-    EXPECT_EQ(driver.Messages(),
-              (std::vector<std::string>{
-                  port, port,
-                  Message("Invalid Action Lock Duration", "Please select an action lock duration of less than a year."),
-                  Message("Invalid action lock exemption URL",
-                          "Please supply a valid HTTP URL for the action lock exemption site URL, or else uncheck the "
-                          "action lock exemption checkbox.")}));
+    const std::string port =
+        MessageText("Invalid port number", "Please select a port number in the range 1024 to 65536.");
+    EXPECT_EQ(
+        driver.Messages(),
+        (std::vector<std::string>{
+            port, port,
+            MessageText("Invalid Action Lock Duration", "Please select an action lock duration of less than a year."),
+            MessageText("Invalid action lock exemption URL",
+                        "Please supply a valid HTTP URL for the action lock exemption site URL, or else uncheck the "
+                        "action lock exemption checkbox.")}));
     const MastheadParameters& parameters = dialog.GetParameters();
     EXPECT_EQ(parameters.serverPort, 65535U);
     EXPECT_EQ(parameters.lockDuration, 525600);

@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kNameLimit = 32;
 constexpr char kDeletedMarker[] = "-deleted";
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return EqualsIgnoringCase(ConstData(a), ConstData(b));
 }
 
@@ -128,7 +128,7 @@ void VNTUserManager::LoadUsers() {
 
 const UserRecord* VNTUserManager::FindUserIgnoringCase(const std::string& name) const {
     for (const auto& [key, record] : users_) {
-        if (SameIgnoringCase(key, name)) return &record;
+        if (SameNameIgnoringCase(key, name)) return &record;
     }
     return nullptr;
 }
@@ -136,7 +136,7 @@ const UserRecord* VNTUserManager::FindUserIgnoringCase(const std::string& name) 
 void VNTUserManager::ValidateNewUser(const std::string& name, const std::string& password, bool isMaster) {
     if (name.empty()) throw ExceptionPL("Username cannot be empty.");
     if (name.size() > kNameLimit) throw ExceptionPL("Username cannot be longer than 32 characters.");
-    if (SameIgnoringCase(name, "System")) throw ExceptionPL("Username 'System' is reserved.");
+    if (SameNameIgnoringCase(name, "System")) throw ExceptionPL("Username 'System' is reserved.");
     if (FindInvalidUserNameCharacter(name)) throw ExceptionPL("Username contains invalid characters.");
     if (password.find('\t') != std::string::npos) throw ExceptionPL("User password cannot contain tabs.");
     bool wasMaster = false;
@@ -253,7 +253,7 @@ std::string VNTUserManager::MakeUniqueUserName(const std::string& baseName) cons
     for (int passes = 1;; ++passes) {
         bool matched = false;
         for (const auto& [name, record] : users_) {
-            if (SameIgnoringCase(name, candidate)) {
+            if (SameNameIgnoringCase(name, candidate)) {
                 matched = true;
                 break;
             }

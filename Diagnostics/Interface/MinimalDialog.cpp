@@ -10,7 +10,7 @@
 
 namespace {
 
-bool firstIdleRunDone = false;
+bool minimalFirstIdleRunDone = false;
 
 QTextEdit* MakeReport(QWidget* parent) {
     auto* report = new QTextEdit(parent);
@@ -83,8 +83,8 @@ void CMinimalDiagnosticDialog::RunAll() {
 
 void CMinimalDiagnosticDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (firstIdleRunDone) return;
-    firstIdleRunDone = true;
+    if (minimalFirstIdleRunDone) return;
+    minimalFirstIdleRunDone = true;
     QTimer::singleShot(0, this, [this] {
         repaint();
         RunAll();
@@ -97,5 +97,5 @@ void CMinimalDiagnosticDialog::OnFullInterface() {
     full.exec();
 }
 
-bool CMinimalDiagnosticDialog::HasRunAtFirstIdle() { return firstIdleRunDone; }
-void CMinimalDiagnosticDialog::ForgetFirstIdleRun() { firstIdleRunDone = false; }
+bool CMinimalDiagnosticDialog::HasRunAtFirstIdle() { return minimalFirstIdleRunDone; }
+void CMinimalDiagnosticDialog::ForgetFirstIdleRun() { minimalFirstIdleRunDone = false; }

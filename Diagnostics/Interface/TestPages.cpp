@@ -9,7 +9,9 @@
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Utf8Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The root server's status pages, read with the port at the click.
 std::string RootServerPage(const std::string& path) { return "http://127.0.0.1:" + GetServerPort() + path; }
@@ -38,7 +40,7 @@ void TestRowsPage::AddRows(QGridLayout* grid, int firstGridRow, const std::vecto
         grid->addWidget(row.problemLed, gridRow, 1);
         grid->addWidget(row.titleBox, gridRow, 2);
         grid->addWidget(row.helpButton, gridRow, 3);
-        row.helpButton->SetToolTipText(Text(test->HelpLink()));
+        row.helpButton->SetToolTipText(Utf8Text(test->HelpLink()));
         row.reporter = std::make_unique<CLedReporter>(row.titleBox, row.passLed, row.problemLed);
         row.reporter->Attach(test);
         CLedReporter* reporter = row.reporter.get();
@@ -59,7 +61,7 @@ void TestRowsPage::RunRows() {
     details_ += "\r\n\r\nResult\r\n----------\r\n" + std::to_string(total - notPassed) + " out of " +
                 std::to_string(total) + " tests passed";
     while (details_.starts_with("\r\n")) details_.erase(0, 2);
-    QString shown = Text(details_);
+    QString shown = Utf8Text(details_);
     shown.replace("\r\n", "\n");
     resultsBox_->setPlainText(shown);
 }
@@ -79,7 +81,7 @@ CServerTab::CServerTab(QWidget* parent) : TestRowsPage(parent) {
 void CServerTab::RunTests() {
     std::string account = GetServiceAccountName(kRootServerServiceChecked);
     if (account.starts_with(".\\")) account.erase(0, 2);
-    accountLine_->setPlainText(Text("Server logged in as: " + account));
+    accountLine_->setPlainText(Utf8Text("Server logged in as: " + account));
     RunRows();
 }
 

@@ -23,11 +23,12 @@ using test_support::RequestHead;
 using test_support::ScriptedHTTPPeer;
 using test_support::StatusReply;
 
-constexpr ReplicationServerID A = 1, B = 2, C = 3, D = 4;
+constexpr ReplicationServerID kServerA = 1, kServerB = 2, kServerC = 3, kServerD = 4;
 
 ReplicationGraph Graph(std::initializer_list<std::tuple<ReplicationServerID, ReplicationServerID, int>> edges) {
     ReplicationGraph graph;
-    for (ReplicationServerID id : {A, B, C, D}) graph.Servers[id] = {"db", "http://s/", TimeInterval::Seconds(60)};
+    for (ReplicationServerID id : {kServerA, kServerB, kServerC, kServerD})
+        graph.Servers[id] = {"db", "http://s/", TimeInterval::Seconds(60)};
     for (const auto& [source, destination, weight] : edges) graph.Edges[{source, destination}].EdgeWeight = weight;
     return graph;
 }
@@ -51,18 +52,18 @@ std::string ReadFile(const TemporaryFile& file) {
 }  // namespace
 
 TEST(ReplicationSources, DirectSourcesAreThoseWhoseBestRouteIsTheirOwnEdge) {
-    ReplicationGraph graph = Graph({{A, C, 1}, {B, A, 1}, {B, C, 5}});
-    EXPECT_EQ(GetReplicationSources(graph, C), (std::set<ReplicationServerID>{A}));
-    EXPECT_EQ(GetReplicationNextHop(graph, C, B), A);
-    EXPECT_EQ(GetReplicationNextHop(graph, C, A), A);
-    EXPECT_EQ(GetReplicationNextHop(graph, C, C), C);
-    EXPECT_EQ(GetReplicationNextHop(graph, C, D), D);  // no path: itself
-    EXPECT_EQ(GetReplicationNextHop(graph, C, 99), 99);
+    ReplicationGraph graph = Graph({{kServerA, kServerC, 1}, {kServerB, kServerA, 1}, {kServerB, kServerC, 5}});
+    EXPECT_EQ(GetReplicationSources(graph, kServerC), (std::set<ReplicationServerID>{kServerA}));
+    EXPECT_EQ(GetReplicationNextHop(graph, kServerC, kServerB), kServerA);
+    EXPECT_EQ(GetReplicationNextHop(graph, kServerC, kServerA), kServerA);
+    EXPECT_EQ(GetReplicationNextHop(graph, kServerC, kServerC), kServerC);
+    EXPECT_EQ(GetReplicationNextHop(graph, kServerC, kServerD), kServerD);  // no path: itself
+    EXPECT_EQ(GetReplicationNextHop(graph, kServerC, 99), 99);
 
-    graph.Edges[{B, C}].EdgeWeight = 1;
-    EXPECT_EQ(GetReplicationSources(graph, C), (std::set<ReplicationServerID>{A, B}));
-    graph.Edges[{A, C}].EdgeWeight = 0;  // weight 0: no edge
-    EXPECT_EQ(GetReplicationSources(graph, C), (std::set<ReplicationServerID>{B}));
+    graph.Edges[{kServerB, kServerC}].EdgeWeight = 1;
+    EXPECT_EQ(GetReplicationSources(graph, kServerC), (std::set<ReplicationServerID>{kServerA, kServerB}));
+    graph.Edges[{kServerA, kServerC}].EdgeWeight = 0;  // weight 0: no edge
+    EXPECT_EQ(GetReplicationSources(graph, kServerC), (std::set<ReplicationServerID>{kServerB}));
     EXPECT_THROW(GetReplicationSources(graph, 99), ReplicationGraphException);
 }
 

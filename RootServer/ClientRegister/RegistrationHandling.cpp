@@ -13,28 +13,28 @@
 
 namespace {
 
-const std::string kVersion = kClientRegisterVersion;
+const std::string kRegistrationVersion = kClientRegisterVersion;
 
-std::string Decimal(std::uint64_t value) { return FormatUnsignedDecimal(value); }
+std::string DecimalText(std::uint64_t value) { return FormatUnsignedDecimal(value); }
 
-void Reply(ClientWriter& writer, const std::string& body, const std::string& headers) {
+void ReplyPlainText(ClientWriter& writer, const std::string& body, const std::string& headers) {
     WritePlainTextResponseWithHeaders(writer, ConstData(body), headers.c_str(), 200);
 }
 
 std::string StatusAndVersion(const char* status) {
     return std::string("x-vantrel-clientregister-status: ") + status +
-           "\r\nx-vantrel-clientregister-version: " + kVersion + "\r\n";
+           "\r\nx-vantrel-clientregister-version: " + kRegistrationVersion + "\r\n";
 }
 
 void ReplyRelayReject(ClientWriter& writer, const std::string& body, const std::string& extraHeaders) {
-    Reply(writer, body, StatusAndVersion("RelayRejectClient") + extraHeaders);
+    ReplyPlainText(writer, body, StatusAndVersion("RelayRejectClient") + extraHeaders);
 }
 
 void ReplyTooMany(ClientWriter& writer, ClientRegistrationList& list, const ClientRegisterConfiguration& configuration,
                   const char* header, const char* reason, std::uint32_t count) {
     ReplyRelayReject(
-        writer, std::string("RelayRejectClient\r\n") + reason + "\r\n" + Decimal(count) + "\r\n",
-        std::string(header) + ": " + Decimal(count) + "\r\n" + MakeServerHeader(list, configuration) + "\r\n");
+        writer, std::string("RelayRejectClient\r\n") + reason + "\r\n" + DecimalText(count) + "\r\n",
+        std::string(header) + ": " + DecimalText(count) + "\r\n" + MakeServerHeader(list, configuration) + "\r\n");
 }
 
 // The list part of a registration and its reply.
@@ -72,23 +72,24 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
         outcome =
             list.Register(id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings);
     } catch (const InvalidRegistrationSequenceNumber&) {
-        Reply(writer, "Invalid Sequence Number\r\n",
-              StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
+        ReplyPlainText(writer, "Invalid Sequence Number\r\n",
+                       StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
         return;
     }
     if (outcome.tookOver) log.Log(RecordRegistrationTakeover(id, false, outcome.previousAddress, address));
 
-    const std::string fields = Decimal(id) + "," + Decimal(configuration.UDPMessagePort) + "," +
-                               (outcome.resendPending ? "1" : "0") + "," + Decimal(outcome.reportSequence) + "," +
-                               Decimal(outcome.resendArgument2);
+    const std::string fields = DecimalText(id) + "," + DecimalText(configuration.UDPMessagePort) + "," +
+                               (outcome.resendPending ? "1" : "0") + "," + DecimalText(outcome.reportSequence) + "," +
+                               DecimalText(outcome.resendArgument2);
     const std::string headers = "x-vantrel-clientregister-status: Success\r\nx-vantrel-zazadivi-computerid: " + fields +
-                                "\r\nx-vantrel-clientregister-version: " + kVersion +
-                                "\r\nx-vantrel-localrelay-version: " + kVersion + "\r\n" +
+                                "\r\nx-vantrel-clientregister-version: " + kRegistrationVersion +
+                                "\r\nx-vantrel-localrelay-version: " + kRegistrationVersion + "\r\n" +
                                 MakeServerHeader(list, configuration) + "\r\n";
-    const std::string body = "Success\r\n" + Decimal(id) + "\r\n" + Decimal(configuration.UDPMessagePort) + "\r\n" +
-                             kVersion + "\r\n" + (outcome.resendPending ? "1" : "0") + "\r\n" +
-                             Decimal(outcome.reportSequence) + "\r\n" + Decimal(outcome.resendArgument2) + "\r\n";
-    Reply(writer, body, headers);
+    const std::string body = "Success\r\n" + DecimalText(id) + "\r\n" + DecimalText(configuration.UDPMessagePort) +
+                             "\r\n" + kRegistrationVersion + "\r\n" + (outcome.resendPending ? "1" : "0") + "\r\n" +
+                             DecimalText(outcome.reportSequence) + "\r\n" + DecimalText(outcome.resendArgument2) +
+                             "\r\n";
+    ReplyPlainText(writer, body, headers);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ std::string MakeServerHeader(ClientRegistrationList& list, const ClientRegisterC
     const ReplicationServerList servers = list.CopyReplicationServerList();
     const std::uint32_t id = configuration.ThisServerID;
     const std::string name = servers.Contains(id) ? servers.Get(id).serverName : std::string();
-    return "x-vantrel-server: " + Decimal(id) + ";" + name;
+    return "x-vantrel-server: " + DecimalText(id) + ";" + name;
 }
 
 void HandleRegistrationRequest(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
@@ -110,7 +111,7 @@ void HandleRegistrationRequest(ClientWriter& writer, const ClientRegisterConfigu
                    (maxLimit != 0 && request.maxHops != 0 && request.maxHops > maxLimit))) {
         ReplyRelayReject(writer,
                          "RelayRejectClient\r\nThis relay only accepts clients with minhop counts <= " +
-                             Decimal(minLimit) + " and maxhop counts <= " + Decimal(maxLimit) + "\r\n",
+                             DecimalText(minLimit) + " and maxhop counts <= " + DecimalText(maxLimit) + "\r\n",
                          "");
         return;
     }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr std::uint32_t kDefaultServerPort = 52311;
-constexpr std::size_t kReadPieceSize = 2048;
+constexpr std::size_t kServerListPieceSize = 2048;
 
 std::string Attribute(const XMLNode& element, const char* name) {
     const std::string* value = element.FindAttribute(name);
@@ -81,7 +81,7 @@ void ReplicationServerList::Load() {
     parser.Begin();
     {
         FileReadingPath file(location);
-        char buffer[kReadPieceSize];
+        char buffer[kServerListPieceSize];
         std::uint64_t position = 0;
         while (true) {
             const std::size_t count = file.ReadAt(position, MutableData(buffer, sizeof buffer));

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kHeader = "VNTSequenceUpdate 1.0";
 constexpr std::size_t kHeaderSize = 22;
-constexpr std::size_t kPieceSize = 16384;
+constexpr std::size_t kSequencePieceSize = 16384;
 
 std::uint32_t BigEndian32(const unsigned char* bytes) {
     return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
@@ -79,10 +79,10 @@ void HandleSequenceUpdate(ClientWriter& writer, std::int64_t contentLength, Clie
     SequenceUpdatingDataSink sink(list, expected);
     sink.Begin();
     std::uint64_t remaining = static_cast<std::uint64_t>(contentLength) - consumed;
-    unsigned char piece[kPieceSize];
+    unsigned char piece[kSequencePieceSize];
     while (remaining > 0) {
         std::size_t count = 0;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPieceSize));
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kSequencePieceSize));
         if (!writer.Read(piece, wanted, count) || count == 0) break;
         sink.Receive(ConstData(piece, count));
         remaining -= count;

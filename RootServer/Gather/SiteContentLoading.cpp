@@ -32,9 +32,9 @@
 
 namespace {
 
-bool Exists(const FileLocation& location) { return FileItem().Find(location); }
+bool FileExists(const FileLocation& location) { return FileItem().Find(location); }
 
-FileLocation Join(const FileLocation& folder, const std::string& name) {
+FileLocation JoinName(const FileLocation& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(folder, name.c_str());
 }
 
@@ -48,18 +48,18 @@ bool FileMatches(const FileLocation& file, const STDFileListEntry& entry) {
 }
 
 FileLocation CachePath(const SiteGatherJob& job, const STDFileListEntry& entry) {
-    return Join(GetGatherCacheDirectory(job.contentLocation), CacheFileName(entry));
+    return JoinName(GetGatherCacheDirectory(job.contentLocation), CacheFileName(entry));
 }
 
 FileLocation VersionPath(const SiteGatherJob& job, const STDFileListEntry& entry) {
-    return Join(job.versionDirectory, VersionFileName(entry));
+    return JoinName(job.versionDirectory, VersionFileName(entry));
 }
 
 // Stores a file in the gather cache under the entry's cache name unless the
 // cache holds one already.
 void StoreInCache(const SiteGatherJob& job, const FileLocation& file, const STDFileListEntry& entry) {
     const FileLocation cached = CachePath(job, entry);
-    if (!Exists(cached)) CopyFileReplacing(file, cached);
+    if (!FileExists(cached)) CopyFileReplacing(file, cached);
 }
 
 // Runs one way of loading, logging what it throws.
@@ -89,8 +89,8 @@ void ExpandDifference(const FileLocation& difference, const FileLocation& oldFil
 // into the version directory (and the gather cache).
 void PlaceUnpackedFiles(SiteGatherJob& job, const FileLocation& unpacked, bool intoCache) {
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
-        const FileLocation member = Join(unpacked, entry.name);
-        if (!Exists(member)) continue;
+        const FileLocation member = JoinName(unpacked, entry.name);
+        if (!FileExists(member)) continue;
         CopyFileReplacing(member, VersionPath(job, entry));
         if (intoCache) StoreInCache(job, member, entry);
     }
@@ -108,9 +108,9 @@ bool LoadContentFromManyDiff(SiteGatherJob& job) {
     }
     for (const std::string& name : listings) {
         STDFileList oldList;
-        ReadManyVersionListing(Join(directory, name), oldList);
+        ReadManyVersionListing(JoinName(directory, name), oldList);
         const FileLocation diff = sets.GetDiffSitePath(ManyVersionKey(oldList.GetManyVersion()), job.newManyVersion);
-        if (Exists(diff) && RebuildFilesFromDiffSite(oldList, newList, job, diff)) return true;
+        if (FileExists(diff) && RebuildFilesFromDiffSite(oldList, newList, job, diff)) return true;
     }
     return false;
 }
@@ -121,8 +121,8 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
         const std::uint32_t version = job.newVersion - 1 - static_cast<std::uint32_t>(i);
         try {
             const FileLocation old = VersionDirectoryPath(job.contentLocation, job.siteID, version);
-            if (!Exists(old)) continue;
-            const FileLocation diff = Join(job.versionDirectory, "__diffsite" + std::to_string(version));
+            if (!FileExists(old)) continue;
+            const FileLocation diff = JoinName(job.versionDirectory, "__diffsite" + std::to_string(version));
             if (!job.IsManyVersionGather() && !IsHASiteURL(job.siteURL)) {
                 VerifyBundle(diff);
                 ApplyDiffSite(diff, old, job.versionDirectory, job.listingFiles);
@@ -229,19 +229,19 @@ bool RebuildFilesFromDiffSite(const STDFileList& oldList, const STDFileList& new
     for (const STDFileListEntry& entry : newList.GetEntries()) {
         const FileLocation cached = CachePath(job, entry);
         const FileLocation target = VersionPath(job, entry);
-        if (Exists(cached)) {
+        if (FileExists(cached)) {
             CopyFileReplacing(cached, target);
             continue;
         }
-        const FileLocation whole = Join(folder, entry.name);
-        if (Exists(whole) && FileMatches(whole, entry)) {
+        const FileLocation whole = JoinName(folder, entry.name);
+        if (FileExists(whole) && FileMatches(whole, entry)) {
             CopyFileReplacing(whole, cached);
             CopyFileReplacing(whole, target);
             continue;
         }
-        const FileLocation difference = Join(folder, "__dif_" + entry.name);
+        const FileLocation difference = JoinName(folder, "__dif_" + entry.name);
         const STDFileListEntry* old = oldList.FindEntry(ConstData(entry.name));
-        if (Exists(difference) && old != nullptr && Exists(CachePath(job, *old))) {
+        if (FileExists(difference) && old != nullptr && FileExists(CachePath(job, *old))) {
             ExpandDifference(difference, CachePath(job, *old), whole);
             if (FileMatches(whole, entry)) {
                 CopyFileReplacing(whole, cached);
@@ -260,7 +260,7 @@ void CollectNonclientFiles(SiteGatherJob& job) {
     for (const STDFileListEntry& entry : job.listingFiles.GetEntries()) {
         if (entry.type != "NONCLIENTFILE") continue;
         if (!IsPlainFileName(ConstData(entry.name))) throw GatherError("Invalid nonclient filename: " + entry.name);
-        const FileLocation target = Join(job.versionDirectory, entry.name);
+        const FileLocation target = JoinName(job.versionDirectory, entry.name);
         const FileItem item = FileItem::FileItemAt(target);
         if (item.IsFound() && item.GetSize() == entry.size && FileMatches(target, entry)) continue;
         const UpstreamFetchResult result = DownloadFile(entry.url, target, std::string());

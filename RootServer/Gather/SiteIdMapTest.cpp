@@ -12,12 +12,12 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string ReadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteMapFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string LegacyRecord(std::uint32_t id, const std::string& key) {
     const std::uint32_t length = static_cast<std::uint32_t>(8 + key.size() + 1);
@@ -58,7 +58,7 @@ TEST_F(SiteIdMapTest, IdsSurviveARestartAndAreNeverGivenTwice) {
         EXPECT_EQ(map.RemoveURL("http://host/a"), 0u);
         EXPECT_EQ(map.GetOrCreateID("http://host/a"), 3u);
     }
-    EXPECT_EQ(ReadText(MapFile()),
+    EXPECT_EQ(ReadMapFile(MapFile()),
               "<?xml version=\"1.0\"?>\r\n<URLtoID NextID=\"4\">\r\n\t<UrlToIdPair ID=\"3\">http://host/a</UrlToIdPair>"
               "\r\n\t<UrlToIdPair ID=\"2\">http://host/b</UrlToIdPair>\r\n</URLtoID>");
     SiteIdMap again{FileLocation(Inbox())};
@@ -79,20 +79,20 @@ TEST_F(SiteIdMapTest, NextIDRisesAboveIdsNamedElsewhere) {
 }
 
 TEST_F(SiteIdMapTest, ACorruptedMapStartsAgainEmpty) {
-    WriteText(MapFile(), "<URLtoID NextID=\"x\"><UrlToIdPair ID=\"1\">http://host/a</UrlToIdPair></URLtoID>");
+    WriteMapFile(MapFile(), "<URLtoID NextID=\"x\"><UrlToIdPair ID=\"1\">http://host/a</UrlToIdPair></URLtoID>");
     SiteIdMap map{FileLocation(Inbox())};
     EXPECT_EQ(map.Snapshot().size(), 0u);
     EXPECT_EQ(map.GetNextID(), 1u);
-    WriteText(MapFile(),
-              "<URLtoID NextID=\"3\"><UrlToIdPair ID=\"1\">http://host/a</UrlToIdPair>"
-              "<UrlToIdPair ID=\"2\">http://host/a</UrlToIdPair></URLtoID>");
+    WriteMapFile(MapFile(),
+                 "<URLtoID NextID=\"3\"><UrlToIdPair ID=\"1\">http://host/a</UrlToIdPair>"
+                 "<UrlToIdPair ID=\"2\">http://host/a</UrlToIdPair></URLtoID>");
     map.Load();
     EXPECT_EQ(map.Snapshot().size(), 0u);
 }
 
 TEST_F(SiteIdMapTest, TheOlderRecordFileIsImportedOnce) {
-    WriteText(Inbox() + "/vnemapfile", LegacyRecord(3, "http://host/a") + LegacyRecord(7, "http://host/b") +
-                                           std::string("\x08\0\0\0", 4) + LegacyRecord(9, "http://host/c"));
+    WriteMapFile(Inbox() + "/vnemapfile", LegacyRecord(3, "http://host/a") + LegacyRecord(7, "http://host/b") +
+                                              std::string("\x08\0\0\0", 4) + LegacyRecord(9, "http://host/c"));
     SiteIdMap map{FileLocation(Inbox())};
     EXPECT_EQ(map.FindID("http://host/a"), 3u);
     EXPECT_EQ(map.FindID("http://host/b"), 7u);

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr const char* kPrefix = "http://server:52311/cgi-bin/vngather.exe/";
+constexpr const char* kGatherPrefix = "http://server:52311/cgi-bin/vngather.exe/";
 
-std::string Site(const std::string& tag) { return kPrefix + tag; }
+std::string Site(const std::string& tag) { return kGatherPrefix + tag; }
 
 struct KindCase {
     std::string tag;

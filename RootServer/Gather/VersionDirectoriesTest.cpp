@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSite = 7;
+constexpr std::uint32_t kSiteID = 7;
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -31,7 +31,7 @@ std::string Listing(std::uint32_t version, const ManyVersion& manyVersion, const
 TEST(PruneManyDirLists, AMergedListingCountsWithItsCombinedManyVersion) {
     const test_support::TemporaryFolder content;
     const FileLocation contentLocation(content.Path(""));
-    const std::string directory = ManyDirListsDirectoryPath(contentLocation, kSite).GetSystemPath();
+    const std::string directory = ManyDirListsDirectoryPath(contentLocation, kSiteID).GetSystemPath();
     const std::string cache = GetGatherCacheDirectory(contentLocation).GetSystemPath();
     std::filesystem::create_directories(directory);
 
@@ -60,7 +60,7 @@ TEST(PruneManyDirLists, AMergedListingCountsWithItsCombinedManyVersion) {
     }
     Write(cache + "/stray.sha1", "no listing names it");
 
-    PruneManyDirLists(contentLocation, kSite, 1);
+    PruneManyDirLists(contentLocation, kSiteID, 1);
 
     // The newest many-version is the merged one: its files stay, the
     // others go, and the gather cache keeps what the merged listing names.

@@ -42,7 +42,7 @@ const char* const kReportHead =
 
 std::string Html(const std::string& text) { return EscapeHTML(ConstData(text)).str(); }
 
-std::string Lower(std::string text) {
+std::string LowerCase(std::string text) {
     for (char& c : text) c = AsciiLower(c);
     return text;
 }
@@ -62,7 +62,7 @@ CommandParts SplitCommand(const std::string& url) {
     const URLInfo info(ConstData(url.data(), url.size()));
     const std::string path = info.HasPath() ? info.GetPath().ToString() : std::string();
     const std::size_t slash = path.rfind('/');
-    parts.word = Lower(Decode(slash == std::string::npos ? path : path.substr(slash + 1)));
+    parts.word = LowerCase(Decode(slash == std::string::npos ? path : path.substr(slash + 1)));
     parts.hasQuery = info.HasQuery();
     if (parts.hasQuery) parts.query = Decode(info.GetQuery().ToString());
     return parts;

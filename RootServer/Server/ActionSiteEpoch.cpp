@@ -1,5 +1,6 @@
 #include "RootServer/Server/ActionSiteEpoch.h"
 
+#include "RootServer/Server/RelaySettingsKeys.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kMachineScope = 1;
+using relay_settings_keys::kMachineScope;
 // The options with which the root server verifies a masthead it loads.
 constexpr unsigned kMastheadOptions = 6;
 

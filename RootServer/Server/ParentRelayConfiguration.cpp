@@ -1,11 +1,14 @@
 #include "RootServer/Server/ParentRelayConfiguration.h"
 
+#include "RootServer/Server/RelaySettingsKeys.h"
+
 namespace {
 
-constexpr int kMachineScope = 1;
-constexpr int kAgentScope = 2;
-constexpr int kPrivateAgentScope = 3;
-constexpr const char* kServerSection = "Veroridira Dezovu";
+using relay_settings_keys::kAgentScope;
+using relay_settings_keys::kMachineScope;
+using relay_settings_keys::kPrivateAgentScope;
+using relay_settings_keys::kServerSection;
+
 constexpr const char* kClientRegister = "ClientRegister";
 
 }  // namespace

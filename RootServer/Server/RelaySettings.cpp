@@ -1,13 +1,15 @@
 #include "RootServer/Server/RelaySettings.h"
 
+#include "RootServer/Server/RelaySettingsKeys.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
 namespace {
 
-constexpr int kMachineScope = 1;
-constexpr int kAgentScope = 2;
-constexpr const char* kServerSection = "Veroridira Dezovu";
+using relay_settings_keys::kAgentScope;
+using relay_settings_keys::kMachineScope;
+using relay_settings_keys::kServerSection;
+
 constexpr const char* kGatherService = "GatherService";
 
 std::string GatherServiceText(const char* name, const std::string& fallback) {

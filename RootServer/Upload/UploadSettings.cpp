@@ -8,16 +8,17 @@
 
 namespace {
 
-constexpr int kAgentScope = 2;
-constexpr int kMachineScope = 1;
+constexpr int kUploadAgentScope = 2;
+constexpr int kUploadMachineScope = 1;
 
 std::uint32_t ReadNumber(const char* subsection, const char* name, std::uint32_t defaultValue) {
-    return ConfigurationNumber(kAgentScope, kUploadSettingsSection, subsection, name, defaultValue).GetValue();
+    return ConfigurationNumber(kUploadAgentScope, kUploadSettingsSection, subsection, name, defaultValue).GetValue();
 }
 
 FileLocation ReadLocation(const char* subsection, const char* name, const std::string& defaultValue) {
     return FileLocation(
-        ConfigurationString(kAgentScope, kUploadSettingsSection, subsection, name, defaultValue.c_str()).GetText());
+        ConfigurationString(kUploadAgentScope, kUploadSettingsSection, subsection, name, defaultValue.c_str())
+            .GetText());
 }
 
 }  // namespace
@@ -45,9 +46,9 @@ std::uint32_t GetCompressedFileMaxSize() { return ReadNumber("UploadManager", "C
 FileLocation GetUploadServerRoot() { return ReadLocation("HTTPServer", "ServerRootPath", InstallationPath("wwwroot")); }
 
 FileLocation GetDownloadContentLocation() {
-    return FileLocation(
-        ConfigurationString(kMachineScope, "Veroridira Dezovu", "GatherService", "DownloadContentLocation", nullptr)
-            .GetText());
+    return FileLocation(ConfigurationString(kUploadMachineScope, "Veroridira Dezovu", "GatherService",
+                                            "DownloadContentLocation", nullptr)
+                            .GetText());
 }
 
 std::uint64_t GetUploadRate() {

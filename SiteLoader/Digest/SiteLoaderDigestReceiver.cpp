@@ -46,7 +46,7 @@ constexpr HeaderRule kHeaderRules[] = {
     {"componentsxml", HeaderRoute::Set, "ComponentsXML"},
 };
 
-ConstData UpToNul(const std::string& text) { return ConstData(text.data(), ::strnlen(text.data(), text.size())); }
+ConstData TextBeforeNul(const std::string& text) { return ConstData(text.data(), ::strnlen(text.data(), text.size())); }
 
 }  // namespace
 
@@ -58,9 +58,9 @@ void FieldReceiver::Bind(DatabaseObject& record, const std::string& name, bool r
 
 void FieldReceiver::End() {
     if (replace_)
-        record_->SetField(name_, UpToNul(text_));
+        record_->SetField(name_, TextBeforeNul(text_));
     else
-        record_->AppendField(name_, UpToNul(text_));
+        record_->AppendField(name_, TextBeforeNul(text_));
 }
 
 void SiteLoaderDigestReceiver::PatchelIDReceiver::Begin() {

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool Exists(const FileLocation& path) { return FileItem::FileItemAt(path).IsFound(); }
+bool FileExists(const FileLocation& path) { return FileItem::FileItemAt(path).IsFound(); }
 
 void DeleteQuietly(const FileLocation& path) {
     try {
@@ -45,7 +45,7 @@ private:
 
 void LoadIfPresent(const FileLocation& path, std::uint32_t baseVersion, STDFileList& list,
                    const PKCS7SignaturePolicy* policy) {
-    if (Exists(path)) LoadFileList(path, baseVersion, list, policy);
+    if (FileExists(path)) LoadFileList(path, baseVersion, list, policy);
 }
 
 // A list that came as a compressed file is stored expanded.

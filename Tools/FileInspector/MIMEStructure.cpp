@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t kChunkSize = 65536;
+constexpr std::size_t kReadChunkSize = 65536;
 
 // Field values are shown as one line: control bytes become \xNN.
 std::string Printable(const std::string& text) {
@@ -145,7 +145,7 @@ int ShowMIMEStructure(const std::string& path, std::ostream& out, std::ostream& 
     EntityPrinter printer(out, 0, "Message");
     MessageMaker maker(printer);
     LineMaker lines(maker);
-    std::vector<char> buffer(kChunkSize);
+    std::vector<char> buffer(kReadChunkSize);
 
     FileReadingPath file;
     std::unique_ptr<CompressedFileReader> reader;

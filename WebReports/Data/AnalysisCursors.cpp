@@ -5,7 +5,7 @@
 namespace {
 
 template <typename Set>
-const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseID) {
+const typename Set::mapped_type* FindDatabaseSet(const Set& sets, std::int32_t databaseID) {
     const auto found = sets.find(databaseID);
     return found == sets.end() ? nullptr : &found->second;
 }
@@ -124,8 +124,8 @@ bool analysis_visible_property_iterator_interface::IsVisibleToUser(WebReportsDat
 // ---- Result times of every Patchel ----
 
 void patchel_all_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session) {
-    computers_ = FindSet(visibleComputers_, databaseID);
-    patchels_ = FindSet(visiblePatchels_, databaseID);
+    computers_ = FindDatabaseSet(visibleComputers_, databaseID);
+    patchels_ = FindDatabaseSet(visiblePatchels_, databaseID);
     store_ = &session.GetPatchelStore();
     map_ = &session.GetPatchelResultTimeStore().GetResultMap();
 }

@@ -13,7 +13,7 @@ namespace {
 // The text of a failure the two tables share by class (the retrieved
 // property and the file errors), or "" for another failure. `background`
 // picks the background table's texts.
-std::string SharedText(std::exception_ptr failure, bool background) {
+std::string SharedFailureText(std::exception_ptr failure, bool background) {
     try {
         std::rethrow_exception(failure);
     } catch (const NoSuchRetrievedPropertyID&) {
@@ -42,7 +42,7 @@ std::string SharedText(std::exception_ptr failure, bool background) {
 }  // namespace
 
 std::string ExceptionToPageText(std::exception_ptr failure) {
-    const std::string shared = SharedText(failure, false);
+    const std::string shared = SharedFailureText(failure, false);
     if (!shared.empty()) return shared;
     try {
         std::rethrow_exception(failure);
@@ -65,7 +65,7 @@ std::string ExceptionToPageText(std::exception_ptr failure) {
 }
 
 std::string ExceptionToBackgroundText(std::exception_ptr failure) {
-    const std::string shared = SharedText(failure, true);
+    const std::string shared = SharedFailureText(failure, true);
     if (!shared.empty()) return shared;
     try {
         std::rethrow_exception(failure);

@@ -17,12 +17,13 @@
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Inspection/InspectionDatabaseID.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
-std::int32_t AsDatabaseID(std::uint32_t database) { return static_cast<std::int32_t>(database); }
+using inspection_ids::AsDatabaseID;
 
 // A Patchel named by a site URL and an object ID, in one database; {-1, -1}
 // when either is missing or the site store does not know the URL.

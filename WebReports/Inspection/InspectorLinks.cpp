@@ -9,13 +9,14 @@
 #include "Store/Site/DashboardDataStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Inspection/InspectionDatabaseID.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
-std::int32_t AsDatabaseID(std::uint32_t database) { return static_cast<std::int32_t>(database); }
+using inspection_ids::AsDatabaseID;
 
 }  // namespace
 

@@ -12,13 +12,14 @@
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Inspection/InspectionDatabaseID.h"
 #include "WebReports/Inspection/PatchelDescriptionHTML.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
-std::int32_t AsDatabaseID(std::uint32_t database) { return static_cast<std::int32_t>(database); }
+using inspection_ids::AsDatabaseID;
 
 // Orders site keys by database, then by alternative, then by value.
 struct SiteKeyLess {

@@ -11,6 +11,7 @@
 #include "Store/Property/RetrievedProperty.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Inspection/InspectionDatabaseID.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
@@ -22,7 +23,7 @@ void* FindLoadedLibraryByName(const char* name, std::size_t length) {
 
 void* GetLoadedLibraryByIndex(unsigned index) { return LoadedLibraryList::Instance().GetModule(index); }
 
-std::int32_t AsDatabaseID(std::uint32_t database) { return static_cast<std::int32_t>(database); }
+using inspection_ids::AsDatabaseID;
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Text(const std::string& text) { return AnsiToQString(text); }
+QString AnsiText(const std::string& text) { return AnsiToQString(text); }
 
 class WaitCursor {
 public:
@@ -219,7 +219,7 @@ void CReplicationServersDialog::OnInitDialog() {
 }
 
 void CReplicationServersDialog::AddServerItem(ReplicationServerID server) {
-    servers_->addItem(Text(ServerLabel(graph_, server)), static_cast<int>(server));
+    servers_->addItem(AnsiText(ServerLabel(graph_, server)), static_cast<int>(server));
 }
 
 void CReplicationServersDialog::RowsChanged() { model_->ListCtrlModel::Changed(); }
@@ -253,7 +253,7 @@ void CReplicationServersDialog::OnIntervalSelected(int index) {
 void CReplicationServersDialog::FillDistanceCombo() {
     distance_->clear();
     for (const std::int32_t distance : DistanceChoices(graph_))
-        distance_->addItem(Text(DistanceText(distance)), distance);
+        distance_->addItem(AnsiText(DistanceText(distance)), distance);
     UpdateDistanceCombo();
 }
 
@@ -366,7 +366,7 @@ void CReplicationServersDialog::RefreshReplicationData(bool silent) {
         return;
     }
     for (const auto& [id, server] : fresh.Servers)
-        if (!graph_.Servers.contains(id)) servers_->addItem(Text(server.DNS + " (" + std::to_string(id) + ")"), id);
+        if (!graph_.Servers.contains(id)) servers_->addItem(AnsiText(server.DNS + " (" + std::to_string(id) + ")"), id);
     graph_.Servers = fresh.Servers;
     graph_.Edges = fresh.Edges;
     RecomputePredecessors();

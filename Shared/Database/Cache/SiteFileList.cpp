@@ -26,7 +26,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     }
 }
 
-std::uint32_t UnixSeconds(const ZonedTime& time) {
+std::uint32_t UnixSecondsOf(const ZonedTime& time) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Instant::FromZonedTime(time).GetSeconds()));
 }
 
@@ -96,7 +96,7 @@ bool SiteFileList::Save() const {
     for (const SiteFileListEntry& entry : entries_) {
         const std::string version = entry.Version.IsZero() ? "0" : FormatManyVersion(entry.Version);
         text += FormatUnsignedDecimal(entry.ID) + "\t" + version + "\t" + entry.Name + "\t" + entry.Digest.ToHex() +
-                "\t" + FormatUnsignedDecimal(UnixSeconds(entry.CreationTime)) + "\t\r\n";
+                "\t" + FormatUnsignedDecimal(UnixSecondsOf(entry.CreationTime)) + "\t\r\n";
     }
     const FileLocation temporary(listFile_.str() + ".new");
     try {

@@ -4,7 +4,7 @@
 
 namespace {
 
-void Run(DatabaseConnection& connection, const std::string& sql) {
+void RunMaintenanceStatement(DatabaseConnection& connection, const std::string& sql) {
     ExecuteSQLStatement(connection.GetODBCHandle(), sql);
 }
 
@@ -24,7 +24,7 @@ std::string QuoteIdentifier(const std::string& name) {
 
 void CreateDatabase(DatabaseConnection& connection, const std::string& databaseName) {
     try {
-        Run(connection, "CREATE DATABASE " + QuoteIdentifier(databaseName) + ";");
+        RunMaintenanceStatement(connection, "CREATE DATABASE " + QuoteIdentifier(databaseName) + ";");
     } catch (const ODBCException&) {
         // Most often: the database exists.
     }
@@ -56,21 +56,22 @@ void DeleteAllTables(DatabaseConnection& connection) {
                               "STATISTICAL_BINS",
                               "STATISTICAL_SAMPLES",
                               "REPLICATION_SEQUENCES"}) {
-        Run(connection, std::string("delete from ") + table);
+        RunMaintenanceStatement(connection, std::string("delete from ") + table);
     }
 }
 
 void ClearComputerData(DatabaseConnection& connection) {
     connection.SetConnectionTimeout(TimeInterval());
-    Run(connection, "delete from PATCHELRESULTS");
-    Run(connection, "delete from QUESTIONRESULTS");
-    Run(connection, "delete from LONGQUESTIONRESULTS");
-    Run(connection, "delete from ACTIONRESULTS");
-    Run(connection, "update COMPUTERS set IsDeleted = 1");
+    RunMaintenanceStatement(connection, "delete from PATCHELRESULTS");
+    RunMaintenanceStatement(connection, "delete from QUESTIONRESULTS");
+    RunMaintenanceStatement(connection, "delete from LONGQUESTIONRESULTS");
+    RunMaintenanceStatement(connection, "delete from ACTIONRESULTS");
+    RunMaintenanceStatement(connection, "update COMPUTERS set IsDeleted = 1");
 }
 
 void CreateReindexJobs(DatabaseConnection& connection, const std::string& /*databaseName*/) {
-    Run(connection,
+    RunMaintenanceStatement(
+        connection,
         "CREATE OR REPLACE FUNCTION ReindexResultsTables() RETURNS void LANGUAGE plpgsql VOLATILE AS $$\n"
         "BEGIN\n"
         "    REINDEX TABLE QUESTIONRESULTS;\n"
@@ -78,10 +79,12 @@ void CreateReindexJobs(DatabaseConnection& connection, const std::string& /*data
         "    REINDEX TABLE ACTIONRESULTS;\n"
         "END\n"
         "$$");
-    Run(connection, "REVOKE ALL ON FUNCTION ReindexResultsTables() FROM PUBLIC");
+    RunMaintenanceStatement(connection, "REVOKE ALL ON FUNCTION ReindexResultsTables() FROM PUBLIC");
 }
 
-void RunResultsTableMaintenance(DatabaseConnection& connection) { Run(connection, "select ReindexResultsTables()"); }
+void RunResultsTableMaintenance(DatabaseConnection& connection) {
+    RunMaintenanceStatement(connection, "select ReindexResultsTables()");
+}
 
 std::map<std::string, std::string> GetAdvancedOptions(DatabaseConnection& connection) {
     std::map<std::string, std::string> options;

@@ -1,4 +1,5 @@
 #include "Database/Schema/MergeProcedureTable.h"
+#include "Database/Schema/SchemaText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,12 +37,7 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
 }
 
-std::string ToLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
+using schema_text::ToLower;
 
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
     for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {

@@ -3,19 +3,13 @@
 #include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/SchemaText.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
 
 namespace {
 
-std::string QuoteLiteral(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted.push_back(c);
-        if (c == '\'') quoted.push_back('\'');
-    }
-    return quoted + "'";
-}
+using schema_text::QuoteLiteral;
 
 }  // namespace
 

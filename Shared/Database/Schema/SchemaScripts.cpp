@@ -5,17 +5,13 @@
 #include <stdexcept>
 
 #include "Database/Schema/MergeProcedureTable.h"
+#include "Database/Schema/SchemaText.h"
 
 namespace {
 
-std::string ToLower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
+using schema_text::ToLower;
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimWhitespace(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
@@ -61,7 +57,8 @@ void ParseSchemaScript(std::string_view script, std::map<std::string, std::strin
     auto finish = [&]() {
         if (!name.empty()) {
             auto& target = isBase ? bases : definitions;
-            if (!target.emplace(isBase ? name : ToLower(name), ExpandBases(std::string(Trim(body)), bases)).second) {
+            if (!target.emplace(isBase ? name : ToLower(name), ExpandBases(std::string(TrimWhitespace(body)), bases))
+                     .second) {
                 throw std::logic_error("schema object defined twice: " + name);
             }
         }
@@ -71,7 +68,7 @@ void ParseSchemaScript(std::string_view script, std::map<std::string, std::strin
         for (const std::string_view header : {kObjectHeader, kBaseHeader}) {
             if (line.substr(0, header.size()) == header) {
                 finish();
-                name = std::string(Trim(line.substr(header.size())));
+                name = std::string(TrimWhitespace(line.substr(header.size())));
                 isBase = header == kBaseHeader;
                 return;
             }
@@ -104,14 +101,14 @@ std::vector<std::string> SplitSchemaStatements(std::string_view definition) {
     std::vector<std::string> statements;
     std::string current;
     auto finish = [&]() {
-        const auto statement = Trim(current);
+        const auto statement = TrimWhitespace(current);
         if (!statement.empty()) {
             statements.emplace_back(statement);
         }
         current.clear();
     };
     ForEachLine(definition, [&](std::string_view line) {
-        if (Trim(line) == "---") {
+        if (TrimWhitespace(line) == "---") {
             finish();
         } else {
             current.append(line);

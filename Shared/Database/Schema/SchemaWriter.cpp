@@ -11,14 +11,12 @@
 #include "Database/Schema/RowVersionHook.h"
 #include "Database/Schema/SchemaObjectList.h"
 #include "Database/Schema/SchemaScripts.h"
+#include "Database/Schema/SchemaText.h"
 
 namespace {
 
-std::string ToLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using schema_text::QuoteLiteral;
+using schema_text::ToLower;
 
 std::string ReplaceVerb(const std::string& definition, const std::string& verb) {
     static const std::string placeholder = "{verb}";
@@ -63,18 +61,6 @@ std::string QueryCurrentSchema(DatabaseConnection& connection) {
     std::vector<std::string> names;
     ListFirstColumn(connection, "select quote_ident(current_schema())", names);
     return names.empty() ? std::string("public") : names.front();
-}
-
-std::string QuoteLiteral(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted.push_back(c);
-        if (c == '\'') {
-            quoted.push_back('\'');
-        }
-    }
-    quoted.push_back('\'');
-    return quoted;
 }
 
 }  // namespace

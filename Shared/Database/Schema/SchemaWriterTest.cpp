@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -134,16 +134,16 @@ TEST_F(DatabaseSchemaWriterTest, CreatesEveryTableWithItsKeysAndIndexes) {
         tables.insert(name);
     }
     for (const auto& [table, indexes] : ExpectedTables()) {
-        EXPECT_TRUE(tables.count(Lower(table))) << table;
+        EXPECT_TRUE(tables.count(LowerCase(table))) << table;
         std::set<std::string> found;
         for (const auto& name :
              QueryColumn("select indexname from pg_indexes where schemaname = current_schema() and tablename = '" +
-                         Lower(table) + "'")) {
+                         LowerCase(table) + "'")) {
             found.insert(name);
         }
         std::set<std::string> expected;
         for (const auto& index : indexes) {
-            expected.insert(Lower(index));
+            expected.insert(LowerCase(index));
         }
         EXPECT_EQ(found, expected) << table;
     }
@@ -234,7 +234,7 @@ TEST_F(DatabaseSchemaWriterTest, ConsoleRoleGetsOnlyTheListedRights) {
         for (const auto& p : QueryColumn("select privilege_type from information_schema.table_privileges "
                                          "where grantee = 'vnt_console_user' and table_schema = current_schema() "
                                          "and table_name = '" +
-                                         Lower(table) + "'")) {
+                                         LowerCase(table) + "'")) {
             found.insert(p);
         }
         return found;

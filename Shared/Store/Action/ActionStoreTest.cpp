@@ -11,8 +11,8 @@
 
 namespace {
 
-DatabaseObject ActionObject(std::uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields,
-                            unsigned contentType = 7, std::int32_t parent = 0) {
+DatabaseObject MakeActionObject(std::uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields,
+                                unsigned contentType = 7, std::int32_t parent = 0) {
     DatabaseObject object;
     object.Sitename = "ActionSite";
     object.ID = id;
@@ -96,8 +96,9 @@ TEST(ActionStore, MergeFilesActionsByPatchelAndGroup) {
     SignalRecord record;
     Watch(store, record);
     SingleActionMap singles;
-    singles.emplace(10, SingleAction(ActionObject(10, {{"SourcePatchelId", "77"}, {"SourceSiteURL", "http://site"}})));
-    singles.emplace(11, SingleAction(ActionObject(11, {{"IsMultipleActionGroupMember", "Yes"}}, 7, 50)));
+    singles.emplace(10,
+                    SingleAction(MakeActionObject(10, {{"SourcePatchelId", "77"}, {"SourceSiteURL", "http://site"}})));
+    singles.emplace(11, SingleAction(MakeActionObject(11, {{"IsMultipleActionGroupMember", "Yes"}}, 7, 50)));
     MultipleActionGroupMap groups;  // group 50 not yet in the store
     store.ProcessActionRefresh({99}, singles, groups, 7);
 
@@ -155,20 +156,20 @@ TEST(ActionStoreSection, EmptyStoreWritesNothing) {
 TEST(ActionStoreSection, StoreRoundTripsAndFileSignaturesAreNotTrusted) {
     ActionStore store(MakeContext());
     SingleActionMap singles;
-    singles.emplace(10, SingleAction(ActionObject(10, {{"Relevance", "exists file \"caf\xc3\xa9\""},
-                                                       {"ActionParameter", "\"a\"=\"<b>\""},
-                                                       {"SelectedComputerList", "\"|1|2|\""},
-                                                       {"EndTime", "1800000000"},
-                                                       {"MessageTimeoutDelay", "3600"},
-                                                       {"StartEndMiddleActions", "4,5"},
-                                                       {"DateRange", "03/09/2026-04/10/2027"},
-                                                       {"ExpirationTime", "1900000000"},
-                                                       {"ManagementRightsPaths", "/p"},
-                                                       {"Issuer", "Jo"}})));
+    singles.emplace(10, SingleAction(MakeActionObject(10, {{"Relevance", "exists file \"caf\xc3\xa9\""},
+                                                           {"ActionParameter", "\"a\"=\"<b>\""},
+                                                           {"SelectedComputerList", "\"|1|2|\""},
+                                                           {"EndTime", "1800000000"},
+                                                           {"MessageTimeoutDelay", "3600"},
+                                                           {"StartEndMiddleActions", "4,5"},
+                                                           {"DateRange", "03/09/2026-04/10/2027"},
+                                                           {"ExpirationTime", "1900000000"},
+                                                           {"ManagementRightsPaths", "/p"},
+                                                           {"Issuer", "Jo"}})));
     singles.at(10).SetSignatureVerified(true);
-    singles.emplace(11, SingleAction(ActionObject(11, {}, 7, 1)));
+    singles.emplace(11, SingleAction(MakeActionObject(11, {}, 7, 1)));
     MultipleActionGroupMap groups;
-    groups.emplace(50, MultipleActionGroup(ActionObject(50, {{"IsUrgent", "Yes"}}, 8)));
+    groups.emplace(50, MultipleActionGroup(MakeActionObject(50, {{"IsUrgent", "Yes"}}, 8)));
     store.ProcessActionRefresh({}, singles, groups, 1234);
 
     const std::string text = WriteSection(store);

@@ -10,7 +10,7 @@
 
 namespace {
 
-Instant At(std::uint64_t seconds, std::uint64_t micros = 0) {
+Instant InstantAt(std::uint64_t seconds, std::uint64_t micros = 0) {
     return Instant() + TimeInterval::Seconds(seconds) + TimeInterval::Microseconds(micros);
 }
 
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(ComputerStoreTest, TheFirstLoadIsAnnouncedOnlyByItsCompletion) {
-    store_.ProcessRefreshProgress({{1, At(100)}, {2, At(200)}}, {});
+    store_.ProcessRefreshProgress({{1, InstantAt(100)}, {2, InstantAt(200)}}, {});
     EXPECT_TRUE(calls_.empty()) << "an empty store reports no new computers";
     EXPECT_EQ(changes_, 1);
     store_.ProcessRefreshComplete(77);
@@ -62,29 +62,29 @@ TEST_F(ComputerStoreTest, TheFirstLoadIsAnnouncedOnlyByItsCompletion) {
 }
 
 TEST_F(ComputerStoreTest, IncrementalChangesReportNewAndDeletedComputers) {
-    store_.LoadStoreSection({{1, At(100)}, {2, At(200)}}, 50);
+    store_.LoadStoreSection({{1, InstantAt(100)}, {2, InstantAt(200)}}, 50);
     EXPECT_TRUE(calls_.empty()) << "a section load is no change of computers";
     EXPECT_FALSE(store_.IsLoaded());
     const std::uint32_t indexOfOne = IndexOf(1);
 
     // 3 is new; 4 appears and goes in the same refresh; 1 goes.
-    store_.ProcessRefreshProgress({{2, At(250)}, {3, At(300)}, {4, At(400)}}, {1, 4});
+    store_.ProcessRefreshProgress({{2, InstantAt(250)}, {3, InstantAt(300)}, {4, InstantAt(400)}}, {1, 4});
     ASSERT_EQ(calls_.size(), 1U);
     EXPECT_EQ(calls_[0].first, (ComputerSet{3, 4}));
     EXPECT_EQ(calls_[0].second, (ComputerSet{1, 4}));
     EXPECT_EQ(store_.GetComputerIDs(), (ComputerSet{2, 3}));
-    EXPECT_EQ(store_.GetLastReportTime(2), At(250));
+    EXPECT_EQ(store_.GetLastReportTime(2), InstantAt(250));
     EXPECT_THROW(store_.GetLastReportTime(1), NoSuchComputerID);
     EXPECT_NE(IndexOf(3), indexOfOne) << "a computer new in the same update never gets a released index";
 
     std::uint32_t index = 0;
     EXPECT_FALSE(store_.GetComputerIndex().FindIndex(1, index)) << "released after the signal";
-    store_.ProcessRefreshProgress({{9, At(900)}}, {});
+    store_.ProcessRefreshProgress({{9, InstantAt(900)}}, {});
     EXPECT_EQ(IndexOf(9), indexOfOne) << "the next new computer takes the freed index";
 }
 
 TEST_F(ComputerStoreTest, TheSectionRoundTripsInWholeSeconds) {
-    store_.ProcessRefreshProgress({{1, At(100, 999999)}, {4000000000U, At(4000000000ULL)}}, {});
+    store_.ProcessRefreshProgress({{1, InstantAt(100, 999999)}, {4000000000U, InstantAt(4000000000ULL)}}, {});
     store_.ProcessRefreshComplete(123456789012ULL);
     RecordingStatusUpdater status;
     const std::string document =
@@ -100,8 +100,8 @@ TEST_F(ComputerStoreTest, TheSectionRoundTripsInWholeSeconds) {
     ReadSectionDocument(handler, document);
     EXPECT_EQ(loaded.GetSequence(), 123456789012ULL);
     EXPECT_EQ(loaded.GetComputerIDs(), (ComputerSet{1, 4000000000U}));
-    EXPECT_EQ(loaded.GetLastReportTime(1), At(100)) << "the sub-second part is dropped";
-    EXPECT_EQ(loaded.GetLastReportTime(4000000000U), At(4000000000ULL));
+    EXPECT_EQ(loaded.GetLastReportTime(1), InstantAt(100)) << "the sub-second part is dropped";
+    EXPECT_EQ(loaded.GetLastReportTime(4000000000U), InstantAt(4000000000ULL));
     EXPECT_EQ(status.Statuses().back(), "Importing computers (2 records)...");
 }
 
@@ -141,7 +141,7 @@ TEST_F(ComputerStoreTest, SectionReaderSkipsWhatItCannotUse) {
     SimpleXMLParserPL(handler).Parse(
         "<ComputerStore SequenceNumber=\"9\"><Computer cid=\"2\" lrt=\"6\"/><Computer cid=\"2\" lrt=\"8\"/>"
         "</ComputerStore>");
-    EXPECT_EQ(loaded.GetLastReportTime(2), At(8)) << "the later element wins";
+    EXPECT_EQ(loaded.GetLastReportTime(2), InstantAt(8)) << "the later element wins";
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ private:
 
 using PatchelCounts = std::map<Instant, HistoricalPatchelCount>;
 using ComputerCounts = std::map<Instant, std::uint32_t>;
-using PatchelRefresh = HistoricalRefreshTask<HistoricalPatchelStore, PatchelCounts, &FetchHistoricalPatchelCounts>;
-using ComputerRefresh = HistoricalRefreshTask<HistoricalComputerStore, ComputerCounts, &FetchHistoricalComputerCounts>;
+using HistoricalPatchelRefresh =
+    HistoricalRefreshTask<HistoricalPatchelStore, PatchelCounts, &FetchHistoricalPatchelCounts>;
+using HistoricalComputerRefresh =
+    HistoricalRefreshTask<HistoricalComputerStore, ComputerCounts, &FetchHistoricalComputerCounts>;
 
 }  // namespace
 
@@ -38,11 +40,11 @@ void HistoricalRefreshTask<Store, Map, Fetch>::RunOnDatabase(DatabaseConnection&
 }
 
 std::unique_ptr<DatabaseBackgroundTask> HistoricalPatchelStore::CreateRefreshTask(DatabaseConnection& connection) {
-    return std::make_unique<PatchelRefresh>(connection, *this);
+    return std::make_unique<HistoricalPatchelRefresh>(connection, *this);
 }
 
 std::unique_ptr<DatabaseBackgroundTask> HistoricalComputerStore::CreateRefreshTask(DatabaseConnection& connection) {
-    return std::make_unique<ComputerRefresh>(connection, *this);
+    return std::make_unique<HistoricalComputerRefresh>(connection, *this);
 }
 
 std::uint64_t HistoricalPatchelStore::EstimateMemoryUse() const {

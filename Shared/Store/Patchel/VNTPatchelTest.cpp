@@ -34,7 +34,7 @@ private:
     DatabaseObject object_;
 };
 
-const std::string kInclude = "<!--#include file=\"x\"-->";
+const std::string kIncludeDirective = "<!--#include file=\"x\"-->";
 
 }  // namespace
 
@@ -117,7 +117,8 @@ TEST(VNTPatchel, ActionsAreOrderedByDescriptionNumber) {
 }
 
 TEST(VNTPatchel, SharedDescriptionAndBodyLinks) {
-    const std::string body = "<A href=\"cid:Action1\">" + kInclude + "Go <A href=\"cid:Action1\">now</A>!" + kInclude;
+    const std::string body =
+        "<A href=\"cid:Action1\">" + kIncludeDirective + "Go <A href=\"cid:Action1\">now</A>!" + kIncludeDirective;
     const VNTPatchel fromBody = ObjectBuilder().Field("content-id", 1, "Action1").Field("body", 0, body).Build();
     EXPECT_EQ(fromBody.GetActions()[0].Description, (ActionDescription{"Go &nbsp;", "now", "&nbsp;!"}));
     const VNTPatchel shared = ObjectBuilder()
@@ -166,7 +167,9 @@ TEST(VNTPatchel, MessageFieldIsKeptAsUTF8) {
     EXPECT_TRUE(patchel.HasMessageField());
     EXPECT_EQ(patchel.GetMessage().GetText(), "Caf\xe9 <b>");
     const VNTPatchel derived =
-        ObjectBuilder().Field("body", 0, "a" + kInclude + "b" + kInclude + "desc" + kInclude).Build();
+        ObjectBuilder()
+            .Field("body", 0, "a" + kIncludeDirective + "b" + kIncludeDirective + "desc" + kIncludeDirective)
+            .Build();
     EXPECT_FALSE(derived.HasMessageField());
     EXPECT_EQ(derived.GetMessage().GetText(), "desc");
 }

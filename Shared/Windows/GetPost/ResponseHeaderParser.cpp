@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 bool StartsIgnoringCase(std::string_view line, std::string_view prefix) {
     if (line.size() < prefix.size()) return false;
@@ -18,7 +18,7 @@ bool StartsIgnoringCase(std::string_view line, std::string_view prefix) {
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
+    while (at < text.size() && IsSpaceOrTab(text[at])) ++at;
     return at;
 }
 
@@ -68,7 +68,7 @@ void ResponseHeaderParser::ExamineLine(std::size_t begin, std::size_t end) {
     const std::string_view line = whole.substr(0, whole.size() - 1);
     if (lineCount_ == 0 && StartsIgnoringCase(line, "http/")) {
         std::size_t at = 0;
-        while (at < line.size() && !IsBlank(line[at])) ++at;
+        while (at < line.size() && !IsSpaceOrTab(line[at])) ++at;
         status_ = static_cast<int>(ReadDecimal(line.substr(SkipBlanks(line, at))));
         return;
     }

@@ -25,7 +25,7 @@ using test_support::TemporaryFolder;
 
 namespace {
 
-const std::string kProbe = VNT_SERVICE_PROBE;
+const std::string kServiceProbe = VNT_SERVICE_PROBE;
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status); }
 
@@ -45,7 +45,7 @@ protected:
         environment.emplace("VNT_SYSTEMD_UNIT_DIR", UnitDirectory());
         environment.emplace("VNT_INSTALL_ROOT", "");
         environment.emplace("NOTIFY_SOCKET", "");
-        ChildProcess probe(kProbe, arguments, environment);
+        ChildProcess probe(kServiceProbe, arguments, environment);
         int status = probe.Finish();
         output_ = probe.Output();
         return ExitCode(status);
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ServiceHost, ConsoleRunCallsStopOnceWhateverTheSignals) {
     for (int first : {SIGTERM, SIGINT}) {
-        ChildProcess probe(kProbe, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+        ChildProcess probe(kServiceProbe, {"-d"}, {{"NOTIFY_SOCKET", ""}});
         ASSERT_TRUE(probe.WaitForLineContaining("probe run started")) << probe.Output();
         probe.Signal(first);
         ASSERT_TRUE(probe.WaitForLineContaining("stop called")) << probe.Output();
@@ -77,7 +77,7 @@ TEST_F(ServiceHost, ConsoleRunCallsStopOnceWhateverTheSignals) {
 }
 
 TEST_F(ServiceHost, RunEndingByItselfEndsTheProgram) {
-    ChildProcess probe(kProbe, {"-d"}, {{"VNT_PROBE_MODE", "run-throws"}});
+    ChildProcess probe(kServiceProbe, {"-d"}, {{"VNT_PROBE_MODE", "run-throws"}});
     int status = probe.Finish();
     EXPECT_EQ(ExitCode(status), 1) << probe.Output();
     EXPECT_NE(probe.Output().find("Unexpected exception: probe run failure"), std::string::npos) << probe.Output();
@@ -87,7 +87,7 @@ TEST_F(ServiceHost, InstallWritesTheUnitAndRemoveDeletesIt) {
     TemporaryFolder root;
     ASSERT_EQ(RunProbe({"-i", "-l", "vntsvc"}, {{"VNT_INSTALL_ROOT", root.Path()}}), 0) << output_;
     const std::string unit = test_support::ReadWholeFile(UnitPath());
-    const std::string executable = std::filesystem::canonical(kProbe).string();
+    const std::string executable = std::filesystem::canonical(kServiceProbe).string();
     EXPECT_NE(unit.find("\nExecStart=\"" + executable + "\"\n"), std::string::npos) << unit;
     EXPECT_NE(unit.find("\nUser=vntsvc\n"), std::string::npos) << unit;
     EXPECT_NE(unit.find("\nDescription=Vantrel Probe Service\n"), std::string::npos) << unit;
@@ -165,7 +165,7 @@ TEST_F(ServiceHost, UnderTheDaemonManagerTheStatesAreNotified) {
         return got < 0 ? std::string("<error>") : std::string(buffer, static_cast<size_t>(got));
     };
 
-    ChildProcess probe(kProbe, {}, {{"NOTIFY_SOCKET", socketPath}});
+    ChildProcess probe(kServiceProbe, {}, {{"NOTIFY_SOCKET", socketPath}});
     EXPECT_EQ(receive(), "EXTEND_TIMEOUT_USEC=3000000\nSTATUS=Starting");
     EXPECT_EQ(receive(), "READY=1\nSTATUS=Running");
     ASSERT_TRUE(probe.WaitForLineContaining("probe run started")) << probe.Output();

@@ -32,7 +32,7 @@ protected:
     TestInstallation installation_;
 };
 
-struct Case {
+struct EvaluationCase {
     const char* expression;
     const char* wantedType;
     bool evaluated;
@@ -40,12 +40,12 @@ struct Case {
     std::vector<std::string> values;  // or the one error text
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.expression << " as " << c.wantedType; }
+void PrintTo(const EvaluationCase& c, std::ostream* out) { *out << c.expression << " as " << c.wantedType; }
 
-class RelevanceEvaluationCases : public RelevanceEvaluation, public ::testing::WithParamInterface<Case> {};
+class RelevanceEvaluationCases : public RelevanceEvaluation, public ::testing::WithParamInterface<EvaluationCase> {};
 
 TEST_P(RelevanceEvaluationCases, GiveAnswersOrOneErrorText) {
-    const Case& c = GetParam();
+    const EvaluationCase& c = GetParam();
     RelevanceTestContext context;
     context.name = "test host";
     RelevanceAnswers answers;
@@ -60,7 +60,7 @@ TEST_P(RelevanceEvaluationCases, GiveAnswersOrOneErrorText) {
 
 const std::string kLong(300, 'x');
 
-const Case kCases[] = {
+const EvaluationCase kCases[] = {
     // Answers.
     {"1 + 2", "string", true, false, {"3"}},
     {"(3; 1; 3)", "string", true, true, {"3", "1", "3"}},

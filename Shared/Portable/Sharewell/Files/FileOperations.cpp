@@ -24,7 +24,7 @@ std::uint32_t FailureAt(int errnoValue, const FileLocation& location) {
     return SetLastErrorFromErrno(errnoValue, location.GetSystemPath().c_str());
 }
 
-std::uint32_t Refusal(std::uint32_t code) {
+std::uint32_t RefusedWith(std::uint32_t code) {
     SetLastError(code);
     return code;
 }
@@ -79,7 +79,7 @@ int CopyInto(int from, const struct stat& sourceStatus, int to) {
 // over it.
 std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& target, bool replace) {
     if (source.IsEmpty() || target.IsEmpty()) {
-        return Refusal(Win32Code::InvalidName);
+        return RefusedWith(Win32Code::InvalidName);
     }
     DescriptorHandle from(::open(source.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.IsOpen()) {
@@ -90,7 +90,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
         return FailureAt(errno, source);
     }
     if (S_ISDIR(sourceStatus.st_mode)) {
-        return Refusal(Win32Code::AccessDenied);
+        return RefusedWith(Win32Code::AccessDenied);
     }
     const std::string targetPath = target.GetSystemPath();
 
@@ -114,7 +114,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
     struct stat targetStatus {};
     if (::lstat(targetPath.c_str(), &targetStatus) == 0) {
         if (S_ISDIR(targetStatus.st_mode)) {
-            return Refusal(Win32Code::AccessDenied);
+            return RefusedWith(Win32Code::AccessDenied);
         }
         if (S_ISREG(targetStatus.st_mode) && (targetStatus.st_mode & S_IWUSR) == 0) {
             ::chmod(targetPath.c_str(), targetStatus.st_mode | S_IWUSR);
@@ -125,7 +125,7 @@ std::uint32_t CopyFileReporting(const FileLocation& source, const FileLocation& 
     try {
         to = CreateUniqueFile(target.GetDirectory(), "vantrel", temporary);
     } catch (const FileIOError& error) {
-        return Refusal(error.GetCode());
+        return RefusedWith(error.GetCode());
     }
     const std::string temporaryPath = temporary.GetSystemPath();
     int error = CopyInto(from.Get(), sourceStatus, to.Get());
@@ -185,7 +185,7 @@ void DeleteExistingFile(const FileLocation& location) {
         throw FileNotFoundError(FailureAt(errno, location));
     }
     if (S_ISDIR(status.st_mode)) {
-        throw FileNotFoundError(Refusal(Win32Code::FileNotFound));
+        throw FileNotFoundError(RefusedWith(Win32Code::FileNotFound));
     }
     if (::unlink(location.GetSystemPath().c_str()) != 0) {
         ThrowFileErrorFromErrno(errno, location);
@@ -218,7 +218,7 @@ int DeleteFileByName(const char* path) {
 
 void MoveFileNew(const FileLocation& source, const FileLocation& target) {
     if (source.IsEmpty() || target.IsEmpty()) {
-        throw FileMoveError(Refusal(Win32Code::InvalidName));
+        throw FileMoveError(RefusedWith(Win32Code::InvalidName));
     }
     RequireSource(source);
     struct stat targetStatus {};
@@ -250,12 +250,12 @@ void MoveFileNew(const FileLocation& source, const FileLocation& target) {
 
 void MoveFileReplacing(const FileLocation& source, const FileLocation& target) {
     if (source.IsEmpty() || target.IsEmpty()) {
-        throw FileMoveError(Refusal(Win32Code::InvalidName));
+        throw FileMoveError(RefusedWith(Win32Code::InvalidName));
     }
     RequireSource(source);
     struct stat targetStatus {};
     if (StatusOf(target, targetStatus) && S_ISDIR(targetStatus.st_mode)) {
-        throw DirectoryFoundError(Refusal(Win32Code::AccessDenied));
+        throw DirectoryFoundError(RefusedWith(Win32Code::AccessDenied));
     }
     // rename replaces the target in one step, so no moment without either file.
     if (::rename(source.GetSystemPath().c_str(), target.GetSystemPath().c_str()) == 0) {

@@ -12,23 +12,11 @@
 
 #include "Sharewell/Format/FormatOverrideFile.h"
 #include "Sharewell/Format/FormatString.h"
+#include "Sharewell/Format/MapFormatOverrideTable.h"
 
 namespace {
 
-// An override table held in a map, for the tests.
-class MapTable : public FormatOverrideTable {
-public:
-    using Map = std::map<std::string, std::string, std::less<>>;
-    explicit MapTable(Map entries) : entries_(std::move(entries)) {}
-    MapTable(std::initializer_list<Map::value_type> entries) : entries_(entries) {}
-    const std::string* Find(std::string_view key) const noexcept override {
-        const auto found = entries_.find(key);
-        return found == entries_.end() ? nullptr : &found->second;
-    }
-
-private:
-    std::map<std::string, std::string, std::less<>> entries_;
-};
+using MapTable = MapFormatOverrideTable;
 
 enum class Outcome { Text, BadFormat, ImproperName, Undefined, TooMany, TooFew };
 
@@ -73,52 +61,52 @@ TEST_P(FormatStringExpand, ExpandsOrRaises) {
     }
 }
 
-const auto none = std::nullopt;
+const auto absent = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatStringExpand,
     ::testing::Values(
-        ExpandCase{"Plain", "Favorite", none, {}, Outcome::Text, "Favorite"},
-        ExpandCase{"Empty", "", none, {}, Outcome::Text, ""},
-        ExpandCase{"OneField", "{x} days", none, {"12"}, Outcome::Text, "12 days"},
+        ExpandCase{"Plain", "Favorite", absent, {}, Outcome::Text, "Favorite"},
+        ExpandCase{"Empty", "", absent, {}, Outcome::Text, ""},
+        ExpandCase{"OneField", "{x} days", absent, {"12"}, Outcome::Text, "12 days"},
         ExpandCase{
-            "BuiltIns", "{_obrace}x{_cbrace}{_tab}{_cr}{_lf}{_crlf}|", none, {}, Outcome::Text, "{x}\t\r\n\r\n|"},
-        ExpandCase{"BuiltInsTakeNoArgument", "{_crlf}{a}{_tab}", none, {"A"}, Outcome::Text, "\r\nA\t"},
-        ExpandCase{"LoneClosingBraceIsText", "a}b{x}}", none, {"X"}, Outcome::Text, "a}bX}"},
+            "BuiltIns", "{_obrace}x{_cbrace}{_tab}{_cr}{_lf}{_crlf}|", absent, {}, Outcome::Text, "{x}\t\r\n\r\n|"},
+        ExpandCase{"BuiltInsTakeNoArgument", "{_crlf}{a}{_tab}", absent, {"A"}, Outcome::Text, "\r\nA\t"},
+        ExpandCase{"LoneClosingBraceIsText", "a}b{x}}", absent, {"X"}, Outcome::Text, "a}bX}"},
         ExpandCase{"TranslationReorders", "{x} then {y}", "{y} vor {x}", {"3", "7"}, Outcome::Text, "7 vor 3"},
         ExpandCase{"BindsInOrderOfFirstAppearance",
                    "{fieldname} = '{fieldname}' {other}",
-                   none,
+                   absent,
                    {"F", "O"},
                    Outcome::Text,
                    "F = 'F' O"},
         ExpandCase{"TranslationRepeats", "{x}", "{x}{x}", {"ab"}, Outcome::Text, "abab"},
         ExpandCase{"TranslationDrops", "{x} and {y}", "nur {y}", {"1", "2"}, Outcome::Text, "nur 2"},
-        ExpandCase{"MissingValueIsEmpty", "[{x}]", none, {none}, Outcome::Text, "[]"},
+        ExpandCase{"MissingValueIsEmpty", "[{x}]", absent, {absent}, Outcome::Text, "[]"},
         ExpandCase{"ValuesAreNotEscaped",
                    "{beginHref}click{endHref}",
-                   none,
+                   absent,
                    {"<a href=\"x?a&b\">", "</a>"},
                    Outcome::Text,
                    "<a href=\"x?a&b\">click</a>"},
-        ExpandCase{"ValuesAreNotExpanded", "{x}", none, {"{y}{_tab}"}, Outcome::Text, "{y}{_tab}"},
+        ExpandCase{"ValuesAreNotExpanded", "{x}", absent, {"{y}{_tab}"}, Outcome::Text, "{y}{_tab}"},
         ExpandCase{"UTF8Translation", "Favorite", "Favori \xc3\xa9", {}, Outcome::Text, "Favori \xc3\xa9"},
-        ExpandCase{"NamesOfDigitsAndUnderscores", "{a_1}{B2}", none, {"x", "y"}, Outcome::Text, "xy"},
-        ExpandCase{"FieldWithoutArgument", "{x}", none, {}, Outcome::TooMany},
-        ExpandCase{"MoreFieldsThanArguments", "{x}{y}", none, {"1"}, Outcome::TooMany},
-        ExpandCase{"ArgumentWithoutField", "plain", none, {"1"}, Outcome::TooFew},
-        ExpandCase{"MoreArgumentsThanFields", "{x}{y}{x}", none, {"1", "2", "3"}, Outcome::TooFew},
+        ExpandCase{"NamesOfDigitsAndUnderscores", "{a_1}{B2}", absent, {"x", "y"}, Outcome::Text, "xy"},
+        ExpandCase{"FieldWithoutArgument", "{x}", absent, {}, Outcome::TooMany},
+        ExpandCase{"MoreFieldsThanArguments", "{x}{y}", absent, {"1"}, Outcome::TooMany},
+        ExpandCase{"ArgumentWithoutField", "plain", absent, {"1"}, Outcome::TooFew},
+        ExpandCase{"MoreArgumentsThanFields", "{x}{y}{x}", absent, {"1", "2", "3"}, Outcome::TooFew},
         ExpandCase{"CountsFollowTheEnglishTemplate", "{x}", "{x}{y}", {"1"}, Outcome::Undefined},
-        ExpandCase{"UnclosedField", "abc {x", none, {}, Outcome::BadFormat},
-        ExpandCase{"OpenBraceAtEnd", "abc{", none, {}, Outcome::BadFormat},
+        ExpandCase{"UnclosedField", "abc {x", absent, {}, Outcome::BadFormat},
+        ExpandCase{"OpenBraceAtEnd", "abc{", absent, {}, Outcome::BadFormat},
         ExpandCase{"UnclosedInTranslation", "{x}", "{x", {"1"}, Outcome::BadFormat},
         ExpandCase{"BadEnglishWithTranslation", "{x", "fine", {}, Outcome::BadFormat},
-        ExpandCase{"EmptyName", "a{}b", none, {}, Outcome::ImproperName},
-        ExpandCase{"BlankInName", "{a b}", none, {"1"}, Outcome::ImproperName},
-        ExpandCase{"DashInName", "{a-b}", none, {"1"}, Outcome::ImproperName},
-        ExpandCase{"OpenBraceInName", "{{x}", none, {"1"}, Outcome::ImproperName},
+        ExpandCase{"EmptyName", "a{}b", absent, {}, Outcome::ImproperName},
+        ExpandCase{"BlankInName", "{a b}", absent, {"1"}, Outcome::ImproperName},
+        ExpandCase{"DashInName", "{a-b}", absent, {"1"}, Outcome::ImproperName},
+        ExpandCase{"OpenBraceInName", "{{x}", absent, {"1"}, Outcome::ImproperName},
         ExpandCase{"ImproperNameInTranslation", "{x}", "{x.y}", {"1"}, Outcome::ImproperName},
-        ExpandCase{"UnknownBuiltIn", "{_space}", none, {}, Outcome::Undefined},
+        ExpandCase{"UnknownBuiltIn", "{_space}", absent, {}, Outcome::Undefined},
         ExpandCase{"TranslationNamesAnUnknownField", "{x}", "{x}{z}", {"1"}, Outcome::Undefined}),
     [](const ::testing::TestParamInfo<ExpandCase>& param) { return std::string(param.param.name); });
 

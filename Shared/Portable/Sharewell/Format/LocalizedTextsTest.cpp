@@ -6,20 +6,11 @@
 #include <string>
 
 #include "Sharewell/Format/FormatOverrides.h"
+#include "Sharewell/Format/MapFormatOverrideTable.h"
 
 namespace {
 
-class MapTable : public FormatOverrideTable {
-public:
-    explicit MapTable(std::map<std::string, std::string, std::less<>> entries) : entries_(std::move(entries)) {}
-    const std::string* Find(std::string_view key) const noexcept override {
-        const auto found = entries_.find(key);
-        return found == entries_.end() ? nullptr : &found->second;
-    }
-
-private:
-    std::map<std::string, std::string, std::less<>> entries_;
-};
+using MapTable = MapFormatOverrideTable;
 
 TEST(LocalizedTexts, WithoutATranslationTheTemplateIsFilled) {
     EXPECT_EQ(LocalizeText("Favorite"), "Favorite");

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 // The receiver of an unbound maker: every default drops what it gets.
 MessageReceiver& GetDroppingMessageReceiver() {
@@ -44,7 +44,7 @@ void MessageMaker::StartBody(std::uint64_t offset) {
 }
 
 void MessageMaker::StartHeaderLine(char first) {
-    if (IsBlank(first)) {
+    if (IsSpaceOrTab(first)) {
         // A continuation of the open field, or of a dropped line.
         if (field_ != nullptr) {
             lineState_ = LineState::SkipBlanks;
@@ -77,7 +77,7 @@ void MessageMaker::HeaderText(ConstData text) {
                         joinPending_ = false;
                         lineState_ = LineState::SkipBlanks;
                     }
-                } else if (IsBlank(c)) {
+                } else if (IsSpaceOrTab(c)) {
                     // Kept only if more name follows; bounded like the name.
                     if (name_.size() + blanksInName_.size() < kMaximumNameLength) blanksInName_ += c;
                 } else if (name_.size() < kMaximumNameLength) {
@@ -88,7 +88,7 @@ void MessageMaker::HeaderText(ConstData text) {
                 break;
             }
             case LineState::SkipBlanks:
-                while (cursor != text.end && IsBlank(*cursor)) ++cursor;
+                while (cursor != text.end && IsSpaceOrTab(*cursor)) ++cursor;
                 if (cursor != text.end) lineState_ = LineState::Value;
                 break;
             case LineState::Value:

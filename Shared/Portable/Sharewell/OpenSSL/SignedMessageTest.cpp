@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kContent[] =
+const char kSignedContent[] =
     "Content-Type: text/plain\r\n"
     "X-Note: signed\r\n"
     "\r\n"
@@ -75,7 +75,7 @@ protected:
     std::string Sign(const TestIdentity& signer, SignOptions options = {}) {
         if (options.extraCertificates.empty() && !options.noCertificates)
             options.extraCertificates = chainCertificates_;
-        return SignTestMessage(kContent, signer, options);
+        return SignTestMessage(kSignedContent, signer, options);
     }
 
     Outcome Verify(const std::string& message, const PKCS7SignaturePolicy& policy) {
@@ -146,7 +146,7 @@ TEST_F(OpenSSLSignedMessage, VerifiesWhateverTheInputChunking) {
 
 TEST_F(OpenSSLSignedMessage, CommandLineSignatureVerifies) {
     test_support::TemporaryFolder folder;
-    folder.Write("content.txt", kContent);
+    folder.Write("content.txt", kSignedContent);
     folder.Write("signer.pem", CertificateToPEM(operator_.certificate.Get()));
     folder.Write("signer.key", KeyToPEM(operator_.key.Get()));
     folder.Write("chain.pem", CertificateToPEM(hierarchy_.site.certificate.Get()) +
@@ -207,7 +207,7 @@ TEST_F(OpenSSLSignedMessage, EachRefusalRaisesItsOwnException) {
         {"chain of two", Sign(hierarchy_.authority), &fileListPolicy, Outcome::NotAuthorized},
         {"site chain", Sign(hierarchy_.site), &fileListPolicy, Outcome::Authorized},
         {"no intended site", Sign(hierarchy_.site), &intendedPolicy, Outcome::NotIntended},
-        {"unsigned", kContent, &rootPolicy_, Outcome::NotVerified},
+        {"unsigned", kSignedContent, &rootPolicy_, Outcome::NotVerified},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +266,7 @@ TEST_F(OpenSSLSignedMessage, OneAuthorizedSignerOfSeveralIsEnough) {
     SignOptions options;
     options.extraCertificates = chainCertificates_;
     options.extraCertificates.push_back(stranger.authority.certificate.Get());
-    const std::string message = SignTestMessageBy(kContent, {&stranger.site, &hierarchy_.site}, options);
+    const std::string message = SignTestMessageBy(kSignedContent, {&stranger.site, &hierarchy_.site}, options);
     ExpectOutcome(message, rootPolicy_, Outcome::Authorized);
     // Signer infos are a DER set: their order is the encoding's.
     ASSERT_EQ(verifier_.GetSigners().size(), 2u);
@@ -325,7 +325,7 @@ TEST_F(OpenSSLSignedMessage, UnsignedMessagesPassWhole) {
     SignedContentVerifier verifier;
     ContentCollector collected;
     SignedMessageMaker maker(collected.Lines(), verifier);
-    SendDataToReceiver(maker, kContent);
+    SendDataToReceiver(maker, kSignedContent);
     EXPECT_FALSE(maker.IsSigned());
     EXPECT_EQ(collected.text, kCanonical);
     EXPECT_THROW(verifier.RequireAuthorizedSignature(), NoVerifiedSignature);

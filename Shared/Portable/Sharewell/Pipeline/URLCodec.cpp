@@ -3,7 +3,7 @@
 #include "Sharewell/Pipeline/HexCodec.h"
 
 namespace {
-constexpr char kLowerHexDigits[] = "0123456789abcdef";
+constexpr char kPercentHexDigits[] = "0123456789abcdef";
 }
 
 const CharacterSet& GetURLUnreservedCharacters() {
@@ -24,8 +24,8 @@ void URLEncoder::Filter(ConstData& input, MutableData& output) {
         } else {
             if (output.size() < 3) return;
             *output.begin++ = '%';
-            *output.begin++ = kLowerHexDigits[byte >> 4];
-            *output.begin++ = kLowerHexDigits[byte & 0x0F];
+            *output.begin++ = kPercentHexDigits[byte >> 4];
+            *output.begin++ = kPercentHexDigits[byte & 0x0F];
         }
         ++input.begin;
     }

@@ -15,7 +15,7 @@
 namespace {
 
 // Creates a folder and its missing parents; false when one cannot be made.
-bool MakeFolders(const std::string& folder) {
+bool MakeLockFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string partial = folder.substr(0, slash);
         if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -28,7 +28,7 @@ bool MakeFolders(const std::string& folder) {
 SettingsHiveLock::SettingsHiveLock(SettingsHive hive) {
     const std::string path = SettingsHiveFile::PathOf(hive) + ".lock";
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return;
+    if (slash != std::string::npos && slash > 0 && !MakeLockFolders(path.substr(0, slash))) return;
     descriptor_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!descriptor_.IsOpen()) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);

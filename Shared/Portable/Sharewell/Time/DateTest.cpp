@@ -3,17 +3,10 @@
 #include <cstdint>
 
 #include "Sharewell/Time/Date.h"
+#include "Sharewell/Time/TimeTestSupport.h"
 #include "Sharewell/Time/ZonedTime.h"
 
 namespace {
-
-Date MakeDate(std::int32_t year, std::int32_t month, int day) {
-    Date date;
-    date.day = static_cast<std::uint8_t>(day);
-    date.month = month;
-    date.year = year;
-    return date;
-}
 
 TEST(TimeDate, DayNumbersAndWeekdays) {
     struct Case {

@@ -16,10 +16,12 @@
 #include <limits>
 #include <string_view>
 
+#include "Sharewell/Time/TimeUnits.h"
+
 namespace {
 
-constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::uint64_t kMicrosecondsPerDay = 86400 * kMicrosecondsPerSecond;
+using time_units::kMicrosecondsPerDay;
+using time_units::kMicrosecondsPerSecond;
 
 class IntervalReader {
 public:

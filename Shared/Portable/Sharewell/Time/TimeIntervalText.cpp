@@ -2,16 +2,13 @@
 
 #include <cstdint>
 
+#include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Time/TimeUnits.h"
+
 namespace {
 
-constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::uint64_t kMicrosecondsPerDay = 86400 * kMicrosecondsPerSecond;
-
-void AppendPadded(std::string& text, std::uint64_t value, int width) {
-    const std::string digits = std::to_string(value);
-    for (int pad = static_cast<int>(digits.size()); pad < width; ++pad) text += '0';
-    text += digits;
-}
+using time_units::kMicrosecondsPerDay;
+using time_units::kMicrosecondsPerSecond;
 
 std::string Format(TimeInterval interval, bool timeOfDayAfterDays) {
     const std::int64_t microseconds = interval.GetMicroseconds();
@@ -30,15 +27,15 @@ std::string Format(TimeInterval interval, bool timeOfDayAfterDays) {
     }
     const std::uint64_t seconds = rest / kMicrosecondsPerSecond;
     const std::uint64_t fraction = rest % kMicrosecondsPerSecond;
-    AppendPadded(text, seconds / 3600, 2);
+    AppendUnsignedDecimal(text, seconds / 3600, 2);
     text += ':';
-    AppendPadded(text, seconds / 60 % 60, 2);
+    AppendUnsignedDecimal(text, seconds / 60 % 60, 2);
     text += ':';
-    AppendPadded(text, seconds % 60, 2);
+    AppendUnsignedDecimal(text, seconds % 60, 2);
     if (fraction != 0) {
         text += '.';
-        AppendPadded(text, fraction / 1000, 3);
-        if (fraction % 1000 != 0) AppendPadded(text, fraction % 1000, 3);
+        AppendUnsignedDecimal(text, fraction / 1000, 3);
+        if (fraction % 1000 != 0) AppendUnsignedDecimal(text, fraction % 1000, 3);
     }
     return text;
 }

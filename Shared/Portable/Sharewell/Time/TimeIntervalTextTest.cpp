@@ -5,13 +5,14 @@
 #include <random>
 
 #include "Sharewell/Time/TimeIntervalText.h"
+#include "Sharewell/Time/TimeTestSupport.h"
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-constexpr std::int64_t kDay = 86400 * kSecond;
-constexpr std::int64_t kMinimum = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMaximum = std::numeric_limits<std::int64_t>::max();
+using time_test::kDay;
+using time_test::kMaximum;
+using time_test::kMinimum;
+using time_test::kSecond;
 
 // Each interval, its text in both forms, and both texts read back.
 TEST(TimeIntervalText, EveryFormRoundTrips) {

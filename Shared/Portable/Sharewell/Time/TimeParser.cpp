@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr const char* kDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-constexpr const char* kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                       "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr const char* kLowerDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+constexpr const char* kLowerMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
 
 bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 bool IsSpace(char byte) { return IsBlank(byte) || byte == '\r' || byte == '\n'; }
@@ -140,13 +140,13 @@ ReadTime ReadTimeText(ConstData original) {
     ZonedTime& time = read.time;
     int index = 0;
     if (cursor.NextIsLetter()) {
-        if (!cursor.TakeName(kDayNames, index)) Refuse(original);
+        if (!cursor.TakeName(kLowerDayNames, index)) Refuse(original);
         if (cursor.Take(','))
             cursor.TakeBlanks();
         else if (!cursor.TakeBlanks())
             Refuse(original);
     }
-    if (!cursor.TakeNumber(1, 2, time.day) || !cursor.TakeBlanks() || !cursor.TakeName(kMonthNames, index) ||
+    if (!cursor.TakeNumber(1, 2, time.day) || !cursor.TakeBlanks() || !cursor.TakeName(kLowerMonthNames, index) ||
         !cursor.TakeBlanks() || !cursor.TakeNumber(4, 4, time.year) || !cursor.TakeBlanks() ||
         !ReadClock(cursor, false, time))
         Refuse(original);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
+using time_test::kSecond;
 
 enum class Refusal { kNone, kInvalidTime, kNoTimeZone, kNoSuchTimeOfDay };
 

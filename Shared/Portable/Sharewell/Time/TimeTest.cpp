@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
+using time_test::kSecond;
 
 TEST(TimeConversion, InstantsAndZonedTimes) {
     struct Case {

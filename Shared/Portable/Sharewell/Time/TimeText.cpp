@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Time/TimeErrors.h"
 
 namespace {
@@ -10,18 +11,6 @@ namespace {
 constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Appends value in decimal, left-padded with zeros to width digits.
-void AppendPadded(std::string& text, std::uint32_t value, int width) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int pad = count; pad < width; ++pad) text += '0';
-    while (count > 0) text += digits[--count];
-}
 
 void WriteWhole(MutableData& output, ConstData text) {
     if (output.size() < text.size()) throw DataOverflow();
@@ -31,11 +20,11 @@ void WriteWhole(MutableData& output, ConstData text) {
 
 void AppendTimeOfDay(std::string& text, const TimeOfDay& time) {
     if (!time.IsValid()) throw InvalidTime("A time of day outside 00:00:00 to 23:59:59 has no text");
-    AppendPadded(text, time.hour, 2);
+    AppendUnsignedDecimal(text, time.hour, 2);
     text += ':';
-    AppendPadded(text, time.minute, 2);
+    AppendUnsignedDecimal(text, time.minute, 2);
     text += ':';
-    AppendPadded(text, time.second, 2);
+    AppendUnsignedDecimal(text, time.second, 2);
 }
 
 void AppendUTCOffset(std::string& text, std::int32_t offset) {
@@ -43,8 +32,8 @@ void AppendUTCOffset(std::string& text, std::int32_t offset) {
     const auto minutes = static_cast<std::uint32_t>(magnitude / 60);
     if (minutes >= 100 * 60) throw DataOverflow();
     text += offset < 0 ? '-' : '+';
-    AppendPadded(text, minutes / 60, 2);
-    AppendPadded(text, minutes % 60, 2);
+    AppendUnsignedDecimal(text, minutes / 60, 2);
+    AppendUnsignedDecimal(text, minutes % 60, 2);
 }
 
 void AppendDate(std::string& text, const Date& date) {
@@ -52,11 +41,11 @@ void AppendDate(std::string& text, const Date& date) {
     if (date.year < 0 || date.year > 9999) throw DataOverflow();
     text += kDayNames[date.GetWeekday()];
     text += ", ";
-    AppendPadded(text, date.day, 2);
+    AppendUnsignedDecimal(text, date.day, 2);
     text += ' ';
     text += kMonthNames[date.month - 1];
     text += ' ';
-    AppendPadded(text, static_cast<std::uint32_t>(date.year), 4);
+    AppendUnsignedDecimal(text, static_cast<std::uint32_t>(date.year), 4);
 }
 
 // The date of a zoned time, checked before its day is cut to 8 bits.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
+using time_test::kSecond;
 
 TEST(TimeText, ZonedTimeTexts) {
     struct Case {

@@ -14,23 +14,24 @@
 #include <cstdint>
 #include <limits>
 
+#include "Sharewell/Time/TimeUnits.h"
 #include "Sharewell/Time/XMLTime.h"
 
 namespace {
 
-constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::uint64_t kMicrosecondsPerMinute = 60 * kMicrosecondsPerSecond;
-constexpr std::uint64_t kMicrosecondsPerHour = 60 * kMicrosecondsPerMinute;
-constexpr std::uint64_t kMicrosecondsPerDay = 24 * kMicrosecondsPerHour;
+using time_units::kMicrosecondsPerDay;
+using time_units::kMicrosecondsPerHour;
+using time_units::kMicrosecondsPerMinute;
+using time_units::kMicrosecondsPerSecond;
 
-bool IsSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool IsXMLSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+bool IsDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 class DurationReader {
 public:
     explicit DurationReader(ConstData text) : next_(text.begin), end_(text.end) {
-        while (next_ != end_ && IsSpace(*next_)) ++next_;
-        while (next_ != end_ && IsSpace(end_[-1])) --end_;
+        while (next_ != end_ && IsXMLSpace(*next_)) ++next_;
+        while (next_ != end_ && IsXMLSpace(end_[-1])) --end_;
     }
 
     TimeInterval Read() {
@@ -69,7 +70,7 @@ private:
     bool TakeCount(char designator, std::uint64_t& count, bool& overflow) {
         const char* start = next_;
         const char* digitsEnd = next_;
-        while (digitsEnd != end_ && IsDigit(*digitsEnd)) ++digitsEnd;
+        while (digitsEnd != end_ && IsDecimalDigit(*digitsEnd)) ++digitsEnd;
         if (digitsEnd == start || digitsEnd == end_ || *digitsEnd != designator) return false;
         count = 0;
         overflow = false;
@@ -115,7 +116,7 @@ private:
         std::uint64_t scale = kMicrosecondsPerSecond;
         int decimals = 0;
         bool tooPrecise = false;
-        while (next_ != end_ && IsDigit(*next_)) {
+        while (next_ != end_ && IsDecimalDigit(*next_)) {
             const auto digit = static_cast<std::uint64_t>(*next_++ - '0');
             if (++decimals <= 6) {
                 scale /= 10;

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Time/TimeUnits.h"
 
 namespace {
 
-constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr std::uint64_t kMicrosecondsPerMinute = 60 * kMicrosecondsPerSecond;
-constexpr std::uint64_t kMicrosecondsPerHour = 60 * kMicrosecondsPerMinute;
-constexpr std::uint64_t kMicrosecondsPerDay = 24 * kMicrosecondsPerHour;
+using time_units::kMicrosecondsPerDay;
+using time_units::kMicrosecondsPerHour;
+using time_units::kMicrosecondsPerMinute;
+using time_units::kMicrosecondsPerSecond;
 
 // A signed number, "-" before negative ones, the digits zero-padded to width.
 void AppendSignedPadded(std::string& text, std::int64_t value, unsigned width) {

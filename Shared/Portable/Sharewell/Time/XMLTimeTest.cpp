@@ -5,24 +5,17 @@
 #include <random>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Time/TimeTestSupport.h"
 #include "Sharewell/Time/XMLTime.h"
 
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-constexpr std::int64_t kMinute = 60 * kSecond;
-constexpr std::int64_t kHour = 60 * kMinute;
-constexpr std::int64_t kDay = 24 * kHour;
-constexpr std::int64_t kMinimum = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMaximum = std::numeric_limits<std::int64_t>::max();
-
-Date MakeDate(std::int32_t year, std::int32_t month, int day) {
-    Date date;
-    date.day = static_cast<std::uint8_t>(day);
-    date.month = month;
-    date.year = year;
-    return date;
-}
+using time_test::kDay;
+using time_test::kHour;
+using time_test::kMaximum;
+using time_test::kMinimum;
+using time_test::kMinute;
+using time_test::kSecond;
 
 TEST(TimeXMLDate, WriteAndRead) {
     struct Case {

@@ -1,11 +1,12 @@
 #include "Sharewell/Time/ZonedTime.h"
 
 #include "Sharewell/Time/Calendar.h"
+#include "Sharewell/Time/TimeUnits.h"
 
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+constexpr auto kSignedMicrosecondsPerSecond = static_cast<std::int64_t>(time_units::kMicrosecondsPerSecond);
 
 // Seconds since 1970-01-01 00:00:00 of the fields, the offset left out.
 std::int64_t LocalSeconds(const ZonedTime& time) {
@@ -28,7 +29,7 @@ void SetLocalSeconds(ZonedTime& time, std::int64_t seconds) {
 }  // namespace
 
 Instant Instant::FromZonedTime(const ZonedTime& time) {
-    return Instant((LocalSeconds(time) - time.offset) * kMicrosecondsPerSecond);
+    return Instant((LocalSeconds(time) - time.offset) * kSignedMicrosecondsPerSecond);
 }
 
 ZonedTime ZonedTime::FromInstant(Instant instant, std::int32_t offset) {

@@ -18,7 +18,7 @@ public:
     std::string text;
 };
 
-Instant TimeOf(const char* text) { return Instant::FromZonedTime(ParseZonedTime(text)); }
+Instant InstantOf(const char* text) { return Instant::FromZonedTime(ParseZonedTime(text)); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ TEST(FileListWriter, WritesWhatTheReaderReadsBack) {
     header.siteDiffBaseURL = "http://server/actionsite_12/__diffsite";
     header.siteDiffList = "1101";
     header.hasDate = true;
-    header.date = TimeOf("Sun, 13 Dec 2026 10:00:00 +0000");
+    header.date = InstantOf("Sun, 13 Dec 2026 10:00:00 +0000");
 
     FileListEntry first;
     first.name = "Patch%One \xC3\xA9.fxf";
@@ -40,7 +40,7 @@ TEST(FileListWriter, WritesWhatTheReaderReadsBack) {
     first.sha1 = ComputeHash(ConstData("abc"), GetSHA1Digest());
     first.url = "http://server/actionsite_12/Patch%25One.fxf";
     first.hasModified = true;
-    first.modified = TimeOf("Sat, 12 Dec 2026 09:30:00 +0100");
+    first.modified = InstantOf("Sat, 12 Dec 2026 09:30:00 +0100");
     first.modificationVersions = ManyVersion{12, 3};
     FileListEntry second;
     second.name = "server-only.cfg";

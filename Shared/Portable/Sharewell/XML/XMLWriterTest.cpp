@@ -20,7 +20,7 @@ public:
     int ends = 0;
 };
 
-std::string Write(int mode, const std::function<void(XMLWriter&)>& calls) {
+std::string WrittenBy(int mode, const std::function<void(XMLWriter&)>& calls) {
     Collector out;
     XMLWriter writer(out, mode);
     calls(writer);
@@ -30,7 +30,7 @@ std::string Write(int mode, const std::function<void(XMLWriter&)>& calls) {
     return out.bytes;
 }
 
-void WriteSample(XMLWriter& writer) {
+void WriteSampleDocument(XMLWriter& writer) {
     writer.WriteDeclaration(true);
     writer.StartElement(ConstData("env:Envelope"));
     writer.WriteAttributeText(ConstData("xmlns:env"), ConstData("urn:e"));
@@ -79,22 +79,22 @@ TEST(XMLWriterTest, ExactBytesPerMode) {
          "<empty x=\"y\"/><mixed><child/>tail</mixed></env:Body></env:Envelope>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Write(c.mode, WriteSample), c.bytes) << "mode " << c.mode;
+        EXPECT_EQ(WrittenBy(c.mode, WriteSampleDocument), c.bytes) << "mode " << c.mode;
     }
 }
 
 TEST(XMLWriterTest, DeclarationWithAndWithoutEncoding) {
-    EXPECT_EQ(Write(2, [](XMLWriter& w) { w.WriteDeclaration(false); }), "<?xml version=\"1.0\"?>");
-    EXPECT_EQ(Write(0, [](XMLWriter& w) { w.StartElement(ConstData("r")); }), "<r/>");
+    EXPECT_EQ(WrittenBy(2, [](XMLWriter& w) { w.WriteDeclaration(false); }), "<?xml version=\"1.0\"?>");
+    EXPECT_EQ(WrittenBy(0, [](XMLWriter& w) { w.StartElement(ConstData("r")); }), "<r/>");
 }
 
 TEST(XMLWriterTest, TextAndAttributeEscaping) {
-    EXPECT_EQ(Write(2,
-                    [](XMLWriter& w) {
-                        w.StartElement(ConstData("e"));
-                        w.WriteAttributeText(ConstData("v"), ConstData("\"<&>'\r"));
-                        w.WriteText(ConstData("a<b>&c\r\n\"'\xc3\xa9"));
-                    }),
+    EXPECT_EQ(WrittenBy(2,
+                        [](XMLWriter& w) {
+                            w.StartElement(ConstData("e"));
+                            w.WriteAttributeText(ConstData("v"), ConstData("\"<&>'\r"));
+                            w.WriteText(ConstData("a<b>&c\r\n\"'\xc3\xa9"));
+                        }),
               "<e v=\"&quot;&lt;&amp;&gt;'&#13;\">a&lt;b&gt;&amp;c&#13;\n\"'\xc3\xa9</e>");
 }
 
@@ -113,11 +113,11 @@ TEST(XMLWriterTest, WriteTextAutoChoosesCDataOrEscaping) {
         {"", "<e/>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Write(2,
-                        [&](XMLWriter& w) {
-                            w.StartElement(ConstData("e"));
-                            w.WriteTextAuto(ConstData(c.text));
-                        }),
+        EXPECT_EQ(WrittenBy(2,
+                            [&](XMLWriter& w) {
+                                w.StartElement(ConstData("e"));
+                                w.WriteTextAuto(ConstData(c.text));
+                            }),
                   c.bytes)
             << c.text;
     }
@@ -136,7 +136,7 @@ TEST(XMLWriterTest, MisuseRaises) {
 // The output is well-formed XML that reads back to the same texts.
 TEST(XMLWriterTest, OutputReadsBackThroughTheTreeParser) {
     const std::string text = "x < y & \"z\" ]]> \xc3\xa9";
-    const std::string bytes = Write(0, [&](XMLWriter& w) {
+    const std::string bytes = WrittenBy(0, [&](XMLWriter& w) {
         w.WriteDeclaration(true);
         w.StartElement(ConstData("r"));
         w.WriteAttributeText(ConstData("v"), ConstData(text));
@@ -155,7 +155,7 @@ TEST(XMLWriterTest, OutputReadsBackThroughTheTreeParser) {
 }  // namespace
 
 TEST(XMLWriterTest, CDataWritesTheBytesAsTheyAre) {
-    const std::string written = Write(2, [](XMLWriter& w) {
+    const std::string written = WrittenBy(2, [](XMLWriter& w) {
         w.StartElement(ConstData("e"));
         w.WriteCDATA(ConstData("line\r\nnext"));
     });

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimSpacesAndTabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
@@ -28,16 +28,16 @@ std::optional<std::uint64_t> ReadNumber(std::string_view digits) {
 ByteRange ParseByteRange(const char* header, std::uint64_t size) {
     ByteRange whole;
     if (!header) return whole;
-    std::string_view text = TrimBlanks(header);
+    std::string_view text = TrimSpacesAndTabs(header);
     constexpr std::string_view kUnit = "bytes=";
     if (text.size() < kUnit.size() || !EqualsIgnoringCase(ConstData(text.substr(0, kUnit.size())), ConstData(kUnit)))
         return whole;
-    text = TrimBlanks(text.substr(kUnit.size()));
+    text = TrimSpacesAndTabs(text.substr(kUnit.size()));
     if (text.find(',') != std::string_view::npos) return whole;
     const std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view firstText = TrimBlanks(text.substr(0, dash));
-    const std::string_view lastText = TrimBlanks(text.substr(dash + 1));
+    const std::string_view firstText = TrimSpacesAndTabs(text.substr(0, dash));
+    const std::string_view lastText = TrimSpacesAndTabs(text.substr(dash + 1));
 
     ByteRange range;
     range.kind = ByteRange::kPartial;

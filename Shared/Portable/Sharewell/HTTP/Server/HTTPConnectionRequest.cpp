@@ -38,7 +38,7 @@ const std::string& CurrentHTTPDate() {
     return text;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool EqualsFoldingAsciiCase(std::string_view a, std::string_view b) {
     return EqualsIgnoringCase(ConstData(a), ConstData(b));
 }
 
@@ -99,9 +99,9 @@ bool HTTPConnection::DispatchAlias(const StringPL& path, const StringPL& url) {
         const std::string_view name = alias.name.view();
         std::string_view pathRest;
         std::string_view urlRest;
-        if (EqualsIgnoringAsciiCase(pathText, name)) {
+        if (EqualsFoldingAsciiCase(pathText, name)) {
             urlRest = std::string_view();
-        } else if (!segment.empty() && EqualsIgnoringAsciiCase(segment, name)) {
+        } else if (!segment.empty() && EqualsFoldingAsciiCase(segment, name)) {
             pathRest = pathText.substr(1 + segment.size());
             const std::string_view rawSegment = FirstSegment(urlPath);
             urlRest = urlPath.substr(std::min(urlPath.size(), 1 + rawSegment.size()));
@@ -128,7 +128,7 @@ void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool fi
     if (firstDispatch && DispatchAlias(path, url)) return;
     std::string_view relative = path.view();
     while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-    if (EqualsIgnoringAsciiCase(FirstSegment(path.view()), "cgi-bin")) {
+    if (EqualsFoldingAsciiCase(FirstSegment(path.view()), "cgi-bin")) {
         std::string name(relative);
         for (char& c : name) {
             if (c == '/') c = '\\';
@@ -249,7 +249,7 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = request_.FindHeader("Expect");
-    if (bodyUnread_ > 0 && expect && EqualsIgnoringAsciiCase(expect, "100-continue") && request_.versionMinor >= 1)
+    if (bodyUnread_ > 0 && expect && EqualsFoldingAsciiCase(expect, "100-continue") && request_.versionMinor >= 1)
         output_ = "HTTP/1.1 100 Continue\r\n\r\n";
     SetState(kPlugInRunning);
     ResponseStarting(nullptr);

@@ -43,12 +43,12 @@ private:
     std::vector<RequestRecord> records_;
 };
 
-const std::string kIndex = "<html>hello</html>";
+const std::string kIndexPage = "<html>hello</html>";
 
 class SharewellHTTPServerLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_.Write("www/index.html", kIndex);
+        folder_.Write("www/index.html", kIndexPage);
         std::string data;
         for (int i = 0; i < 300; ++i) data += static_cast<char>(i % 256);
         folder_.Write("www/sub/data.bin", data);
@@ -103,12 +103,12 @@ TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles) {
         std::string body;  // exact; for the plug-in its first line
         const char* contentType;
     } cases[] = {
-        {"GET /index.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
-        {"GET /index.html?x=1 HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
-        {"GET http://example/index.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
-        {"GET /%69ndex.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},
+        {"GET /index.html HTTP/1.1\r\n\r\n", 200, false, kIndexPage, "text/html"},
+        {"GET /index.html?x=1 HTTP/1.1\r\n\r\n", 200, false, kIndexPage, "text/html"},
+        {"GET http://example/index.html HTTP/1.1\r\n\r\n", 200, false, kIndexPage, "text/html"},
+        {"GET /%69ndex.html HTTP/1.1\r\n\r\n", 200, false, kIndexPage, "text/html"},
         {"GET //sub///data.bin HTTP/1.1\r\n\r\n", 200, false, data, "application/octet-stream"},
-        {"GET /twice.html HTTP/1.1\r\n\r\n", 200, false, kIndex, "text/html"},  // the second ServeFile wins
+        {"GET /twice.html HTTP/1.1\r\n\r\n", 200, false, kIndexPage, "text/html"},  // the second ServeFile wins
         {"GET /missing.html HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
         {"GET /sub HTTP/1.1\r\n\r\n", 404, false, "404 Not Found\r\n", "text/plain"},
         {"POST /index.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", 405, false, "405 Method Not Allowed\r\n",
@@ -225,7 +225,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies) {
             EXPECT_TRUE(client.ServerClosed()) << c.request;
         } else {
             client.Send("GET /index.html HTTP/1.1\r\n\r\n");
-            EXPECT_EQ(client.ReceiveResponse().body, kIndex) << c.request;
+            EXPECT_EQ(client.ReceiveResponse().body, kIndexPage) << c.request;
         }
     }
 }
@@ -272,7 +272,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
         TestClient client(port_);
         client.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
         const ParsedResponse first = client.ReceiveResponse();
-        EXPECT_EQ(first.body, kIndex);
+        EXPECT_EQ(first.body, kIndexPage);
         EXPECT_EQ(first.Header("connection"), "");
         client.Send("GET /sub/data.bin HTTP/1.1\r\nHost: x\r\n\r\n");
         const ParsedResponse second = client.ReceiveResponse();
@@ -282,7 +282,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
         client.Send("GET /missing HTTP/1.1\r\n\r\nGET /index.html HTTP/1.1\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(client.ReceiveResponse().status, 404);
         const ParsedResponse last = client.ReceiveResponse();
-        EXPECT_EQ(last.body, kIndex);
+        EXPECT_EQ(last.body, kIndexPage);
         EXPECT_EQ(last.Header("connection"), "close");
         EXPECT_TRUE(client.ServerClosed());
     }
@@ -370,7 +370,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply) {
     EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
     EXPECT_TRUE(WaitFor([&] { return bigPlugIn.finished == finishedBefore + 3; }));
     EXPECT_EQ(bigPlugIn.replied, repliedBefore);  // each writer saw its client go
-    EXPECT_EQ(Exchange(port_, "GET /index.html HTTP/1.1\r\n\r\n").body, kIndex);
+    EXPECT_EQ(Exchange(port_, "GET /index.html HTTP/1.1\r\n\r\n").body, kIndexPage);
     EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     StopServer();
@@ -443,7 +443,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
         }
     });
     first.reset();
-    EXPECT_EQ(third.ReceiveResponse().body, kIndex);
+    EXPECT_EQ(third.ReceiveResponse().body, kIndexPage);
     done = true;
     watch.join();
     EXPECT_LE(most, 2u);
@@ -528,7 +528,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ConnectionHooks) {
     // The connection goes on: the back channel did not become a request.
     client.Send("GET /index.html HTTP/1.1\r\n\r\n");
     const ParsedResponse next = client.ReceiveResponse();
-    EXPECT_EQ(next.body, kIndex);
+    EXPECT_EQ(next.body, kIndexPage);
     EXPECT_EQ(next.Header("x-hook"), "1");
     client.Close();
     StopServer();
@@ -578,7 +578,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop) {
         warm.GetProtocol().GetSettings().serverRootPath = folder_.Path("www");
         warm.Initialize();
         ServerThread thread(warm, warmStatus);
-        EXPECT_EQ(Exchange(warm.GetProtocol().GetPort(), "GET /index.html HTTP/1.1\r\n\r\n").body, kIndex);
+        EXPECT_EQ(Exchange(warm.GetProtocol().GetPort(), "GET /index.html HTTP/1.1\r\n\r\n").body, kIndexPage);
         try {
             throw SocketBusyError();
         } catch (const SocketBusyError&) {}
