@@ -297,3 +297,9 @@ void WriteStatusColumnChoice(WebReportsHTML& writer, const std::set<std::string>
         writer.WriteLineBreak();
     }
 }
+
+bool IsReportableAction(const Action& action) {
+    const std::int32_t kind = action.GetKind();
+    return kind != ActionKind::GroupStart && kind != ActionKind::GroupEnd && kind != ActionKind::ComputerGroup &&
+           kind != ActionKind::ManagementRights;
+}

@@ -30,6 +30,10 @@ class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
 
+// Whether an action shows in the action reports: group starts and ends,
+// computer groups and management rights do not.
+bool IsReportableAction(const Action& action);
+
 // Where an action was made from.
 enum class ActionSourceType : std::int32_t { Unknown = 0, Patchel = 1, Task = 2, Custom = 3, Baseline = 4 };
 

@@ -29,12 +29,6 @@ std::string CleanPrefix(const std::string& text) {
     return prefix;
 }
 
-bool IsReportableAction(const Action& action) {
-    const std::int32_t kind = action.GetKind();
-    return kind != ActionKind::GroupStart && kind != ActionKind::GroupEnd && kind != ActionKind::ComputerGroup &&
-           kind != ActionKind::ManagementRights;
-}
-
 }  // namespace
 
 ReportActionList::ReportActionList(PageContext& context, bool editForm) : ReportBase(context), editForm_(editForm) {

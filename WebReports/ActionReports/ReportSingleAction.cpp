@@ -26,12 +26,6 @@ namespace {
 
 constexpr std::int32_t kReportMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
 
-bool IsReportableAction(const Action& action) {
-    const std::int32_t kind = action.GetKind();
-    return kind != ActionKind::GroupStart && kind != ActionKind::GroupEnd && kind != ActionKind::ComputerGroup &&
-           kind != ActionKind::ManagementRights;
-}
-
 std::string BoldLabel(const WebReportsHTML& writer, const char* label) {
     return writer.ApplyFontStyle(writer.EscapeText(LocalizeText(label)), kStyleBold);
 }
