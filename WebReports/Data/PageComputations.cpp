@@ -220,7 +220,7 @@ void Context::FillActivationRow(const AnalysisActivation& activation, std::uint3
                                 WebReportsAnalysis& row) {
     row.name = activation.GetName();
     row.global = global;
-    row.activationID = activationID;
+    row.activationNumber = static_cast<std::int32_t>(activationID);
     if (!activation.IsActive()) {
         row.status = ActivationStatus::NotActivated;
         return;

@@ -14,6 +14,7 @@
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Time/Instant.h"
 #include "Sharewell/Time/ZonedTime.h"
+#include "WebReports/Data/RetrievedPropertySelector.h"
 
 class Action;
 class ActionResult;
@@ -80,14 +81,24 @@ enum class ActivationStatus : std::int32_t {
     Deleted = 3
 };
 
+// One analysis as the analysis pages show it (WebReports/AnalysisReports):
+// where it is (its site as the identifier names it, the site's display name,
+// its number, its database), the activation shown (-1: the analysis's first
+// in the database) with its issuer, time and status, and the properties of
+// the analysis the database holds, in the analysis's order.
 struct WebReportsAnalysis {
+    std::string siteName;
+    std::string siteDisplayName;
+    std::uint32_t analysisID = 0;
+    std::int32_t databaseID = -1;
     std::string name;
     std::string issuer;
     bool hasIssueTime = false;
     ZonedTime issueTime;
     ActivationStatus status = ActivationStatus::NotActivated;
     bool global = false;
-    std::uint32_t activationID = 0;
+    std::int32_t activationNumber = -1;
+    std::vector<RetrievedPropertySelector> properties;
 };
 // The rows the analysis pages show, per analysis.
 using ActivationRows = std::map<VNTPatchelID, std::vector<WebReportsAnalysis>>;

@@ -134,6 +134,20 @@ struct Deployment::Parts {
 
     void Execute(const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); }
 
+    // The remote-database entry of the database; a copy names the server
+    // another way ("localhost" for the address).
+    RemoteDatabaseEntry Entry(const std::string& name, bool copy) const {
+        const DatabaseConnectionSettings settings = role->DriverFormSettings();
+        RemoteDatabaseEntry entry(name);
+        entry.isDSN = false;
+        entry.server = copy ? "localhost," + settings.Server.substr(settings.Server.find(',') + 1) : settings.Server;
+        entry.driver = settings.Driver;
+        entry.userName = settings.UID;
+        entry.password = role->GetPassword();
+        entry.database = settings.Database;
+        return entry;
+    }
+
     void AddExternalObject(std::uint32_t id, const std::string& name, std::int32_t parent,
                            const std::vector<FieldRow>& fields) {
         Execute(
@@ -185,7 +199,7 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
     SetDatabaseVersionAndServerID(*p.connection, "Viravoziri 1.97", 0);
 
     ReportGeneratorOptions generator;
-    generator.ComputerCount = kComputerCount - (kFirstBobComputer - kFirstComputer);
+    generator.ComputerCount = kFirstBobComputer - kFirstComputer;
     generator.FirstComputerID = kFirstComputer;
     generator.PatchelsPerSite = kAnalysis;  // results for every object up to the analysis
     generator.ActionsPerComputer = kLastReportedAction - kFirstAction + 1;
@@ -330,22 +344,25 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
     p.Execute("select update_historical_counts()");
 
     // One session over the database, loaded whole.
-    const DatabaseConnectionSettings settings = p.role->DriverFormSettings();
-    RemoteDatabaseEntry entry(DatabaseName());
-    entry.isDSN = false;
-    entry.server = settings.Server;
-    entry.driver = settings.Driver;
-    entry.userName = settings.UID;
-    entry.password = p.role->GetPassword();
-    entry.database = settings.Database;
     state_ = std::make_unique<SessionGlobalState>(p.configuration);
-    if (!state_->ConnectDatabase(entry, false)) throw std::runtime_error("the session did not connect");
+    if (!state_->ConnectDatabase(p.Entry(DatabaseName(), false), false))
+        throw std::runtime_error("the session did not connect");
+    LoadAll();
+}
+
+void Deployment::LoadAll() {
     for (int pass = 0; pass < 100000 && !state_->AreAllDatabasesLoaded(); ++pass) {
         state_->ServiceForegroundTasks();
         state_->RethrowBackgroundFailures();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!state_->AreAllDatabasesLoaded()) throw std::runtime_error("the session did not load");
+}
+
+void Deployment::ConnectCopy(const std::string& name, bool load) {
+    if (!state_->ConnectDatabase(parts_->Entry(name, true), false))
+        throw std::runtime_error("the copy did not connect");
+    if (load) LoadAll();
 }
 
 Deployment::~Deployment() {

@@ -84,6 +84,10 @@ public:
     std::string PatchelIdentifier(std::uint32_t id);
     std::string DatabaseName() const { return "Main"; }
 
+    // Connects the same database once more under another name (another
+    // server text, so the session keeps folders of its own), loaded or not.
+    void ConnectCopy(const std::string& name, bool load);
+
     // The page the query asks for ("page=..." and its parameters), written
     // through the report factory or the Create Report page's handler.
     std::string Render(const std::string& query, const RenderOptions& options = {});
@@ -94,6 +98,8 @@ public:
     long long Count(const std::string& sql) { return std::stoll(QueryText(sql)); }
 
 private:
+    void LoadAll();
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
     std::unique_ptr<SessionGlobalState> state_;

@@ -11,6 +11,7 @@
 #include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityRuns/ActivityScheduler.h"
+#include "WebReports/AnalysisReports/AnalysisReports.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
@@ -43,6 +44,7 @@ bool InitWebReportsInstance() {
     InstallRefreshPages();
     InstallComputerReports();
     InstallActionReports();
+    InstallAnalysisReports();
     InstallUserPages();
     InstallFilterPages();
     // The scheduling thread runs the activities that are due; their pages.
