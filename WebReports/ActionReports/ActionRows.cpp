@@ -18,14 +18,12 @@
 
 namespace {
 
-int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 template <typename T>
 int CompareNumbers(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int CompareBytes(const std::string& a, const std::string& b) { return Sign(a.compare(b)); }
 
 // The source Patchel of the row's action as its database names it, and
 // whether the user can see that Patchel (the record found).
@@ -193,15 +191,6 @@ int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsAct
             return CompareNumbers(Instant::FromZonedTime(GetActionStartTime(*a.action)),
                                   Instant::FromZonedTime(GetActionStartTime(*b.action)));
         case ColumnKind::kSourceName: return CompareSortValues(GetActionFirstStatus(a), GetActionFirstStatus(b));
-        default: throw UnknownColumnException();
-    }
-}
-
-int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext&, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareBytes(a.UserName, b.UserName);
-        case ColumnKind::kPercentageOrProperty: return CompareSortValues(a.Text, b.Text);
-        case ColumnKind::kNextTimeOrDate: return CompareNumbers(a.Time, b.Time);
         default: throw UnknownColumnException();
     }
 }

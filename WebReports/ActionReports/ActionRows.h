@@ -59,10 +59,7 @@ ZonedTime GetActionStartTime(const Action& action);
 int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
                         const RowSortContext& context, const ReportColumn& column);
 
-// The comments of an action (and of a Patchel, an analysis, a computer): 0
-// the operators' names byte by byte, 3 the texts, 36 the times;
-// UnknownColumnException for any other kind.
-int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext& context, const ReportColumn& column);
+// The comments' order is ReportCore's (ObjectList.h).
 
 // What the rows of an action table are written with.
 struct ActionTablePrinter {

@@ -1,5 +1,9 @@
 #include "WebReports/ComputerReports/ReportComputerList.h"
 
+#include "WebReports/ComputerReports/ComputerListReports.h"
+#include "WebReports/ComputerReports/PatchelComputerList.h"
+#include "WebReports/ComputerReports/ReportSingleComputer.h"
+
 #include <memory>
 #include <string>
 
@@ -48,8 +52,21 @@ void ReportComputerList::PrintReport() {
     writer.EndReportPage();
 }
 
-void InstallComputerReports() {
-    InstallReportClass("ReportComputerList", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
-        return std::make_unique<ReportComputerList>(context);
+namespace {
+
+template <typename Report>
+void Install(std::string_view className) {
+    InstallReportClass(className, [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<Report>(context);
     });
+}
+
+}  // namespace
+
+void InstallComputerReports() {
+    Install<ReportComputerList>("ReportComputerList");
+    Install<ReportPropertyComputerList>("ReportPropertyComputerList");
+    Install<ReportComputerGroup>("ReportComputerGroup");
+    Install<ReportPatchelComputerList>("ReportPatchelComputerList");
+    Install<ReportSingleComputer>("ReportSingleComputer");
 }

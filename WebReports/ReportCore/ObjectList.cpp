@@ -1,6 +1,7 @@
 #include "WebReports/ReportCore/ObjectList.h"
 
 #include "Database/Objects/WebReportRecord.h"
+#include "Database/Queries/Computers/Comments.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 
 namespace {
@@ -28,4 +29,16 @@ int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReports
 int CompareRowsByColumn(const WebReport& a, const WebReport& b, const RowSortContext& context,
                         const ReportColumn& column) {
     return CompareWebReportsByColumn(a, b, context.dataContext, column.kind);
+}
+
+int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext&, const ReportColumn& column) {
+    switch (column.kind) {
+        case 0: {
+            const int compared = a.UserName.compare(b.UserName);
+            return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+        }
+        case 3: return CompareSortValues(a.Text, b.Text);
+        case 36: return a.Time < b.Time ? -1 : (b.Time < a.Time ? 1 : 0);
+        default: throw UnknownColumnException();
+    }
 }

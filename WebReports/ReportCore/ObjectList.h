@@ -23,6 +23,7 @@
 #include "WebReports/ReportCore/ColumnSorting.h"
 
 class WebReportsDataContext;
+struct Comment;
 struct WebReport;
 
 // A column kind the row type does not compare.
@@ -177,3 +178,8 @@ int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReports
                               std::int32_t kind);
 int CompareRowsByColumn(const WebReport& a, const WebReport& b, const RowSortContext& context,
                         const ReportColumn& column);
+
+// The comments of an object (an action, a Patchel, an analysis, a
+// computer): 0 the operators' names byte by byte, 3 the texts as sort
+// texts, 36 the times; any other kind UnknownColumnException.
+int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext& context, const ReportColumn& column);

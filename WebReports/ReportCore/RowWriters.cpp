@@ -258,6 +258,17 @@ void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& anal
     }
 }
 
+int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext&, const ReportColumn& column) {
+    switch (column.kind) {
+        case ColumnKind::kName: return CompareSortValues(a.name, b.name);
+        case ColumnKind::kSiteName: return CompareSortValues(a.siteName, b.siteName);
+        case ColumnKind::kOperator: return CompareSortValues(a.activatedBy, b.activatedBy);
+        case ColumnKind::kStartTime: return CompareSortValues(a.activationTime, b.activationTime);
+        case ColumnKind::kActivationStatus: return CompareSortValues(a.status, b.status);
+        default: throw UnknownColumnException();
+    }
+}
+
 // ---- Operators ----
 
 void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ResultTables.h"
 
 class ScheduledActivity;
@@ -137,6 +138,11 @@ struct AnalysisRow {
     std::uint32_t activationNumber = 0;
 };
 void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis);
+// The analyses' order: 0 the names, 9 the site names, 25 the activating
+// operators, 26 the activation times and 21 the status texts, all as sort
+// texts; any other kind UnknownColumnException.
+int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext& context,
+                        const ReportColumn& column);
 
 // ---- Operators ----
 struct OperatorRow {

@@ -37,6 +37,7 @@
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
+#include "WebReports/Sessions/WebReportsSession.h"
 #include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -252,6 +253,8 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
                                             {"content-id", 1, "Action1"},
                                             {"actiontype", 1, "application/x-vantrel-analysis-template"},
                                             {"actionscript", 1, AnalysisTemplate()}};
+    p.AddExternalObject(kComputerGroup, "Group <Twenty> & \"Co\"", 0,
+                        {{"Patchel Type", 0, "ComputerGroup"}, {"EvaluateMembershipOnClient", 0, "true"}});
     p.AddExternalObject(kAnalysis, "Results Analysis", 0, analysis);
     p.AddExternalObject(kIdleAnalysis, "Idle Analysis", 0, analysis);
     p.AddExternalObject(kHiddenAnalysis, "Hidden Analysis", 0, analysis);
@@ -309,6 +312,36 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
         "(4, '2026-01-05 10:05:00'), (5, '2026-01-05 10:40:00'), (0, '2026-01-05 11:10:00'), "
         "(8, '2026-01-10 09:00:00'), (8, '2026-01-11 09:00:00')");
 
+    // Retrieved properties of the action site, comments on computers, one
+    // more operator and unmanaged assets.
+    p.AddActionSiteObject(static_cast<std::uint32_t>(kTagProperty), 5, 0, "Tag", *p.admin, "admin", 100,
+                          {{"Question", "tag of client"}});
+    p.AddActionSiteObject(static_cast<std::uint32_t>(kClientSettingsProperty), 5, 0, "Client Settings", *p.admin,
+                          "admin", 100, {{"Question", "settings of client"}, {"IsReserved", "Yes"}});
+    p.Execute(
+        "insert into COMPUTER_COMMENTS (ComputerID, CommentTime, Username, Comment, IsDeleted, RowID) values "
+        "(1000, '2026-01-04 10:00:00', 'admin', " +
+        Quoted("<img src=x onerror=alert(1)> \"c\" & 'd'") +
+        ", 0, 1), (1000, '2026-01-04 11:00:00', 'ADMIN', 'second look', 0, 2), "
+        "(1000, '2026-01-04 12:00:00', 'admin', 'withdrawn', 1, 3), "
+        "(1008, '2026-01-04 13:00:00', 'bob', 'bob was here', 0, 1)");
+    p.Execute(
+        "insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
+        "IsMaster, IsDeleted) values ('Carol', '2026-01-02 03:04:05', '1970-01-01 00:00:00', 9, 0, 0, 0)");
+    p.Execute("insert into UNMANAGEDASSET_SOURCES (SourceID, SourceName) values (1, 'Scanner'), (2, " +
+              Quoted(kHostileComputerName) + ")");
+    p.Execute(
+        "insert into UNMANAGEDASSET_ASSETS (AssetID, SourceID, ClientInstalled) values (1, 1, 1), (2, 2, 0), "
+        "(3, 1, 0)");
+    p.Execute(
+        "insert into UNMANAGEDASSET_FIELDS_TYPES (FieldID, FieldName, IsFilterable, IsEditable) values "
+        "(1, 'OS', 1, 0), (2, 'Owner <b>', 1, 0), (3, 'Hidden', 0, 0)");
+    p.Execute("insert into UNMANAGEDASSET_FIELDS (AssetID, FieldID, FieldContents) values (1, 1, 'Linux'), (1, 2, " +
+              Quoted(kHostileTag) + "), (2, 1, 'Windows'), (2, 3, 'secret')");
+    // The store reads the asset tables up to the sources' highest row
+    // version, so the sources are written last, as the console does.
+    p.Execute("update UNMANAGEDASSET_SOURCES set SourceName = SourceName");
+
     // The web-reports settings in an installation root of their own.
     p.root = std::make_unique<TemporaryInstallationRoot>();
     CreateWebReportsSettingsKeys("reports.example");
@@ -342,6 +375,22 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
         std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + p.folder->Path() + "/bad'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("the fill failed: " + command);
     p.Execute("select update_historical_counts()");
+    // The property values the agents would have reported, and a computer
+    // name with markup and quotes.
+    const std::string tag = "(1, " + std::to_string(kTagProperty) + ", 1, ";
+    p.Execute(
+        "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, "
+        "ResultsCount, ResultsText, ReportNumber) values " +
+        tag + "1000, 0, 0, 1, E'alpha\\n', 1), " + tag + "1001, 0, 0, 1, E'Alpha\\n', 1), " + tag + "1002, 0, 0, 1, " +
+        Quoted(std::string(kHostileTag) + "\n") + ", 1), " + tag + "1003, 1, 0, 1, E'boom\\n', 1), " + tag +
+        "1004, 0, 1, 0, '', 1), " + tag + "1005, 0, 1, 2, E'alpha\\nbeta\\n', 1), " + tag + "1006, 0, 0, 1, " +
+        Quoted(std::string(kLongTagLength, 'L') + "\n") + ", 1), " + tag + "1008, 0, 0, 1, E'beta\\n', 1), " + tag +
+        "1009, 0, 0, 1, E'10\\n', 1), " + tag + "1010, 0, 0, 1, E'9\\n', 1), " + tag +
+        "1011, 0, 0, 1, E'9\\n', 1), (1, " + std::to_string(kClientSettingsProperty) +
+        ", 1, 1000, 0, 1, 2, E'name%3Dvalue%20one\\nplain\\n', 1)");
+    p.Execute("update QUESTIONRESULTS set ResultsText = " + Quoted(std::string(kHostileComputerName) + "\n") +
+              " where ComputerID = " + std::to_string(kHostileComputer) +
+              " and SiteID = 1 and AnalysisID = 1 and PropertyID = 1");
 
     // One session over the database, loaded whole.
     state_ = std::make_unique<SessionGlobalState>(p.configuration);
@@ -357,6 +406,14 @@ void Deployment::LoadAll() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!state_->AreAllDatabasesLoaded()) throw std::runtime_error("the session did not load");
+    // The unmanaged assets load with the first refresh's later tasks.
+    const std::shared_ptr<WebReportsSession> session = state_->FindSession(0);
+    for (int pass = 0; pass < 100000 && !session->GetUnmanagedAssetStore().IsLoaded(); ++pass) {
+        state_->ServiceForegroundTasks();
+        state_->RethrowBackgroundFailures();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!session->GetUnmanagedAssetStore().IsLoaded()) throw std::runtime_error("the unmanaged assets did not load");
 }
 
 void Deployment::ConnectCopy(const std::string& name, bool load) {

@@ -58,6 +58,22 @@ inline constexpr std::uint32_t kGroup = 17;
 inline constexpr std::uint32_t kGlobalActivation = 30;
 inline constexpr std::uint32_t kLocalActivation = 31;
 
+// For the computer, property, operator and asset pages: an automatic
+// computer group of the external site (its members are the computers its
+// result holds for), the action site's custom property "Tag" (values of
+// every kind: two spellings of one value, markup, an error, none, two
+// values, very long text; computer 1007 without a result) and the reserved
+// "Client Settings", a computer whose name holds markup and quotes,
+// comments on computers, the operator "Carol" who never logged in, and
+// unmanaged assets of two sources.
+inline constexpr std::uint32_t kComputerGroup = 20;
+inline constexpr std::int32_t kTagProperty = 60;
+inline constexpr std::int32_t kClientSettingsProperty = 61;
+inline constexpr std::uint32_t kHostileComputer = 1005;
+inline constexpr char kHostileComputerName[] = "<script>alert('c')</script> & \"Quoted\"";
+inline constexpr char kHostileTag[] = "<b onmouseover=\"x\">bold</b> 'v'";
+inline constexpr std::size_t kLongTagLength = 3000;
+
 // The parts of a page the tests read back.
 struct RenderOptions {
     std::string userName = "admin";

@@ -1,0 +1,57 @@
+#include "WebReports/ComputerReports/PatchelComputerList.h"
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Site/VNTSiteStore.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelTables/PatchelInfoBox.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+
+void ReportPatchelComputerList::PrintReport() {
+    ColumnSortOrder order(parameters, "");
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::string identifier = parameters.TakeValue("Patchel");
+    const bool affected = requestParameters.GetValueOrEmpty("page") == "RelevantComputerListReport";
+    std::string siteName;
+    std::uint32_t number = 0;
+    ParseObjectIdentifier(identifier, siteName, number);
+    const std::optional<std::int32_t> site = dataContext.FindSiteByDisplayName(siteName);
+    if (!site) throw NoSuchSiteID();
+    const VNTPatchelID id{*site, static_cast<std::int32_t>(number)};
+
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText(affected ? "Affected Computers" : "Remediated Computers"), "", 0,
+                kActionFilter | kActionCSV | kActionPrintable | kActionEmail, true);
+    // The summary is written from a copy, so no handle is kept while the
+    // lists are filled.
+    std::optional<VNTPatchel> patchel;
+    {
+        const WebReportsDataContext::PatchelHandle found = dataContext.FindPatchel(id);
+        if (!found.AtEnd()) patchel = *found;
+    }
+    if (!patchel) {
+        writer.WriteEscapedTextLine(
+            LocalizeText("The Patchel does not exist in the database or is being filtered out."));
+        writer.EndReportPage();
+        return;
+    }
+    ComputerRowList affectedRows;
+    ComputerRowList remediatedRows;
+    dataContext.SplitPatchelComputers(
+        id, [&affectedRows](const WebReportsComputerWithTime& row) { affectedRows.Add(row); },
+        [&remediatedRows](const WebReportsComputerWithTime& row) { remediatedRows.Add(row); });
+    progress.SetPosition(200);
+    PrintLinkedPatchelSummary(writer, dataContext, *patchel, BuildURLQuery(parameters, dataContext),
+                              kPatchelListKindPatchel);
+    progress.SetPosition(300);
+    progress.SetRange(300, 950);
+    ComputerTableRequest table{writer, requestParameters, parameters, user, dataContext, page, order, progress};
+    table.extraTitle = LocalizeText(affected ? "Time Detected" : "Time Remediated");
+    PrintComputerTable(table, affected ? affectedRows : remediatedRows);
+    writer.EndReportPage();
+}

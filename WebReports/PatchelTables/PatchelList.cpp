@@ -1,0 +1,193 @@
+#include "WebReports/PatchelTables/PatchelList.h"
+
+#include <cstdio>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// The optional field columns: kinds 13 to 20, the field codes 3 to 10.
+struct FieldColumn {
+    std::int32_t kind;
+    const char* title;
+};
+constexpr FieldColumn kFieldColumns[] = {
+    {ColumnKind::kCategory, "Category"},
+    {ColumnKind::kDownloadSize, "Download Size"},
+    {ColumnKind::kSource, "Source"},
+    {ColumnKind::kSourceID, "Source ID"},
+    {ColumnKind::kReleaseDate, "Source Release Date"},
+    {ColumnKind::kSeverity, "Source Severity"},
+    {ColumnKind::kCVE, "CVE"},
+    {ColumnKind::kSANS, "SANS"},
+};
+
+template <typename T>
+int ComparePatchelNumbers(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Present values before missing ones; present texts in byte order.
+template <typename T, typename Compare>
+int CompareOptional(const std::optional<T>& a, const std::optional<T>& b, Compare compare) {
+    if (a && b) return compare(*a, *b);
+    if (a) return -1;
+    if (b) return 1;
+    return 0;
+}
+
+int CompareOptionalText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return CompareOptional(
+        a, b, [](const std::string& x, const std::string& y) { return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1); });
+}
+
+int SeverityRank(const std::optional<std::string>& severity) {
+    if (!severity) return 0;
+    if (*severity == "Critical") return 4;
+    if (*severity == "Important") return 3;
+    if (*severity == "Moderate") return 2;
+    if (*severity == "Low") return 1;
+    return 0;
+}
+
+std::int32_t CountOf(const PatchelCountMap& counts, const VNTPatchelID& id) {
+    const auto found = counts.find(id);
+    return found == counts.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+std::string FormatLocaleDate(const Date& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d/%d", date.month, static_cast<int>(date.day), date.year);
+    return text;
+}
+
+PatchelListEntry MakePatchelListEntry(WebReportsDataContext& context, const VNTPatchel& patchel) {
+    PatchelListEntry entry;
+    PatchelRowFields& fields = entry.fields;
+    fields.contentType = static_cast<std::int32_t>(patchel.GetKind());
+    fields.id = static_cast<std::uint32_t>(patchel.GetID());
+    fields.name = patchel.GetName();
+    fields.siteDisplayName = context.GetSiteDisplayName(patchel.GetSiteID());
+    fields.category = patchel.GetCategory();
+    fields.downloadSize = patchel.GetDownloadSize();
+    fields.source = patchel.GetSource();
+    fields.sourceID = patchel.GetSourceID();
+    if (patchel.GetSourceReleaseDate()) fields.releaseDate = FormatLocaleDate(*patchel.GetSourceReleaseDate());
+    fields.severity = patchel.GetSourceSeverity();
+    fields.cve = patchel.GetCVEHeader();
+    fields.sans = patchel.GetSANSHeader();
+    entry.siteRecordName = context.GetSiteRecordDisplayName(patchel);
+    entry.releaseDate = patchel.GetSourceReleaseDate();
+    return entry;
+}
+
+int CompareRowsByColumn(const VNTPatchelID& a, const VNTPatchelID& b, const RowSortContext& context,
+                        const ReportColumn& column) {
+    const PatchelListTables& tables = context.GetExtras<PatchelListTables>();
+    const auto foundA = tables.entries.find(a);
+    const auto foundB = tables.entries.find(b);
+    if (foundA == tables.entries.end() || foundB == tables.entries.end()) return 0;
+    const PatchelListEntry& x = foundA->second;
+    const PatchelListEntry& y = foundB->second;
+    switch (column.kind) {
+        case ColumnKind::kPatchelName: return CompareSortValues(x.fields.name, y.fields.name);
+        case ColumnKind::kSiteName: return CompareSortValues(x.siteRecordName, y.siteRecordName);
+        case ColumnKind::kPatchelID: return ComparePatchelNumbers(x.fields.id, y.fields.id);
+        case ColumnKind::kAffected:
+            return ComparePatchelNumbers(CountOf(tables.counts.affected, a), CountOf(tables.counts.affected, b));
+        case ColumnKind::kRemediated:
+            return ComparePatchelNumbers(CountOf(tables.counts.remediated, a), CountOf(tables.counts.remediated, b));
+        case ColumnKind::kDeployedActions:
+            return ComparePatchelNumbers(CountOf(tables.counts.deployedActions, a),
+                                         CountOf(tables.counts.deployedActions, b));
+        case ColumnKind::kCategory: return CompareOptionalText(x.fields.category, y.fields.category);
+        case ColumnKind::kDownloadSize:
+            return CompareOptional(x.fields.downloadSize, y.fields.downloadSize, [](std::int64_t p, std::int64_t q) {
+                return ComparePatchelNumbers(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(q));
+            });
+        case ColumnKind::kSource: return CompareOptionalText(x.fields.source, y.fields.source);
+        case ColumnKind::kSourceID: return CompareOptionalText(x.fields.sourceID, y.fields.sourceID);
+        case ColumnKind::kReleaseDate:
+            return CompareOptional(x.releaseDate, y.releaseDate, [](const Date& p, const Date& q) {
+                return p.IsBefore(q) ? -1 : (q.IsBefore(p) ? 1 : 0);
+            });
+        case ColumnKind::kSeverity: {
+            const int rankA = SeverityRank(x.fields.severity);
+            const int rankB = SeverityRank(y.fields.severity);
+            if (rankA > 0 || rankB > 0) return ComparePatchelNumbers(rankA, rankB);
+            return CompareSortValues(x.fields.severity.value_or(""), y.fields.severity.value_or(""));
+        }
+        case ColumnKind::kCVE: return CompareOptionalText(x.fields.cve, y.fields.cve);
+        case ColumnKind::kSANS: return CompareOptionalText(x.fields.sans, y.fields.sans);
+        default: return 0;
+    }
+}
+
+void AddPatchelFieldColumns(const WebReportsUser& user, ReportColumnList& columns) {
+    for (const FieldColumn& field : kFieldColumns)
+        if (user.IsSettingOn(std::string("FP") + field.title)) columns.Add(field.kind, LocalizeText(field.title), true);
+}
+
+void PreparePatchelList(WebReportsDataContext& context, const VNTPatchelIDSet& patchels, const WebReportsUser& user,
+                        const ColumnSortOrder& order, const PatchelCountMaps& counts,
+                        WebReportsObjectList<VNTPatchelID>& list, ReportColumnList& columns, std::int32_t kind) {
+    columns.Add(ColumnKind::kPatchelName, LocalizeText("Name"), true);
+    columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
+    if (kind == kPatchelListKindTask) columns.Add(ColumnKind::kPatchelID, LocalizeText("Task ID"), true);
+    if (kind == kPatchelListKindPatchel) columns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
+    if (kind == kPatchelListKindBaseline) columns.Add(ColumnKind::kPatchelID, LocalizeText("Baseline ID"), true);
+    columns.Add(ColumnKind::kAffected, LocalizeText("Affected Computers"), true);
+    columns.Add(ColumnKind::kRemediated, LocalizeText("Remediated Computers"), true);
+    columns.Add(ColumnKind::kDeployedActions, LocalizeText("Deployed Actions"), true);
+    if (kind == kPatchelListKindPatchel) AddPatchelFieldColumns(user, columns);
+    // Each row's fields are read once, so the sort does not go back to the
+    // stores for every comparison.
+    PatchelListTables tables(counts);
+    for (const VNTPatchelID& id : patchels) {
+        list.Add(id);
+        const WebReportsDataContext::PatchelHandle found = context.FindPatchel(id);
+        if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(context, *found));
+    }
+    list.Sort(RowSortContext{context, order, columns, &tables});
+}
+
+void PrintPatchelListRows(const PatchelRowContext& context, ResultPager& pager,
+                          const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress) {
+    progress.Start(static_cast<std::uint32_t>(list.Size()));
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        progress.Step();
+        if (pager.IsCurrentRowOnPage()) {
+            const VNTPatchelID& id = list.At(i);
+            context.table.writer.StartStripedRow("");
+            std::optional<PatchelRowFields> fields;
+            {
+                const WebReportsDataContext::PatchelHandle found = context.table.dataContext.FindPatchel(id);
+                if (!found.AtEnd()) fields = MakePatchelListEntry(context.table.dataContext, *found).fields;
+            }
+            const PatchelCounts counts{static_cast<std::uint32_t>(CountOf(context.counts.affected, id)),
+                                       static_cast<std::uint32_t>(CountOf(context.counts.remediated, id)),
+                                       static_cast<std::uint32_t>(CountOf(context.counts.deployedActions, id))};
+            PrintPatchelRow(context.table, fields, counts);
+            context.table.writer.EndRow();
+        }
+        pager.NextRow();
+    }
+}
+
+void PrintPatchelListTable(const PatchelRowContext& context, ResultPager& pager,
+                           const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress,
+                           std::string_view prefix, std::string_view singularItem, std::string_view pluralItem) {
+    PrintListTableHeader(context.table.writer, context.user, context.table.columns, pager, context.table.parameters,
+                         prefix, singularItem, pluralItem);
+    PrintPatchelListRows(context, pager, list, progress);
+    context.table.writer.EndTable();
+}
