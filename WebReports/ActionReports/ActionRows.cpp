@@ -18,12 +18,10 @@
 
 namespace {
 
-
 template <typename T>
 int CompareNumbers(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
-
 
 // The source Patchel of the row's action as its database names it, and
 // whether the user can see that Patchel (the record found).
