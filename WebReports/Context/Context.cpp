@@ -106,6 +106,13 @@ bool WebReportsDataContext::AcceptsDatabase(std::int32_t databaseID) const {
     return restrictionFilter_.GetDatabases().Accepts(databaseID) && reportFilter_.GetDatabases().Accepts(databaseID);
 }
 
+bool WebReportsDataContext::AcceptsComputerGroup(std::int32_t databaseID, std::int32_t siteID, std::int32_t groupID) {
+    const std::string value =
+        GetDatabaseName(databaseID) + "/" + GetSiteDisplayName(siteID) + "/" + std::to_string(groupID);
+    return restrictionFilter_.GetComputers().groups.AcceptsGroupValue(value) &&
+           reportFilter_.GetComputers().groups.AcceptsGroupValue(value);
+}
+
 std::set<std::int32_t> WebReportsDataContext::CollectVisibleDatabaseIDs() {
     std::set<std::int32_t> ids;
     globalState_.CollectAcceptedDatabaseIDs(restrictionFilter_, reportFilter_, ids);

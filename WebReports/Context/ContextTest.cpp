@@ -241,4 +241,30 @@ TEST(NoSessionsGlobalStateTest, AnswersAsAServerWithoutDatabases) {
     EXPECT_FALSE(context.IsActionSiteDisplayName(-1, "actionsite ()"));
 }
 
+// A context whose one database and one site have names.
+class NamedContext : public WebReportsDataContext {
+public:
+    using WebReportsDataContext::WebReportsDataContext;
+    std::string GetDatabaseName(std::int32_t id) override { return id == 0 ? "Main" : ""; }
+    std::string GetSiteDisplayName(std::int32_t id) override { return id == 1 ? "ActionSite (Main)" : ""; }
+};
+
+TEST(DataContextTest, BothFiltersDecideTogether) {
+    NoSessionsGlobalState global;
+    NamedContext context(global, nullptr);
+    EXPECT_FALSE(context.IsEitherFilterActive());
+    EXPECT_TRUE(context.AcceptsComputerGroup(0, 1, 60));
+    context.GetRestrictionFilter().GetComputers().groups =
+        ValueSetCondition{kFilterInclude, {"Main/ActionSite (Main)/60"}};
+    EXPECT_TRUE(context.IsEitherFilterActive());
+    EXPECT_TRUE(context.AcceptsComputerGroup(0, 1, 60));
+    EXPECT_FALSE(context.AcceptsComputerGroup(0, 1, 61));
+    context.GetReportFilter().GetComputers().groups = ValueSetCondition{kFilterExclude, {"Main/ActionSite (Main)/60"}};
+    EXPECT_FALSE(context.AcceptsComputerGroup(0, 1, 60)) << "the report filter cannot widen the restriction";
+    context.GetRestrictionFilter().GetDatabases().Include(0);
+    EXPECT_FALSE(context.AcceptsDatabase(0));
+    context.GetReportFilter().GetDatabases().Include(0);
+    EXPECT_TRUE(context.AcceptsDatabase(0));
+}
+
 }  // namespace

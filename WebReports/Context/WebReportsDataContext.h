@@ -122,6 +122,11 @@ public:
     const WebReportsFilter& GetReportFilter() const { return reportFilter_; }
     // Both filters accept the database.
     bool AcceptsDatabase(std::int32_t databaseID) const;
+    // Either filter has an active part (the charts then show a notice).
+    bool IsEitherFilterActive() const { return restrictionFilter_.IsActive() || reportFilter_.IsActive(); }
+    // Both filters' group parts accept the computer group of the database
+    // (the group reports): its value "<database>/<site display name>/<ID>".
+    bool AcceptsComputerGroup(std::int32_t databaseID, std::int32_t siteID, std::int32_t groupID);
 
     // ---- Forwarders to the global state ----
     virtual std::int32_t GetDatabaseID(std::string_view name) { return globalState_.GetDatabaseID(name); }
