@@ -171,6 +171,8 @@ public:
     FileLocation GetArchivePath() const { return FileLocation(Read(&Settings::archivePath)); }
     FileLocation GetExePath() const { return FileLocation(Read(&Settings::exePath)); }
     FileLocation GetEmailExe() const { return FileLocation(Read(&Settings::emailExe)); }
+    std::string GetEmailServer() const { return Read(&Settings::emailServer); }
+    std::string GetEmailDomain() const { return Read(&Settings::emailDomain); }
     // PDFExe, inside ExePath when it is a relative path.
     FileLocation GetPDFExe() const;
     std::uint32_t GetProcessTimeLimit() const { return Read(&Settings::processTimeLimit); }

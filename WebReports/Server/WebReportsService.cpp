@@ -16,6 +16,7 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Email/EmailPages.h"
 #include "WebReports/Filters/FilterPages.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
@@ -50,6 +51,8 @@ bool InitWebReportsInstance() {
     // The scheduling thread runs the activities that are due; their pages.
     InstallScheduledActivityRuns();
     InstallActivityPages();
+    // Mail: the pages, and the sender every activity mails through.
+    InstallEmailPages();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {

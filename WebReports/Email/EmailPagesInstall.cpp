@@ -1,0 +1,28 @@
+#include "WebReports/ActivityPages/ActivityEmailSeams.h"
+#include "WebReports/ActivityRuns/ActivityMail.h"
+#include "WebReports/Email/EmailAddresses.h"
+#include "WebReports/Email/EmailInputs.h"
+#include "WebReports/Email/EmailPages.h"
+#include "WebReports/Email/SendEmail.h"
+#include "WebReports/Router/PageTable.h"
+
+void InstallEmailPages() {
+    PageTable& table = PageTable::Instance();
+    table.SetPageHandler("EmailReport", EmailReportPage);
+    table.SetPageHandler("EmailOptions", EmailOptionsPage);
+    table.SetPageHandler("EditEmailOptions", EditEmailOptionsPage);
+    table.SetPageHandler("TestEmail", TestEmailPage);
+    table.SetPageHandler("AddressBook", AddressBookPage);
+    // Every mail of a scheduled activity leaves through SendEmail.
+    InstallActivityMailSender([](WebReportsDataContext&, const ActivityMail& mail) {
+        SendEmail(mail.sender, mail.subject, mail.recipients, mail.body, mail.csvAttachment, mail.pdfAttachment);
+    });
+    InstallActivityEmailSeams(
+        [](std::string& text, std::vector<std::string>& accepted) { return ParseEmailAddressList(text, accepted); },
+        [](WebReportsHTML& writer, WebReportsDataContext& context, const std::string& userName,
+           const EmailInputValues& values, bool senderOnly) {
+            WriteEmailInputs(writer, context, userName, values.to, values.from, values.subject, values.message,
+                             senderOnly, false);
+        },
+        [](WebReportsDataContext&, const std::string&) { return MakeAddEmailsScript(); });
+}

@@ -1,0 +1,64 @@
+#include "WebReports/Email/SendEmail.h"
+
+#include <mutex>
+#include <vector>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/BackgroundProcesses/BackgroundProcess.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Email/EmailAddresses.h"
+#include "Windows/Registry/RegistryValues.h"
+
+InvalidEmailAddress::InvalidEmailAddress() : ExceptionPL(LocalizeText("Invalid email address.")) {}
+
+InvalidEmailHeader::InvalidEmailHeader() : ExceptionPL(LocalizeText("E-mail headers cannot hold line breaks.")) {}
+
+namespace {
+
+// The program leaves the reason of a failure in one setting, so one mail
+// goes out at a time and each failure reports its own reason.
+std::mutex sendLock;
+
+constexpr const char* kLastErrorValue = "EmailLastError";
+
+std::string CompletedSender(std::string_view sender) {
+    std::string completed(sender);
+    if (completed.find('@') != std::string::npos) return completed;
+    std::string error;
+    std::string candidate = completed;
+    if (ValidateEmailAddress(candidate, error)) return candidate;
+    return completed;
+}
+
+}  // namespace
+
+void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
+               const FileLocation& csvFile, const FileLocation& pdfFile) {
+    std::string list(recipients);
+    std::vector<std::string> addresses;
+    if (!ParseEmailAddressList(list, addresses)) throw InvalidEmailAddress();
+    if (addresses.empty()) return;
+    if (HoldsLineBreak(subject) || HoldsLineBreak(sender)) throw InvalidEmailHeader();
+
+    WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    std::vector<std::string> arguments{body.GetSystemPath(),    csvFile.GetSystemPath(),
+                                       pdfFile.GetSystemPath(), configuration.GetEmailServer(),
+                                       std::string(subject),    CompletedSender(sender)};
+    arguments.insert(arguments.end(), addresses.begin(), addresses.end());
+
+    const std::lock_guard<std::mutex> guard(sendLock);
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, kLastErrorValue);
+    try {
+        RunProcessWithArguments(configuration.GetEmailExe(), arguments, ConfiguredProcessOptions());
+    } catch (const BackgroundProcessTimedOut&) {
+        throw;
+    } catch (const NonZeroExitCode& failure) {
+        std::string reason;
+        try {
+            reason = configuration.ReadReportsValue(kLastErrorValue);
+        } catch (const WebReportsConfigurationValueNotFound&) {}
+        if (reason.empty()) throw;
+        throw NonZeroExitCode(failure.GetExitCode(),
+                              LocalizeTextWithArgument("The e-mail could not be sent: {reason}", reason));
+    }
+}

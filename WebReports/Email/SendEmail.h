@@ -1,0 +1,35 @@
+#pragma once
+// The one way mail leaves the server: the e-mail program named by the
+// setting EmailExe, started through the process runner and waited for. It
+// is given, in this order, the body file (HTML), the CSV and the PDF
+// attachment files (an empty text for none; an empty file means none too),
+// the SMTP server (EmailServer), the subject, the sender and every
+// recipient.
+
+#include <string>
+#include <string_view>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/FileLocation.h"
+
+// The recipients do not read as an address list ("Invalid email address.").
+class InvalidEmailAddress : public ExceptionPL {
+public:
+    InvalidEmailAddress();
+};
+
+// A subject or sender holds a line break, which would let it add header
+// lines of its own ("E-mail headers cannot hold line breaks.").
+class InvalidEmailHeader : public ExceptionPL {
+public:
+    InvalidEmailHeader();
+};
+
+// The recipients are read with ParseEmailAddressList (the caller's text is
+// not rewritten): InvalidEmailAddress when that fails, nothing done for no
+// address. A sender without "@" is completed with the default domain when
+// one is set. InvalidEmailHeader before anything runs for a subject or
+// sender with a line break. The process runner's failures pass on; a
+// non-zero exit code carries the reason the program left in EmailLastError.
+void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
+               const FileLocation& csvFile, const FileLocation& pdfFile);

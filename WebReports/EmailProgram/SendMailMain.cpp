@@ -1,0 +1,111 @@
+// VNTSendMail BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...: the web-reports
+// server's e-mail program. Sends the HTML body file, with the CSV and PDF
+// files attached when they are given and not empty, through the SMTP server
+// from the sender to the recipients. The login (EmailUsername, and the
+// password in the file EmailPasswordFile, which only its owner may read) and
+// a private trust anchor file (EmailCAFile) are web-reports settings. On a
+// failure it exits non-zero and leaves its reason in EmailLastError.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Sharewell/CommandLine/ToolRun.h"
+#include "WebReports/EmailProgram/MailDelivery.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: VNTSendMail BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...\n"
+    "  Sends the HTML file BODY from FROM to each RECIPIENT through the SMTP\n"
+    "  server SERVER (host, host:port, or an smtp:// or smtps:// address), with\n"
+    "  CSV and PDF attached when they name files that are not empty (\"\" for\n"
+    "  none). STARTTLS is used whenever the server offers it. The web-reports\n"
+    "  settings EmailUsername and EmailPasswordFile (a file only its owner may\n"
+    "  read, holding the password on its first line) give a login, which is\n"
+    "  sent only over TLS; EmailCAFile names trust anchors of its own. On a\n"
+    "  failure the reason is left in the setting EmailLastError and the exit\n"
+    "  status is not 0.\n";
+
+constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
+
+std::string Setting(const char* name) { return ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportsKey, name, ""); }
+
+// The first line of a file that no one but its owner may read or write.
+std::string ReadPasswordFile(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0) throw MailDeliveryFailure("The password file " + path + " could not be opened.");
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        close(file);
+        throw MailDeliveryFailure("The password file " + path +
+                                  " must be a plain file that only its owner may read (mode 600).");
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while (text.size() < 65536 && (count = read(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(count));
+    close(file);
+    const std::size_t end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+void LeaveLastError(const std::string& text) {
+    try {
+        if (WriteRegistryString(HKEY_LOCAL_MACHINE, kReportsKey, "EmailLastError", text.c_str())) return;
+    } catch (...) {}
+    std::cerr << "VNTSendMail: the reason could not be left in EmailLastError\n";
+}
+
+int SendMail(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 7)
+        throw UsageError("a body, two attachments, a server, a subject, a sender and a recipient are needed");
+    try {
+        OutgoingMail mail;
+        mail.bodyFile = arguments[0];
+        mail.csvFile = arguments[1];
+        mail.pdfFile = arguments[2];
+        mail.subject = arguments[4];
+        mail.sender = arguments[5];
+        mail.recipients.assign(arguments.begin() + 6, arguments.end());
+        SMTPSettings settings;
+        settings.server = arguments[3];
+        settings.userName = Setting("EmailUsername");
+        const std::string passwordFile = Setting("EmailPasswordFile");
+        if (!settings.userName.empty() && !passwordFile.empty()) settings.password = ReadPasswordFile(passwordFile);
+        settings.caFile = Setting("EmailCAFile");
+        DeliverMail(mail, settings);
+        return 0;
+    } catch (const MailDeliveryFailure& failure) {
+        LeaveLastError(failure.what());
+        throw ToolFailure(failure.what());
+    } catch (const std::exception& failure) {
+        LeaveLastError(std::string("The mail could not be sent: ") + failure.what());
+        throw;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A whole argument list is a mail, whatever its texts say: a subject of
+    // "--help" is sent, not taken as a request for the usage text.
+    if (arguments.size() >= 7) {
+        try {
+            return SendMail(arguments);
+        } catch (const std::exception& failure) {
+            std::cerr << "VNTSendMail: " << failure.what() << "\n";
+            return kFailureExitStatus;
+        }
+    }
+    return RunTool({"VNTSendMail", kUsage}, arguments, std::cout, std::cerr, SendMail);
+}
