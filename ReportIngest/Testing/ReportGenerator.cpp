@@ -112,22 +112,28 @@ void ReportGenerator::AppendPatchelSections(std::string& text, std::uint32_t) {
 }
 
 void ReportGenerator::AppendActionSection(std::string& text, std::uint32_t) {
-    if (options_.ActionsPerComputer == 0) return;
+    std::vector<std::uint32_t> ids = options_.ActionIDs;
+    if (ids.empty()) {
+        for (std::uint32_t k = 0; k < options_.ActionsPerComputer; ++k) ids.push_back(10 + k);
+    }
+    if (ids.empty()) return;
     AppendLine(text, "SiteName", "ActionSite");
-    AppendLine(text, "SiteVersion", "1");
+    AppendLine(text, "SiteVersion", std::to_string(options_.ActionSiteVersion));
     AppendLine(text, "SiteSubType", "ActionResults");
     AppendLine(text, "SiteURL", options_.ActionSiteURL);
     text += '\n';
     const std::int64_t now = options_.Date.GetSeconds();
-    for (std::uint32_t k = 0; k < options_.ActionsPerComputer; ++k) {
-        const std::uint32_t id = 10 + k;
+    const std::string times = ":ast=" + std::to_string(now - 600) + ":lat=" + std::to_string(now - 60);
+    for (const std::uint32_t id : ids) {
         const std::uint32_t pick = Random();
-        if (pick % 16 == 0) {
+        if (options_.ActionsFixed) {
+            AppendRow(text, id, "", ":ac=0:fac=1:al=0" + times + ":act=0:relevant=False:notexpired=True");
+        } else if (pick % 16 == 0) {
             AppendRow(text, id, "e", "Action status could not be read");
         } else {
             std::string status = ":ac=" + std::to_string(pick % 7) + ":fac=" + std::to_string((pick >> 3) % 2) +
-                                 ":al=" + std::to_string((pick >> 4) % 5) + ":ast=" + std::to_string(now - 600) +
-                                 ":lat=" + std::to_string(now - 60) + ":act=" + std::to_string((pick >> 7) % 2) +
+                                 ":al=" + std::to_string((pick >> 4) % 5) + times +
+                                 ":act=" + std::to_string((pick >> 7) % 2) +
                                  ":relevant=" + (((pick >> 8) % 2) ? "True" : "False") + ":notexpired=True";
             if ((pick >> 9) % 8 == 0) status += ":constrained=1:constraint=" + std::to_string((pick >> 12) % 10);
             AppendRow(text, id, "", status);
@@ -139,19 +145,27 @@ void ReportGenerator::AppendActionSection(std::string& text, std::uint32_t) {
 
 void ReportGenerator::AppendActionSiteProperties(std::string& text, std::uint32_t index, bool full) {
     AppendLine(text, "SiteName", "ActionSite");
-    AppendLine(text, "SiteVersion", "1");
+    AppendLine(text, "SiteVersion", std::to_string(options_.ActionSiteVersion));
     AppendLine(text, "SiteSubType", "RetrievedProperties");
     AppendLine(text, "SiteURL", options_.ActionSiteURL);
     text += '\n';
     const std::uint32_t computer = ComputerID(index);
 
-    AppendRow(text, kGeneratedComputerNameRow, "", ComputerName(computer));
-    AppendRow(text, kGeneratedAdministratorsRow, "m", "");
-    for (const std::string& administrator : options_.Administrators) {
-        AppendRow(text, kGeneratedAdministratorsRow, "", administrator);
+    if (options_.ComputerNameRow != 0) {
+        AppendRow(text, options_.ComputerNameRow, "", ComputerName(computer));
+        ++counts_.PropertyRows;
     }
-    AppendRow(text, kGeneratedRelayRow, "", index % 10 == 0 ? "Yes" : "No");
-    counts_.PropertyRows += 3;
+    if (options_.AdministratorsRow != 0) {
+        AppendRow(text, options_.AdministratorsRow, "m", "");
+        for (const std::string& administrator : options_.Administrators) {
+            AppendRow(text, options_.AdministratorsRow, "", administrator);
+        }
+        ++counts_.PropertyRows;
+    }
+    if (options_.RelayRow != 0) {
+        AppendRow(text, options_.RelayRow, "", index % 10 == 0 ? "Yes" : "No");
+        ++counts_.PropertyRows;
+    }
 
     for (std::uint32_t k = 0; k < options_.PropertiesPerComputer; ++k) {
         const std::uint32_t id = kGeneratedFirstPlainPropertyRow + k;

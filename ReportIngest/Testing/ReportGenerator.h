@@ -15,6 +15,14 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/Instant.h"
 
+// Row IDs of the action-site property rows the generator writes by
+// default, so a test can map them to the reserved analyses.
+inline constexpr std::uint32_t kGeneratedComputerNameRow = 1;
+inline constexpr std::uint32_t kGeneratedAdministratorsRow = 2;
+inline constexpr std::uint32_t kGeneratedRelayRow = 3;
+inline constexpr std::uint32_t kGeneratedFirstPlainPropertyRow = 10;
+inline constexpr std::uint32_t kGeneratedFirstStatisticRow = 500;
+
 struct GeneratedSite {
     std::string Name;
     std::uint32_t Version = 1;
@@ -27,26 +35,26 @@ struct ReportGeneratorOptions {
     std::string MessageVersion = "1.4";  // "1.2", "1.3" or "1.4"
     std::string ActionSiteEpoch;         // empty: no epoch line
     std::string ActionSiteURL = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
+    std::uint32_t ActionSiteVersion = 1;
     std::vector<GeneratedSite> Sites = {
         {"Updates for Testing", 12, "http://sites.example/cgi-bin/vngather.exe/testupdates"}};
     std::uint32_t PatchelsPerSite = 20;       // Patchel IDs 1..N of each site
-    std::uint32_t ActionsPerComputer = 5;     // action IDs 10..
+    std::uint32_t ActionsPerComputer = 5;     // action IDs 10.. (when ActionIDs is empty)
+    std::vector<std::uint32_t> ActionIDs;     // the actions reported instead, when given
+    bool ActionsFixed = false;                // every action ran and is no longer relevant ("Fixed")
     std::uint32_t PropertiesPerComputer = 6;  // plain action-site property rows
     std::uint32_t AnalysesPerSite = 1;        // analysis sections per site (PatchelContext 100..)
     std::uint32_t PropertiesPerAnalysis = 3;
     std::uint32_t StatisticsPerComputer = 2;              // action-site statistic rows (half of them timed)
     std::vector<std::string> Administrators = {"admin"};  // "Client Administrators" values
+    // The rows of the reserved properties of the action site (0: not
+    // reported), its property IDs when the site is a real one.
+    std::uint32_t ComputerNameRow = kGeneratedComputerNameRow;
+    std::uint32_t AdministratorsRow = kGeneratedAdministratorsRow;
+    std::uint32_t RelayRow = kGeneratedRelayRow;
     std::uint32_t Seed = 1;
     Instant Date;  // report time; 0 means now at construction
 };
-
-// Row IDs of the action-site property rows the generator writes, so a test
-// can map them to the reserved analyses.
-inline constexpr std::uint32_t kGeneratedComputerNameRow = 1;
-inline constexpr std::uint32_t kGeneratedAdministratorsRow = 2;
-inline constexpr std::uint32_t kGeneratedRelayRow = 3;
-inline constexpr std::uint32_t kGeneratedFirstPlainPropertyRow = 10;
-inline constexpr std::uint32_t kGeneratedFirstStatisticRow = 500;
 
 // What the generator wrote, summed over the messages it made.
 struct GeneratedCounts {

@@ -261,3 +261,46 @@ TEST_F(ReportGeneratorFiles, PlainFilesAndBundleFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report of a real action site: its URL and version, the actions named,
+// each fixed, and the reserved properties under the site's own IDs.
+TEST(ReportGenerator, ReportsTheActionsAndPropertiesOfAGivenActionSite) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 1;
+    options.ActionSiteURL = "http://root.test:52311/cgi-bin/vngather.exe/actionsite";
+    options.ActionSiteVersion = 7;
+    options.Sites.clear();
+    options.ActionIDs = {41, 57};
+    options.ActionsFixed = true;
+    options.ComputerNameRow = 12;
+    options.AdministratorsRow = 0;
+    options.RelayRow = 15;
+    options.PropertiesPerComputer = 0;
+    options.StatisticsPerComputer = 0;
+    ReportGenerator generator(options);
+    const ResultsMessage m = ParseResultsMessageText(generator.MakeReport(0, true));
+    ASSERT_EQ(m.Sections.size(), 2u);
+    for (const SiteSection& section : m.Sections) {
+        EXPECT_EQ(section.SiteURL, options.ActionSiteURL);
+        EXPECT_EQ(section.SiteVersion, 7u);
+    }
+    const SiteSection& actions = m.Sections[0];
+    ASSERT_EQ(actions.Kind, SectionKind::ActionResults);
+    ASSERT_EQ(actions.Rows.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(actions.Rows[i].ID, options.ActionIDs[i]);
+        EXPECT_EQ(ReportedActionStatus(actions.Rows[i].Values.at(0), false).ComputeState(), 3) << "Fixed";
+    }
+    const SiteSection& properties = m.Sections[1];
+    ASSERT_EQ(properties.Kind, SectionKind::RetrievedProperties);
+    ASSERT_EQ(properties.Rows.size(), 2u);
+    EXPECT_EQ(properties.Rows[0].ID, 12u);
+    EXPECT_EQ(properties.Rows[0].Values, std::vector<std::string>{"SIM-1000"});
+    EXPECT_EQ(properties.Rows[1].ID, 15u);
+    EXPECT_EQ(generator.GetCounts().ActionRows, 2u);
+    EXPECT_EQ(generator.GetCounts().PropertyRows, 2u);
+}
+
+}  // namespace

@@ -3,12 +3,16 @@
 // report to database rows by hand (see the README's run command), and so
 // that the benchmarks can fill a database of many computers.
 //
-//   vntsamplereports seed-sql [SERVER-URL [PATCHELS]]
+//   vntsamplereports seed-sql [SERVER-URL [PATCHELS]] [ACTION-SITE OPTIONS]
 //   vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]
+//                    [ACTION-SITE OPTIONS] [--action ID]... [--fixed]
 //
 // PATCHELS: the number of Patchels of the generated site (20 when not
 // given); seed-sql then also defines them as the site's objects, and each
-// report carries a result for every one of them.
+// report carries a result for every one of them. The action-site options
+// name another action site (--action-site-url, --action-site-version); the
+// reports then name the actions given (--action, again for each) instead of
+// the generated ones, every one fixed with --fixed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +32,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vntsamplereports seed-sql [SERVER-URL [PATCHELS]]\n"
-    "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]\n";
+    "usage: vntsamplereports seed-sql [SERVER-URL [PATCHELS]] [--action-site-url URL]\n"
+    "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]\n"
+    "                        [--action-site-url URL] [--action-site-version N] [--action ID]... [--fixed]\n"
+    "  --action-site-url      the gather URL of the action site the reports name\n"
+    "  --action-site-version  the version of it the computers hold (default 1)\n"
+    "  --action               an action the reports carry a result of (given again for each; default: five\n"
+    "                         generated ones from 10 up)\n"
+    "  --fixed                every action ran and is no longer relevant, rather than a random state\n";
 
 // A count or id of the command line: a whole number from 1 up.
 std::uint32_t NumberArgument(const std::string& text, const char* name) {
@@ -43,8 +53,19 @@ std::uint32_t NumberArgument(const std::string& text, const char* name) {
     return number;
 }
 
-int WriteReports(const std::vector<std::string>& operands) {
+// The action site and actions of the options.
+void ApplyActionSiteOptions(const CommandLine& line, ReportGeneratorOptions& options) {
+    if (const auto url = line.Get("--action-site-url")) options.ActionSiteURL = *url;
+    if (const auto version = line.Get("--action-site-version"))
+        options.ActionSiteVersion = NumberArgument(*version, "--action-site-version");
+    for (const std::string& id : line.All("--action")) options.ActionIDs.push_back(NumberArgument(id, "--action"));
+    options.ActionsFixed = line.Has("--fixed");
+}
+
+int WriteReports(const CommandLine& line) {
+    const std::vector<std::string>& operands = line.Operands();
     ReportGeneratorOptions options;
+    ApplyActionSiteOptions(line, options);
     options.ComputerCount = operands.size() > 2 ? NumberArgument(operands[2], "COMPUTERS") : 3;
     if (operands.size() > 3) options.FirstComputerID = NumberArgument(operands[3], "FIRST-COMPUTER-ID");
     if (operands.size() > 4) options.PatchelsPerSite = NumberArgument(operands[4], "PATCHELS");
@@ -63,13 +84,17 @@ int WriteReports(const std::vector<std::string>& operands) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(arguments, {.leadingOperands = arguments.size()});
+    const CommandLine line(
+        arguments, {.values = {"--action-site-url", "--action-site-version", "--action"}, .flags = {"--fixed"}});
     const std::vector<std::string>& operands = line.Operands();
     const std::string command = operands.empty() ? "" : operands[0];
     if (command == "seed-sql") {
         if (operands.size() > 3) throw UsageError("seed-sql takes at most SERVER-URL and PATCHELS");
+        if (line.Has("--action") || line.Has("--action-site-version") || line.Has("--fixed"))
+            throw UsageError("seed-sql takes only --action-site-url of the action-site options");
         FillSeedOptions seed;
         ReportGeneratorOptions generator;
+        ApplyActionSiteOptions(line, generator);
         if (operands.size() >= 2) seed.ServerURL = operands[1];
         if (operands.size() == 3) {
             generator.PatchelsPerSite = NumberArgument(operands[2], "PATCHELS");
@@ -81,7 +106,7 @@ int Run(const std::vector<std::string>& arguments) {
     if (command == "reports") {
         if (operands.size() < 2 || operands.size() > 5)
             throw UsageError("reports takes FOLDER and up to three numbers");
-        return WriteReports(operands);
+        return WriteReports(line);
     }
     throw UsageError(command.empty() ? "a command is needed" : "unknown command " + command);
 }

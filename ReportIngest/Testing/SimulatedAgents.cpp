@@ -13,6 +13,12 @@
 
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Threads/Interruptor.h"
+#include "Sharewell/Trust/MastheadItem.h"
+#include "SiteLoader/Gather/SiteGather.h"
+#include "SiteLoader/Mirror/GatherMirrorClient.h"
 
 namespace {
 
@@ -62,7 +68,62 @@ void ForEachAgent(std::size_t count, const Work& work) {
     for (std::thread& worker : workers) worker.join();
 }
 
+// The first value of a header line "Name: value" in the text ("" when
+// none); names compared without case, at the start of a line.
+std::string FirstHeaderLine(const std::string& text, const std::string& name) {
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        if (end - line > name.size() && text[line + name.size()] == ':' &&
+            std::equal(name.begin(), name.end(), text.begin() + static_cast<std::ptrdiff_t>(line),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            std::size_t value = line + name.size() + 1;
+            while (value < end && text[value] == ' ') ++value;
+            std::size_t last = end;
+            while (last > value && (text[last - 1] == '\r' || text[last - 1] == ' ')) --last;
+            return text.substr(value, last - value);
+        }
+        line = end + 1;
+    }
+    return {};
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
 }  // namespace
+
+void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& site) {
+    site.actionIDs.clear();
+    site.properties.clear();
+    for (DirectoryIterator file = DirectoryIterator::DirectoryIteratorWithPattern(siteFiles, "*.pxf"); file.IsValid();
+         file.Next()) {
+        const std::string name = file->GetLocation().GetLeafName();
+        const bool action = StartsWith(name, "Action ");
+        if (!action && !StartsWith(name, "Question ")) continue;
+        const std::string text = ReadFileToString(file->GetLocation());
+        const std::uint32_t id = ParseUInt32NumeralWithDefault(ConstData(FirstHeaderLine(text, "X-Patchel-ID")), 0);
+        if (id == 0) continue;
+        if (action)
+            site.actionIDs.push_back(id);
+        else
+            site.properties[FirstHeaderLine(text, "Subject")] = id;
+    }
+    std::sort(site.actionIDs.begin(), site.actionIDs.end());
+}
+
+GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
+                                    const FileLocation& gatherFolder, int attempts, std::chrono::milliseconds pause) {
+    GatheredActionSite site;
+    site.gatherURL = masthead.GetGatherURL();
+    GatherMirrorClient client(rootURL, [] { return false; });
+    client.SetMirrorPrefix(0);
+    Interruptor never;
+    for (int attempt = 0; attempt < attempts && site.version == 0; ++attempt) {
+        if (attempt != 0) std::this_thread::sleep_for(pause);
+        site.version = GatherSiteFiles(client, masthead, gatherFolder, never);
+    }
+    if (site.version != 0) ReadGatheredActionSite(SiteFolder(gatherFolder, masthead.GetSiteName()).currentData, site);
+    return site;
+}
 
 bool ParseNotificationPacket(const std::string& packet, ReceivedNotification& notification) {
     if ((packet.size() != 21 && packet.size() != 25) || packet.compare(0, 4, "VNT1") != 0 ||
@@ -158,6 +219,23 @@ std::size_t SimulatedAgents::PostReports() {
         ReportGeneratorOptions options;
         options.ComputerCount = 1;
         options.FirstComputerID = static_cast<std::uint32_t>(agent.computerID);
+        if (actionSite_) {
+            const auto property = [this](const char* name) {
+                const auto found = actionSite_->properties.find(name);
+                return found == actionSite_->properties.end() ? 0u : found->second;
+            };
+            options.ActionSiteURL = actionSite_->gatherURL;
+            options.ActionSiteVersion = actionSite_->version;
+            options.Sites.clear();
+            options.ActionIDs = actionSite_->actionIDs;
+            options.ActionsPerComputer = 0;
+            options.ActionsFixed = true;
+            options.ComputerNameRow = property("Computer Name");
+            options.AdministratorsRow = 0;
+            options.RelayRow = property("VNT Relay Service Installed");
+            options.PropertiesPerComputer = 0;
+            options.StatisticsPerComputer = 0;
+        }
         ReportGenerator generator(options);
         generator.SetLastReportNumber(0, agent.reportNumber);
         const std::string report = generator.MakeReport(0, agent.reportNumber == 0);
@@ -171,6 +249,8 @@ std::size_t SimulatedAgents::PostReports() {
     });
     return taken;
 }
+
+void SimulatedAgents::SetActionSite(const GatheredActionSite& site) { actionSite_ = site; }
 
 void SimulatedAgents::StartListening() {
     if (listening_) return;

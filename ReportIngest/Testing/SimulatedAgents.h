@@ -5,11 +5,16 @@
 // for its UDP notifications and posts its reports (made by ReportGenerator)
 // to PostResults. One UDP socket bound to the notification port on every
 // local address receives the packets of all agents and tells them apart by
-// their destination address.
+// their destination address. Like real agents they can gather their action
+// site through the root server's gather mirror and report on the actions
+// they found there.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -35,6 +40,32 @@ struct ReceivedNotification {
 // Reads a notification packet; false when the bytes are not one.
 bool ParseNotificationPacket(const std::string& packet, ReceivedNotification& notification);
 
+// What agents learnt from the action site they gathered.
+struct GatheredActionSite {
+    std::string gatherURL;
+    std::uint32_t version = 0;             // 0: nothing gathered
+    std::vector<std::uint32_t> actionIDs;  // of the "Action N.pxf" files, in number order
+    // The site's retrieved properties ("Question N.pxf"): name to ID.
+    std::map<std::string, std::uint32_t> properties;
+};
+
+class FileLocation;
+class MastheadItem;
+
+// Reads the actions and properties of a gathered version's files: each
+// file's "X-Patchel-ID" and, for a property, its "Subject".
+void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& site);
+
+// Gathers the masthead's site through the gather mirror of the root server
+// at rootURL ("http://host:port") into its folder below gatherFolder,
+// verified under the masthead's signers as the site loader does, and reads
+// what it holds. A server gathers a site of its own only once an agent asks
+// for it, so the gather is tried up to `attempts` times, a pause apart,
+// until a version is held; version 0 when none came.
+GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
+                                    const FileLocation& gatherFolder, int attempts = 60,
+                                    std::chrono::milliseconds pause = std::chrono::seconds(1));
+
 struct SimulatedAgent {
     std::uint32_t address = 0;
     std::uint64_t computerID = 0;  // 0 until registered
@@ -57,6 +88,10 @@ public:
     // Posts one report of every registered agent (a full refresh the first
     // time); returns how many the server took (status 200).
     std::size_t PostReports();
+    // From now on the reports are about this action site: its URL and
+    // version, each of its actions fixed, and its reserved properties
+    // (computer name, relay service) under its own IDs; no other site.
+    void SetActionSite(const GatheredActionSite& site);
 
     // Starts receiving notifications on the port; std::runtime_error when
     // the port cannot be bound.
@@ -78,6 +113,7 @@ private:
 
     SimulatedAgentsOptions options_;
     std::vector<SimulatedAgent> agents_;
+    std::optional<GatheredActionSite> actionSite_;
     std::unordered_map<std::uint32_t, std::size_t> indexByAddress_;
 
     int socket_ = -1;

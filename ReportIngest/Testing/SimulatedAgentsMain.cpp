@@ -2,30 +2,42 @@
 // reports and print the notifications they receive (README.md).
 //
 //   vntagents [--server URL] [--count N] [--first-address A] [--udp-port P]
-//             [--reports] [--listen SECONDS]
+//             [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER]
+//             [--gather-wait SECONDS]] [--reports] [--listen SECONDS]
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/URL/URLInfo.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vntagents [--server URL] [--count N] [--first-address ADDRESS] [--udp-port PORT]\n"
+    "                 [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER] [--gather-wait SECONDS]]\n"
     "                 [--reports] [--listen SECONDS]\n"
     "  --server         the root server (default http://127.0.0.1:52311; an IPv4 address)\n"
     "  --count          how many agents (default 1), each with its own loopback address\n"
     "  --first-address  the first agent's address (default 127.1.0.1)\n"
     "  --udp-port       the port the agents hear notifications on (default 52311)\n"
+    "  --masthead       the action site's masthead: the agents gather the site through the server's gather\n"
+    "                   mirror and report every action they found as fixed, with their computer names\n"
+    "  --trust-anchors  the folder of the root certificates the masthead is checked with (default: the\n"
+    "                   installation's trust anchors)\n"
+    "  --gather-folder  where the gathered site is kept (default: a folder of its own below /tmp)\n"
+    "  --gather-wait    how long to wait for the site, in seconds (default 60)\n"
     "  --reports        every agent posts one report after registering\n"
     "  --listen         print the notifications that arrive within SECONDS\n";
 
@@ -53,7 +65,8 @@ std::string TypeName(std::uint32_t type) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(arguments, {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen"},
+    const CommandLine line(arguments, {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen",
+                                                  "--masthead", "--trust-anchors", "--gather-folder", "--gather-wait"},
                                        .flags = {"--reports"},
                                        .operands = CommandLineGrammar::Operands::Refused});
     SimulatedAgentsOptions options;
@@ -85,6 +98,31 @@ int Run(const std::vector<std::string>& arguments) {
             std::cout << address << " was not registered: " << agent.lastReply << "\n";
     }
     std::cout << registered << " of " << options.count << " agents registered with " << server << "\n";
+
+    if (const auto mastheadFile = line.Get("--masthead")) {
+        MastheadTrustAnchors anchors;
+        const std::string anchorsFolder =
+            line.Get("--trust-anchors").value_or(MastheadTrustAnchors::GetDefaultFolder());
+        anchors.LoadFolder(FileLocation(anchorsFolder));
+        ActionSiteMastheadItem masthead;
+        ExplainFailure(
+            "cannot read the masthead " + *mastheadFile + " with the trust anchors of " + anchorsFolder,
+            [&] { masthead.Load(FileLocation(*mastheadFile), ActionSiteMastheadItem::kActionSiteOptions, anchors); });
+        const std::string folder =
+            line.Get("--gather-folder")
+                .value_or(
+                    (std::filesystem::temp_directory_path() / ("vntagents-" + std::to_string(::getpid()))).string());
+        const int wait = line.Number<int>("--gather-wait", 1, 86400).value_or(60);
+        const std::string root = "http://" + options.serverHost + ":" + std::to_string(options.serverPort);
+        const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
+        if (site.version == 0) throw ToolFailure("the action site " + site.gatherURL + " could not be gathered");
+        std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.actionIDs.size()
+                  << " actions";
+        for (std::size_t i = 0; i < site.actionIDs.size(); ++i)
+            std::cout << (i == 0 ? " (" : ", ") << site.actionIDs[i];
+        std::cout << (site.actionIDs.empty() ? "" : ")") << "\n";
+        agents.SetActionSite(site);
+    }
 
     if (line.Has("--reports")) std::cout << agents.PostReports() << " reports taken\n";
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 namespace {
@@ -51,6 +53,36 @@ TEST(SimulatedAgents, RegisterPostReportsAndHearTheirNotifications) {
     EXPECT_EQ(first.type, 3u);
     EXPECT_EQ(first.argument, 4u);
     EXPECT_EQ(agents.ReceivedBy(19).at(0).sequence, first.sequence);
+}
+
+// What agents take from a gathered action site: the actions of its "Action"
+// files and the property IDs of its "Question" files by their subjects, in
+// the signed-message layout the administration tool writes; other files,
+// and files without an ID, are not read as either.
+TEST(SimulatedAgents, ReadTheActionsAndPropertiesOfAGatheredSite) {
+    TemporaryInstallationRoot root;
+    const std::filesystem::path folder = root.Path() + "/site";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    };
+    const std::string head = "MIME-Version: 1.0\r\nContent-Type: multipart/signed; boundary=\"--B\"\r\n\r\n----B\r\n";
+    write("Action 57.pxf", head + "X-Patchel-ID: 57\r\nSubject: Say hello\r\n");
+    write("Action 41.pxf", head + "x-patchel-id:41\r\n");
+    write("Question 12.pxf", head +
+                                 "X-Patchel-ID: 12\r\nContent-Type: multipart/related\r\n\r\n--A\r\n"
+                                 "Subject: Computer Name\r\nX-Property: 1\r\n");
+    write("Question 15.pxf", head + "X-Patchel-ID: 15\nSubject: VNT Relay Service Installed\n");
+    write("Patchel 9.pxf", head + "X-Patchel-ID: 9\r\n");
+    write("Action 3.pxf", head + "Subject: no ID\r\n");
+    write("Action 4.txt", head + "X-Patchel-ID: 4\r\n");
+
+    GatheredActionSite site;
+    ReadGatheredActionSite(FileLocation(folder.string()), site);
+    EXPECT_EQ(site.actionIDs, (std::vector<std::uint32_t>{41, 57}));
+    const std::map<std::string, std::uint32_t> properties = {{"Computer Name", 12},
+                                                             {"VNT Relay Service Installed", 15}};
+    EXPECT_EQ(site.properties, properties);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+"""The administrator's road of AdminTool/README.md ("A new deployment, step
+by step"), run as the page shows it: every sh block of that section, in
+order, in one bash shell from the checkout, with a deployment folder, free
+ports and a database of the test's own given through the variables the first
+block reads. Then checks what the page promises: the action signed and
+propagated, the agents' gather of the action site, their reports taken, the
+action's result in the database as fixed, and the web-reports page listing
+both agents by name, and nothing written into the checkout. The services
+the blocks start are stopped, and the databases dropped, whatever happens."""
+
+import argparse
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+
+SECTION = "## A new deployment, step by step"
+
+
+def road_blocks(readme):
+    """The sh blocks of the section, in order."""
+    with open(readme, encoding="utf-8") as page:
+        text = page.read()
+    start = text.index(SECTION)
+    end = text.find("\n## ", start + len(SECTION))
+    section = text[start:end if end >= 0 else len(text)]
+    return re.findall(r"^```sh\n(.*?)^```$", section, re.MULTILINE | re.DOTALL)
+
+
+def free_port(kind):
+    with socket.socket(socket.AF_INET, kind) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def private_database_environment(source):
+    """The environment of scripts/db-env (the private instance and its driver)."""
+    output = subprocess.run(
+        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
+        check=True, capture_output=True).stdout
+    environment = {}
+    for entry in output.split(b"\0"):
+        if b"=" in entry:
+            name, value = entry.split(b"=", 1)
+            environment[name.decode()] = value.decode()
+    return environment
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    arguments = parser.parse_args()
+
+    blocks = road_blocks(os.path.join(arguments.source, "AdminTool", "README.md"))
+    if len(blocks) < 5:
+        sys.exit("the README's road has only %d blocks" % len(blocks))
+    work = tempfile.mkdtemp(prefix="vnt-road-")
+    database = "road_" + secrets.token_hex(5)
+    environment = dict(os.environ)
+    environment.update({
+        "bin": os.path.abspath(arguments.build),
+        "deployment": os.path.join(work, "deployment"),
+        "root_port": str(free_port(socket.SOCK_STREAM)),
+        "udp_port": str(free_port(socket.SOCK_DGRAM)),
+        "reports_port": str(free_port(socket.SOCK_STREAM)),
+        "database": database,
+    })
+    checkout_before = set(os.listdir(arguments.source))
+    script = "set -euo pipefail\n" + "\n".join(blocks)
+    shell = subprocess.Popen(["bash", "-c", script], cwd=arguments.source, env=environment,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        output, _ = shell.communicate(timeout=600)
+    except subprocess.TimeoutExpired:
+        os.killpg(shell.pid, signal.SIGKILL)
+        output, _ = shell.communicate()
+        output += "\n(the road did not end within 600 s)"
+    finally:
+        try:
+            os.killpg(shell.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    try:
+        print(output)
+        failures = []
+        if shell.returncode != 0:
+            failures.append("the road's commands ended with status %s" % shell.returncode)
+        expected = [
+            (r'Action (\d+) "Say hello" is signed and propagated\.', "the action was not propagated"),
+            (r"gathered version \d+ of \S+/cgi-bin/vngather\.exe/actionsite: 1 actions \(\d+\)",
+             "the agents did not gather the action site with its action"),
+            (r"^2 reports taken$", "the agents' reports were not taken"),
+            (r"computers found\. Displaying computers 1-2\)", "the web-reports page does not list both agents"),
+        ]
+        for pattern, complaint in expected:
+            if not re.search(pattern, output, re.MULTILINE):
+                failures.append(complaint)
+        strays = set(os.listdir(arguments.source)) - checkout_before
+        if strays:
+            failures.append("the road wrote into the checkout: %s" % sorted(strays))
+        action = re.search(r'Action (\d+) "Say hello"', output)
+        if action:
+            fixed = re.findall(r"^(\d+)\t%s\t3$" % action.group(1), output, re.MULTILINE)
+            if len(fixed) != 2:
+                failures.append("the database does not hold the action as fixed on both agents")
+            names = set(re.findall(r"^SIM-(\d+)$", output, re.MULTILINE))
+            if names != set(fixed):
+                failures.append("the web-reports page names %s, the database holds %s" % (sorted(names), fixed))
+        if failures:
+            logs = os.path.join(environment["deployment"], "root", "var", "log")
+            for name in sorted(os.listdir(logs)) if os.path.isdir(logs) else []:
+                with open(os.path.join(logs, name), errors="replace") as log:
+                    print("---- %s (end)\n%s" % (name, log.read()[-3000:]))
+            sys.exit("; ".join(failures))
+    finally:
+        database_environment = private_database_environment(arguments.source)
+        for name in (database, database + "reports"):
+            subprocess.run([os.path.join(arguments.build, "Tools", "DatabaseQuery", "vntdb"), "--database", "postgres",
+                            "drop database if exists %s with (force)" % name],
+                           env=database_environment, capture_output=True, check=False)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
