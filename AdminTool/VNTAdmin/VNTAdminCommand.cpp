@@ -150,7 +150,10 @@ int RunApplication(AdminRunSettings settings, const CommandLine& line, std::ostr
     ApplyRunOptions(line, settings, answers);
     if (confirmed) answers.assumeYes = true;
     ConsoleInteraction console(out, err, answers);
-    std::unique_ptr<AdminInteraction> window = windows ? windows(out, err, answers) : nullptr;
+    // The silent and quiet runs of installation scripts never open a window,
+    // even where a display is at hand: nobody may be there to answer it.
+    const bool unattended = settings.silent || settings.quietDetach;
+    std::unique_ptr<AdminInteraction> window = windows && !unattended ? windows(out, err, answers) : nullptr;
     AdminInteraction& interaction = window ? *window : static_cast<AdminInteraction&>(console);
     if (confirmDetach && ChooseAdminRunMode(settings) == AdminRunMode::DetachDatabase) {
         AdminMessage question;

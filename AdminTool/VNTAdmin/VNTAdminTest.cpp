@@ -81,8 +81,9 @@ protected:
     std::string Path(const std::string& name) const { return pki_.Path(name); }
 
     // Runs VNTAdmin; its exit status, with what it wrote in `output_`.
-    int VNTAdmin(std::vector<std::string> arguments, const std::string& input = "") {
-        arguments.insert(arguments.begin(), VNT_ADMIN_PATH);
+    // `program` false: the arguments name the program themselves.
+    int VNTAdmin(std::vector<std::string> arguments, const std::string& input = "", bool program = true) {
+        if (program) arguments.insert(arguments.begin(), VNT_ADMIN_PATH);
         return RunProgram(arguments, output_, input);
     }
     std::vector<std::string> SiteKey() const {
@@ -420,14 +421,18 @@ TEST_F(VNTAdminTest, TheDatabaseGuardsAnswerAsTheyShould) {
     EXPECT_EQ(VNTAdmin(Join({"upgrade"}, wrong)), 1);
     EXPECT_NE(output_.find("Unable to connect to the database: "), std::string::npos) << output_;
 
-    // A silent run logs the failure and shows nothing; a password on the
-    // command line is warned about.
+    // A silent run logs the failure and shows nothing, not even a window
+    // where a display is at hand; a password on the command line is warned
+    // about on the console.
     const std::string log = Path("admin-debug.log");
     ASSERT_TRUE(CreateRegistryKey(HKEY_CURRENT_USER, kAdminProfileKey));
     ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kAdminProfileKey, "DebugOut", log));
-    EXPECT_EQ(VNTAdmin({"/silentupgrade", "/dsn:" + EnsurePrivateDatabase().dsn, "/dbname:" + role_->GetDatabase(),
-                        "/username:" + role_->GetName(), "/password:not-it"}),
+    ASSERT_EQ(::setenv("QT_QPA_PLATFORM", "offscreen", 1), 0);
+    EXPECT_EQ(VNTAdmin({"timeout", "120", VNT_ADMIN_PATH, "/silentupgrade", "/dsn:" + EnsurePrivateDatabase().dsn,
+                        "/dbname:" + role_->GetDatabase(), "/username:" + role_->GetName(), "/password:not-it"},
+                       "", false),
               1);
+    ::unsetenv("QT_QPA_PLATFORM");
     EXPECT_NE(output_.find("The password given on the command line can be read by other users"), std::string::npos)
         << output_;
     EXPECT_EQ(output_.find("Unable to connect to the database: "), std::string::npos) << output_;
