@@ -288,6 +288,13 @@ void WebReportsConfiguration::SetReportsValue(std::string_view name, std::string
     settings_ = std::move(next);
 }
 
+void WebReportsConfiguration::ApplyReportsValueInMemory(std::string_view name, std::string_view text) {
+    Settings next = GetSettings();
+    ApplyReportsValue(next, name, text);
+    std::unique_lock lock(lock_);
+    settings_ = std::move(next);
+}
+
 void WebReportsConfiguration::SetDatabaseValue(std::string_view name, std::string_view text) {
     if (!WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsDatabaseKeyPath), StringPL(std::string(name)),
                              StringPL(std::string(text))))

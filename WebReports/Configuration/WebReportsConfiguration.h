@@ -212,6 +212,9 @@ public:
     // as a reload would; ExceptionPL when the write fails.
     void SetReportsValue(std::string_view name, std::string_view text);
     void SetDatabaseValue(std::string_view name, std::string_view text);
+    // Applies a value of the reports key in memory only (the registry keeps
+    // its own; a reload that finds one there applies that).
+    void ApplyReportsValueInMemory(std::string_view name, std::string_view text);
 
 private:
     template <typename T>

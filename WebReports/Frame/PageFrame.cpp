@@ -295,6 +295,14 @@ void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::st
     writer.WriteListItem(image + " " + link + (isLast ? "" : " | "));
 }
 
+void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
+                          std::string_view title) {
+    WritePageHead(writer, scripts, onload, "", Configuration().GetStylesURL() + Configuration().GetStylesheetName(),
+                  title, nullptr, "");
+}
+
+void WriteSimplePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
+
 void WritePageStartWithHeadText(const PageStart& start, std::string_view headText) {
     WebReportsHTML& writer = start.writer;
     JavaScriptIncludeList scripts;

@@ -93,6 +93,12 @@ void WriteNavigation(WebReportsHTML& writer, bool isAdministrator, bool isReadOn
 void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::string_view page, std::string_view label,
                       bool isLast);
 
+// The start (head with the scripts, body) and the end of a page without the
+// report frame (an empty title gives "Web Reports").
+void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
+                          std::string_view title);
+void WriteSimplePageEnd(WebReportsHTML& writer);
+
 // The normal frame with extra markup in the head (the change-password
 // page): no error or warning box, no base element.
 void WritePageStartWithHeadText(const PageStart& start, std::string_view headText);

@@ -18,7 +18,9 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Email/EmailPages.h"
 #include "WebReports/Filters/FilterPages.h"
+#include "WebReports/Language/UILanguage.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
+#include "WebReports/Overview/OverviewPage.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
@@ -36,6 +38,7 @@ bool InitWebReportsInstance() {
         HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "LogPath", "LogOn", "EnabledLogs", true,
         std::vector<std::string>{"debug", "critical", "memory", "store_usage"}));
     LogDebugLine("Initializing Web Reports version " + WebReportsConfiguration().GetVersion());
+    InitializeUILanguage();
     if (!LoadEngineAndLibraries([](const std::string& message) { LogDebugLine(message); })) {
         LogDebugLine("InitInstance: LoadEngineAndLibraries Failed.");
         return false;
@@ -48,6 +51,7 @@ bool InitWebReportsInstance() {
     InstallAnalysisReports();
     InstallUserPages();
     InstallFilterPages();
+    InstallOverviewPage();
     // The scheduling thread runs the activities that are due; their pages.
     InstallScheduledActivityRuns();
     InstallActivityPages();

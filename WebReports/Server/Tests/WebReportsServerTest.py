@@ -9,6 +9,11 @@ driven through python3-selenium):
 - over an enterprise database of generated computers, the browser opens the
   All Computers table from the Create Report page, sorts it by its headings,
   moves between its pages and logs out;
+- the Overview page draws its charts and every image of the pages loads,
+  with no script error; its section pages show their data tables and their
+  CSV exports are read by Python's csv module; a page of one chart of every
+  kind draws each (screenshots under the build folder's
+  WebReports/Server/Tests/screenshots);
 - a wrong password, an expired session and a forged session are refused;
 - a table of hostile inputs in every parameter of the pages (the Create
   Report pages, All Computers, the custom report page) changes nothing and is
@@ -21,7 +26,10 @@ Usage: WebReportsServerTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
+import csv
 import http.cookiejar
+import io
+import subprocess
 import os
 import re
 import secrets
@@ -56,6 +64,7 @@ def make_driver():
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu"):
         options.add_argument(argument)
     options.binary_location = shutil.which("chromium")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
 
 
@@ -275,6 +284,128 @@ class WebReportsServerTest(unittest.TestCase):
         self.open("webreports?page=CreateNewReport2&ReportType=sc")
         self.assertIn("Please enter your username and password", self.page())
         self.assertNotIn("SIM-1000", self.page())
+
+    # ---- presentation ----
+    def script_errors(self):
+        """The browser console's errors since the last call (a missing
+        favicon is no error of a page)."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+
+    def broken_images(self):
+        return self.driver.execute_script(
+            "return Array.from(document.images).filter(function (image) {"
+            "  return !image.complete || image.naturalWidth === 0; }).map(function (image) { return image.src; });")
+
+    def drawn_pixels(self, chart_id):
+        """How many pixels of the chart's canvas are painted (not transparent)."""
+        return self.driver.execute_script(
+            "var canvas = document.querySelector('#' + arguments[0] + ' canvas');"
+            "if (!canvas) return -1;"
+            "var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+            "var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i] > 0) ++painted;"
+            "return painted;", chart_id)
+
+    def screenshot(self, name):
+        folder = os.path.join(ARGUMENTS.build, "WebReports", "Server", "Tests", "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        self.driver.save_screenshot(os.path.join(folder, name + ".png"))
+
+    def browser_client(self):
+        """A plain client with the browser's login cookies."""
+        client = Client(self.deployment.url)
+        header = "; ".join("%s=%s" % (cookie["name"], cookie["value"]) for cookie in self.driver.get_cookies())
+        client.opener.addheaders = [("Cookie", header)]
+        return client
+
+    def assert_charts_drawn(self, chart_ids):
+        from selenium.webdriver.common.by import By
+        for chart_id in chart_ids:
+            self.wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#%s canvas" % chart_id) != [])
+            self.assertGreater(self.drawn_pixels(chart_id), 500, chart_id)
+
+    def test_overview_draws_its_charts_and_every_image_loads(self):
+        from selenium.webdriver.common.by import By
+        self.ensure_administrator()
+        self.open("webreports?page=Main")
+        if self.driver.find_elements(By.NAME, "Username"):
+            self.login_in_browser("admin", PASSWORD)
+        # The database loads in the background; until then no computer shows.
+        deadline = time.monotonic() + 120
+        while "%d Computers Total" % COMPUTERS not in self.page() and time.monotonic() < deadline:
+            time.sleep(1)
+            self.open("webreports?page=Main")
+        self.assertIn("%d Computers Total" % COMPUTERS, self.page())
+        self.assertEqual(self.driver.title, "Overview - Web Reports")
+        self.script_errors()
+        self.open("webreports?page=Main")
+        self.assert_charts_drawn(["CV", "CT"])
+        self.assertEqual(self.broken_images(), [])
+        self.assertEqual(self.script_errors(), [])
+        for text in ("Overall Statistics", "Top 10 Critical / Important Issues Detected", "Current Report",
+                     "Recent History", "Favorites"):
+            self.assertIn(text, self.driver.find_element(By.TAG_NAME, "body").text)
+        self.screenshot("overview")
+
+        # The left bar hides and shows again, and remembers it in its cookie.
+        self.driver.find_element(By.ID, "wr_togglebar").click()
+        self.wait_for(lambda: not self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
+        self.assertTrue(any(cookie["name"] == "wruistyle" for cookie in self.driver.get_cookies()))
+        self.open("webreports?page=Main")
+        self.assertFalse(self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
+        self.driver.find_element(By.ID, "wr_togglebar").click()
+        self.wait_for(lambda: self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
+
+        # Every page the navigation and the Create Report page show loads its pictures.
+        self.open("webreports?page=CreateNewReport")
+        self.wait_for(lambda: "Please choose a report type" in self.page())
+        for radio in self.driver.find_elements(By.CSS_SELECTOR, "input[type=radio][name=ReportType]")[:3]:
+            radio.click()
+        self.assertEqual(self.broken_images(), [])
+        self.assertEqual(self.script_errors(), [])
+
+        # A section page with its data table; its table and the page as CSV.
+        self.open("webreports?page=Main&Partition=CT&graphDetails=1&TimePeriod=Week")
+        self.assert_charts_drawn(["CT"])
+        self.assertIn("Total Number Of Computers", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("overview-computers")
+        client = self.browser_client()
+        _, headers, body = client.get("page=Main&Partition=CV&graphDetails=1&ExportCSV=1")
+        self.assertIn("attachment; filename=export.csv", headers.get("Content-disposition", ""))
+        rows = list(csv.reader(io.StringIO(body)))
+        self.assertEqual(rows[0], ["Severity", "Count"])
+        self.assertEqual([row[0] for row in rows[1:]],
+                         ["Critical", "Important", "Moderate", "Low", "Unclassified", "None"])
+        self.assertEqual(sum(int(row[1]) for row in rows[1:]), COMPUTERS)
+        _, _, whole = client.get("page=Main&ExportCSV=1")
+        table = list(csv.reader(io.StringIO(whole)))
+        self.assertIn(["Total Number Of Computers: ", str(COMPUTERS), "   ",
+                       "Relevant Patchels Per Computer (average): ", "0.00"], table)
+        _, _, weeks = client.get("page=Main&Partition=CT&graphDetails=1&ExportCSV=1&TimePeriod=Week")
+        weekly = list(csv.reader(io.StringIO(weeks)))
+        self.assertEqual(weekly[0], ["Time", "Total"])
+        self.assertEqual(weekly[-1][1], str(COMPUTERS))
+
+        self.open("webreports?page=Main")
+        self.driver.find_element(By.ID, "wr_logout").click()
+        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.driver.delete_cookie("wruistyle")
+
+    def test_every_chart_kind_draws(self):
+        page = os.path.join(self.deployment.root, "www", "chartsamples.html")
+        subprocess.run([self.deployment.tool("WebReports", "Overview", "vntchartsamples"), page], check=True)
+        self.script_errors()
+        self.open("chartsamples.html")
+        self.assert_charts_drawn(["bar", "pie", "lineGraph", "areaGraph", "TI", "CT", "CV"])
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("chart-kinds")
+        # The range selector of a time chart draws the chosen range.
+        from selenium.webdriver.support.ui import Select
+        from selenium.webdriver.common.by import By
+        Select(self.driver.find_element(By.CSS_SELECTOR, "#TI select")).select_by_index(1)
+        self.assertGreater(self.drawn_pixels("TI"), 500)
+        self.assertEqual(self.script_errors(), [])
 
     def test_wrong_password_expired_and_forged_sessions_are_refused(self):
         self.ensure_administrator()

@@ -100,18 +100,42 @@ def resident(deployment):
     return "server resident memory unknown"
 
 
-def sorted_last_page(page_url, page, cookie):
+def sorted_last_page(page_url):
     """The URL of the All Computers page sorted by computer ID, highest
-    first, at its last page: the page's heading links give the sort
-    parameters (the first click ascending, the second descending)."""
-    def heading_link(html, heading):
-        match = re.search(rb'<a [^>]*href="([^"]*)"[^>]*>' + heading + rb'</a>', html)
-        if match is None:
-            raise RuntimeError("the All Computers page has no %r heading link" % heading)
-        return urllib.parse.urljoin(page_url, match.group(1).decode().replace("&amp;", "&"))
-    ascending = heading_link(page, b"Computer ID")
-    descending = heading_link(fetch(ascending, cookie), b"Computer ID")
-    return descending + "&ResultPage=1000000"  # beyond the last page shows the last
+    first, at its last page (the parameters the heading's form posts after
+    two clicks on it)."""
+    return page_url + "&SortColumn=1-0&ColumnSortOrder=-1&ResultPage=1000000"  # beyond the last shows the last
+
+
+def profile_writer_share(deployment, url, cookie, seconds, connections):
+    """The share of the server's samples in the page writer (HTMLWriter and
+    WebReportsHTML and the page pieces) while wrk asks for the page, from
+    perf; None without perf."""
+    if shutil.which("perf") is None:
+        return None
+    data = tempfile.mktemp(prefix="webreports-perf-")
+    recorder = subprocess.Popen(["perf", "record", "-F", "499", "-g", "-o", data, "-p", str(deployment.process.pid)],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    subprocess.run(["wrk", "-t2", "-c%d" % connections, "-d%ds" % seconds, "-H", "Cookie: " + cookie, url],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    recorder.send_signal(2)
+    recorder.wait()
+    report = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "--sort", "symbol"],
+                            capture_output=True, text=True).stdout
+    os.unlink(data)
+    total = writer = 0.0
+    for line in report.splitlines():
+        match = re.match(r"\s*([0-9.]+)%\s+(?:\S+\s+)?\[[.k]\]\s+(.*)", line)
+        if not match:
+            continue
+        share = float(match.group(1))
+        total += share
+        symbol = match.group(2)
+        if re.search(r"HTMLWriter|WebReportsHTML|EscapeTextForMode|FlexChart|Severity\w*Chart|WriteTimeIntervals"
+                     r"|MakeLink|MakeHiddenFormLink|WritePage|WriteNavigation", symbol):
+            writer += share
+    return writer, total
 
 
 def start_nginx(work, files):
@@ -200,7 +224,7 @@ def main():
         print("server started and loaded in %.0f s; %s" % (time.monotonic() - filled, resident(deployment)),
               flush=True)
         computer_page = fetch(computer_list, cookie)
-        computer_sorted = sorted_last_page(computer_list, computer_page, cookie)
+        computer_sorted = sorted_last_page(computer_list)
         sorted_page = fetch(computer_sorted, cookie)
         last_first = (arguments.computers - 1) // 100 * 100 + 1  # 100 rows a page, the user's default
         if b"Displaying computers %d-%d)" % (last_first, arguments.computers) not in sorted_page:
@@ -217,8 +241,12 @@ def main():
         answer = fetch(relevance, cookie)
         if b"<answer>8</answer>" not in answer:
             raise RuntimeError("the relevance answer is not the expected one: %r" % answer)
+        overview = deployment.url + "webreports?page=Main"
+        overview_page = fetch(overview, cookie)
+        if b"Computers Total" not in overview_page:
+            raise RuntimeError("the Overview page has no vulnerability chart")
         nginx, static_url = start_nginx(work, {"CreateReport.html": page, "Relevance.xml": answer,
-                                               "AllComputers.html": computer_page})
+                                               "AllComputers.html": computer_page, "Overview.html": overview_page})
         print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes, relevance answer of %d bytes, "
               "All Computers page of %d bytes" % (arguments.connections, arguments.seconds, len(page), len(answer),
                                                  len(computer_page)))
@@ -230,6 +258,12 @@ def main():
         measure("nginx, 1 worker, Create Report as a file", static_url + "CreateReport.html", arguments)
         measure("nginx, 1 worker, relevance answer as a file", static_url + "Relevance.xml", arguments)
         measure("nginx, 1 worker, All Computers as a file", static_url + "AllComputers.html", arguments)
+        print("Overview page of %d bytes" % len(overview_page), flush=True)
+        measure("VNTWebReportsServer Overview (session)", overview, arguments, cookie)
+        measure("nginx, 1 worker, Overview as a file", static_url + "Overview.html", arguments)
+        shares = profile_writer_share(deployment, overview, cookie, arguments.seconds, arguments.connections)
+        if shares is not None:
+            print("Overview: %.1f%% of the server's samples in the page writer (of %.1f%% attributed)" % shares)
     finally:
         if nginx is not None:
             nginx.terminate()

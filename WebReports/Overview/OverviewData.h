@@ -1,0 +1,82 @@
+#pragma once
+// What the Overview page shows, gathered at request time from the stores of
+// every database the user may see (through the data context's walks):
+// site-content totals, actions with results, the mean time to remediate,
+// per-Patchel relevant and not-relevant counts, and the series of its four
+// charts (Total Issues "TI", Total Number of Computers "CT", Issues
+// Remediated "RI", Computer Vulnerability Status "CV"), shaped into buckets
+// by time period.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "Database/Objects/StoreIdentities.h"
+#include "Sharewell/Time/Instant.h"
+#include "Sharewell/Time/ZonedTime.h"
+#include "WebReports/Charts/GraphNodes.h"
+
+class WebReportsDataContext;
+struct VNTPatchelIDLess;
+
+// Per Patchel a count of its results.
+using PatchelCountMap = std::unordered_map<VNTPatchelID, std::uint32_t>;
+// Per database, each computer's most severe relevant Patchel's severity text.
+using ComputerSeverityMap = std::map<std::int32_t, std::unordered_map<ComputerID, std::string>>;
+
+// Severity indexes (SeverityName, RelevancePages/ContentText.h): 0
+// "Unclassified", 1 "Low", 2 "Moderate", 3 "Important", 4 "Critical", 5
+// "None". The translated name, in the page encoding.
+std::string SeverityDisplayName(int index);
+// "Critical" 4, "Important" 3, "Moderate" 2, "Low" 1, anything else 0
+// (exact, case-sensitive).
+int SeverityIndex(const std::string& name);
+
+// "Day", "Week", "Month", "SixMonth", "Year": the start of the range (other
+// names leave the time as it was) and the grouping interval (ExceptionPL
+// "Unknown time interval unit." for other names).
+void GetTimePeriodStart(const std::string& period, ZonedTime& start, Instant now);
+TimeInterval GetTimePeriodInterval(const std::string& period);
+// 1 for exactly an hour, 2 for exactly a day or a week, else 0.
+GraphLabelMode LabelModeOfInterval(TimeInterval interval);
+
+std::int32_t CountComputers(WebReportsDataContext& context);
+// Reportable actions with an issuer that have a result (a multiple action
+// group counts once when a member has one).
+std::int32_t CountActionsWithResults(WebReportsDataContext& context);
+// The Patchels (kind 0) that are neither deleted nor hidden, and the
+// distinct sites, tasks and (per database) analyses.
+void CountSiteContent(WebReportsDataContext& context, std::set<VNTPatchelID>& patchels, std::int32_t& sites,
+                      std::int32_t& tasks, std::int32_t& analyses);
+// Fills both count maps; the mean time to remediate (seconds) is set when
+// there was a remediation; the relevant results are counted on from the
+// given total.
+void CollectRemediationStatistics(WebReportsDataContext& context, PatchelCountMap& relevant,
+                                  PatchelCountMap& notRelevant, std::int32_t& meanTimeToRemediate,
+                                  std::int32_t& relevantTotal);
+void AddPatchelResultCounts(const VNTPatchelID& id, std::uint32_t relevantCount, std::uint32_t notRelevantCount,
+                            PatchelCountMap& relevant, PatchelCountMap& notRelevant);
+
+// The raw series, one time node per sample and database, in time order.
+void CollectIssueHistoryNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
+                              Instant now);
+void CollectComputerCountNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
+                               Instant now);
+void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraphNodeList& nodes,
+                                 const ZonedTime& rangeStart, GraphLabelMode style);
+void CollectComputerSeverities(WebReportsDataContext& context, ComputerSeverityMap& severities);
+// The six counters (by severity index; "None" is the total less the
+// computers with a severity) and one string node per severity.
+void CreateVulnerabilityNodes(const ComputerSeverityMap& severities, std::int32_t computerTotal,
+                              WebReportsGraphNodeList& nodes, std::int32_t counters[6]);
+
+// A raw series shaped for a chart: per database into buckets of the
+// interval (by the merge kind), severities classified when asked, the
+// databases summed, laid on a grid from the range start to now.
+void CreateOverviewGraphNodes(TimeInterval interval, const ZonedTime& rangeStart, const WebReportsGraphNodeList& source,
+                              WebReportsGraphNodeList& target, bool severities, std::int32_t mergeKind, Instant now);
+// Each node's values under "Critical", "Important", "Moderate" and "Low"
+// (any case) stay; all others are summed under "Unclassified".
+void ClassifySeverityValues(WebReportsGraphNodeList& nodes, GraphLabelMode style);
