@@ -9,16 +9,6 @@
 
 namespace {
 
-std::string_view EntityOf(char byte) {
-    switch (byte) {
-        case '"': return "&quot;";
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        default: return {};
-    }
-}
-
 char* Allocate(std::size_t length) { return static_cast<char*>(Allocate_Inspector_Memory(length)); }
 
 ConstData TextOfNullable(const inspector_string* s) { return s == nullptr ? ConstData() : TextOf(*s); }
@@ -39,25 +29,6 @@ ConstData AttributesOf(const HtmlAttributeList& list) { return ConstData(list.be
 
 }  // namespace
 
-inspector_string EscapeHtml(const inspector_string& s) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < s.length; ++i) {
-        const std::string_view entity = EntityOf(s.text[i]);
-        length += entity.empty() ? 1 : entity.size();
-    }
-    if (length == s.length) return s;
-    char* bytes = Allocate(length);
-    MutableData output(bytes, length);
-    for (std::size_t i = 0; i < s.length; ++i) {
-        const std::string_view entity = EntityOf(s.text[i]);
-        if (entity.empty()) {
-            PutByte(output, s.text[i]);
-        } else {
-            CopyIntoBuffer(output, ConstData(entity));
-        }
-    }
-    return inspector_string{bytes, length};
-}
 
 void BuildElement(RopeNode* result, ConstData tag, ConstData attributes, const RopeNode& content) {
     if (tag.empty()) throw NoSuchObject();

@@ -5,11 +5,8 @@
 #include <cstddef>
 
 #include "Inspectors/BaseInspect/BaseValues.h"
+#include "Inspectors/BaseInspect/HtmlEscape.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
-
-// s with the double quote, ampersand, less-than and greater-than signs
-// replaced by their entities; s itself (no allocation) when none occurs.
-inspector_string EscapeHtml(const inspector_string& s);
 
 // The markup "<tag attributes>content</tag>" ("<tag>content</tag>" without
 // attributes) in one allocation; NoSuchObject for an empty tag.

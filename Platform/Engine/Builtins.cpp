@@ -43,10 +43,11 @@ class Builder {
 public:
     explicit Builder(Registry& registry) : registry_(registry) {}
 
-    void Type(const char* name, std::size_t size) {
+    void Type(const char* name, std::size_t size, const char* baseType = "") {
         auto type = std::make_shared<TypeInfo>();
         type->name = name;
         type->size = size;
+        type->baseName = baseType;
         registry_.AddType(type.get(), type, true);
     }
 
@@ -324,6 +325,9 @@ void RegisterBuiltins(Registry& registry) {
     b.Type("ipv4 address", sizeof(ipv4_address));
     b.Type("distinguished name", sizeof(distinguished_name));
     b.Type("time range", sizeof(time_range));
+    // Text known to be UTF-8 (what XML forms are written in): a string in
+    // every other respect.
+    b.Type("utf8 string", sizeof(inspector_string), "string");
 
     // boolean
     b.Binary<bool, bool, bool, [](bool x, bool y) { return x == y; }>(kBinaryEqual, "boolean", "boolean", "boolean");

@@ -7,6 +7,8 @@
 //   "boolean"            bool                 1
 //   "integer"            integer              8  (signed 64-bit)
 //   "string"             inspector_string    16  (pointer, length; no terminator)
+//   "utf8 string"        inspector_string    16  (a string whose bytes are UTF-8;
+//                                                 its base type is "string")
 //   "floating point"     floating_point      24  (value, error bound, flags word)
 //   "time"               moment               8  (microseconds since 1970 UTC)
 //   "time interval"      time_interval        8  (microseconds)

@@ -9,31 +9,31 @@
 //
 // A library carries one block: put VNT_MODULE_VERSION_NOTE(fileVersion,
 // moduleName) once at namespace scope in one of its source files; both
-// arguments are string literals.
+// arguments are string literals. VNT_MODULE_VERSION_NOTE_WITH adds further
+// pairs after those two, each written VNT_MODULE_VERSION_PAIR(name, value).
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#define VNT_MODULE_VERSION_NOTE(fileVersion, moduleName) \
-    __asm__(                                             \
-        ".pushsection .note.vnt.version,\"a\",@note\n"   \
-        ".balign 4\n"                                    \
-        ".long 4\n"                                      \
-        ".long 8472f - 8471f\n"                          \
-        ".long 1\n"                                      \
-        ".asciz \"VNT\"\n"                               \
-        ".balign 4\n"                                    \
-        "8471:\n"                                        \
-        ".asciz \"FileVersion\"\n"                       \
-        ".asciz \"" fileVersion                          \
-        "\"\n"                                           \
-        ".asciz \"ModuleName\"\n"                        \
-        ".asciz \"" moduleName                           \
-        "\"\n"                                           \
-        "8472:\n"                                        \
-        ".balign 4\n"                                    \
+#define VNT_MODULE_VERSION_PAIR(name, value) ".asciz \"" name "\"\n.asciz \"" value "\"\n"
+
+#define VNT_MODULE_VERSION_NOTE_WITH(fileVersion, moduleName, morePairs) \
+    __asm__(                                                             \
+        ".pushsection .note.vnt.version,\"a\",@note\n"                   \
+        ".balign 4\n"                                                    \
+        ".long 4\n"                                                      \
+        ".long 8472f - 8471f\n"                                          \
+        ".long 1\n"                                                      \
+        ".asciz \"VNT\"\n"                                               \
+        ".balign 4\n"                                                    \
+        "8471:\n" VNT_MODULE_VERSION_PAIR("FileVersion", fileVersion)     \
+            VNT_MODULE_VERSION_PAIR("ModuleName", moduleName) morePairs   \
+        "8472:\n"                                                        \
+        ".balign 4\n"                                                    \
         ".popsection\n")
+
+#define VNT_MODULE_VERSION_NOTE(fileVersion, moduleName) VNT_MODULE_VERSION_NOTE_WITH(fileVersion, moduleName, "")
 
 using ModuleVersionValues = std::vector<std::pair<std::string, std::string>>;
 

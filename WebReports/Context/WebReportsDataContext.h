@@ -313,8 +313,10 @@ public:
     PropertyResultHandle BeginPropertyResults(const property_result_lookup_key& key);
     PropertyResultHandle FindPropertyResult(const property_result_lookup_key& key, std::int32_t databaseID,
                                             ComputerID computer, std::uint32_t fetchMode);
+    // fetchMode: the result store's load flags (ResultLoadFlags), by default
+    // the property's results loaded in the background when not yet loaded.
     PropertyComputerResultHandle BeginPropertyComputerResults(const RetrievedPropertyID& property,
-                                                              std::int32_t databaseID);
+                                                              std::int32_t databaseID, std::uint32_t fetchMode = 2);
     PropertyComputerResultHandle FindPropertyComputerResult(const RetrievedPropertyID& property,
                                                             std::int32_t databaseID, ComputerID computer,
                                                             std::uint32_t fetchMode);

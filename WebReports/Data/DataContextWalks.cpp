@@ -264,10 +264,11 @@ Context::WizardHandle Context::EndByWizardID() { return WizardHandle(); }
 // ---- Results of one property ----
 
 Context::PropertyComputerResultHandle Context::BeginPropertyComputerResults(const RetrievedPropertyID& property,
-                                                                            std::int32_t databaseID) {
+                                                                            std::int32_t databaseID,
+                                                                            std::uint32_t fetchMode) {
     return PropertyComputerResultHandle::BeginInDatabase(
         *this, Make<property_id_result_iterator_interface>(GetVisibleComputerSets()),
-        property_id_result_lookup_key{property, 0, ResultLoadFlags::LoadProperty}, databaseID);
+        property_id_result_lookup_key{property, 0, fetchMode}, databaseID);
 }
 
 Context::PropertyComputerResultHandle Context::FindPropertyComputerResult(const RetrievedPropertyID& property,

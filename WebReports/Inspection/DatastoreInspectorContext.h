@@ -39,6 +39,7 @@
 #include "Store/Wizard/Wizard.h"
 
 class Action;
+class ActionResult;
 class AnalysisActivation;
 class RetrievedProperty;
 class RetrievedPropertyResult;
@@ -73,7 +74,7 @@ using PatchelObject = DatastoreInspectorObjectID<VNTPatchelID>;
 using PropertyObject = DatastoreInspectorObjectID<RetrievedPropertyID>;
 using UserObject = DatastoreInspectorObjectID<std::string>;
 using WizardObject = DatastoreInspectorObjectID<WizardID>;
-using NumberedObject = DatastoreInspectorObjectID<std::uint32_t>;  // activations, assets, asset fields
+using NumberedObject = DatastoreInspectorObjectID<std::uint32_t>;  // filters, activations, assets, asset fields
 using SiteObject = DatastoreInspectorObjectID<InspectorSiteKey>;
 
 // Records returned inside holders.
@@ -91,6 +92,17 @@ struct WRDeploymentOption {
     std::uint32_t databaseID = 0;
     std::string name;
     std::string value;
+};
+
+// A saved filter as a host that serves filters lends it: its name, whether
+// it is private, the kind of objects it selects (1 actions, 2 computers, 3
+// Patchels, 4 tasks, 5 analyses, 6 baselines, 7 computer groups, 8 users, 9
+// unmanaged assets) and how its conditions join (1: by intersection).
+struct InspectorFilterRecord {
+    std::string name;
+    bool isPrivate = false;
+    std::int32_t kind = 0;
+    std::int32_t joinMode = 0;
 };
 
 // A counted reference to one stored property result (or none). Making it
@@ -203,7 +215,7 @@ public:
     virtual WizardObject MakeWizardObject(std::uint32_t database, const WizardID& wizard) = 0;
     virtual NumberedObject MakeUnmanagedAssetObject(std::uint32_t database, std::uint32_t assetID) = 0;
     virtual NumberedObject MakeUnmanagedAssetFieldObject(std::uint32_t database, std::uint32_t fieldID) = 0;
-    virtual void ReservedObjectMaker() = 0;
+    virtual NumberedObject MakeFilterObject(std::uint32_t filterNumber) = 0;
     virtual ObjectHandle<std::string> GetDatabaseName(std::uint32_t database) = 0;
     virtual ObjectHandle<ObjectList<ComputerID>> GetAllComputers() = 0;
     virtual ComputerObject GetCurrentComputer() = 0;
@@ -233,7 +245,7 @@ public:
     virtual ObjectHandle<ObjectList<std::string>> GetSiteOwners(const SiteObject& site) = 0;
     virtual ObjectHandle<ObjectList<ComputerID>> GetSiteSubscribedComputers(const SiteObject& site) = 0;
     virtual PatchelObject MakeSitePatchelObject(std::uint32_t objectID, const SiteObject& site) = 0;
-    virtual bool IsComputerSubscribed(const PatchelObject& patchel, const ComputerObject& computer) = 0;
+    virtual bool IsPatchelResultKnown(const PatchelObject& patchel, const ComputerObject& computer) = 0;
     virtual ObjectHandle<ObjectList<VNTPatchelID>> GetAllPatchels() = 0;
     virtual PatchelObject GetCurrentPatchel() = 0;
     virtual ObjectHandle<std::string> GetPatchelBody(const PatchelObject& patchel) = 0;
@@ -260,7 +272,7 @@ public:
     virtual ObjectHandle<ObjectList<ActionID>> GetDependencyActions(const ActionObject& action) = 0;
     virtual ObjectHandle<ObjectList<ActionID>> GetMiddleActions(const ActionObject& action) = 0;
     virtual bool HasActionResult(const ActionObject& action, const ComputerObject& computer) = 0;
-    virtual std::int32_t GetActionResultStatus(const ActionObject& action, const ComputerObject& computer) = 0;
+    virtual const ActionResult* GetActionResult(const ActionObject& action, const ComputerObject& computer) = 0;
     virtual PatchelObject GetComponentSourcePatchel(std::uint32_t database, const BaselineComponent& component) = 0;
     virtual ObjectHandle<ObjectList<std::string>> GetAllUsers() = 0;
     virtual const UserInfo* GetUser(const UserObject& user) = 0;
@@ -292,16 +304,16 @@ public:
     virtual ObjectHandle<std::string> GetUserLinkHref(const UserObject& user) = 0;
     virtual ObjectHandle<std::string> GetActionLinkHref(const ActionObject& action) = 0;
     virtual ObjectHandle<std::string> GetPatchelLinkHref(const PatchelObject& patchel) = 0;
-    virtual ObjectHandle<ObjectList<std::string>> GetFilterSet() = 0;
-    virtual const void* GetFilter(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<ComputerID>> GetFilterComputerSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterPatchelSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterTaskSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterBaselineSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterAnalysisSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<ActionID>> GetFilterActionSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterComputerGroupSet(const UserObject& filter) = 0;
-    virtual ObjectHandle<ObjectList<std::string>> GetFilterUserSet(const UserObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<std::uint32_t>> GetAllFilters() = 0;
+    virtual const InspectorFilterRecord* GetFilter(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<ComputerID>> GetFilterComputerSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterPatchelSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterTaskSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterBaselineSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterAnalysisSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<ActionID>> GetFilterActionSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetFilterComputerGroupSet(const NumberedObject& filter) = 0;
+    virtual ObjectHandle<ObjectList<std::string>> GetFilterUserSet(const NumberedObject& filter) = 0;
     virtual void ReservedOperation() = 0;
     virtual ObjectHandle<std::string> GetWizardVariable(const WizardObject& wizard, bool privateVariable,
                                                         const char* begin, const char* end) = 0;
@@ -310,9 +322,11 @@ public:
     virtual ObjectHandle<std::list<WRDeploymentOption>> GetAllDeploymentOptions() = 0;
     virtual const DeploymentOptionMap* GetDeploymentOptions(std::uint32_t database) = 0;
     virtual ObjectHandle<std::list<WRDeploymentOption>> FindDeploymentOptions(const char* begin, const char* end) = 0;
-    virtual ObjectHandle<std::string> GetPropertyXML(const PropertyObject& property) = 0;
-    virtual ObjectHandle<std::string> GetPatchelXML(const PatchelObject& patchel) = 0;
-    virtual ObjectHandle<std::string> GetActionXML(const ActionObject& action) = 0;
+    // The XML descriptions of sets of objects (identities ascending, each
+    // once).
+    virtual ObjectHandle<std::string> GetPropertiesXML(const std::vector<PropertyObject>& properties) = 0;
+    virtual ObjectHandle<std::string> GetPatchelsXML(const std::vector<PatchelObject>& patchels) = 0;
+    virtual ObjectHandle<std::string> GetActionsXML(const std::vector<ActionObject>& actions) = 0;
     // Frees a holder this context made; nothing for null.
     virtual void ReleaseObjectHolder(ObjectHolderBase* holder) = 0;
 };

@@ -117,12 +117,12 @@ bool WebReportsInspectorContext::HasActionResult(const ActionObject& action, con
     return !dataContext_->FindActionResult(AsDatabaseID(action.databaseID), action.key, computer.key).AtEnd();
 }
 
-std::int32_t WebReportsInspectorContext::GetActionResultStatus(const ActionObject& action,
-                                                               const ComputerObject& computer) {
+const ActionResult* WebReportsInspectorContext::GetActionResult(const ActionObject& action,
+                                                                const ComputerObject& computer) {
     if (action.databaseID != computer.databaseID) throw NoSuchObject();
     const auto found = dataContext_->FindActionResult(AsDatabaseID(action.databaseID), action.key, computer.key);
     if (found.AtEnd() || !found->second) throw NoSuchObject();
-    return found->second->GetState();
+    return found->second.get();
 }
 
 PatchelObject WebReportsInspectorContext::GetComponentSourcePatchel(std::uint32_t database,

@@ -223,6 +223,20 @@ TEST_F(InspectorContextTest, IdentitiesComputersGroupsAndProperties) {
     EXPECT_EQ(web.GetLiveHolderCount(), 0U) << "every holder released with its handle";
 }
 
+TEST_F(InspectorContextTest, HoldsTheSessionsForItsWholeLife) {
+    std::unique_ptr<WebReportsDataContext> data = MakeDataContext("key-1", false);
+    SessionsLock& lock = state_->GetSessionsLock();
+    ASSERT_FALSE(lock.IsHeldByThisThread());
+    {
+        WebReportsInspectorContext context(data.get());
+        EXPECT_TRUE(lock.IsHeldByThisThread()) << "no refresh can replace a record it lent";
+        const Action* record = context.GetAction(ActionObject(0, kFirstAction));
+        EXPECT_TRUE(lock.IsHeldByThisThread()) << "between operations too";
+        EXPECT_EQ(record->GetID(), kFirstAction);
+    }
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+}
+
 TEST_F(InspectorContextTest, HoldersAreReleasedOnceAndMovedHandlesReleaseNothing) {
     std::unique_ptr<WebReportsDataContext> data = MakeDataContext("key-1", false);
     WebReportsInspectorContext context(data.get());
@@ -259,10 +273,10 @@ TEST_F(InspectorContextTest, OperationsNotServedAnswerNoSuchObject) {
     WebReportsInspectorContext web(data.get());
     DatastoreInspectorContext& context = web;
     const PatchelObject patchel(0, VNTPatchelID{1, 50});
-    const UserObject filter(0, "filter");
+    const NumberedObject filter(0, 1);
     const WizardObject wizard(0, WizardID{});
     const std::vector<std::pair<const char*, std::function<void()>>> operations = {
-        {"ReservedObjectMaker", [&] { context.ReservedObjectMaker(); }},
+        {"MakeFilterObject", [&] { context.MakeFilterObject(1); }},
         {"GetCurrentComputer", [&] { context.GetCurrentComputer(); }},
         {"GetCurrentPatchel", [&] { context.GetCurrentPatchel(); }},
         {"GetUnlockedComputerCount", [&] { context.GetUnlockedComputerCount(patchel); }},
@@ -271,7 +285,7 @@ TEST_F(InspectorContextTest, OperationsNotServedAnswerNoSuchObject) {
         {"GetCurrentWizard", [&] { context.GetCurrentWizard(); }},
         {"GetCurrentUnmanagedAsset", [&] { context.GetCurrentUnmanagedAsset(); }},
         {"GetWizardLinkHref", [&] { context.GetWizardLinkHref(wizard); }},
-        {"GetFilterSet", [&] { context.GetFilterSet(); }},
+        {"GetAllFilters", [&] { context.GetAllFilters(); }},
         {"GetFilter", [&] { context.GetFilter(filter); }},
         {"GetFilterComputerSet", [&] { context.GetFilterComputerSet(filter); }},
         {"GetFilterPatchelSet", [&] { context.GetFilterPatchelSet(filter); }},
@@ -282,9 +296,9 @@ TEST_F(InspectorContextTest, OperationsNotServedAnswerNoSuchObject) {
         {"GetFilterComputerGroupSet", [&] { context.GetFilterComputerGroupSet(filter); }},
         {"GetFilterUserSet", [&] { context.GetFilterUserSet(filter); }},
         {"ReservedOperation", [&] { context.ReservedOperation(); }},
-        {"GetPropertyXML", [&] { context.GetPropertyXML(PropertyObject(0, RetrievedPropertyID{})); }},
-        {"GetPatchelXML", [&] { context.GetPatchelXML(patchel); }},
-        {"GetActionXML", [&] { context.GetActionXML(ActionObject(0, kFirstAction)); }},
+        {"GetPropertiesXML", [&] { context.GetPropertiesXML({PropertyObject(0, RetrievedPropertyID{})}); }},
+        {"GetPatchelsXML", [&] { context.GetPatchelsXML({patchel}); }},
+        {"GetActionsXML", [&] { context.GetActionsXML({}); }},
         {"a private wizard variable, even of an unknown database",
          [&] { context.GetWizardVariable(WizardObject(9, WizardID{}), true, "a", "a" + 1); }},
     };
@@ -335,13 +349,6 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
         << "a plain description, as the description page shows it";
     EXPECT_THROW(context.GetPatchelBody(context.MakeSitePatchelObject(999, site)), NoSuchObject);
     EXPECT_TRUE(context.IsGloballyVisible(patchel));
-    EXPECT_TRUE(context.IsComputerSubscribed(patchel, ComputerObject(0, 1004)))
-        << "the action site reaches every computer of its database";
-    EXPECT_FALSE(context.IsComputerSubscribed(patchel, ComputerObject(1, 1004)));
-    EXPECT_FALSE(
-        context.IsComputerSubscribed(PatchelObject(0, VNTPatchelID{actionSite, 999}), ComputerObject(0, 1004)));
-    EXPECT_THROW(context.IsComputerSubscribed(PatchelObject(9, patchel.key), ComputerObject(9, 1004)),
-                 NoSuchDatabaseID);
     std::set<std::pair<std::uint32_t, std::int32_t>> patchels;
     {
         const auto handle1 = context.GetAllPatchels();
@@ -378,6 +385,11 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
     EXPECT_EQ(context.GetApplicableComputerCount(withResults), relevant.size());
     const auto& [computer, time] = *times.begin();
     EXPECT_EQ(context.IsRelevant(withResults, ComputerObject(0, computer)), time.IsRelevant != 0);
+    EXPECT_TRUE(context.IsPatchelResultKnown(withResults, ComputerObject(0, computer))) << "relevant or not";
+    EXPECT_FALSE(context.IsPatchelResultKnown(withResults, ComputerObject(1, computer))) << "another database";
+    EXPECT_FALSE(context.IsPatchelResultKnown(withResults, ComputerObject(0, 424242))) << "a computer never reported";
+    EXPECT_FALSE(context.IsPatchelResultKnown(patchel, ComputerObject(0, computer)))
+        << "a Patchel nobody reported on";
     EXPECT_FALSE(context.IsRelevant(withResults, ComputerObject(1, computer))) << "another database";
     if (time.FirstRelevant != 0)
         EXPECT_EQ(context.GetFirstBecameRelevant(withResults, ComputerObject(0, computer)),
@@ -432,9 +444,9 @@ TEST_F(InspectorContextTest, ActionsUsersCommentsLinksAndOptions) {
     const ComputerID first = *stored.begin();
     EXPECT_TRUE(context.HasActionResult(action, ComputerObject(1, first)));
     EXPECT_FALSE(context.HasActionResult(action, ComputerObject(0, first))) << "another database";
-    EXPECT_EQ(context.GetActionResultStatus(action, ComputerObject(1, first)),
-              entry->second.computers.find(first)->second->GetState());
-    EXPECT_THROW(context.GetActionResultStatus(action, ComputerObject(0, first)), NoSuchObject);
+    EXPECT_EQ(context.GetActionResult(action, ComputerObject(1, first)),
+              entry->second.computers.find(first)->second.get());
+    EXPECT_THROW(context.GetActionResult(action, ComputerObject(0, first)), NoSuchObject);
 
     // Users.
     const auto users = context.GetAllUsers();
@@ -560,7 +572,7 @@ TEST_F(InspectorContextTest, RestrictedLoginSeesOnlyItsComputers) {
         const ActionObject action(0, id);
         onlyAllowed(*context.GetActionReportingComputers(action), "an action's reporting computers");
         EXPECT_FALSE(context.HasActionResult(action, ComputerObject(0, 1001)));
-        EXPECT_THROW(context.GetActionResultStatus(action, ComputerObject(0, 1001)), NoSuchObject);
+        EXPECT_THROW(context.GetActionResult(action, ComputerObject(0, 1001)), NoSuchObject);
     }
     {
         const auto sites = context.GetAllSites();

@@ -2,8 +2,10 @@
 // variables, deployment options, and the operations this context does not
 // serve (filters, XML forms, the current objects).
 
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Store/Patchel/VNTPatchel.h"
 #include "Store/Site/DashboardDataStore.h"
@@ -69,50 +71,50 @@ WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext
 
 // ---- Filters: not served ----
 
-WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<std::string>>
-WebReportsInspectorContext::GetFilterSet() {
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<std::uint32_t>>
+WebReportsInspectorContext::GetAllFilters() {
     NotServed();
 }
 
-const void* WebReportsInspectorContext::GetFilter(const UserObject& /*filter*/) { NotServed(); }
+const InspectorFilterRecord* WebReportsInspectorContext::GetFilter(const NumberedObject& /*filter*/) { NotServed(); }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
-WebReportsInspectorContext::GetFilterComputerSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterComputerSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
-WebReportsInspectorContext::GetFilterPatchelSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterPatchelSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
-WebReportsInspectorContext::GetFilterTaskSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterTaskSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
-WebReportsInspectorContext::GetFilterBaselineSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterBaselineSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
-WebReportsInspectorContext::GetFilterAnalysisSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterAnalysisSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ActionID>>
-WebReportsInspectorContext::GetFilterActionSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterActionSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
-WebReportsInspectorContext::GetFilterComputerGroupSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterComputerGroupSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<std::string>>
-WebReportsInspectorContext::GetFilterUserSet(const UserObject& /*filter*/) {
+WebReportsInspectorContext::GetFilterUserSet(const NumberedObject& /*filter*/) {
     NotServed();
 }
 
@@ -159,10 +161,14 @@ WebReportsInspectorContext::ObjectHandle<std::list<WRDeploymentOption>>
 WebReportsInspectorContext::GetAllDeploymentOptions() {
     std::list<WRDeploymentOption> options;
     const SessionsSnapshot snapshot = TakeSessions();
-    if (snapshot.sessions != nullptr)
-        for (const auto& [number, session] : *snapshot.sessions)
+    if (snapshot.sessions != nullptr) {
+        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        for (const auto& [number, session] : *snapshot.sessions) {
+            if (visible.count(number) == 0) continue;
             for (const auto& [name, value] : session->GetAdminFieldMap())
                 options.push_back(WRDeploymentOption{static_cast<std::uint32_t>(number), name, value});
+        }
+    }
     return MakeHandle(std::move(options));
 }
 
@@ -176,28 +182,30 @@ WebReportsInspectorContext::FindDeploymentOptions(const char* begin, const char*
     const std::string name(begin, end);
     std::list<WRDeploymentOption> options;
     const SessionsSnapshot snapshot = TakeSessions();
-    if (snapshot.sessions != nullptr)
-        for (const auto& [number, session] : *snapshot.sessions) {
-            const auto found = session->GetAdminFieldMap().find(name);
-            if (found != session->GetAdminFieldMap().end())
-                options.push_back(WRDeploymentOption{static_cast<std::uint32_t>(number), name, found->second});
-        }
+    if (snapshot.sessions == nullptr) return MakeHandle(std::move(options));
+    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    for (const auto& [number, session] : *snapshot.sessions) {
+        if (visible.count(number) == 0) continue;
+        const auto found = session->GetAdminFieldMap().find(name);
+        if (found != session->GetAdminFieldMap().end())
+            options.push_back(WRDeploymentOption{static_cast<std::uint32_t>(number), name, found->second});
+    }
     return MakeHandle(std::move(options));
 }
 
 // ---- XML forms: not served ----
 
-WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetPropertyXML(
-    const PropertyObject& /*property*/) {
+WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetPropertiesXML(
+    const std::vector<PropertyObject>& /*properties*/) {
     NotServed();
 }
 
-WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetPatchelXML(
-    const PatchelObject& /*patchel*/) {
+WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetPatchelsXML(
+    const std::vector<PatchelObject>& /*patchels*/) {
     NotServed();
 }
 
-WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetActionXML(
-    const ActionObject& /*action*/) {
+WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetActionsXML(
+    const std::vector<ActionObject>& /*actions*/) {
     NotServed();
 }

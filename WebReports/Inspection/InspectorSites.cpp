@@ -191,19 +191,11 @@ PatchelObject WebReportsInspectorContext::MakeSitePatchelObject(std::uint32_t ob
     return PatchelObject(site.databaseID, VNTPatchelID{siteID, static_cast<std::int32_t>(objectID)});
 }
 
-bool WebReportsInspectorContext::IsComputerSubscribed(const PatchelObject& patchel, const ComputerObject& computer) {
+// Known: the computer has reported on the Patchel (its result times hold
+// the pair), relevant or not.
+bool WebReportsInspectorContext::IsPatchelResultKnown(const PatchelObject& patchel, const ComputerObject& computer) {
     if (patchel.databaseID != computer.databaseID) return false;
-    const SessionHold session = FindSession(patchel.databaseID);
-    const VNTSiteStore& sites = session->GetSiteStore();
-    if (patchel.key.Site == ActionSiteIDOf(sites)) {
-        // The Patchels of the action site reach every computer of the database.
-        if (!session->GetPatchelStore().HasPatchel(patchel.key)) return false;
-        return session->GetComputerStore().GetComputerIDs().count(computer.key) != 0;
-    }
-    if (!sites.HasSite(patchel.key.Site)) return false;
-    return session->GetRetrievedPropertyResultStore()
-        .GetSubscribedComputers(sites.GetSite(patchel.key.Site).Name)
-        .Contains(computer.key);
+    return !dataContext_->FindPatchelResults(patchel.key, AsDatabaseID(patchel.databaseID), computer.key).AtEnd();
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>

@@ -9,6 +9,7 @@
 #include "Store/Computer/ComputerErrors.h"
 #include "Store/Patchel/ComputerGroupStore.h"
 #include "Store/Property/RetrievedProperty.h"
+#include "Store/Property/RetrievedPropertyResultStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Inspection/InspectionDatabaseID.h"
@@ -47,27 +48,21 @@ NullOrPropertyResultRef::~NullOrPropertyResultRef() {
 }
 
 WebReportsInspectorContext::WebReportsInspectorContext(WebReportsDataContext* dataContext) : dataContext_(dataContext) {
+    if (dataContext_ != nullptr) dataContext_->GetSessions(sessions_);
     FindLoadedLibrary = &FindLoadedLibraryByName;
     GetLoadedLibrary = &GetLoadedLibraryByIndex;
 }
 
 // ---- Shared routines ----
 
-SessionsSnapshot WebReportsInspectorContext::TakeSessions() {
-    SessionsSnapshot snapshot;
-    dataContext_->GetSessions(snapshot);
-    return snapshot;
-}
+SessionsSnapshot WebReportsInspectorContext::TakeSessions() { return sessions_; }
 
 WebReportsInspectorContext::SessionHold WebReportsInspectorContext::FindSession(std::uint32_t database) {
-    SessionHold hold;
-    hold.snapshot = TakeSessions();
-    if (hold.snapshot.sessions != nullptr) {
-        const auto found = hold.snapshot.sessions->find(AsDatabaseID(database));
-        if (found != hold.snapshot.sessions->end()) hold.session = found->second.get();
+    if (sessions_.sessions != nullptr) {
+        const auto found = sessions_.sessions->find(AsDatabaseID(database));
+        if (found != sessions_.sessions->end()) return SessionHold{found->second.get()};
     }
-    if (hold.session == nullptr) throw NoSuchDatabaseID();
-    return hold;
+    throw NoSuchDatabaseID();
 }
 
 bool WebReportsInspectorContext::IsDatabaseVisible(std::uint32_t database) {
@@ -165,7 +160,7 @@ NumberedObject WebReportsInspectorContext::MakeUnmanagedAssetFieldObject(std::ui
     return NumberedObject(database, fieldID);
 }
 
-void WebReportsInspectorContext::ReservedObjectMaker() { NotServed(); }
+NumberedObject WebReportsInspectorContext::MakeFilterObject(std::uint32_t /*filterNumber*/) { NotServed(); }
 
 WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext::GetDatabaseName(
     std::uint32_t database) {
@@ -274,7 +269,8 @@ PropertyObject WebReportsInspectorContext::FindPropertyByName(const char* begin,
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
 WebReportsInspectorContext::GetPropertyReportingComputers(const PropertyObject& property) {
     ObjectList<ComputerID> list;
-    for (auto walk = dataContext_->BeginPropertyComputerResults(property.key, AsDatabaseID(property.databaseID));
+    for (auto walk = dataContext_->BeginPropertyComputerResults(
+             property.key, AsDatabaseID(property.databaseID), ResultLoadFlags::LoadProperty | ResultLoadFlags::LoadAtOnce);
          !walk.AtEnd() && static_cast<std::uint32_t>(walk.GetDatabaseID()) == property.databaseID; ++walk) {
         try {
             list.push_back(MakeComputerObject(property.databaseID, walk->first));
@@ -297,8 +293,12 @@ WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInsp
     const PropertyObject& property, const ComputerObject& computer, std::int32_t fetchMode) {
     if (property.databaseID != computer.databaseID) return MakeHandle(NullOrPropertyResultRef());
     GetProperty(property);
+    // The inspectors' access hint says which results to load with it; they
+    // are loaded at once, so that an expression never misses a value only
+    // because its results were not asked for before.
+    const std::uint32_t flags = static_cast<std::uint32_t>(fetchMode) | ResultLoadFlags::LoadAtOnce;
     const auto found = dataContext_->FindPropertyComputerResult(property.key, AsDatabaseID(property.databaseID),
-                                                                computer.key, static_cast<std::uint32_t>(fetchMode));
+                                                                computer.key, flags);
     if (found.AtEnd() || !found->second) return MakeHandle(NullOrPropertyResultRef());
     return MakeHandle(NullOrPropertyResultRef(found->second.get()));
 }

@@ -5,8 +5,12 @@
 // request's data context and the database sessions' stores) and the two
 // look-ups over the loaded engine and inspector libraries. The context only
 // borrows the data context; it lives for one evaluation on the evaluating
-// thread and keeps nothing between calls but the statistical-bin lists it
-// lent (the session may drop its copy while the evaluation reads them).
+// thread. It holds a read hold on the database sessions for its whole life,
+// so that no refresh replaces a store record that it lent while the
+// evaluation still points at it (and the holds its operations take nest at
+// the cost of a count). Between calls it keeps nothing but that hold and the
+// statistical-bin lists it lent (the session may drop its copy while the
+// evaluation reads them).
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +60,7 @@ public:
     WizardObject MakeWizardObject(std::uint32_t database, const WizardID& wizard) override;
     NumberedObject MakeUnmanagedAssetObject(std::uint32_t database, std::uint32_t assetID) override;
     NumberedObject MakeUnmanagedAssetFieldObject(std::uint32_t database, std::uint32_t fieldID) override;
-    void ReservedObjectMaker() override;
+    NumberedObject MakeFilterObject(std::uint32_t filterNumber) override;
     ObjectHandle<std::string> GetDatabaseName(std::uint32_t database) override;
     ObjectHandle<ObjectList<ComputerID>> GetAllComputers() override;
     ComputerObject GetCurrentComputer() override;
@@ -86,7 +90,7 @@ public:
     ObjectHandle<ObjectList<std::string>> GetSiteOwners(const SiteObject& site) override;
     ObjectHandle<ObjectList<ComputerID>> GetSiteSubscribedComputers(const SiteObject& site) override;
     PatchelObject MakeSitePatchelObject(std::uint32_t objectID, const SiteObject& site) override;
-    bool IsComputerSubscribed(const PatchelObject& patchel, const ComputerObject& computer) override;
+    bool IsPatchelResultKnown(const PatchelObject& patchel, const ComputerObject& computer) override;
     ObjectHandle<ObjectList<VNTPatchelID>> GetAllPatchels() override;
     PatchelObject GetCurrentPatchel() override;
     ObjectHandle<std::string> GetPatchelBody(const PatchelObject& patchel) override;
@@ -113,7 +117,7 @@ public:
     ObjectHandle<ObjectList<ActionID>> GetDependencyActions(const ActionObject& action) override;
     ObjectHandle<ObjectList<ActionID>> GetMiddleActions(const ActionObject& action) override;
     bool HasActionResult(const ActionObject& action, const ComputerObject& computer) override;
-    std::int32_t GetActionResultStatus(const ActionObject& action, const ComputerObject& computer) override;
+    const ActionResult* GetActionResult(const ActionObject& action, const ComputerObject& computer) override;
     PatchelObject GetComponentSourcePatchel(std::uint32_t database, const BaselineComponent& component) override;
     ObjectHandle<ObjectList<std::string>> GetAllUsers() override;
     const UserInfo* GetUser(const UserObject& user) override;
@@ -145,16 +149,16 @@ public:
     ObjectHandle<std::string> GetUserLinkHref(const UserObject& user) override;
     ObjectHandle<std::string> GetActionLinkHref(const ActionObject& action) override;
     ObjectHandle<std::string> GetPatchelLinkHref(const PatchelObject& patchel) override;
-    ObjectHandle<ObjectList<std::string>> GetFilterSet() override;
-    const void* GetFilter(const UserObject& filter) override;
-    ObjectHandle<ObjectList<ComputerID>> GetFilterComputerSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterPatchelSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterTaskSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterBaselineSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterAnalysisSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<ActionID>> GetFilterActionSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterComputerGroupSet(const UserObject& filter) override;
-    ObjectHandle<ObjectList<std::string>> GetFilterUserSet(const UserObject& filter) override;
+    ObjectHandle<ObjectList<std::uint32_t>> GetAllFilters() override;
+    const InspectorFilterRecord* GetFilter(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<ComputerID>> GetFilterComputerSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterPatchelSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterTaskSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterBaselineSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterAnalysisSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<ActionID>> GetFilterActionSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetFilterComputerGroupSet(const NumberedObject& filter) override;
+    ObjectHandle<ObjectList<std::string>> GetFilterUserSet(const NumberedObject& filter) override;
     void ReservedOperation() override;
     ObjectHandle<std::string> GetWizardVariable(const WizardObject& wizard, bool privateVariable, const char* begin,
                                                 const char* end) override;
@@ -163,25 +167,25 @@ public:
     ObjectHandle<std::list<WRDeploymentOption>> GetAllDeploymentOptions() override;
     const DeploymentOptionMap* GetDeploymentOptions(std::uint32_t database) override;
     ObjectHandle<std::list<WRDeploymentOption>> FindDeploymentOptions(const char* begin, const char* end) override;
-    ObjectHandle<std::string> GetPropertyXML(const PropertyObject& property) override;
-    ObjectHandle<std::string> GetPatchelXML(const PatchelObject& patchel) override;
-    ObjectHandle<std::string> GetActionXML(const ActionObject& action) override;
+    ObjectHandle<std::string> GetPropertiesXML(const std::vector<PropertyObject>& properties) override;
+    ObjectHandle<std::string> GetPatchelsXML(const std::vector<PatchelObject>& patchels) override;
+    ObjectHandle<std::string> GetActionsXML(const std::vector<ActionObject>& actions) override;
     void ReleaseObjectHolder(ObjectHolderBase* holder) override;
 
     // How many holders this context made that are not yet released.
     std::size_t GetLiveHolderCount() const { return liveHolders_; }
 
 private:
-    // A read hold on the sessions and the session of one database.
+    // The session of one database, valid under the context's read hold.
     struct SessionHold {
-        SessionsSnapshot snapshot;
         WebReportsSession* session = nullptr;
         WebReportsSession& operator*() const { return *session; }
         WebReportsSession* operator->() const { return session; }
     };
     // NoSuchDatabaseID when the database has no session.
     SessionHold FindSession(std::uint32_t database);
-    // The sessions in ascending database order (none when there are none).
+    // The sessions in ascending database order (none when there are none),
+    // under the context's read hold.
     SessionsSnapshot TakeSessions();
     // Whether the user's filters let the page see the database.
     bool IsDatabaseVisible(std::uint32_t database);
@@ -200,6 +204,8 @@ private:
     ObjectHandle<ObjectList<std::string>> CustomSiteUsers(const SiteObject& site, bool owners);
     [[noreturn]] static void NotServed();
 
+    // Taken first, released last.
+    SessionsSnapshot sessions_;
     std::vector<std::shared_ptr<const StatisticalBinList>> lentBins_;
 
     WebReportsDataContext* dataContext_;
