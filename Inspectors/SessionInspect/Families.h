@@ -3,10 +3,15 @@
 // library's load order by Registrations.cpp, and the failures some
 // inspectors raise besides NoSuchObject.
 
+#include <string>
+
 #include "Inspectors/SessionInspect/SessionSupport.h"
 #include "Sharewell/Base/Exceptions.h"
 
 namespace SessionInspect {
+
+// An item's whole relevance: its parent's clauses, then its own, joined.
+std::string WholeRelevance(const VNTPatchel& patchel);
 
 // The reported directory path of a computer is no distinguished name.
 VNT_DECLARE_EXCEPTION(InvalidDistinguishedName, DebuggableException);

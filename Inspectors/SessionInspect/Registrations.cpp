@@ -16,8 +16,31 @@ namespace {
 
 struct Library {
     Library() {
+        RegisterStatisticalBins(list);
+        RegisterActions(list);
+        RegisterActionResults(list);
+        RegisterActivations(list);
+        RegisterBaselineComponents(list);
+        RegisterClientSettings(list);
+        RegisterComments(list);
         RegisterComputers(list);
+        RegisterComputerGroups(list);
+        RegisterDeploymentOptions(list);
+        RegisterFilters(list);
+        RegisterPatchels(list);
+        RegisterPatchelActions(list);
         RegisterProperties(list);
+        RegisterSites(list);
+        RegisterAssets(list);
+        RegisterUsers(list);
+        RegisterWizards(list);
+        RegisterHistory(list);
+        RegisterLinks(list);
+        RegisterJavaScriptArrays(list);
+        RegisterContextFlags(list);
+        RegisterStatisticRanges(list);
+        RegisterTupleStrings(list);
+        RegisterXmlCasts(list);
     }
     RegistrationList list;
 };

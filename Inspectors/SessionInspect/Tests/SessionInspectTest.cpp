@@ -69,10 +69,17 @@ protected:
 TEST_F(SessionInspectTest, Explore) {
     for (const char* expression :
          {"names of vnt computers", "number of vnt computers", "names of vnt properties",
-          "(name of it, definition of it, reserved flag of it, ids of it) of vnt properties",
-          "(name of computer of it, values of it) of results of vnt property \"Computer Name\"",
-          "operating systems of vnt computers", "ids of vnt computers whose (exists name of it)",
-          "size of vnt computer set", "number of elements of vnt property set"}) {
+          "names of vnt sites", "(name of it, id of it, master site flag of it, external site flag of it) of all vnt sites",
+          "number of vnt patchels", "names of vnt patchels", "names of vnt actions", "(id of it, states of it, names of it) of vnt actions",
+          "(name of computer of it, status of it as string, detailed status of it) of results of vnt actions",
+          "names of vnt users", "(name of it, master flag of it) of vnt users", "(names of it, values of it) of vnt deployment options",
+          "(database id of it, count of it, time of it) of all computer counts",
+          "(database id of it, (source severity of it, count of it) of count maps of it) of all patchel counts",
+          "tuple string items of \"a, ( b, c ), d\"", "in web reports context", "in console context",
+          "vnt action status fixed as string", "number of vnt filters",
+          "(ids of relevant patchels of it) of vnt computers", "link of vnt computer whose (id of it = 1000)",
+          "size of administrator sets of vnt computers", "names of vnt computer groups",
+          "(vnt action set) as xml"}) {
         std::cout << expression << " => " << Evaluate(expression) << "\n";
     }
 }
