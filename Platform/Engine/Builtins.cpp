@@ -182,6 +182,17 @@ moment ParseMoment(const inspector_string& s) {
     }
 }
 
+// "<start> to <end>", both times as a time is written: the text a time range
+// is written as.
+time_range ParseTimeRange(const inspector_string& s) {
+    const std::string_view text = View(s);
+    const std::size_t separator = text.find(" to ");
+    if (separator == std::string_view::npos) throw NoSuchObject();
+    const inspector_string start{text.data(), separator};
+    const inspector_string end{text.data() + separator + 4, text.size() - separator - 4};
+    return time_range{ParseMoment(start), ParseMoment(end)};
+}
+
 inspector_date ParseDate(const inspector_string& s) {
     std::string text(View(s));
     text += " 00:00:00";
@@ -470,6 +481,7 @@ void RegisterBuiltins(Registry& registry) {
     b.Cast<distinguished_name, str, AsText<distinguished_name, kDistinguishedName>>("string", "distinguished name",
                                                                                     "string");
     b.Cast<time_range, str, AsText<time_range, kTimeRange>>("string", "time range", "string");
+    b.Cast<str, time_range, ParseTimeRange>("time range", "string", "time range");
     b.Binary<time_range, time_range, bool, [](const time_range& x, const time_range& y) {
         return x.start.microseconds == y.start.microseconds && x.end.microseconds == y.end.microseconds;
     }>(kBinaryEqual, "time range", "time range", "boolean");

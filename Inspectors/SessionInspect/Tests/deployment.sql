@@ -117,10 +117,26 @@ select pg_temp.add_object(54, 1::smallint, 0, 'Lab Computers',
                           pg_temp.fields('Patchel Type', '0', 'ComputerGroup', 'Relevance', '1', 'true',
                                          'SelectedComputerList', '0', '"|1000|1001|1002|"'));
 
--- Actions 10, 11 and 14 (the reports carry results of actions 10 to 14).
+-- Actions 10, 11 and 14 (the reports carry results of actions 10 to 14); 14
+-- with settings, a list of targeted names and a parameter.
 select pg_temp.add_action(10, 'Action 10', pg_temp.fields('Relevance', '0', 'true', 'ActionScript', '0', 'run 10'));
 select pg_temp.add_action(11, 'Action 11', pg_temp.fields('Relevance', '0', ''));
-select pg_temp.add_action(14, 'Action 14', pg_temp.fields('Relevance', '0', 'true'));
+select pg_temp.add_action(14, 'Action 14',
+                          pg_temp.fields('Relevance', '0', 'true', 'RetryCount', '0', '3', 'RetryDelay', '0', '1 hour',
+                                         'ShowMessage', '0', 'Yes',
+                                         'MessageTitle', '0', 'Install', 'MessageText', '0', 'Please wait',
+                                         'MessagePostponementDelay', '0', '3600', 'RestartAfterAction', '0', 'Yes',
+                                         'RestartShutdownMessageTitle', '0', 'Restart now',
+                                         'TargetByListText', '0', 'sim-b&#13;&#10;sim-a',
+                                         'ActionParameter', '0', '"name"="first value"'));
+-- Results of action 14 with the codes the status rules tell apart (its
+-- retry limit is 3).
+insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, ReportNumber)
+    values (1000, 14, 1, 0, 2, 9, 1), (1001, 14, 1, 4, 2, 9, 1), (1002, 14, 1, 4, 2, 3, 1), (1003, 14, 1, 0, 2, 40, 1),
+           (1004, 14, 1, 0, 2, -5, 1), (1005, 14, 1, 0, 2, 13, 1), (1006, 14, 7, 0, 5, 24, 1)
+    on conflict (ComputerID, ActionID) do update
+        set TryCount = excluded.TryCount, RetryCount = excluded.RetryCount, LineNumber = excluded.LineNumber,
+            State = excluded.State;
 
 -- ---- Operators, a custom site, comments, history, assets, bins, options ----
 insert into USERINFO (Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, IsMaster, IsDeleted)
