@@ -1,7 +1,5 @@
 #include "Inspectors/BaseInspect/Html.h"
 
-#include <string_view>
-
 #include "Inspectors/BaseInspect/Rope.h"
 #include "Inspectors/Frame/InspectorHelpers.h"
 #include "Sharewell/Base/CharacterSet.h"
@@ -28,7 +26,6 @@ void SplitTagSpecification(const inspector_string& tagSpecification, ConstData& 
 ConstData AttributesOf(const HtmlAttributeList& list) { return ConstData(list.begin, list.end); }
 
 }  // namespace
-
 
 void BuildElement(RopeNode* result, ConstData tag, ConstData attributes, const RopeNode& content) {
     if (tag.empty()) throw NoSuchObject();

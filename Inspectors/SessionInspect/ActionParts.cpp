@@ -89,8 +89,8 @@ bool* IncludeInRelevance(bool* out, void*, const CV* component) {
 
 PatchelValue* ComponentSource(PatchelValue* out, void*, const CV* component) {
     DatastoreInspectorContext& context = Context();
-    *out = MakePatchel(context, context.GetComponentSourcePatchel(component->baseline.databaseID,
-                                                                  *component->component));
+    *out =
+        MakePatchel(context, context.GetComponentSourcePatchel(component->baseline.databaseID, *component->component));
     return out;
 }
 
@@ -109,8 +109,7 @@ PatchelActionValue* ComponentAction(PatchelActionValue* out, void*, const CV* co
 // The Patchel the component refers to, when its relevance is still the
 // component's; none otherwise.
 std::optional<PatchelObject> MatchingSource(DatastoreInspectorContext& context, const CV& component) {
-    const PatchelObject source =
-        context.GetComponentSourcePatchel(component.baseline.databaseID, *component.component);
+    const PatchelObject source = context.GetComponentSourcePatchel(component.baseline.databaseID, *component.component);
     if (WholeRelevance(*context.GetPatchel(source)) != component.component->GetRelevance()) return std::nullopt;
     return source;
 }
@@ -235,14 +234,12 @@ bool* CommentDeleted(bool* out, void*, const MV* comment) {
 
 void RegisterActivations(RegistrationList& list) {
     list.Type(kActivation, sizeof(AV), &DestroyNothing, &FingerprintPair<AV>);
-    list.Property<integer, NoValue, AV>("database id", "database ids", kNone, kActivation, kInteger,
-                                        &DatabaseIdOf<AV>);
+    list.Property<integer, NoValue, AV>("database id", "database ids", kNone, kActivation, kInteger, &DatabaseIdOf<AV>);
     list.Property<integer, NoValue, AV>("id", "ids", kNone, kActivation, kInteger, &IdOf<AV>);
     list.Property<bool, NoValue, AV>("active flag", "active flags", kNone, kActivation, kBoolean, &ActiveFlag);
     list.Property<string, NoValue, AV>("name", "names", kNone, kActivation, kString, &ActivationName);
     list.Property<UserValue, NoValue, AV>("issuer", "issuers", kNone, kActivation, kUser, &ActivationIssuer);
-    list.Property<PatchelValue, NoValue, AV>("analysis", "analyses", kNone, kActivation, kPatchel,
-                                             &ActivationAnalysis);
+    list.Property<PatchelValue, NoValue, AV>("analysis", "analyses", kNone, kActivation, kPatchel, &ActivationAnalysis);
 }
 
 void RegisterBaselineComponents(RegistrationList& list) {
@@ -260,9 +257,9 @@ void RegisterBaselineComponents(RegistrationList& list) {
                                              &ComponentSource);
     list.Property<PatchelActionValue, NoValue, CV>("action", "actions", kNone, kComponent, kPatchelAction,
                                                    &ComponentAction);
-    list.Property<ObjectSet<ComputerObject>, NoValue, CV>(
-        "applicable computer set", "applicable computer sets", kNone, kComponent, kComputerSet,
-        &SetPropertyOf<ComputerSetTraits, CV, &ApplicableComputers>);
+    list.Property<ObjectSet<ComputerObject>, NoValue, CV>("applicable computer set", "applicable computer sets", kNone,
+                                                          kComponent, kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, CV, &ApplicableComputers>);
     list.Property<integer, NoValue, CV>("applicable computer count", "applicable computer counts", kNone, kComponent,
                                         kInteger, &CountOf<&ApplicableComputers>);
     list.Property<ObjectSet<ComputerObject>, NoValue, CV>("unknown computer set", "unknown computer sets", kNone,

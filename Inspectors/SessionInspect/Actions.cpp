@@ -45,8 +45,8 @@ string* Name(string* out, void*, const AV* action) {
 
 UserValue* Issuer(UserValue* out, void*, const AV* action) {
     DatastoreInspectorContext& context = Context();
-    *out = MakeUser(context,
-                    context.MakeUserObject(action->id.databaseID, action->record->GetSMIMEFields().GetIssuer()));
+    *out =
+        MakeUser(context, context.MakeUserObject(action->id.databaseID, action->record->GetSMIMEFields().GetIssuer()));
     return out;
 }
 
@@ -368,7 +368,9 @@ bool HasPostAction(const ActionSettings& settings) {
     return settings.GetPostActionBehavior() == PostActionBehavior::Restart ||
            settings.GetPostActionBehavior() == PostActionBehavior::Shutdown;
 }
-bool Restarts(const ActionSettings& settings) { return settings.GetPostActionBehavior() == PostActionBehavior::Restart; }
+bool Restarts(const ActionSettings& settings) {
+    return settings.GetPostActionBehavior() == PostActionBehavior::Restart;
+}
 bool ShutsDown(const ActionSettings& settings) {
     return settings.GetPostActionBehavior() == PostActionBehavior::Shutdown;
 }
@@ -390,8 +392,7 @@ bool* ConditionalFlag(bool* out, void*, const AV* action) {
     return out;
 }
 
-template <bool (*Condition)(const ActionSettings&),
-          const OptionalIntervalChoice& (ActionSettings::*Delay)() const>
+template <bool (*Condition)(const ActionSettings&), const OptionalIntervalChoice& (ActionSettings::*Delay)() const>
 time_interval* ConditionalDelay(time_interval* out, void*, const AV* action) {
     const ActionSettings& settings = SettingsOf(*action);
     if (!Condition(settings)) throw NoSuchObject();
@@ -409,8 +410,8 @@ ObjectSet<ActionObject> MemberActions(DatastoreInspectorContext& context, const 
 AV* ParentGroup(AV* out, void*, const AV* action) {
     if (!IsGroupMemberKind(action->record->GetKind())) throw NoSuchObject();
     DatastoreInspectorContext& context = Context();
-    *out = MakeAction(context, context.MakeActionObject(action->id.databaseID,
-                                                        static_cast<ActionID>(action->record->GetParentID())));
+    *out = MakeAction(
+        context, context.MakeActionObject(action->id.databaseID, static_cast<ActionID>(action->record->GetParentID())));
     return out;
 }
 
@@ -451,8 +452,8 @@ void RegisterActions(RegistrationList& list) {
                                     &TopLevelWalk::Start, &TopLevelWalk::Next);
     list.Property<Set>("hidden vnt action set", "hidden vnt action sets", kNone, kNone, kActionSet,
                        &SetProperty<ActionSetTraits, AllHidden>);
-    list.Iterated<HiddenWalk, AV>("hidden vnt action", "hidden vnt actions", kNone, kNone, kAction,
-                                  &HiddenWalk::Start, &HiddenWalk::Next);
+    list.Iterated<HiddenWalk, AV>("hidden vnt action", "hidden vnt actions", kNone, kNone, kAction, &HiddenWalk::Start,
+                                  &HiddenWalk::Next);
 
     struct Row {
         const char* singular;
@@ -516,14 +517,14 @@ void RegisterActions(RegistrationList& list) {
     text({"targeted list", "targeted lists"}, &TargetedList);
     list.Iterated<TargetedNameWalk, string, NoValue, AV>("targeted name", "targeted names", kNone, kAction, kString,
                                                          &TargetedNameWalk::Start, &TargetedNameWalk::Next);
-    list.Property<ObjectSet<ComputerObject>, NoValue, AV>(
-        "targeted computer set", "targeted computer sets", kNone, kAction, kComputerSet,
-        &SetPropertyOf<ComputerSetTraits, AV, &TargetedComputers>);
+    list.Property<ObjectSet<ComputerObject>, NoValue, AV>("targeted computer set", "targeted computer sets", kNone,
+                                                          kAction, kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, AV, &TargetedComputers>);
     list.Iterated<TargetedWalk, ComputerValue, NoValue, AV>("targeted computer", "targeted computers", kNone, kAction,
                                                             kComputer, &TargetedWalk::Start, &TargetedWalk::Next);
-    list.Property<ObjectSet<ComputerObject>, NoValue, AV>(
-        "reported computer set", "reported computer sets", kNone, kAction, kComputerSet,
-        &SetPropertyOf<ComputerSetTraits, AV, &ReportedComputers>);
+    list.Property<ObjectSet<ComputerObject>, NoValue, AV>("reported computer set", "reported computer sets", kNone,
+                                                          kAction, kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, AV, &ReportedComputers>);
     text({"applicability relevance", "applicability relevances"}, &ApplicabilityRelevance);
     text({"source relevance", "source relevances"}, &SourceRelevance);
     text({"action script", "action scripts"}, &ActionScript);
@@ -593,8 +594,8 @@ void RegisterActions(RegistrationList& list) {
     list.Iterated<MemberWalk, AV, NoValue, AV>("member action", "member actions", kNone, kAction, kAction,
                                                &MemberWalk::Start, &MemberWalk::Next);
     list.Property<AV, NoValue, AV>("parent group", "parent groups", kNone, kAction, kAction, &ParentGroup);
-    list.Iterated<DependencyWalk, AV, NoValue, AV>("action dependency", "action dependencies", kNone, kAction,
-                                                   kAction, &DependencyWalk::Start, &DependencyWalk::Next);
+    list.Iterated<DependencyWalk, AV, NoValue, AV>("action dependency", "action dependencies", kNone, kAction, kAction,
+                                                   &DependencyWalk::Start, &DependencyWalk::Next);
     list.Iterated<MiddleWalk, AV, NoValue, AV>("middle action", "middle actions", kNone, kAction, kAction,
                                                &MiddleWalk::Start, &MiddleWalk::Next);
     RegisterObjectSet<ActionSetTraits>(list);

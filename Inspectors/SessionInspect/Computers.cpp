@@ -288,15 +288,15 @@ void RegisterComputers(RegistrationList& list) {
                                        &ReservedString<kOperatingSystem>);
     list.Property<string, NoValue, CV>("cpu", "cpus", kNone, kComputer, kString, &ReservedString<kCPU>);
     list.Property<string, NoValue, CV>("hostname", "hostnames", kNone, kComputer, kString, &ReservedString<kDNSName>);
-    list.Property<distinguished_name, NoValue, CV>("active directory path", "active directory paths", kNone,
-                                                   kComputer, kDistinguishedName, &ActiveDirectoryPath);
+    list.Property<distinguished_name, NoValue, CV>("active directory path", "active directory paths", kNone, kComputer,
+                                                   kDistinguishedName, &ActiveDirectoryPath);
     list.Property<bool, NoValue, CV>("locked flag", "locked flags", kNone, kComputer, kBoolean, &LockedFlag);
     list.Property<string, NoValue, CV>("relay server", "relay servers", kNone, kComputer, kString,
                                        &ReservedString<kRelay>);
     list.Property<string, NoValue, CV>("root server", "root servers", kNone, kComputer, kString,
                                        &ReservedString<kRootServer>);
-    list.Property<string, NoValue, CV>("relay selection method", "relay selection methods", kNone, kComputer,
-                                       kString, &ReservedString<kRelaySelectionMethod>);
+    list.Property<string, NoValue, CV>("relay selection method", "relay selection methods", kNone, kComputer, kString,
+                                       &ReservedString<kRelaySelectionMethod>);
     list.Property<integer, NoValue, CV>("relay distance", "relay distances", kNone, kComputer, kInteger,
                                         &RelayDistance);
     list.Property<bool, NoValue, CV>("relay server flag", "relay server flags", kNone, kComputer, kBoolean,
@@ -307,15 +307,14 @@ void RegisterComputers(RegistrationList& list) {
                                        &ReservedString<kRelayNameOfClient>);
     list.Iterated<AddressWalk, ipv4_address, NoValue, CV>("ip address", "ip addresses", kNone, kComputer, kIPAddress,
                                                           &AddressWalk::Start, &AddressWalk::Next);
-    list.Iterated<SettingWalk, ClientSettingValue, NoValue, CV>("client setting", "client settings", kNone, kComputer,
-                                                                kClientSetting, &SettingWalk::Start,
-                                                                &SettingWalk::Next);
-    list.Property<ObjectSet<ActionObject>, NoValue, CV>("reported action set", "reported action sets", kNone,
-                                                        kComputer, kActionSet,
+    list.Iterated<SettingWalk, ClientSettingValue, NoValue, CV>(
+        "client setting", "client settings", kNone, kComputer, kClientSetting, &SettingWalk::Start, &SettingWalk::Next);
+    list.Property<ObjectSet<ActionObject>, NoValue, CV>("reported action set", "reported action sets", kNone, kComputer,
+                                                        kActionSet,
                                                         &SetPropertyOf<ActionSetTraits, CV, &ReportedActions>);
-    list.Iterated<ActionResultWalk, ActionResultValue, NoValue, CV>("action result", "action results", kNone,
-                                                                    kComputer, kActionResult,
-                                                                    &ActionResultWalk::Start, &ActionResultWalk::Next);
+    list.Iterated<ActionResultWalk, ActionResultValue, NoValue, CV>("action result", "action results", kNone, kComputer,
+                                                                    kActionResult, &ActionResultWalk::Start,
+                                                                    &ActionResultWalk::Next);
     list.Property<ObjectSet<PatchelObject>, NoValue, CV>("relevant patchel set", "relevant patchel sets", kNone,
                                                          kComputer, kPatchelSet,
                                                          &SetPropertyOf<PatchelSetTraits, CV, &RelevantPatchels>);
@@ -330,9 +329,8 @@ void RegisterComputers(RegistrationList& list) {
         &PropertyResultWalk::Next);
     list.Property<ObjectSet<UserObject>, NoValue, CV>("administrator set", "administrator sets", kNone, kComputer,
                                                       kUserSet, &SetPropertyOf<UserSetTraits, CV, &Administrators>);
-    list.Iterated<AdministratorWalk, UserValue, NoValue, CV>("administrator", "administrators", kNone, kComputer,
-                                                             kUser, &AdministratorWalk::Start,
-                                                             &AdministratorWalk::Next);
+    list.Iterated<AdministratorWalk, UserValue, NoValue, CV>("administrator", "administrators", kNone, kComputer, kUser,
+                                                             &AdministratorWalk::Start, &AdministratorWalk::Next);
     RegisterObjectSet<ComputerSetTraits>(list);
 }
 

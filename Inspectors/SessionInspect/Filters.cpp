@@ -92,9 +92,8 @@ void RegisterFilters(RegistrationList& list) {
     };
     for (const KindName& kind : kKinds)
         list.Property<bool, NoValue, FV>(kind.singular, kind.plural, kNone, kFilter, kBoolean, kind.evaluator);
-    list.Property<ObjectSet<ActionObject>, NoValue, FV>(
-        "action set", "action sets", kNone, kFilter, kActionSet,
-        &MemberSet<ActionSetTraits, ActionID, &C::GetFilterActionSet>);
+    list.Property<ObjectSet<ActionObject>, NoValue, FV>("action set", "action sets", kNone, kFilter, kActionSet,
+                                                        &MemberSet<ActionSetTraits, ActionID, &C::GetFilterActionSet>);
     list.Property<ObjectSet<ComputerObject>, NoValue, FV>(
         "computer set", "computer sets", kNone, kFilter, kComputerSet,
         &MemberSet<ComputerSetTraits, ComputerID, &C::GetFilterComputerSet>);
@@ -113,9 +112,8 @@ void RegisterFilters(RegistrationList& list) {
     list.Property<ObjectSet<PatchelObject>, NoValue, FV>(
         "computer group set", "computer group sets", kNone, kFilter, kPatchelSet,
         &MemberSet<PatchelSetTraits, VNTPatchelID, &C::GetFilterComputerGroupSet>);
-    list.Property<ObjectSet<UserObject>, NoValue, FV>(
-        "user set", "user sets", kNone, kFilter, kUserSet,
-        &MemberSet<UserSetTraits, std::string, &C::GetFilterUserSet>);
+    list.Property<ObjectSet<UserObject>, NoValue, FV>("user set", "user sets", kNone, kFilter, kUserSet,
+                                                      &MemberSet<UserSetTraits, std::string, &C::GetFilterUserSet>);
     RegisterObjectSet<FilterSetTraits>(list);
 }
 

@@ -128,10 +128,11 @@ void RegisterComputerGroups(RegistrationList& list) {
     list.Property<bool, NoValue, GV>("manual flag", "manual flags", kNone, kComputerGroup, kBoolean, &ManualFlag);
     list.Property<bool, NoValue, GV>("automatic flag", "automatic flags", kNone, kComputerGroup, kBoolean,
                                      &AutomaticFlag);
-    list.Property<bool, NoValue, GV>("client evaluated flag", "client evaluated flags", kNone, kComputerGroup,
-                                     kBoolean, &ClientEvaluatedFlag);
+    list.Property<bool, NoValue, GV>("client evaluated flag", "client evaluated flags", kNone, kComputerGroup, kBoolean,
+                                     &ClientEvaluatedFlag);
     list.Property<ObjectSet<ComputerObject>, NoValue, GV>("member set", "member sets", kNone, kComputerGroup,
-                                                          kComputerSet, &SetPropertyOf<ComputerSetTraits, GV, &Members>);
+                                                          kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, GV, &Members>);
     list.Iterated<MemberWalk, ComputerValue, NoValue, GV>("member", "members", kNone, kComputerGroup, kComputer,
                                                           &MemberWalk::Start, &MemberWalk::Next);
     RegisterObjectSet<ComputerGroupSetTraits>(list);

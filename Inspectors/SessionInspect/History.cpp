@@ -229,8 +229,7 @@ void RegisterHistory(RegistrationList& list) {
     list.Type(kHistoricalPatchelCount, sizeof(PV), &DestroyValue<PV>, &FingerprintPatchelCount);
     list.Type(kPatchelCountPair, sizeof(Pair), &DestroyValue<Pair>, &FingerprintPair);
     list.Iterated<ComputerCountWalk, CV>("all computer count", "all computer counts", kNone, kNone,
-                                         kHistoricalComputerCount, &ComputerCountWalk::Start,
-                                         &ComputerCountWalk::Next);
+                                         kHistoricalComputerCount, &ComputerCountWalk::Start, &ComputerCountWalk::Next);
     list.Property<integer, NoValue, CV>("database id", "database ids", kNone, kHistoricalComputerCount, kInteger,
                                         &DatabaseIdOf<CV>);
     list.Property<integer, NoValue, CV>("count", "counts", kNone, kHistoricalComputerCount, kInteger, &ComputerCount);
@@ -253,11 +252,10 @@ void RegisterStatisticRanges(RegistrationList& list) {
                                                  kStatisticRange, &StatisticRangeOf);
     list.Property<moment, NoValue, Range>("start", "starts", kNone, kStatisticRange, kTime, &RangeStart);
     list.Property<moment, NoValue, Range>("end", "ends", kNone, kStatisticRange, kTime, &RangeEnd);
-    list.Property<Range, time_range, Range>("range", "ranges", kTimeRange, kStatisticRange, kStatisticRange,
-                                            &SubRange);
+    list.Property<Range, time_range, Range>("range", "ranges", kTimeRange, kStatisticRange, kStatisticRange, &SubRange);
     list.Property<BV, moment, Range>("bin at", "bins at", kTime, kStatisticRange, kStatisticalBin, &BinAt);
-    list.Iterated<BinWalk, BV, NoValue, Range>("bin", "bins", kNone, kStatisticRange, kStatisticalBin,
-                                               &BinWalk::Start, &BinWalk::Next);
+    list.Iterated<BinWalk, BV, NoValue, Range>("bin", "bins", kNone, kStatisticRange, kStatisticalBin, &BinWalk::Start,
+                                               &BinWalk::Next);
     list.Property<BV, NoValue, Range>("total", "totals", kNone, kStatisticRange, kStatisticalBin, &Total);
     list.Iterated<WindowWalk, BV, time_interval, Range>("total", "totals", kTimeInterval, kStatisticRange,
                                                         kStatisticalBin, &WindowWalk::Start, &WindowWalk::Next);

@@ -186,13 +186,13 @@ void RegisterPatchelActions(RegistrationList& list) {
                                    &DefaultAction);
     list.Property<AV, integer, PV>("action", "actions", kInteger, kPatchel, kPatchelAction, &ActionAt);
     list.Property<AV, string, PV>("action", "actions", kString, kPatchel, kPatchelAction, &ActionNamed);
-    list.Iterated<ActionWalk, AV, NoValue, PV>("action", "actions", kNone, kPatchel, kPatchelAction,
-                                               &ActionWalk::Start, &ActionWalk::Next);
+    list.Iterated<ActionWalk, AV, NoValue, PV>("action", "actions", kNone, kPatchel, kPatchelAction, &ActionWalk::Start,
+                                               &ActionWalk::Next);
     list.Property<string, NoValue, AV>("content id", "content ids", kNone, kPatchelAction, kString, &ContentID);
     list.Property<string, NoValue, AV>("script", "scripts", kNone, kPatchelAction, kString, &Script);
     list.Property<string, NoValue, AV>("script type", "script types", kNone, kPatchelAction, kString, &ScriptType);
-    list.Iterated<ResultWalk, RV, NoValue, PV>("result", "results", kNone, kPatchel, kPatchelResult,
-                                               &ResultWalk::Start, &ResultWalk::Next);
+    list.Iterated<ResultWalk, RV, NoValue, PV>("result", "results", kNone, kPatchel, kPatchelResult, &ResultWalk::Start,
+                                               &ResultWalk::Next);
     list.Property<RV, ComputerValue, PV>("result from", "results from", kComputer, kPatchel, kPatchelResult,
                                          &ResultFromComputer);
     list.Property<RV, PV, ComputerValue>("result from", "results from", kPatchel, kComputer, kPatchelResult,
@@ -201,8 +201,7 @@ void RegisterPatchelActions(RegistrationList& list) {
                              &ResultOfPatchelAndComputer);
     list.Property<RV, Tuple>("result", "results", computerAndPatchel, kNone, kPatchelResult,
                              &ResultOfComputerAndPatchel);
-    list.Property<bool, ComputerValue, PV>("relevant", "relevants", kComputer, kPatchel, kBoolean,
-                                           &RelevantOnComputer);
+    list.Property<bool, ComputerValue, PV>("relevant", "relevants", kComputer, kPatchel, kBoolean, &RelevantOnComputer);
     list.Property<bool, PV, ComputerValue>("relevant", "relevants", kPatchel, kComputer, kBoolean, &RelevantPatchel);
     list.Property<bool, Tuple>("relevant", "relevants", patchelAndComputer, kNone, kBoolean,
                                &RelevantPatchelAndComputer);
@@ -211,8 +210,7 @@ void RegisterPatchelActions(RegistrationList& list) {
     list.Property<PV, NoValue, RV>("patchel", "patchels", kNone, kPatchelResult, kPatchel, &ResultPatchel);
     list.Property<ComputerValue, NoValue, RV>("computer", "computers", kNone, kPatchelResult, kComputer,
                                               &ResultComputer);
-    list.Property<bool, NoValue, RV>("relevant flag", "relevant flags", kNone, kPatchelResult, kBoolean,
-                                     &RelevantFlag);
+    list.Property<bool, NoValue, RV>("relevant flag", "relevant flags", kNone, kPatchelResult, kBoolean, &RelevantFlag);
     list.Property<moment, NoValue, RV>("first became relevant", "first became relevants", kNone, kPatchelResult, kTime,
                                        &ResultTime<&DatastoreInspectorContext::GetFirstBecameRelevant>);
     list.Property<moment, NoValue, RV>("last became relevant", "last became relevants", kNone, kPatchelResult, kTime,

@@ -472,7 +472,8 @@ string* ComponentsXML(string* out, void*, const PV* patchel) {
             if (action != nullptr) {
                 writer.WriteAttributeText("ActionName", UTF8(text, action->ActionName));
                 WriteActionScriptElement(writer, action->ActionScript);
-                if (action->SuccessCriteria) WriteSuccessCriteriaXML(writer, "SuccessCriteria", *action->SuccessCriteria);
+                if (action->SuccessCriteria)
+                    WriteSuccessCriteriaXML(writer, "SuccessCriteria", *action->SuccessCriteria);
             }
             writer.StartElement("Relevance");
             writer.WriteText(UTF8(text, component.GetRelevance()));
@@ -576,9 +577,9 @@ void RegisterPatchels(RegistrationList& list) {
     number("unlocked computer count", "unlocked computer counts",
            &ContextCount<&DatastoreInspectorContext::GetUnlockedComputerCount>);
     number("open action count", "open action counts", &ContextCount<&DatastoreInspectorContext::GetOpenActionCount>);
-    list.Property<ObjectSet<ComputerObject>, NoValue, PV>(
-        "applicable computer set", "applicable computer sets", kNone, kPatchel, kComputerSet,
-        &SetPropertyOf<ComputerSetTraits, PV, &ApplicableComputers>);
+    list.Property<ObjectSet<ComputerObject>, NoValue, PV>("applicable computer set", "applicable computer sets", kNone,
+                                                          kPatchel, kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, PV, &ApplicableComputers>);
     list.Iterated<ApplicableWalk, ComputerValue, NoValue, PV>("applicable computer", "applicable computers", kNone,
                                                               kPatchel, kComputer, &ApplicableWalk::Start,
                                                               &ApplicableWalk::Next);
@@ -587,9 +588,8 @@ void RegisterPatchels(RegistrationList& list) {
                                                                     &AnalysisPropertyWalk::Next);
     list.Property<PropertyValue, integer, PV>("property", "properties", kInteger, kPatchel, kProperty,
                                               &AnalysisProperty);
-    list.Iterated<ActivationWalk, ActivationValue, NoValue, PV>("activation", "activations", kNone, kPatchel,
-                                                                kActivation, &ActivationWalk::Start,
-                                                                &ActivationWalk::Next);
+    list.Iterated<ActivationWalk, ActivationValue, NoValue, PV>(
+        "activation", "activations", kNone, kPatchel, kActivation, &ActivationWalk::Start, &ActivationWalk::Next);
     list.Property<ActivationValue, NoValue, PV>("best activation", "best activations", kNone, kPatchel, kActivation,
                                                 &BestActivation);
     list.Iterated<ComponentGroupWalk, ComponentGroupValue, NoValue, PV>(

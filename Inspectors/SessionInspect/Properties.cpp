@@ -265,15 +265,15 @@ void RegisterProperties(RegistrationList& list) {
                                      &KeepStatisticsFlag);
     list.Property<time_interval, NoValue, PV>("evaluation period", "evaluation periods", kNone, kProperty,
                                               kTimeInterval, &EvaluationPeriod);
-    list.Property<time_interval, NoValue, PV>("source evaluation period", "source evaluation periods", kNone,
-                                              kProperty, kTimeInterval, &SourceEvaluationPeriod);
+    list.Property<time_interval, NoValue, PV>("source evaluation period", "source evaluation periods", kNone, kProperty,
+                                              kTimeInterval, &SourceEvaluationPeriod);
     list.Property<PatchelValue, NoValue, PV>("source analysis", "source analyses", kNone, kProperty, kPatchel,
                                              &SourceAnalysis);
     list.Property<string, NoValue, PV>("source name", "source names", kNone, kProperty, kString, &SourceName);
     list.Property<integer, NoValue, PV>("source id", "source ids", kNone, kProperty, kInteger, &SourceID);
-    list.Property<ObjectSet<ComputerObject>, NoValue, PV>(
-        "reported computer set", "reported computer sets", kNone, kProperty, kComputerSet,
-        &SetPropertyOf<ComputerSetTraits, PV, &ReportedComputers>);
+    list.Property<ObjectSet<ComputerObject>, NoValue, PV>("reported computer set", "reported computer sets", kNone,
+                                                          kProperty, kComputerSet,
+                                                          &SetPropertyOf<ComputerSetTraits, PV, &ReportedComputers>);
     list.Iterated<ResultWalk, RV, NoValue, PV>("result", "results", kNone, kProperty, kPropertyResult,
                                                &ResultWalk::Start, &ResultWalk::Next);
     list.Property<RV, PV, ComputerValue>("result from", "results from", kProperty, kComputer, kPropertyResult,
@@ -291,10 +291,9 @@ void RegisterProperties(RegistrationList& list) {
     list.Property<bool, NoValue, RV>("error flag", "error flags", kNone, kPropertyResult, kBoolean, &ErrorFlag);
     list.Property<string, NoValue, RV>("error message", "error messages", kNone, kPropertyResult, kString,
                                        &ErrorMessage);
-    list.Property<integer, NoValue, RV>("value count", "value counts", kNone, kPropertyResult, kInteger,
-                                        &ValueCountOf);
-    list.Iterated<ValueWalk, string, NoValue, RV>("value", "values", kNone, kPropertyResult, kString,
-                                                  &ValueWalk::Start, &ValueWalk::Next);
+    list.Property<integer, NoValue, RV>("value count", "value counts", kNone, kPropertyResult, kInteger, &ValueCountOf);
+    list.Iterated<ValueWalk, string, NoValue, RV>("value", "values", kNone, kPropertyResult, kString, &ValueWalk::Start,
+                                                  &ValueWalk::Next);
     RegisterObjectSet<PropertySetTraits>(list);
 }
 

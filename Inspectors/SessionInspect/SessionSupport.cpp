@@ -43,9 +43,7 @@ time_interval IntervalOfSeconds(double seconds) { return MicrosecondsToTimeInter
 
 double SecondsOf(const moment& time) { return static_cast<double>(AsInstant(time).GetMicroseconds()) / 1000000.0; }
 
-double SecondsOf(const time_interval& interval) {
-    return static_cast<double>(interval / microsecond_of) / 1000000.0;
-}
+double SecondsOf(const time_interval& interval) { return static_cast<double>(interval / microsecond_of) / 1000000.0; }
 
 inspector_date DateOf(const Date& date) { return AsInspectorDate(date.year, date.month, date.day); }
 

@@ -122,8 +122,8 @@ public:
     // An aggregate of this library: start, add and result; the other three
     // entry points only raise NoSuchObject.
     template <typename S, typename R, typename I, typename E>
-    void Aggregate(const char* singular, const char* plural, const char* index, const char* element,
-                   const char* result, typename AggregatePropertyRegistration<S, R, I, E>::Operation start,
+    void Aggregate(const char* singular, const char* plural, const char* index, const char* element, const char* result,
+                   typename AggregatePropertyRegistration<S, R, I, E>::Operation start,
                    typename AggregatePropertyRegistration<S, R, I, E>::Operation add,
                    typename AggregatePropertyRegistration<S, R, I, E>::Operation finish) {
         Add<AggregatePropertyRegistration<S, R, I, E>>(singular, plural, index, element, result, start, nullptr, add,

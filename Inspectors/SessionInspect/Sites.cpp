@@ -170,8 +170,7 @@ ObjectSet<PatchelObject> SitePatchels(DatastoreInspectorContext& context, const 
 PatchelValue* PatchelNumbered(PatchelValue* out, const integer* number, void*, const SV* site) {
     if (*number > 4294967295LL) throw NoSuchObject();
     DatastoreInspectorContext& context = Context();
-    *out = MakePatchel(context,
-                       context.MakeSitePatchelObject(static_cast<std::uint32_t>(*number), site->id));
+    *out = MakePatchel(context, context.MakeSitePatchelObject(static_cast<std::uint32_t>(*number), site->id));
     return out;
 }
 

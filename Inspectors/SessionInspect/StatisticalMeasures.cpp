@@ -149,7 +149,8 @@ void AppendBinAsJavaScript(std::string& text, std::string_view name, std::int64_
     text += element + " = new Object();";
     text += element + ".StartTime = new Date( " + std::to_string(Milliseconds(bin.Start)) + " );";
     text += element + ".EndTime = new Date( " + std::to_string(Milliseconds(bin.End)) + " );";
-    for (const Key& key : kKeys) text += element + "." + key.name + " = " + JavaScriptNumberText(key.measure(bin)) + ";";
+    for (const Key& key : kKeys)
+        text += element + "." + key.name + " = " + JavaScriptNumberText(key.measure(bin)) + ";";
 }
 
 }  // namespace SessionInspect

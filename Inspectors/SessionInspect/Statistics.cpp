@@ -127,7 +127,9 @@ fp* OverInterval(fp* out, const RV* rate, const time_interval* interval) {
     *out = (*rate / static_cast<integer>(1000000)) * (*interval / microsecond_of);
     return out;
 }
-fp* OverIntervalLeft(fp* out, const time_interval* interval, const RV* rate) { return OverInterval(out, rate, interval); }
+fp* OverIntervalLeft(fp* out, const time_interval* interval, const RV* rate) {
+    return OverInterval(out, rate, interval);
+}
 
 // A value per second of an interval: 1,000,000 * value / microseconds.
 RV* PerInterval(RV* out, const fp* value, const time_interval* interval) {
@@ -224,8 +226,7 @@ void RegisterStatisticalBins(RegistrationList& list) {
     number("standard deviation", "standard deviations", &Floating<&StandardDeviation>);
     number("skewness", "skewnesses", &Floating<&Skewness>);
     number("kurtosis", "kurtoses", &Floating<&Kurtosis>);
-    list.Property<PR, NoValue, BV>("linear fit", "linear fits", kNone, kStatisticalBin, kLinearProjection,
-                                   &LinearFit);
+    list.Property<PR, NoValue, BV>("linear fit", "linear fits", kNone, kStatisticalBin, kLinearProjection, &LinearFit);
     number("mean logarithm", "mean logarithms", &Floating<&LogMean>);
     number("logarithm variance", "logarithm variances", &Floating<&LogVariance>);
     number("logarithm standard deviation", "logarithm standard deviations", &Floating<&LogStandardDeviation>);
@@ -236,10 +237,8 @@ void RegisterStatisticalBins(RegistrationList& list) {
     number("geometric mean", "geometric means", &Floating<&GeometricMean>);
     number("minimum value", "minimum values", &Floating<&MinimumValue>);
     number("maximum value", "maximum values", &Floating<&MaximumValue>);
-    number("minimum single computer total", "minimum single computer totals",
-           &Floating<&MinimumSingleComputerTotal>);
-    number("maximum single computer total", "maximum single computer totals",
-           &Floating<&MaximumSingleComputerTotal>);
+    number("minimum single computer total", "minimum single computer totals", &Floating<&MinimumSingleComputerTotal>);
+    number("maximum single computer total", "maximum single computer totals", &Floating<&MaximumSingleComputerTotal>);
     number("mean total", "mean totals", &Floating<&MeanTotal>);
     number("total lower bound", "total lower bounds", &Floating<&TotalLowerBound>);
     number("total upper bound", "total upper bounds", &Floating<&TotalUpperBound>);
@@ -250,8 +249,8 @@ void RegisterStatisticalBins(RegistrationList& list) {
                                          &ExponentialRate);
     list.Property<fp, moment, PR>("extrapolation", "extrapolations", kTime, kExponentialProjection, kFloatingPoint,
                                   &ExponentialExtrapolation);
-    list.Property<fp, NoValue, PR>("correlation coefficient", "correlation coefficients", kNone,
-                                   kExponentialProjection, kFloatingPoint, &Correlation);
+    list.Property<fp, NoValue, PR>("correlation coefficient", "correlation coefficients", kNone, kExponentialProjection,
+                                   kFloatingPoint, &Correlation);
     list.Property<RV, NoValue, PR>("rate", "rates", kNone, kLinearProjection, kRate, &LinearRate);
     list.Property<fp, moment, PR>("extrapolation", "extrapolations", kTime, kLinearProjection, kFloatingPoint,
                                   &LinearExtrapolation);

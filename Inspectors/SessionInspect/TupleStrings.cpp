@@ -100,8 +100,8 @@ void RegisterContextFlags(RegistrationList& list) {
 }
 
 void RegisterTupleStrings(RegistrationList& list) {
-    list.Iterated<ItemWalk, string, NoValue, string>("tuple string item", "tuple string items", kNone, kString,
-                                                     kString, &ItemWalk::Start, &ItemWalk::Next);
+    list.Iterated<ItemWalk, string, NoValue, string>("tuple string item", "tuple string items", kNone, kString, kString,
+                                                     &ItemWalk::Start, &ItemWalk::Next);
     list.Property<string, integer, string>("tuple string item", "tuple string items", kInteger, kString, kString,
                                            &ItemAt);
 }

@@ -137,9 +137,8 @@ void RegisterUsers(RegistrationList& list) {
     list.Property<bool, NoValue, UV>("unmanagedasset privilege scanpoint flag",
                                      "unmanagedasset privilege scanpoint flags", kNone, kUser, kBoolean,
                                      &PrivilegeFlag<2>);
-    list.Property<bool, NoValue, UV>("unmanagedasset privilege showall flag",
-                                     "unmanagedasset privilege showall flags", kNone, kUser, kBoolean,
-                                     &PrivilegeFlag<1>);
+    list.Property<bool, NoValue, UV>("unmanagedasset privilege showall flag", "unmanagedasset privilege showall flags",
+                                     kNone, kUser, kBoolean, &PrivilegeFlag<1>);
     list.Property<bool, NoValue, UV>("unmanagedasset privilege shownone flag",
                                      "unmanagedasset privilege shownone flags", kNone, kUser, kBoolean,
                                      &PrivilegeFlag<0>);

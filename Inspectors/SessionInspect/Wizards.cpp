@@ -31,8 +31,8 @@ struct WizardWalk : HolderWalk<WizardID, WV, &MakeWizard> {
 SiteValue* Site(SiteValue* out, void*, const WV* wizard) {
     if (!wizard->id.key.site) throw NoSuchObject();
     DatastoreInspectorContext& context = Context();
-    *out = MakeSite(context, context.MakeSiteObject(wizard->id.databaseID, InspectorSiteKey(*wizard->id.key.site)),
-                    false);
+    *out =
+        MakeSite(context, context.MakeSiteObject(wizard->id.databaseID, InspectorSiteKey(*wizard->id.key.site)), false);
     return out;
 }
 
@@ -184,8 +184,7 @@ void RegisterWizards(RegistrationList& list) {
     list.Property<string, NoValue, WV>("dashboard id", "dashboard ids", kNone, kWizard, kString,
                                        &RecordText<&Wizard::GetDashboardID>);
     list.Property<integer, NoValue, WV>("database id", "database ids", kNone, kWizard, kInteger, &DatabaseIdOf<WV>);
-    list.Property<string, NoValue, WV>("database name", "database names", kNone, kWizard, kString,
-                                       &DatabaseNameOf<WV>);
+    list.Property<string, NoValue, WV>("database name", "database names", kNone, kWizard, kString, &DatabaseNameOf<WV>);
     list.Property<string, NoValue, WV>("menu path", "menu paths", kNone, kWizard, kString,
                                        &RecordText<&Wizard::GetMenu>);
     list.Property<string, NoValue, WV>("navbar name", "navbar names", kNone, kWizard, kString,
@@ -206,9 +205,8 @@ void RegisterWizards(RegistrationList& list) {
     list.Iterated<VariableWalk, VV, NoValue, WV>("private variable", "private variables", kNone, kWizard,
                                                  kWizardVariable, &VariableWalk::StartOne<true>,
                                                  &VariableWalk::NextOne);
-    list.Iterated<VariableWalk, VV, NoValue, WV>("shared variable", "shared variables", kNone, kWizard,
-                                                 kWizardVariable, &VariableWalk::StartOne<false>,
-                                                 &VariableWalk::NextOne);
+    list.Iterated<VariableWalk, VV, NoValue, WV>("shared variable", "shared variables", kNone, kWizard, kWizardVariable,
+                                                 &VariableWalk::StartOne<false>, &VariableWalk::NextOne);
     list.Iterated<VariableWalk, VV, NoValue, WV>("variable", "variables", kNone, kWizard, kWizardVariable,
                                                  &VariableWalk::StartBoth, &VariableWalk::NextBoth);
     list.Property<WV, NoValue, VV>("wizard", "wizards", kNone, kWizardVariable, kWizard, &VariableWizard);

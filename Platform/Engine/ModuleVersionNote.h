@@ -27,8 +27,8 @@
         ".long 1\n"                                                      \
         ".asciz \"VNT\"\n"                                               \
         ".balign 4\n"                                                    \
-        "8471:\n" VNT_MODULE_VERSION_PAIR("FileVersion", fileVersion)     \
-            VNT_MODULE_VERSION_PAIR("ModuleName", moduleName) morePairs   \
+        "8471:\n" VNT_MODULE_VERSION_PAIR("FileVersion", fileVersion)    \
+            VNT_MODULE_VERSION_PAIR("ModuleName", moduleName) morePairs  \
         "8472:\n"                                                        \
         ".balign 4\n"                                                    \
         ".popsection\n")

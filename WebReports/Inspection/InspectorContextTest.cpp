@@ -388,8 +388,7 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
     EXPECT_TRUE(context.IsPatchelResultKnown(withResults, ComputerObject(0, computer))) << "relevant or not";
     EXPECT_FALSE(context.IsPatchelResultKnown(withResults, ComputerObject(1, computer))) << "another database";
     EXPECT_FALSE(context.IsPatchelResultKnown(withResults, ComputerObject(0, 424242))) << "a computer never reported";
-    EXPECT_FALSE(context.IsPatchelResultKnown(patchel, ComputerObject(0, computer)))
-        << "a Patchel nobody reported on";
+    EXPECT_FALSE(context.IsPatchelResultKnown(patchel, ComputerObject(0, computer))) << "a Patchel nobody reported on";
     EXPECT_FALSE(context.IsRelevant(withResults, ComputerObject(1, computer))) << "another database";
     if (time.FirstRelevant != 0)
         EXPECT_EQ(context.GetFirstBecameRelevant(withResults, ComputerObject(0, computer)),

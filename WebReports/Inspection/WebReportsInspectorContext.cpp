@@ -269,8 +269,9 @@ PropertyObject WebReportsInspectorContext::FindPropertyByName(const char* begin,
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
 WebReportsInspectorContext::GetPropertyReportingComputers(const PropertyObject& property) {
     ObjectList<ComputerID> list;
-    for (auto walk = dataContext_->BeginPropertyComputerResults(
-             property.key, AsDatabaseID(property.databaseID), ResultLoadFlags::LoadProperty | ResultLoadFlags::LoadAtOnce);
+    for (auto walk =
+             dataContext_->BeginPropertyComputerResults(property.key, AsDatabaseID(property.databaseID),
+                                                        ResultLoadFlags::LoadProperty | ResultLoadFlags::LoadAtOnce);
          !walk.AtEnd() && static_cast<std::uint32_t>(walk.GetDatabaseID()) == property.databaseID; ++walk) {
         try {
             list.push_back(MakeComputerObject(property.databaseID, walk->first));
@@ -297,8 +298,8 @@ WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInsp
     // are loaded at once, so that an expression never misses a value only
     // because its results were not asked for before.
     const std::uint32_t flags = static_cast<std::uint32_t>(fetchMode) | ResultLoadFlags::LoadAtOnce;
-    const auto found = dataContext_->FindPropertyComputerResult(property.key, AsDatabaseID(property.databaseID),
-                                                                computer.key, flags);
+    const auto found =
+        dataContext_->FindPropertyComputerResult(property.key, AsDatabaseID(property.databaseID), computer.key, flags);
     if (found.AtEnd() || !found->second) return MakeHandle(NullOrPropertyResultRef());
     return MakeHandle(NullOrPropertyResultRef(found->second.get()));
 }

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+#include "Store/Action/ActionStore.h"
+#include "Store/Computer/UnmanagedAssetStore.h"
+#include "Store/Property/RetrievedPropertyResultStore.h"
+#include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Inspection/SessionEvaluation.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
@@ -23,11 +28,6 @@
 #include "WebReports/Sessions/SessionDataContext.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/Sessions/WebReportsSession.h"
-#include "Store/Site/VNTSiteStore.h"
-#include "Store/Action/ActionStore.h"
-#include "Store/Computer/UnmanagedAssetStore.h"
-#include "Store/Property/RetrievedPropertyResultStore.h"
-#include <iostream>
 
 namespace {
 
@@ -326,8 +326,7 @@ TEST_F(SessionInspectTest, FollowsTheRulesOfTheVocabulary) {
          "50 or id of it = 1)",
          "Updates for Testing, False, True|ActionSite, True, False"},
         {"exists current task", "False"},
-        {"relevants (vnt computers whose (id of it = 1003)) of vnt patchels whose (id of it <= 3)",
-         "SELECT"},
+        {"relevants (vnt computers whose (id of it = 1003)) of vnt patchels whose (id of it <= 3)", "SELECT"},
         {"relevants (vnt patchels whose (id of it <= 3)) of vnt computers whose (id of it = 1003)", "SELECT"},
         {"number of first became relevants of results from (vnt computers whose (id of it = 1003)) of vnt patchels "
          "whose (id of it = 51)",
@@ -414,23 +413,29 @@ TEST_F(SessionInspectTest, FollowsTheRulesOfTheVocabulary) {
          "Thu, 01 Jan 2026 00:05:00 +0000, Thu, 01 Jan 2026 00:10:00 +0000, 00:05:00"},
         {"exists bin at (\"Wed, 31 Dec 2025 23:59:59 +0000\" as time) of " + disk, "False"},
         {"number of bins of range (\"Thu, 01 Jan 2026 00:00:00 +0000 to Thu, 01 Jan 2026 00:10:00 +0000\" as time "
-         "range) of " + disk,
+         "range) of " +
+             disk,
          "2"},
         {"number of bins of range (\"Wed, 31 Dec 2025 00:00:00 +0000 to Thu, 01 Jan 2026 00:04:00 +0000\" as time "
-         "range) of " + disk,
+         "range) of " +
+             disk,
          "0"},
         {"mean of total of range (\"Thu, 01 Jan 2026 00:00:00 +0000 to Thu, 01 Jan 2026 00:05:00 +0000\" as time "
-         "range) of " + disk,
+         "range) of " +
+             disk,
          "1"},
         {"number of totals (\"00:07:00\" as time interval) of " + disk, "0"},
         {"(start of it, mean of it) of totals (\"00:30:00\" as time interval) of range (\"Thu, 01 Jan 2026 00:10:00 "
-         "+0000 to Thu, 01 Jan 2026 01:00:00 +0000\" as time range) of " + disk,
+         "+0000 to Thu, 01 Jan 2026 01:00:00 +0000\" as time range) of " +
+             disk,
          "Thu, 01 Jan 2026 00:30:00 +0000, 9.5"},
         {"(variance of it, skewness of it, geometric mean of it, success rate of it, mean sample rate of it, mean "
-         "sample interval of it) of bin at (" + minute5 + ") of " + disk,
+         "sample interval of it) of bin at (" +
+             minute5 + ") of " + disk,
          "0, NaN, 2, 0.5, 0.01 per second, 00:00:30"},
         {"(mean value count of it, mean zero value count of it, mean nonzero value count of it, kurtosis of it, "
-         "minimum value of it, total upper bound of it) of bin at (" + minute5 + ") of " + disk,
+         "minimum value of it, total upper bound of it) of bin at (" +
+             minute5 + ") of " + disk,
          "1, 0, 1, NaN, 2, 4"},
         {"exists statistic range of vnt property \"OS\"", "False"},
         // Rates.
