@@ -20,7 +20,8 @@
 //   index only         R* (R* result, const I* index)
 //   neither            R* (R* result)
 // Iteration steps are member functions of the iteration state with the same
-// shapes; aggregate operations are member functions of the aggregation state
+// shapes; a step ends its walk by throwing NoSuchObject or, more cheaply, by
+// returning null; aggregate operations are member functions of the aggregation state
 // shaped R* (R* result, const I* index, const E* element).
 //
 // Results. The adapter lets the evaluator build the value in a temporary, then
@@ -165,9 +166,11 @@ void* IterationAdapter(void* result, const void* index, const void* object, void
     const auto& record = *static_cast<const EvaluatorRecord<Steps<S, R, I, O>>*>(userData);
     auto step = First ? record.payload.start : record.payload.next;
     S& self = *static_cast<S*>(state);
-    return PlaceResult<R>(result, [&](R* temporary) {
-        CallInShape<I, O>([&](auto... arguments) { return (self.*step)(arguments...); }, temporary, index, object);
-    });
+    R temporary{};
+    if (CallInShape<I, O>([&](auto... arguments) { return (self.*step)(arguments...); }, &temporary, index, object) ==
+        nullptr)
+        return nullptr;  // the end of the walk
+    return new (result) R(std::as_const(temporary));
 }
 
 template <typename S, typename R, typename I, typename E>

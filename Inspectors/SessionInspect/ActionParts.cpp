@@ -61,7 +61,7 @@ struct ComponentWalk {
     }
     CV* Next(CV* out, void*, const GV* group) {
         const std::vector<BaselineComponent>& components = group->group->GetComponents();
-        if (position >= components.size()) throw NoSuchObject();
+        if (position >= components.size()) return nullptr;  // the end of the walk
         *out = CV{group->baseline, &components[position++], Context().GetPatchel(group->baseline)};
         return out;
     }
@@ -195,7 +195,7 @@ struct CommentWalk {
         return Next(out, nullptr, owner);
     }
     MV* Next(MV* out, void*, const Owner*) {
-        if (comments == nullptr || position == comments->end()) throw NoSuchObject();
+        if (comments == nullptr || position == comments->end()) return nullptr;  // the end of the walk
         *out = MV{database, &position->second};
         ++position;
         return out;

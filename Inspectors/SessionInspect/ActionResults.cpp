@@ -93,7 +93,7 @@ struct ResultWalk {
         return Next(out, nullptr, action);
     }
     RV* Next(RV* out, void*, const AV* action) {
-        if (position >= computers.size()) throw NoSuchObject();
+        if (position >= computers.size()) return nullptr;  // the end of the walk
         *out = MakeActionResult(Context(), action->id, computers[position++]);
         return out;
     }
@@ -202,7 +202,7 @@ struct ParameterWalk {
         return Next(out, nullptr, action);
     }
     PV* Next(PV* out, void*, const AV*) {
-        if (parameters == nullptr || position == parameters->end()) throw NoSuchObject();
+        if (parameters == nullptr || position == parameters->end()) return nullptr;  // the end of the walk
         out->name = position->first;
         out->value = position->second;
         ++position;

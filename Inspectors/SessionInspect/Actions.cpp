@@ -173,7 +173,7 @@ struct TargetedNameWalk {
         return Next(out, nullptr, action);
     }
     string* Next(string* out, void*, const AV*) {
-        if (names == nullptr || position == names->end()) throw NoSuchObject();
+        if (names == nullptr || position == names->end()) return nullptr;  // the end of the walk
         *out = InPlace(*position);
         ++position;
         return out;

@@ -52,7 +52,7 @@ struct FieldWalk {
         return Next(out, nullptr, asset);
     }
     FV* Next(FV* out, void*, const AV* asset) {
-        if (position == fields.end()) throw NoSuchObject();
+        if (position == fields.end()) return nullptr;  // the end of the walk
         *out = FV{asset->id.databaseID, asset->id.key, position->first, position->second};
         ++position;
         return out;

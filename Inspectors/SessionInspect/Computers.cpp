@@ -129,7 +129,7 @@ struct AddressWalk {
     ipv4_address* Next(ipv4_address* out, void*, const ComputerValue*) {
         if (!result) throw NoSuchObject();
         const std::size_t count = result->GetValueCount() - (result->IsFailure() ? 1 : 0);
-        if (position >= count) throw NoSuchObject();
+        if (position >= count) return nullptr;  // the end of the walk
         const std::string& text = result->GetValue(position++);
         *out = AsIPAddress(text.data(), text.data() + text.size());
         return out;
@@ -168,7 +168,7 @@ struct SettingWalk {
         return Next(out, nullptr, computer);
     }
     ClientSettingValue* Next(ClientSettingValue* out, void*, const ComputerValue*) {
-        if (position == settings.end()) throw NoSuchObject();
+        if (position == settings.end()) return nullptr;  // the end of the walk
         out->entry = &position->second;
         ++position;
         return out;
@@ -241,7 +241,7 @@ struct ComputerResultWalk {
         return Next(out, nullptr, computer);
     }
     Value* Next(Value* out, void*, const ComputerValue* computer) {
-        if (position >= identities.size()) throw NoSuchObject();
+        if (position >= identities.size()) return nullptr;  // the end of the walk
         *out = Make(Context(), identities[position++], *computer);
         return out;
     }

@@ -83,7 +83,7 @@ struct OptionWalk {
         position = options->begin();
     }
     OV* Yield(OV* out) {
-        if (options.IsNull() || position == options->end()) throw NoSuchObject();
+        if (options.IsNull() || position == options->end()) return nullptr;  // the end of the walk
         *out = *position;
         ++position;
         return out;

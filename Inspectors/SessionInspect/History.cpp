@@ -34,7 +34,7 @@ struct HistoryWalk {
         return Next(out);
     }
     Sample* Next(Sample* out) {
-        if (samples.IsNull() || position == samples->end()) throw NoSuchObject();
+        if (samples.IsNull() || position == samples->end()) return nullptr;  // the end of the walk
         *out = *position;
         ++position;
         return out;
@@ -66,7 +66,7 @@ struct CountMapWalk {
         return Next(out, nullptr, sample);
     }
     Pair* Next(Pair* out, void*, const PV*) {
-        if (position == counts.end()) throw NoSuchObject();
+        if (position == counts.end()) return nullptr;  // the end of the walk
         *out = Pair{position->first, position->second};
         ++position;
         return out;
@@ -162,7 +162,7 @@ struct BinWalk {
         return Next(out, nullptr, range);
     }
     BV* Next(BV* out, void*, const Range* range) {
-        if (range->begin + position >= range->end) throw NoSuchObject();
+        if (range->begin + position >= range->end) return nullptr;  // the end of the walk
         *out = range->begin[position++];
         return out;
     }
@@ -195,7 +195,7 @@ struct WindowWalk {
         if (n <= 0) throw NoSuchObject();
         position = 0;
         for (;; ++position) {
-            if (range->begin + position >= range->end) throw NoSuchObject();
+            if (range->begin + position >= range->end) return nullptr;  // the end of the walk
             std::int64_t start = 0;
             if (WholeMicroseconds(range->begin[position].Start, start) && start % n == 0) break;
         }
@@ -206,7 +206,7 @@ struct WindowWalk {
         return Next(out, interval, nullptr, range);
     }
     BV* Next(BV* out, const time_interval* interval, void*, const Range* range) {
-        if (range->begin + position >= range->end) throw NoSuchObject();
+        if (range->begin + position >= range->end) return nullptr;  // the end of the walk
         const integer n = *interval / microsecond_of;
         const BV& first = range->begin[position];
         const double windowEnd = first.Start + static_cast<double>(n) / 1000000.0;

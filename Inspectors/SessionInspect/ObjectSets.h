@@ -107,7 +107,9 @@ template <typename Traits, typename Range>
 ObjectSet<typename Traits::Identity> MakeObjectSet(const Range& identities) {
     ObjectSet<typename Traits::Identity> set;
     set.elements.assign(identities.begin(), identities.end());
-    std::sort(set.elements.begin(), set.elements.end(), &Traits::Less);
+    // The host's lists mostly come in this order already.
+    if (!std::is_sorted(set.elements.begin(), set.elements.end(), &Traits::Less))
+        std::sort(set.elements.begin(), set.elements.end(), &Traits::Less);
     return set;
 }
 
@@ -163,7 +165,7 @@ struct ObjectSetOperations {
             return Next(result, nullptr, set);
         }
         Value* Next(Value* result, void*, const Set* set) {
-            if (position >= set->elements.size()) throw NoSuchObject();
+            if (position >= set->elements.size()) return nullptr;  // the end of the walk
             *result = Traits::MakeValue(Context(), set->elements[position]);
             ++position;
             return result;

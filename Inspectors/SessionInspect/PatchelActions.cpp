@@ -59,7 +59,7 @@ struct ActionWalk {
         return Next(out, nullptr, patchel);
     }
     AV* Next(AV* out, void*, const PV*) {
-        if (position >= actions.size()) throw NoSuchObject();
+        if (position >= actions.size()) return nullptr;  // the end of the walk
         *out = actions[position++];
         return out;
     }
@@ -99,7 +99,7 @@ struct ResultWalk {
         return Next(out, nullptr, patchel);
     }
     RV* Next(RV* out, void*, const PV* patchel) {
-        if (computers.IsNull() || position == computers->end()) throw NoSuchObject();
+        if (computers.IsNull() || position == computers->end()) return nullptr;  // the end of the walk
         *out = RV{*position, patchel->id};
         ++position;
         return out;

@@ -393,7 +393,7 @@ struct AnalysisPropertyWalk {
         return Next(out, nullptr, patchel);
     }
     PropertyValue* Next(PropertyValue* out, void*, const PV* patchel) {
-        if (position >= properties.size()) throw NoSuchObject();
+        if (position >= properties.size()) return nullptr;  // the end of the walk
         DatastoreInspectorContext& context = Context();
         *out = MakeProperty(context, context.MakePropertyObject(patchel->id.databaseID, properties[position++]));
         return out;
@@ -437,7 +437,7 @@ struct ComponentGroupWalk {
     }
     ComponentGroupValue* Next(ComponentGroupValue* out, void*, const PV* patchel) {
         const BaselineComponentCollection& groups = patchel->record->GetBaselineComponents();
-        if (position >= groups.size()) throw NoSuchObject();
+        if (position >= groups.size()) return nullptr;  // the end of the walk
         *out = ComponentGroupValue{patchel->id, &groups[position++], patchel->record};
         return out;
     }

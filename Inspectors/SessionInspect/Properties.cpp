@@ -137,7 +137,7 @@ struct ResultWalk {
         return Next(out, nullptr, object);
     }
     RV* Next(RV* out, void*, const PV*) {
-        if (position >= computers.size()) throw NoSuchObject();
+        if (position >= computers.size()) return nullptr;  // the end of the walk
         *out = MakePropertyResult(Context(), property, computers[position++], 2);
         return out;
     }
@@ -207,7 +207,7 @@ struct ValueWalk {
         return Next(out, nullptr, result);
     }
     string* Next(string* out, void*, const RV* result) {
-        if (position >= ValueCount(*result->result)) throw NoSuchObject();
+        if (position >= ValueCount(*result->result)) return nullptr;  // the end of the walk
         *out = InPlace(result->result->GetValue(position++));
         return out;
     }

@@ -1,5 +1,8 @@
 #include "Inspectors/SessionInspect/SessionSupport.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 #include <cmath>
 
 #include "Database/Queries/Computers/UserInfo.h"
@@ -35,7 +38,21 @@ int CompareUserNames(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-DatastoreInspectorContext& Context() { return GetHostContext<DatastoreInspectorContext>(); }
+// Every evaluator asks, so the cast is remembered for the context's class:
+// where the object's class is the one last seen (the same type_info
+// object), the datastore interface lies at the same offset in it. The
+// context itself is still asked for on every call.
+DatastoreInspectorContext& Context() {
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local std::ptrdiff_t lastOffset = 0;
+    InspectorContext* generic = Get_Generic_Inspector_Context();
+    if (generic != nullptr && lastClass == &typeid(*generic))
+        return *reinterpret_cast<DatastoreInspectorContext*>(reinterpret_cast<char*>(generic) + lastOffset);
+    DatastoreInspectorContext& context = GetHostContext<DatastoreInspectorContext>();
+    lastClass = &typeid(*generic);
+    lastOffset = reinterpret_cast<char*>(&context) - reinterpret_cast<char*>(generic);
+    return context;
+}
 
 moment MomentOfSeconds(double seconds) { return moment{WholeMicroseconds(seconds)}; }
 

@@ -66,7 +66,7 @@ struct IdentityWalk {
     std::size_t position = 0;
 
     typename Traits::Value* Yield(typename Traits::Value* result) {
-        if (position >= identities.size()) throw NoSuchObject();
+        if (position >= identities.size()) return nullptr;  // the end of the walk
         *result = Traits::MakeValue(Context(), identities[position]);
         ++position;
         return result;
@@ -124,7 +124,7 @@ struct HolderWalk {
         position = holder->begin();
     }
     Value* Yield(Value* result) {
-        if (holder.IsNull() || position == holder->end()) throw NoSuchObject();
+        if (holder.IsNull() || position == holder->end()) return nullptr;  // the end of the walk
         *result = Make(Context(), *position);
         ++position;
         return result;

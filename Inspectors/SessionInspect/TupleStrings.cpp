@@ -55,7 +55,7 @@ struct ItemWalk {
         return Next(out, nullptr, tuple);
     }
     string* Next(string* out, void*, const string*) {
-        if (cursor_.AtEnd()) throw NoSuchObject();
+        if (cursor_.AtEnd()) return nullptr;  // the end of the walk
         const std::string_view item = cursor_.Item();
         try {
             cursor_.Advance();

@@ -16,7 +16,7 @@
 // Callbacks. The engine hands each callback storage for the result ("result",
 // at least the registered size of the result type, aligned for any scalar)
 // and the user data given at registration. A callback builds the value in the
-// result storage; its return value is ignored. A callback that throws
+// result storage; its return value is ignored (but see iteration). A callback that throws
 // NoSuchObject yields no value (no such object, end of iteration, no aggregate
 // result yet); any other exception ends the evaluation and reaches the caller
 // of the engine unchanged. Values of a type registered with a destroy function
@@ -34,7 +34,10 @@
 // Index and object are null where the property has none. Iteration: the
 // engine allocates a state of the registered size, calls construct, then
 // first, then next until NoSuchObject, then destroy (also when the evaluation
-// fails in between). Aggregation: construct; start (operation 1); add
+// fails in between). A first or next step may also end the iteration by
+// returning null without building a value: the same end without the cost
+// of an exception, which matters where a walk ends once per item of an
+// outer walk. Aggregation: construct; start (operation 1); add
 // (operation 3) once for each element of the plural object, in order; result
 // (operation 5); destroy. Each of the three gets the index value when the
 // property has an index (null otherwise). Operations 2, 4 and 6 (the indexed

@@ -461,13 +461,15 @@ private:
         StateGuard guard(entry.destroy, state);
         InspectorIterationAdapter step = entry.first;
         for (;;) {
-            void* value;
+            // A step ends the walk by throwing NoSuchObject or by returning
+            // null without building a value (nothing to destroy then).
+            void* value = evaluation.arena.Allocate(type->size);
             try {
-                value = MakeValue(evaluation, *type,
-                                  [&](void* storage) { step(storage, index, object, state, entry.userData); });
+                if (step(value, index, object, state, entry.userData) == nullptr) return true;
             } catch (const NoSuchObject&) {
                 return true;
             }
+            evaluation.arena.Own(value, type->destroy);
             if (!sink(value)) return false;
             step = entry.next;
         }

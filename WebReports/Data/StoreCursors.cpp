@@ -327,11 +327,20 @@ void property_result_cursor<Key>::Bind(std::int32_t databaseID, WebReportsSessio
     store_ = &session.GetRetrievedPropertyResultStore();
     fetchMode_ = key.fetchMode;
     computers_.clear();
+    whole_ = true;
+    property_.reset();
     const std::optional<RetrievedPropertyID> property = ResolveResultProperty(session, key);
     if (!property) return;
     property_ = *property;
+}
+
+template <typename Key>
+void property_result_cursor<Key>::TakeSnapshot() {
+    computers_.clear();
+    whole_ = true;
+    if (!property_) return;
     try {
-        computers_ = store_->GetResultSet(property_, fetchMode_).GetComputers();
+        computers_ = store_->GetResultSet(*property_, fetchMode_).GetComputers();
     } catch (const NoSuchRetrievedPropertyID&) {
         computers_.clear();
     }
@@ -339,28 +348,44 @@ void property_result_cursor<Key>::Bind(std::int32_t databaseID, WebReportsSessio
 
 template <typename Key>
 void property_result_cursor<Key>::Load() {
-    if (!AtEnd()) item_ = {*current_, store_->GetResult(property_, *current_, fetchMode_)};
+    if (!AtEnd()) item_ = {*current_, store_->GetResult(*property_, *current_, fetchMode_)};
 }
 
 template <typename Key>
 void property_result_cursor<Key>::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
                                         const Key& key) {
     Bind(databaseID, session, key);
+    TakeSnapshot();
     current_ = computers_.begin();
     Load();
 }
 
+// A seek answers a look-up of one computer's result, so it asks the set for
+// that computer alone; the snapshot of every computer is taken only when the
+// cursor moves on from it.
 template <typename Key>
 void property_result_cursor<Key>::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
                                        const Key& key) {
     Bind(databaseID, session, key);
+    if (property_) {
+        try {
+            if (store_->GetResultSet(*property_, fetchMode_).Lookup(key.computer)) computers_.insert(key.computer);
+        } catch (const NoSuchRetrievedPropertyID&) {}
+    }
+    whole_ = false;
     current_ = computers_.find(key.computer);
     Load();
 }
 
 template <typename Key>
 void property_result_cursor<Key>::Next() {
-    ++current_;
+    if (!whole_) {
+        const ComputerID sought = *current_;
+        TakeSnapshot();
+        current_ = computers_.upper_bound(sought);
+    } else {
+        ++current_;
+    }
     Load();
 }
 

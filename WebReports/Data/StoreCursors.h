@@ -300,7 +300,8 @@ std::optional<RetrievedPropertyID> ResolveResultProperty(WebReportsSession& sess
                                                          const property_result_lookup_key& key);
 
 // The computers with a result for the key's property, in ID order (a
-// snapshot taken when the cursor is bound), each with its result fetched
+// snapshot taken when the cursor begins, or when it moves on from the one
+// computer a seek found), each with its result fetched
 // with the key's flags; visible for a computer the user may see. The two
 // walks over one property's results differ only in how the key names the
 // property.
@@ -325,14 +326,16 @@ public:
 
 private:
     void Bind(std::int32_t databaseID, WebReportsSession& session, const Key& key);
+    void TakeSnapshot();
     void Load();
 
     const VisibleComputerSets& visible_;
     const VisibleComputerSet* set_ = nullptr;
     RetrievedPropertyResultStore* store_ = nullptr;
-    RetrievedPropertyID property_;
+    std::optional<RetrievedPropertyID> property_;
     std::uint32_t fetchMode_ = 2;
-    std::set<ComputerID> computers_;
+    std::set<ComputerID> computers_;  // every computer with a result, or only the one sought
+    bool whole_ = true;
     std::set<ComputerID>::const_iterator current_ = computers_.end();
     std::pair<ComputerID, RetrievedPropertyResultPtr> item_;
 };

@@ -168,6 +168,13 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
         named.push_back(handle->first);
     EXPECT_EQ(named.size(), 8U);
     EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+    // A look-up of one computer's result goes on from it in computer order.
+    WebReportsDataContext::PropertyComputerResultHandle from1003 =
+        context->FindPropertyComputerResult(nameProperty, 1, 1003, 3);
+    ASSERT_FALSE(from1003.AtEnd());
+    ++from1003;
+    ASSERT_FALSE(from1003.AtEnd());
+    EXPECT_EQ(from1003->first, 1004U);
 
     // The look-ups by ID.
     EXPECT_EQ(context->GetComputerName(0, 1000), name1000_);

@@ -233,7 +233,7 @@ WebReportsInspectorContext::GetComputerCountHistory() {
     std::list<WRHistoricalComputerCount> list;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions != nullptr) {
-        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        const std::set<std::int32_t>& visible = VisibleDatabases();
         for (const auto& [number, session] : *snapshot.sessions) {
             if (visible.count(number) == 0) continue;
             for (const auto& [time, count] : session->GetHistoricalComputerStore().GetCounts())
@@ -249,7 +249,7 @@ WebReportsInspectorContext::GetPatchelCountHistory() {
     std::list<WRHistoricalPatchelCount> list;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions != nullptr) {
-        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        const std::set<std::int32_t>& visible = VisibleDatabases();
         for (const auto& [number, session] : *snapshot.sessions) {
             if (visible.count(number) == 0) continue;
             for (const auto& [time, count] : session->GetHistoricalPatchelStore().GetCounts())
@@ -285,7 +285,7 @@ WebReportsInspectorContext::GetAllUnmanagedAssets() {
     ObjectList<std::uint32_t> list;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions != nullptr) {
-        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        const std::set<std::int32_t>& visible = VisibleDatabases();
         for (const auto& [number, session] : *snapshot.sessions) {
             if (visible.count(number) == 0) continue;
             for (const auto& [id, asset] : session->GetUnmanagedAssetStore().GetAssets()) {

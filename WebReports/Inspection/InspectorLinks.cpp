@@ -162,7 +162,7 @@ WebReportsInspectorContext::GetAllDeploymentOptions() {
     std::list<WRDeploymentOption> options;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions != nullptr) {
-        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        const std::set<std::int32_t>& visible = VisibleDatabases();
         for (const auto& [number, session] : *snapshot.sessions) {
             if (visible.count(number) == 0) continue;
             for (const auto& [name, value] : session->GetAdminFieldMap())
@@ -183,7 +183,7 @@ WebReportsInspectorContext::FindDeploymentOptions(const char* begin, const char*
     std::list<WRDeploymentOption> options;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions == nullptr) return MakeHandle(std::move(options));
-    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    const std::set<std::int32_t>& visible = VisibleDatabases();
     for (const auto& [number, session] : *snapshot.sessions) {
         if (visible.count(number) == 0) continue;
         const auto found = session->GetAdminFieldMap().find(name);

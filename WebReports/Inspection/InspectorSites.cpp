@@ -59,7 +59,7 @@ WebReportsInspectorContext::GetAllSites() {
                               InspectorSiteKey(PropagationSite::OperatorSite(walk->first)));
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions != nullptr) {
-        const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+        const std::set<std::int32_t>& visible = VisibleDatabases();
         for (const auto& [number, session] : *snapshot.sessions) {
             if (visible.count(number) == 0) continue;
             for (const auto& [name, site] : session->GetCustomSiteStore().GetCustomSites())

@@ -10,6 +10,7 @@
 #include "Store/Patchel/ComputerGroupStore.h"
 #include "Store/Property/RetrievedProperty.h"
 #include "Store/Property/RetrievedPropertyResultStore.h"
+#include "WebReports/Context/StoreIterators.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Inspection/InspectionDatabaseID.h"
@@ -65,8 +66,16 @@ WebReportsInspectorContext::SessionHold WebReportsInspectorContext::FindSession(
     throw NoSuchDatabaseID();
 }
 
+// The data context answers once per evaluation: the filters and the held
+// sessions do not change while it runs, and an expression asks for every
+// object it reaches.
+const std::set<std::int32_t>& WebReportsInspectorContext::VisibleDatabases() {
+    if (!visibleDatabases_) visibleDatabases_ = dataContext_->CollectVisibleDatabaseIDs();
+    return *visibleDatabases_;
+}
+
 bool WebReportsInspectorContext::IsDatabaseVisible(std::uint32_t database) {
-    return dataContext_->CollectVisibleDatabaseIDs().count(AsDatabaseID(database)) != 0;
+    return VisibleDatabases().count(AsDatabaseID(database)) != 0;
 }
 
 void WebReportsInspectorContext::NotServed() { throw NoSuchObject(); }
@@ -100,8 +109,18 @@ ActionObject WebReportsInspectorContext::MakeActionObject(std::uint32_t database
     return ActionObject(database, id);
 }
 
+// The checks of the data context's look-up of a computer in a database (the
+// database accepted with its computers loaded, the store has the computer,
+// the user may see it), made without its cursor: an expression makes one
+// object for every computer it walks.
 ComputerObject WebReportsInspectorContext::MakeComputerObject(std::uint32_t database, const ComputerID& id) {
-    if (dataContext_->FindComputerInDatabase(id, AsDatabaseID(database)) == WebReportsDataContext::EndByNumericID())
+    const std::int32_t number = AsDatabaseID(database);
+    if (!IsStoreUsable(number, StoreFlag::Computers)) throw NoSuchObject();
+    const VisibleComputerSet* visible = dataContext_->FindVisibleComputers(number);
+    if (visible == nullptr || visible->count(id) == 0) throw NoSuchObject();
+    if (sessions_.sessions == nullptr) throw NoSuchObject();
+    const auto session = sessions_.sessions->find(number);
+    if (session == sessions_.sessions->end() || session->second->GetComputerStore().GetComputerIDs().count(id) == 0)
         throw NoSuchObject();
     return ComputerObject(database, id);
 }
@@ -194,7 +213,7 @@ WebReportsInspectorContext::GetAllComputerGroups() {
     ObjectList<VNTPatchelID> list;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions == nullptr) return MakeHandle(std::move(list));
-    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    const std::set<std::int32_t>& visible = VisibleDatabases();
     for (const auto& [number, session] : *snapshot.sessions) {
         if (visible.count(number) == 0) continue;
         // The store keeps its groups unordered; the list gives them by ID.
@@ -240,7 +259,7 @@ WebReportsInspectorContext::GetAllProperties() {
     ObjectList<RetrievedPropertyID> list;
     const SessionsSnapshot snapshot = TakeSessions();
     if (snapshot.sessions == nullptr) return MakeHandle(std::move(list));
-    const std::set<std::int32_t> visible = dataContext_->CollectVisibleDatabaseIDs();
+    const std::set<std::int32_t>& visible = VisibleDatabases();
     for (const auto& [number, session] : *snapshot.sessions) {
         if (visible.count(number) == 0) continue;
         std::set<RetrievedPropertyID> ids;
@@ -254,14 +273,20 @@ WebReportsInspectorContext::GetAllProperties() {
     return MakeHandle(std::move(list));
 }
 
+// The first match in the order of GetAllProperties (databases ascending,
+// then property IDs ascending), found without making the list: an
+// expression such as a whose clause asks for the same name once per item.
 PropertyObject WebReportsInspectorContext::FindPropertyByName(const char* begin, const char* end) {
     const ConstData wanted(begin, end);
-    ObjectHandle<ObjectList<RetrievedPropertyID>> all = GetAllProperties();
-    for (const PropertyObject& property : *all) {
-        const SessionHold session = FindSession(property.databaseID);
-        const RetrievedProperty& record = session->GetRetrievedPropertyStore().GetProperty(property.key);
-        if (EqualsIgnoringCase(ConstData(record.GetName()), wanted))
-            return MakePropertyObject(property.databaseID, property.key);
+    if (sessions_.sessions == nullptr) throw NoSuchObject();
+    const std::set<std::int32_t>& visible = VisibleDatabases();
+    for (const auto& [number, session] : *sessions_.sessions) {
+        if (visible.count(number) == 0) continue;
+        const RetrievedPropertyID* first = nullptr;
+        for (const auto& [id, record] : session->GetRetrievedPropertyStore().GetProperties())
+            if ((first == nullptr || id < *first) && EqualsIgnoringCase(ConstData(record.GetName()), wanted))
+                first = &id;
+        if (first != nullptr) return MakePropertyObject(static_cast<std::uint32_t>(number), *first);
     }
     throw NoSuchObject();
 }
@@ -297,11 +322,31 @@ WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInsp
     // The inspectors' access hint says which results to load with it; they
     // are loaded at once, so that an expression never misses a value only
     // because its results were not asked for before.
+    // The result is read from the store as the data context's look-up
+    // reads it, under the same checks (the database accepted with its
+    // property results loaded, the computer visible), without the look-up's
+    // cursor: an expression asks once per computer.
     const std::uint32_t flags = static_cast<std::uint32_t>(fetchMode) | ResultLoadFlags::LoadAtOnce;
-    const auto found =
-        dataContext_->FindPropertyComputerResult(property.key, AsDatabaseID(property.databaseID), computer.key, flags);
-    if (found.AtEnd() || !found->second) return MakeHandle(NullOrPropertyResultRef());
-    return MakeHandle(NullOrPropertyResultRef(found->second.get()));
+    const std::int32_t database = AsDatabaseID(property.databaseID);
+    if (!IsStoreUsable(database, StoreFlag::PropertyResults)) return MakeHandle(NullOrPropertyResultRef());
+    const VisibleComputerSet* visible = dataContext_->FindVisibleComputers(database);
+    if (visible == nullptr || visible->count(computer.key) == 0) return MakeHandle(NullOrPropertyResultRef());
+    const SessionHold session = FindSession(property.databaseID);
+    const RetrievedPropertyResultPtr result =
+        session->GetRetrievedPropertyResultStore().GetResult(property.key, computer.key, flags);
+    if (!result) return MakeHandle(NullOrPropertyResultRef());
+    return MakeHandle(NullOrPropertyResultRef(result.get()));
+}
+
+bool WebReportsInspectorContext::IsStoreUsable(std::int32_t database, int store) {
+    const auto key = std::make_pair(database, store);
+    const auto known = storesUsable_.find(key);
+    if (known != storesUsable_.end()) return known->second;
+    StoreLoadFlags required{};
+    required[static_cast<std::size_t>(store)] = true;
+    const bool usable = IsDatabaseUsableForIterator(*dataContext_, database, required);
+    storesUsable_.emplace(key, usable);
+    return usable;
 }
 
 // The list stays with this context until the evaluation ends, so the

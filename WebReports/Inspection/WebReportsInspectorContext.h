@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -187,8 +189,14 @@ private:
     // The sessions in ascending database order (none when there are none),
     // under the context's read hold.
     SessionsSnapshot TakeSessions();
+    // The databases the user's filters let the page see, asked once.
+    const std::set<std::int32_t>& VisibleDatabases();
     // Whether the user's filters let the page see the database.
     bool IsDatabaseVisible(std::uint32_t database);
+    // Whether the data context's walks and look-ups would use one of the
+    // database's stores (both filters accept the database and the store is
+    // loaded), asked once per database and store.
+    bool IsStoreUsable(std::int32_t database, int store);
 
     template <typename T>
     ObjectHandle<T> MakeHandle(T value) {
@@ -210,4 +218,6 @@ private:
 
     WebReportsDataContext* dataContext_;
     std::size_t liveHolders_ = 0;
+    std::optional<std::set<std::int32_t>> visibleDatabases_;
+    std::map<std::pair<std::int32_t, int>, bool> storesUsable_;
 };

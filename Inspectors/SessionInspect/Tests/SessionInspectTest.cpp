@@ -6,28 +6,14 @@
 // (as text), and compared with the answer SQL computes from the same rows,
 // or with what the rules of the vocabulary give for the rows written.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <iostream>
-#include "Store/Action/ActionStore.h"
-#include "Store/Computer/UnmanagedAssetStore.h"
-#include "Store/Property/RetrievedPropertyResultStore.h"
-#include "Store/Site/VNTSiteStore.h"
-#include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Inspection/SessionEvaluation.h"
+#include "Inspectors/SessionInspect/Tests/SessionInspectDeployment.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
-#include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/Tests/LeakCheckPause.h"
-#include "WebReports/Sessions/SessionDataContext.h"
-#include "WebReports/Sessions/SessionDeploymentTest.h"
-#include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
@@ -36,123 +22,24 @@ std::size_t gRegistrationsBefore = 0;
 std::size_t gRegistrationsAfter = 0;
 void* gSessionInspect = nullptr;
 
-void* Load(const char* path) {
-    void* library = WithLeakCheckPaused([&] { return dlopen(path, RTLD_NOW | RTLD_LOCAL); });
-    EXPECT_NE(library, nullptr) << dlerror();
-    return library;
-}
-
 // Both inspector libraries, loaded as the server loads them and, as there,
 // kept until the process ends (a library keeps some texts of its own, such
 // as the class names of its exceptions, that the host reads).
 class LibrariesLoaded : public ::testing::Environment {
 public:
     void SetUp() override {
-        BoundEngineEntryPoints() = LinkedEngineEntryPoints();
-        Load(BASE_INSPECT_PATH);
+        LoadEngineAndBaseInspectors();
         gRegistrationsBefore = Count_Inspector_Registrations();
-        gSessionInspect = Load(SESSION_INSPECT_PATH);
+        gSessionInspect = LoadInspectorLibrary(SESSION_INSPECT_PATH);
         gRegistrationsAfter = Count_Inspector_Registrations();
     }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LibrariesLoaded);
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Joined(const std::vector<std::string>& values) {
-    std::string joined;
-    for (std::size_t i = 0; i < values.size(); ++i) joined += (i ? "|" : "") + values[i];
-    return joined;
-}
-
-struct Case {
-    const char* expression;
-    const char* expected;  // values joined by "|", "!" and the error text, or the SQL that gives them
-};
-
 const char kNonexistent[] = "!Singular expression refers to nonexistent object.";
 
-class SessionInspectTest : public SessionDeploymentTest {
-protected:
-    // The test PKI's root also anchors the external site's masthead.
-    static void SetUpTestSuite() {
-        SessionDeploymentTest::SetUpTestSuite();
-        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindEnterprise, pki_->Root().certificate.Get());
-    }
-
-    void SetUp() override {
-        SessionDeploymentTest::SetUp();
-        if (HasFatalFailure()) return;
-        StoreActionSiteMasthead();
-        SignExternalSite();
-        Execute(ReadFile(SESSION_INSPECT_SOURCE "/Tests/deployment.sql"));
-        state_ = std::make_unique<SessionGlobalState>(configuration_);
-        ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));
-        state_->ServiceForegroundTasks();
-        LoadAll(*state_);
-        // The unmanaged assets arrive with a full refresh; the result store
-        // loads the lock property's results after its first refresh.
-        state_->RefreshSessions(true);
-        const auto session = state_->FindSession(0);
-        const ResultSetKey locked(RetrievedPropertyID{kActionSiteID, 22, 1});
-        auto loaded = [&] {
-            return session->GetUnmanagedAssetStore().IsLoaded() &&
-                   session->GetRetrievedPropertyResultStore().GetLoadState(locked) == ResultSetLoadState::Loaded;
-        };
-        for (int pass = 0; pass < 10000 && !loaded(); ++pass) {
-            state_->ServiceForegroundTasks();
-            state_->RethrowBackgroundFailures();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(loaded());
-    }
-    void TearDown() override {
-        state_.reset();
-        SessionDeploymentTest::TearDown();
-    }
-
-    // The generator's external site, with a masthead the sessions verify.
-    void SignExternalSite() {
-        const std::string url = QueryText("select SiteURL from SITENAMEMAP where SiteID = 2");
-        const std::string masthead = pki_->MakeMastheadText(url, {});
-        ODBCStatement statement(Handle());
-        ODBCParameters parameters(statement);
-        parameters.LongText(masthead);
-        statement.ExecuteDirect("update SITENAMEMAP set Masthead = ? where SiteID = 2");
-    }
-
-    // A data context for an administrator who sees every database, or for a
-    // login restricted to the computers whose operating system is Debian 12.
-    std::unique_ptr<SessionDataContext> MakeDataContext(bool restricted) {
-        auto data = std::make_unique<SessionDataContext>(*state_, nullptr);
-        data->SetUser("admin", restricted ? "restricted-key" : "key");
-        data->GetRestrictionFilter().GetDatabases().IncludeAll();
-        data->GetReportFilter().GetDatabases().IncludeAll();
-        if (restricted)
-            data->GetRestrictionFilter().GetComputers().properties.AddCondition(
-                PropertyCondition("OS", "Debian GNU/Linux 12"), true);
-        data->PrepareVisibleSets();
-        return data;
-    }
-
-    // The values as text joined by "|", or "!" and the error text.
-    std::string Evaluate(const std::string& expression, bool restricted = false) {
-        std::unique_ptr<SessionDataContext> data = MakeDataContext(restricted);
-        RelevanceAnswers answers;
-        const bool ok = EvaluateRelevanceInSession(RelevanceEvaluationLock(), *data, expression, answers, "string");
-        return (ok ? "" : "!") + Joined(answers.values);
-    }
-
-    std::string Rows(const std::string& sql) { return Joined(QueryColumn(sql)); }
-
-    std::unique_ptr<SessionGlobalState> state_;
-};
+using SessionInspectTest = SessionInspectDeployment;
 
 // Runs before any expression is evaluated.
 TEST(SessionInspectLibrary, RegistersItsWholeVocabularyAndUnregistersItOnceWhenUnloaded) {
@@ -160,7 +47,7 @@ TEST(SessionInspectLibrary, RegistersItsWholeVocabularyAndUnregistersItOnceWhenU
     ASSERT_NE(gSessionInspect, nullptr);
     ASSERT_EQ(dlclose(gSessionInspect), 0);
     EXPECT_EQ(Count_Inspector_Registrations(), gRegistrationsBefore) << "every registration undone, none twice";
-    gSessionInspect = Load(SESSION_INSPECT_PATH);
+    gSessionInspect = LoadInspectorLibrary(SESSION_INSPECT_PATH);
     EXPECT_EQ(Count_Inspector_Registrations(), gRegistrationsAfter) << "loaded again";
 }
 
@@ -630,7 +517,7 @@ TEST_F(SessionInspectTest, AHostThatServesFiltersAndXmlGetsThem) {
         RelevanceAnswers answers;
         const bool ok = EvaluateRelevanceUnderLock(RelevanceEvaluationLock(), &context,
                                                    ConstData(expression.data(), expression.size()), answers, "string");
-        return (ok ? "" : "!") + Joined(answers.values);
+        return (ok ? "" : "!") + JoinedAnswers(answers.values);
     };
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"(id of it, name of it, private flag of it, join by intersection flag of it, computer flag of it, patchel "

@@ -70,9 +70,10 @@ void* ParityOf(void* result, const void*, const void* object, void*, void*) {
 
 void ConstructMultiple(void* state) { *static_cast<integer*>(state) = 0; }
 
+// Ends its walk by returning null, where "objects" throws NoSuchObject.
 void* MultipleNext(void* result, const void*, const void* object, void* state, void*) {
     integer& step = *static_cast<integer*>(state);
-    if (step >= 3) throw NoSuchObject();
+    if (step >= 3) return nullptr;
     ++step;
     *static_cast<integer*>(result) = Object(object).id * step;
     return result;
