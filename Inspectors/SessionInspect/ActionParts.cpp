@@ -156,12 +156,12 @@ integer* CountOf(integer* out, void*, const CV* component) {
 using SV = ClientSettingValue;
 
 string* SettingName(string* out, void*, const SV* setting) {
-    *out = InPlace(setting->entry->name);
+    *out = setting->name;
     return out;
 }
 
 string* SettingValue(string* out, void*, const SV* setting) {
-    *out = InPlace(setting->entry->value);
+    *out = setting->value;
     return out;
 }
 

@@ -144,9 +144,14 @@ struct SettingNameLess {
 };
 
 // "client setting": the "name=value" texts of reserved property 14.
+struct SettingEntry {
+    std::string name;
+    std::string value;
+};
+
 struct SettingWalk {
-    std::map<std::string, ClientSettingEntry, SettingNameLess> settings;
-    std::map<std::string, ClientSettingEntry, SettingNameLess>::const_iterator position;
+    std::map<std::string, SettingEntry, SettingNameLess> settings;
+    std::map<std::string, SettingEntry, SettingNameLess>::const_iterator position;
 
     ClientSettingValue* Start(ClientSettingValue* out, void*, const ComputerValue* computer) {
         settings.clear();
@@ -160,7 +165,7 @@ struct SettingWalk {
             if (found != settings.end()) {
                 found->second.value = text->substr(equals + 1);
             } else {
-                ClientSettingEntry entry{name, text->substr(equals + 1)};
+                SettingEntry entry{name, text->substr(equals + 1)};
                 settings.emplace(std::move(name), std::move(entry));
             }
         }
@@ -169,7 +174,7 @@ struct SettingWalk {
     }
     ClientSettingValue* Next(ClientSettingValue* out, void*, const ComputerValue*) {
         if (position == settings.end()) return nullptr;  // the end of the walk
-        out->entry = &position->second;
+        *out = ClientSettingValue{Copied(position->second.name), Copied(position->second.value)};
         ++position;
         return out;
     }

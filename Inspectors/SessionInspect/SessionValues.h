@@ -142,13 +142,11 @@ struct ComponentValue {
 };
 
 // One setting a computer reported: the name's spelling that came first and
-// the value. Points into the map of the iteration that made it.
-struct ClientSettingEntry {
-    std::string name;
-    std::string value;
-};
+// the value, copied into the evaluation's memory (the walk that finds them
+// ends before the values it gave).
 struct ClientSettingValue {
-    const ClientSettingEntry* entry = nullptr;
+    inspector_string name;
+    inspector_string value;
 };
 
 struct CommentValue {

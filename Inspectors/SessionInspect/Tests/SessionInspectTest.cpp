@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,79 +52,20 @@ TEST(SessionInspectLibrary, RegistersItsWholeVocabularyAndUnregistersItOnceWhenU
     EXPECT_EQ(Count_Inspector_Registrations(), gRegistrationsAfter) << "loaded again";
 }
 
-// Each expression against the answer SQL computes from the same rows.
+// Each expression of answers.txt against the answer its SQL computes from
+// the same rows (the server's interfaces are tested with the same file).
 TEST_F(SessionInspectTest, AnswersAgreeWithTheRowsOfTheDatabase) {
-    // The display status of a result, as the rules derive it from the
-    // reported state (action 14 allows 3 retries, the others none).
-    const std::string status =
-        "case when State = 7 then 'Pending Restart' when State in (8, 22) then 'Pending Message' "
-        "when State = 19 then 'Pending Login' when State = 2 then 'Running' when State in (3, 24) then 'Fixed' "
-        "when State = 0 then 'Not Relevant' when State = 17 then 'Cancelled' when State = 21 then 'Postponed' "
-        "when State = 23 then 'Invalid Signature' when State = 5 then 'Locked' when State = 25 then '<error>' "
-        "when State in (6, 26) then 'Pending Downloads' when State = 18 then 'Download Failed' "
-        "when State = 20 then 'Expired' when State = 4 then 'Failed' "
-        "when RetryCount > case when ActionID = 14 then 3 else 0 end then 'Failed' "
-        "when State = 1 then 'Evaluating' when State = 16 then 'Constrained' "
-        "when State = 27 then 'Pending Offer Acceptance' when State = 28 then 'Offers Disabled' "
-        "when State in (9, 10, 11, 12, 14, 15) then 'Waiting' when State < 0 then '<error>' else '' end";
-    const std::string binMinute =
-        "to_char(to_timestamp(StartTime) at time zone 'UTC', 'Dy, DD Mon YYYY HH24:MI:SS') || ' +0000'";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"names of vnt computers",
-         "select rtrim(ResultsText, E'\\n') from QUESTIONRESULTS where SiteID = 1 and AnalysisID = 1 and "
-         "PropertyID = 1 order by ComputerID"},
-        {"number of vnt computers", "select count(*) from COMPUTERS where IsDeleted = 0"},
-        {"size of vnt computer set", "select count(*) from COMPUTERS where IsDeleted = 0"},
-        {"(id of it, operating system of it, cpu of it) of vnt computers",
-         "select o.ComputerID || ', ' || rtrim(o.ResultsText, E'\\n') || ', ' || rtrim(c.ResultsText, E'\\n') from "
-         "QUESTIONRESULTS o join QUESTIONRESULTS c on c.ComputerID = o.ComputerID and c.AnalysisID = 21 where "
-         "o.AnalysisID = 20 order by o.ComputerID"},
-        {"number of vnt computers whose (operating system of it = \"Debian GNU/Linux 12\")",
-         "select count(*) from QUESTIONRESULTS where AnalysisID = 20 and ResultsText = E'Debian GNU/Linux 12\\n'"},
-        {"number of vnt computers whose (value of result from (vnt property \"OS\") of it contains \"Debian\")",
-         "select count(*) from QUESTIONRESULTS where AnalysisID = 20 and ResultsText like '%Debian%'"},
-        {"ids of vnt computers whose (locked flag of it)",
-         "select ComputerID from QUESTIONRESULTS where AnalysisID = 22 and ResultsText = E'Yes\\n' order by 1"},
-        {"(id of it, number of relevant patchels of it) of vnt computers",
-         "select c.ComputerID || ', ' || (select count(*) from PATCHELRESULTS r where r.ComputerID = c.ComputerID "
-         "and r.IsRelevant = 1 and r.SiteID = 2 and r.ID between 1 and 20) from COMPUTERS c order by 1"},
-        {"names of relevant patchels of vnt computers whose (id of it = 1003)",
-         "select 'Patchel ' || ID from PATCHELRESULTS where ComputerID = 1003 and IsRelevant = 1 and SiteID = 2 "
-         "order by ID"},
-        {"(id of it, applicable computer count of it) of vnt patchels whose (id of it <= 20)",
-         "select p.ID || ', ' || count(r.ComputerID) filter (where r.IsRelevant = 1) from EXTERNAL_OBJECT_DEFS p "
-         "left join PATCHELRESULTS r on r.SiteID = 2 and r.ID = p.ID group by p.ID order by p.ID"},
-        {"(id of it, number of results whose (status of it = vnt action status fixed) of it) of vnt actions",
-         "select a.ID || ', ' || count(r.ComputerID) filter (where r.State in (3, 24)) from ACTION_DEFS a left "
-         "join ACTIONRESULTS r on r.ActionID = a.ID group by a.ID order by a.ID"},
-        {"(id of action of it, id of computer of it, status of it as string) of results of vnt actions",
-         "select ActionID || ', ' || ComputerID || ', ' || " + status +
-             " from ACTIONRESULTS where ActionID in (select ID from ACTION_DEFS) and State <> 0 order by ActionID, "
-             "ComputerID"},
-        {"names of vnt sites", "select UndecoratedSitename from SITENAMEMAP order by SiteID"},
-        {"names of all vnt sites",
-         "select name from (select 1 as g, SiteID as k, UndecoratedSitename as name from SITENAMEMAP union all "
-         "select 2, UserID, Username from USERINFO where IsMaster = 0 union all select 3, 0, Sitename from "
-         "CUSTOM_SITES) s order by g, k"},
-        {"names of vnt users", "select Username from USERINFO order by lower(Username)"},
-        {"(start of it, mean of it, mean computer count of it) of bins of statistic range of vnt property "
-         "\"Hardware::Disk::Size\"",
-         "select " + binMinute +
-             " || ', ' || (IntegralT_SumC_SumV_X / IntegralT_SumC_SumV_1) || ', ' || "
-             "(IntegralT_SumC_1 / Duration) from STATISTICAL_BINS order by StartTime"},
-        {"means of totals (\"01:00:00\" as time interval) of statistic range of vnt property "
-         "\"Hardware::Disk::Size\"",
-         "select sum(IntegralT_SumC_SumV_X) / sum(IntegralT_SumC_SumV_1) from STATISTICAL_BINS"},
-        {"(count of it, time of it) of all computer counts",
-         "select ComputerCount || ', ' || to_char(Time, 'Dy, DD Mon YYYY HH24:MI:SS') || ' +0000' from "
-         "HISTORICAL_COMPUTER_COUNTS order by Time"},
-        {"(names of it, values of it) of vnt deployment options",
-         "select substr(FieldName, 3) || ', ' || FieldContents from ADMINFIELDS where FieldName like 'Z:%' order by "
-         "FieldName"},
-        {"(id of asset of it, name of it, value of it) of fields of vnt unmanagedassets",
-         "select f.AssetID || ', ' || t.FieldName || ', ' || f.FieldContents from UNMANAGEDASSET_FIELDS f join "
-         "UNMANAGEDASSET_FIELDS_TYPES t on t.FieldID = f.FieldID order by f.AssetID, f.FieldID"},
-    };
+    std::ifstream file(SESSION_INSPECT_SOURCE "/Tests/answers.txt");
+    ASSERT_TRUE(file.is_open());
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("    ", 0) != 0)
+            cases.emplace_back(line, "");
+        else if (!cases.empty())
+            cases.back().second += (cases.back().second.empty() ? "" : " ") + line.substr(4);
+    }
+    ASSERT_GE(cases.size(), 20u);
     for (const auto& [expression, sql] : cases) EXPECT_EQ(Evaluate(expression), Rows(sql)) << expression;
 }
 

@@ -152,8 +152,11 @@ insert into HISTORICAL_PATCHEL_COUNTS (RelevantPatchels, Time, Severity)
     values (3, timestamp '2026-01-02 03:04:05', 'Critical'), (4, timestamp '2026-01-02 03:04:05', 'Low'),
            (1, timestamp '2026-02-01 00:00:00', 'Low');
 insert into UNMANAGEDASSET_SOURCES (SourceID, SourceName) values (1, 'Scanner A');
+-- (A database made by the setup tool holds two default field types already.)
 insert into UNMANAGEDASSET_FIELDS_TYPES (FieldID, FieldName, IsFilterable, IsEditable)
-    values (1, 'Vendor', 1, 0), (2, 'Serial', 0, 1);
+    values (1, 'Vendor', 1, 0), (2, 'Serial', 0, 1)
+    on conflict (FieldID) do update
+        set FieldName = excluded.FieldName, IsFilterable = excluded.IsFilterable, IsEditable = excluded.IsEditable;
 insert into UNMANAGEDASSET_ASSETS (AssetID, SourceID, ClientInstalled) values (1, 1, 0), (2, 1, 1);
 insert into UNMANAGEDASSET_FIELDS (AssetID, FieldID, FieldContents)
     values (1, 1, 'Acme'), (1, 2, 'A-1'), (2, 1, 'Globex');

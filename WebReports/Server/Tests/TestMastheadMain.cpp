@@ -2,10 +2,13 @@
 // generated deployments, made with the openssl command line by the tests'
 // PKI, and the root certificate that anchors it.
 //
-//   vnttestmasthead MASTHEAD-FILE ANCHOR-FILE
+//   vnttestmasthead MASTHEAD-FILE ANCHOR-FILE [GATHER-URL]
 //
 // The masthead goes into the enterprise database's "Masthead" field; the
-// anchor belongs in <installation root>/etc/trust-anchors/actionsite/.
+// anchor belongs in <installation root>/etc/trust-anchors/actionsite/. With
+// the gather URL of another site, the masthead is that site's (its row of
+// SITENAMEMAP carries it) and its anchor belongs in
+// <installation root>/etc/trust-anchors/enterprise/.
 
 #include <exception>
 #include <filesystem>
@@ -16,12 +19,12 @@
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: vnttestmasthead MASTHEAD-FILE ANCHOR-FILE\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: vnttestmasthead MASTHEAD-FILE ANCHOR-FILE [GATHER-URL]\n";
         return 2;
     }
     try {
-        const std::string gatherURL = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
+        const std::string gatherURL = argc == 4 ? argv[3] : "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
         CommandLinePKI pki("Deployment", gatherURL);
         std::ofstream masthead(argv[1], std::ios::binary | std::ios::trunc);
         masthead << pki.MakeMastheadText(gatherURL, {});

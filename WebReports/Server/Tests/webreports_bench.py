@@ -18,13 +18,14 @@ same number of concurrent connections, for
 - the first page of All Computers (100 rows, by name) with the cookies, and
   its last page sorted by computer ID, highest first (every request
   walks, sorts and pages all the computers),
-- the same Create Report page, XML answer and All Computers page saved as
+- the XML relevance answer of an expression that counts the computers
+  whose names end in 7 (every request walks all the computers through the
+  session inspectors),
+- the same Create Report page, XML answers and All Computers page saved as
   static files and served by nginx with one worker, as the reference.
 
-Prints how long the fill and the load took, then requests per second, p50
-and p99 of each. It also asks once for an expression that counts computers
-and prints the answer: such a count needs the inspectors that give
-expressions computer types. Nothing here runs in CI.
+Prints how long the fill and the load took, the count's answer, then
+requests per second, p50 and p99 of each. Nothing here runs in CI.
 
 Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
                            [--computers N] [--patchels N]"""
@@ -74,7 +75,7 @@ def fetch(url, cookie=None):
 
 RELEVANCE = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
 # Counts the generated computers whose names end in 7: a tenth of them.
-COUNT_RELEVANCE = 'number of computers whose (name of it ends with "7")'
+COUNT_RELEVANCE = 'number of vnt computers whose (name of it ends with "7")'
 
 
 def wait_for_load(url, cookie, computers, seconds=1800):
@@ -229,10 +230,12 @@ def main():
         last_first = (arguments.computers - 1) // 100 * 100 + 1  # 100 rows a page, the user's default
         if b"Displaying computers %d-%d)" % (last_first, arguments.computers) not in sorted_page:
             raise RuntimeError("the sorted All Computers page is not the last one")
-        count = fetch(deployment.url + "webreports?page=EvaluateRelevanceOnly&expr=" +
-                      urllib.parse.quote(COUNT_RELEVANCE), cookie)
+        count_url = deployment.url + "webreports?page=EvaluateRelevanceOnly&expr=" + urllib.parse.quote(COUNT_RELEVANCE)
+        count = fetch(count_url, cookie)
         said = re.findall(rb"<(?:answer|error)[^>]*>([^<]*)</", count)
         print("%s: %s" % (COUNT_RELEVANCE, b" ".join(said or [count[:300]]).decode(errors="replace")), flush=True)
+        if b"<answer>" not in count:
+            raise RuntimeError("the count has no answer: %r" % count[:300])
         create_report = deployment.url + "webreports?page=CreateNewReport"
         page = fetch(create_report, cookie)
         if b"Please choose a report type" not in page:
@@ -246,17 +249,21 @@ def main():
         if b"Computers Total" not in overview_page:
             raise RuntimeError("the Overview page has no vulnerability chart")
         nginx, static_url = start_nginx(work, {"CreateReport.html": page, "Relevance.xml": answer,
-                                               "AllComputers.html": computer_page, "Overview.html": overview_page})
+                                               "AllComputers.html": computer_page, "Overview.html": overview_page,
+                                               "Count.xml": count})
         print("%d connections, %ds each, wrk -t2; Create Report page of %d bytes, relevance answer of %d bytes, "
               "All Computers page of %d bytes" % (arguments.connections, arguments.seconds, len(page), len(answer),
                                                  len(computer_page)))
         measure("VNTWebReportsServer Create Report (session)", create_report, arguments, cookie)
         measure("VNTWebReportsServer login page", deployment.url + "webreports", arguments)
         measure("VNTWebReportsServer relevance XML (session)", relevance, arguments, cookie)
+        measure("VNTWebReportsServer relevance count, %d computers" % arguments.computers, count_url, arguments,
+                cookie)
         measure("VNTWebReportsServer All Computers, page 1", computer_list, arguments, cookie)
         measure("VNTWebReportsServer All Computers, sorted, last", computer_sorted, arguments, cookie)
         measure("nginx, 1 worker, Create Report as a file", static_url + "CreateReport.html", arguments)
         measure("nginx, 1 worker, relevance answer as a file", static_url + "Relevance.xml", arguments)
+        measure("nginx, 1 worker, count answer as a file", static_url + "Count.xml", arguments)
         measure("nginx, 1 worker, All Computers as a file", static_url + "AllComputers.html", arguments)
         print("Overview page of %d bytes" % len(overview_page), flush=True)
         measure("VNTWebReportsServer Overview (session)", overview, arguments, cookie)
