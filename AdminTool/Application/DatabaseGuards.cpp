@@ -75,7 +75,9 @@ std::unique_ptr<DatabaseConnection> CVNEAdminApp::ConnectWithRetries(bool useDat
                                   "attempting next connection.";
             Wait(kRestoringWait);
             if (attempt == kConnectionAttempts) {
-                throw ExceptionPL("Ran out of silent connection retries in CVNEAdminApp::ConnectToDatabase");
+                throw ExceptionPL("The database server is still starting up or restoring the database after " +
+                                  std::to_string(kConnectionAttempts) +
+                                  " attempts, 3 seconds apart; try again once it has finished.");
             }
         }
     }

@@ -33,6 +33,18 @@ bool MeansConnectionLost(const ODBCDiagnostic& diagnostic) {
            IsOneOf(state, {"57P01", "57P02", "57P04", "57P05", "3D000"});
 }
 
+// A server that is starting up, recovering or not yet taking connections
+// refuses a new login with 57P03; the driver reports that as a failed
+// connection (08001) carrying the server's text.
+bool ReportsServerNotReady(const ODBCDiagnostic& diagnostic) {
+    if (!StartsWith(diagnostic.sqlState, "08")) return false;
+    for (std::string_view text : {"the database system is starting up", "the database system is in recovery mode",
+                                  "the database system is not yet accepting connections"}) {
+        if (diagnostic.message.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // psqlODBC finds a dead connection while it prepares or sends a statement
 // and then reports its general state with its own text, not an 08 state.
 bool ReportsDeadDriverConnection(const ODBCDiagnostic& diagnostic) {
@@ -63,6 +75,7 @@ ODBCDiagnostic ReadODBCDiagnostic(SQLHANDLE handle, SQLSMALLINT handleType) {
 
 void ThrowODBCDiagnostic(const ODBCDiagnostic& diagnostic) {
     const std::string& state = diagnostic.sqlState;
+    if (ReportsServerNotReady(diagnostic)) throw DatabaseRestoringError(diagnostic);
     if (MeansConnectionLost(diagnostic)) throw DatabaseConnectionError(diagnostic);
     if (state == "40001" || state == "40P01") throw DatabaseDeadlockException(diagnostic);
     if (state == "57P03") throw DatabaseRestoringError(diagnostic);
