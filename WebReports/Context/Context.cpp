@@ -56,6 +56,19 @@ std::string WebReportsGlobalState::GetDatabaseName(std::int32_t) { return std::s
 
 std::vector<RemoteDatabaseEntry> WebReportsGlobalState::EnumerateRemoteDatabases() { return {}; }
 
+bool WebReportsGlobalState::TestConnection(const RemoteDatabaseEntry&, std::string& message) {
+    message = "This server keeps no database sessions.";
+    return false;
+}
+
+bool WebReportsGlobalState::ConnectRemoteDatabase(const RemoteDatabaseEntry&, bool) { return false; }
+
+void WebReportsGlobalState::MarkSessionForRemoval(std::int32_t) {}
+
+void WebReportsGlobalState::RegisterAggregatedBy(std::int32_t, const std::string&) {}
+
+void WebReportsGlobalState::UnregisterAggregatedBy(std::int32_t, const std::string&) {}
+
 bool WebReportsGlobalState::GetLoadingStatus(std::int32_t, StoreLoadFlags&) { return true; }
 
 bool WebReportsGlobalState::AreAllDatabasesLoaded() { return true; }

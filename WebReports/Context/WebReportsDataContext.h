@@ -137,6 +137,9 @@ public:
     std::int32_t CountVisibleDatabases() { return static_cast<std::int32_t>(CollectVisibleDatabaseIDs().size()); }
     bool GetSessions(SessionsSnapshot& snapshot) { return globalState_.GetSessions(snapshot); }
     void RequestRefresh() { globalState_.RequestRefresh(); }
+    bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message) {
+        return globalState_.TestConnection(entry, message);
+    }
     bool GetLoadingStatus(std::int32_t databaseID, StoreLoadFlags& flags) {
         return globalState_.GetLoadingStatus(databaseID, flags);
     }

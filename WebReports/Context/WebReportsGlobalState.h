@@ -75,6 +75,29 @@ public:
     // Raises, once, a failure held by a background thread or a session's task
     // worker.
     virtual void RethrowBackgroundFailures();
+    // ---- What the settings pages do to a database ----
+    // Opens a connection of the entry's own and closes it, then connects the
+    // database (ConnectRemoteDatabase, forced); false with the reason in the
+    // message (the driver's text, the error the attempt recorded, "Unknown
+    // Error: Could not connect. " or "Invalid session connection."). A
+    // server without sessions connects nothing: false.
+    virtual bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message);
+    // True at once for a disabled entry (unless forced) or a database whose
+    // session is usable; otherwise connects it and builds its session.
+    // WebReportsInvalidSessionConnection for a session whose connection was
+    // lost. This base: false.
+    virtual bool ConnectRemoteDatabase(const RemoteDatabaseEntry& entry, bool force);
+    // The database's session goes at the next background pass (nothing when
+    // it has none); it stays usable until then.
+    virtual void MarkSessionForRemoval(std::int32_t databaseID);
+    // Through the database's session: the URL inserted into its AGGREGATEDBY
+    // table unless it is empty or a row holds it already (ASCII case
+    // ignored); and the rows deleted whose URL holds the URL's host between
+    // "/" and "/". Nothing for a database without a session; the database's
+    // errors pass on.
+    virtual void RegisterAggregatedBy(std::int32_t databaseID, const std::string& url);
+    virtual void UnregisterAggregatedBy(std::int32_t databaseID, const std::string& url);
+
     // The administrator asked for a full refresh on the next background pass.
     void RequestRefresh() { refreshRequested_ = true; }
     bool TakeRefreshRequest() { return refreshRequested_.exchange(false); }

@@ -201,6 +201,8 @@ void WriteHistoryBox(WebReportsHTML& writer, WebReportsDataContext& dataContext,
     WriteBoxTitle(writer, "wr_reporthistorytitle", "wr_reporthistory", "Recent History", false);
     URLParameters shown = parameters;
     shown.RemoveLoginParameters();
+    // A password posted with a page never comes back in a link.
+    shown.RemovePasswordParameters();
     const std::string query = BuildURLQuery(shown, dataContext);
     if (recordInHistory && historyIndex == -1) dataContext.AddHistoryEntry(std::string(escapedTitle), query);
     writer.StartDiv("id=\"wr_reporthistory\"");

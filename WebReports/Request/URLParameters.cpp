@@ -160,6 +160,19 @@ std::string URLParameters::TakeQueryPart(std::string_view name) {
     return part;
 }
 
+void URLParameters::RemovePasswordParameters() {
+    for (auto entry = parameters_.begin(); entry != parameters_.end();) {
+        std::string lower = entry->first;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower.find("password") == std::string::npos) {
+            ++entry;
+            continue;
+        }
+        entry = parameters_.erase(entry);
+    }
+    ResetCursor();
+}
+
 bool URLParameters::Remove(std::string_view name) {
     const auto found = parameters_.find(name);
     if (found == parameters_.end()) return false;

@@ -105,6 +105,9 @@ public:
         Remove("Username");
         Remove("Password");
     }
+    // Removes every parameter whose name holds "password" in any case (a
+    // database's or a mail login's among them), as the parameter log does.
+    void RemovePasswordParameters();
 
     // Appends the value to the entry of the name, creating it with the content
     // type; a non-empty content type replaces the entry's, an empty one leaves it.

@@ -27,6 +27,7 @@
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
+#include "WebReports/SettingsPages/SettingsPages.h"
 #include "WebReports/Text/DebugLog.h"
 #include "WebReports/Users/UserPages.h"
 #include "WebReports/Users/WebReportsUser.h"
@@ -57,6 +58,8 @@ bool InitWebReportsInstance() {
     InstallActivityPages();
     // Mail: the pages, and the sender every activity mails through.
     InstallEmailPages();
+    // The databases, cache and options of the server.
+    InstallSettingsPages();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {

@@ -6,6 +6,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
+#include "WebReports/Sessions/RemoteDatabasePasswords.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -128,7 +129,10 @@ bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
         WriteValue(path, "TrustedConnection", "1");
     } else {
         WriteValue(path, "Username", entry.userName);
-        WriteValue(path, "Password", entry.password);
+        // The password is never written here: it lives in the database's
+        // password file (RemoteDatabasePasswords.h); a value an older server
+        // left goes.
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
         DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "TrustedConnection");
     }
     result &= WriteValue(path, "Disable", entry.disabled ? "1" : "0");
@@ -152,4 +156,17 @@ void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, 
 
 bool DeleteRemoteDatabase(const std::string& databaseName) {
     return DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), databaseName);
+}
+
+bool SaveRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
+    if (entry.trustedConnection) {
+        DeleteRemoteDatabasePassword(entry.name);
+    } else if (!entry.password.empty()) {
+        StoreRemoteDatabasePassword(entry.name, entry.password);
+    } else if (keyExists) {
+        RemoteDatabaseEntry registered(entry.name);
+        ReadRemoteDatabase(registered);
+        if (!registered.password.empty()) StoreRemoteDatabasePassword(entry.name, registered.password);
+    }
+    return WriteRemoteDatabase(entry, keyExists);
 }

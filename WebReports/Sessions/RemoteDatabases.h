@@ -5,7 +5,10 @@
 //   Name                  the database name (written, not read)
 //   DSNName               a data source name, or a connection text
 //                         "Driver=...;Server=...;..." (told apart by a ";")
-//   Username, Password    the login (deleted when TrustedConnection)
+//   Username              the login (deleted when TrustedConnection)
+//   Password              read from older servers' entries, never written:
+//                         passwords live in password files of their own
+//                         (RemoteDatabasePasswords.h)
 //   TrustedConnection     "1"
 //   Disable               "1" switches the database off
 //   ConnectionStatus      written as "-1"
@@ -40,7 +43,9 @@ std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* g
 void ReadRemoteDatabase(RemoteDatabaseEntry& entry);
 // Writes an entry (creating its key first when keyExists is false); true
 // when the key exists and Name, DSNName, Disable, ConnectionStatus,
-// WebReportsURL and Database were written.
+// WebReportsURL and Database were written. The password is not written (a
+// Password value is deleted); SaveRemoteDatabase keeps it in the database's
+// password file.
 bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists);
 // Writes one value of an existing database key; ExceptionPL "Unable to set
 // value data in the registry for a remote database... " when it fails.
@@ -48,6 +53,12 @@ void SetRemoteDatabaseValue(const std::string& valueName, const std::string& tex
 void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName);
 // Deletes a database's key.
 bool DeleteRemoteDatabase(const std::string& databaseName);
+
+// What the settings pages save: the entry's password (not trusted, not
+// empty) into its password file, or the file removed for a trusted entry,
+// then the entry as WriteRemoteDatabase writes it. A password that an older
+// server kept in the registry is moved into the file.
+bool SaveRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists);
 
 // The query time-out of a database's connections: the REG_DWORD
 // "QueryTimeout" (seconds, read as signed) of <reports key>\Database\<name>

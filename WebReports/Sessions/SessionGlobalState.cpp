@@ -5,14 +5,18 @@
 #include <thread>
 
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ServerURLs.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Sessions/FilterVisibility.h"
+#include "WebReports/Sessions/RemoteDatabasePasswords.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/SessionCacheFile.h"
 #include "WebReports/Sessions/SessionDataContext.h"
@@ -30,6 +34,10 @@ DatabaseConnectionSettings MakeSettings(const RemoteDatabaseEntry& entry) {
                                                             entry.driver.empty() ? "SQL Server" : entry.driver,
                                                             entry.userName, entry.password);
     settings.Database = entry.database.empty() && !entry.isDSN ? kDefaultDriverFormDatabase : entry.database;
+    // A password the settings pages stored is read by libpq from the
+    // database's own password file; without one, libpq's own choice.
+    if (entry.password.empty() && !entry.trustedConnection && HasRemoteDatabasePassword(entry.name))
+        settings.PasswordFile = RemoteDatabasePasswordFile(entry.name);
     return settings;
 }
 
@@ -380,11 +388,12 @@ void SessionGlobalState::DropInvalidSessions() {
     {
         const SessionsLock::WriteHold hold(GetSessionsLock());
         for (auto session = sessions_.begin(); session != sessions_.end();) {
-            if (!session->second->IsConnectionInvalid()) {
+            if (!session->second->IsConnectionInvalid() && removals_.count(session->first) == 0) {
                 ++session;
                 continue;
             }
             const std::int32_t number = session->first;
+            removals_.erase(number);
             dropped.push_back(session->second);
             {
                 const std::lock_guard<std::mutex> guard(stateLock_);
@@ -597,4 +606,60 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
             if (VisiblePatchelsOfDatabase(scope, first, second, patchels)) store->SetContentCache(contentKey, patchels);
         }
     }
+}
+
+void SessionGlobalState::MarkSessionForRemoval(std::int32_t databaseID) {
+    const SessionsLock::WriteHold hold(GetSessionsLock());
+    if (sessions_.count(databaseID) != 0) removals_.insert(databaseID);
+}
+
+namespace {
+
+// The host of a URL: after "//" up to the next ":", or the next "/" when
+// there is no ":"; "" when the URL has no "//".
+std::string URLHost(const std::string& url) {
+    const std::size_t slashes = url.find("//");
+    if (slashes == std::string::npos) return std::string();
+    const std::size_t start = slashes + 2;
+    std::size_t end = url.find(':', start);
+    if (end == std::string::npos) end = url.find('/', start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The text as a LIKE pattern matches it literally ("\" escapes).
+std::string LiteralLikePattern(const std::string& text) {
+    std::string pattern;
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+}  // namespace
+
+// The statements run on a connection of their own with the session's
+// settings, so they never meet the session's own work on its connection.
+void SessionGlobalState::RegisterAggregatedBy(std::int32_t databaseID, const std::string& url) {
+    const std::shared_ptr<WebReportsSession> session = FindSession(databaseID);
+    if (session == nullptr || url.empty()) return;
+    DatabaseConnection connection(session->GetConnection().GetSettings());
+    for (const std::string& registered : GetAggregatedByURLs(connection))
+        if (EqualsIgnoringCase(ConstData(registered), ConstData(url))) return;
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(url);
+    statement.ExecuteDirect(
+        "insert into AGGREGATEDBY(WebReportsURL, LastAggregatedTime) values(?, now() AT TIME ZONE 'UTC')");
+}
+
+void SessionGlobalState::UnregisterAggregatedBy(std::int32_t databaseID, const std::string& url) {
+    const std::shared_ptr<WebReportsSession> session = FindSession(databaseID);
+    const std::string host = URLHost(url);
+    if (session == nullptr || host.empty()) return;
+    DatabaseConnection connection(session->GetConnection().GetSettings());
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text("%/" + LiteralLikePattern(host) + "%/%");
+    statement.ExecuteDirect("delete from AGGREGATEDBY where WebReportsURL LIKE ?");
 }

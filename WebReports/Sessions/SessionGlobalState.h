@@ -105,8 +105,8 @@ public:
     // The cache file of a database: "WebReportsSessionCache_<name>.dat" in
     // the private data folder.
     FileLocation GetCacheFilePath(const std::string& databaseName) const;
-    // Drops every session whose connection was marked invalid, with its load
-    // state, connection and number.
+    // Drops every session whose connection was marked invalid or that was
+    // marked for removal, with its load state, connection and number.
     void DropInvalidSessions();
     // One pass of the background thread (without its sleep).
     void RunBackgroundPass();
@@ -133,6 +133,15 @@ public:
     // the context's filters, from the login's cached sets when the report
     // filter's parts are unchanged.
     void PrepareVisibleSets(WebReportsDataContext& context) override;
+    bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message) override {
+        return TestAndConnectDatabase(entry, message);
+    }
+    bool ConnectRemoteDatabase(const RemoteDatabaseEntry& entry, bool force) override {
+        return ConnectDatabase(entry, force);
+    }
+    void MarkSessionForRemoval(std::int32_t databaseID) override;
+    void RegisterAggregatedBy(std::int32_t databaseID, const std::string& url) override;
+    void UnregisterAggregatedBy(std::int32_t databaseID, const std::string& url) override;
     void ResetUserStores(const std::string& sessionKey) override;
     void DropUserStores(const std::vector<std::string>& sessionKeys) override;
 
@@ -182,6 +191,7 @@ private:
     std::map<std::int32_t, DatabaseLoadState> loadStates_;
     DatabaseRetrySchedule retries_;
     std::set<std::int32_t> cacheRead_;  // sessions whose cache file was read; under the write hold
+    std::set<std::int32_t> removals_;   // sessions the next pass drops; under the write hold
     std::atomic<bool> refreshCompleted_{false};
     Instant lastRefresh_;
     std::atomic<WebReportsODBCDatabase*> schedulingDatabase_{nullptr};

@@ -1,0 +1,179 @@
+// "CacheSettings": how often the databases' data is refreshed and whether the
+// session cache files are written; "CheckConnections": the connection of one
+// or every registered database tested in a small window.
+
+#include <cstdlib>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/SettingsPages/SettingsPages.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+bool IsTrueFlagText(const std::string& value) { return !value.empty() && value != "0"; }
+
+std::string CacheDatabaseName(WebReportsHTML& writer, const RemoteDatabaseEntry& database) {
+    return database.disabled ? writer.ApplyFontStyle(writer.EscapeText(database.name), kStyleItalic)
+                             : writer.EscapeText(database.name);
+}
+
+}  // namespace
+
+void PrintCacheSettingsPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    if (!page.user.IsAdmin()) {
+        writer.WriteRedirect("/webreports?page=EditUser2&" +
+                             URLParameter::WithValue("UsernameToEdit", page.user.GetName()).ToQueryPart());
+        return;
+    }
+    WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    const URLParameters& parameters = page.parameters;
+    const std::string title = LocalizeText("Cache Settings");
+    std::string error;
+    const bool changing = parameters.HasParameter("RefreshPeriod") || parameters.HasParameter("CacheOn");
+    if (changing && !CheckFormToken(page, title)) return;
+    if (parameters.HasParameter("RefreshPeriod")) {
+        const std::string period = parameters.GetValue("RefreshPeriod");
+        if (std::atoi(period.c_str()) <= 15)
+            error += " " + LocalizeText("Refresh period must be an integer greater than 15.") + " ";
+        else
+            configuration.SetDatabaseValue("RefreshSeconds", period);
+    }
+    if (parameters.HasParameter("CacheOn")) {
+        configuration.SetDatabaseValue("WriteCacheToDisk",
+                                       IsTrueFlagText(parameters.GetValueOrEmpty("CacheOn")) ? "1" : "0");
+        if (parameters.HasParameter("CacheWritePeriod")) {
+            const std::string period = parameters.GetValue("CacheWritePeriod");
+            if (std::atoi(period.c_str()) <= 0)
+                error += " " + LocalizeText("Write cache period must be greater than 0.") + " ";
+            else
+                configuration.SetDatabaseValue("CacheWritePeriod", period);
+        }
+    }
+    if (error.empty() && parameters.GetBoolOrDefault("FormSubmit", false)) {
+        writer.WriteRedirect("/webreports?page=Settings&msg=cachesettings");
+        return;
+    }
+
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    start.navigationHistoryIndex = parameters.GetIntOrDefault("navHistoryIndex", -1);
+    WritePageBodyStart(start);
+    if (!error.empty()) writer.WriteRedText(error);
+    writer.StartStripedTable("width=\"70%\"", "", "");
+    writer.StartRow("");
+    writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Database")), kStyleBold | kStyleUnderline),
+                     "");
+    writer.WriteCell(
+        writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Last Time Cache Written")), kStyleBold | kStyleUnderline),
+        "");
+    writer.EndRow();
+    for (const RemoteDatabaseEntry& database : page.dataContext.GetGlobalState().EnumerateRemoteDatabases()) {
+        writer.StartStripedRow("");
+        writer.WriteStripedCell(CacheDatabaseName(writer, database), "");
+        writer.WriteStripedCell(
+            database.lastTimeCacheWritten == 0
+                ? writer.ApplyFontStyle(writer.EscapeText(LocalizeText("<not found>")), kStyleItalic)
+                : writer.EscapeText(FormatLongLocalDateTime(database.lastTimeCacheWritten)),
+            "");
+        writer.EndRow();
+    }
+    writer.EndTable();
+
+    const WebReportsConfiguration::Settings settings = configuration.GetSettings();
+    writer.StartReportsForm("POST", "cacheForm", "", "");
+    writer.WriteHiddenInput("page", "CacheSettings");
+    writer.WriteHiddenInput("FormSubmit", "1");
+    WriteFormTokenInput(writer, page.dataContext);
+    writer.WriteRaw(LocalizeTextWithArgument(
+        "Refresh cache every &nbsp; {periodinput} &nbsp; seconds.",
+        writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod")));
+    writer.WriteLineBreak();
+    writer.WriteLineBreak();
+    writer.WriteRadioButton(
+        "CacheOn", "1",
+        LocalizeTextWithArgument("Write the cache out every &nbsp; {textInputHTML} &nbsp; hours.",
+                                 writer.MakeTextInput("CacheWritePeriod", 3, std::to_string(settings.cacheWritePeriod),
+                                                      "CacheWritePeriodID")),
+        "cacheOn", settings.writeCacheToDisk, true);
+    writer.WriteRadioButton("CacheOn", "0",
+                            writer.EscapeText(LocalizeText("Reload cache from database on server startup.")),
+                            "cacheOff", !settings.writeCacheToDisk, true);
+    writer.WriteLineBreak();
+    writer.EndForm();
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("valign=\"top\"");
+    writer.WriteButton(LocalizeText("Submit"), "cacheForm.submit();");
+    writer.EndCell();
+    writer.StartCell("valign=\"top\"");
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "Settings");
+    writer.WriteSubmitButton(LocalizeText("Cancel"));
+    writer.EndForm();
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndReportPage();
+}
+
+void PrintCheckConnectionsPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    const std::string remote = page.parameters.GetValueOrEmpty("RemoteDB");
+    writer.SetOutputMode(kOutputSimple);
+    const std::string title = LocalizeText("Check Connections");
+    // A test connects a database (a switched-off one too): administrators only.
+    if (!page.user.IsAdmin()) {
+        writer.SetHTTPStatus("403 Forbidden");
+        WriteErrorPage(writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                       LocalizeText("Only administrators are allowed on this page."));
+        return;
+    }
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    WritePageBodyStart(start);
+    std::vector<RemoteDatabaseEntry> databases;
+    if (!remote.empty()) {
+        RemoteDatabaseEntry entry(remote);
+        ReadRemoteDatabase(entry);
+        databases.push_back(entry);
+    } else {
+        databases = page.dataContext.GetGlobalState().EnumerateRemoteDatabases();
+    }
+    const std::string images = WebReportsConfiguration::Instance().GetImagesURL();
+    writer.StartTable("cellspacing=\"5\"");
+    for (const RemoteDatabaseEntry& database : databases) {
+        std::string message = LocalizeText("Success ");
+        const bool success = page.dataContext.TestConnection(database, message);
+        writer.StartRow("");
+        writer.WriteCell(success ? writer.MakeImage("check.bmp", images, -1, -1, LocalizeText("OK"), "")
+                                 : writer.MakeImage("x.bmp", images, -1, -1, "X", ""),
+                         "");
+        writer.WriteCell(CacheDatabaseName(writer, database), "");
+        writer.WriteCell(writer.EscapeText(message), "");
+        writer.EndRow();
+    }
+    writer.EndTable();
+    writer.StartDiv("id=\"wr_windowBottom\"");
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteRaw("<input type=\"button\" value=\"" + writer.EscapeAttribute(LocalizeText("Close Window")) +
+                    "\" onClick=\"window.close()\">");
+    writer.EndForm();
+    writer.EndDiv();
+    writer.EndReportPage();
+}

@@ -1,0 +1,79 @@
+// "DatabaseOptions": relevance evaluation switched off for the whole server.
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Router/PageTable.h"
+#include "WebReports/SettingsPages/SettingsPages.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+void PrintDatabaseOptionsPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    const std::string title = LocalizeText("Database Options");
+    if (!page.user.IsAdmin()) {
+        writer.SetHTTPStatus("403 Forbidden");
+        WriteErrorPage(writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                       LocalizeText("The Database Options page is only available to administrative users."));
+        return;
+    }
+    URLParameters copy = page.parameters;
+    std::string value = copy.TakeValueOrEmpty("disableRelevance");
+    if (copy.TakeBoolOrDefault("formSubmit", false)) {
+        if (!CheckFormToken(page, title)) return;
+        if (value.empty()) value = "0";
+        WebReportsConfiguration::Instance().SetDatabaseValue("DisableRelevance", value);
+        writer.WriteRedirect("/webreports?page=Settings&msg=dboptions");
+        return;
+    }
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    start.navigationHistoryIndex = copy.TakeIntOrDefault("navHistoryIndex", -1);
+    WritePageBodyStart(start);
+    writer.StartReportsForm("POST", "dbOptionForm", "", "");
+    writer.WriteHiddenInput("formSubmit", "1");
+    writer.WriteHiddenRequestParameters(copy);
+    WriteFormTokenInput(writer, page.dataContext);
+    writer.WriteCheckbox(LocalizeText("Disable relevance evaluation."), "disableRelevance", "1", "disableRelevanceID",
+                         WebReportsConfiguration::Instance().GetDisableRelevance());
+    writer.WriteLineBreak();
+    writer.WriteRaw(writer.MakeSpaces(6));
+    writer.WriteEscapedTextLine(LocalizeText(
+        "Disabling relevance will disable Custom Reports and any Scheduled Activities that run based on relevance."));
+    writer.EndForm();
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("valign=\"top\"");
+    writer.WriteButton(LocalizeText("Submit"), "dbOptionForm.submit()");
+    writer.EndCell();
+    writer.StartCell("valign=\"top\"");
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "Settings");
+    writer.WriteSubmitButton(LocalizeText("Cancel"));
+    writer.EndForm();
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndReportPage();
+}
+
+void InstallSettingsPages() {
+    PageTable& table = PageTable::Instance();
+    table.SetPageHandler("Settings", PrintSettingsPage);
+    table.SetPageHandler("CacheSettings", PrintCacheSettingsPage);
+    table.SetPageHandler("CheckConnections", PrintCheckConnectionsPage);
+    table.SetPageHandler("DatabaseOptions", PrintDatabaseOptionsPage);
+    table.SetPageHandler("AddToDB", PrintAddToDBPage);
+    table.SetPageHandler("AddToDB2", PrintAddToDBPage);
+    table.SetPageHandler("EditRemoteDB", PrintAddToDBPage);
+    table.SetPageHandler("DeleteDB", PrintDeleteDBPage);
+    table.SetPageHandler("DeleteDB2", PrintDeleteDBPage2);
+    table.SetPageHandler("StoreStats", PrintStoreStatsPage);
+}

@@ -1,0 +1,148 @@
+// "Settings": the administrator's start page for the databases, with the
+// outcome of the pages that return to it.
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/SettingsPages/RemoteDatabaseForm.h"
+#include "WebReports/SettingsPages/SettingsPages.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+std::string PlainLink(const std::string& target, const std::string& text) {
+    return "<a href=\"" + target + "\">" + text + "</a>";
+}
+
+void WriteLinkRow(WebReportsHTML& writer, const std::string& target, const char* text) {
+    writer.StartRow("");
+    writer.WriteCell(PlainLink(target, LocalizeText(text)), "");
+    writer.EndRow();
+}
+
+void WriteSpaceRow(WebReportsHTML& writer) {
+    writer.StartRow("");
+    writer.WriteCell("&nbsp;", "");
+    writer.EndRow();
+}
+
+// The error box's text for the Error parameter; "" for none.
+std::string SettingsErrorText(const std::string& error, const URLParameters& parameters) {
+    if (error == "server") return LocalizeText("Database to include must have a name!");
+    if (error == "user")
+        return LocalizeText("Database to include must either have a username or a trusted connection!");
+    if (error == "serverformat")
+        return LocalizeText("Database name must contain only alphanumeric characters, '.', '_', and '-'!");
+    if (error == "serverlength") return "Database name must be less than 255 characters.";
+    if (error == "badparam") return LocalizeText("Bad parameters given to page.");
+    if (error == "connecterror") {
+        const std::string name = parameters.GetValueOrEmpty("DBName");
+        const std::string detail = parameters.GetValueOrEmpty("ErrorDetail");
+        if (!detail.empty()) return detail + "  Database '" + name + "' has been disabled.";
+        return "Could not connect to database '" + name + "'.  Database '" + name + "' has been disabled.";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
+                             const std::vector<RemoteDatabaseEntry>& databases) {
+    writer.StartRow("");
+    writer.WriteCell(databases.empty() ? "<b>" + LocalizeText("No Databases being included in reports.") + "</b>"
+                                       : "<b>" + LocalizeText("Databases to include in reports:") + " </b>",
+                     "colspan=\"3\"");
+    writer.EndRow();
+    for (const RemoteDatabaseEntry& database : databases) {
+        if (database.name.empty()) continue;
+        const std::string name = URLParameter::WithValue("DBName", database.name).ToQueryPart();
+        const std::string check = URLParameter::WithValue("RemoteDB", database.name).ToQueryPart();
+        writer.StartRow("");
+        writer.WriteCell(
+            database.disabled
+                ? writer.ApplyFontStyle(
+                      writer.EscapeText(LocalizeTextWithArgument("{dbName} (disabled)", database.name)), kStyleItalic)
+                : writer.ApplyFontStyle(writer.EscapeText(database.name), kStyleBold),
+            "");
+        const std::string spaces = writer.EscapeText("    ");
+        const std::string validate =
+            "javascript:" + OpenNewWindowCall("page=CheckConnections&" + check,
+                                              "Check" + MakeJavaScriptIdentifier(database.name) + "Window", 450, 480,
+                                              "scrollbars=yes");
+        writer.WriteCell(PlainLink("/webreports?page=EditRemoteDB&" + name, " " + LocalizeText("Edit")) + spaces +
+                             PlainLink("/webreports?page=DeleteDB&" + name, LocalizeText("Delete")) + spaces +
+                             PlainLink(validate, LocalizeText("Validate")) + writer.EscapeText("   "),
+                         "");
+        writer.EndRow();
+    }
+}
+
+void PrintLocalDatabaseSettings(WebReportsHTML& writer) {
+    writer.StartRow("");
+    writer.WriteCell("<b>" + LocalizeText("Local database settings") + ": </b>", "colspan=\"3\"");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(LocalizeText("Local Database DSN") + ": ", "");
+    writer.WriteCell(writer.EscapeText(WebReportsConfiguration::Instance().GetSettings().localDBDSN), "colspan=\"2\"");
+    writer.EndRow();
+}
+
+void PrintSettingsPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    JavaScriptIncludeList scripts;
+    PageStart start{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    if (!page.user.IsAdmin()) {
+        writer.WriteHTMLResponseHead();
+        start.title = LocalizeText("No Privileges");
+        WritePageBodyStart(start);
+        writer.WriteEscapedTextLine(LocalizeText("Only administrators are allowed on this page."));
+        writer.EndReportPage();
+        return;
+    }
+    const URLParameters& parameters = page.parameters;
+    const bool updated = parameters.GetBoolOrDefault("Updated", false);
+    const std::string error = parameters.GetValueOrEmpty("Error");
+    const std::string message = parameters.GetValueOrEmpty("msg");
+    writer.WriteHTMLResponseHead();
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    const std::vector<RemoteDatabaseEntry> databases = page.dataContext.GetGlobalState().EnumerateRemoteDatabases();
+    start.title = LocalizeText("Database Settings");
+    start.navigationHistoryIndex = parameters.GetIntOrDefault("navHistoryIndex", -1);
+    WritePageBodyStart(start);
+    if (updated) writer.WriteSuccessBox(LocalizeText("Database settings have been updated!"));
+    if (message == "refreshNow") {
+        page.dataContext.RequestRefresh();
+        writer.WriteSuccessBox(LocalizeText("A refresh of the cache has been started."));
+    } else if (message == "cachesettings") {
+        writer.WriteSuccessBox(LocalizeText("Cache settings have been updated."));
+    } else if (message == "dboptions") {
+        writer.WriteSuccessBox(LocalizeText("Database options have been updated."));
+    }
+    // The texts of a request are shown as text, never as markup.
+    const std::string errorText = SettingsErrorText(error, parameters);
+    if (!errorText.empty()) writer.WriteErrorBox(writer.EscapeText(errorText));
+
+    writer.StartTable("width=\"100%\" border=\"0\"");
+    PrintRemoteDatabaseList(writer, scripts, databases);
+    WriteSpaceRow(writer);
+    WriteLinkRow(writer, "/webreports?page=AddToDB", "Add New Database");
+    WriteLinkRow(
+        writer,
+        "javascript:" + OpenNewWindowCall("page=CheckConnections", "CheckConnectionWindow", 450, 480, "scrollbars=yes"),
+        "Validate All Database Connections");
+    WriteLinkRow(writer, "/webreports?page=DatabaseOptions", "Database Options");
+    writer.WriteSpacerRow();
+    WriteLinkRow(writer, "/webreports?page=CacheSettings", "Cache Settings");
+    WriteLinkRow(writer, "/webreports?page=Settings&msg=refreshNow", "Refresh Cache");
+    writer.WriteSpacerRow();
+    WriteLinkRow(writer, "/webreports?page=ViewErrors", "View Errors");
+    WriteSpaceRow(writer);
+    PrintLocalDatabaseSettings(writer);
+    writer.EndTable();
+    writer.EndReportPage();
+}
