@@ -138,6 +138,9 @@ AdminAnswer ConsoleInteraction::ShowMessage(const AdminMessage& message) {
     std::string text = message.text;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!question) {
+        // A quiet run keeps its notes to itself; warnings and errors still show.
+        const bool note = message.icon == AdminIcon::None || message.icon == AdminIcon::Information;
+        if (note && answers_.quiet) return AdminAnswer::OK;
         std::ostream& stream = message.icon == AdminIcon::Warning || message.icon == AdminIcon::Error ? err_ : out_;
         if (message.icon == AdminIcon::Warning) stream << "VNTAdmin: warning: ";
         if (message.icon == AdminIcon::Error) stream << "VNTAdmin: ";

@@ -32,7 +32,7 @@ std::optional<std::string> ReadSecret(const SecretSource& source);
 struct ConsoleAnswers {
     bool assumeYes = false;    // answers yes to the questions that change data
     bool interactive = false;  // a terminal to ask at
-    bool quiet = false;        // no progress lines
+    bool quiet = false;        // no progress lines and no notes (warnings and errors still show)
 
     std::optional<FileLocation> siteKeyFile;
     SecretSource siteKeyPassword{.prompt = "Site Admin Private Key Password: "};

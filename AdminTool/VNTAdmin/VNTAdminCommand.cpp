@@ -77,6 +77,8 @@ const std::string kUsage =
     "\n"
     "KEY-PASSWORD: --key-password-file FILE (readable only by its owner) or --key-password-fd N; at a\n"
     "terminal the password is asked for without echo when neither is given.\n"
+    "--yes confirms what a run would ask before changing data; --quiet leaves out progress lines and\n"
+    "notes (warnings and errors still show).\n"
     "\n"
     "The installers' form takes the mode words /installerui, /upgrade, /silentupgrade, /quietdetach,\n"
     "/deletealltables, /clearcomputerdata, /mastheadCreationUI, /propagateAllOperatorSites,\n"

@@ -149,6 +149,8 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Password", ""), "");
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Disable", "none"), "0");
     EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
+    // A quiet run shows no notes (the windows' pointer to the user dialog among them).
+    EXPECT_EQ(output_.find("In order to complete installation"), std::string::npos) << output_;
     EXPECT_EQ(ReadRegistryNumberOr(HKEY_CURRENT_USER, AdminProfile::SectionPath("LastRunInfo"), "Success", 7), 1u);
     EXPECT_EQ(OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"),
                        Path("admin-keys/publisher.crt")}),
