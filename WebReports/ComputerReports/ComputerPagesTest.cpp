@@ -47,8 +47,6 @@ std::vector<std::string> AllComputers() {
     return ids;
 }
 
-std::string Encoded(const std::string& text) { return URLParameter::WithValue("x", text).ToQueryPart().substr(2); }
-
 TEST_F(ComputerPagesTest, AllComputersSortPageAndRestrict) {
     const std::string all = D().Render("page=CreateNewReport2&ReportType=sc");
     EXPECT_EQ(Sorted(ComputerIDs(all)), AllComputers()) << all;

@@ -20,6 +20,13 @@ public:
     // Whether the row the counter stands on is on the page shown.
     bool IsCurrentRowOnPage() const { return showAll_ || (current_ >= first_ && current_ < end_); }
     void NextRow() { ++current_; }
+    // Counts rows a table passes over without writing them.
+    void AdvanceRows(std::int32_t count) { current_ += count; }
+    // Whether rows [first, end) touch the page shown (every range when all
+    // rows are shown).
+    bool IsRangeOnPage(std::int32_t first, std::int32_t end) const {
+        return showAll_ || (first < end_ && first_ < end);
+    }
     std::int32_t GetCurrentRow() const { return current_; }
 
 private:

@@ -20,6 +20,11 @@ void WebReportsPropertyTree::AddSubTree(const std::string& key) {
     keys_.push_back(key);
 }
 
+void WebReportsPropertyTree::RemoveSubTree(const std::string& key) {
+    if (children_.erase(key) == 0) return;
+    keys_.erase(std::find(keys_.begin(), keys_.end(), key));
+}
+
 WebReportsPropertyTree* WebReportsPropertyTree::GetSubTree(const std::string& key) {
     const auto found = children_.find(key);
     return found == children_.end() ? nullptr : found->second.get();
@@ -121,10 +126,17 @@ TreeEntries InsertComputerAtLevel(WebReportsDataContext& context, const Property
 TreeEntries InsertComputerUnderKey(WebReportsDataContext& context, WebReportsPropertyTree& node, const std::string& key,
                                    const PropertyLevels& levels, std::size_t level, const ComputerPropertyRow& row,
                                    bool hideUndefined) {
-    if (!node.HasSubTree(key)) node.AddSubTree(key);
+    const bool added = !node.HasSubTree(key);
+    if (added) node.AddSubTree(key);
     WebReportsPropertyTree* child = node.GetSubTree(key);
     if (child == nullptr) throw ExceptionPL("did not find property tree to insert values into...");
     const TreeEntries made = InsertComputerAtLevel(context, levels, row, *child, level, hideUndefined);
+    // A row that a lower level left out (an undefined result hidden, no
+    // group) leaves no empty group behind.
+    if (added && made.entries == 0) {
+        node.RemoveSubTree(key);
+        return made;
+    }
     node.entryCount += made.entries;
     node.itemTotal += made.items;
     return made;

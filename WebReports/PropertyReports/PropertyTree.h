@@ -48,6 +48,8 @@ public:
     // The child of the key, or null.
     WebReportsPropertyTree* GetSubTree(const std::string& key);
     void AddComputer(const ComputerPropertyRow& row) { computers_.push_back(&row); }
+    // Drops a child (one that entering a row left empty).
+    void RemoveSubTree(const std::string& key);
 
     // Both sort the child keys stably as sort texts (a later sort starts
     // from the order the last one left); stepping then visits them first to

@@ -32,6 +32,7 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
@@ -509,6 +510,8 @@ std::vector<std::string> LinkTexts(const std::string& output, const std::string&
         texts.push_back((*it)[1]);
     return texts;
 }
+
+std::string Encoded(const std::string& text) { return URLParameter::WithValue("x", text).ToQueryPart().substr(2); }
 
 std::vector<std::vector<std::string>> CSVRows(const std::string& output) {
     std::vector<std::vector<std::string>> rows;

@@ -143,5 +143,7 @@ std::vector<std::string> LinkTexts(const std::string& output, const std::string&
 // The rows of a CSV answer, split into fields (quotes and doubled quotes
 // removed).
 std::vector<std::vector<std::string>> CSVRows(const std::string& output);
+// A text as a query value, URL-encoded.
+std::string Encoded(const std::string& text);
 
 }  // namespace report_pages_test

@@ -12,6 +12,7 @@
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityRuns/ActivityScheduler.h"
 #include "WebReports/AnalysisReports/AnalysisReports.h"
+#include "WebReports/AssetReports/AssetReports.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
@@ -20,7 +21,9 @@
 #include "WebReports/Filters/FilterPages.h"
 #include "WebReports/Language/UILanguage.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
+#include "WebReports/OperatorReports/OperatorReports.h"
 #include "WebReports/Overview/OverviewPage.h"
+#include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
@@ -48,6 +51,9 @@ bool InitWebReportsInstance() {
     InstallRelevancePages();
     InstallRefreshPages();
     InstallComputerReports();
+    InstallPropertyReports();
+    InstallOperatorReports();
+    InstallAssetReports();
     InstallActionReports();
     InstallAnalysisReports();
     InstallUserPages();

@@ -1,0 +1,96 @@
+#pragma once
+// The operator pages: "All Operators" (the Create Report page's report type
+// "ao"), one row per console operator and database the user may see, and
+// "SingleOperatorReport" ("OperatorID": the database's name, "/" and the
+// operator's name), the operator's details with the computers it can
+// administer, the actions it deployed, the custom Patchels and Tasks it
+// created and its comments.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Database/Queries/Computers/Comments.h"
+#include "Database/Queries/Computers/UserInfo.h"
+#include "Store/Patchel/PatchelIDs.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ObjectList.h"
+#include "WebReports/ReportCore/ReportBase.h"
+
+class WebReportsSession;
+
+// What a database's masthead tells of an operator besides its user record.
+struct OperatorDetails {
+    bool customContent = false;  // may create custom content
+    std::string email;           // no store holds one: empty
+};
+// The details of the operator of that name (ASCII case ignored) in the
+// session's masthead operator list; none when it lists no such operator.
+std::optional<OperatorDetails> FindOperatorDetails(WebReportsSession& session, const std::string& userName);
+
+// One row of "All Operators".
+struct WebReportsOperator {
+    UserInfo record;
+    std::int32_t databaseID = -1;
+    std::int32_t administrableComputers = 0;
+    std::int32_t deployedActions = 0;
+    bool customContent = false;
+    std::string email;
+};
+// 0 the names (ASCII case ignored), 2 the database names, 31 the master
+// flags, 38 the creation and 39 the last login times, 40 the custom-content
+// flags, 41 the e-mail addresses, 22 and 12 the counts; any other kind
+// UnknownColumnException.
+int CompareRowsByColumn(const WebReportsOperator& a, const WebReportsOperator& b, const RowSortContext& context,
+                        const ReportColumn& column);
+
+// One comment an operator wrote: on a computer (kind 3), an action (1), an
+// analysis (2), a Patchel (4), a Task (5), a computer group (6), or on
+// another item or one the stores no longer hold (0).
+struct WebReportsComment {
+    Comment comment;
+    std::int32_t databaseID = -1;
+    std::int32_t kind = 0;
+    ComputerID computer = 0;
+    ActionID action = 0;
+    VNTPatchelID patchel{-1, -1};
+};
+// The name of what a comment is on, as the table's "Name" column sorts it:
+// the action's name, the Patchel store item's, the computer's; "" for
+// kind 0.
+std::string GetCommentSubjectName(WebReportsDataContext& context, const WebReportsComment& row);
+// 31 the kinds, 0 the subject names, 2 the database names, 36 the times and
+// 3 the texts; any other kind UnknownColumnException.
+int CompareRowsByColumn(const WebReportsComment& a, const WebReportsComment& b, const RowSortContext& context,
+                        const ReportColumn& column);
+
+class ReportOperatorList : public ReportBase {
+public:
+    explicit ReportOperatorList(PageContext& context) : ReportBase(context) {}
+    void PrintReport() override;
+    void CollectOperators(std::string_view namePrefix, WebReportsObjectList<WebReportsOperator>& rows);
+};
+
+class ReportSingleOperator : public ReportBase {
+public:
+    explicit ReportSingleOperator(PageContext& context) : ReportBase(context) {}
+    void PrintReport() override;
+
+    bool FindOperator(std::int32_t databaseID, const std::string& userName, UserInfo& record, OperatorDetails& details);
+    void PrintOperatorDetails(const UserInfo& record, const OperatorDetails& details);
+    void CollectAdministrableComputers(std::int32_t databaseID, const UserInfo& record, const std::string& userName,
+                                       ComputerRowList& rows);
+    void CollectDeployedActions(std::int32_t databaseID, const std::string& userName,
+                                WebReportsObjectList<WebReportsActionWithStatus>& rows);
+    void CollectCustomContent(std::int32_t databaseID, const std::string& userName, VNTPatchelIDSet& patchels,
+                              VNTPatchelIDSet& tasks);
+    void CollectComments(std::int32_t databaseID, const std::string& userName,
+                         WebReportsObjectList<WebReportsComment>& comments);
+};
+
+// Installs "ReportOperatorList" and "ReportSingleOperator" in the report
+// factory.
+void InstallOperatorReports();

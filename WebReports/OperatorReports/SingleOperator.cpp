@@ -1,0 +1,367 @@
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Time/Clock.h"
+#include "Store/Action/Action.h"
+#include "Store/Analysis/AnalysisStore.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/ActionReports/ActionRows.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/OperatorReports/OperatorReports.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PropertyReports/PropertyValues.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+template <typename T>
+int CompareCommentValues(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+std::string LongLocalTime(const ZonedTime& time) {
+    ZonedTime local = time;
+    local.ConvertToOffset(GetLocalUTCOffset());
+    return FormatLongDateTime(local);
+}
+
+bool SameOperator(const std::string& a, const std::string& b) {
+    return CompareIgnoringCase(ConstData(a), ConstData(b)) == 0;
+}
+
+void StartOperatorSection(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                          const char* title, const char* divID, const char* imageID) {
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText(title)), divID, imageID);
+    writer.StartDiv(std::string("id=\"") + divID + "\"");
+}
+
+}  // namespace
+
+std::string GetCommentSubjectName(WebReportsDataContext& context, const WebReportsComment& row) {
+    switch (row.kind) {
+        case 1: return context.GetActionName(row.databaseID, row.action);
+        case 2:
+        case 4:
+        case 5:
+        case 6: return context.GetPatchelName(row.patchel);
+        case 3: return context.GetComputerName(row.databaseID, row.computer);
+        default: return std::string();
+    }
+}
+
+int CompareRowsByColumn(const WebReportsComment& a, const WebReportsComment& b, const RowSortContext& context,
+                        const ReportColumn& column) {
+    switch (column.kind) {
+        case ColumnKind::kType: return CompareCommentValues(a.kind, b.kind);
+        case ColumnKind::kName:
+            return CompareSortValues(GetCommentSubjectName(context.dataContext, a),
+                                     GetCommentSubjectName(context.dataContext, b));
+        case ColumnKind::kDatabase:
+            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                     context.dataContext.GetDatabaseName(b.databaseID));
+        case ColumnKind::kNextTimeOrDate: return CompareCommentValues(a.comment.Time, b.comment.Time);
+        case ColumnKind::kPercentageOrProperty: return CompareSortValues(a.comment.Text, b.comment.Text);
+        default: throw UnknownColumnException();
+    }
+}
+
+bool ReportSingleOperator::FindOperator(std::int32_t databaseID, const std::string& userName, UserInfo& record,
+                                        OperatorDetails& details) {
+    for (WebReportsDataContext::UserHandle entry = dataContext.BeginUsers(); !entry.AtEnd(); ++entry) {
+        if (entry.GetDatabaseID() != databaseID ||
+            !EqualsIgnoringCase(ConstData(entry->second.GetUserName()), ConstData(userName)))
+            continue;
+        record = entry->second;
+        if (const std::optional<OperatorDetails> found = FindOperatorDetails(entry.GetSession(), record.GetUserName()))
+            details = *found;
+        return true;
+    }
+    return false;
+}
+
+void ReportSingleOperator::PrintOperatorDetails(const UserInfo& record, const OperatorDetails& details) {
+    writer.WriteLabelValueTable(
+        {{"Name:", record.GetUserName()},
+         {"Type:", record.IsMaster() ? "Master Operator" : "Operator"},
+         {"Creation Time:", LongLocalTime(record.GetCreationTime())},
+         {"Last Login Time:", record.HasLoggedIn() ? LongLocalTime(record.GetLastLoginTime()) : std::string("<none>")},
+         {"Custom Content:", details.customContent ? "Enabled" : "Disabled"},
+         {"Email:", details.email}});
+}
+
+void ReportSingleOperator::CollectAdministrableComputers(std::int32_t databaseID, const UserInfo& record,
+                                                         const std::string& userName, ComputerRowList& rows) {
+    progress.Start(static_cast<std::uint32_t>(dataContext.CountVisibleComputers()));
+    const property_result_lookup_key key{RetrievedPropertySelector("client administrators"), 0, kPagePropertyFetch};
+    for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd(); ++computer) {
+        progress.Step();
+        if (computer.GetDatabaseID() != databaseID) continue;
+        bool administers = record.IsMaster();
+        if (!administers) {
+            const WebReportsDataContext::PropertyResultHandle result =
+                dataContext.FindPropertyResult(key, databaseID, *computer, kPagePropertyFetch);
+            if (!result.AtEnd() && result->second && !result->second->IsFailure())
+                for (std::size_t i = 0; i < result->second->GetValueCount() && !administers; ++i)
+                    administers = EqualsIgnoringCase(ConstData(result->second->GetValue(i)), ConstData(userName));
+        }
+        if (administers) AddComputerRow(dataContext, databaseID, *computer, "", rows);
+    }
+}
+
+void ReportSingleOperator::CollectDeployedActions(std::int32_t databaseID, const std::string& userName,
+                                                  WebReportsObjectList<WebReportsActionWithStatus>& rows) {
+    for (WebReportsDataContext::ActionHandle action = dataContext.BeginActions(); !action.AtEnd(); ++action) {
+        if (action.GetDatabaseID() != databaseID) continue;
+        const Action& record = *action->second;
+        if (!IsReportableAction(record) || !record.GetSMIMEFields().HasIssuer() ||
+            !SameOperator(record.GetSMIMEFields().GetIssuer(), userName))
+            continue;
+        WebReportsActionWithStatus row;
+        row.action = &record;
+        row.databaseID = databaseID;
+        row.context = &dataContext;
+        if (dataContext.SummarizeActionResults(databaseID, action->first, record, row)) rows.Add(row);
+    }
+}
+
+void ReportSingleOperator::CollectCustomContent(std::int32_t databaseID, const std::string& userName,
+                                                VNTPatchelIDSet& patchels, VNTPatchelIDSet& tasks) {
+    for (WebReportsDataContext::PatchelHandle patchel = dataContext.BeginPatchels(); !patchel.AtEnd(); ++patchel) {
+        if (patchel.GetDatabaseID() != databaseID) {
+            patchel.SkipDatabase();
+            continue;
+        }
+        const SMIMEFields& issuing = patchel->GetSMIMEFields();
+        if (!issuing.HasIssuer() || !SameOperator(issuing.GetIssuer(), userName)) continue;
+        if (patchel->GetKind() == PatchelKind::Patchel) patchels.insert(patchel->GetPatchelID());
+        if (patchel->GetKind() == PatchelKind::Task) tasks.insert(patchel->GetPatchelID());
+    }
+}
+
+void ReportSingleOperator::CollectComments(std::int32_t databaseID, const std::string& userName,
+                                           WebReportsObjectList<WebReportsComment>& comments) {
+    const auto take = [&](const CommentsByRow& map, WebReportsComment row) {
+        for (const auto& [number, comment] : map) {
+            if (comment.IsDeleted || !EqualsIgnoringCase(ConstData(comment.UserName), ConstData(userName))) continue;
+            row.comment = comment;
+            comments.Add(row);
+        }
+    };
+    for (WebReportsDataContext::ComputerCommentHandle item = dataContext.BeginComputerComments(); !item.AtEnd(); ++item)
+        if (item.GetDatabaseID() == databaseID)
+            take(item->second, WebReportsComment{{}, databaseID, 3, item->first, 0, {-1, -1}});
+    for (WebReportsDataContext::ActionCommentHandle item = dataContext.BeginActionComments(); !item.AtEnd(); ++item)
+        if (item.GetDatabaseID() == databaseID)
+            take(item->second, WebReportsComment{{}, databaseID, 1, 0, item->first, {-1, -1}});
+    for (WebReportsDataContext::PatchelCommentHandle item = dataContext.BeginPatchelComments(); !item.AtEnd(); ++item) {
+        if (item.GetDatabaseID() != databaseID) continue;
+        std::int32_t kind = 0;
+        {
+            const WebReportsDataContext::PatchelHandle found =
+                dataContext.FindPatchelInDatabase(item->first, databaseID);
+            if (!found.AtEnd()) {
+                switch (found->GetKind()) {
+                    case PatchelKind::Patchel: kind = 4; break;
+                    case PatchelKind::Task: kind = 5; break;
+                    case PatchelKind::Analysis: kind = 2; break;
+                    case PatchelKind::ComputerGroup: kind = 6; break;
+                    case PatchelKind::Baseline: break;
+                }
+            }
+        }
+        take(item->second, WebReportsComment{{}, databaseID, kind, 0, 0, item->first});
+    }
+}
+
+void ReportSingleOperator::PrintReport() {
+    const std::int32_t rowsPerPage = user.GetResultsPerPage();
+    ColumnSortOrder computerOrder(parameters, "");
+    ColumnSortOrder actionOrder(parameters, "Action");
+    ColumnSortOrder patchelOrder(parameters, "Patchel");
+    ColumnSortOrder taskOrder(parameters, "Task");
+    ColumnSortOrder commentOrder(parameters, "Comment");
+    const std::int32_t computerPage = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::int32_t actionPage = parameters.TakeIntOrDefault("ActionResultPage", 0);
+    const std::int32_t patchelPage = parameters.TakeIntOrDefault("PatchelResultPage", 0);
+    const std::int32_t taskPage = parameters.TakeIntOrDefault("TaskResultPage", 0);
+    const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
+    const std::string identifier = parameters.TakeValue("OperatorID");
+    std::string databaseName;
+    std::string userName;
+    SplitObjectIdentifier(identifier, databaseName, userName, false);
+    const std::int32_t databaseID = dataContext.GetDatabaseID(databaseName);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    UserInfo record;
+    OperatorDetails details;
+    const bool found = FindOperator(databaseID, userName, record, details);
+    if (found) userName = record.GetUserName();
+    // The frame escapes the title.
+    PrintHeader(found && !userName.empty() ? LocalizeTextWithArgument("Operator \"{x}\"", userName)
+                                           : LocalizeText("Single Operator"),
+                "", 0, kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    if (!found) {
+        writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Operator \"{x}\" not found.", userName)));
+        writer.EndReportPage();
+        return;
+    }
+    progress.SetRange(10, 100);
+    ComputerRowList computers;
+    CollectAdministrableComputers(databaseID, record, userName, computers);
+    WebReportsObjectList<WebReportsActionWithStatus> actions;
+    CollectDeployedActions(databaseID, userName, actions);
+    progress.SetPosition(200);
+    VNTPatchelIDSet patchels;
+    VNTPatchelIDSet tasks;
+    CollectCustomContent(databaseID, userName, patchels, tasks);
+    progress.SetPosition(300);
+    WebReportsObjectList<WebReportsComment> comments;
+    CollectComments(databaseID, userName, comments);
+    progress.SetPosition(400);
+    VNTPatchelIDSet content = patchels;
+    content.insert(tasks.begin(), tasks.end());
+    progress.SetRange(400, 500);
+    PatchelCountMaps counts;
+    dataContext.GetPatchelComputerCounts(content, counts.affected, counts.remediated, progress);
+    dataContext.CountPatchelActions(content, counts.deployedActions);
+    progress.SetPosition(600);
+    PrintOperatorDetails(record, details);
+    progress.SetRange(600, 700);
+
+    URLParameters linkParameters = parameters;
+    linkParameters.RemoveLoginParameters();
+    const std::string query = linkParameters.ToQueryString();
+    StartOperatorSection(writer, scripts, user, "Administrable Computers", "ACDiv", "ACImg");
+    PrintComputerTable(ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, computerPage,
+                                            computerOrder, progress},
+                       computers);
+    writer.EndDiv();
+
+    StartOperatorSection(writer, scripts, user, "Deployed Actions", "DADiv", "DAImg");
+    {
+        ResultPager pager(static_cast<std::int32_t>(actions.Size()), rowsPerPage, actionPage, !writer.IsNormal());
+        URLParameters withColumns = requestParameters;
+        if (!withColumns.HasParameter("ActionColumn")) {
+            URLParameter statusColumns("ActionColumn");
+            statusColumns.AddValue("Fixed");
+            statusColumns.AddValue("Failed");
+            withColumns.AddParameter(statusColumns);
+        }
+        progress.SetRange(700, 750);
+        WriteActionList(
+            ActionListRequest{writer, dataContext, withColumns, user, parameters, actionOrder, "Action", true}, actions,
+            pager, progress);
+    }
+    writer.EndDiv();
+    progress.SetPosition(750);
+
+    const auto contentSection = [&](const VNTPatchelIDSet& set, const ColumnSortOrder& order, std::int32_t page,
+                                    std::int32_t kind, const char* prefix, const char* singular, const char* plural,
+                                    const char* title, const char* divID, const char* imageID) {
+        WebReportsObjectList<VNTPatchelID> list;
+        ReportColumnList columns;
+        PreparePatchelList(dataContext, set, user, order, counts, list, columns, kind);
+        ResultPager pager(static_cast<std::int32_t>(list.Size()), rowsPerPage, page, !writer.IsNormal());
+        StartOperatorSection(writer, scripts, user, title, divID, imageID);
+        const PatchelRowContext context{ReportTableContext{writer, requestParameters, dataContext, query, columns},
+                                        user, counts};
+        PrintPatchelListTable(context, pager, list, progress, prefix, LocalizeText(singular), LocalizeText(plural));
+        WritePagingControls(writer, requestParameters, pager, prefix);
+        writer.EndDiv();
+    };
+    progress.SetRange(750, 800);
+    contentSection(patchels, patchelOrder, patchelPage, kPatchelListKindPatchel, "Patchel", "Patchel", "Patchels",
+                   "Custom Patchels", "CPDiv", "CPImg");
+    progress.SetPosition(800);
+    progress.SetRange(800, 900);
+    contentSection(tasks, taskOrder, taskPage, kPatchelListKindTask, "Task", "Task", "Tasks", "Custom Tasks", "CTDiv",
+                   "CTImg");
+    progress.SetPosition(900);
+
+    // The comments.
+    {
+        ReportColumnList columns;
+        columns.Add(ColumnKind::kType, LocalizeText("Type"), true);
+        columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
+        columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
+        columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
+        columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
+        progress.SetRange(900, 990);
+        comments.Sort(RowSortContext{dataContext, commentOrder, columns});
+        ResultPager pager(static_cast<std::int32_t>(comments.Size()), rowsPerPage, commentPage, !writer.IsNormal());
+        const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
+        StartOperatorSection(writer, scripts, user, "Comments", "CMDiv", "CMImg");
+        PrintListTableHeader(writer, user, columns, pager, requestParameters, "Comment", LocalizeText("comment"),
+                             LocalizeText("comments"));
+        progress.Start(static_cast<std::uint32_t>(comments.Size()));
+        const HTMLOutputMode mode = writer.GetOutputMode();
+        for (std::size_t i = 0; i < comments.Size(); ++i) {
+            progress.Step();
+            if (pager.IsCurrentRowOnPage()) {
+                const WebReportsComment& row = comments.At(i);
+                const std::string database = dataContext.GetDatabaseName(row.databaseID);
+                std::string nameCell;
+                switch (row.kind) {
+                    case 1:
+                        if (!dataContext.FindTopLevelActionInDatabase(row.databaseID, row.action).AtEnd())
+                            nameCell = MakeActionLink(mode, query, database, row.action,
+                                                      dataContext.GetActionName(row.databaseID, row.action));
+                        break;
+                    case 3:
+                        nameCell = MakeComputerLink(mode, database, row.computer, query,
+                                                    dataContext.GetComputerName(row.databaseID, row.computer));
+                        break;
+                    case 4:
+                    case 5: {
+                        const std::string site = dataContext.GetSiteDisplayName(row.patchel.Site);
+                        const std::string name = dataContext.GetPatchelName(row.patchel);
+                        const auto id = static_cast<std::uint32_t>(row.patchel.ID);
+                        nameCell = row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
+                                                 : MakeTaskLink(mode, query, site, id, name);
+                        break;
+                    }
+                    case 2: {
+                        std::uint32_t activation = 0;
+                        for (WebReportsDataContext::AnalysisHandle entry = dataContext.BeginAnalyses(); !entry.AtEnd();
+                             ++entry) {
+                            if (entry.GetDatabaseID() == row.databaseID &&
+                                dataContext.TranslateReferenceForDatabase(row.databaseID, entry->second) ==
+                                    row.patchel) {
+                                activation = entry->first;
+                                break;
+                            }
+                        }
+                        const AnalysisPropertyReference analysis{dataContext.GetSiteDisplayName(row.patchel.Site),
+                                                                 static_cast<std::uint32_t>(row.patchel.ID),
+                                                                 dataContext.GetPatchelName(row.patchel), activation};
+                        nameCell = MakeAnalysisLink(mode, query, analysis, database, "");
+                        break;
+                    }
+                    case 6: nameCell = writer.EscapeText(dataContext.GetPatchelName(row.patchel)); break;
+                    default: break;
+                }
+                writer.StartStripedRow("");
+                PrintOperatorCommentRow(table, OperatorCommentRow{row.kind, nameCell, database,
+                                                                  row.comment.Time.GetSeconds(), row.comment.Text});
+                writer.EndRow();
+            }
+            pager.NextRow();
+        }
+        writer.EndTable();
+        WritePagingControls(writer, requestParameters, pager, "Comment");
+        writer.EndDiv();
+    }
+    writer.EndReportPage();
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Installs the property report classes ("ReportPropertyList",
+// "ReportRetrievedProperty") in the report factory.
+void InstallPropertyReports();

@@ -1,0 +1,520 @@
+#include "WebReports/PropertyReports/ReportPropertyList.h"
+
+#include <algorithm>
+
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PropertyReports/PropertyPickers.h"
+#include "WebReports/PropertyReports/PropertyValues.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+std::string Quoted(std::size_t number) { return "\"" + std::to_string(number) + "\""; }
+
+std::string CountAttributes(std::size_t span) {
+    return "class=\"wr_retrievedPropertySummarizeCell\" colspan=" + Quoted(span);
+}
+
+}  // namespace
+
+void ReportPropertyList::PrintReport() {
+    if (editForm_)
+        PrintEditForm();
+    else
+        PrintResult();
+}
+
+void ReportPropertyList::CollectComputers(const PropertyLevels& levels,
+                                          const std::vector<RetrievedPropertySelector>& summarised,
+                                          std::vector<ComputerPropertyRow>& rows, bool showRelevant,
+                                          bool showRemediated) {
+    std::vector<RetrievedPropertySelector> columns = levels;
+    columns.insert(columns.end(), summarised.begin(), summarised.end());
+    progress.SetPosition(50);
+    LogDebugLine("Getting all computers...");
+    const bool patchels = showRelevant || showRemediated;
+    progress.StartRange(50, patchels ? 400 : 710,
+                        static_cast<std::uint32_t>(dataContext.CountVisibleComputers() * columns.size()));
+    for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd(); ++computer) {
+        const std::int32_t databaseID = computer.GetDatabaseID();
+        ComputerPropertyRow row(dataContext.GetComputerName(databaseID, *computer), *computer, databaseID);
+        for (const RetrievedPropertySelector& selector : columns) {
+            progress.Step();
+            const bool counted = IsPropertyResultCounted(dataContext, selector, databaseID, *computer);
+            std::optional<ResultCell> cell;
+            if (counted) {
+                const property_result_lookup_key key{selector, 0, kPagePropertyFetch};
+                const WebReportsDataContext::PropertyResultHandle result =
+                    dataContext.FindPropertyResult(key, databaseID, *computer, kPagePropertyFetch);
+                if (!result.AtEnd() && result->second) cell = MakeResultCell(*result->second);
+            }
+            if (!cell) {
+                row.AddCell(ResultCell{});
+                continue;
+            }
+            if (!cell->error && !cell->values.empty() &&
+                EqualsIgnoringCase(ConstData(selector.name), ConstData("client administrators")))
+                row.AddCell(ExpandClientAdministrators(dataContext, databaseID, selector.name, *cell));
+            else
+                row.AddCell(std::move(*cell));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (patchels) {
+        LogDebugLine("Getting all Patchel results for computers...");
+        progress.SetPosition(410);
+        progress.StartRange(410, 710, static_cast<std::uint32_t>(rows.size() * dataContext.CountVisiblePatchels()));
+        for (ComputerPropertyRow& row : rows) {
+            for (WebReportsDataContext::PatchelHandle patchel = dataContext.BeginPatchels(); !patchel.AtEnd();
+                 ++patchel) {
+                progress.Step();
+                if (patchel.GetDatabaseID() != row.databaseID) {
+                    patchel.SkipDatabase();
+                    continue;
+                }
+                if (patchel->GetKind() != PatchelKind::Patchel || !patchel.GetCursor().CurrentFlags()) continue;
+                const WebReportsDataContext::PatchelResultHandle result =
+                    dataContext.FindPatchelResults(patchel->GetPatchelID(), row.databaseID, row.computer);
+                if (result.AtEnd()) continue;
+                const bool relevant = result->second.IsRelevant != 0;
+                if ((showRelevant && relevant) || (showRemediated && !relevant))
+                    row.patchels.push_back(patchel->GetPatchelID());
+            }
+        }
+    }
+    progress.SetPosition(720);
+    LogDebugLine("Done retrieving properties...");
+}
+
+void ReportPropertyList::PrintResult() {
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    const std::int32_t rowsPerPage = user.GetResultsPerPage();
+    const ColumnSortOrder groupOrder(parameters, "");
+    const ColumnSortOrder computerOrder(parameters, "Summarize");
+    const ColumnSortOrder patchelOrder(parameters, "Patchel");
+    const std::string levelKeys[] = {parameters.TakeValue("PrimaryRetrievedProperties"),
+                                     parameters.TakeValue("SecondaryRetrievedProperties"),
+                                     parameters.TakeValue("TertiaryRetrievedProperties")};
+    std::vector<std::string> summaryKeys;
+    if (parameters.HasParameter("SummarizeRetrievedProperties"))
+        summaryKeys = parameters.TakeParameter("SummarizeRetrievedProperties").GetValues();
+    const bool includeDatabase = parameters.TakeBoolOrDefault("IncludeDB", false);
+    const bool includeGroup = parameters.TakeBoolOrDefault("IncludeGroup", false);
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    const bool hideComputers = parameters.TakeBoolOrDefault("HideComputers", false);
+    const bool filterErrors = parameters.TakeBoolOrDefault("FilterErrors", false);
+    const bool showRelevant = parameters.TakeBoolOrDefault("ShowPatchels", false);
+    const bool showRemediated = parameters.TakeBoolOrDefault("ShowRemediatedPatchels", false);
+    const bool hidePatchels = parameters.TakeBoolOrDefault("HidePatchels", false);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText("Computer Properties"), "", 0,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+
+    PropertyLevels levels;
+    std::vector<std::string> levelTitles;
+    for (const std::string& key : levelKeys) {
+        if (key.empty()) continue;
+        levels.push_back(ParsePropertySelectorKey(dataContext, key));
+        levelTitles.push_back(levels.back().name);
+    }
+    if (includeDatabase) {
+        levels.emplace_back("Database");
+        levelTitles.emplace_back("Database");
+    }
+    if (includeGroup) {
+        levels.emplace_back("Group");
+        levelTitles.emplace_back("Group");
+    }
+    Table table;
+    const bool showPatchels = showRelevant || showRemediated;
+    table.summarised.emplace_back(PropertyKind::Reserved, "Computer Name", "");
+    std::vector<std::string> summaryTitles{LocalizeText(hideComputers ? "Number of Computers" : "Computer Name")};
+    for (const std::string& key : summaryKeys) {
+        if (key.empty()) continue;
+        table.summarised.push_back(ParsePropertySelectorKey(dataContext, key));
+        summaryTitles.push_back(table.summarised.back().name);
+    }
+    if (writer.IsCSV() && hidePatchels && showPatchels) summaryTitles.push_back(LocalizeText("Number of Issues"));
+    for (const RetrievedPropertySelector& selector : table.summarised) table.summarisedNames.push_back(selector.name);
+    table.levels = levels.size();
+    table.columns = levels.size() + table.summarised.size();
+    table.groupOrder = &groupOrder;
+    table.computerOrder = &computerOrder;
+    table.patchelOrder = &patchelOrder;
+    table.hideComputers = hideComputers;
+    table.showPatchels = showPatchels;
+    table.hidePatchels = hidePatchels;
+    URLParameters linkParameters = parameters;
+    linkParameters.RemoveLoginParameters();
+    table.query = linkParameters.ToQueryString();
+
+    progress.SetPosition(20);
+    std::vector<ComputerPropertyRow> rows;
+    CollectComputers(levels, table.summarised, rows, showRelevant, showRemediated);
+    LogDebugLine("Creating property tree...");
+    WebReportsPropertyTree root;
+    const std::int32_t entries = BuildPropertyTree(dataContext, rows, levels, root, filterErrors, progress);
+    LogDebugLine("Property tree created...");
+    progress.SetPosition(900);
+
+    writer.StartTable("width=100% border=\"0\"");
+    writer.StartRow("");
+    WriteColumnHeadingCells(writer, requestParameters, user, levelTitles, "", 10, "");
+    WriteColumnHeadingCells(writer, requestParameters, user, summaryTitles, "Summarize", 0, "");
+    writer.EndRow();
+    if (!hidePatchels && showPatchels) {
+        table.patchelColumns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
+        table.patchelColumns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
+        table.patchelColumns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
+        AddPatchelFieldColumns(user, table.patchelColumns);
+        writer.StartRow("");
+        for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell("", "");
+        writer.StartCell("colspan=" + std::to_string(table.summarised.size()));
+        writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
+        writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
+        writer.StartRow("");
+        writer.WriteCell(writer.MakeSpaces(1), "");
+        WriteColumnHeadingRow(writer, requestParameters, user, table.patchelColumns, "Patchel", 0,
+                              "class=wr_retrievedPropertyPatchelCell");
+        writer.EndRow();
+        writer.EndTable();
+        writer.EndCell();
+        writer.EndRow();
+    }
+    ResultPager pager(entries + (hidePatchels ? 0 : root.itemTotal), rowsPerPage, page, !writer.IsNormal());
+    table.pager = &pager;
+    std::vector<std::string> groupTexts;
+    PrintPropertyTable(table, root, groupTexts, 0);
+    writer.EndTable();
+    if (!hideComputers) WritePagingControls(writer, requestParameters, pager, "");
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void ReportPropertyList::WriteSpanCell(std::size_t count) {
+    if (writer.IsCSV()) {
+        for (std::size_t i = 0; i < count; ++i) writer.WriteCell(writer.MakeSpaces(1), "");
+        return;
+    }
+    writer.WriteCell(writer.MakeSpaces(1), "colspan=" + Quoted(count));
+}
+
+void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<std::string>& groupTexts) {
+    if (count == 0) return;
+    if (writer.IsNormal() || writer.IsPrintable()) {
+        WriteSpanCell(count);
+        return;
+    }
+    for (const std::string& text : groupTexts) writer.WriteCell(text, "");
+}
+
+void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex,
+                                        std::int32_t endIndex, bool shortForm,
+                                        const std::vector<std::string>& groupTexts, bool showIssues,
+                                        const std::string& attributes, std::int32_t issueCount) {
+    writer.StartRow("");
+    WriteIndent(depth, groupTexts);
+    writer.StartCell(attributes);
+    if (writer.IsCSV())
+        writer.WriteRaw(std::to_string(count));
+    else
+        writer.WriteResultCountLine(count, LocalizeText("computer"), LocalizeText("computers"), firstIndex, endIndex,
+                                    shortForm, false, "");
+    writer.EndCell();
+    if (showIssues) {
+        if (writer.IsCSV()) {
+            writer.StartCell(attributes);
+            writer.WriteRaw(std::to_string(issueCount));
+            writer.EndCell();
+        } else {
+            writer.EndRow();
+            writer.StartRow("");
+            WriteIndent(depth, groupTexts);
+            writer.StartCell(attributes);
+            writer.WriteResultCountLine(issueCount, LocalizeText("issue"), LocalizeText("issues"), 0, 0, true, false,
+                                        "");
+            writer.EndCell();
+        }
+    }
+    writer.EndRow();
+}
+
+void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsPropertyTree& node,
+                                            std::vector<std::string>& groupTexts, std::size_t depth) {
+    ResultPager& pager = *table.pager;
+    const std::int32_t span = node.entryCount + (table.hidePatchels ? 0 : node.itemTotal);
+    if (!pager.IsRangeOnPage(pager.GetCurrentRow(), pager.GetCurrentRow() + span)) {
+        pager.AdvanceRows(span);
+        return;
+    }
+    if (depth > 0) {
+        const std::string display =
+            node.GetName().empty() ? writer.EscapeText(LocalizeText("<no value>")) : writer.EscapeText(node.GetName());
+        if (writer.IsNormal() || writer.IsPrintable()) {
+            writer.StartRow("");
+            if (depth > 1) WriteSpanCell(depth - 1);
+            if (node.GetName().empty())
+                writer.WriteCell(writer.ApplyFontStyle(display, kStyleItalic), "");
+            else
+                writer.WriteCell(display, "colspan=" + Quoted(table.columns - depth + 1));
+            writer.EndRow();
+        } else {
+            groupTexts.push_back(display);
+        }
+    }
+    if (!node.GetComputers().empty()) {
+        if (table.hideComputers)
+            WriteCountRows(depth, node.entryCount, 0, 0, true, groupTexts, table.showPatchels,
+                           CountAttributes(table.columns - depth), node.itemTotal);
+        else
+            PrintComputers(table, node, groupTexts, depth);
+    }
+    ColumnSortKey key;
+    const bool descending =
+        table.groupOrder->FindKey(static_cast<std::int32_t>(depth), key) && key.direction == kSortDescending;
+    const auto child = [&](WebReportsPropertyTree* next) {
+        PrintPropertyTable(table, *next, groupTexts, depth + 1);
+        if (!groupTexts.empty() && !(writer.IsNormal() || writer.IsPrintable())) groupTexts.pop_back();
+    };
+    if (descending) {
+        node.SortChildrenDescending();
+        while (node.HasPreviousChild()) child(node.PreviousChild());
+    } else {
+        node.SortChildrenAscending();
+        while (node.HasNextChild()) child(node.NextChild());
+    }
+}
+
+void ReportPropertyList::PrintComputers(const Table& table, WebReportsPropertyTree& node,
+                                        std::vector<std::string>& groupTexts, std::size_t depth) {
+    ResultPager& pager = *table.pager;
+    std::vector<const ComputerPropertyRow*>& computers = node.GetComputers();
+    std::vector<ColumnSortKey> keys;
+    table.computerOrder->BuildKeyList(keys);
+    std::stable_sort(computers.begin(), computers.end(),
+                     [&](const ComputerPropertyRow* a, const ComputerPropertyRow* b) {
+                         return PropertyRowLess(keys, table.summarisedNames, depth, a->cells, b->cells);
+                     });
+    const auto spanOf = [&](const ComputerPropertyRow* row) {
+        return 1 + (table.hidePatchels ? 0 : static_cast<std::int32_t>(row->patchels.size()));
+    };
+    const bool paging = writer.IsNormal() && !pager.IsShowAll();
+    // The computers of the page: from the last whose first row is at or
+    // before the page's first row to the first whose first row is at or
+    // after its end.
+    std::int32_t firstIndex = 0;
+    std::int32_t endIndex = static_cast<std::int32_t>(computers.size());
+    {
+        std::int32_t counter = pager.GetCurrentRow();
+        bool endFound = false;
+        for (std::size_t i = 0; i < computers.size(); ++i) {
+            if (counter <= pager.GetFirstIndex()) firstIndex = static_cast<std::int32_t>(i);
+            if (!endFound && counter >= pager.GetEndIndex()) {
+                endIndex = static_cast<std::int32_t>(i);
+                endFound = true;
+            }
+            counter += spanOf(computers[i]);
+        }
+        if (!paging) {
+            firstIndex = 0;
+            endIndex = static_cast<std::int32_t>(computers.size());
+        }
+    }
+    if (!writer.IsCSV())
+        WriteCountRows(depth, static_cast<std::int32_t>(computers.size()), firstIndex, endIndex, !writer.IsNormal(),
+                       groupTexts, table.showPatchels, CountAttributes(table.columns - depth), node.itemTotal);
+    for (const ComputerPropertyRow* row : computers) {
+        const std::int32_t span = spanOf(row);
+        const std::int32_t counter = pager.GetCurrentRow();
+        if (paging && counter + span <= pager.GetFirstIndex()) {
+            pager.AdvanceRows(span);
+            continue;
+        }
+        if (paging && counter >= pager.GetEndIndex()) break;
+        if (paging && counter < pager.GetFirstIndex()) {
+            pager.AdvanceRows(1);
+        } else {
+            writer.StartRow("");
+            WriteIndent(depth, groupTexts);
+            for (std::size_t j = 0; j < table.summarised.size(); ++j) WriteValueCell(table, *row, j);
+            const bool issueCountInRow =
+                writer.IsCSV() && table.hidePatchels && table.showPatchels && !row->patchels.empty();
+            if (!issueCountInRow) writer.EndRow();
+            pager.AdvanceRows(1);
+        }
+        if (table.showPatchels && !row->patchels.empty()) PrintPatchelRows(table, *row, depth);
+    }
+}
+
+void ReportPropertyList::WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column) {
+    const RetrievedPropertySelector& selector = table.summarised[column];
+    const ResultCell& cell = row.GetCell(table.levels + column);
+    const std::string key = GetPropertySelectorKey(dataContext, selector);
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    const bool csv = writer.IsCSV();
+    std::string text;
+    if (cell.error || cell.values.empty()) {
+        const std::string special = cell.error ? "<error>" : "<none>";
+        text = MakeComputersByValueLink(mode, special, key, special, table.query);
+    } else if (csv && cell.values.size() > 1) {
+        // One CSV field holds the values joined.
+        std::string joined;
+        for (const std::string& value : cell.values) {
+            if (!joined.empty()) joined += "; ";
+            joined += EqualsIgnoringCase(ConstData(selector.name), ConstData("Computer Name"))
+                          ? row.name
+                          : FormatPropertyValueText(selector.name, value);
+        }
+        writer.WriteCell(writer.EscapeText(joined), "");
+        return;
+    } else {
+        const bool computerName = EqualsIgnoringCase(ConstData(selector.name), ConstData("Computer Name"));
+        const std::string database = dataContext.GetDatabaseName(row.databaseID);
+        for (const std::string& value : cell.values) {
+            if (!text.empty()) text += "<b>;</b><br />";
+            text += computerName ? MakeComputerLink(mode, database, row.computer, table.query, row.name)
+                                 : MakeComputersByValueLink(mode, FormatPropertyValueText(selector.name, value), key,
+                                                            value, table.query);
+        }
+    }
+    writer.WriteCell(text, csv ? "" : "class=wr_retrievedPropertySummarizeCell");
+}
+
+void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth) {
+    ResultPager& pager = *table.pager;
+    const bool csv = writer.IsCSV();
+    if (!(csv && table.hidePatchels)) writer.StartRow("");
+    if (depth > 0 && !csv) writer.WriteCell(writer.MakeSpaces(1), "colspan=" + Quoted(depth));
+    if (table.hidePatchels) {
+        writer.StartCell("class=\"wr_retrievedPropertyPatchelCell\" colspan=" + Quoted(table.columns - depth));
+        if (csv)
+            writer.WriteRaw(std::to_string(row.patchels.size()));
+        else
+            writer.WriteResultCountLine(static_cast<std::int32_t>(row.patchels.size()), LocalizeText("issue"),
+                                        LocalizeText("issues"), 0, 0, true, false, "");
+        writer.EndCell();
+        writer.EndRow();
+        return;
+    }
+    writer.StartCell(CountAttributes(table.columns - depth));
+    writer.StartStripedTable("width=\"100%\" class=\"wr_fixedTable\" border=\"0\"", "wr_retrievedPropertyPatchelCell",
+                             "retrievedPropertyPatchelCell");
+    writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
+    WebReportsObjectList<VNTPatchelID> list;
+    const PatchelCountMaps counts;
+    PatchelListTables tables(counts);
+    for (const VNTPatchelID& id : row.patchels) {
+        list.Add(id);
+        const WebReportsDataContext::PatchelHandle found = dataContext.FindPatchel(id);
+        if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(dataContext, *found));
+    }
+    list.Sort(RowSortContext{dataContext, *table.patchelOrder, table.patchelColumns, &tables});
+    const URLParameters none;
+    const ReportTableContext cells{writer, none, dataContext, table.query, table.patchelColumns};
+    const bool paging = writer.IsNormal() && !pager.IsShowAll();
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const std::int32_t index = pager.GetCurrentRow();
+        if (!paging || (index >= pager.GetFirstIndex() && index < pager.GetEndIndex())) {
+            writer.StartStripedRow("");
+            writer.WriteCell(writer.MakeSpaces(1), "");
+            if (csv)
+                for (std::size_t d = 0; d < depth; ++d) writer.WriteCell(writer.MakeSpaces(1), "");
+            const auto entry = tables.entries.find(list.At(i));
+            PrintPatchelRow(cells,
+                            entry == tables.entries.end() ? std::optional<PatchelRowFields>()
+                                                          : std::optional<PatchelRowFields>(entry->second.fields),
+                            PatchelCounts{});
+            writer.EndRow();
+        }
+        pager.AdvanceRows(1);
+    }
+    writer.EndTable();
+    writer.EndCell();
+    writer.EndRow();
+}
+
+void ReportPropertyList::PrintEditForm() {
+    const bool reopened = parameters.Remove("EditReport");
+    bool flags[7] = {};
+    const char* const flagNames[] = {"IncludeDB",    "IncludeGroup",           "HideComputers", "ShowPatchels",
+                                     "FilterErrors", "ShowRemediatedPatchels", "HidePatchels"};
+    PropertyGroupingChoices choices;
+    choices.primaryName = "PrimaryRetrievedProperties";
+    choices.secondaryName = "SecondaryRetrievedProperties";
+    choices.tertiaryName = "TertiaryRetrievedProperties";
+    choices.groupByDatabaseName = "IncludeDB";
+    choices.groupByGroupsName = "IncludeGroup";
+    PropertySelectorSet summary;
+    if (reopened) {
+        for (std::size_t i = 0; i < 7; ++i) flags[i] = parameters.TakeBoolOrDefault(flagNames[i], false);
+        PropertySelectorSet* const sets[] = {&choices.primary, &choices.secondary, &choices.tertiary};
+        const char* const levelNames[] = {"PrimaryRetrievedProperties", "SecondaryRetrievedProperties",
+                                          "TertiaryRetrievedProperties"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string key = parameters.TakeValueOrEmpty(levelNames[i]);
+            if (!key.empty()) sets[i]->insert(ParsePropertySelectorKey(dataContext, key));
+        }
+        if (parameters.HasParameter("SummarizeRetrievedProperties")) {
+            const URLParameter summarized = parameters.TakeParameter("SummarizeRetrievedProperties");
+            for (const std::string& key : summarized.GetValues())
+                if (!key.empty()) summary.insert(ParsePropertySelectorKey(dataContext, key));
+        }
+    }
+    choices.groupByDatabase = flags[0];
+    choices.groupByGroups = flags[1];
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText("Create Computer Properties"), "", 9, kActionFilter, true);
+    PropertySelectorSet properties;
+    GetDistinctProperties(dataContext, properties);
+    if (properties.empty()) {
+        writer.WriteEscapedTextLine(LocalizeText("There are no retrieved properties to choose from."));
+        writer.EndReportPage();
+        return;
+    }
+    parameters.Remove("ReportType");
+    PropertySelectorList list;
+    SortPropertySelectorsByName(properties, list);
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "RetrievedPropertiesList");
+    writer.WriteHiddenRequestParameters(parameters);
+    writer.WriteRawLine(writer.EscapeText(
+        LocalizeText("Please select the properties that you would like to use to organize the results.")));
+    WritePropertyGroupingPickers(writer, dataContext, list, choices);
+    writer.StartParagraph("");
+    writer.WriteEscapedTextLine(LocalizeText("Please select the properties that you wish to have summarized."));
+    writer.WriteEscapedTextLine(LocalizeText("Summarize:"), kStyleBold);
+    WritePropertySelect(writer, dataContext, list, "SummarizeRetrievedProperties", true, false, summary, false, true);
+    writer.EndParagraph();
+    writer.StartParagraph("");
+    const std::pair<const char*, std::size_t> boxes[] = {
+        {"Include relevant Patchels", 3},
+        {"Include remediated Patchels", 5},
+        {"Hide individual computers", 2},
+        {"Hide individual Patchels", 6},
+        {"Hide undefined results (\"<error>\", \"<none>\", \"<not reporting>\", "
+         "\"<undefined>\", \"<unknown>\", and \"<n/a>\")",
+         4}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        writer.WriteCheckbox(LocalizeText(boxes[i].first), flagNames[boxes[i].second], "1", "", flags[boxes[i].second]);
+        if (i + 1 < 5) writer.WriteLineBreak();
+    }
+    writer.EndParagraph();
+    writer.WriteSubmitButton(LocalizeText("Next"));
+    writer.EndForm();
+    writer.EndReportPage();
+}

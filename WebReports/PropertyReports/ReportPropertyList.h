@@ -1,0 +1,69 @@
+#pragma once
+// "Computer Properties" (page "RetrievedPropertiesList", the Create Report
+// page's report type "cl" for its form): every computer the user may see,
+// grouped by up to three properties' values ("PrimaryRetrievedProperties",
+// "SecondaryRetrievedProperties", "TertiaryRetrievedProperties", all three
+// required, each possibly empty), then optionally by database
+// ("IncludeDB") and by computer group ("IncludeGroup"); per computer the
+// values of the summarised properties ("SummarizeRetrievedProperties") and
+// optionally the Patchels relevant ("ShowPatchels") or remediated
+// ("ShowRemediatedPatchels") on it, as a nested list or a count
+// ("HidePatchels"). "HideComputers" shows counts per group only;
+// "FilterErrors" leaves undefined results out of the grouping. The groups
+// sort by the parameters without prefix, the computers by those with
+// "Summarize", the Patchels by those with "Patchel"; the result pages by
+// its rows.
+
+#include <string>
+#include <vector>
+
+#include "WebReports/PropertyReports/PropertyTree.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ReportBase.h"
+
+class ResultPager;
+
+class ReportPropertyList : public ReportBase {
+public:
+    ReportPropertyList(PageContext& context, bool editForm) : ReportBase(context), editForm_(editForm) {}
+    void PrintReport() override;
+
+    void PrintResult();
+    void PrintEditForm();
+    // One row per visible computer with a cell per column (levels first, then
+    // the summarised selectors) and, with either show flag, its Patchels.
+    void CollectComputers(const PropertyLevels& levels, const std::vector<RetrievedPropertySelector>& summarised,
+                          std::vector<ComputerPropertyRow>& rows, bool showRelevant, bool showRemediated);
+
+private:
+    // What the table of one request is written with.
+    struct Table {
+        std::vector<RetrievedPropertySelector> summarised;
+        std::vector<std::string> summarisedNames;
+        std::size_t levels = 0;
+        std::size_t columns = 0;
+        const ColumnSortOrder* groupOrder = nullptr;
+        const ColumnSortOrder* computerOrder = nullptr;
+        const ColumnSortOrder* patchelOrder = nullptr;
+        ReportColumnList patchelColumns;
+        ResultPager* pager = nullptr;
+        bool hideComputers = false;
+        bool showPatchels = false;
+        bool hidePatchels = false;
+        std::string query;
+    };
+
+    void PrintPropertyTable(const Table& table, WebReportsPropertyTree& node, std::vector<std::string>& groupTexts,
+                            std::size_t depth);
+    void PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<std::string>& groupTexts,
+                        std::size_t depth);
+    void PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth);
+    void WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex, std::int32_t endIndex,
+                        bool shortForm, const std::vector<std::string>& groupTexts, bool showIssues,
+                        const std::string& attributes, std::int32_t issueCount);
+    void WriteIndent(std::size_t count, const std::vector<std::string>& groupTexts);
+    void WriteSpanCell(std::size_t count);
+    void WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column);
+
+    bool editForm_;
+};
