@@ -1,5 +1,6 @@
 #include "RootServer/DownloadEngine/JobThread.h"
 
+#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
 #include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
@@ -59,6 +60,7 @@ void JobThread::Start() {
             LogIgnoredFailure("The download job " + jobDirectory_.GetSystemPath() + " stopped");
         }
         finished_ = true;
+        NotifyDownloadWork();  // the loop files the job at once
     });
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kRecordSize = 40;
 constexpr char kHashFileMark[] = "hash1.0";
+// About 100 records, 1 MB of the file.
+constexpr std::size_t kRecordsPerWrite = 4000;
 
 FileLocation Join(const FileLocation& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(folder, name.c_str());
@@ -184,7 +186,16 @@ bool HttpRestartableHandler::PrepareTarget() {
 }
 
 void HttpRestartableHandler::CloseFiles() {
-    if (hashFile_.IsOpen()) hashFile_.Close();
+    if (hashFile_.IsOpen()) {
+        try {
+            WritePendingRecords();
+        } catch (...) {
+            // A record missing from the hash file only makes a resumed
+            // transfer start at an earlier block.
+        }
+        hashFile_.Close();
+    }
+    pendingRecords_.clear();
     if (tmpFile_.IsOpen()) tmpFile_.Close();
 }
 
@@ -292,8 +303,15 @@ void HttpRestartableHandler::StartFileDigest() {
 }
 
 void HttpRestartableHandler::WriteBlockRecord() {
-    hashWriter_.Write(ConstData(blockDigest_.GetHashValue().ToHex()));
+    pendingRecords_ += blockDigest_.GetHashValue().ToHex();
     blockDigest_.Begin();
+    if (pendingRecords_.size() >= kRecordsPerWrite) WritePendingRecords();
+}
+
+void HttpRestartableHandler::WritePendingRecords() {
+    if (pendingRecords_.empty()) return;
+    hashWriter_.Write(ConstData(pendingRecords_));
+    pendingRecords_.clear();
 }
 
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {

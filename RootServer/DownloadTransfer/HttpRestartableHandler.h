@@ -85,6 +85,7 @@ public:
 
 private:
     void WriteBlockRecord();
+    void WritePendingRecords();
     void StartFileDigest();
     std::uint32_t VerifiedBlocks();
 
@@ -103,6 +104,9 @@ private:
     DownloadThrottle throttle_;
     FileWritingPath hashFile_;
     FileWriter hashWriter_;
+    // Block records not yet in the hash file: written a few kilobytes at a
+    // time, always after the blocks they describe.
+    std::string pendingRecords_;
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
     OpenSSLHash blockDigest_;

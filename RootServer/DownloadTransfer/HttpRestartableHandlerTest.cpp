@@ -202,8 +202,10 @@ TEST_F(RestartableHandlerTest, BlockRecordsAndRequestHeaders) {
         handler_.BeginBody();
         const std::string data = Pattern(size);
         handler_.ReceiveBody(data.data(), data.size());
-        EXPECT_EQ(ReadFile("1_hash").size(), size == 10000 ? 80u : 40u);
+        // The records of whole blocks reach the hash file at the latest when
+        // the transfer's files close.
         handler_.CloseFiles();
+        EXPECT_EQ(ReadFile("1_hash").size(), size == 10000 ? 80u : 40u);
         std::filesystem::remove(Path("1_hash"));
         std::filesystem::remove(Path("1_tmp"));
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -156,11 +157,12 @@ void GatherService::Run() {
         } catch (...) {
             GatherLogCurrentException("Unhandled exception in CheckConnectivity test.");
         }
-        // A queued gather ends the wait early, so requests start at once.
+        // A queued gather, a download request or a finished download job
+        // ends the wait early, so the work starts at once.
         const std::uint32_t wait = busy ? 1000 : 3000;
         for (std::uint32_t waited = 0; waited < wait && !GatherServiceControl::IsStopRequested(); waited += 200) {
             if (state_.GetPendingRequestCount() > 0) break;
-            GatherServiceControl::Wait(200);
+            if (WaitForDownloadWork(200)) break;
         }
     }
     GatherLogVerbose("Uninitialize() complete");

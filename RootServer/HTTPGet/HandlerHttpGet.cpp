@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -21,7 +22,9 @@
 namespace {
 
 constexpr int kTextBufferSize = 1024;
-constexpr std::size_t kReceiveBytes = 4096;
+// Large enough that a fast peer's body arrives in few reads, each handed to
+// the handler (and so to the disk) whole.
+constexpr std::size_t kReceiveBytes = 256 * 1024;
 constexpr std::size_t kMaximumRequestLine = 4095;
 
 // Ends the socket library's use on every path.
@@ -88,7 +91,8 @@ int ClampToInt(std::int64_t value) {
 int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentials) {
     ArrivalTimeBackChannel channel;
     ResponseHeaderParser parser(kTextBufferSize, kTextBufferSize);
-    char buffer[kReceiveBytes];
+    const std::unique_ptr<char[]> storage(new char[kReceiveBytes]);
+    char* const buffer = storage.get();
     bool headComplete = false;
     bool hidden = false;  // a 401 or 407: answered with credentials, not shown to the handler
     bool sendRecords = false;
@@ -99,7 +103,7 @@ int ReceiveResponse(HttpHandlerBase& handler, int socket, Credentials& credentia
     int status = 0;
     for (;;) {
         if (headComplete && lengthKnown && remaining <= 0) break;
-        const ssize_t received = SocketReadSome(socket, buffer, sizeof buffer, &channel, sendRecords);
+        const ssize_t received = SocketReadSome(socket, buffer, kReceiveBytes, &channel, sendRecords);
         if (received < 0) throw Http_err_SOCKET_RECEIVE();
         if (received == 0) {
             if (headComplete && lengthKnown && remaining > 0) throw Http_err_SHORT_RESPONSE();

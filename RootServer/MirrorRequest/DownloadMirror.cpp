@@ -1,5 +1,6 @@
 #include "RootServer/MirrorRequest/DownloadMirror.h"
 
+#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
 
@@ -28,7 +29,7 @@ void DownloadMirror::StopDownloadWork() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopRequested_ = true;
     }
-    wake_.notify_all();
+    NotifyDownloadWork();
 }
 
 bool DownloadMirror::IsDownloadWorkStopped() { return stopped_; }
@@ -45,8 +46,11 @@ void DownloadMirror::Run() {
         GatherLogVerbose("Download mirror running.");
         while (!stopRequested()) {
             const bool busy = work.RunTurn();
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(busy ? 1000 : 3000), [this] { return stopRequested_; });
+            // A new request or a finished job starts the next turn at once;
+            // a stop is seen within 200 ms.
+            const std::uint32_t wait = busy ? 1000 : 3000;
+            for (std::uint32_t waited = 0; waited < wait && !stopRequested(); waited += 200)
+                if (WaitForDownloadWork(200)) break;
         }
     } catch (...) {
         GatherLogCurrentException("Unhandled exception in the download mirror.");

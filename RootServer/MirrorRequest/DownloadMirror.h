@@ -4,7 +4,6 @@
 // a thread of its own while the server has no gather service to run it.
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -26,7 +25,6 @@ private:
     void Run();
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     bool stopRequested_ = false;
     std::atomic<bool> stopped_{true};
     std::thread thread_;

@@ -7,6 +7,7 @@
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/CGI/CGIReplies.h"
 #include "RootServer/ClientRegister/PeerAccess.h"
+#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
 #include "RootServer/Files/TemporaryNames.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
@@ -110,6 +111,7 @@ void HandleMirrorRequest(const MirrorCommandRequest& request) {
         file.Flush();
         file.Close();
         MoveFileReplacing(temporary, target);
+        NotifyDownloadWork();
     } catch (...) {
         try {
             DeleteFileOrDirectoryIfPresent(temporary);
@@ -139,6 +141,7 @@ void HandleMirrorRetry(const MirrorCommandRequest& request) {
         CopyFileReplacing(stored, temporary);
         try {
             MoveFileNew(temporary, queued);
+            NotifyDownloadWork();
         } catch (...) {
             DeleteFileOrDirectoryIfPresent(temporary);
         }
