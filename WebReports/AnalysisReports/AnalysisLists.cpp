@@ -128,4 +128,10 @@ void InstallAnalysisReports() {
     InstallReportClass("AnalysisComputerList", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
         return std::make_unique<AnalysisComputerList>(context);
     });
+    InstallReportClass("ReportSingleAnalysis", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportSingleAnalysis>(context);
+    });
+    InstallReportClass("ReportSingleAnalysisComputers", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportSingleAnalysisComputers>(context);
+    });
 }

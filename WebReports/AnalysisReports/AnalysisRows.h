@@ -19,6 +19,7 @@
 
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Time/Instant.h"
+#include "Store/Patchel/PatchelIDs.h"
 #include "Store/Property/RetrievedPropertyResult.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
@@ -31,8 +32,6 @@ class URLParameters;
 class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
-
-using VNTPatchelIDSet = std::set<VNTPatchelID, VNTPatchelIDLess>;
 
 // A row for an analysis of a site (its display name as identifiers name
 // it) in a database: "Not Activated", the first activation to be shown.

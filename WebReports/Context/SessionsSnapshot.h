@@ -9,9 +9,13 @@
 #include <map>
 #include <memory>
 
+#include "Sharewell/Base/Exceptions.h"
 #include "WebReports/Context/SessionsLock.h"
 
 class WebReportsSession;
+
+// An object names a database that has no session.
+VNT_DECLARE_EXCEPTION(NoSuchDatabaseID, DebuggableException);
 
 // The database sessions by database ID, walked in ascending ID order.
 using SessionMap = std::map<std::int32_t, std::shared_ptr<WebReportsSession>>;

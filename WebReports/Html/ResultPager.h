@@ -23,10 +23,11 @@ public:
     // Counts rows a table passes over without writing them.
     void AdvanceRows(std::int32_t count) { current_ += count; }
     // Whether rows [first, end) touch the page shown (every range when all
-    // rows are shown).
+    // rows are shown), and whether the next count rows from the counter do.
     bool IsRangeOnPage(std::int32_t first, std::int32_t end) const {
         return showAll_ || (first < end_ && first_ < end);
     }
+    bool IsGroupOnPage(std::int32_t count) const { return showAll_ || (current_ < end_ && current_ + count > first_); }
     std::int32_t GetCurrentRow() const { return current_; }
 
 private:

@@ -27,9 +27,6 @@
 class WebReportsDataContext;
 class WebReportsSession;
 
-// An object names a database that has no session.
-VNT_DECLARE_EXCEPTION(NoSuchDatabaseID, DebuggableException);
-
 // Two plain function pointers over the loaded engine and inspector libraries
 // (for the engine; no deliverable of this system calls them).
 struct InspectorLibraryContext {

@@ -438,7 +438,8 @@ std::string Deployment::ExternalSiteName() {
 
 std::string Deployment::PatchelIdentifier(std::uint32_t id) { return ExternalSiteName() + "/" + std::to_string(id); }
 
-std::string Deployment::Render(const std::string& query, const RenderOptions& options) {
+std::string Deployment::RenderWith(const std::string& query, const RenderOptions& options,
+                                   const std::function<void(PageContext&)>& handler) {
     SessionDataContext context(*state_, nullptr);
     context.SetUser(options.userName, options.loginKey);
     context.GetRestrictionFilter().GetDatabases().IncludeAll();
@@ -456,7 +457,9 @@ std::string Deployment::Render(const std::string& query, const RenderOptions& op
     CookieJar cookies;
     PageContext page{writer, parameters, context, 0, user, cookies, ""};
     const std::string name = parameters.GetValueOrEmpty("page");
-    if (name == "CreateNewReport2") {
+    if (handler) {
+        handler(page);
+    } else if (name == "CreateNewReport2") {
         CreateReportFromType(page);
     } else {
         std::unique_ptr<ReportBase> report = CreateReport(name, page);
@@ -464,6 +467,10 @@ std::string Deployment::Render(const std::string& query, const RenderOptions& op
         report->PrintReport();
     }
     return client.Output();
+}
+
+std::string Deployment::Render(const std::string& query, const RenderOptions& options) {
+    return RenderWith(query, options, nullptr);
 }
 
 std::string Deployment::QueryText(const std::string& sql) {

@@ -27,6 +27,7 @@
 #include "Database/Objects/StoreIdentities.h"
 
 class SessionGlobalState;
+struct PageContext;
 class WebReportsDataContext;
 
 namespace report_pages_test {
@@ -107,6 +108,10 @@ public:
     // The page the query asks for ("page=..." and its parameters), written
     // through the report factory or the Create Report page's handler.
     std::string Render(const std::string& query, const RenderOptions& options = {});
+    // The same through a handler of the test's (a page the router does not
+    // build itself).
+    std::string RenderWith(const std::string& query, const RenderOptions& options,
+                           const std::function<void(PageContext&)>& handler);
 
     // SQL on the deployment's database.
     std::string QueryText(const std::string& sql);

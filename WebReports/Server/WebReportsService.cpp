@@ -19,10 +19,12 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Email/EmailPages.h"
 #include "WebReports/Filters/FilterPages.h"
+#include "WebReports/IssueReports/IssueReports.h"
 #include "WebReports/Language/UILanguage.h"
 #include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/OperatorReports/OperatorReports.h"
 #include "WebReports/Overview/OverviewPage.h"
+#include "WebReports/PatchelReports/PatchelReports.h"
 #include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
@@ -56,6 +58,8 @@ bool InitWebReportsInstance() {
     InstallAssetReports();
     InstallActionReports();
     InstallAnalysisReports();
+    InstallPatchelReports();
+    InstallIssueReports();
     InstallUserPages();
     InstallFilterPages();
     InstallOverviewPage();

@@ -1,0 +1,365 @@
+#include <algorithm>
+#include <numeric>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/AnalysisReports/AnalysisReports.h"
+#include "WebReports/AnalysisReports/AnalysisRows.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/PropertyReports/PropertyPickers.h"
+#include "WebReports/PropertyReports/PropertyValues.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr std::int32_t kAnalysisMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
+
+// The row of the request's "AnalysisID", "AnalysisDB" and "AnalysisInteger".
+WebReportsAnalysis TakeAnalysisRow(URLParameters& parameters, WebReportsDataContext& context) {
+    const std::string identifier = parameters.TakeValueOrEmpty("AnalysisID");
+    const std::string database = parameters.TakeValueOrEmpty("AnalysisDB");
+    const std::int32_t activation = parameters.TakeIntOrDefault("AnalysisInteger", -1);
+    std::string siteName;
+    std::uint32_t number = 0;
+    ParseObjectIdentifier(identifier, siteName, number);
+    WebReportsAnalysis row = MakeAnalysisRow(siteName, number, context.GetDatabaseID(database));
+    row.activationNumber = activation;
+    return row;
+}
+
+// The analysis's parameters of a link to one of its pages.
+std::string AnalysisQuery(WebReportsDataContext& context, const WebReportsAnalysis& row) {
+    return URLParameter::WithValue("AnalysisID", GetAnalysisIdentifierText(row)).ToQueryPart() + "&" +
+           URLParameter::WithValue("AnalysisDB", context.GetDatabaseName(row.databaseID)).ToQueryPart() + "&" +
+           URLParameter::WithNumber("AnalysisInteger", row.activationNumber).ToQueryPart();
+}
+
+std::string WithQuery(std::string address, const std::string& query) {
+    return query.empty() ? address : address + "&" + query;
+}
+
+// The computers of one analysis value: the analysis computers page of the
+// value (a placeholder too).
+std::string ValueAddress(WebReportsDataContext& context, const WebReportsAnalysis& row, const std::string& propertyKey,
+                         const std::string& value, const std::string& query) {
+    return WithQuery("/webreports?page=AnalysisComputerList&" +
+                         URLParameter::WithValue("RetrievedProperty", propertyKey).ToQueryPart() + "&" +
+                         URLParameter::WithValue("RetrievedValue", value).ToQueryPart() + "&" +
+                         AnalysisQuery(context, row),
+                     query);
+}
+
+// One computer with its cells, as the property columns show them.
+struct AnalysisComputerRow {
+    NamedResultRow row;
+    ComputerID computer = 0;
+    std::int32_t databaseID = -1;
+};
+
+ResultCell CellOf(const RetrievedPropertyResultPtr& result) { return result ? MakeResultCell(*result) : ResultCell(); }
+
+}  // namespace
+
+// The value rows of the single analysis page order by 0 the value, 35 and 3
+// the count; any other kind UnknownColumnException.
+int CompareRowsByColumn(const PropertyValueRow& a, const PropertyValueRow& b, const RowSortContext&,
+                        const ReportColumn& column) {
+    switch (column.kind) {
+        case ColumnKind::kName: return CompareSortValues(a.value, b.value);
+        case ColumnKind::kCount:
+        case ColumnKind::kPercentageOrProperty: return a.count < b.count ? -1 : (b.count < a.count ? 1 : 0);
+        default: throw UnknownColumnException();
+    }
+}
+
+void ReportSingleAnalysis::PrintReport() {
+    WebReportsAnalysis row = TakeAnalysisRow(parameters, dataContext);
+    AnalysisPropertyResults results;
+    GetAnalysisPropertyResults(dataContext, row, results);
+    LogDebugLine("Finished retrieving single analysis data.");
+    for (std::size_t n = 0; n < row.properties.size(); ++n) {
+        const std::string prefix = std::to_string(n);
+        for (const char* name : {"ResultPage", "SortColumn", "ColumnSortOrder"}) parameters.Remove(prefix + name);
+    }
+    const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
+    const ColumnSortOrder commentOrder(parameters, "Comment");
+    CommentListsByDatabase comments;
+    std::int32_t commentCount = 0;
+    const std::optional<std::int32_t> site = dataContext.FindSiteByDisplayName(row.siteName);
+    if (site) {
+        std::map<std::int32_t, std::vector<Comment>> lists;
+        commentCount =
+            dataContext.GetPatchelComments(VNTPatchelID{*site, static_cast<std::int32_t>(row.analysisID)}, lists);
+        for (const auto& [databaseID, list] : lists)
+            for (const Comment& comment : list) comments[databaseID].Add(comment);
+    }
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(
+        row.name.empty() ? LocalizeText("Single Analysis") : LocalizeTextWithArgument("Analysis \"{x}\"", row.name), "",
+        0, kAnalysisMenu, false);
+    WriteAnalysisInfoBox(writer, dataContext, row);
+    URLParameters pageQuery = parameters;
+    pageQuery.Remove("CurrentDB");
+    pageQuery.AddValue("CurrentDB", std::to_string(row.databaseID));
+    const std::string query = BuildURLQuery(pageQuery, dataContext);
+    if (row.status == ActivationStatus::NotActivated || row.status == ActivationStatus::Deleted) {
+        writer.EndReportPage();
+        return;
+    }
+    if (writer.IsNormal()) {
+        writer.WriteLineBreak();
+        writer.WriteTextLine(writer.MakeLink(
+            WithQuery("/webreports?page=SingleAnalysisComputerListReport&" + AnalysisQuery(dataContext, row), query),
+            LocalizeText("View Computers")));
+    }
+    writer.WriteLineBreak();
+    if (!row.properties.empty()) {
+        WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Results")), "RDiv", "RImg");
+        writer.StartDiv("id=\"RDiv\"");
+        writer.StartStripedTable("width=100%", "", "");
+        for (std::size_t n = 0; n < row.properties.size(); ++n) {
+            LogDebugLine("printing a retrieved property values table");
+            const RetrievedPropertySelector& property = row.properties[n];
+            const std::string prefix = std::to_string(n);
+            std::vector<ResultCell> cells;
+            const auto found = results.find(property.name);
+            if (found != results.end())
+                for (const RetrievedPropertyResultPtr& result : found->second) cells.push_back(CellOf(result));
+            const auto computers = static_cast<std::uint32_t>(cells.size());
+            const std::int32_t page = requestParameters.GetIntOrDefault(prefix + "ResultPage", 0);
+            const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(requestParameters, prefix);
+            ValueCountMap counts;
+            CountPropertyValues(cells, counts);
+            const std::string propertyKey = GetPropertySelectorKey(dataContext, property);
+            WebReportsObjectList<PropertyValueRow> values;
+            for (const auto& [key, count] : counts)
+                values.Add(PropertyValueRow{count.text, count.count, computers,
+                                            ValueAddress(dataContext, row, propertyKey, count.text, query)});
+            ReportColumnList columns;
+            columns.Add(ColumnKind::kName, "Name", true);
+            columns.Add(ColumnKind::kCount, "Count", true);
+            columns.Add(ColumnKind::kPercentageOrProperty, "Percentage", true);
+            values.Sort(RowSortContext{dataContext, order, columns});
+            ResultPager pager(static_cast<std::int32_t>(values.Size()), user.GetResultsPerPage(), page,
+                              !writer.IsNormal());
+            writer.StartRow("");
+            writer.StartCell("colspan=3");
+            if (!writer.IsCSV()) {
+                const auto distinct = static_cast<std::uint32_t>(values.Size());
+                writer.WriteText(writer.EscapeText(
+                                     LocalizeTextWithNumberAndText("({results} {item} found. ", distinct,
+                                                                   LocalizeText(distinct == 1 ? "result" : "results")) +
+                                     std::to_string(computers) +
+                                     LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)")),
+                                 kStyleItalic);
+            }
+            writer.EndCell();
+            writer.EndRow();
+            writer.StartRow("");
+            const std::string headings[] = {property.name, LocalizeText("Count"), LocalizeText("Percent")};
+            for (int heading = 0; heading < 3; ++heading) {
+                writer.StartCell("");
+                WriteSortableHeading(writer, requestParameters, user, headings[heading], heading == 0 ? 0 : 1, prefix);
+                writer.EndCell();
+            }
+            writer.EndRow();
+            const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
+            for (std::size_t i = 0; i < values.Size(); ++i) {
+                if (pager.IsCurrentRowOnPage()) {
+                    writer.StartStripedRow("");
+                    PrintPropertyValueRow(table, values.At(i));
+                    writer.EndRow();
+                }
+                pager.NextRow();
+            }
+            writer.StartRow("");
+            writer.StartCell("colspan=3");
+            WritePagingControls(writer, requestParameters, pager, prefix);
+            writer.EndCell();
+            writer.EndRow();
+            LogDebugLine("finished printing a retrieved property.");
+        }
+        writer.EndTable();
+        writer.EndDiv();
+    }
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Comments")), "CDiv", "CImg");
+    writer.StartDiv("id=\"CDiv\"");
+    PrintCommentTable(PatchelPageTable{writer, requestParameters, parameters, user, dataContext}, commentCount,
+                      commentPage, commentOrder, comments);
+    writer.EndDiv();
+    writer.EndReportPage();
+}
+
+void ReportSingleAnalysisComputers::PrintReport() {
+    URLParameters formCopy = parameters;
+    const bool showPropertyUI = formCopy.TakeBoolOrDefault("ShowPropertyUI", false);
+    URLParameter customProperties("CustomProperties");
+    if (formCopy.HasParameter("CustomProperties")) customProperties = formCopy.GetParameter("CustomProperties");
+    WebReportsAnalysis row = TakeAnalysisRow(parameters, dataContext);
+    formCopy.Remove("AnalysisID");
+    formCopy.Remove("AnalysisDB");
+    formCopy.Remove("AnalysisInteger");
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    ColumnSortOrder order(parameters, "");
+
+    std::vector<AnalysisComputerEntry> entries;
+    GetAnalysisComputerList(dataContext, row, entries);
+    std::vector<RetrievedPropertySelector> columnsOf = row.properties;
+    std::vector<bool> custom(columnsOf.size(), false);
+    std::vector<AnalysisComputerRow> computers;
+    for (const AnalysisComputerEntry& entry : entries) {
+        AnalysisComputerRow computer{NamedResultRow{entry.name, {}}, entry.computer, entry.databaseID};
+        for (const RetrievedPropertyResultPtr& result : entry.results) computer.row.cells.push_back(CellOf(result));
+        computer.row.cells.resize(columnsOf.size());
+        computers.push_back(std::move(computer));
+    }
+    PropertySelectorSet chosen;
+    for (const std::string& text : customProperties.GetValues()) {
+        if (text.empty()) continue;
+        const RetrievedPropertySelector property = ParsePropertySelectorKey(dataContext, text);
+        chosen.insert(property);
+        columnsOf.push_back(property);
+        custom.push_back(true);
+        for (AnalysisComputerRow& computer : computers) {
+            const WebReportsDataContext::PropertyResultHandle found = dataContext.FindPropertyResult(
+                property_result_lookup_key{property, computer.computer, kPagePropertyFetch}, computer.databaseID,
+                computer.computer, kPagePropertyFetch);
+            computer.row.cells.push_back(found.AtEnd() || !found->second
+                                             ? ResultCell()
+                                             : ExpandClientAdministrators(dataContext, computer.databaseID,
+                                                                          property.name,
+                                                                          MakeResultCell(*found->second)));
+        }
+    }
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kName, LocalizeText("Computer Name"), true);
+    for (const RetrievedPropertySelector& property : columnsOf) columns.Add(ColumnKind::kName, property.name, true);
+    ResultPager pager(static_cast<std::int32_t>(computers.size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(row.name.empty() ? LocalizeText("Single Analysis Computers")
+                                 : LocalizeTextWithArgument("Analysis Computers \"{x}\"", row.name),
+                "", 0, kAnalysisMenu, true);
+    WriteAnalysisInfoBox(writer, dataContext, row);
+    if (row.status == ActivationStatus::Deleted) {
+        writer.EndReportPage();
+        return;
+    }
+
+    // The sort: a first key beyond the columns drops them all, a later one
+    // alone; column 0 ascending without any.
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    if (!keys.empty() && static_cast<std::size_t>(keys.front().column) >= columns.Count()) keys.clear();
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [&](const ColumnSortKey& key) {
+                                  return key.column < 0 || static_cast<std::size_t>(key.column) >= columns.Count();
+                              }),
+               keys.end());
+    if (keys.empty()) keys.push_back(ColumnSortKey{0, kSortAscending});
+    std::stable_sort(
+        computers.begin(), computers.end(),
+        [&](const AnalysisComputerRow& a, const AnalysisComputerRow& b) { return ResultRowLess(keys, a.row, b.row); });
+
+    const std::string query = BuildURLQuery(parameters, dataContext);
+    if (writer.IsNormal()) {
+        writer.WriteLineBreak();
+        writer.WriteText(writer.MakeLink(
+            WithQuery("/webreports?page=SingleAnalysisReport&" + AnalysisQuery(dataContext, row), query),
+            LocalizeText("View Results")));
+    }
+    writer.WriteLineBreak();
+    if (writer.IsNormal()) {
+        formCopy.Remove("page");
+        formCopy.AddValue("page", "SingleAnalysisComputerListReport");
+        formCopy.AddValue("AnalysisID", GetAnalysisIdentifierText(row));
+        formCopy.AddValue("AnalysisDB", dataContext.GetDatabaseName(row.databaseID));
+        formCopy.AddParameter(URLParameter::WithNumber("AnalysisInteger", row.activationNumber));
+        if (showPropertyUI) {
+            URLParameters hidden = formCopy;
+            hidden.Remove("CustomProperties");
+            writer.StartReportsForm("POST", "Properties", "", "");
+            writer.WriteHiddenRequestParameters(hidden);
+            writer.WriteRawLine(writer.EscapeText(LocalizeText("Set Global Property Columns")));
+            PropertySelectorSet universal;
+            GetDistinctUniversalProperties(dataContext, universal);
+            PropertySelectorList list;
+            SortPropertySelectorsByName(universal, list);
+            WritePropertySelect(writer, dataContext, list, "CustomProperties", true, true, chosen, false, false);
+            writer.WriteLineBreak();
+            writer.WriteSubmitButton(LocalizeText("Submit"));
+            writer.EndForm();
+        } else {
+            formCopy.AddValue("ShowPropertyUI", "1");
+            writer.WriteText(writer.MakeHiddenFormLink("ShowPropertyUIForm",
+                                                       LocalizeText("Set Global Property Columns"), formCopy, "", 0));
+            writer.WriteLineBreak();
+            writer.WriteLineBreak();
+        }
+    }
+
+    // The table: headings first, then the count line.
+    LogDebugLine("start printing computer properties table");
+    writer.StartTable("");
+    writer.StartRow("");
+    WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.StartCell("colspan=" + std::to_string(columns.Count()));
+    writer.WriteResultCount(pager, LocalizeText("computer"), LocalizeText("computers"));
+    writer.EndCell();
+    writer.EndRow();
+    std::vector<std::string> keysOf;
+    for (const RetrievedPropertySelector& property : columnsOf)
+        keysOf.push_back(GetPropertySelectorKey(dataContext, property));
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    const std::size_t end = pager.IsShowAll() ? computers.size() : static_cast<std::size_t>(pager.GetEndIndex());
+    for (std::size_t i = static_cast<std::size_t>(pager.GetFirstIndex()); i < end && i < computers.size(); ++i) {
+        const AnalysisComputerRow& computer = computers[i];
+        writer.StartStripedRow("");
+        writer.WriteStripedCell(MakeComputerLink(mode, dataContext.GetDatabaseName(computer.databaseID),
+                                                 computer.computer, query, computer.row.name),
+                                "");
+        for (std::size_t c = 0; c < columnsOf.size(); ++c) {
+            const ResultCell& cell = computer.row.cells[c];
+            const auto link = [&](const std::string& text, const std::string& value) {
+                if (custom[c]) return MakeComputersByValueLink(mode, text, keysOf[c], value, "");
+                return text == kMultipleResults
+                           ? writer.EscapeText(text)
+                           : writer.MakeLink(ValueAddress(dataContext, row, keysOf[c], value, query), text);
+            };
+            std::string text;
+            if (cell.error) {
+                text = link("<error>", "<error>");
+            } else if (cell.values.empty()) {
+                text = link("<none>", "<none>");
+            } else {
+                for (std::size_t v = 0; v < cell.values.size(); ++v) {
+                    text += link(FormatPropertyValueText(columnsOf[c].name, cell.values[v]), cell.values[v]);
+                    if (v + 1 < cell.values.size()) text += ";";
+                    if (!writer.IsCSV()) text += writer.GetLineBreakText();
+                }
+            }
+            writer.WriteStripedCell(text, "");
+        }
+        writer.EndRow();
+        pager.NextRow();
+    }
+    writer.EndTable();
+    LogDebugLine("done printing computer properties table");
+    WritePagingControls(writer, requestParameters, pager, "");
+    writer.EndReportPage();
+}

@@ -1,0 +1,408 @@
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageBoxes.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/IssueReports/IssueCountTree.h"
+#include "WebReports/IssueReports/IssueReports.h"
+#include "WebReports/PatchelReports/PatchelChoices.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/PropertyReports/PropertyPickers.h"
+#include "WebReports/PropertyReports/PropertyTree.h"
+#include "WebReports/PropertyReports/PropertyValues.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+// What writing the assessment's rows needs.
+struct IssueTableState {
+    const ReportColumnList& columns;
+    const std::vector<IssueGroupingItem>& items;
+    const ColumnSortOrder& order;
+    ResultPager& pager;
+    bool showTotals = false;
+    std::string patchelQuery;       // the Patchel links' (BuildURLQuery of the remaining parameters)
+    URLParameters linkParameters;   // the count links' base
+    std::vector<std::string> path;  // the grouping values down to the node written
+    VNTPatchelID patchel{-1, -1};   // of the Patchel being written
+    std::string patchelName;
+    std::string siteName;
+    std::map<std::string, std::set<std::string>> groupValues;  // group name -> filter values
+};
+
+namespace {
+
+constexpr char kPropertyLevels[][32] = {"PrimaryRetrievedProperties", "SecondaryRetrievedProperties",
+                                        "TertiaryRetrievedProperties"};
+
+std::string ColumnSpan(std::size_t count) { return "colspan=" + std::to_string(count); }
+
+// Replaces a parameter by one value.
+void SetParameter(URLParameters& parameters, const std::string& name, const std::string& value) {
+    parameters.Remove(name);
+    parameters.AddValue(name, value);
+}
+
+// Two children's order by a column kind (0 the values, 8 the Patchel
+// names, 10 and 11 the counts); other kinds equal.
+int CompareTreeNodes(WebReportsDataContext& context, const WebReportsPatchelTree& a, const WebReportsPatchelTree& b,
+                     std::int32_t kind) {
+    switch (kind) {
+        case ColumnKind::kName: return CompareSortValues(a.GetName(), b.GetName());
+        case ColumnKind::kPatchelName:
+            if (!a.IsPatchel() || !b.IsPatchel()) return 0;
+            return CompareSortValues(context.GetPatchelName(a.GetPatchelID()),
+                                     context.GetPatchelName(b.GetPatchelID()));
+        case ColumnKind::kAffected:
+            return a.GetCounts().first < b.GetCounts().first ? -1 : (b.GetCounts().first < a.GetCounts().first ? 1 : 0);
+        case ColumnKind::kRemediated:
+            return a.GetCounts().second < b.GetCounts().second ? -1
+                                                               : (b.GetCounts().second < a.GetCounts().second ? 1 : 0);
+        default: return 0;
+    }
+}
+
+void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, std::int32_t> counts,
+                               std::string_view attributes) {
+    const std::int32_t total = counts.first + counts.second;
+    writer.WriteNumberCell(total, attributes);
+    writer.WriteCell(total == 0 ? "0%" : std::to_string(counts.second * 100 / total) + "%", attributes);
+}
+
+}  // namespace
+
+void ReportIssueAssessment::PrintReport() {
+    if (editForm_)
+        PrintEditForm();
+    else
+        PrintResult();
+}
+
+void ReportIssueAssessment::PrintEditForm() {
+    std::set<std::string> preselectedSites;
+    std::set<std::string> preselectedPatchels;
+    PropertyGroupingChoices choices{"PrimaryRetrievedProperties",
+                                    "SecondaryRetrievedProperties",
+                                    "TertiaryRetrievedProperties",
+                                    "IncludeDB",
+                                    "IncludeGroup",
+                                    {},
+                                    {},
+                                    {},
+                                    false,
+                                    false};
+    bool showTotals = false;
+    if (parameters.Remove("EditReport")) {
+        if (parameters.HasParameter("PatchelSiteFilter")) {
+            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
+            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
+        }
+        if (parameters.HasParameter("PatchelParam")) {
+            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
+            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
+        }
+        choices.groupByDatabase = parameters.TakeBoolOrDefault("IncludeDB", false);
+        choices.groupByGroups = parameters.TakeBoolOrDefault("IncludeGroup", false);
+        showTotals = parameters.TakeBoolOrDefault("ShowTotalCounts", false);
+        PropertySelectorSet* levels[] = {&choices.primary, &choices.secondary, &choices.tertiary};
+        for (int level = 0; level < 3; ++level) {
+            const std::string text = parameters.TakeValueOrEmpty(kPropertyLevels[level]);
+            if (!text.empty()) levels[level]->insert(ParsePropertySelectorKey(dataContext, text));
+        }
+    }
+    parameters.Remove("ReportType");
+
+    PatchelChoiceMap choiceMap;
+    const bool anyPatchel = CollectChoosablePatchels(dataContext, progress, choiceMap);
+    PropertySelectorSet properties;
+    GetDistinctProperties(dataContext, properties);
+    PropertySelectorList propertyList;
+    SortPropertySelectorsByName(properties, propertyList);
+
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    const std::string onLoad =
+        anyPatchel ? DeclarePatchelChoiceScripts(scripts, choiceMap, preselectedSites, preselectedPatchels, false)
+                   : std::string();
+    PrintHeader(LocalizeText("Create Issue Assessment"), onLoad, 13, kActionFilter, true);
+    if (!anyPatchel) {
+        writer.WriteEscapedText(LocalizeText("No relevant Patchels found."));
+        writer.EndReportPage();
+        return;
+    }
+    writer.StartReportsForm("POST", "VA", "", "");
+    writer.WriteHiddenInput("page", "VAReport");
+    writer.WriteHiddenRequestParameters(parameters);
+    if (!propertyList.empty()) {
+        writer.WriteEscapedTextLine(LocalizeText("Select retrieved properties to group computers by:"));
+        WritePropertyGroupingPickers(writer, dataContext, propertyList, choices);
+        writer.WriteLineBreak();
+        writer.WriteCheckbox(LocalizeText("Show all subtotal and total counts"), "ShowTotalCounts", "1", {},
+                             showTotals);
+    } else {
+        writer.WriteEscapedText(LocalizeText("No retrieved properties to group computers by."));
+        writer.WriteLineBreak();
+    }
+    WritePatchelChoicePrompts(writer, scripts, choiceMap, "");
+    writer.WriteLineBreak();
+    writer.WriteSubmitButton(LocalizeText("Next"));
+    writer.EndForm();
+    writer.EndReportPage();
+}
+
+void ReportIssueAssessment::PrintResult() {
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    std::vector<IssueGroupingItem> items;
+    for (const char* level : kPropertyLevels) {
+        const std::string text = parameters.TakeValueOrEmpty(level);
+        if (!text.empty()) items.push_back({IssueGroupingItem::Property, ParsePropertySelectorKey(dataContext, text)});
+    }
+    if (parameters.TakeBoolOrDefault("IncludeDB", false)) items.push_back({IssueGroupingItem::Database, {}});
+    if (parameters.TakeBoolOrDefault("IncludeGroup", false)) items.push_back({IssueGroupingItem::Group, {}});
+    const bool showTotals = parameters.TakeBoolOrDefault("ShowTotalCounts", false);
+    const ColumnSortOrder order(parameters, "");
+
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
+    for (const IssueGroupingItem& item : items) {
+        const std::string title = item.kind == IssueGroupingItem::Database ? LocalizeText("Database")
+                                  : item.kind == IssueGroupingItem::Group  ? LocalizeText("Group")
+                                                                           : item.property.name;
+        columns.Add(ColumnKind::kName, title, true);
+    }
+    columns.Add(ColumnKind::kAffected, LocalizeText("Affected Count"), true);
+    columns.Add(ColumnKind::kRemediated, LocalizeText("Remediated Count"), true);
+    columns.Add(ColumnKind::kCount, LocalizeText("Total Count"), true);
+    columns.Add(ColumnKind::kCount, LocalizeText("Percent"), true);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+
+    VNTPatchelIDSet chosen;
+    if (parameters.HasParameter("PatchelParam")) {
+        const URLParameter values = parameters.TakeParameter("PatchelParam");
+        for (const std::string& value : values.GetValues()) chosen.insert(ParsePatchelChoice(dataContext, value));
+    }
+    PrintHeader(LocalizeText("Issue Assessment"), "", 14,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    if (chosen.empty()) {
+        writer.WriteRaw("No Patchels selected or the Patchels no longer exist.");
+        writer.WriteLineBreak();
+        writer.EndReportPage();
+        return;
+    }
+
+    // The counts of each chosen Patchel that a database holds.
+    WebReportsPatchelTree root;
+    std::int32_t rows = 0;
+    progress.StartRange(10, 500, static_cast<std::uint32_t>(chosen.size()));
+    for (const VNTPatchelID& id : chosen) {
+        progress.Step();
+        const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
+        if (patchel.AtEnd() || patchel->GetKind() != PatchelKind::Patchel) continue;
+        WebReportsPatchelTree& node = root.AddPatchelChild(
+            id, MakeObjectIdentifier(dataContext.GetSiteDisplayName(id.Site), static_cast<std::uint32_t>(id.ID)));
+        for (auto result = dataContext.BeginPatchelResults(id); !result.AtEnd(); ++result) {
+            const std::int32_t databaseID = result.GetDatabaseID();
+            ComputerPropertyRow row(dataContext.GetComputerName(databaseID, result->first), result->first, databaseID);
+            for (const IssueGroupingItem& item : items) {
+                if (item.kind != IssueGroupingItem::Property) continue;
+                ResultCell cell;
+                if (IsPropertyResultCounted(dataContext, item.property, databaseID, result->first)) {
+                    const WebReportsDataContext::PropertyResultHandle found = dataContext.FindPropertyResult(
+                        property_result_lookup_key{item.property, result->first, kPagePropertyFetch}, databaseID,
+                        result->first, kPagePropertyFetch);
+                    if (!found.AtEnd() && found->second)
+                        cell = ExpandClientAdministrators(dataContext, databaseID, item.property.name,
+                                                          MakeResultCell(*found->second));
+                }
+                row.AddCell(cell);
+            }
+            rows += node.InsertCounts(dataContext, row, result->second.IsRelevant != 0, items, 0);
+        }
+    }
+    root.SetRowCount(rows);
+    progress.SetPosition(500);
+
+    writer.StartTable("width=\"100%\" border=0");
+    writer.StartRow("");
+    WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
+    writer.EndRow();
+    ResultPager pager(root.GetRowCount(), user.GetResultsPerPage(), page, !writer.IsNormal());
+    IssueTableState state{columns,    items, order,    pager, showTotals, BuildURLQuery(parameters, dataContext),
+                          parameters, {},    {-1, -1}, {},    {},         {}};
+    for (auto group = dataContext.BeginComputerGroups(); !group.AtEnd(); ++group)
+        state.groupValues[group->second.Name].insert(MakeComputerGroupFilterValue(
+            dataContext.GetDatabaseName(group.GetDatabaseID()), dataContext.GetSiteDisplayName(group->first.Site),
+            static_cast<std::uint32_t>(group->first.ID)));
+    WriteTreeRows(root, 0, state);
+    writer.EndTable();
+    WritePagingControls(writer, requestParameters, pager, "");
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void ReportIssueAssessment::WriteChildRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state) {
+    // The children of a level above the deepest sort by that level's column
+    // alone; the deepest by every column left.
+    ColumnSortOrder order = state.order;
+    std::vector<std::pair<std::int32_t, SortOrder>> kinds;
+    const auto kindOf = [&](std::int32_t position) {
+        ReportColumn column;
+        return state.columns.GetSortableColumn(position, column) ? column.kind : -1;
+    };
+    const std::int32_t levels = 1 + static_cast<std::int32_t>(state.items.size());
+    if (level + 1 < levels) {
+        ColumnSortKey key;
+        if (order.RemoveColumn(level, key)) kinds.emplace_back(kindOf(level), key.direction);
+    } else {
+        std::vector<ColumnSortKey> keys;
+        order.BuildKeyList(keys);
+        for (const ColumnSortKey& key : keys) kinds.emplace_back(kindOf(key.column), key.direction);
+    }
+    std::vector<WebReportsPatchelTree*> children;
+    for (const auto& [name, child] : node.GetChildren()) children.push_back(child.get());
+    std::stable_sort(children.begin(), children.end(), [&](WebReportsPatchelTree* a, WebReportsPatchelTree* b) {
+        for (const auto& [kind, direction] : kinds) {
+            const int result = CompareTreeNodes(dataContext, *a, *b, kind);
+            if (result == 0) continue;
+            if (direction == kSortAscending) return result < 0;
+            if (direction == kSortDescending) return result > 0;
+        }
+        return false;
+    });
+    IssueTableState childState{state.columns,      state.items,          order,      state.pager,   state.showTotals,
+                               state.patchelQuery, state.linkParameters, state.path, state.patchel, state.patchelName,
+                               state.siteName,     state.groupValues};
+    for (WebReportsPatchelTree* child : children) {
+        const std::int32_t first = state.pager.GetCurrentRow();
+        if (state.pager.IsRangeOnPage(first, first + child->GetRowCount()))
+            WriteTreeRows(*child, level + 1, childState);
+        else
+            state.pager.AdvanceRows(child->GetRowCount());
+    }
+}
+
+void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state) {
+    if (level == 0) {
+        WriteChildRows(node, 0, state);
+        return;
+    }
+    const std::size_t columns = state.columns.Count();
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    if (level == 1) {
+        state.patchel = node.GetPatchelID();
+        state.patchelName = dataContext.GetPatchelName(state.patchel);
+        state.siteName = dataContext.GetSiteDisplayName(state.patchel.Site);
+        const auto number = static_cast<std::uint32_t>(state.patchel.ID);
+        if (writer.IsNormal() || state.showTotals || node.IsLeaf()) {
+            writer.StartRow("");
+            writer.WriteCell(MakePatchelLink(mode, state.patchelQuery, state.siteName, number, state.patchelName),
+                             ColumnSpan(columns - 4));
+            if (writer.IsCSV())
+                for (std::size_t i = 5; i < columns; ++i) writer.WriteCell(" ", "");
+            if (node.IsLeaf() || state.showTotals) {
+                const std::string query = state.linkParameters.ToQueryString();
+                writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
+                                                           static_cast<std::uint32_t>(node.GetCounts().first)),
+                                 "");
+                writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
+                                                             static_cast<std::uint32_t>(node.GetCounts().second)),
+                                 "");
+                WriteTotalAndPercentCells(writer, node.GetCounts(), "");
+            }
+            writer.EndRow();
+        }
+        if (node.IsLeaf()) {
+            state.pager.NextRow();
+            return;
+        }
+        if (writer.IsNormal()) {
+            writer.StartRow("");
+            writer.StartCell(ColumnSpan(columns));
+            writer.WriteResultCountLine(node.GetRowCount(), LocalizeText("result"), LocalizeText("results"),
+                                        state.pager.GetFirstIndex(), state.pager.GetEndIndex(), false,
+                                        state.pager.IsShowAll(), "");
+            writer.EndCell();
+            writer.EndRow();
+        }
+        WriteChildRows(node, 1, state);
+        return;
+    }
+
+    // A grouping value at level n (2 and more): its count links filter the
+    // computer lists to the values down to it.
+    const std::size_t n = static_cast<std::size_t>(level);
+    state.path.push_back(node.GetName());
+    URLParameters filtered = state.linkParameters;
+    if (writer.IsNormal()) {
+        for (std::size_t i = 0; i < state.path.size(); ++i) {
+            const IssueGroupingItem& item = state.items[i];
+            if (item.kind == IssueGroupingItem::Property) {
+                filtered.AddValue("PropertyFilter", item.property.name);
+                SetParameter(filtered, item.property.name + "Values", state.path[i]);
+                SetParameter(filtered, item.property.name + "Type", "Include");
+            } else if (item.kind == IssueGroupingItem::Database) {
+                SetParameter(filtered, "Database", state.path[i]);
+            } else {
+                filtered.Remove("GroupFilter");
+                for (const std::string& value : state.groupValues[state.path[i]])
+                    filtered.AddValue("GroupFilter", value);
+                SetParameter(filtered, "GroupFilterType", "Include");
+            }
+        }
+    }
+    const std::string query = filtered.ToQueryString();
+    const auto number = static_cast<std::uint32_t>(state.patchel.ID);
+    const auto writeCounts = [&](std::string_view attributes) {
+        writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
+                                                   static_cast<std::uint32_t>(node.GetCounts().first)),
+                         attributes);
+        writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
+                                                     static_cast<std::uint32_t>(node.GetCounts().second)),
+                         attributes);
+        WriteTotalAndPercentCells(writer, node.GetCounts(), attributes);
+    };
+    const bool deepest = n == state.items.size() + 1;
+    if (!deepest) {
+        if (writer.IsNormal()) {
+            writer.StartRow("");
+            writer.WriteCell(" ", ColumnSpan(n - 1));
+            writer.WriteCell(writer.EscapeText(node.GetName()), ColumnSpan(columns - n - 3));
+            if (state.showTotals) writeCounts("");
+            writer.EndRow();
+        }
+        WriteChildRows(node, level, state);
+    } else {
+        if (state.pager.IsCurrentRowOnPage()) {
+            writer.StartRow("");
+            if (writer.IsNormal()) {
+                writer.WriteCell(" ", ColumnSpan(n - 1));
+            } else {
+                writer.WriteCell(writer.EscapeText(state.patchelName), "");
+                for (std::size_t i = 0; i + 1 < state.path.size(); ++i)
+                    writer.WriteCell(writer.EscapeText(state.path[i]), "");
+            }
+            const char* attributes = "class=wr_retrievedPropertySummarizeCell";
+            writer.WriteCell(writer.EscapeText(node.GetName()), attributes);
+            writeCounts(attributes);
+            writer.EndRow();
+        }
+        state.pager.NextRow();
+    }
+    state.path.pop_back();
+}

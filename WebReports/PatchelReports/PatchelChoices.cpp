@@ -1,0 +1,76 @@
+#include "WebReports/PatchelReports/PatchelChoices.h"
+
+#include <vector>
+
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageBoxes.h"
+#include "WebReports/Html/HTMLWriter.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+
+bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& progress, PatchelChoiceMap& choices) {
+    VNTPatchelIDSet patchels;
+    context.ListVisiblePatchels(patchels, PatchelKind::Patchel, "", progress);
+    PatchelCountMap relevant(100);
+    PatchelCountMap remediated(100);
+    context.GetPatchelComputerCounts(patchels, relevant, remediated, progress);
+    KeepPatchelsInEitherMap(patchels, relevant, remediated);
+    GroupPatchelsBySite(patchels, context, choices);
+    return !patchels.empty();
+}
+
+std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
+                                        const std::set<std::string>& preselectedSites,
+                                        const std::set<std::string>& preselectedPatchels, bool selectedList) {
+    scripts.Include(JavaScriptIncludeList::kHTMLSelect);
+    scripts.DeclareChoiceArrays(choices.GetGroups());
+    // The carried choice is the request's: escaped for the script strings.
+    const auto escaped = [](const std::set<std::string>& texts) {
+        std::set<std::string> result;
+        for (const std::string& text : texts) result.insert(HTMLWriter::EscapeScriptString(text));
+        return result;
+    };
+    scripts.DeclareArray("preselectSites", escaped(preselectedSites));
+    scripts.DeclareArray("preselectPatchels", escaped(preselectedPatchels));
+    std::string onLoad = scripts.PreselectByNameCall("PatchelSiteFilterID", "preselectSites") +
+                         scripts.ChangeSelectCall("PatchelSiteFilterID", "PatchelParamID", "0") +
+                         scripts.PreselectByNameCall("PatchelParamID", "preselectPatchels");
+    if (selectedList) onLoad += scripts.MakeSelectedListCall("PatchelParamID", "selectedList");
+    return onLoad;
+}
+
+void WritePatchelChoicePrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                               const PatchelChoiceMap& choices, std::string_view onChange) {
+    std::vector<std::string> sites;
+    for (const auto& [site, patchels] : choices.GetGroups()) sites.push_back(site);
+    WritePatchelSelectionPrompts(writer, scripts, sites, "PatchelSiteFilter", "PatchelSiteFilterID", "PatchelParam",
+                                 "PatchelParamID", onChange, true);
+}
+
+VNTPatchelID ParsePatchelChoice(WebReportsDataContext& context, std::string_view identifier) {
+    std::string siteName;
+    std::uint32_t number = 0;
+    ParseObjectIdentifier(identifier, siteName, number);
+    const std::optional<std::int32_t> site = context.FindSiteByDisplayName(siteName);
+    if (!site) throw NoSuchSiteID();
+    return VNTPatchelID{*site, static_cast<std::int32_t>(number)};
+}
+
+void SortPatchelList(WebReportsDataContext& context, WebReportsObjectList<VNTPatchelID>& list,
+                     const ColumnSortOrder& order, const ReportColumnList& columns) {
+    const PatchelCountMaps counts;
+    PatchelListTables tables(counts);
+    list.BuildView();
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const VNTPatchelID& id = list.At(i);
+        const WebReportsDataContext::PatchelHandle found = context.FindPatchel(id);
+        if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(context, *found));
+    }
+    list.Sort(RowSortContext{context, order, columns, &tables});
+}

@@ -1,0 +1,55 @@
+#pragma once
+// How the Patchel progress, issue assessment, issue compliance and Patchel
+// history forms let the user choose Patchels: the Patchels offered grouped
+// by site (PatchelChoiceMap, PatchelTables/PatchelTables.h), the page's
+// script arrays (keyValueMap and completeList of the choices, preselectSites
+// and preselectPatchels of the choice carried back to the form) with the
+// body-load calls that fill and preselect the two lists, the two lists
+// themselves, and the chosen identifiers read back.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "Database/Objects/StoreIdentities.h"
+
+class JavaScriptIncludeList;
+class PatchelChoiceMap;
+class ReportProgress;
+class WebReportsDataContext;
+class WebReportsHTML;
+
+// The visible Patchels (not tasks or baselines) with at least one relevant
+// or remediated computer the user may see, grouped by site; false when
+// there is none.
+bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& progress, PatchelChoiceMap& choices);
+
+// Declares the arrays (HTMLSelect.js included) and returns the body-load
+// script: preselect the sites, fill the Patchel list from them, preselect
+// the Patchels, and with selectedList also fill the "selectedList" bullets.
+std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
+                                        const std::set<std::string>& preselectedSites,
+                                        const std::set<std::string>& preselectedPatchels, bool selectedList);
+
+// The site list "PatchelSiteFilter" ("PatchelSiteFilterID") and the
+// Patchel list "PatchelParam" ("PatchelParamID", multiple, 25 rows);
+// onChange runs when either changes.
+void WritePatchelChoicePrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                               const PatchelChoiceMap& choices, std::string_view onChange);
+
+// The Patchel an identifier ("<site display name>/<number>") names: the
+// identifier and numeral errors for a bad text, NoSuchSiteID for a site no
+// database knows.
+VNTPatchelID ParsePatchelChoice(WebReportsDataContext& context, std::string_view identifier);
+
+class ColumnSortOrder;
+class ReportColumnList;
+template <typename T>
+class WebReportsObjectList;
+
+// Sorts a list of Patchel identities by the order over the page's own
+// columns (the Patchel list's comparison; count columns compare equal, as
+// no counts are given).
+void SortPatchelList(WebReportsDataContext& context, WebReportsObjectList<VNTPatchelID>& list,
+                     const ColumnSortOrder& order, const ReportColumnList& columns);

@@ -1,0 +1,225 @@
+#include <map>
+#include <memory>
+
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/AnalysisReports/AnalysisRows.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/ErrorPages.h"
+#include "WebReports/Frame/PageBoxes.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelReports/PatchelReports.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/Router/PageTable.h"
+#include "WebReports/Text/DebugLog.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr std::int32_t kListMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
+
+// The list a "ReportType" code asks for.
+struct PatchelListKind {
+    const char* code;
+    PatchelKind kind;
+    std::int32_t listKind;
+    const char* title;
+    const char* singular;
+    const char* plural;
+    const char* searchLabel;
+};
+
+constexpr PatchelListKind kListKinds[] = {
+    {"tf", PatchelKind::Patchel, kPatchelListKindPatchel, "All Patchels", "Patchel", "Patchels",
+     "Find Patchels that start with: "},
+    {"rf", PatchelKind::Patchel, kPatchelListKindPatchel, "Relevant Patchels", "Patchel", "Patchels",
+     "Find Patchels that start with: "},
+    {"tl", PatchelKind::Task, kPatchelListKindTask, "All Tasks", "Task", "Tasks", "Find Tasks that start with: "},
+    {"bl", PatchelKind::Baseline, kPatchelListKindBaseline, "All Baselines", "Baseline", "Baselines",
+     "Find Baselines that start with: "},
+};
+
+// Leading white space removed and A to Z lower-cased; nothing else changes.
+std::string CleanNamePrefix(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])) != 0) ++start;
+    std::string prefix = text.substr(start);
+    for (char& c : prefix) c = AsciiLower(c);
+    return prefix;
+}
+
+// One table of Patchels of a kind: its count line and headings of the
+// prefix, the rows of its page, its paging controls.
+void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestParameters,
+                         const URLParameters& reportParameters, const WebReportsUser& user,
+                         WebReportsDataContext& context, const VNTPatchelIDSet& patchels, const ColumnSortOrder& order,
+                         const PatchelCountMaps& counts, std::int32_t listKind, std::int32_t page,
+                         const std::string& prefix, const std::string& singular, const std::string& plural,
+                         ReportProgress& progress) {
+    WebReportsObjectList<VNTPatchelID> list;
+    ReportColumnList columns;
+    PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
+    ResultPager pager(static_cast<std::int32_t>(list.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    URLParameters links = reportParameters;
+    links.RemoveLoginParameters();
+    const PatchelRowContext rows{ReportTableContext{writer, requestParameters, context, links.ToQueryString(), columns},
+                                 user, counts};
+    PrintPatchelListTable(rows, pager, list, progress, prefix, singular, plural);
+    WritePagingControls(writer, requestParameters, pager, prefix);
+}
+
+}  // namespace
+
+void ReportPatchelList::PrintReport() {
+    const ColumnSortOrder order(parameters, "");
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::string code = parameters.TakeValue("ReportType");
+    const std::string prefix = CleanNamePrefix(parameters.TakeValueOrEmpty("PatchelNameBegins"));
+    PatchelListKind chosen{"",        PatchelKind::Patchel, kPatchelListKindPatchel,          "",
+                           "Patchel", "Patchels",           "Find Patchels that start with: "};
+    for (const PatchelListKind& kind : kListKinds)
+        if (code == kind.code) chosen = kind;
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(chosen.title[0] == '\0' ? std::string() : LocalizeText(chosen.title), "", 0, kListMenu, true);
+    WriteSearchBox(writer, requestParameters, "PatchelNameBegins", writer.EscapeText(LocalizeText(chosen.searchLabel)),
+                   prefix);
+
+    progress.SetRange(10, 400);
+    VNTPatchelIDSet patchels;
+    dataContext.ListVisiblePatchels(patchels, chosen.kind, prefix, progress);
+    progress.SetPosition(400);
+    progress.SetRange(400, 500);
+    PatchelCountMaps counts;
+    dataContext.GetPatchelComputerCounts(patchels, counts.affected, counts.remediated, progress);
+    progress.SetPosition(500);
+    if (code == "rf") MakePatchelSetFromCounts(patchels, counts.affected);
+    progress.SetRange(500, 600);
+    dataContext.CountPatchelActions(patchels, counts.deployedActions);
+    progress.SetPosition(600);
+    progress.SetRange(700, 950);
+    WritePatchelSection(writer, requestParameters, parameters, user, dataContext, patchels, order, counts,
+                        chosen.listKind, page, "", LocalizeText(chosen.singular), LocalizeText(chosen.plural),
+                        progress);
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void ReportHiddenItem::PrintReport() {
+    const ColumnSortOrder patchelOrder(parameters, "");
+    const ColumnSortOrder taskOrder(parameters, "Task");
+    const ColumnSortOrder baselineOrder(parameters, "Baseline");
+    const ColumnSortOrder analysisOrder(parameters, "Analysis");
+    const std::int32_t patchelPage = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::int32_t taskPage = parameters.TakeIntOrDefault("TaskResultPage", 0);
+    const std::int32_t baselinePage = parameters.TakeIntOrDefault("BaselineResultPage", 0);
+    const std::int32_t analysisPage = parameters.TakeIntOrDefault("AnalysisResultPage", 0);
+    parameters.TakeValue("ReportType");
+    if (!user.IsAdmin()) {
+        WriteErrorOnlyPage(writer, LocalizeText("You do not have permission to view the Hidden Items report."));
+        return;
+    }
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText("Hidden Items"), "", 0, kListMenu, true);
+
+    // The objects their database hides, by kind.
+    LogDebugLine("Getting a list of all hidden patchels...");
+    VNTPatchelIDSet hiddenPatchels, hiddenTasks, hiddenBaselines, all;
+    std::map<std::int32_t, VNTPatchelIDSet> hiddenAnalyses;
+    for (auto patchel = dataContext.BeginPatchels(); !patchel.AtEnd(); ++patchel) {
+        if (patchel.GetCursor().CurrentFlags()) continue;
+        const VNTPatchelID id = patchel->GetPatchelID();
+        switch (patchel->GetKind()) {
+            case PatchelKind::Patchel: hiddenPatchels.insert(id); break;
+            case PatchelKind::Task: hiddenTasks.insert(id); break;
+            case PatchelKind::Baseline: hiddenBaselines.insert(id); break;
+            case PatchelKind::Analysis: hiddenAnalyses[patchel.GetDatabaseID()].insert(id); continue;
+            default: continue;
+        }
+        all.insert(id);
+    }
+    progress.SetPosition(200);
+    progress.SetRange(200, 300);
+    PatchelCountMaps counts;
+    dataContext.GetPatchelComputerCounts(all, counts.affected, counts.remediated, progress);
+    progress.SetPosition(300);
+    dataContext.CountPatchelActions(all, counts.deployedActions);
+    progress.SetPosition(400);
+
+    const struct {
+        const char* title;
+        const char* image;
+        const char* division;
+        const VNTPatchelIDSet& patchels;
+        const ColumnSortOrder& order;
+        std::int32_t listKind;
+        std::int32_t page;
+        const char* prefix;
+        const char* singular;
+        const char* plural;
+    } sections[] = {
+        {"Hidden Patchels", "HFImg", "HFDiv", hiddenPatchels, patchelOrder, kPatchelListKindPatchel, patchelPage, "",
+         "Patchel", "Patchels"},
+        {"Hidden Tasks", "HTImg", "HTDiv", hiddenTasks, taskOrder, kPatchelListKindTask, taskPage, "Task", "Task",
+         "Tasks"},
+        {"Hidden Baselines", "HBImg", "HBDiv", hiddenBaselines, baselineOrder, kPatchelListKindBaseline, baselinePage,
+         "Baseline", "Baseline", "Baselines"},
+    };
+    std::uint32_t low = 400;
+    for (const auto& section : sections) {
+        progress.SetRange(low, low + 100);
+        low += 100;
+        WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText(section.title)), section.division,
+                            section.image);
+        writer.StartDiv(std::string("id=\"") + section.division + "\"");
+        WritePatchelSection(writer, requestParameters, parameters, user, dataContext, section.patchels, section.order,
+                            counts, section.listKind, section.page, section.prefix, LocalizeText(section.singular),
+                            LocalizeText(section.plural), progress);
+        writer.EndDiv();
+    }
+
+    progress.SetRange(700, 800);
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Hidden Analyses")), "HADiv", "HAImg");
+    writer.StartDiv("id=\"HADiv\"");
+    WebReportsObjectList<WebReportsAnalysis> analyses;
+    GatherAnalysisRows(dataContext, hiddenAnalyses, "", analyses);
+    ResultPager pager(static_cast<std::int32_t>(analyses.Size()), user.GetResultsPerPage(), analysisPage,
+                      !writer.IsNormal());
+    ReportColumnList columns;
+    BuildAnalysisColumns(columns);
+    analyses.Sort(RowSortContext{dataContext, analysisOrder, columns});
+    WriteAnalysisTable(AnalysisTableRequest{writer, requestParameters, dataContext, user, parameters.ToQueryString(),
+                                            columns, "Analysis"},
+                       pager, analyses, progress);
+    WritePagingControls(writer, requestParameters, pager, "Analysis");
+    writer.EndDiv();
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void InstallPatchelReports() {
+    InstallReportClass("ReportPatchelList", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportPatchelList>(context);
+    });
+    InstallReportClass("ReportHiddenItem", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportHiddenItem>(context);
+    });
+    InstallReportClass("ReportSinglePatchel", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportSinglePatchel>(context);
+    });
+    InstallReportClass("ReportSinglePatchelActions", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportSinglePatchelActions>(context);
+    });
+    InstallReportClass("ReportSingleBaseline", [](PageContext& context, int) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportSingleBaseline>(context);
+    });
+    InstallReportClass("ReportPatchelProgress", [](PageContext& context, int editForm) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportPatchelProgress>(context, editForm != 0);
+    });
+}

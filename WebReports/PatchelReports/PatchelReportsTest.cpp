@@ -1,0 +1,315 @@
+// The Patchel pages over a generated deployment (twelve computers reporting
+// the Patchels, tasks and baseline of an external site through the filling
+// service's passes; one Patchel and one analysis hidden): the lists' rows
+// and counts against the database, their sorting, paging and prefixes, the
+// hidden items, the single Patchel, task and baseline pages, the actions of
+// a Patchel and the Patchel progress report with its choosing and storing,
+// restricted users and hostile parameters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WebReports/ActionReports/ReportActionList.h"
+#include "WebReports/AnalysisReports/AnalysisReports.h"
+#include "WebReports/Html/PageLinksTestSupport.h"
+#include "WebReports/PatchelReports/PatchelReports.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
+#include "WebReports/Request/URLParameters.h"
+
+namespace {
+
+using namespace report_pages_test;
+
+class PatchelPagesTest : public ReportPagesTest {
+protected:
+    static void SetUpTestSuite() {
+        InstallPatchelReports();
+        InstallActionReports();
+        InstallAnalysisReports();
+        ReportPagesTest::SetUpTestSuite();
+    }
+
+    // The relevant (or not relevant) results of an object on computers not
+    // deleted (of the computers 1008 to 1011 only when bobOnly).
+    static long long Results(std::uint32_t id, bool relevant, bool bobOnly = false) {
+        return D().Count(
+            "select count(*) from PATCHELRESULTS r join COMPUTERS c on c.ComputerID = r.ComputerID and c.IsDeleted = 0 "
+            "where r.SiteID = 2 and r.ID = " +
+            std::to_string(id) + " and r.IsRelevant = " + (relevant ? "1" : "0") +
+            (bobOnly ? " and r.ComputerID >= 1008" : ""));
+    }
+    static std::vector<std::string> Column(const std::string& csv, std::size_t column, const std::string& head) {
+        std::vector<std::string> values;
+        bool inTable = false;
+        std::size_t width = 0;
+        for (const std::vector<std::string>& row : CSVRows(csv)) {
+            if (!inTable) {
+                inTable = !row.empty() && row.front() == head;
+                width = row.size();
+                continue;
+            }
+            if (row.size() != width) break;
+            values.push_back(row[column]);
+        }
+        return values;
+    }
+};
+
+TEST_F(PatchelPagesTest, ListsShowTheirObjectsWithCountsFromTheDatabase) {
+    const std::string csv = D().Render("page=CreateNewReport2&ReportType=tf&ExportCSV=1");
+    const std::vector<std::string> ids = Column(csv, 2, "Name");
+    // Patchels 1 to 14 and the second "Patchel 1"; not the hidden one.
+    std::vector<std::string> expected;
+    for (std::uint32_t id = kFirstPatchel; id <= kLastPatchel; ++id) expected.push_back(std::to_string(id));
+    expected.push_back(std::to_string(kTwinPatchel));
+    std::vector<std::string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return std::stoul(a) < std::stoul(b); });
+    EXPECT_EQ(sorted, expected) << csv;
+    const std::vector<std::string> affected = Column(csv, 3, "Name");
+    const std::vector<std::string> remediated = Column(csv, 4, "Name");
+    const std::vector<std::string> actions = Column(csv, 5, "Name");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto id = static_cast<std::uint32_t>(std::stoul(ids[i]));
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(std::stoll(affected[i]), Results(id, true));
+        EXPECT_EQ(std::stoll(remediated[i]), Results(id, false));
+        EXPECT_EQ(actions[i], id == 1 || id == 2 ? "1" : "0") << "action 10 from Patchel 1, 11 from Patchel 2";
+    }
+    // The names sort first, as sort texts; "Patchel 1" twice keeps the
+    // order of the identities (number, then site).
+    const std::vector<std::string> names = Column(csv, 0, "Name");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                               [](const auto& a, const auto& b) { return CompareSortValues(a, b) < 0; }));
+
+    // Relevant Patchels only, tasks, baselines.
+    for (const std::string& id : Column(D().Render("page=CreateNewReport2&ReportType=rf&ExportCSV=1"), 2, "Name"))
+        EXPECT_GT(Results(static_cast<std::uint32_t>(std::stoul(id)), true), 0) << id;
+    EXPECT_EQ(Column(D().Render("page=CreateNewReport2&ReportType=tl&ExportCSV=1"), 2, "Name"),
+              (std::vector<std::string>{"17", "18"}));
+    EXPECT_EQ(Column(D().Render("page=CreateNewReport2&ReportType=bl&ExportCSV=1"), 2, "Name"),
+              (std::vector<std::string>{"19"}));
+
+    // A restricted user's counts cover its computers only.
+    RenderOptions bob;
+    bob.restrict = RestrictToBob;
+    bob.loginKey = "key-bob";
+    const std::string bobs = D().Render("page=CreateNewReport2&ReportType=tf&ExportCSV=1", bob);
+    const std::vector<std::string> bobIDs = Column(bobs, 2, "Name");
+    const std::vector<std::string> bobAffected = Column(bobs, 3, "Name");
+    ASSERT_EQ(bobIDs.size(), ids.size());
+    for (std::size_t i = 0; i < bobIDs.size(); ++i)
+        EXPECT_EQ(std::stoll(bobAffected[i]), Results(static_cast<std::uint32_t>(std::stoul(bobIDs[i])), true, true));
+}
+
+TEST_F(PatchelPagesTest, ListsSortPageSearchAndEscape) {
+    // Every column both ways, by the values the export shows.
+    const auto number = [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); };
+    const auto text = [](const std::string& a, const std::string& b) { return CompareSortValues(a, b) < 0; };
+    const std::function<bool(const std::string&, const std::string&)> orders[] = {text,   text,   number,
+                                                                                  number, number, number};
+    for (int column = 0; column < 6; ++column) {
+        for (const int direction : {1, 0}) {
+            SCOPED_TRACE(std::to_string(column) + "-" + std::to_string(direction));
+            std::vector<std::string> values = Column(
+                D().Render("page=CreateNewReport2&ReportType=tf&ExportCSV=1&SortColumn=" + std::to_string(column) +
+                           "-" + std::to_string(direction) + "&ColumnSortOrder=-" + std::to_string(column)),
+                static_cast<std::size_t>(column), "Name");
+            if (direction == 0) std::reverse(values.begin(), values.end());
+            EXPECT_TRUE(std::is_sorted(values.begin(), values.end(), orders[column])) << testing::PrintToString(values);
+        }
+    }
+    // The fields the user switched on; the severity by rank.
+    RenderOptions fields;
+    fields.settings = {{"FPSource Severity", "1"}, {"FPCategory", "1"}, {"FPDownload Size", "1"}};
+    const std::string withFields =
+        D().Render("page=CreateNewReport2&ReportType=tf&ExportCSV=1&SortColumn=8-0&ColumnSortOrder=-8", fields);
+    const std::vector<std::string> severities = Column(withFields, 8, "Name");
+    ASSERT_FALSE(severities.empty()) << withFields;
+    EXPECT_EQ(severities.front(), "Critical");
+    EXPECT_NE(withFields.find("<no download>"), std::string::npos);
+
+    // Prefixes: leading blanks and case do not count; a trailing blank does.
+    const struct {
+        const char* prefix;
+        std::size_t rows;
+    } prefixes[] = {{"%20%20PATCHEL%201", 6}, {"patchel%201%20", 0}, {"apply", 1}, {"%3Cscript%3E", 1}, {"zzz", 0}};
+    for (const auto& c : prefixes)
+        EXPECT_EQ(Column(D().Render(std::string("page=CreateNewReport2&ReportType=tf&ExportCSV=1&PatchelNameBegins=") +
+                                    c.prefix),
+                         2, "Name")
+                      .size(),
+                  c.rows)
+            << c.prefix;
+    const std::string searched = D().Render("page=CreateNewReport2&ReportType=tf&PatchelNameBegins=%20%20APply");
+    EXPECT_NE(searched.find("value=\"apply\""), std::string::npos) << "the cleaned prefix in the box";
+
+    RenderOptions four;
+    four.resultsPerPage = "4";
+    const std::string page2 = D().Render("page=CreateNewReport2&ReportType=tf&ResultPage=2", four);
+    EXPECT_NE(page2.find("(15 Patchels found. Displaying Patchels 5-8)"), std::string::npos) << page2;
+    EXPECT_NE(PostedLinkQuery(page2, "4").find("ReportType=tf"), std::string::npos) << "the search keeps the list";
+    const std::string last = D().Render("page=CreateNewReport2&ReportType=tf&ResultPage=99", four);
+    EXPECT_NE(last.find("Displaying Patchels 13-15)"), std::string::npos);
+    EXPECT_EQ(
+        D().Render("page=CreateNewReport2&ReportType=tf&PrintableVersion=1&ResultPage=2", four).find("GotoPageForm"),
+        std::string::npos);
+
+    const std::string html = D().Render("page=CreateNewReport2&ReportType=tf&ReportName=%3Cb%3ET%3C%2Fb%3E");
+    EXPECT_EQ(html.find("<script>alert('p3')</script>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert("), std::string::npos);
+    EXPECT_EQ(html.find("<b>T</b>"), std::string::npos);
+    EXPECT_NE(D().Render("page=CreateNewReport2&ReportType=zz").find("Report type 'zz' unknown."), std::string::npos);
+}
+
+TEST_F(PatchelPagesTest, HiddenItemsForAdministratorsOnly) {
+    const std::string page = D().Render("page=CreateNewReport2&ReportType=hf");
+    EXPECT_NE(page.find("Hidden Patchel"), std::string::npos) << page;
+    EXPECT_NE(page.find("Hidden Analysis"), std::string::npos);
+    EXPECT_NE(page.find("(1 Patchel found."), std::string::npos);
+    EXPECT_NE(page.find("(0 Tasks found. )"), std::string::npos);
+    EXPECT_NE(page.find("(1 analysis found."), std::string::npos);
+    EXPECT_NE(page.find("Not Activated"), std::string::npos);
+    // The hidden Patchel is in no other list, its action in no count.
+    EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=tf").find("Hidden Patchel"), std::string::npos);
+    EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=rf").find("Hidden Patchel"), std::string::npos);
+    EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=il").find("Hidden Analysis"), std::string::npos);
+
+    RenderOptions plain;
+    plain.userName = "viewer";
+    plain.administrator = false;
+    plain.loginKey = "key-viewer";
+    const std::string refused = D().Render("page=CreateNewReport2&ReportType=hf", plain);
+    EXPECT_NE(refused.find("You do not have permission to view the Hidden Items report."), std::string::npos);
+    EXPECT_EQ(refused.find("Hidden Patchel"), std::string::npos);
+}
+
+TEST_F(PatchelPagesTest, SinglePatchelTaskAndActionsPages) {
+    const std::string id = Encoded(D().PatchelIdentifier(1));
+    const std::string page = D().Render("page=SinglePatchelReport&PatchelID=" + id);
+    EXPECT_NE(page.find("Patchel &quot;Patchel 1&quot;"), std::string::npos) << page;
+    EXPECT_NE(page.find("(" + std::to_string(Results(1, true)) + " computer"), std::string::npos);
+    EXPECT_NE(page.find("Time Detected"), std::string::npos);
+    EXPECT_NE(page.find("Time Remediated"), std::string::npos);
+    EXPECT_NE(page.find(">00-10</a>"), std::string::npos) << "the action from the Patchel";
+    EXPECT_NE(page.find("patch &lt;i&gt;soon&lt;/i&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("gone"), std::string::npos) << "a deleted comment";
+    EXPECT_NE(page.find(">visible<"), std::string::npos);
+    const double share = 100.0 * Results(1, false) / (Results(1, true) + Results(1, false));
+    char bar[16];
+    std::snprintf(bar, sizeof bar, "%.2f%%", share);
+    EXPECT_NE(page.find(bar), std::string::npos) << bar;
+
+    // The sections page apart.
+    RenderOptions two;
+    two.resultsPerPage = "2";
+    const std::string paged = D().Render("page=SinglePatchelReport&PatchelID=" + id + "&RCResultPage=2", two);
+    EXPECT_NE(paged.find("Displaying computers 3-4)"), std::string::npos);
+    EXPECT_NE(paged.find("Displaying computers 1-2)"), std::string::npos) << "the remediated table stays";
+
+    const std::string task = D().Render("page=SingleTaskReport&TaskID=" + Encoded(D().PatchelIdentifier(kFirstTask)));
+    EXPECT_NE(task.find("Task &quot;Task 17&quot;"), std::string::npos);
+    EXPECT_NE(task.find(">00-12</a>"), std::string::npos);
+    EXPECT_EQ(task.find("#1AE92D"), std::string::npos) << "no remediation bar for a task";
+    EXPECT_THROW(D().Render("page=SingleTaskReport&PatchelID=" + id), URLParameterNotFound);
+    EXPECT_NE(D().Render("page=SinglePatchelReport&PatchelID=" + Encoded(D().PatchelIdentifier(999)))
+                  .find("This Patchel no longer exists in the database, or is being filtered out."),
+              std::string::npos);
+    EXPECT_THROW(D().Render("page=SinglePatchelReport&PatchelID=Nowhere%2F1"), std::exception);
+    const std::string hostile =
+        D().Render("page=SinglePatchelReport&PatchelID=" + Encoded(D().PatchelIdentifier(kHostilePatchel)));
+    EXPECT_EQ(hostile.find("<script>alert('p3')"), std::string::npos);
+
+    const std::string actions = D().Render("page=OpenActionsOnPatchel&ExportCSV=1&Patchel=" + id);
+    EXPECT_EQ(Column(actions, 0, "Action ID"), (std::vector<std::string>{"00-10"})) << actions;
+    const std::vector<std::vector<std::string>> rows = CSVRows(actions);
+    const auto head =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "Action ID"; });
+    ASSERT_NE(head, rows.end());
+    EXPECT_EQ(*head, (std::vector<std::string>{"Action ID", "Status", "Database", "Reported", "Fixed", "Failed",
+                                               "Operator", "Start Time"}));
+}
+
+TEST_F(PatchelPagesTest, BaselineComponentsAndSections) {
+    const std::string page =
+        D().Render("page=SingleBaselineReport&BaselineID=" + Encoded(D().PatchelIdentifier(kBaseline)));
+    EXPECT_NE(page.find("Baseline &quot;Baseline of Fixes&quot;"), std::string::npos) << page;
+    EXPECT_NE(page.find("Security &amp; Fixes"), std::string::npos);
+    EXPECT_NE(page.find("Component Group 2"), std::string::npos);
+    EXPECT_NE(page.find("id=\"ComponentDiv2\""), std::string::npos);
+    // Component 1 (Patchel 1) counts the computers the baseline and it both
+    // are relevant on.
+    const long long both = D().Count(
+        "select count(*) from PATCHELRESULTS b join PATCHELRESULTS p on p.ComputerID = b.ComputerID and p.SiteID = 2 "
+        "and p.ID = 1 and p.IsRelevant = 1 where b.SiteID = 2 and b.ID = 19 and b.IsRelevant = 1");
+    EXPECT_NE(page.find(std::to_string(both) + "/"), std::string::npos);
+    // The component of an unknown site: every affected computer unknown.
+    const long long affected = Results(kBaseline, true);
+    EXPECT_NE(page.find("0/0 (" + std::to_string(affected) + " unknown)"), std::string::npos);
+    EXPECT_NE(page.find(">00-13</a>"), std::string::npos) << "the action from the baseline";
+    EXPECT_EQ(page.find("VDiv"), std::string::npos) << "no visibility section";
+    EXPECT_NE(D().Render("page=SingleBaselineReport&BaselineID=" + Encoded(D().PatchelIdentifier(998)))
+                  .find("This Baseline no longer exists in the database, or is being filtered out."),
+              std::string::npos);
+}
+
+TEST_F(PatchelPagesTest, ProgressChoosingStoringAndFigures) {
+    const std::string query = "page=PatchelProgressReport&PatchelParam=" + Encoded(D().PatchelIdentifier(1)) +
+                              "&PatchelParam=" + Encoded(D().PatchelIdentifier(2)) +
+                              "&PatchelParam=" + Encoded(D().PatchelIdentifier(1));
+    const std::string page = D().Render(query);
+    for (const std::uint32_t id : {1U, 2U}) {
+        const long long total = Results(id, true) + Results(id, false);
+        EXPECT_NE(page.find(std::to_string(total) + " Computers Total."), std::string::npos) << id;
+    }
+    EXPECT_EQ(LinkTexts(page, "SinglePatchelReport"), (std::vector<std::string>{"Patchel 1", "Patchel 2"}))
+        << "once each, by name";
+    EXPECT_NE(page.find("Last refreshed: "), std::string::npos);
+    EXPECT_NE(page.find("First detected: "), std::string::npos);
+    EXPECT_NE(D().Render("page=PatchelProgressReport").find("No Patchels found."), std::string::npos);
+    // A restricted user's figures count its computers only.
+    RenderOptions bob;
+    bob.restrict = RestrictToBob;
+    bob.loginKey = "key-bob";
+    const std::string bobs = D().Render(query, bob);
+    for (const std::uint32_t id : {1U, 2U}) {
+        const long long total = Results(id, true, true) + Results(id, false, true);
+        EXPECT_NE(bobs.find(std::to_string(total) + " Computers Total."), std::string::npos) << id;
+    }
+
+    // A stored choice of the last Patchels acted upon: the newest actions'
+    // sources among the visible Patchels (not tasks, baselines or hidden ones).
+    const std::string stored = D().Render("page=PatchelProgressReport&PreviouslyStored=1&IncludeRecent=2");
+    EXPECT_EQ(LinkTexts(stored, "SinglePatchelReport"), (std::vector<std::string>{"Patchel 1", "Patchel 2"})) << stored;
+
+    // The form: the choice's arrays and the counts' errors.
+    const std::string form = D().Render("page=CreateNewReport2&ReportType=fp&IncludeRecent=0");
+    EXPECT_NE(form.find("Last Patchels acted upon must be an integer greater than 0."), std::string::npos) << form;
+    EXPECT_NE(form.find("keyValueMap"), std::string::npos);
+    const std::string again = D().Render("page=PatchelProgressReport&EditReport=1&PatchelParam=%27%3B%3C%2Fscript%3E");
+    EXPECT_EQ(again.find("';</script>"), std::string::npos) << "the carried choice is escaped in the script";
+
+    // The storing step of the saved-report page.
+    const auto store = [](PageContext& context) {
+        ReportPatchelProgress report(context.writer, context.dataContext, context.parameters, context.user,
+                                     context.cookies);
+        report.PrintStoreChoice();
+    };
+    const std::string choose = D().RenderWith("page=SaveReport&oldPage=PatchelProgressReport", {}, store);
+    EXPECT_NE(choose.find("Please select the way the report should be created on load:"), std::string::npos);
+    const std::string none = D().RenderWith("page=SaveReport&oldPage=PatchelProgressReport&store=1", {}, store);
+    EXPECT_NE(none.find("Method of storing the report was not selected!"), std::string::npos);
+    const std::string redirect = D().RenderWith(
+        "page=SaveReport&oldPage=PatchelProgressReport&store=1&storeRecent=1&IncludeRecent=3&PatchelParam=x%2F1", {},
+        store);
+    EXPECT_NE(redirect.find("name=\"PreviouslyStored\" value=\"1\""), std::string::npos) << redirect;
+    EXPECT_NE(redirect.find("name=\"IncludeRecent\" value=\"3\""), std::string::npos);
+    EXPECT_EQ(redirect.find("name=\"PatchelParam\""), std::string::npos) << "without the chosen-Patchels option";
+}
+
+}  // namespace

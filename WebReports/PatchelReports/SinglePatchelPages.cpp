@@ -1,0 +1,106 @@
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Patchel/VNTPatchel.h"
+#include "WebReports/ActionReports/ActionRows.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/FilterSummary.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelReports/PatchelChoices.h"
+#include "WebReports/PatchelReports/PatchelReports.h"
+#include "WebReports/PatchelReports/SinglePatchelSections.h"
+#include "WebReports/PatchelTables/PatchelInfoBox.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr std::int32_t kSinglePatchelMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
+
+}  // namespace
+
+void ReportSinglePatchel::PrintReport() {
+    const bool task = requestParameters.GetValueOrEmpty("page") == "SingleTaskReport";
+    parameters.Remove("ActionColumn");
+    PatchelSectionOrders orders = TakePatchelSectionOrders(parameters);
+    const VNTPatchelID id = ParsePatchelChoice(dataContext, parameters.TakeValue(task ? "TaskID" : "PatchelID"));
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
+    std::string title = LocalizeText(task ? "Single Task" : "Single Patchel");
+    if (!patchel.AtEnd() && !patchel->GetName().empty())
+        title = LocalizeTextWithArgument(task ? "Task \"{x}\"" : "Patchel \"{x}\"", patchel->GetName());
+    PrintHeader(title, "", 0, kSinglePatchelMenu, true);
+    if (patchel.AtEnd()) {
+        writer.WriteLineBreak();
+        writer.WriteEscapedTextLine(
+            LocalizeText(task ? "This Task no longer exists in the database, or is being filtered out."
+                              : "This Patchel no longer exists in the database, or is being filtered out."));
+        writer.EndReportPage();
+        return;
+    }
+    PatchelSections sections;
+    GatherPatchelSections(dataContext, id, progress, sections, true);
+    PrintPatchelSummary(writer, dataContext, *patchel, task ? kPatchelListKindTask : kPatchelListKindPatchel);
+    if (!task) {
+        writer.StartParagraph("");
+        WriteCompletionBar(writer, sections.RemediatedFraction());
+        writer.EndParagraph();
+    }
+    const PatchelSectionPage page{writer, requestParameters, parameters, user, dataContext, scripts, progress};
+    WritePatchelComputerAndActionSections(page, orders, sections, 500);
+    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Visibility")), "VDiv", "VImg");
+    writer.StartDiv("id=\"VDiv\"");
+    PrintPatchelVisibilityTable(writer, dataContext, sections.visibility);
+    writer.EndDiv();
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void ReportSinglePatchelActions::PrintReport() {
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    const std::string identifier = parameters.TakeValue("Patchel");
+    const ColumnSortOrder order(parameters, "");
+    const VNTPatchelID id = ParsePatchelChoice(dataContext, identifier);
+    scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText("Actions On Patchel"), "", 0, kActionFilter, true);
+    const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
+    if (patchel.AtEnd()) {
+        writer.WriteEscapedTextLine(LocalizeText(
+            "Patchel could not be found.  It no longer exists in the database or it is being filtered out."));
+        writer.EndReportPage();
+        return;
+    }
+    WebReportsObjectList<WebReportsActionWithStatus> actions;
+    dataContext.ListPatchelActions(id, [&](const WebReportsActionWithStatus& row) { actions.Add(row); });
+    progress.SetPosition(200);
+    PrintLinkedPatchelSummary(writer, dataContext, *patchel, BuildURLQuery(parameters, dataContext),
+                              kPatchelListKindPatchel);
+    ResultPager pager(static_cast<std::int32_t>(actions.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kActionID, LocalizeText("Action ID"), true);
+    columns.Add(ColumnKind::kActionStatus, LocalizeText("Status"), true);
+    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
+    columns.Add(ColumnKind::kReported, LocalizeText("Reported"), true);
+    columns.Add(ColumnKind::kStatusCount, LocalizeText("Fixed"), true);
+    columns.Add(ColumnKind::kStatusCount, LocalizeText("Failed"), true);
+    columns.Add(ColumnKind::kOperator, LocalizeText("Operator"), true);
+    columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
+    actions.Sort(RowSortContext{dataContext, order, columns});
+    progress.SetRange(200, 900);
+    PrintListTableHeader(writer, user, columns, pager, requestParameters, "", LocalizeText("action"),
+                         LocalizeText("actions"));
+    WriteActionRows(
+        ActionTablePrinter{writer, requestParameters, dataContext, parameters.ToQueryString(), columns, user}, pager,
+        actions, progress);
+    writer.EndTable();
+    WritePagingControls(writer, requestParameters, pager, "");
+    writer.EndReportPage();
+}

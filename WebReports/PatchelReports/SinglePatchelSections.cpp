@@ -1,0 +1,98 @@
+#include "WebReports/PatchelReports/SinglePatchelSections.h"
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActionReports/ActionRows.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ToggleHeadings.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+PatchelSectionOrders TakePatchelSectionOrders(URLParameters& parameters) {
+    PatchelSectionOrders orders{ColumnSortOrder(parameters, "RC"), ColumnSortOrder(parameters, "FC"),
+                                ColumnSortOrder(parameters, "Action"), ColumnSortOrder(parameters, "Comment")};
+    orders.relevantPage = parameters.TakeIntOrDefault("RCResultPage", 0);
+    orders.remediatedPage = parameters.TakeIntOrDefault("FCResultPage", 0);
+    orders.actionPage = parameters.TakeIntOrDefault("ActionResultPage", 0);
+    orders.commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
+    return orders;
+}
+
+double PatchelSections::RemediatedFraction() const {
+    const std::size_t all = relevant.Size() + remediated.Size();
+    return all == 0 ? 0.0 : static_cast<double>(remediated.Size()) / static_cast<double>(all);
+}
+
+void GatherPatchelSections(WebReportsDataContext& context, const VNTPatchelID& id, ReportProgress& progress,
+                           PatchelSections& sections, bool visibility) {
+    context.SplitPatchelComputers(
+        id, [&](const WebReportsComputerWithTime& row) { sections.relevant.Add(row); },
+        [&](const WebReportsComputerWithTime& row) { sections.remediated.Add(row); });
+    progress.SetPosition(200);
+    context.ListPatchelActions(id, [&](const WebReportsActionWithStatus& row) { sections.actions.Add(row); });
+    progress.SetPosition(300);
+    std::map<std::int32_t, std::vector<Comment>> comments;
+    sections.commentCount = context.GetPatchelComments(id, comments);
+    for (const auto& [databaseID, list] : comments)
+        for (const Comment& comment : list) sections.comments[databaseID].Add(comment);
+    progress.SetPosition(400);
+    if (visibility) context.GetPatchelVisibilityFlags(id, sections.visibility);
+    progress.SetPosition(500);
+}
+
+void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, PatchelSectionOrders& orders,
+                                           PatchelSections& sections, std::uint32_t start) {
+    WebReportsHTML& writer = page.writer;
+    const auto heading = [&](const char* title, const char* division, const char* image) {
+        WriteToggleHeading3(writer, page.scripts, page.user, writer.EscapeText(LocalizeText(title)), division, image);
+        writer.StartDiv(std::string("id=\"") + division + "\"");
+    };
+    const struct {
+        const char* title;
+        const char* image;
+        const char* division;
+        const char* time;
+        const char* prefix;
+        ComputerRowList& rows;
+        const ColumnSortOrder& order;
+        std::int32_t page;
+    } computerSections[] = {
+        {"Affected Computers", "ACImg", "ACDiv", "Time Detected", "RC", sections.relevant, orders.relevant,
+         orders.relevantPage},
+        {"Remediated Computers", "RCImg", "RCDiv", "Time Remediated", "FC", sections.remediated, orders.remediated,
+         orders.remediatedPage},
+    };
+    for (const auto& section : computerSections) {
+        page.progress.SetRange(start, start + 100);
+        start += 100;
+        heading(section.title, section.division, section.image);
+        PrintComputerTable(ComputerTableRequest{writer, page.requestParameters, page.reportParameters, page.user,
+                                                page.dataContext, section.page, section.order, page.progress,
+                                                LocalizeText(section.time), section.prefix},
+                           section.rows);
+        writer.EndDiv();
+    }
+
+    page.progress.SetRange(start, start + 100);
+    start += 100;
+    heading("Action Results", "ADiv", "AImg");
+    ResultPager pager(static_cast<std::int32_t>(sections.actions.Size()), page.user.GetResultsPerPage(),
+                      orders.actionPage, !writer.IsNormal());
+    URLParameters actionParameters = page.requestParameters;
+    if (!actionParameters.HasParameter("ActionColumn")) {
+        actionParameters.AddValue("ActionColumn", LocalizeText("Fixed"));
+        actionParameters.AddValue("ActionColumn", LocalizeText("Failed"));
+    }
+    WriteActionList(ActionListRequest{writer, page.dataContext, actionParameters, page.user, page.reportParameters,
+                                      orders.actions, "Action", false},
+                    sections.actions, pager, page.progress);
+    writer.EndDiv();
+
+    page.progress.SetRange(start, start + 100);
+    heading("Comments", "CDiv", "CImg");
+    PrintCommentTable(
+        PatchelPageTable{writer, page.requestParameters, page.reportParameters, page.user, page.dataContext},
+        sections.commentCount, orders.commentPage, orders.comments, sections.comments);
+    writer.EndDiv();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the single Patchel (or task) page and the single baseline page
+// share: their sections of affected and remediated computers (the times
+// they last became relevant or not), the actions taken from the object and
+// the comments on it, each table with a prefix of its own (RC, FC, Action,
+// Comment) for its sort and page parameters.
+
+#include <cstdint>
+#include <map>
+
+#include "Database/Objects/StoreIdentities.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/Data/PageRows.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+
+class JavaScriptIncludeList;
+class ReportProgress;
+
+struct PatchelSectionOrders {
+    ColumnSortOrder relevant, remediated, actions, comments;
+    std::int32_t relevantPage = 0, remediatedPage = 0, actionPage = 0, commentPage = 0;
+};
+// Takes the four tables' sort and page parameters out of the parameters.
+PatchelSectionOrders TakePatchelSectionOrders(URLParameters& parameters);
+
+struct PatchelSections {
+    ComputerRowList relevant;
+    ComputerRowList remediated;
+    WebReportsObjectList<WebReportsActionWithStatus> actions;
+    CommentListsByDatabase comments;
+    std::int32_t commentCount = 0;
+    std::map<std::int32_t, bool> visibility;
+
+    // The remediated computers among all with a result; 0 without any.
+    double RemediatedFraction() const;
+};
+// The object's computers, actions, comments and (when asked) its
+// visibility per database, the progress at 200, 300, 400 and 500.
+void GatherPatchelSections(WebReportsDataContext& context, const VNTPatchelID& id, ReportProgress& progress,
+                           PatchelSections& sections, bool visibility);
+
+struct PatchelSectionPage {
+    WebReportsHTML& writer;
+    const URLParameters& requestParameters;
+    const URLParameters& reportParameters;
+    const WebReportsUser& user;
+    WebReportsDataContext& dataContext;
+    const JavaScriptIncludeList& scripts;
+    ReportProgress& progress;
+};
+// "Affected Computers", "Remediated Computers", "Action Results" (with the
+// "ActionColumn" values of the request, "Fixed" and "Failed" without) and
+// "Comments", the progress over four hundreds from `start`.
+void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, PatchelSectionOrders& orders,
+                                           PatchelSections& sections, std::uint32_t start);
