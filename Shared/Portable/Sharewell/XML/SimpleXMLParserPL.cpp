@@ -1,6 +1,7 @@
 #include "Sharewell/XML/SimpleXMLParserPL.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "Sharewell/XML/XMLErrors.h"
@@ -30,6 +31,8 @@ void SkipWhitespace(std::string_view token, std::size_t& pos) {
 
 void SimpleXMLParserPL::Begin() {
     offset_ = 0;
+    openElements_ = 0;
+    elements_ = 0;
     inMarkup_ = false;
     rawText_.clear();
     pendingText_.clear();
@@ -176,6 +179,8 @@ void SimpleXMLParserPL::ParseStartTag() {
             empty = true;
             break;
         }
+        if (attributes.size() == limits_.attributes)
+            Fail("an element with more than " + std::to_string(limits_.attributes) + " attributes");
         const std::string_view attributeName = ReadName(token, pos);
         if (attributeName.empty()) Fail("a start tag with a bad attribute name or stray bytes");
         SkipWhitespace(token, pos);
@@ -191,10 +196,19 @@ void SimpleXMLParserPL::ParseStartTag() {
         AppendXMLDecoded(attribute.value, ConstData(token.substr(pos + 1, close - pos - 1)));
         pos = close + 1;
     }
+    if (openElements_ == limits_.depth)
+        Fail("elements nested deeper than " + std::to_string(limits_.depth) + " levels");
+    if (elements_ == limits_.elements)
+        Fail("more than " + std::to_string(limits_.elements) + " elements in the document");
+    ++elements_;
     FlushText();
     const ConstData nameData(name);
+    ++openElements_;
     handler_.StartElement(nameData, attributes);
-    if (empty) handler_.EndElement(nameData);
+    if (empty) {
+        --openElements_;
+        handler_.EndElement(nameData);
+    }
 }
 
 void SimpleXMLParserPL::ParseEndTag() {
@@ -205,6 +219,7 @@ void SimpleXMLParserPL::ParseEndTag() {
     SkipWhitespace(token, pos);
     if (pos + 1 != token.size()) Fail("an end tag with bytes after its name");
     FlushText();
+    if (openElements_ > 0) --openElements_;
     handler_.EndElement(ConstData(name));
 }
 
@@ -238,6 +253,6 @@ void SimpleXMLParserPL::FlushText() {
     handler_.Characters(ConstData(text));
 }
 
-void SimpleXMLParserPL::Fail(const char* problem) const {
+void SimpleXMLParserPL::Fail(const std::string& problem) const {
     throw XMLSyntaxError(problem, inMarkup_ || !markup_.empty() ? markupOffset_ : offset_);
 }

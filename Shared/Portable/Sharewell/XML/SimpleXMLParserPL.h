@@ -8,6 +8,7 @@
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/XML/XMLHandler.h"
+#include "Sharewell/XML/XMLLimits.h"
 
 // Reads XML the way the program's own documents need it read:
 // - Text and attribute values keep their bytes as they are (no encoding
@@ -19,11 +20,19 @@
 //   start tags, and elements left open at the end are not an error.
 // - Processing instructions (the declaration included) go to
 //   ProcessingInstruction; comments and the document type are skipped.
-// It raises XMLSyntaxError only for bytes that cannot be read as XML tokens;
-// after one, Begin must be called before the parser is used again.
+// It raises XMLSyntaxError for bytes that cannot be read as XML tokens and
+// for a document past its limits: an element with more attributes than they
+// allow, or (counting start tags less end tags) nested deeper or with more
+// elements. The element count is unbounded by default: nothing is kept per
+// element, and stored files of many elements are read this way. After an
+// error, Begin must be called before the parser is used again.
 class SimpleXMLParserPL : public DataReceiver {
 public:
-    explicit SimpleXMLParserPL(XMLHandler& handler) : handler_(handler) {}
+    static constexpr XMLLimits kDefaultLimits{XMLLimits::kDefaultDepth, XMLLimits::kUnbounded,
+                                              XMLLimits::kDefaultAttributes};
+
+    explicit SimpleXMLParserPL(XMLHandler& handler, XMLLimits limits = kDefaultLimits)
+        : handler_(handler), limits_(limits) {}
 
     void Begin() override;
     void Receive(ConstData data) override;
@@ -45,9 +54,12 @@ private:
     void ParseProcessingInstruction();
     void CheckDeclaration() const;
     void FlushText();
-    [[noreturn]] void Fail(const char* problem) const;
+    [[noreturn]] void Fail(const std::string& problem) const;
 
     XMLHandler& handler_;
+    XMLLimits limits_;
+    std::size_t openElements_ = 0;  // start tags less end tags, never below zero
+    std::size_t elements_ = 0;
     std::uint64_t offset_ = 0;  // bytes received before the current chunk
     bool inMarkup_ = false;
     std::string rawText_;             // text since the last markup, references not yet decoded

@@ -137,6 +137,66 @@ TEST(XMLSimpleParserTest, LexicalErrorsRaiseAtTheTokenInError) {
     }
 }
 
+// Documents past the reader's limits raise at the start tag past them, in
+// chunks of any size; within them they read. Unbalanced end tags never
+// take the depth below zero.
+TEST(XMLSimpleParserTest, DocumentsPastTheLimitsRaise) {
+    const auto attributes = [](std::size_t count) {
+        std::string text = "<x/><r";
+        for (std::size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
+        return text + "/>";
+    };
+    const auto repeated = [](const std::string& part, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += part;
+        return text;
+    };
+    const auto nested = [&](std::size_t depth) { return repeated("<a>", depth); };
+    const XMLLimits small{3, 4, 2};
+    struct LimitCase {
+        const char* name;
+        std::string document;
+        XMLLimits limits;
+        const char* problem;  // null when the document reads
+    };
+    const LimitCase cases[] = {
+        {"attributes at the default bound", attributes(256), SimpleXMLParserPL::kDefaultLimits, nullptr},
+        {"one attribute past it", attributes(257), SimpleXMLParserPL::kDefaultLimits, "more than 256 attributes"},
+        {"160,000 attributes", attributes(160000), SimpleXMLParserPL::kDefaultLimits, "more than 256 attributes"},
+        {"depth at the default bound", nested(256), SimpleXMLParserPL::kDefaultLimits, nullptr},
+        {"depth past it", nested(257), SimpleXMLParserPL::kDefaultLimits, "nested deeper than 256"},
+        {"attributes past a small bound", "<r a='1' b='2' c='3'/>", small, "more than 2 attributes"},
+        {"depth past a small bound", "<a><b><c><d/></c></b></a>", small, "nested deeper than 3"},
+        {"unbalanced end tags", "</x></x></x><a><b><c/></b></a>", small, nullptr},
+        {"elements past a small bound", "<a/><b/><c/><d/><e/>", small, "more than 4 elements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Small chunks for the small documents; the large ones in pages.
+        const std::size_t pieces = c.document.size() < 65536 ? 7 : 65536;
+        for (const std::size_t chunk : {c.document.size() + 1, pieces}) {
+            XMLHandler handler;
+            SimpleXMLParserPL parser(handler, c.limits);
+            const auto parse = [&] {
+                parser.Begin();
+                for (std::size_t at = 0; at < c.document.size(); at += chunk)
+                    parser.Receive(ConstData(std::string_view(c.document).substr(at, chunk)));
+                parser.End();
+            };
+            if (!c.problem) {
+                EXPECT_NO_THROW(parse());
+                continue;
+            }
+            try {
+                parse();
+                ADD_FAILURE() << "no error";
+            } catch (const XMLSyntaxError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
+            }
+        }
+    }
+}
+
 TEST(XMLSimpleParserTest, ParserIsReusableAfterBegin) {
     RecordingHandler handler;
     SimpleXMLParserPL parser(handler);

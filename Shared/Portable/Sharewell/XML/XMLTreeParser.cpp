@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Sharewell/XML/LibXml2Support.h"
+#include "Sharewell/XML/XMLAttributeCounter.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ struct XMLTreeParserPL::Context {
     static void EndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri);
     static void Characters(void* ctx, const xmlChar* text, int length);
     static void Reference(void* ctx, const xmlChar* name);
+    static void EntityDeclaration(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                                  const xmlChar* systemId, xmlChar* content);
+    static void AttributeDeclaration(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                                     const xmlChar* defaultValue, xmlEnumerationPtr values);
     static void Error(void* ctx, xmlErrorPtr error);
 
     void Feed(const char* data, std::size_t size, bool last);
@@ -52,7 +58,7 @@ struct XMLTreeParserPL::Context {
     bool Deliver(std::size_t bytes);
     // Records the reason as the document's error (unless one came first) and
     // stops the parse.
-    void Refuse(const std::string& reason);
+    void Refuse(const std::string& reason, int line = 0);
 
     XMLTreeParserPL& owner;
     xmlSAXHandler handler{};
@@ -63,9 +69,14 @@ struct XMLTreeParserPL::Context {
     std::uint64_t bytesFed = 0;
     std::uint64_t bytesDelivered = 0;
     std::size_t elements = 0;
+    // Counts the attributes of the start tags in the bytes before libxml2
+    // sees them, and the attributes the document type declares.
+    XMLAttributeCounter attributeCounter;
+    std::size_t declaredAttributes = 0;
 };
 
-XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
+XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_)
+    : owner(owner_), attributeCounter(owner_.limits_.attributes) {
     EnsureLibXml2Initialised();
     xmlSAXVersion(&handler, 2);
     handler.startElementNs = &Context::StartElement;
@@ -74,7 +85,8 @@ XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
     handler.ignorableWhitespace = &Context::Characters;
     handler.cdataBlock = &Context::Characters;
     handler.reference = &Context::Reference;
-    handler.entityDecl = &DeclareInternalEntitiesOnly;
+    handler.entityDecl = &Context::EntityDeclaration;
+    handler.attributeDecl = &Context::AttributeDeclaration;
     handler.unparsedEntityDecl = nullptr;
     // No external DTD subset is ever read, whatever the options say.
     handler.externalSubset = nullptr;
@@ -90,6 +102,10 @@ XMLTreeParserPL::Context::Context(XMLTreeParserPL& owner_) : owner(owner_) {
 // libxml2 detects the encoding (UTF-16, say) only from bytes given when the
 // push parser is made, so the first four bytes are held back until then.
 void XMLTreeParserPL::Context::Feed(const char* data, std::size_t size, bool last) {
+    if (size > 0 && !attributeCounter.Scan(ConstData(data, size))) {
+        Refuse(attributeCounter.GetReason(), attributeCounter.GetLine());
+        return;
+    }
     if (!parser) {
         if (size > 0) head.append(data, size);
         if (head.size() < 4 && !last) return;
@@ -119,9 +135,9 @@ bool XMLTreeParserPL::Context::Deliver(std::size_t bytes) {
     return false;
 }
 
-void XMLTreeParserPL::Context::Refuse(const std::string& reason) {
+void XMLTreeParserPL::Context::Refuse(const std::string& reason, int line) {
     if (!owner.error_) {
-        const int line = parser ? xmlSAX2GetLineNumber(parser) : 0;
+        if (line == 0) line = parser ? xmlSAX2GetLineNumber(parser) : 1;
         owner.error_.emplace(reason, line, 0);
     }
     if (parser) xmlStopParser(parser);
@@ -138,7 +154,7 @@ void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName,
                                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     Context& self = From(ctx);
     if (self.owner.error_) return;
-    const XMLTreeLimits& limits = self.owner.limits_;
+    const XMLLimits& limits = self.owner.limits_;
     if (self.open.size() >= limits.depth) {
         self.Refuse("Elements nested deeper than " + std::to_string(limits.depth) + " levels");
         return;
@@ -180,6 +196,36 @@ void XMLTreeParserPL::Context::Characters(void* ctx, const xmlChar* text, int le
 // A reference to an entity that only a DTD defines: left out of the text.
 void XMLTreeParserPL::Context::Reference(void*, const xmlChar*) {}
 
+// The replacement text of an internal entity becomes part of the document
+// wherever the entity is referenced, so its start tags are counted too.
+void XMLTreeParserPL::Context::EntityDeclaration(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                                                 const xmlChar* systemId, xmlChar* content) {
+    Context& self = From(ctx);
+    if (self.owner.error_) return;
+    if (content) {
+        XMLAttributeCounter counter(self.owner.limits_.attributes);
+        if (!counter.Scan(ConstData(AsChars(content)))) {
+            self.Refuse(counter.GetReason() + " (in the entity " + AsChars(name) + ")");
+            return;
+        }
+    }
+    DeclareInternalEntitiesOnly(ctx, name, type, publicId, systemId, content);
+}
+
+// Attributes with a default value are added to every start tag of their
+// element, each compared with the tag's own, so their number is bounded too.
+void XMLTreeParserPL::Context::AttributeDeclaration(void* ctx, const xmlChar* element, const xmlChar* name, int type,
+                                                    int def, const xmlChar* defaultValue, xmlEnumerationPtr values) {
+    Context& self = From(ctx);
+    if (self.owner.error_ || ++self.declaredAttributes > self.owner.limits_.attributes) {
+        xmlFreeEnumeration(values);
+        self.Refuse("More than " + std::to_string(self.owner.limits_.attributes) +
+                    " attributes declared in the document type");
+        return;
+    }
+    xmlSAX2AttributeDecl(ctx, element, name, type, def, defaultValue, values);
+}
+
 void XMLTreeParserPL::Context::Error(void* ctx, xmlErrorPtr error) {
     if (!static_cast<xmlParserCtxtPtr>(ctx)->_private) return;  // while the parser is being made
     Context& self = From(ctx);
@@ -187,7 +233,7 @@ void XMLTreeParserPL::Context::Error(void* ctx, xmlErrorPtr error) {
     self.owner.error_.emplace(DescribeLibXml2Error(*error), error->line, error->int2);
 }
 
-XMLTreeParserPL::XMLTreeParserPL(XMLTreeLimits limits) : limits_(limits) {}
+XMLTreeParserPL::XMLTreeParserPL(XMLLimits limits) : limits_(limits) {}
 
 XMLTreeParserPL::~XMLTreeParserPL() = default;
 
@@ -227,7 +273,7 @@ void XMLTreeParserPL::ThrowIfError() const {
 
 bool XMLTreeParserPL::HasOpenElements() const { return context_ && !context_->open.empty(); }
 
-std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLTreeLimits limits) {
+std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLLimits limits) {
     XMLTreeParserPL parser(limits);
     parser.Begin();
     parser.Receive(text);

@@ -8,8 +8,9 @@
 // document are never loaded.
 //
 // A document is refused (as an XMLParseError) when it nests elements deeper
-// than its limits allow or holds more elements than they allow: the tree
-// is then never built past the bound.
+// than its limits allow, holds more elements than they allow or an element
+// with more attributes: the tree is then never built past the bound, and a
+// start tag past the attribute bound is refused before libxml2 reads it.
 
 #include <cstddef>
 #include <memory>
@@ -17,30 +18,15 @@
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/XML/XMLErrors.h"
+#include "Sharewell/XML/XMLLimits.h"
 #include "Sharewell/XML/XMLNode.h"
-
-// The bounds of one document's tree. The default depth is libxml2's own
-// default for the trees it builds; every document the program reads is far
-// shallower. The element count bounds the memory a tree takes (about 150
-// bytes an element): a million elements leave room for a replication list
-// of a million computers (one element each) and are about what a 4 MiB body
-// of empty elements would give.
-struct XMLTreeLimits {
-    static constexpr std::size_t kDefaultDepth = 256;
-    static constexpr std::size_t kDefaultElements = 1000000;
-
-    // Elements open at once, the document element included.
-    std::size_t depth = kDefaultDepth;
-    // Elements in the whole document.
-    std::size_t elements = kDefaultElements;
-};
 
 // A parser fed with the bytes of one document in chunks of any size. It
 // records the first error instead of raising it; after End the caller reads
 // the root and can see whether elements were left open.
 class XMLTreeParserPL : public DataReceiver {
 public:
-    explicit XMLTreeParserPL(XMLTreeLimits limits = {});
+    explicit XMLTreeParserPL(XMLLimits limits = {});
     ~XMLTreeParserPL() override;
     XMLTreeParserPL(const XMLTreeParserPL&) = delete;
     XMLTreeParserPL& operator=(const XMLTreeParserPL&) = delete;
@@ -68,7 +54,7 @@ public:
 private:
     void Reset();
 
-    XMLTreeLimits limits_;
+    XMLLimits limits_;
     std::unique_ptr<Context> context_;
     std::unique_ptr<XMLElementPL> root_;
     std::optional<XMLParseError> error_;
@@ -77,4 +63,4 @@ private:
 // Parses a whole document into its owned element tree; raises XMLParseError
 // when the text is not well-formed (the empty text included) or passes the
 // limits.
-std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLTreeLimits limits = {});
+std::unique_ptr<XMLNode> ParseXMLTree(ConstData text, XMLLimits limits = {});

@@ -197,6 +197,23 @@ std::string Flat(std::size_t elements) {
     return text + "</r>";
 }
 
+// One element with `count` attributes named from `prefix` ("a" or "xmlns:p").
+std::string ManyAttributes(std::size_t count, const std::string& prefix = "a") {
+    std::string text = "<r";
+    for (std::size_t i = 0; i < count; ++i) text += " " + prefix + std::to_string(i) + "=\"\"";
+    return text + "/>";
+}
+
+// The text in UTF-16, little-endian with its byte order mark (ASCII only).
+std::string AsUTF16(const std::string& ascii) {
+    std::string text = "\xff\xfe";
+    for (const char c : ascii) {
+        text.push_back(c);
+        text.push_back('\0');
+    }
+    return text;
+}
+
 // A listening socket on loopback that tells whether anyone connected.
 class LoopbackListener {
 public:
@@ -240,7 +257,7 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
     const std::string secretDTD = folder.Write("secret.dtd", "<!ENTITY s \"SECRET\">");
     const std::string secretEntities = folder.Write("secret.ent", "<!ENTITY s \"SECRET\">");
     const LoopbackListener listener;
-    const XMLTreeLimits small{8, 100};
+    const XMLLimits small{8, 100, 8};
 
     std::string laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 10; ++i) {
@@ -253,12 +270,12 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
     struct Case {
         const char* name;
         std::string document;
-        XMLTreeLimits limits;
+        XMLLimits limits;
         const char* refusal;  // a part of the reason; null when the document is read
     };
     const Case cases[] = {
-        {"depth at the default bound", Nested(XMLTreeLimits::kDefaultDepth), {}, nullptr},
-        {"depth one past the default bound", Nested(XMLTreeLimits::kDefaultDepth + 1), {}, "nested deeper than 256"},
+        {"depth at the default bound", Nested(XMLLimits::kDefaultDepth), {}, nullptr},
+        {"depth one past the default bound", Nested(XMLLimits::kDefaultDepth + 1), {}, "nested deeper than 256"},
         {"a megabyte of nesting", Nested(170000), {}, "nested deeper than 256"},
         {"depth at a small bound", Nested(8), small, nullptr},
         {"depth one past a small bound", Nested(9), small, "nested deeper than 8"},
@@ -293,13 +310,45 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
          ""},
         {"external subset from the network", "<!DOCTYPE r SYSTEM \"" + listener.URL("/d") + "\"><r>&s;</r>", {}, ""},
         {"entity expansion bomb", laughs, {}, "entity"},
+        {"attributes at the bound", ManyAttributes(XMLLimits::kDefaultAttributes), {}, nullptr},
+        {"one attribute past the bound",
+         ManyAttributes(XMLLimits::kDefaultAttributes + 1),
+         {},
+         "More than 256 attributes"},
+        // libxml2 would take a minute over this one before any callback.
+        {"160,000 attributes", ManyAttributes(160000), {}, "More than 256 attributes in one element"},
+        {"namespace declarations past the bound", ManyAttributes(257, "xmlns:p"), {}, "More than 256 attributes"},
+        {"attributes in UTF-16 past the bound", AsUTF16(ManyAttributes(257)), {}, "More than 256 attributes"},
+        {"attributes past a small bound", "<r><e a=\"1\" b='2' c=\"3\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/></r>",
+         small, "More than 8 attributes"},
+        {"attributes through an entity",
+         "<!DOCTYPE r [<!ENTITY t \"<e a='' b='' c='' d='' e='' f='' g='' h='' i=''/>\">]><r>&t;</r>", small,
+         "in the entity t"},
+        {"attribute defaults the document type declares",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA 'x' b CDATA 'x' c CDATA 'x' d CDATA 'x' e CDATA 'x' f CDATA 'x' g CDATA "
+         "'x' h CDATA 'x' i CDATA 'x'>]><r/>",
+         small, "declared in the document type"},
+        {"equals signs outside start tags are not attributes",
+         "<?xml version='1.0'?><!DOCTYPE r [<!-- = = ' = = = --><!ENTITY e \"= = = = = = = = =\"><?p = = = = = = = = = "
+         "= ?>]><r a=\"= = = = = = = = = =\"><!-- = = = = = = = = = \" --><![CDATA[= = = = = = = = = > =]]><?p = = = "
+         "= = = = = = = ?>= = = = = = = = = = &e;</r>",
+         small, nullptr},
+        {"a quote in a comment of the document type hides no tag",
+         "<!DOCTYPE r [<!-- don't -->]><r a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>", small,
+         "More than 8 attributes"},
+        {"UCS-4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16), {}, "are not read"},
+        {"EBCDIC", "\x4c\x6f\xa7\x94\x93", {}, "are not read"},
+        {"an encoding that switches by escapes",
+         "<?xml version=\"1.0\" encoding=\"iso-2022-jp\"?><r/>",
+         {},
+         "ISO-2022-JP are not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::size_t chunk : {c.document.size(), std::size_t{5}}) {
             XMLTreeParserPL parser(c.limits);
             parser.Begin();
-            for (std::size_t at = 0; at < c.document.size(); at += chunk)
+            for (std::size_t at = 0; at < c.document.size() && !parser.HasError(); at += chunk)
                 parser.Receive(ConstData(c.document.data() + at, std::min(chunk, c.document.size() - at)));
             parser.End();
             if (!c.refusal) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Small enough that the fuzzer reaches both bounds within a short input.
-constexpr XMLTreeLimits kLimits{64, 5000};
+constexpr XMLLimits kLimits{64, 5000};
 
 // Walks the tree with a work list (never recursion) and stops the run when
 // it is deeper or larger than the limits allow.
