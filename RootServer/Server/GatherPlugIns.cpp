@@ -84,9 +84,24 @@ void VNTGatherMirrorNewPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter&
 
 // ---- VNTGatherMirror ----
 
+// As many threads as the server's plug-in slots allow by default: a listing
+// longer than the connection's buffer holds its thread until the agent has
+// read it, so a few slow agents must not keep the rest waiting. Threads start
+// only as requests need them and are kept for the next ones.
+constexpr std::size_t kGatherMirrorThreads = 256;
+
 VNTGatherMirrorPlugIn::VNTGatherMirrorPlugIn(const RootServerSubsystems& subsystems)
     : RootServerPlugIn(kGatherMirrorPlugInPath, "VNTGatherMirror: ", PlugInFailureStyle::LogWhat),
-      subsystems_(subsystems) {}
+      subsystems_(subsystems),
+      workers_(kGatherMirrorThreads) {}
+
+void VNTGatherMirrorPlugIn::Launch(HTTPPlugInInterface& request) {
+    workers_.Submit([this, &request] {
+        RunPlugInRequestFrame(
+            request, GetLogPrefix(), PlugInFailureStyle::LogWhat,
+            [this, &request](ClientWriter& writer, PlugInLogFunctor* log) { Serve(request, writer, log); });
+    });
+}
 
 void VNTGatherMirrorPlugIn::Start() {
     SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();

@@ -8,6 +8,7 @@
 
 #include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/Server/RootServerSubsystems.h"
+#include "Sharewell/Threads/WorkerPool.h"
 
 class VNTGatherMirrorNewPlugIn : public RootServerPlugIn {
 public:
@@ -27,6 +28,9 @@ class VNTGatherMirrorPlugIn : public RootServerPlugIn {
 public:
     explicit VNTGatherMirrorPlugIn(const RootServerSubsystems& subsystems);
 
+    // Agents' gather requests are many and short: they run on threads kept
+    // for them rather than on a new thread each.
+    void Launch(HTTPPlugInInterface& request) override;
     void Start() override;
     void Stop() override;
     bool IsStopped() override;
@@ -36,6 +40,8 @@ protected:
 
 private:
     const RootServerSubsystems& subsystems_;
+    // Last, so that it is emptied and joined before the rest goes.
+    WorkerPool workers_;
 };
 
 class VNTMirrorRequestPlugIn : public RootServerPlugIn {

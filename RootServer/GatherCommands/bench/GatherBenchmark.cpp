@@ -15,7 +15,10 @@
 //   NginxListing             reference: nginx, one worker, serving the same
 //                            listing file, under the same gathers
 //
-// wrk runs 2 threads and 8 connections for 5 seconds.
+// wrk runs 2 threads and 8 connections for 5 seconds. With
+// VNT_BENCH_LOAD_CPUS set (a taskset list such as 4-5), wrk, curl and sha1sum
+// run on those processors; run the benchmark itself under taskset to pin the
+// servers it starts.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -24,8 +27,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -54,9 +59,18 @@ std::string Output(const std::string& command) {
     return text;
 }
 
+// The prefix that runs a client on the load's processors, if any are given.
+std::string OnLoad() {
+    const char* cpus = std::getenv("VNT_BENCH_LOAD_CPUS");
+    if (cpus == nullptr || *cpus == '\0') return {};
+    for (const char* c = cpus; *c != '\0'; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c)) && *c != ',' && *c != '-') return {};
+    return std::string("taskset -c ") + cpus + " ";
+}
+
 // The requests per second wrk reports; 0 when it did not run.
 double WrkRate(const std::string& url, const std::vector<std::string>& headers) {
-    std::string command = "wrk -t2 -c8 -d5s";
+    std::string command = OnLoad() + "wrk -t2 -c8 -d5s";
     for (const std::string& header : headers) command += " -H '" + header + "'";
     const std::string output = Output(command + " '" + url + "' 2>&1");
     std::smatch found;
@@ -215,9 +229,9 @@ void CurlAndHash(benchmark::State& state) {
     const test_support::TemporaryFolder target("gather-bench-curl");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const std::string code = Output("curl -s -o '" + target.Path("fullsite") + "' -w '%{http_code}' '" +
+        const std::string code = Output(OnLoad() + "curl -s -o '" + target.Path("fullsite") + "' -w '%{http_code}' '" +
                                         bench.Publisher().VersionURL(version) + "__fullsite'");
-        const std::string sums = Output("cd '" + folder + "' && sha1sum file*.fxf | wc -l");
+        const std::string sums = Output("cd '" + folder + "' && " + OnLoad() + "sha1sum file*.fxf | wc -l");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (code != "200" || std::stoi(sums) != kFiles) {
             state.SkipWithError("curl or sha1sum failed");
