@@ -13,6 +13,7 @@
 #include "WebReports/Html/SelectLists.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportFiles/ReportFileRoutines.h"
+#include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
@@ -430,8 +431,7 @@ std::string MakeArchiveFolderNameScripts() {
 }
 
 std::string MakeActivityReportKey(WebReportsDataContext& context, const WebReport& report) {
-    if (report.id.Site) return MakeObjectIdentifier(context.GetSiteDisplayName(*report.id.Site), report.id.ObjectID);
-    return std::to_string(report.id.ObjectID);
+    return MakeStoredReportKey(context, report.id);
 }
 
 std::string MakeReportChooserScript(WebReportsDataContext& context, const std::vector<WebReport>& shared,

@@ -75,9 +75,15 @@ void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUse
                 return pageLink("EditStoredReport", report.type == 0 ? "rename" : "edit", false);
             case ColumnKind::kFavorite: {
                 const bool favourite = favourites.count(ReportIdentity(report.siteID, report.reportID)) != 0;
-                return "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>" +
-                       (favourite ? pageLink("RemoveFavoriteReport", "[remove]", false)
-                                  : pageLink("AddFavoriteReport", "[add]", false));
+                const std::string word =
+                    "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
+                const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
+                const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
+                if (!w.IsNormal()) return word;
+                // A favourite changes only through the page's posted form
+                // (SubmitFavoriteForm), which carries the login's form token.
+                return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
+                       w.EscapeScriptInAttribute(identifier) + "');\">" + text + "</a>";
             }
             case ColumnKind::kCopyLink: return pageLink("SaveReport", "copy", true);
             default: return std::string();

@@ -89,6 +89,8 @@ struct StoredReportRow {
     bool isPublic = false;
 };
 using ReportIdentity = std::pair<std::optional<std::int32_t>, std::int32_t>;  // site, report number
+// The favourite cell's links call the page's script SubmitFavoriteForm(page,
+// identifier), which posts the change with the login's form token.
 void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
                           const std::set<ReportIdentity>& favourites, const StoredReportRow& report);
 

@@ -63,6 +63,11 @@ WebReportID ParseWebReportID(WebReportsDataContext& dataContext, const WebReport
     return FindVisibleReportByName(dataContext, name, WebReportsUser::ForName(owner), publicReport);
 }
 
+std::string MakeStoredReportKey(WebReportsDataContext& dataContext, const WebReportID& id) {
+    if (!id.Site) return std::to_string(id.ObjectID);
+    return MakeObjectIdentifier(dataContext.GetSiteDisplayName(*id.Site), id.ObjectID);
+}
+
 bool LoadWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report) {
     if (IsSessionReport(id)) {
         const WebReportsDataContext::WebReportHandle found = dataContext.FindWebReport(id);

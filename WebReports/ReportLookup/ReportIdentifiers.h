@@ -11,6 +11,7 @@
 //                              private ones (flag 0); an administrator who
 //                              has none of that name also finds the owner's.
 
+#include <string>
 #include <string_view>
 
 #include "Database/Objects/StoreIdentities.h"
@@ -28,6 +29,11 @@ VNT_DECLARE_EXCEPTION(NoSuchReportID, DebuggableException);
 // 32-bit numeral, NoSuchSiteID for a site display name no session has,
 // NoSuchReportID as above.
 WebReportID ParseWebReportID(WebReportsDataContext& dataContext, const WebReportsUser& user, std::string_view text);
+
+// The identifier text of a report: a site's report as the site's display
+// name and the number (each part percent-encoded as ParseWebReportID reads
+// it), a stored report as its number.
+std::string MakeStoredReportKey(WebReportsDataContext& dataContext, const WebReportID& id);
 
 // A report of a site's content, held in a database session's store; any
 // other is a stored report of the reporting database.

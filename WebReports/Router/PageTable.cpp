@@ -214,6 +214,19 @@ std::unique_ptr<ReportBase> CreateReportOfClass(std::string_view className, Page
     return creator(context, editFormFlag);
 }
 
+bool IsReportPageName(std::string_view pageName) {
+    // The factory's pages that store something or are parts of other pages
+    // are no reports of their own.
+    for (const char* notReport : {"SaveReport", "CreateFilter", "ManageFilters", "FilterValueFrame"})
+        if (pageName == notReport) return false;
+    // Reports made by type on the Create Report page, and the overview.
+    if (pageName == "CreateNewReport2" || pageName == "Main") return true;
+    for (const ReportName& report : kReports) {
+        if (pageName == report.page) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<ReportBase> CreateReport(std::string_view pageName, PageContext& context) {
     for (const ReportName& report : kReports) {
         if (pageName == report.page) return CreateReportOfClass(report.reportClass, context, 0, pageName);

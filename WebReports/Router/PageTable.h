@@ -61,6 +61,10 @@ void InstallReportClass(std::string_view className, ReportClassCreator creator);
 // pageName titles the not-available page ("" for the class name).
 std::unique_ptr<ReportBase> CreateReportOfClass(std::string_view className, PageContext& context, int editFormFlag,
                                                 std::string_view pageName = {});
+// Whether the page name shows a report (a page of the factory table that
+// stores nothing, a report made by type, the overview): the pages a saved
+// template report may open.
+bool IsReportPageName(std::string_view pageName);
 // The report of a page name of the factory table, or null for any other name.
 std::unique_ptr<ReportBase> CreateReport(std::string_view pageName, PageContext& context);
 

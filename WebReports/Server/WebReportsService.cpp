@@ -30,6 +30,7 @@
 #include "WebReports/Relevance/EngineLoading.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
+#include "WebReports/SavedReportPages/SavedReportPages.h"
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/SettingsPages/SettingsPages.h"
@@ -70,6 +71,8 @@ bool InitWebReportsInstance() {
     InstallEmailPages();
     // The databases, cache and options of the server.
     InstallSettingsPages();
+    // Saving, importing, deleting and renaming reports, and opening them.
+    InstallSavedReportPages();
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {

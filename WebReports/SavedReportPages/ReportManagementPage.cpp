@@ -1,0 +1,285 @@
+// "StoredReport" (Report Management): the reports of site content, the public
+// saved reports and the user's own, each sortable and paged; and the small
+// pages its links lead to: a report's description and the favourites.
+
+#include <set>
+#include <vector>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ObjectList.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/ReportLookup/ReportIdentifiers.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/SavedReportPages/SavedReportPages.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+constexpr const char* kManagementScript =
+    "function AddToForm(formObject, checkboxForm) {\n"
+    "  if (!checkboxForm) return;\n"
+    "  for (var i = 0; i < checkboxForm.elements.length; i++) {\n"
+    "    var element = checkboxForm.elements[i];\n"
+    "    if (!element.checked) continue;\n"
+    "    var input = document.createElement('input');\n"
+    "    input.type = 'hidden';\n"
+    "    input.name = 'reportIdentifier';\n"
+    "    input.value = element.value;\n"
+    "    formObject.appendChild(input);\n"
+    "  }\n"
+    "}\n"
+    "function submitDeleteForm(formObject) {\n"
+    "  AddToForm(formObject, document.PublicReportsForm);\n"
+    "  AddToForm(formObject, document.MyReportsForm);\n"
+    "  return true;\n"
+    "}\n"
+    "function HighlightRow(checkElement) {\n"
+    "  var row = checkElement;\n"
+    "  while (row && row.tagName != 'TR') row = row.parentNode;\n"
+    "  if (!row) return;\n"
+    "  var cells = row.getElementsByTagName('TD');\n"
+    "  for (var i = 0; i < cells.length; i++) cells[i].style.backgroundColor = checkElement.checked ? '#F9EC48' : '';\n"
+    "}\n"
+    "function HighlightRows() {\n"
+    "  var boxes = document.getElementsByName('ReportCheckBox');\n"
+    "  for (var i = 0; i < boxes.length; i++) HighlightRow(boxes[i]);\n"
+    "}\n"
+    "function SubmitFavoriteForm(page, identifier) {\n"
+    "  var form = document.favoriteForm;\n"
+    "  form.page.value = page;\n"
+    "  form.ReportID.value = identifier;\n"
+    "  form.submit();\n"
+    "  return false;\n"
+    "}\n";
+
+using Favourites = std::set<ReportIdentity>;
+
+Favourites ReadFavourites(WebReportsDataContext& context, const std::string& userName) {
+    Favourites favourites;
+    for (const WebReportID& id : context.GetReportingDatabase().GetStoredReportStore().GetFavoriteReports(userName)) {
+        std::optional<std::int32_t> site;
+        if (id.Site) site = *id.Site;
+        favourites.insert(ReportIdentity(site, static_cast<std::int32_t>(id.ObjectID)));
+    }
+    return favourites;
+}
+
+StoredReportRow MakeRow(WebReportsDataContext& context, const WebReport& report) {
+    StoredReportRow row;
+    if (report.id.Site) {
+        row.siteID = *report.id.Site;
+        row.siteDisplayName = context.GetSiteDisplayName(*report.id.Site);
+    }
+    row.reportID = static_cast<std::int32_t>(report.id.ObjectID);
+    row.name = report.name;
+    row.type = report.type;
+    row.category = report.category;
+    row.source = report.source;
+    row.url = report.type == WebReport::kExternal ? report.data : std::string();
+    row.owner = report.username;
+    row.isPublic = report.isPublic;
+    return row;
+}
+
+// One section: its title, sortable headings, the rows of its page, paging.
+void WriteReportSection(PageContext& page, const std::string& prefix, const std::string& title,
+                        WebReportsObjectList<WebReport>& rows, const ReportColumnList& columns,
+                        const Favourites& favourites, ReportProgress& progress, bool inForm) {
+    WebReportsHTML& writer = page.writer;
+    if (rows.IsEmpty()) return;
+    const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.parameters, prefix);
+    const std::int32_t resultPage = page.parameters.GetIntOrDefault(prefix + "ResultPage", 0);
+    writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(title), kStyleBold));
+    rows.Sort(RowSortContext{page.dataContext, order, columns});
+    ResultPager pager(static_cast<std::int32_t>(rows.Size()), page.user.GetResultsPerPage(), resultPage,
+                      !writer.IsNormal());
+    PrintListTableHeader(writer, page.user, columns, pager, page.parameters, prefix, LocalizeText("report"),
+                         LocalizeText("reports"));
+    if (inForm) writer.StartReportsForm("POST", prefix + "ReportsForm", "", "");
+    const ReportTableContext table{writer, page.parameters, page.dataContext, "", columns};
+    progress.Start(static_cast<std::uint32_t>(rows.Size()));
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
+        progress.Step();
+        if (pager.IsCurrentRowOnPage()) {
+            writer.StartStripedRow("");
+            PrintStoredReportRow(table, page.user, favourites, MakeRow(page.dataContext, rows.At(i)));
+            writer.EndRow();
+        }
+        pager.NextRow();
+    }
+    if (inForm) writer.EndForm();
+    writer.EndTable();
+    WritePagingControls(writer, page.parameters, pager, prefix);
+}
+
+// The report an identifier names when the user may see it.
+bool FindOpenReport(PageContext& page, const std::string& identifier, WebReport& report) {
+    WebReport found;
+    if (!LoadWebReport(page.dataContext, ParseWebReportID(page.dataContext, page.user, identifier), found))
+        return false;
+    if (!IsReportOpenToUser(found, page.user)) return false;
+    report = found;
+    return true;
+}
+
+}  // namespace
+
+void SavedReportListPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    WebReportsDataContext& context = page.dataContext;
+    URLParameters copy = page.parameters;
+    JavaScriptIncludeList scripts;
+    scripts.IncludeProgressScripts();
+    scripts.AddInlineScript(kManagementScript);
+    const Favourites favourites = ReadFavourites(context, page.user.GetName());
+    writer.WriteHTMLResponseHead();
+    const bool added = copy.TakeBoolOrDefault("favoriteAdded", false);
+    const bool removed = copy.TakeBoolOrDefault("favoriteRemoved", false);
+    PageStart start{writer, &context, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = LocalizeText("Report Management");
+    start.onload = "HighlightRows();";
+    start.helpTopic = 6;
+    start.navigationHistoryIndex = page.parameters.GetIntOrDefault("navHistoryIndex", -1);
+    WritePageBodyStart(start);
+    ReportProgress progress = WriteProgressBar(writer, scripts);
+    progress.SetPosition(100);
+    if (added) writer.WriteSuccessBox(LocalizeText("Report added to your Favorites."));
+    if (removed) writer.WriteSuccessBox(LocalizeText("Report removed from your Favorites."));
+
+    WebReportsObjectList<WebReport> content;
+    for (auto report = context.BeginWebReports(); !report.AtEnd(); ++report) {
+        WebReport row = report->second;
+        row.id = report->first;
+        content.Add(row);
+    }
+    ReportColumnList contentColumns;
+    contentColumns.Add(ColumnKind::kName, LocalizeText("Name"), true);
+    contentColumns.Add(ColumnKind::kSiteName, "Sitename", true);
+    contentColumns.Add(ColumnKind::kCategory, LocalizeText("Category"), true);
+    contentColumns.Add(ColumnKind::kSource, "Source", true);
+    contentColumns.Add(ColumnKind::kFavorite, "Favorite", false);
+    contentColumns.Add(ColumnKind::kCopyLink, " ", false);
+    WriteReportSection(page, "Content", LocalizeText("Content Reports"), content, contentColumns, favourites, progress,
+                       false);
+    writer.WriteLineBreak();
+
+    std::vector<WebReport> publicReports;
+    std::vector<WebReport> ownReports;
+    context.GetReportingDatabase().GetStoredReportStore().EnumerateReports(publicReports, ownReports, page.user);
+    const bool readOnly = page.user.IsReadOnly();
+    const auto savedColumns = [&](bool withCreator) {
+        ReportColumnList columns;
+        columns.Add(readOnly ? ColumnKind::kName : ColumnKind::kNameWithCheckbox, LocalizeText("Name"), true);
+        columns.Add(ColumnKind::kCategory, LocalizeText("Category"), true);
+        if (withCreator) columns.Add(ColumnKind::kCreator, LocalizeText("Creator"), true);
+        columns.Add(ColumnKind::kFavorite, LocalizeText("Favorite"), false);
+        columns.Add(ColumnKind::kEditLink, " ", false);
+        return columns;
+    };
+    WebReportsObjectList<WebReport> publicList;
+    for (const WebReport& report : publicReports) publicList.Add(report);
+    WebReportsObjectList<WebReport> ownList;
+    for (const WebReport& report : ownReports) ownList.Add(report);
+    progress.StartRange(100, 400, 0);
+    WriteReportSection(page, "Public", LocalizeText("Public Reports"), publicList, savedColumns(true), favourites,
+                       progress, true);
+    writer.WriteLineBreak();
+    progress.StartRange(400, 700, 0);
+    WriteReportSection(page, "My", LocalizeText("My Reports"), ownList, savedColumns(false), favourites, progress,
+                       true);
+    writer.WriteLineBreak();
+    writer.WriteLineBreak();
+
+    // The favourites' form: the row links fill in the page and the report.
+    writer.StartReportsForm("POST", "favoriteForm", "", "");
+    writer.WriteHiddenInput("page", "AddFavoriteReport");
+    writer.WriteHiddenInput("ReportID", "");
+    WriteFormTokenInput(writer, context);
+    writer.EndForm();
+
+    if (!readOnly) {
+        writer.StartTable("");
+        writer.StartRow("");
+        writer.StartCell("");
+        writer.StartReportsForm("POST", "deleteForm", "", "onSubmit=\"return submitDeleteForm( this );\"");
+        writer.WriteHiddenInput("page", "DeleteSavedReportConfirm");
+        URLParameters hidden = copy;
+        hidden.Remove("page");
+        hidden.Remove("navHistoryIndex");
+        writer.WriteHiddenRequestParameters(hidden);
+        writer.WriteSubmitButton(LocalizeText("Delete Reports"));
+        writer.EndForm();
+        writer.EndCell();
+        writer.StartCell("");
+        writer.StartReportsForm("POST", "", "", "");
+        writer.WriteHiddenInput("page", "ImportReport");
+        writer.WriteSubmitButton(LocalizeText("Import Report"));
+        writer.EndForm();
+        writer.EndCell();
+        writer.StartCell("");
+        writer.StartReportsForm("POST", "", "", "");
+        writer.WriteHiddenInput("page", "SaveReport");
+        writer.WriteHiddenInput("IsExternal", "1");
+        writer.WriteSubmitButton(LocalizeText("Add External Link"));
+        writer.EndForm();
+        writer.EndCell();
+        writer.EndRow();
+        writer.EndTable();
+    }
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}
+
+void StoredReportDescriptionPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    WebReport report;
+    FindOpenReport(page, page.parameters.GetValueOrEmpty("ReportID"), report);
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    WritePageHead(writer, scripts, "", "", GetUserStylesheet(page.user), LocalizeText("Description"), nullptr, "");
+    writer.StartDiv("style=\"margin: 12px;\"");
+    writer.WriteHeading3(writer.EscapeText(report.name), "");
+    writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Description:")), kStyleBold));
+    writer.WriteEscapedTextLine(
+        report.description.empty() ? LocalizeText("No description is available for this report.") : report.description);
+    writer.EndDiv();
+    WritePageEnd(writer);
+}
+
+namespace {
+
+void ChangeFavourite(PageContext& page, bool add) {
+    const char* title = add ? "Add Favorite" : "Remove Favorite";
+    if (!CheckFormToken(page, LocalizeText(title))) return;
+    WebReportsDataContext& context = page.dataContext;
+    const WebReportID id = ParseWebReportID(context, page.user, page.parameters.GetValueOrEmpty("ReportID"));
+    StoredReportStore& store = context.GetReportingDatabase().GetStoredReportStore();
+    const std::set<WebReportID> favourites = store.GetFavoriteReports(page.user.GetName());
+    WebReportID stored = id;
+    stored.DatabaseID.reset();
+    const bool present = favourites.count(stored) != 0;
+    if (add && !present) store.AddFavoriteReport(page.user.GetName(), stored);
+    if (!add && present) store.RemoveFavoriteReport(page.user.GetName(), stored);
+    page.writer.WriteRedirect(add ? "/webreports?page=StoredReport&favoriteAdded=1"
+                                  : "/webreports?page=StoredReport&favoriteRemoved=1");
+}
+
+}  // namespace
+
+void AddFavoriteReportPage(PageContext& page) { ChangeFavourite(page, true); }
+
+void RemoveFavoriteReportPage(PageContext& page) { ChangeFavourite(page, false); }

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportLookup/ReportIdentifiers.h"
+#include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Router/Dispatch.h"
+#include "WebReports/SavedReportPages/SavedReportPages.h"
+#include "WebReports/SavedReports/WebReport.h"
+#include "WebReports/ScheduledActivities/ScheduledActivity.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class SavedReportPagesTest : public ReportingDatabaseTest {
+protected:
+    void SetUp() override {
+        CreateWebReportsSettingsKeys("127.0.0.1");
+        WebReportsConfiguration::Instance().Reload();
+        InstallSavedReportPages();
+        for (const char* name : {"ann", "bob", "root"}) database_.AddUser(name, "no login", name[0] == 'r');
+        LogIn("ann", false);
+    }
+    void LogIn(const std::string& name, bool administrator, bool readOnly = false) {
+        user_ = WebReportsUser::ForNameAndAdmin(name, administrator);
+        if (readOnly) user_.SetSetting("ReadOnlyUser", "1");
+        context_.SetUser(name, "session of " + name);
+    }
+    enum class Sent { WithToken, ByLink };
+    std::string Page(URLParameters parameters, Sent sent = Sent::ByLink) {
+        context_.SetPostedFormToken(sent == Sent::WithToken ? GetFormToken(context_) : std::string());
+        CookieJar cookies;
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        DispatchPage(writer, context_, parameters, user_, cookies, false);
+        return client.Output();
+    }
+    std::string Page(const std::string& query, Sent sent = Sent::ByLink) {
+        URLParameters parameters;
+        parameters.ParseQueryString(query);
+        return Page(parameters, sent);
+    }
+    StoredReportStore& Store() { return database_.GetStoredReportStore(); }
+    // A report stored directly, for the user named.
+    std::int32_t Add(const std::string& owner, const std::string& name, bool isPublic,
+                     std::int32_t type = WebReport::kTemplate) {
+        WebReport report;
+        report.name = name;
+        report.isPublic = isPublic;
+        report.type = type;
+        report.category = "Cat " + name;
+        report.urlParameters = type == WebReport::kTemplate ? "ReportType=sc&page=CreateNewReport2" : "";
+        report.data = type == WebReport::kExternal ? "https://example.com/" + name : "<p>" + name + "</p>";
+        Store().AddReport(report, WebReportsUser::ForName(owner), context_);
+        return StoredReportNumber(report.id);
+    }
+    std::vector<std::string> StoredNames() {
+        std::vector<WebReport> shared;
+        std::vector<WebReport> own;
+        Store().EnumerateReports(shared, own, WebReportsUser::ForNameAndAdmin("root", true));
+        std::vector<std::string> names;
+        for (const WebReport& report : shared) names.push_back(report.name);
+        return names;
+    }
+    std::size_t StoredCount() {
+        return static_cast<std::size_t>(std::stoi(fixture_.QueryText("select count(*) from WEBREPORTS")));
+    }
+    URLParameters Import(const std::string& content, const std::string& contentType, const std::string& format,
+                         const std::string& fileName = "report.vntwrpt") {
+        URLParameters form;
+        form.AddValue("page", "ImportReport");
+        form.AddValue("addreport", "1");
+        form.AddValue("xmlReport", content, contentType);
+        form.AddValue("wr__filename", fileName);
+        form.AddValue("ReportFormat", format);
+        form.AddValue("SaveReportPublic", "1");
+        return form;
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, &database_};
+    WebReportsUser user_;
+};
+
+}  // namespace
+
+TEST_F(SavedReportPagesTest, SavingReportsAndTheRules) {
+    // From a report page's "Store Report": a template that re-creates it.
+    std::string page = Page("page=SaveReport&oldPage=CreateNewReport2&ReportType=sc&ReportName=All%20Computers");
+    EXPECT_TRUE(Contains(page, "name=\"SaveReportName\""));
+    EXPECT_TRUE(Contains(page, "name=\"SaveReportSubmit\" value=\"1\""));
+    const std::string save =
+        "page=SaveReport&oldPage=CreateNewReport2&ReportType=sc&ReportName=All%20Computers&SaveReportSubmit=1"
+        "&SaveReportName=Weekly&SaveReportPublic=1&ReportDescription=%20%20Every%20week%20%20&SortColumn=0-1"
+        "&ColumnSortOrder=-0";
+    EXPECT_TRUE(Contains(Page(save), "nothing was changed"));  // a link never stores
+    page = Page(save, Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=StoredReport&PublicSortColumn=0-1")) << page;
+    ASSERT_EQ(StoredNames(), std::vector<std::string>{"Weekly"});
+    const WebReport stored = ParseWebReportXML(fixture_.QueryText("select ReportXML from WEBREPORTS"));
+    EXPECT_EQ(stored.urlParameters, "ColumnSortOrder=-0&ReportType=sc&SortColumn=0-1&page=CreateNewReport2");
+    EXPECT_EQ(stored.description, "Every week");
+    EXPECT_EQ(stored.category, "Unknown");
+
+    // The rules, each refused with its message and nothing stored.
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserReport", "0");
+    struct Rule {
+        std::string query;
+        std::string message;
+    };
+    const Rule rules[] = {
+        {"SaveReportName=" + std::string(129, 'n'), "The report name cannot be longer than 128 characters."},
+        {"SaveReportName=", "The report name cannot be blank."},
+        {"SaveReportName=x&SaveReportPublic=1", "You do not have sufficient privileges to save a public report."},
+        {"SaveReportName=x&IsExternal=1", "The external URL cannot be blank."},
+        {"SaveReportName=x&IsExternal=1&ReportData=ftp%3A%2F%2Fexample.com", "The external URL must start with"},
+        {"SaveReportName=x&IsExternal=1&ReportData=HTTP%3A%2F%2Fexample.com", "The external URL must start with"},
+        {"SaveReportName=x&oldPage=DeleteUser&UsernameToDelete=bob", "The report page &quot;DeleteUser&quot;"},
+        {"SaveReportName=x&oldPage=SaveReport", "cannot be saved."},
+        {"SaveReportName=x", "The report page &quot;&quot; cannot be saved."},
+    };
+    for (const Rule& rule : rules) {
+        page = Page("page=SaveReport&SaveReportSubmit=1&" + rule.query, Sent::WithToken);
+        EXPECT_TRUE(Contains(page, rule.message)) << rule.query << "\n"
+                                                  << page.substr(page.size() > 3000 ? page.size() - 3000 : 0);
+    }
+    EXPECT_TRUE(Contains(Page("page=SaveReport"), "This report will be private."));
+    EXPECT_EQ(StoredCount(), 1u);
+    // A password that came with the page's parameters is never stored.
+    EXPECT_TRUE(Contains(Page("page=SaveReport&SaveReportSubmit=1&SaveReportPublic=0&SaveReportName=NoSecret"
+                              "&oldPage=CreateNewReport2&DBPassword=secret",
+                              Sent::WithToken),
+                         "Location:"));
+    EXPECT_FALSE(Contains(fixture_.QueryText("select string_agg(ReportXML, '') from WEBREPORTS"), "secret"));
+    // 128 characters pass; an external link; a copy keeps the copied parameters.
+    EXPECT_TRUE(Contains(Page("page=SaveReport&SaveReportSubmit=1&SaveReportPublic=0&oldPage=Main&SaveReportName=" +
+                                  std::string(128, 'n'),
+                              Sent::WithToken),
+                         "Location:"));
+    EXPECT_TRUE(Contains(Page("page=SaveReport&SaveReportSubmit=1&IsExternal=1&SaveReportName=Site&ReportData="
+                              "https%3A%2F%2Fexample.com%2F",
+                              Sent::WithToken),
+                         "Location:"));
+    // Patchel Progress asks first how its Patchels are chosen on opening.
+    page = Page("page=SaveReport&oldPage=PatchelProgressReport&PatchelParam=1");
+    EXPECT_TRUE(Contains(page, "Please select the way the report should be created on load")) << page;
+    EXPECT_TRUE(Contains(Page("page=SaveReport&oldPage=PatchelProgressReport&PreviouslyStored=1&IncludeRecent=5"
+                              "&SaveReportSubmit=1&SaveReportPublic=0&SaveReportName=Progress",
+                              Sent::WithToken),
+                         "Location:"));
+    const std::int32_t bobs = Add("bob", "Bobs", false);
+    // Another user's private report cannot be copied by its number.
+    page = Page("page=SaveReport&ReportID=" + std::to_string(bobs) + "&SaveReportSubmit=1&SaveReportName=Stolen",
+                Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "The report page &quot;&quot; cannot be saved."));
+    // Read-only users are refused by the router, and by the rule on import.
+    LogIn("carl", false, true);
+    EXPECT_TRUE(Contains(Page("page=SaveReport&SaveReportSubmit=1&SaveReportName=r&oldPage=Main", Sent::WithToken),
+                         "As a Read-Only user"));
+    EXPECT_EQ(StoredCount(), 6u);
+}
+
+TEST_F(SavedReportPagesTest, ReportManagementAndFavourites) {
+    const std::int32_t own = Add("ann", "Own", false);
+    const std::int32_t shared = Add("bob", "Shared", true);
+    const std::int32_t hidden = Add("bob", "Hidden", false);
+    std::string page = Page("page=StoredReport");
+    for (const char* text : {"Public Reports", "My Reports", "Own", "Shared", "ReportCheckBox", "Delete Reports",
+                             "Import Report", "Add External Link", "SubmitFavoriteForm('AddFavoriteReport'"})
+        EXPECT_TRUE(Contains(page, text)) << text;
+    EXPECT_FALSE(Contains(page, "Hidden"));
+    EXPECT_FALSE(Contains(page, "Content Reports"));
+    // The description of a private report of another user is not shown.
+    EXPECT_TRUE(Contains(Page("page=StoredReportDescription&ReportID=" + std::to_string(shared)),
+                         "No description is available for this report."));
+    EXPECT_FALSE(Contains(Page("page=StoredReportDescription&ReportID=" + std::to_string(hidden)), "Hidden"));
+
+    // Favourites change only through the posted form.
+    Page("page=AddFavoriteReport&ReportID=" + std::to_string(shared));
+    EXPECT_TRUE(Store().GetFavoriteReports("ann").empty());
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_TRUE(Contains(Page("page=AddFavoriteReport&ReportID=" + std::to_string(shared), Sent::WithToken),
+                             "favoriteAdded=1"));
+    EXPECT_EQ(Store().GetFavoriteReports("ann").size(), 1u);
+    EXPECT_TRUE(Contains(Page("page=StoredReport&favoriteAdded=1"), "Report added to your Favorites."));
+    EXPECT_TRUE(Contains(Page("page=StoredReport"),
+                         "SubmitFavoriteForm('RemoveFavoriteReport', '" + std::to_string(shared) + "')"));
+    Page("page=RemoveFavoriteReport&ReportID=" + std::to_string(shared), Sent::WithToken);
+    EXPECT_TRUE(Store().GetFavoriteReports("ann").empty());
+
+    // A read-only user: no check boxes, no buttons.
+    LogIn("ann", false, true);
+    page = Page("page=StoredReport");
+    EXPECT_FALSE(Contains(page, "name=\"ReportCheckBox\""));
+    EXPECT_FALSE(Contains(page, "Delete Reports"));
+
+    // Opening a saved report: the router takes its stored query; another
+    // user's private report is unknown.
+    LogIn("ann", false);
+    page = Page("page=Report&ReportID=" + std::to_string(hidden));
+    EXPECT_TRUE(Contains(page, "Could not find the report identified by")) << page;
+    page = Page("page=Report&ReportID=" + std::to_string(own));
+    EXPECT_FALSE(Contains(page, "Could not find the report identified by"));
+    EXPECT_TRUE(Contains(page, "All Computers") || Contains(page, "Own") || Contains(page, "not available"));
+}
+
+TEST_F(SavedReportPagesTest, ImportingReports) {
+    WebReport exported;
+    exported.name = "Exported \xe9";
+    exported.description = "From another server";
+    exported.urlParameters = "ReportType=sc&page=CreateNewReport2";
+    const std::string document = WriteWebReportXML(exported);
+
+    // The document's name wins over the form's.
+    URLParameters form = Import(document, "text/xml", "xml");
+    form.AddValue("SaveReportName", "Form name");
+    EXPECT_TRUE(Contains(Page(form), "nothing was changed"));
+    std::string page = Page(form, Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=StoredReport")) << page;
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"Exported \xe9"});
+
+    // An HTML file becomes a custom report under the form's name.
+    form = Import("<p>?relevance names of bes computers?</p>", "application/octet-stream", "html");
+    form.AddValue("SaveReportName", "Custom one");
+    EXPECT_TRUE(Contains(Page(form, Sent::WithToken), "Location:"));
+
+    // Refused, with nothing stored.
+    const std::string bomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+        "\"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]><VNTWebReport><Name>&lol2;</Name>"
+        "<URLParameters>page=Main</URLParameters></VNTWebReport>";
+    const std::string external =
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><VNTWebReport><Name>&x;"
+        "</Name></VNTWebReport>";
+    WebReport wrongPage;
+    wrongPage.name = "Deleting";
+    wrongPage.urlParameters = "UsernameToDelete=bob&page=DeleteUser";
+    WebReport secret;
+    secret.name = "Secret";
+    secret.urlParameters = "page=Main&Password=x";
+    struct Hostile {
+        std::string content;
+        std::string contentType;
+        std::string format;
+        std::string fileName;
+        std::string message;
+    };
+    const Hostile hostile[] = {
+        {bomb, "text/xml", "xml", "a.vntwrpt", "Invalid Web Reports XML file."},
+        {external, "text/xml", "xml", "a.vntwrpt", "Invalid Web Reports XML file."},
+        {WriteWebReportXML(wrongPage), "text/xml", "xml", "a.vntwrpt", "The report page &quot;DeleteUser&quot;"},
+        {WriteWebReportXML(secret), "text/xml", "xml", "a.vntwrpt", "The report's parameters cannot be saved."},
+        {"<VNTWebReport><Name><b>x</b></Name></VNTWebReport>", "text/xml", "xml", "a", "Invalid Web Reports XML file."},
+        {"<VNTWebReport><Other/></VNTWebReport>", "text/xml", "xml", "a", "Invalid Web Reports XML file."},
+        {"\x89PNG", "image/png", "html", "a.png", "File contains binary data (image/png)."},
+        {std::string(kLargestReportImport + 1, 'x'), "text/html", "html", "a.html", "The file is too large to import."},
+        {"", "", "xml", "", "File does not exist or has an incorrect type."},
+        {document, "text/xml", "xml", "", "Choose a valid file."},
+        {"<VNTWebReport><Type>CustomReport</Type></VNTWebReport>", "text/xml", "xml", "a",
+         "The report name cannot be blank."},
+    };
+    for (const Hostile& h : hostile) {
+        page = Page(Import(h.content, h.contentType, h.format, h.fileName), Sent::WithToken);
+        EXPECT_TRUE(Contains(page, h.message)) << h.message;
+        EXPECT_FALSE(Contains(page, "root:x:0")) << h.message;
+    }
+    EXPECT_EQ(StoredCount(), 2u);
+    // Without AllowUserCustom only administrators import.
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserCustom", "0");
+    EXPECT_TRUE(Contains(Page(Import(document, "text/xml", "xml"), Sent::WithToken),
+                         "You do not have sufficient privileges to import custom reports."));
+}
+
+TEST_F(SavedReportPagesTest, DeletingAndEditingReports) {
+    const std::int32_t own = Add("ann", "Own", false);
+    const std::int32_t others = Add("bob", "Others", true);
+    const std::int32_t external = Add("Ann", "Link", true, WebReport::kExternal);
+    const std::int32_t custom = Add("bob", "Custom", true, WebReport::kCustom);
+    Store().AddFavoriteReport("bob", StoredReportID(own));
+    ScheduledActivity mailing("ann", ScheduledActivity::kStoredReport, std::to_string(own), 1200000000, 0, false);
+    ScheduledActivity byName("ann", ScheduledActivity::kStoredReport, "ann/Own/0", 1200000000, 0, false);
+    ScheduledActivityStore& activities = database_.GetScheduledActivityStore();
+    activities.AddActivity(mailing);
+    activities.AddActivity(byName);
+
+    EXPECT_TRUE(Contains(Page("page=DeleteSavedReportConfirm"), "No reports were selected to be deleted."));
+    const std::string marked = "&reportIdentifier=" + std::to_string(own) + "&reportIdentifier=" + std::to_string(own) +
+                               "&reportIdentifier=" + std::to_string(others);
+    std::string page = Page("page=DeleteSavedReportConfirm" + marked);
+    EXPECT_TRUE(Contains(page, "Are you sure you wish to delete reports?"));
+    EXPECT_TRUE(Contains(page, "could not be found, or are not deletable by the current user."));
+    EXPECT_TRUE(Contains(page, "<li>" + std::to_string(others)));
+    EXPECT_EQ(page.find("<td>Own</td>"), page.rfind("<td>Own</td>"));  // listed once
+    EXPECT_TRUE(Contains(page, "name=\"page\" value=\"DeleteSavedReport\""));
+
+    Page("page=DeleteSavedReport" + marked);  // by a link: nothing
+    EXPECT_EQ(StoredCount(), 4u);
+    EXPECT_TRUE(Contains(Page("page=DeleteSavedReport" + marked, Sent::WithToken), "Location:"));
+    EXPECT_EQ(StoredCount(), 3u);
+    EXPECT_TRUE(Store().GetFavoriteReports("bob").empty());
+    EXPECT_TRUE(activities.GetActivity(mailing.GetID()).IsDisabled());
+    EXPECT_FALSE(activities.GetActivity(byName.GetID()).IsDisabled());  // named in another form
+
+    // Editing: the owner in any case, the rules, the fields that stay.
+    const std::string link = "page=EditStoredReport&ReportID=" + std::to_string(external);
+    page = Page(link);
+    EXPECT_TRUE(Contains(page, "Rename Report"));
+    EXPECT_TRUE(Contains(page, "name=\"ReportData\""));  // its URL can change
+    page = Page(link + "&EditReportSubmit=1&SaveReportName=" + std::string(129, 'x'), Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "The report name cannot be longer than 128 characters."));
+    page = Page(link + "&EditReportSubmit=1&SaveReportName=Renamed&ReportCategory=&ReportDescription=%20",
+                Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=StoredReport")) << page;
+    const WebReport renamed = Store().GetReport(external);
+    EXPECT_EQ(renamed.name, "Renamed");
+    EXPECT_EQ(renamed.category, "Cat Link");
+    EXPECT_EQ(renamed.lastEditedBy, "ann");
+    EXPECT_TRUE(Contains(Page("page=EditStoredReport&ReportID=" + std::to_string(custom)),
+                         "Non-administrative users can only rename reports which belong to them."));
+    LogIn("bob", false);
+    EXPECT_TRUE(Contains(Page("page=EditStoredReport&ReportID=" + std::to_string(custom)), "Edit Report"));
+    // A report that is not there is never created.
+    EXPECT_TRUE(
+        Contains(Page("page=EditStoredReport&ReportID=999&EditReportSubmit=1&SaveReportName=New", Sent::WithToken),
+                 "Could not find the report to edit."));
+    EXPECT_TRUE(Contains(Page("page=EditStoredReport&EditReportSubmit=1&SaveReportName=New", Sent::WithToken),
+                         "Could not find the report to edit."));
+    EXPECT_EQ(StoredCount(), 3u);
+    EXPECT_EQ(MakeStoredReportKey(context_, StoredReportID(12)), "12");
+}
