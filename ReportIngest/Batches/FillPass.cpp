@@ -727,12 +727,21 @@ void FillPass::FlushPatchelResults(Target& connection, PassRows& rows) {
     // The raw counter, not the committed mark: the mark stays below other
     // sessions' open transactions and would miss earlier relevant rows.
     const std::int64_t before = ReadRowVersionCounter(connection);
-    WritePatchelResults(connection, rows.patchelResults);
+    // A computer that had no Patchel result before this pass has no stale
+    // one to reset: its first full refresh needs no reset statement.
+    std::set<std::int32_t> withoutEarlierRows;
+    if constexpr (std::is_same_v<Target, SQLHDBC>)
+        WritePatchelResults(connection, rows.patchelResults);
+    else
+        withoutEarlierRows = WritePatchelResults(connection, rows.patchelResults);
     const std::int64_t after = ReadRowVersionCounter(connection);
     if (settings_.ResetStalePatchelResults && !rows.fullRefreshes.empty()) {
         std::set<std::int32_t> computers;
-        for (const auto& [computerID, rangeEnd] : rows.fullRefreshes)
-            computers.insert(static_cast<std::int32_t>(computerID));
+        for (const auto& [computerID, rangeEnd] : rows.fullRefreshes) {
+            const auto id = static_cast<std::int32_t>(computerID);
+            if (withoutEarlierRows.count(id) == 0) computers.insert(id);
+        }
+        if (computers.empty()) return;
         std::vector<FalsedPatchelResult> falsed;
         UpdateStalePatchelResults(connection, computers, before, after, falsed);
         LogFalsedPatchelResults(falsed);

@@ -170,6 +170,37 @@ TEST_F(FillPassTest, ReportsOfHundredsOfComputersBecomeExactlyTheExpectedRows) {
     EXPECT_EQ(numbers_.size(), 300u);
 }
 
+// A computer's first full refresh goes straight into the tables and needs
+// no stale reset; one that has rows already (here a Patchel result another
+// server's database brought before the computer's first report here) still
+// has the rows it did not report reset, in the same pass.
+TEST_F(FillPassTest, FullRefreshResetsTheUnreportedRowsOfComputersThatHadRows) {
+    UseWriters(1);
+    ReportGeneratorOptions options;
+    options.ComputerCount = 40;
+    ReportGenerator generator(options);
+    const std::string known = std::to_string(generator.ComputerID(3));
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber, FirstBecameRelevant, "
+        "LastBecameRelevant) values (1, 99999, " +
+        known + ", 1, 1, '2024-01-01', '2024-01-01')");
+    const std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), round, 1);
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(QueryText("select IsRelevant || ' ' || (LastBecameNonRelevant is not null) from PATCHELRESULTS "
+                        "where ID = 99999"),
+              "0 true");
+    EXPECT_EQ(Count("select count(*) from PATCHELRESULTS where ID <> 99999"), 40 * 20);
+    long long relevant = 0;
+    for (const std::string& message : round) relevant += RelevantEntries(message);
+    EXPECT_EQ(Count("select count(*) from PATCHELRESULTS where IsRelevant = 1"), relevant);
+    EXPECT_EQ(Count("select count(*) from PATCHELRESULTS where IsRelevant = 1 and FirstBecameRelevant is null"), 0);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 40);
+    EXPECT_EQ(Count("select count(*) from QUESTIONRESULTS"), 40 * 14);
+    EXPECT_EQ(Count("select count(*) from ACTIONRESULTS"), 40 * 5);
+}
+
 // Statistics of different computers add into the same bins of their
 // property: written over four connections, they must neither wait on each
 // other's uncommitted bins nor count twice. Two rounds an hour apart, each

@@ -323,6 +323,22 @@ TEST_F(ArrayWritersTest, PropertyResultsMatchThePerRowFunction) {
               "\"quoted\";NULL;");
 }
 
+// A text that is not UTF-8 is converted before it is stored, and its
+// length after the conversion decides where it goes: 5,000 bytes of
+// Windows-1252 become 10,000 of UTF-8, a long text, also for a computer's
+// first rows.
+TEST_F(ArrayWritersTest, ATextLongOnlyOnceConvertedGoesToTheLongTable) {
+    const std::string windows1252(5000, '\xE9');
+    const std::vector<PropertyResultText> rows{{Property(1, 2, 100, 1, 5), windows1252},
+                                               {Property(1, 3, 100, 1, 5), "beside it"}};
+    ThroughCopy([&](PostgreSQLSession& session) { WritePropertyResults(session, rows); });
+    EXPECT_EQ(Rows("select PropertyID || '=' || coalesce(ResultsText, '<null>') from QUESTIONRESULTS order by 1"),
+              "2=<null>;3=beside it");
+    EXPECT_EQ(Rows("select PropertyID || ':' || octet_length(ResultsText) || ':' || (ResultsText = repeat('\u00e9', "
+                   "5000)) from LONGQUESTIONRESULTS"),
+              "2:10000:true");
+}
+
 struct ActionCase {
     const char* name;
     std::vector<std::vector<ReportedActionResultRow>> lists;
@@ -452,6 +468,10 @@ TEST_F(ArrayWritersTest, EveryRowAMergeWritesGetsANewRowVersion) {
         }
         EXPECT_EQ(Rows("select count(*) - count(distinct Sequence) from PATCHELRESULTS"), "0");
     }
+    // The relay flag alone, which stamps its rows itself too.
+    const std::string before = Rows("select coalesce(pg_sequence_last_value('rowversion_counter'), 0)");
+    ThroughCopy([](PostgreSQLSession& session) { UpdateRelayFlags(session, {{100, 1}}); });
+    EXPECT_EQ(Rows("select IsRelay || ' ' || (Sequence > " + before + ") from COMPUTERS"), "1 true");
 }
 
 TEST_F(ArrayWritersTest, AdministratorPairsMatchThePerRowFunction) {

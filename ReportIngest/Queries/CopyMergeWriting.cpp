@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -118,35 +119,118 @@ const std::string kNonRelevantActionResultsMerge =
         "Sequence = ") +
     kNextVersion + " FROM fill_actionresults u WHERE x.ComputerID = u.c AND x.ActionID = u.a";
 
+// Where the rows of a computer that has no row in the table yet go by COPY
+// straight into the table, with the row versions drawn beforehand: the table,
+// its column list (ending with Sequence), the row's computer, the columns
+// before Sequence, and which rows may go so (empty: every row).
+template <typename Row>
+struct StraightCopy {
+    const char* table = nullptr;  // none: every row merges
+    const char* columns = "";
+    std::function<std::int32_t(const Row&)> computerOf;
+    std::function<void(CopyTextRows&, const Row&)> addRow;
+    std::function<bool(const Row&)> eligible;
+    // The merge's update sets every column from the later row, so of the
+    // rows of one key only the last counts; false: a key that repeats merges.
+    bool lastRowWins = false;
+};
+
+// The listed computers that have no row in the table (the look-up goes by
+// the ComputerID index of each table).
+std::set<std::int32_t> ComputersWithoutRows(PostgreSQLSession& session, const char* table,
+                                            const std::set<std::int32_t>& computers) {
+    std::set<std::int32_t> without;
+    if (computers.empty()) return without;
+    ArrayLiteral list;
+    for (std::int32_t computerID : computers) list.AddInteger(computerID);
+    for (const PostgreSQLSession::Row& row :
+         session.Query(std::string("SELECT c FROM unnest($1::integer[]) AS c WHERE NOT EXISTS (SELECT 1 FROM ") +
+                           table + " x WHERE x.ComputerID = c)",
+                       {list.Finish()})) {
+        without.insert(std::stoi(row[0].value_or("0")));
+    }
+    return without;
+}
+
 // Copies the rows into the table and merges them, in rounds of distinct
-// keys: round k holds the k-th row of every key, in list order.
+// keys: round k holds the k-th row of every key, in list order. Rows that
+// cannot meet an existing row (their computer has none in the table and
+// their key comes once in the list, or only its last row counts) go by COPY
+// straight into the table instead: a first report writes each of its rows
+// once, not twice, and needs no look-up per row. Returns the computers found
+// without rows.
 template <typename Row, typename KeyOf, typename AddRow>
-void CopyAndMerge(PostgreSQLSession& session, const std::vector<Row>& rows, const char* table, const std::string& merge,
-                  KeyOf keyOf, AddRow addRow) {
-    if (rows.empty()) return;
+std::set<std::int32_t> CopyAndMerge(PostgreSQLSession& session, const std::vector<Row>& rows, const char* table,
+                                    const std::string& merge, KeyOf keyOf, AddRow addRow,
+                                    const StraightCopy<Row>& straight = {}) {
+    std::set<std::int32_t> computersWithoutRows;
+    if (rows.empty()) return computersWithoutRows;
     using Key = decltype(keyOf(rows.front()));
     std::vector<std::uint32_t> round(rows.size(), 0);
+    // What becomes of each row: merged, copied straight, or left out (a
+    // later row of its key, copied straight, replaces it).
+    enum Way : char { kMerge, kStraight, kSuperseded };
+    std::vector<char> way(rows.size(), kMerge);
     std::uint32_t lastRound = 0;
     {
-        std::map<Key, std::uint32_t> occurrences;
+        struct KeyRows {
+            std::uint32_t count = 0;
+            bool eligible = true;
+        };
+        std::map<Key, KeyRows> keys;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            round[i] = occurrences[keyOf(rows[i])]++;
-            lastRound = std::max(lastRound, round[i]);
+            KeyRows& key = keys[keyOf(rows[i])];
+            round[i] = key.count++;
+            if (straight.table && straight.eligible) key.eligible = key.eligible && straight.eligible(rows[i]);
         }
+        if (straight.table) {
+            std::set<std::int32_t> computers;
+            for (const Row& row : rows) computers.insert(straight.computerOf(row));
+            computersWithoutRows = ComputersWithoutRows(session, straight.table, computers);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const KeyRows& key = keys[keyOf(rows[i])];
+                if (computersWithoutRows.count(straight.computerOf(rows[i])) == 0 || !key.eligible) continue;
+                if (key.count == 1 || straight.lastRowWins)
+                    way[i] = round[i] + 1 == key.count ? kStraight : kSuperseded;
+            }
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (way[i] == kMerge) lastRound = std::max(lastRound, round[i]);
+        }
+    }
+    CopyTextRows data;
+    const std::size_t straightRows = static_cast<std::size_t>(std::count(way.begin(), way.end(), kStraight));
+    if (straightRows != 0) {
+        // The row versions come from the counter after the registration, as
+        // a merge draws them, and the trigger leaves the copied rows alone.
+        session.Execute(kStampByStatement);
+        const std::vector<PostgreSQLSession::Row> versions = session.Query(
+            std::string("SELECT ") + kNextVersion + " FROM generate_series(1, $1)", {std::to_string(straightRows)});
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (way[i] != kStraight) continue;
+            straight.addRow(data, rows[i]);
+            data.AddInteger(std::stoll(versions.at(next++)[0].value_or("0")));
+            data.EndRow();
+        }
+        session.CopyIn(std::string("COPY ") + straight.table + " " + straight.columns + " FROM STDIN", data.Data());
+        session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
+        if (std::count(way.begin(), way.end(), kMerge) == 0) return computersWithoutRows;
     }
     const std::string copy = std::string("COPY ") + table + " FROM STDIN";
     const std::string statements = kStampByStatement + merge + StampByTrigger(table);
-    CopyTextRows data;
     for (std::uint32_t k = 0; k <= lastRound; ++k) {
         data.Clear();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (round[i] != k) continue;
+            if (round[i] != k || way[i] != kMerge) continue;
             addRow(data, rows[i]);
             data.EndRow();
         }
+        if (data.Empty()) continue;
         session.CopyIn(copy, data.Data());
         session.Execute(statements);
     }
+    return computersWithoutRows;
 }
 
 }  // namespace
@@ -158,13 +242,20 @@ void BeginCopyMergeTransaction(PostgreSQLSession& session) {
 }
 
 void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedComputerRow>& rows) {
+    const auto addRow = [](CopyTextRows& data, const ReportedComputerRow& row) {
+        data.AddInteger(row.ComputerID);
+        data.AddTimestamp(row.LastReportTime);
+        data.AddInteger(row.ReportNumber);
+    };
+    StraightCopy<ReportedComputerRow> straight;
+    straight.table = "COMPUTERS";
+    straight.lastRowWins = true;
+    straight.columns = "(ComputerID, LastReportTime, ReportNumber, Sequence)";
+    straight.computerOf = [](const ReportedComputerRow& row) { return row.ComputerID; };
+    straight.addRow = addRow;
     CopyAndMerge(
         session, rows, "fill_computers", kComputersMerge, [](const ReportedComputerRow& row) { return row.ComputerID; },
-        [](CopyTextRows& data, const ReportedComputerRow& row) {
-            data.AddInteger(row.ComputerID);
-            data.AddTimestamp(row.LastReportTime);
-            data.AddInteger(row.ReportNumber);
-        });
+        addRow, straight);
 }
 
 void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags) {
@@ -178,10 +269,13 @@ void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<st
         computers.AddInteger(computerID);
         values.AddInteger(flag);
     }
-    session.Query(
-        "UPDATE COMPUTERS c SET IsRelay = u.flag FROM unnest($1::integer[], $2::smallint[]) AS u(id, flag) "
-        "WHERE c.ComputerID = u.id",
-        {computers.Finish(), values.Finish()});
+    // Stamped by the statement, as the merges stamp theirs: the trigger's
+    // call per row cost more than the update itself.
+    session.Execute(kStampByStatement);
+    session.Query(std::string("UPDATE COMPUTERS c SET IsRelay = u.flag, Sequence = ") + kNextVersion +
+                      " FROM unnest($1::integer[], $2::smallint[]) AS u(id, flag) WHERE c.ComputerID = u.id",
+                  {computers.Finish(), values.Finish()});
+    session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
 }
 
 void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators) {
@@ -195,21 +289,48 @@ void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdmi
         computers.AddInteger(computerID);
         for (std::int32_t userID : userIDs) pairs.emplace_back(computerID, userID);
     }
+    using Pair = std::pair<std::int32_t, std::int32_t>;
+    const auto addRow = [](CopyTextRows& data, const Pair& pair) {
+        data.AddInteger(pair.first);
+        data.AddInteger(pair.second);
+    };
+    StraightCopy<Pair> straight;
+    straight.table = "COMPUTER_ADMINISTRATORS";
+    straight.lastRowWins = true;
+    straight.columns = "(ComputerID, UserID, Sequence)";
+    straight.computerOf = [](const Pair& pair) { return pair.first; };
+    straight.addRow = addRow;
     CopyAndMerge(
-        session, pairs, "fill_administrators", kAdministratorsMerge,
-        [](const std::pair<std::int32_t, std::int32_t>& pair) { return pair; },
-        [](CopyTextRows& data, const std::pair<std::int32_t, std::int32_t>& pair) {
-            data.AddInteger(pair.first);
-            data.AddInteger(pair.second);
-        });
+        session, pairs, "fill_administrators", kAdministratorsMerge, [](const Pair& pair) { return pair; }, addRow,
+        straight);
     session.Query(
         "UPDATE COMPUTER_ADMINISTRATORS SET IsAdministerable = 0 WHERE ComputerID = any($1::integer[]) "
         "AND Sequence < $2",
         {computers.Finish(), std::to_string(before)});
 }
 
-void WritePatchelResults(PostgreSQLSession& session, const std::vector<ReportedPatchelResultRow>& rows) {
-    CopyAndMerge(
+std::set<std::int32_t> WritePatchelResults(PostgreSQLSession& session,
+                                           const std::vector<ReportedPatchelResultRow>& rows) {
+    StraightCopy<ReportedPatchelResultRow> straight;
+    straight.table = "PATCHELRESULTS";
+    straight.columns =
+        "(SiteID, ID, ComputerID, IsRelevant, ReportNumber, FirstBecameRelevant, LastBecameRelevant, Sequence)";
+    straight.computerOf = [](const ReportedPatchelResultRow& row) { return row.ComputerID; };
+    // As the merge inserts a new row: a relevant one became relevant now.
+    straight.addRow = [](CopyTextRows& data, const ReportedPatchelResultRow& row) {
+        data.AddInteger(row.SiteID);
+        data.AddInteger(row.PatchelID);
+        data.AddInteger(row.ComputerID);
+        data.AddInteger(row.IsRelevant);
+        data.AddInteger(row.ReportNumber);
+        for (int column = 0; column < 2; ++column) {
+            if (row.IsRelevant == 1)
+                data.AddTimestamp(row.ReportTime);
+            else
+                data.AddNull();
+        }
+    };
+    return CopyAndMerge(
         session, rows, "fill_patchelresults", kPatchelResultsMerge,
         [](const ReportedPatchelResultRow& row) {
             return std::array<std::int32_t, 3>{row.SiteID, row.PatchelID, row.ComputerID};
@@ -221,7 +342,8 @@ void WritePatchelResults(PostgreSQLSession& session, const std::vector<ReportedP
             data.AddInteger(row.IsRelevant);
             data.AddTimestamp(row.ReportTime);
             data.AddInteger(row.ReportNumber);
-        });
+        },
+        straight);
 }
 
 std::int64_t ReadRowVersionCounter(PostgreSQLSession& session) {
@@ -250,9 +372,43 @@ void UpdateStalePatchelResults(PostgreSQLSession& session, const std::set<std::i
 }
 
 void WritePropertyResults(PostgreSQLSession& session, const std::vector<PropertyResultText>& rows) {
-    bool anyLong = false;
-    for (const PropertyResultText& row : rows) anyLong = anyLong || row.Text.size() > 7936;
+    // Long is what the database would hold: a text that is not UTF-8 may
+    // become long only once converted.
+    const auto isShort = [](const PropertyResultText& row) {
+        const std::string_view text = row.Text.substr(0, row.Text.find('\0'));
+        return (IsDatabaseText(text) ? text.size() : ToDatabaseText(text).size()) <= 7936;
+    };
+    const bool anyLong = !std::all_of(rows.begin(), rows.end(), isShort);
     std::string converted;
+    const auto addRow = [&converted](CopyTextRows& data, const PropertyResultText& row) {
+        const PropertyResultCommon& c = row.Common;
+        data.AddInteger(c.SiteID);
+        data.AddInteger(c.AnalysisID);
+        data.AddInteger(c.PropertyID);
+        data.AddInteger(c.ComputerID);
+        data.AddInteger(c.IsFailure);
+        data.AddInteger(c.IsPlural);
+        data.AddInteger(c.ResultsCount);
+        // A text the database would refuse is converted first; a NUL
+        // inside ends it, as for a NUL-terminated parameter.
+        std::string_view text = row.Text.substr(0, row.Text.find('\0'));
+        if (!IsDatabaseText(text)) {
+            converted = ToDatabaseText(text);
+            text = converted;
+        }
+        data.AddText(text);
+        data.AddInteger(c.ReportNumber);
+    };
+    StraightCopy<PropertyResultText> straight;
+    straight.table = "QUESTIONRESULTS";
+    straight.lastRowWins = true;
+    straight.columns =
+        "(SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, ResultsCount, ResultsText, ReportNumber, "
+        "Sequence)";
+    straight.computerOf = [](const PropertyResultText& row) { return row.Common.ComputerID; };
+    straight.addRow = addRow;
+    // A long text goes to LONGQUESTIONRESULTS, which only the merge writes.
+    straight.eligible = isShort;
     CopyAndMerge(
         session, rows, "fill_questionresults",
         anyLong ? kLongQuestionResultsMerge + kQuestionResultsMerge : kQuestionResultsMerge,
@@ -260,25 +416,7 @@ void WritePropertyResults(PostgreSQLSession& session, const std::vector<Property
             const PropertyResultCommon& c = row.Common;
             return std::array<std::int32_t, 4>{c.SiteID, c.AnalysisID, c.PropertyID, c.ComputerID};
         },
-        [&converted](CopyTextRows& data, const PropertyResultText& row) {
-            const PropertyResultCommon& c = row.Common;
-            data.AddInteger(c.SiteID);
-            data.AddInteger(c.AnalysisID);
-            data.AddInteger(c.PropertyID);
-            data.AddInteger(c.ComputerID);
-            data.AddInteger(c.IsFailure);
-            data.AddInteger(c.IsPlural);
-            data.AddInteger(c.ResultsCount);
-            // A text the database would refuse is converted first; a NUL
-            // inside ends it, as for a NUL-terminated parameter.
-            std::string_view text = row.Text.substr(0, row.Text.find('\0'));
-            if (!IsDatabaseText(text)) {
-                converted = ToDatabaseText(text);
-                text = converted;
-            }
-            data.AddText(text);
-            data.AddInteger(c.ReportNumber);
-        });
+        addRow, straight);
 }
 
 namespace {
@@ -297,16 +435,24 @@ void AddActionCommon(CopyTextRows& data, const Row& row) {
 }  // namespace
 
 void WriteActionResults(PostgreSQLSession& session, const std::vector<ReportedActionResultRow>& rows) {
+    const auto addRow = [](CopyTextRows& data, const ReportedActionResultRow& row) {
+        AddActionCommon(data, row);
+        data.AddInteger(row.State);
+        data.AddInteger(row.ReportNumber);
+    };
+    StraightCopy<ReportedActionResultRow> straight;
+    straight.table = "ACTIONRESULTS";
+    straight.lastRowWins = true;
+    straight.columns =
+        "(ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State, ReportNumber, Sequence)";
+    straight.computerOf = [](const ReportedActionResultRow& row) { return row.ComputerID; };
+    straight.addRow = addRow;
     CopyAndMerge(
         session, rows, "fill_actionresults", kActionResultsMerge,
         [](const ReportedActionResultRow& row) {
             return std::array<std::int32_t, 2>{row.ComputerID, row.ActionID};
         },
-        [](CopyTextRows& data, const ReportedActionResultRow& row) {
-            AddActionCommon(data, row);
-            data.AddInteger(row.State);
-            data.AddInteger(row.ReportNumber);
-        });
+        addRow, straight);
 }
 
 void WriteNonRelevantActionResults(PostgreSQLSession& session, const std::vector<NonRelevantActionResultRow>& rows) {

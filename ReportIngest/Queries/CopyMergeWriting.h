@@ -8,6 +8,11 @@
 // in list order), so every round has distinct keys and a later row of a key
 // still follows the earlier one.
 //
+// Rows that cannot meet an existing row (their computer has no row in the
+// table yet and their key comes once in the list: most rows of a first
+// report) skip the temporary table and the merge and go by COPY straight
+// into the table, with row versions drawn from the counter the same way.
+//
 // Row versions: the merge statements stamp Sequence themselves, from the
 // counter, after registering the transaction as a writer
 // (Database/RowVersion/README.md), and tell the row trigger to leave the
@@ -39,7 +44,9 @@ void BeginCopyMergeTransaction(PostgreSQLSession& session);
 void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedComputerRow>& rows);
 void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);
 void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators);
-void WritePatchelResults(PostgreSQLSession& session, const std::vector<ReportedPatchelResultRow>& rows);
+// Returns the computers of the list that had no Patchel result before.
+std::set<std::int32_t> WritePatchelResults(PostgreSQLSession& session,
+                                           const std::vector<ReportedPatchelResultRow>& rows);
 std::int64_t ReadRowVersionCounter(PostgreSQLSession& session);
 void UpdateStalePatchelResults(PostgreSQLSession& session, const std::set<std::int32_t>& fullRefreshComputers,
                                std::int64_t rowVersionBefore, std::int64_t rowVersionAfter,
