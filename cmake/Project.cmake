@@ -225,3 +225,55 @@ function(vnt_build_paths test)
     add_dependencies(${test} ${target})
   endwhile()
 endfunction()
+
+# Fuzz targets. Each is a source defining LLVMFuzzerTestOneInput; its seed
+# corpus is the folder Fuzz/corpus/NAME beside the call and the inputs a
+# campaign found failing are kept in Fuzz/reproducers/NAME. Where tests are
+# built it links with our replay main and CTest runs it over both folders
+# (NAME/replay); with VNT_FUZZ (clang only) it links with libFuzzer for the
+# campaigns scripts/fuzz runs, which reads the targets from
+# fuzz-targets.txt in the build folder. `vnt_fuzz_targets` builds them all.
+if(VNT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VNT_FUZZ needs clang (libFuzzer); configure with CXX=clang++-16")
+  endif()
+  # Coverage for libFuzzer in every library the targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+add_custom_target(vnt_fuzz_targets)
+set_property(GLOBAL PROPERTY VNT_FUZZ_MANIFEST "")
+
+# vnt_fuzz_target(NAME SOURCES files... DEPS targets... [DICTIONARY file])
+function(vnt_fuzz_target name)
+  cmake_parse_arguments(ARG "" "DICTIONARY" "SOURCES;DEPS" ${ARGN})
+  if(NOT VNT_FUZZ AND NOT VNT_TESTS)
+    return()
+  endif()
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/corpus/${name})
+  set(reproducers ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/reproducers/${name})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${VNT_INCLUDE_DIRS})
+  target_compile_options(${name} PRIVATE ${VNT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(vnt_fuzz_targets ${name})
+  if(VNT_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(dictionary "")
+    if(ARG_DICTIONARY)
+      set(dictionary ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICTIONARY})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VNT_FUZZ_MANIFEST
+      "${name}|$<TARGET_FILE:${name}>|${corpus}|${reproducers}|${dictionary}")
+  else()
+    target_link_libraries(${name} PRIVATE sharewell_fuzz_replay)
+    add_test(NAME ${name}/replay COMMAND ${name} ${corpus} ${reproducers})
+  endif()
+endfunction()
+
+# Writes the targets for scripts/fuzz, one a line:
+# NAME|PROGRAM|CORPUS|REPRODUCERS|DICTIONARY.
+function(vnt_write_fuzz_manifest)
+  get_property(lines GLOBAL PROPERTY VNT_FUZZ_MANIFEST)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
+endfunction()

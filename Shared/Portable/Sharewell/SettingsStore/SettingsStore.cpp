@@ -4,8 +4,16 @@
 
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
 
-constinit const SettingsKey SettingsKey::localMachine{SettingsHive::LocalMachine};
-constinit const SettingsKey SettingsKey::currentUser{SettingsHive::CurrentUser};
+// clang 16 (the fuzz campaigns' compiler) cannot evaluate libstdc++ 12's
+// std::string constructor in a constant expression; g++ checks it here.
+#if defined(__clang__) && __clang_major__ < 17
+#define VNT_SETTINGS_KEY_CONSTINIT
+#else
+#define VNT_SETTINGS_KEY_CONSTINIT constinit
+#endif
+VNT_SETTINGS_KEY_CONSTINIT const SettingsKey SettingsKey::localMachine{SettingsHive::LocalMachine};
+VNT_SETTINGS_KEY_CONSTINIT const SettingsKey SettingsKey::currentUser{SettingsHive::CurrentUser};
+#undef VNT_SETTINGS_KEY_CONSTINIT
 
 const char* SettingsHiveName(SettingsHive hive) {
     return hive == SettingsHive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";

@@ -1,7 +1,6 @@
 // libFuzzer target for the XML tree parser: any bytes, fed whole and in two
 // chunks, must give either an error or a tree within the limits, and never a
-// crash, a leak or undefined behaviour. Built only with VNT_FUZZ (see the
-// module README).
+// crash, a leak or undefined behaviour.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,7 @@
 namespace {
 
 // Small enough that the fuzzer reaches both bounds within a short input.
-constexpr XMLLimits kLimits{64, 5000};
+constexpr XMLLimits kLimits{64, 5000, 32};
 
 // Walks the tree with a work list (never recursion) and stops the run when
 // it is deeper or larger than the limits allow.
