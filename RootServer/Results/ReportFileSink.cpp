@@ -1,6 +1,8 @@
 #include "RootServer/Results/ReportFileSink.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "Sharewell/Files/FileErrors.h"
@@ -50,7 +52,20 @@ void SyncDirectory(const FileLocation& directory) noexcept {
     ::close(handle);
 }
 
+bool GroupDirectorySync::IsInMemory(const FileLocation& directory) {
+    const std::string path = directory.GetSystemPath();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path != memoryCheckedPath_) {
+        struct statfs volume {};
+        inMemory_ =
+            ::statfs(path.c_str(), &volume) == 0 && (volume.f_type == TMPFS_MAGIC || volume.f_type == RAMFS_MAGIC);
+        memoryCheckedPath_ = path;
+    }
+    return inMemory_;
+}
+
 void GroupDirectorySync::Sync(const FileLocation& directory) {
+    if (IsInMemory(directory)) return;
     std::unique_lock<std::mutex> lock(mutex_);
     const std::uint64_t ticket = ++requested_;
     while (completed_ < ticket) {

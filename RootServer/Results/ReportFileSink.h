@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -44,9 +45,16 @@ void SyncDirectory(const FileLocation& directory) noexcept;
 // is on the disk when it returns, and posts that finish together share one
 // flush of the directory (a caller that arrives while a flush runs waits for
 // the next one, which covers all who arrived meanwhile).
+//
+// A directory in memory (tmpfs, ramfs) keeps nothing over a power loss
+// whatever is flushed, so there Sync returns at once, and IsInMemory tells
+// the writers that their files need no flush either.
 class GroupDirectorySync {
 public:
     void Sync(const FileLocation& directory);
+    // Whether the directory's file system lives in memory; looked up once
+    // per directory name.
+    bool IsInMemory(const FileLocation& directory);
 
     // Flushes made so far (for tests and benchmarks).
     std::uint64_t GetFlushCount() const;
@@ -58,4 +66,6 @@ private:
     std::uint64_t completed_ = 0;
     std::uint64_t flushes_ = 0;
     bool flushing_ = false;
+    std::string memoryCheckedPath_;
+    bool inMemory_ = false;
 };

@@ -145,7 +145,8 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const StoredFile stored{FileLocation::FileLocationJoin(directory, (kPendingFilePrefix + name).c_str()),
                             FileLocation::FileLocationJoin(directory, name.c_str())};
 
-    ReportFileSink main(stored.temporary, true);
+    // Flushed before its rename, unless the directory lives in memory.
+    ReportFileSink main(stored.temporary, !directorySync_.IsInMemory(directory));
     main.Begin();
     // The carbon copy is a convenience: none of its failures fails the post.
     std::unique_ptr<ReportFileSink> copy;

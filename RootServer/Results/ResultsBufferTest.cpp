@@ -216,8 +216,38 @@ TEST_F(RootServerResultsBufferTest, PostsFinishingTogetherShareDirectoryFlushes)
     for (std::thread& poster : posters) poster.join();
     EXPECT_EQ(taken, kThreads * kPostsEach);
     EXPECT_EQ(Files().size(), static_cast<std::size_t>(kThreads * kPostsEach));
-    EXPECT_GE(buffer->GetDirectoryFlushCount(), 1u);
-    EXPECT_LE(buffer->GetDirectoryFlushCount(), static_cast<std::uint64_t>(kThreads * kPostsEach));
+    // A buffer directory in memory is never flushed: nothing there outlives
+    // a power loss anyway.
+    if (GroupDirectorySync().IsInMemory(FileLocation(bufferDirectory))) {
+        EXPECT_EQ(buffer->GetDirectoryFlushCount(), 0u);
+    } else {
+        EXPECT_GE(buffer->GetDirectoryFlushCount(), 1u);
+        EXPECT_LE(buffer->GetDirectoryFlushCount(), static_cast<std::uint64_t>(kThreads * kPostsEach));
+    }
+}
+
+// Which directories count as in memory, and that a sync there flushes
+// nothing while one on a disk flushes once per call.
+TEST(RootServerGroupDirectorySync, FlushesOnlyDirectoriesOnADisk) {
+    struct Medium {
+        const char* base;
+        bool inMemory;
+    };
+    for (const Medium& medium : {Medium{"/dev/shm", true}, Medium{"/proc", false}}) {
+        if (!std::filesystem::is_directory(medium.base)) continue;
+        GroupDirectorySync sync;
+        EXPECT_EQ(sync.IsInMemory(FileLocation(medium.base)), medium.inMemory) << medium.base;
+    }
+    const test_support::TemporaryFolder memory("vnt-sync", "/dev/shm");
+    GroupDirectorySync inMemory;
+    inMemory.Sync(FileLocation(memory.Path()));
+    EXPECT_EQ(inMemory.GetFlushCount(), 0u);
+    const test_support::TemporaryFolder disk("vnt-sync", "/var/tmp");
+    GroupDirectorySync onDisk;
+    if (onDisk.IsInMemory(FileLocation(disk.Path()))) GTEST_SKIP() << "/var/tmp lives in memory here";
+    onDisk.Sync(FileLocation(disk.Path()));
+    onDisk.Sync(FileLocation(disk.Path()));
+    EXPECT_EQ(onDisk.GetFlushCount(), 2u);
 }
 
 TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines) {
