@@ -9,9 +9,21 @@
 // - "Issue Compliance" (page "VCReport", report type "vc"): per chosen
 //   Patchel its computers in five groups by how long it has been relevant
 //   on them ("firstDay" and "secondDay" days), with the deployment share.
+// - "Relevant Issue History" and "Average Relevant Issue History" (page
+//   "PatchelHistoryReport", report types "fh" and "af"): the relevant
+//   Patchels and computers of every database over a chosen period, by
+//   hour, day or week, or their quotient.
+// - "Patchel History" (page "SinglePatchelHistoryReport", report type
+//   "ft"): the affected and regressed computers of the chosen Patchels over
+//   time, by hour or day.
 
+#include <string_view>
+
+#include "Sharewell/Time/ZonedTime.h"
+#include "WebReports/Charts/GraphNodes.h"
 #include "WebReports/ReportCore/ReportBase.h"
 
+struct VNTPatchelID;
 class WebReportsPatchelTree;
 struct IssueTableState;
 
@@ -33,6 +45,45 @@ class ReportIssueCompliance : public ReportBase {
 public:
     ReportIssueCompliance(PageContext& context, bool editForm) : ReportBase(context), editForm_(editForm) {}
     void PrintReport() override;
+
+private:
+    void PrintEditForm();
+    void PrintResult();
+
+    bool editForm_;
+};
+
+class ReportPatchelCountHistory : public ReportBase {
+public:
+    ReportPatchelCountHistory(PageContext& context, bool editForm) : ReportBase(context), editForm_(editForm) {}
+    void PrintReport() override;
+
+    // The relevant issue samples of every database between the bounds (a
+    // default ZonedTime is no bound, and becomes the earliest or latest
+    // sample time).
+    void CollectHistoryNodes(WebReportsGraphNodeList& nodes, GraphLabelMode style, ZonedTime& start, ZonedTime& end);
+    // The "GroupTime" radio buttons: by hour (also for an empty value), day
+    // or week.
+    void WriteGroupTimeChoice(std::string_view current);
+
+private:
+    void PrintEditForm();
+    void PrintResult();
+
+    bool editForm_;
+};
+
+class ReportPatchelHistory : public ReportBase {
+public:
+    ReportPatchelHistory(PageContext& context, bool editForm) : ReportBase(context), editForm_(editForm) {}
+    void PrintReport() override;
+
+    // One option per node (text and value its date text), the one equal to
+    // the current text selected.
+    void WriteLabelOptions(const WebReportsGraphNodeList& nodes, std::string_view current);
+    // The chosen Patchels with their names, sites, numbers and the user's
+    // Patchel fields.
+    void WriteChosenPatchelTable(const WebReportsObjectList<VNTPatchelID>& patchels);
 
 private:
     void PrintEditForm();

@@ -3,14 +3,21 @@
 // the Issue Assessment's counts per Patchel and per grouping value against
 // the database, the tree's rows in normal and flat output, paging by leaf
 // rows, the form; the Issue Compliance's groups, deployment share, day
-// checks and hidden computers; restricted users and hostile parameters.
+// checks and hidden computers; the relevant issue history against the
+// stored counts and the Patchel history against the results' relevance
+// times; restricted users and hostile parameters.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/IssueReports/HistoryGraphs.h"
 #include "WebReports/IssueReports/IssueCountTree.h"
 #include "WebReports/IssueReports/IssueReports.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
@@ -267,6 +274,338 @@ TEST_F(IssuePagesTest, ComplianceHonoursRestrictionPagingAndSorting) {
     const std::string hostile = D().Render("page=VCReport&firstDay=%3Cb%3E&secondDay=30" + Chosen({1}));
     EXPECT_NE(hostile.find("name=\"firstDay\" value=\"&lt;b&gt;\""), std::string::npos);
     EXPECT_EQ(hostile.find("value=\"<b>"), std::string::npos);
+}
+
+// ---- Histories ----
+
+// The rows of a data-point table in CSV output: those after the heading row
+// that starts with the first heading.
+std::vector<std::vector<std::string>> DataPoints(const std::string& csv, const std::string& firstHeading) {
+    std::vector<std::vector<std::string>> rows;
+    bool inTable = false;
+    for (const std::vector<std::string>& row : CSVRows(csv)) {
+        if (!inTable) {
+            inTable = !row.empty() && row.front() == firstHeading;
+            continue;
+        }
+        if (row.size() < 3) break;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The relevant issue samples with a computer count at the same time, by
+// local hour (the test machine's offset is a whole number of hours): the
+// bucket's text, the means of the relevant Patchels and of the computers.
+std::vector<std::tuple<std::string, double, double>> HourlySamples(Deployment& deployment) {
+    const std::string rows = deployment.QueryText(
+        "select string_agg(h || ';' || rf || ';' || tc, '|' order by h) from ("
+        "select to_char(date_trunc('hour', p.Time + make_interval(secs => " +
+        std::to_string(GetLocalUTCOffset()) +
+        ")), 'YYYY-MM-DD HH24:MI') h, avg(p.rf) rf, avg(c.ComputerCount) tc from "
+        "(select Time, sum(RelevantPatchels) rf from HISTORICAL_PATCHEL_COUNTS group by Time) p "
+        "join HISTORICAL_COMPUTER_COUNTS c on c.Time = p.Time group by 1) buckets");
+    std::vector<std::tuple<std::string, double, double>> samples;
+    std::size_t position = 0;
+    while (position < rows.size()) {
+        std::size_t bar = rows.find('|', position);
+        if (bar == std::string::npos) bar = rows.size();
+        const std::string row = rows.substr(position, bar - position);
+        const std::size_t a = row.find(';');
+        const std::size_t b = row.find(';', a + 1);
+        samples.emplace_back(row.substr(0, a), std::stod(row.substr(a + 1, b - a - 1)), std::stod(row.substr(b + 1)));
+        position = bar + 1;
+    }
+    return samples;
+}
+
+TEST_F(IssuePagesTest, RelevantIssueHistoryMatchesTheStoredCounts) {
+    const auto expected = HourlySamples(D());
+    ASSERT_GE(expected.size(), 4U);
+    const auto rows = DataPoints(D().Render("page=PatchelHistoryReport&ReportType=fh&ExportCSV=1"), "Relevant Issues");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [hour, relevant, computers] = expected[i];
+        SCOPED_TRACE(hour);
+        EXPECT_EQ(rows[i][0], std::to_string(static_cast<long long>(relevant)));
+        EXPECT_EQ(rows[i][1], std::to_string(static_cast<long long>(computers)));
+        EXPECT_EQ(rows[i][2], hour);
+        EXPECT_EQ(rows[i][3], "Main");
+    }
+    // The average page divides per bucket; a bucket without computers says so.
+    const auto average =
+        DataPoints(D().Render("page=PatchelHistoryReport&ReportType=af&ExportCSV=1"), "Relevant Patchels per Computer");
+    ASSERT_EQ(average.size(), expected.size());
+    bool sawEmpty = false;
+    for (std::size_t i = 0; i < average.size(); ++i) {
+        const auto& [hour, relevant, computers] = expected[i];
+        char text[64];
+        std::snprintf(text, sizeof text, "%.02f", computers == 0 ? 0.0 : relevant / computers);
+        EXPECT_EQ(average[i][0], computers == 0 ? "(No computers for this time)" : std::string(text)) << hour;
+        sawEmpty |= computers == 0;
+    }
+    EXPECT_TRUE(sawEmpty);
+
+    // Grouping: by day the labels are dates; an unknown value groups by hour.
+    const auto daily =
+        DataPoints(D().Render("page=PatchelHistoryReport&ReportType=fh&GroupTime=day&ExportCSV=1"), "Relevant Issues");
+    ASSERT_FALSE(daily.empty());
+    for (const auto& row : daily) EXPECT_EQ(row[2].size(), 10U) << row[2];
+    EXPECT_LT(daily.size(), expected.size());
+    EXPECT_EQ(DataPoints(D().Render("page=PatchelHistoryReport&ReportType=fh&GroupTime=%3Cmonth%3E&ExportCSV=1"),
+                         "Relevant Issues")
+                  .size(),
+              expected.size());
+}
+
+TEST_F(IssuePagesTest, RelevantIssueHistoryPeriodsChecksAndOutput) {
+    const auto expected = HourlySamples(D());
+    const std::string first = std::get<0>(expected.front());
+    // The first sample's own minute: both bounds inclusive.
+    const std::string firstMinute = D().QueryText(
+        "select to_char(min(p.Time) + make_interval(secs => " + std::to_string(GetLocalUTCOffset()) +
+        "), 'YYYY-MM-DD HH24:MI') from HISTORICAL_PATCHEL_COUNTS p join HISTORICAL_COMPUTER_COUNTS c on c.Time = "
+        "p.Time");
+    const std::string once = "page=PatchelHistoryReport&ReportType=fh&StartDate=" + Encoded(firstMinute) +
+                             "&EndDate=" + Encoded(firstMinute);
+    EXPECT_EQ(DataPoints(D().Render(once + "&ExportCSV=1"), "Relevant Issues").size(), 1U);
+    const std::string onlyEnd =
+        D().Render("page=PatchelHistoryReport&ReportType=fh&EndDate=" + Encoded(std::get<0>(expected[1])));
+    EXPECT_NE(onlyEnd.find("From " + firstMinute + " to " + std::get<0>(expected[1])), std::string::npos) << onlyEnd;
+
+    // Reversed texts are refused before they are read; a month 0 does not
+    // parse; the missing report type is an error.
+    const std::string reversed =
+        D().Render("page=PatchelHistoryReport&ReportType=fh&StartDate=2008-05-02&EndDate=2008-05-01%2010:00");
+    EXPECT_NE(reversed.find("The ending date must come after the beginning date."), std::string::npos);
+    EXPECT_THROW(D().Render("page=PatchelHistoryReport&ReportType=fh&StartDate=2008-00-10"), ExceptionPL);
+    EXPECT_THROW(D().Render("page=PatchelHistoryReport&ReportType=fh&StartDate=%3Cscript%3E-1-1"), ExceptionPL);
+    EXPECT_THROW(D().Render("page=PatchelHistoryReport"), std::exception);
+
+    // Charts: on by default, off for a user who disabled them, alone when
+    // enlarged.
+    const std::string normal = D().Render("page=PatchelHistoryReport&ReportType=fh");
+    EXPECT_NE(normal.find("swfobject.js"), std::string::npos);
+    EXPECT_NE(normal.find("TimeLineChart.swf"), std::string::npos);
+    EXPECT_NE(normal.find("data points"), std::string::npos);
+    RenderOptions noCharts;
+    noCharts.settings["DisableGraph"] = "1";
+    const std::string plain = D().Render("page=PatchelHistoryReport&ReportType=fh", noCharts);
+    EXPECT_EQ(plain.find("swfobject.js"), std::string::npos);
+    EXPECT_EQ(plain.find("TimeLineChart.swf"), std::string::npos);
+    EXPECT_NE(plain.find("data points"), std::string::npos);
+    const std::string enlarged = D().Render("page=PatchelHistoryReport&ReportType=fh&Enlarge=1");
+    EXPECT_NE(enlarged.find("TimeLineChart.swf"), std::string::npos);
+    EXPECT_EQ(enlarged.find("data points"), std::string::npos);
+
+    // Pages of two data points.
+    RenderOptions two;
+    two.resultsPerPage = "2";
+    const std::string paged = D().Render("page=PatchelHistoryReport&ReportType=fh&ResultPage=2", two);
+    EXPECT_NE(paged.find(std::get<0>(expected[2])), std::string::npos);
+    EXPECT_EQ(paged.find(">" + std::get<0>(expected[0]) + "<"), std::string::npos);
+
+    // A restricted user is refused: the counts cover whole databases.
+    RenderOptions bob;
+    bob.restrict = RestrictToBob;
+    bob.loginKey = "key-bob";
+    const std::string restricted = D().Render("page=PatchelHistoryReport&ReportType=fh", bob);
+    EXPECT_NE(restricted.find("You do not have sufficient privileges to view this report."), std::string::npos);
+    EXPECT_EQ(restricted.find("data points"), std::string::npos);
+
+    // The form offers every sample's minute, preselects what it was given
+    // and escapes a hostile grouping.
+    const std::string form = D().Render("page=CreateNewReport2&ReportType=af");
+    EXPECT_NE(form.find("Create Average Relevant Issue History"), std::string::npos);
+    EXPECT_NE(form.find("<option value=\"" + firstMinute + "\""), std::string::npos);
+    EXPECT_NE(form.find("id=\"hour\""), std::string::npos);
+    const std::string edit = D().Render(
+        "page=PatchelHistoryReport&ReportType=fh&EditReport=1&GroupTime=week&StartDate=" + Encoded(firstMinute) +
+        "&Hostile=%3Cb%3E");
+    EXPECT_NE(edit.find("<input type=\"radio\" checked name=\"GroupTime\" value=\"week\""), std::string::npos);
+    EXPECT_NE(edit.find("value=\"" + firstMinute + "\" selected"), std::string::npos);
+    EXPECT_NE(edit.find("value=\"&lt;b&gt;\""), std::string::npos);
+    EXPECT_EQ(edit.find("value=\"<b>"), std::string::npos);
+}
+
+// The totals of the Patchel history for result records, grouped by hour.
+struct TotalRow {
+    std::string label;
+    int affected;
+    int regressed;
+    bool operator==(const TotalRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TotalRow& row) {
+    return out << row.label << " " << row.affected << "/" << row.regressed;
+}
+
+// Seconds of a local time on 2026-03-02.
+std::int32_t At(int hour, int minute) {
+    ZonedTime time;
+    time.year = 2026;
+    time.month = 3;
+    time.day = 2;
+    time.hour = hour;
+    time.minute = minute;
+    time.offset = GetLocalUTCOffset();
+    return static_cast<std::int32_t>(ZonedTimeToSeconds(time));
+}
+
+std::vector<TotalRow> HourlyTotals(const std::vector<PatchelComputerPair>& records) {
+    PatchelComputerPairs pairs;
+    pairs[VNTPatchelID{2, 1}] = records;
+    WebReportsGraphNodeList changes;
+    CollectPatchelStateChanges(0, pairs, changes);
+    changes.SortByTime();
+    WebReportsGraphNodeList grouped;
+    GroupByTimeInterval(changes, kOneHour, grouped, kGraphSum, 0);
+    WebReportsGraphNodeList totals;
+    MakeRunningTotals(grouped, ZonedTime{}, ZonedTime{}, 0, totals);
+    std::vector<TotalRow> rows;
+    for (std::size_t i = 0; i < totals.Size(); ++i) {
+        const WebReportsGraphNode& node = *totals.At(i);
+        rows.push_back({node.GetKeyText().substr(11), static_cast<int>(node.GetValue(kAffectedKey)),
+                        static_cast<int>(node.GetValue(kRegressedKey))});
+    }
+    return rows;
+}
+
+PatchelComputerPair Record(bool relevant, std::int32_t first, std::int32_t last, std::int32_t remediated) {
+    PatchelComputerPair pair;
+    pair.relevant = relevant;
+    pair.firstBecameRelevant = first;
+    pair.lastBecameRelevant = last;
+    pair.lastBecameNonrelevant = remediated;
+    return pair;
+}
+
+TEST(PatchelHistoryTotals, FirstAndLastRelevanceMakeAffectedAndRegressedCounts) {
+    struct Case {
+        const char* name;
+        std::vector<PatchelComputerPair> records;
+        std::vector<TotalRow> totals;
+    };
+    const Case cases[] = {
+        {"relevant once, still", {Record(true, At(10, 15), At(10, 15), 0)}, {{"10:00", 1, 0}}},
+        {"relevant once, remediated",
+         {Record(false, At(10, 15), At(10, 15), At(12, 40))},
+         {{"10:00", 1, 0}, {"12:00", 0, 0}}},
+        {"remediated, then regressed",
+         {Record(true, At(8, 0), At(11, 0), At(9, 30))},
+         {{"08:00", 0, 1}, {"09:00", 0, 0}, {"11:00", 1, 0}}},
+        {"regressed, then remediated",
+         {Record(false, At(8, 0), At(11, 0), At(14, 0))},
+         {{"08:00", 0, 1}, {"11:00", 1, 0}, {"14:00", 0, 0}}},
+        {"a total never falls below 0",
+         {Record(false, At(10, 0), At(10, 0), At(9, 0))},
+         {{"09:00", 0, 0}, {"10:00", 1, 0}}},
+        {"no first relevance: nothing", {Record(true, 0, At(10, 0), 0)}, {}},
+        {"two computers in one hour",
+         {Record(true, At(10, 5), At(10, 5), 0), Record(true, At(10, 50), At(10, 50), 0)},
+         {{"10:00", 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HourlyTotals(c.records), c.totals);
+    }
+    // Bounds: changes before the start count in the first total shown.
+    PatchelComputerPairs pairs;
+    pairs[VNTPatchelID{2, 1}] = {Record(true, At(8, 0), At(8, 0), 0), Record(true, At(11, 0), At(11, 0), 0)};
+    WebReportsGraphNodeList changes;
+    CollectPatchelStateChanges(0, pairs, changes);
+    changes.SortByTime();
+    WebReportsGraphNodeList totals;
+    MakeRunningTotals(changes, ZonedTimeFromSeconds(At(9, 0)), ZonedTime{}, 0, totals);
+    ASSERT_EQ(totals.Size(), 1U);
+    EXPECT_EQ(totals.At(0)->GetValue(kAffectedKey), 2);
+}
+
+TEST_F(IssuePagesTest, PatchelHistoryFollowsTheResultsRelevanceTimes) {
+    // The net changes of every result with a first and last relevance (no
+    // total falls below 0 when the times are in order).
+    const auto netTotals = [](const std::string& where) {
+        const std::string condition =
+            "r.SiteID = 2 and r.ID in (1, 2) and r.FirstBecameRelevant is not null and r.LastBecameRelevant is not "
+            "null and " +
+            where;
+        const long long affected = D().Count(
+            "select count(*) from PATCHELRESULTS r join COMPUTERS c on c.ComputerID = r.ComputerID and "
+            "c.IsDeleted = 0 where " +
+            condition +
+            " and ((r.FirstBecameRelevant = r.LastBecameRelevant and r.LastBecameNonRelevant is null) or "
+            "(r.FirstBecameRelevant <> r.LastBecameRelevant and (r.IsRelevant = 1 or "
+            "r.LastBecameNonRelevant is null)))");
+        const long long regressed = D().Count(
+            "select count(*) from PATCHELRESULTS r join COMPUTERS c on c.ComputerID = r.ComputerID and c.IsDeleted = "
+            "0 where " +
+            condition +
+            " and r.FirstBecameRelevant <> r.LastBecameRelevant and r.IsRelevant = 1 and r.LastBecameNonRelevant is "
+            "null");
+        return std::pair{std::to_string(affected), std::to_string(regressed)};
+    };
+    const std::string query = "page=SinglePatchelHistoryReport&GroupInterval=hour" + Chosen({1, 2});
+    const auto rows = DataPoints(D().Render(query + "&ExportCSV=1"), "Affected Computers");
+    ASSERT_FALSE(rows.empty());
+    const auto [affected, regressed] = netTotals("true");
+    EXPECT_EQ(rows.back()[0], affected);
+    EXPECT_EQ(rows.back()[1], regressed);
+    const long long hours = D().Count(
+        "select count(distinct to_char(t + make_interval(secs => " + std::to_string(GetLocalUTCOffset()) +
+        "), 'YYYY-MM-DD HH24') ) from (select FirstBecameRelevant t from PATCHELRESULTS r where SiteID = 2 and ID in "
+        "(1, 2) and LastBecameRelevant is not null union all select LastBecameRelevant from PATCHELRESULTS where "
+        "SiteID = 2 and ID in (1, 2) and FirstBecameRelevant is not null union all select LastBecameNonRelevant from "
+        "PATCHELRESULTS where SiteID = 2 and ID in (1, 2) and FirstBecameRelevant is not null and LastBecameRelevant "
+        "is not null and LastBecameNonRelevant is not null) changes");
+    EXPECT_EQ(static_cast<long long>(rows.size()), hours);
+
+    // The page: chart, chooser offering every bucket, the chosen Patchels.
+    const std::string page = D().Render(query);
+    EXPECT_NE(page.find("TimeAreaChart.swf"), std::string::npos);
+    EXPECT_NE(page.find("name=\"StartTime\""), std::string::npos);
+    EXPECT_NE(page.find(">Patchel 1<"), std::string::npos);
+    EXPECT_NE(page.find(">Patchel 2<"), std::string::npos);
+    RenderOptions noCharts;
+    noCharts.settings["DisableGraph"] = "1";
+    const std::string plain = D().Render(query, noCharts);
+    EXPECT_EQ(plain.find("TimeAreaChart.swf"), std::string::npos);
+    EXPECT_NE(plain.find("swfobject.js"), std::string::npos);
+
+    // A restricted user's totals count its computers only.
+    RenderOptions bob;
+    bob.restrict = RestrictToBob;
+    bob.loginKey = "key-bob";
+    const auto bobRows = DataPoints(D().Render(query + "&ExportCSV=1", bob), "Affected Computers");
+    ASSERT_FALSE(bobRows.empty());
+    const auto [bobAffected, bobRegressed] = netTotals("r.ComputerID >= 1008");
+    EXPECT_EQ(bobRows.back()[0], bobAffected);
+    EXPECT_EQ(bobRows.back()[1], bobRegressed);
+
+    // Periods: a start after the data leaves the table empty and the chooser
+    // full; an end before the start is said and dropped.
+    const std::string late = D().Render(query + "&StartTime=2999-01-01%2000:00");
+    EXPECT_NE(late.find("From 2999-01-01 00:00"), std::string::npos);
+    EXPECT_NE(late.find("<option value=\"" + rows.front()[2] + "\""), std::string::npos);
+    EXPECT_TRUE(
+        DataPoints(D().Render(query + "&StartTime=2999-01-01%2000:00&ExportCSV=1"), "Affected Computers").empty());
+    const std::string reversed = D().Render(query + "&StartTime=2000-01-02&EndTime=2000-01-01");
+    EXPECT_NE(reversed.find("Start date must be before the end date."), std::string::npos);
+    EXPECT_NE(reversed.find("From 2000-01-02 to 2000-01-01"), std::string::npos);
+    EXPECT_THROW(D().Render(query + "&StartTime=2008-00-10"), ExceptionPL);
+
+    // Unknown sites and Patchels are left out; with none left there is no data.
+    const std::string none = D().Render("page=SinglePatchelHistoryReport&PatchelParam=" + Encoded("<b>No Site</b>/1") +
+                                        "&PatchelParam=" + Encoded(D().PatchelIdentifier(999)));
+    EXPECT_NE(none.find("No information for this Patchel."), std::string::npos);
+    EXPECT_EQ(none.find("<b>No Site"), std::string::npos);
+
+    // The form offers the Patchels with a result and keeps a choice.
+    const std::string form = D().Render("page=CreateNewReport2&ReportType=ft");
+    EXPECT_NE(form.find("Create Patchel History"), std::string::npos);
+    EXPECT_NE(form.find("name=\"FTForm\""), std::string::npos);
+    EXPECT_NE(form.find("<input type=\"radio\" checked name=\"GroupInterval\" value=\"day\""), std::string::npos);
+    const std::string edit = D().Render(query + "&EditReport=1");
+    EXPECT_NE(edit.find("<input type=\"radio\" checked name=\"GroupInterval\" value=\"hour\""), std::string::npos);
+    EXPECT_NE(edit.find("preselectPatchels"), std::string::npos);
 }
 
 }  // namespace

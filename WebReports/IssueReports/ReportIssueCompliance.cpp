@@ -334,4 +334,11 @@ void InstallIssueReports() {
     InstallReportClass("ReportIssueCompliance", [](PageContext& context, int editForm) -> std::unique_ptr<ReportBase> {
         return std::make_unique<ReportIssueCompliance>(context, editForm != 0);
     });
+    InstallReportClass("ReportPatchelCountHistory",
+                       [](PageContext& context, int editForm) -> std::unique_ptr<ReportBase> {
+                           return std::make_unique<ReportPatchelCountHistory>(context, editForm != 0);
+                       });
+    InstallReportClass("ReportPatchelHistory", [](PageContext& context, int editForm) -> std::unique_ptr<ReportBase> {
+        return std::make_unique<ReportPatchelHistory>(context, editForm != 0);
+    });
 }

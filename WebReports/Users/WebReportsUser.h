@@ -56,6 +56,8 @@ public:
     std::int32_t GetResultsPerPage() const { return GetIntSetting("ResultsPerPage"); }
     std::int32_t GetSkipHour() const { return GetIntSetting("SkipHour"); }
     bool IsSkipUndefined() const { return IsSettingOn("SkipUndefined"); }
+    // Charts are off: the setting "DisableGraph" is exactly "1".
+    bool IsGraphDisabled() const { return IsSettingOn("DisableGraph"); }
     // The Patchel-list column check boxes of the preferences form: every
     // setting named by a value of the parameter becomes "1", every other
     // setting whose name begins with "PP" "0"; whether anything changed.

@@ -1,0 +1,225 @@
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Charts/ChartWriters.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/IssueReports/HistoryGraphs.h"
+#include "WebReports/IssueReports/IssueReports.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// The interval and date texts of a "GroupTime" value: an hour with date and
+// time for an absent or unknown value, a day or a week with the date only.
+std::pair<TimeInterval, GraphLabelMode> GroupTimeInterval(const std::string& value) {
+    if (value == "day") return {kOneDay, 2};
+    if (value == "week") return {kOneWeek, 2};
+    return {kOneHour, 0};
+}
+
+// The date and time of a sample as the form offers it, at the server's
+// local offset.
+std::string FormText(const ZonedTime& time) {
+    ZonedTime local = time;
+    local.ConvertToOffset(GetLocalUTCOffset());
+    return FormatDateTimeMinutes(local);
+}
+
+ChartSizes UserChartSizes(const WebReportsUser& user) {
+    ChartSizes sizes;
+    sizes.height = static_cast<std::uint32_t>(user.GetSmallChartHeight());
+    sizes.width = static_cast<std::uint32_t>(user.GetSmallChartWidth());
+    sizes.largeHeight = static_cast<std::uint32_t>(user.GetLargeChartHeight());
+    sizes.largeWidth = static_cast<std::uint32_t>(user.GetLargeChartWidth());
+    return sizes;
+}
+
+}  // namespace
+
+void ReportPatchelCountHistory::PrintReport() {
+    if (editForm_)
+        PrintEditForm();
+    else
+        PrintResult();
+}
+
+void ReportPatchelCountHistory::CollectHistoryNodes(WebReportsGraphNodeList& nodes, GraphLabelMode style,
+                                                    ZonedTime& start, ZonedTime& end) {
+    CollectRelevantIssueNodes(dataContext, style, start, end, nodes);
+}
+
+void ReportPatchelCountHistory::WriteGroupTimeChoice(std::string_view current) {
+    writer.WriteLineBreak();
+    const std::tuple<const char*, const char*, bool> choices[] = {
+        {"hour", "Average data over an hour.", current == "hour" || current.empty()},
+        {"day", "Average data over a day.", current == "day"},
+        {"week", "Average data over a week.", current == "week"},
+    };
+    for (const auto& [value, label, checked] : choices)
+        writer.WriteRadioButton("GroupTime", value, writer.EscapeText(LocalizeText(label)), value, checked, true);
+    writer.WriteLineBreak();
+}
+
+void ReportPatchelCountHistory::PrintEditForm() {
+    std::string startDate;
+    std::string endDate;
+    std::string groupTime;
+    if (parameters.Remove("EditReport")) {
+        startDate = parameters.TakeValueOrEmpty("StartDate");
+        endDate = parameters.TakeValueOrEmpty("EndDate");
+        groupTime = parameters.TakeValueOrEmpty("GroupTime");
+    }
+    const std::string reportType = parameters.TakeValue("ReportType");
+    std::string title;
+    if (reportType == "fh") title = LocalizeText("Create Relevant Issue History");
+    if (reportType == "af") title = LocalizeText("Create Average Relevant Issue History");
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(title, "", 0, kActionNoBox, true);
+
+    WebReportsGraphNodeList samples;
+    ZonedTime start;
+    ZonedTime end;
+    CollectHistoryNodes(samples, 0, start, end);
+    if (samples.IsEmpty()) {
+        writer.WriteRaw(LocalizeText("No relevant Patchel entries over time."));
+        writer.EndReportPage();
+        return;
+    }
+    // The fixed-width texts sort in time order.
+    std::set<std::string> dates;
+    for (std::size_t index = 0; index < samples.Size(); ++index)
+        dates.insert(FormText(TimeNodeAt(samples, index).GetTime()));
+
+    writer.WriteEscapedTextLine(LocalizeText("Please choose a time period you wish to see."));
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "PatchelHistoryReport");
+    writer.WriteHiddenInput("ReportType", reportType);
+    writer.WriteHiddenRequestParameters(parameters);
+    writer.WriteRaw(writer.EscapeText(LocalizeText("From")) + " ");
+    writer.StartSelect("StartDate", 1, false, "", "");
+    writer.WriteOption(LocalizeText("Earliest date"), "", startDate.empty());
+    for (const std::string& date : dates) writer.WriteOption(date, date, date == startDate);
+    writer.EndSelect();
+    writer.WriteRaw(writer.EscapeText(LocalizeText(" to ")));
+    writer.StartSelect("EndDate", 1, false, "", "");
+    for (const std::string& date : dates) writer.WriteOption(date, date, date == endDate);
+    writer.WriteOption(LocalizeText("Latest date"), "", endDate.empty());
+    writer.EndSelect();
+    WriteGroupTimeChoice(groupTime);
+    writer.WriteSubmitButton(LocalizeText("Next"));
+    writer.EndForm();
+    writer.EndReportPage();
+}
+
+void ReportPatchelCountHistory::PrintResult() {
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    std::string startDate = requestParameters.GetValueOrEmpty("StartDate");
+    std::string endDate = requestParameters.GetValueOrEmpty("EndDate");
+    const bool enlarge = parameters.TakeBoolOrDefault("Enlarge", false);
+    const bool charts = !user.IsGraphDisabled();
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    if (charts) scripts.Include(JavaScriptIncludeList::kSWFObject);
+    const bool average = requestParameters.GetValue("ReportType") == "af";
+    PrintHeader(LocalizeText(average ? "Average Relevant Issue History" : "Relevant Issue History"), "", 0,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    // The stored counts cover whole databases: a restricted user would see
+    // the counts of computers it may not see.
+    if (dataContext.GetRestrictionFilter().IsActive()) {
+        writer.WriteEscapedTextLine(LocalizeText("You do not have sufficient privileges to view this report."));
+        writer.EndReportPage();
+        return;
+    }
+    if (!startDate.empty() && !endDate.empty() && CompareIgnoringCase(startDate, endDate) > 0) {
+        writer.WriteEscapedTextLine(LocalizeText(
+            "Bad input given to Patchel history report.  The ending date must come after the beginning date."));
+        writer.EndReportPage();
+        return;
+    }
+    ZonedTime start;
+    ZonedTime end;
+    if (!startDate.empty()) {
+        start = ParseHistoryDate(startDate);
+        start.ConvertToOffset(0);
+    }
+    if (!endDate.empty()) {
+        end = ParseHistoryDate(endDate);
+        end.ConvertToOffset(0);
+    }
+    const auto [interval, style] = GroupTimeInterval(requestParameters.GetValueOrEmpty("GroupTime"));
+
+    WebReportsGraphNodeList samples;
+    CollectHistoryNodes(samples, style, start, end);
+    if (IsHistoryTimeSet(start)) startDate = FormText(start);
+    if (IsHistoryTimeSet(end)) endDate = FormText(end);
+    writer.WriteDateRange(startDate, endDate);
+    progress.SetPosition(100);
+    if (samples.IsEmpty()) {
+        writer.WriteRaw(LocalizeText("No relevant Patchel entries over time."));
+        writer.EndReportPage();
+        return;
+    }
+    if (dataContext.GetReportFilter().IsActive()) {
+        writer.WriteRedText(LocalizeText("Retrieved Property and Patchel filters will not affect this data."));
+        writer.WriteLineBreak();
+    }
+    // Per database the mean of each bucket; the databases' means of one
+    // bucket summed.
+    WebReportsGraphNodeList perDatabase;
+    GroupByTimeInterval(samples, interval, perDatabase, kGraphAverage, style);
+    WebReportsGraphNodeList combined;
+    GroupByDatabase(perDatabase, combined, interval, style);
+    progress.SetPosition(200);
+    if (combined.IsEmpty()) {
+        writer.WriteRawLine(LocalizeText("No relevant Patchel entries between the dates given."));
+        writer.EndReportPage();
+        return;
+    }
+
+    if (charts) {
+        WebReportsGraphNodeList grid(combined);
+        FillEmptyTimeNodes(grid, interval, start, end, style);
+        std::vector<ChartSeries> series;
+        if (average) {
+            AverageRelevantPerComputer(grid);
+            series = {{"", LocalizeText("Relevant Patchels per Computer")}};
+        } else {
+            series = {{kRelevantPatchelsKey, LocalizeText("Relevant Issues")},
+                      {kTotalComputersKey, LocalizeText("Total Computers")}};
+        }
+        WebReportsGraphLine chart = MakeLineChart(writer, grid, UserChartSizes(user), enlarge, {}, std::move(series));
+        WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
+        progress.SetPosition(300);
+    }
+    if (enlarge) return;
+
+    ReportColumnList columns;
+    if (average) {
+        columns.Add(ColumnKind::kRelevantPerComputer, LocalizeText("Relevant Patchels per Computer"), true);
+    } else {
+        columns.Add(ColumnKind::kAffected, LocalizeText("Relevant Issues"), true);
+        columns.Add(ColumnKind::kAdministrableComputers, LocalizeText("Total Computers"), true);
+    }
+    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Date"), true);
+    columns.Add(ColumnKind::kDatabase, LocalizeText("Databases"), true);
+    progress.SetRange(300, 950);
+    ResultPager pager(static_cast<std::int32_t>(combined.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
+    WriteGraphNodeTable(table, pager, combined, LocalizeText("data point"), LocalizeText("data points"), progress);
+    WritePagingControls(writer, requestParameters, pager, "");
+    writer.WriteLineBreak();
+    writer.EndReportPage();
+}

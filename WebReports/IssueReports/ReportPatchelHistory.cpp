@@ -1,0 +1,245 @@
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Site/VNTSiteStore.h"
+#include "WebReports/Charts/ChartWriters.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/IssueReports/HistoryGraphs.h"
+#include "WebReports/IssueReports/IssueReports.h"
+#include "WebReports/PatchelReports/PatchelChoices.h"
+#include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+// "hour" groups by hour with date and time; anything else by day.
+std::pair<TimeInterval, GraphLabelMode> GroupInterval(const std::string& value) {
+    if (value == "hour") return {kOneHour, 0};
+    return {kOneDay, 2};
+}
+
+ZonedTime ParseBound(const std::string& text) {
+    if (text.empty()) return ZonedTime{};
+    ZonedTime time = ParseHistoryDate(text);
+    time.ConvertToOffset(0);
+    return time;
+}
+
+}  // namespace
+
+void ReportPatchelHistory::PrintReport() {
+    if (editForm_)
+        PrintEditForm();
+    else
+        PrintResult();
+}
+
+void ReportPatchelHistory::PrintEditForm() {
+    std::set<std::string> preselectedSites;
+    std::set<std::string> preselectedPatchels;
+    std::string group;
+    if (parameters.Remove("EditReport")) {
+        if (parameters.HasParameter("PatchelSiteFilter")) {
+            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
+            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
+        }
+        if (parameters.HasParameter("PatchelParam")) {
+            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
+            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
+        }
+        group = parameters.TakeValueOrEmpty("GroupInterval");
+    }
+    parameters.Remove("ReportType");
+    PatchelChoiceMap choices;
+    const bool anyPatchel = CollectChoosablePatchels(dataContext, progress, choices);
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    const std::string onLoad =
+        anyPatchel ? DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, false)
+                   : std::string();
+    PrintHeader(LocalizeText("Create Patchel History"), onLoad, 0, kActionFilter, true);
+    if (!anyPatchel) {
+        writer.WriteRaw("No Patchels found.");
+        writer.EndReportPage();
+        return;
+    }
+    writer.StartReportsForm("POST", "FTForm", "", "");
+    writer.WriteHiddenInput("page", "SinglePatchelHistoryReport");
+    writer.WriteHiddenRequestParameters(parameters);
+    WritePatchelChoicePrompts(writer, scripts, choices, "");
+    writer.WriteRadioButton("GroupInterval", "hour", writer.EscapeText(LocalizeText("Group computers hourly.")), "hour",
+                            group == "hour", true);
+    writer.WriteRadioButton("GroupInterval", "day", writer.EscapeText(LocalizeText("Group computers daily.")), "day",
+                            group == "day" || group.empty(), true);
+    writer.WriteLineBreak();
+    writer.WriteSubmitButton(LocalizeText("Next"));
+    writer.EndForm();
+    writer.EndReportPage();
+}
+
+void ReportPatchelHistory::WriteLabelOptions(const WebReportsGraphNodeList& nodes, std::string_view current) {
+    for (std::size_t index = 0; index < nodes.Size(); ++index) {
+        const std::string& label = nodes.At(index)->GetKeyText();
+        writer.WriteOption(label, label, label == current);
+    }
+}
+
+void ReportPatchelHistory::WriteChosenPatchelTable(const WebReportsObjectList<VNTPatchelID>& patchels) {
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kPatchelName, LocalizeText("Name"), true);
+    columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
+    columns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
+    AddPatchelFieldColumns(user, columns);
+    writer.StartTable("width=\"100%\"");
+    writer.StartRow("");
+    for (std::size_t index = 0; index < columns.Count(); ++index)
+        writer.WriteCell(
+            writer.ApplyFontStyle(writer.EscapeText(columns.At(index).heading), kStyleBold | kStyleUnderline), "");
+    writer.EndRow();
+    const URLParameters none;
+    const ReportTableContext table{writer, none, dataContext, parameters.ToQueryString(), columns};
+    for (std::size_t index = 0; index < patchels.Size(); ++index) {
+        const VNTPatchelID& id = patchels.At(index);
+        std::optional<PatchelRowFields> fields;
+        {
+            const WebReportsDataContext::PatchelHandle found = dataContext.FindPatchel(id);
+            if (!found.AtEnd()) fields = MakePatchelListEntry(dataContext, *found).fields;
+        }
+        writer.StartRow("");
+        PrintPatchelRow(table, fields, PatchelCounts{});
+        writer.EndRow();
+    }
+    writer.EndTable();
+    writer.WriteLineBreak();
+}
+
+void ReportPatchelHistory::PrintResult() {
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    WebReportsObjectList<VNTPatchelID> chosen;
+    std::vector<VNTPatchelID> listed;
+    if (parameters.HasParameter("PatchelParam")) {
+        const URLParameter values = parameters.TakeParameter("PatchelParam");
+        for (const std::string& value : values.GetValues()) {
+            VNTPatchelID id;
+            try {
+                id = ParsePatchelChoice(dataContext, value);
+            } catch (const NoSuchSiteID&) {
+                continue;  // a site no database knows: left out like an unknown Patchel
+            }
+            if (!dataContext.IsPatchelVisible(id)) continue;
+            chosen.Add(id);
+            listed.push_back(id);
+        }
+    }
+    chosen.BuildView();
+    std::string startText = parameters.TakeValueOrEmpty("StartTime");
+    std::string endText = parameters.TakeValueOrEmpty("EndTime");
+    ZonedTime start = ParseBound(startText);
+    ZonedTime end = ParseBound(endText);
+    const auto [interval, style] = GroupInterval(parameters.TakeValueOrEmpty("GroupInterval"));
+    const bool enlarge = parameters.TakeBoolOrDefault("Enlarge", false);
+    parameters.Remove("PatchelSiteFilter");
+
+    PatchelComputerPairs pairs(100);
+    std::int32_t pairCount = 0;
+    dataContext.ListPatchelComputerPairs(listed, pairs, pairCount);
+    WebReportsGraphNodeList changes;
+    CollectPatchelStateChanges(style, pairs, changes);
+
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    scripts.Include(JavaScriptIncludeList::kSWFObject);
+    PrintHeader(LocalizeText("Patchel History"), "", 16,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    writer.WriteDateRange(startText, endText);
+    if (IsHistoryTimeSet(start) && IsHistoryTimeSet(end) && end.IsBefore(start)) {
+        writer.WriteRedText(LocalizeText("Start date must be before the end date."));
+        endText.clear();
+        end = ZonedTime{};
+    }
+    if (changes.IsEmpty()) {
+        writer.WriteRaw(LocalizeText("No information for this Patchel."));
+        writer.EndReportPage();
+        return;
+    }
+    progress.SetPosition(200);
+    changes.SortByTime();
+    WebReportsGraphNodeList grouped;
+    GroupByTimeInterval(changes, interval, grouped, kGraphSum, style);
+    progress.SetPosition(300);
+    WebReportsGraphNodeList totals;
+    MakeRunningTotals(grouped, start, end, style, totals);
+    progress.SetPosition(400);
+
+    if (!user.IsGraphDisabled()) {
+        ChartSizes sizes;
+        sizes.height = static_cast<std::uint32_t>(user.GetSmallChartHeight());
+        sizes.width = static_cast<std::uint32_t>(user.GetSmallChartWidth());
+        sizes.largeHeight = static_cast<std::uint32_t>(user.GetLargeChartHeight());
+        sizes.largeWidth = static_cast<std::uint32_t>(user.GetLargeChartWidth());
+        WebReportsGraphLine chart = MakeAreaChart(
+            writer, totals, sizes, enlarge,
+            {{kAffectedKey, ChartColor{233, 26, 27}}, {kRegressedKey, ChartColor{247, 250, 0}}},
+            {{kAffectedKey, LocalizeText("Affected Computers")}, {kRegressedKey, LocalizeText("Regressed Computers")}});
+        WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
+    }
+    progress.SetPosition(500);
+
+    // The period chooser offers every bucket, also those outside the period
+    // shown.
+    URLParameters chooser = requestParameters;
+    chooser.Remove("StartTime");
+    chooser.Remove("EndTime");
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenRequestParameters(chooser);
+    if (writer.IsNormal()) {
+        writer.StartTable("");
+        writer.StartRow("");
+        writer.WriteCell(writer.EscapeText(LocalizeText("From")) + " ", "");
+        writer.StartCell("");
+        writer.StartSelect("StartTime", 1, false, "", "");
+        writer.WriteOption(LocalizeText("Earliest date"), "", false);
+        WriteLabelOptions(grouped, startText);
+        writer.EndSelect();
+        writer.EndCell();
+        writer.WriteCell(writer.EscapeText(LocalizeText(" to ")), "");
+        writer.StartCell("");
+        writer.StartSelect("EndTime", 1, false, "", "");
+        WriteLabelOptions(grouped, endText);
+        writer.WriteOption(LocalizeText("Latest date"), "", endText.empty());
+        writer.EndSelect();
+        writer.EndCell();
+        writer.StartCell("");
+        writer.WriteSubmitButton(LocalizeText("Go"));
+        writer.EndCell();
+        writer.EndRow();
+        writer.EndTable();
+    }
+    writer.EndForm();
+    WriteChosenPatchelTable(chosen);
+    if (enlarge) return;
+
+    progress.SetRange(500, 950);
+    ReportColumnList columns;
+    columns.Add(ColumnKind::kAffectedHistory, LocalizeText("Affected Computers"), true);
+    columns.Add(ColumnKind::kRegressed, LocalizeText("Regressed Computers"), true);
+    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Date"), true);
+    ResultPager pager(static_cast<std::int32_t>(totals.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
+    WriteGraphNodeTable(table, pager, totals, LocalizeText("data point"), LocalizeText("data points"), progress);
+    WritePagingControls(writer, requestParameters, pager, "");
+    writer.EndReportPage();
+}
