@@ -269,6 +269,14 @@ TEST_F(ActionPagesTest, SingleActionFactsComputersAndComments) {
     EXPECT_NE(page.find("Action &quot;Deploy Patchel One&quot;"), std::string::npos) << page;
     EXPECT_NE(page.find("<b>Source Type:</b>"), std::string::npos);
     EXPECT_NE(page.find("page=SingleOperatorReport"), std::string::npos);
+    // The source's information box links the Patchel (a task's its task
+    // page); a custom action has none.
+    const std::vector<std::string> source = LinkTexts(page, "SinglePatchelReport");
+    EXPECT_NE(std::find(source.begin(), source.end(), "Patchel 1"), source.end());
+    EXPECT_FALSE(LinkTexts(D().Render("page=SingleActionReport&ActionID=Main%2F12"), "SingleTaskReport").empty());
+    const std::string custom = D().Render("page=SingleActionReport&ActionID=Main%2F14");
+    EXPECT_TRUE(LinkTexts(custom, "SinglePatchelReport").empty());
+    EXPECT_TRUE(LinkTexts(custom, "SingleTaskReport").empty());
     const std::vector<std::string> computers = ComputerIDs(page);
     EXPECT_EQ(static_cast<long long>(computers.size()), Reported(10));
     EXPECT_EQ(computers, D().QueryColumn("select r.ComputerID from ACTIONRESULTS r where r.ActionID = 10 and "

@@ -15,6 +15,7 @@
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/ToggleHeadings.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/PatchelTables/PatchelInfoBox.h"
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
@@ -115,6 +116,9 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
                 LocalizeText("This Patchel no longer exists in the site.  It may have existed at a prior "
                              "time, but has since been removed."));
             writer.WriteLineBreak();
+        } else {
+            PrintLinkedPatchelSummary(writer, dataContext, *patchel, BuildURLQuery(parameters, dataContext),
+                                      sourceType == ActionSourceType::Task ? 1 : 0);
         }
     }
     progress.SetPosition(500);
