@@ -92,7 +92,7 @@ bool ParseContentRange(std::string_view value, std::uint64_t& first, std::uint64
 
 }  // namespace
 
-HttpRestartableHandler::HttpRestartableHandler() : blockDigest_(GetSHA1Digest()) {}
+HttpRestartableHandler::HttpRestartableHandler() : digests_(kResumeBlockSize) {}
 
 HttpRestartableHandler::~HttpRestartableHandler() { CloseFiles(); }
 
@@ -188,6 +188,8 @@ bool HttpRestartableHandler::PrepareTarget() {
 void HttpRestartableHandler::CloseFiles() {
     if (hashFile_.IsOpen()) {
         try {
+            digests_.Wait();
+            TakeBlockRecords();
             WritePendingRecords();
         } catch (...) {
             // A record missing from the hash file only makes a resumed
@@ -274,8 +276,8 @@ void HttpRestartableHandler::BeginBody() {
         tmpFile_.Create(tmpPath_);
         tmpWriter_.Attach(tmpFile_, 0);
     }
-    blockDigest_.Begin();
     StartFileDigest();
+    digests_.Begin(bytes_, std::move(fileDigest_));
 }
 
 void HttpRestartableHandler::StartFileDigest() {
@@ -302,9 +304,8 @@ void HttpRestartableHandler::StartFileDigest() {
     fileDigest_ = std::move(running);
 }
 
-void HttpRestartableHandler::WriteBlockRecord() {
-    pendingRecords_ += blockDigest_.GetHashValue().ToHex();
-    blockDigest_.Begin();
+void HttpRestartableHandler::TakeBlockRecords() {
+    pendingRecords_ += digests_.TakeRecords();
     if (pendingRecords_.size() >= kRecordsPerWrite) WritePendingRecords();
 }
 
@@ -316,19 +317,11 @@ void HttpRestartableHandler::WritePendingRecords() {
 
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
     if (length == 0) return;
+    // Written before the digests see it: a record always follows its bytes.
     tmpWriter_.Write(ConstData(data, length));
-    if (fileDigest_) fileDigest_->Receive(ConstData(data, length));
-    const std::uint64_t old = bytes_;
     bytes_ += length;
-    std::size_t room = static_cast<std::size_t>(kResumeBlockSize - old % kResumeBlockSize);
-    while (length >= room) {
-        blockDigest_.Receive(ConstData(data, room));
-        WriteBlockRecord();
-        data += room;
-        length -= room;
-        room = kResumeBlockSize;
-    }
-    if (length > 0) blockDigest_.Receive(ConstData(data, length));
+    digests_.Add(data, length);
+    TakeBlockRecords();
 }
 
 void HttpRestartableHandler::EndBody() {
@@ -338,6 +331,8 @@ void HttpRestartableHandler::EndBody() {
         throw HttpRestartableBadContent();
     }
     tmpFile_.Close();
+    digests_.Wait();
+    fileDigest_ = digests_.TakeFileDigest();
     if (!item_->hashValue.empty() && item_->hashValue != "null") {
         const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
         const std::string actual = !digest       ? std::string()

@@ -23,6 +23,7 @@
 
 #include "RootServer/DownloadTransfer/DownloadItems.h"
 #include "RootServer/DownloadTransfer/HttpHandler.h"
+#include "RootServer/DownloadTransfer/RestartableBodyDigests.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -84,7 +85,7 @@ public:
     void CheckAbort() override;
 
 private:
-    void WriteBlockRecord();
+    void TakeBlockRecords();
     void WritePendingRecords();
     void StartFileDigest();
     std::uint32_t VerifiedBlocks();
@@ -109,9 +110,10 @@ private:
     std::string pendingRecords_;
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
-    OpenSSLHash blockDigest_;
     // The declared hash's digest of every byte of the file so far, so that
     // a finished transfer is checked without reading the file again; none
-    // when no hash is declared or the resumed part could not be read.
+    // when no hash is declared or the resumed part could not be read. It
+    // goes to digests_ while a body arrives and comes back at its end.
     std::unique_ptr<OpenSSLHash> fileDigest_;
+    RestartableBodyDigests digests_;
 };
