@@ -15,16 +15,30 @@
 #include "ReportIngest/Queries/OperatorRecords.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Replication/OperatorReplication.h"
+#include "ReportIngest/Replication/ReplicationBatch.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Time/Stopwatch.h"
 
 namespace {
 
+// A table's step: its rows in batches where its merge has the set-based
+// form, else row by row; the rows and the sequences that cover them reach
+// the destination in one transaction.
 template <const char* Table, const char* Columns>
 std::uint32_t Step(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID, ReplicationServerID destinationID,
                    Interruptor& interruptor) {
-    return ReplicateTableStep(source, destination, sourceID, destinationID, interruptor, Table, Columns);
+    TableReplicator replicator(source, destination, sourceID, destinationID, Table, Columns);
+    ODBCTransaction transaction(destination);
+    try {
+        const std::uint32_t applied = ReplicationBatch::Supports(replicator) ? RunInBatches(replicator, interruptor)
+                                                                             : replicator.Run(interruptor);
+        transaction.Commit();
+        return applied;
+    } catch (const StopRequest&) {
+        transaction.Commit();
+        throw;
+    }
 }
 
 // Steps followed by the unmanaged-asset change mark: every
@@ -115,8 +129,8 @@ struct LongResultKey {
     std::int32_t computerID;
 };
 
-std::int32_t IntegerValue(const TableReplicator& replicator, std::size_t column) {
-    const std::optional<std::string>& value = replicator.GetValue(column);
+std::int32_t IntegerValue(const std::vector<std::optional<std::string>>& row, std::size_t column) {
+    const std::optional<std::string>& value = row.at(column);
     return value ? static_cast<std::int32_t>(std::stol(*value)) : 0;
 }
 
@@ -301,38 +315,26 @@ std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, Repl
 
     std::vector<LongResultKey> longKeys;
     std::uint32_t count = 0;
-    bool stopped = false;
-    while (!stopped && replicator.FetchRow()) {
-        const std::optional<std::string> resultsText = replicator.GetValue(text);
-        const LongResultKey key{IntegerValue(replicator, site), IntegerValue(replicator, analysis),
-                                IntegerValue(replicator, property), IntegerValue(replicator, computer)};
-        if (!replicator.WriteRow()) {
-            if (count % 100 == 0) {
-                try {
-                    interruptor.Check();
-                } catch (...) {
-                    stopped = true;
-                }
+    // The rows go in batches; of each batch's applied rows, a long text's
+    // key is kept for below and an administrators result is applied.
+    ReplicationBatch batch(replicator);
+    const auto apply = [&] {
+        for (std::size_t position : batch.Apply()) {
+            const std::vector<std::optional<std::string>>& row = batch.Row(position);
+            ++count;
+            const LongResultKey key{IntegerValue(row, site), IntegerValue(row, analysis), IntegerValue(row, property),
+                                    IntegerValue(row, computer)};
+            if (!row[text]) {
+                // Longer than the column: the text is in LONGQUESTIONRESULTS.
+                longKeys.push_back(key);
+                continue;
             }
-            continue;
-        }
-        ++count;
-        if (!resultsText) {
-            // Longer than the column: the text is in LONGQUESTIONRESULTS.
-            longKeys.push_back(key);
-            continue;
-        }
-        if (isAdministrators(key.siteID, key.analysisID, key.propertyID)) {
-            ApplyClientAdministratorsResult(*resultsText, users, key.computerID, destination);
-        }
-        if (count % 100 == 0) {
-            try {
-                interruptor.Check();
-            } catch (...) {
-                stopped = true;
+            if (isAdministrators(key.siteID, key.analysisID, key.propertyID)) {
+                ApplyClientAdministratorsResult(*row[text], users, key.computerID, destination);
             }
         }
-    }
+    };
+    const bool stopped = TakeInBatches(replicator, batch, interruptor, apply);
     replicator.FinishReading();
 
     ODBCStatement fetch(source);

@@ -285,3 +285,47 @@ std::string MergeFunctionDefinition(const MergeProcedure& procedure) {
     ReplaceAll(definition, "{f}", f);
     return definition;
 }
+
+const MergeProcedure* FindMergeProcedure(std::string_view table) {
+    for (const MergeProcedure& procedure : GetMergeProcedures()) {
+        if (ToLower(procedure.table) == ToLower(std::string(table))) return &procedure;
+    }
+    return nullptr;
+}
+
+std::string MergeBatchStatement(const MergeProcedure& procedure) {
+    if (*procedure.insertExtra != 0 || *procedure.onApplied != 0 || *procedure.key == 0) {
+        throw std::logic_error(std::string("no set-based merge for ") + procedure.table);
+    }
+    const std::vector<MergeParameter> parameters = MergeParameters(procedure);
+    const std::vector<std::string> key = SplitMergeNames(procedure.key);
+    const std::vector<std::string> insertOnly = SplitMergeNames(procedure.insertOnly);
+
+    std::vector<std::string> arrays, names, assignments, columns, values, keyMatch;
+    for (const MergeParameter& parameter : parameters) {
+        arrays.push_back("?::" + parameter.type + "[]");
+        names.push_back(parameter.name);
+        columns.push_back(parameter.column);
+        values.push_back("u." + parameter.name);
+        if (!Contains(key, parameter.name) && !Contains(insertOnly, parameter.name)) {
+            assignments.push_back(parameter.column + " = u." + parameter.name);
+        }
+    }
+    for (const std::string& name : key) {
+        const MergeParameter& parameter = FindParameter(parameters, name);
+        keyMatch.push_back("t." + parameter.column + " = u." + name + (parameter.type == "varchar" ? "::citext" : ""));
+    }
+    const std::string table = procedure.table;
+    const std::string keyCondition = Join(keyMatch, " AND ");
+    // Every key comes once in a batch, so the rows are independent: the
+    // update takes the rows the rule lets win, the insert the keys the
+    // table lacks (as the statement began), and the others are kept.
+    return "WITH u AS MATERIALIZED (SELECT * FROM unnest(" + Join(arrays, ", ") + ") WITH ORDINALITY AS u(" +
+           Join(names, ", ") + ", n)), missing AS MATERIALIZED (SELECT u.* FROM u WHERE NOT EXISTS (SELECT 1 FROM " +
+           table + " t WHERE " + keyCondition + ")), updated AS (UPDATE " + table + " t SET " +
+           Join(assignments, ", ") + ", Sequence = nextval('rowversion_counter') FROM u WHERE " + keyCondition +
+           " AND " + RuleCondition(procedure.rule, "u") + " RETURNING u.n), inserted AS (INSERT INTO " + table + " (" +
+           Join(columns, ", ") + ", Sequence) SELECT " + Join(values, ", ") +
+           ", nextval('rowversion_counter') FROM missing u RETURNING 1) SELECT n FROM updated UNION ALL SELECT n "
+           "FROM missing";
+}

@@ -62,3 +62,14 @@ std::vector<MergeParameter> MergeParameters(const MergeProcedure& procedure);
 std::vector<std::string> SplitMergeNames(std::string_view list);
 // The definition, with "{verb}" for the writer, as a section of a .sql file.
 std::string MergeFunctionDefinition(const MergeProcedure& procedure);
+
+// The row of a table, or none.
+const MergeProcedure* FindMergeProcedure(std::string_view table);
+// The merge of many rows at once, which writes what the function writes for
+// each: one parameter per function parameter, each an array literal of the
+// rows' values in call order, every key at most once; it stamps Sequence
+// itself, so it runs with the statement stamping its rows
+// (Database/RowVersion/README.md). Its result is the 1-based positions of the
+// rows applied. For the functions without insert extras or follow-up
+// statements and with a key.
+std::string MergeBatchStatement(const MergeProcedure& procedure);

@@ -243,6 +243,13 @@ bool TableReplicator::WriteRow() {
     return applied;
 }
 
+void TableReplicator::TakeRow() {
+    if (!rowPending_) throw ExceptionPL("No replicated row to take.");
+    rowPending_ = false;
+    std::uint64_t& highest = highest_[originServerID_];
+    highest = std::max(highest, static_cast<std::uint64_t>(originSequence_));
+}
+
 std::uint32_t TableReplicator::Run(Interruptor& interruptor) {
     bool stopped = false;
     while (!stopped && FetchRow()) {

@@ -56,6 +56,13 @@ public:
     // Applies the current row with the merge function; true when the
     // destination applied it.
     bool WriteRow();
+    // Takes the current row for a statement of the caller's that writes
+    // many rows at once (and counts them with CountApplied): from here on the
+    // row counts as written, so the caller writes it before the sequences
+    // are recorded, in the same transaction.
+    void TakeRow();
+    void CountApplied(std::uint32_t rows) { applied_ += rows; }
+
     // Writes the highest origin sequence of the rows written, per origin.
     // After an interruption (complete false) only the source's own rows are
     // recorded: they come in the order of their sequences, so nothing below
@@ -71,6 +78,8 @@ public:
     const std::optional<std::string>& GetValue(std::size_t column) const { return values_.at(column); }
     void SetValue(std::size_t column, std::optional<std::string> value) { values_.at(column) = std::move(value); }
     std::size_t FindColumn(const std::string& name) const;
+    std::size_t GetColumnCount() const { return columns_.size(); }
+    bool IsBinaryColumn(std::size_t column) const { return columns_.at(column).binary; }
     ReplicationServerID GetOriginServerID() const { return originServerID_; }
     std::int64_t GetOriginSequence() const { return originSequence_; }
     std::uint32_t GetAppliedCount() const { return applied_; }

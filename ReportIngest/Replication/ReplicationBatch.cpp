@@ -1,0 +1,172 @@
+#include "ReportIngest/Replication/ReplicationBatch.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Database/Interface/ArrayParameters.h"
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/MergeProcedureTable.h"
+#include "Sharewell/Base/Exceptions.h"
+
+namespace {
+
+const MergeProcedure& ProcedureOf(const TableReplicator& replicator) {
+    const MergeProcedure* procedure = FindMergeProcedure(replicator.GetTableName());
+    if (!procedure) throw ExceptionPL("No set-based merge for " + replicator.GetTableName() + ".");
+    return *procedure;
+}
+
+bool HasSetBasedMerge(const MergeProcedure& procedure) {
+    return *procedure.insertExtra == 0 && *procedure.onApplied == 0 && *procedure.key != 0;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+bool ReplicationBatch::Supports(const TableReplicator& replicator) {
+    const MergeProcedure* procedure = FindMergeProcedure(replicator.GetTableName());
+    if (!procedure || !HasSetBasedMerge(*procedure)) return false;
+    if (MergeParameters(*procedure).size() != replicator.GetColumnCount() + 2) return false;
+    for (std::size_t column = 0; column < replicator.GetColumnCount(); ++column) {
+        if (replicator.IsBinaryColumn(column)) return false;
+    }
+    return true;
+}
+
+ReplicationBatch::ReplicationBatch(TableReplicator& replicator)
+    : replicator_(replicator), procedure_(ProcedureOf(replicator)), statement_(MergeBatchStatement(procedure_)) {
+    if (!Supports(replicator)) throw ExceptionPL("No set-based merge for " + replicator.GetTableName() + ".");
+    // The replicator's columns are the merge function's parameters in call
+    // order, so the key's parameters name the key's columns.
+    const std::vector<MergeParameter> parameters = MergeParameters(procedure_);
+    for (const std::string& name : SplitMergeNames(procedure_.key)) {
+        for (std::size_t index = 0; index < replicator.GetColumnCount(); ++index) {
+            if (Lower(parameters[index].name) == Lower(name)) keyColumns_.push_back(index);
+        }
+    }
+}
+
+std::string ReplicationBatch::KeyOfCurrentRow() const {
+    // Texts compare without regard to case, as the citext key columns do.
+    std::string key;
+    for (std::size_t column : keyColumns_) {
+        const std::optional<std::string>& value = replicator_.GetValue(column);
+        key += value ? "v" + Lower(*value) : "n";
+        key += '\x1f';
+    }
+    return key;
+}
+
+bool ReplicationBatch::RepeatsKey() const { return !applied_ && keys_.count(KeyOfCurrentRow()) != 0; }
+
+bool ReplicationBatch::IsFull() const { return rows_.size() >= kMaximumRows || bytes_ >= kMaximumBytes; }
+
+void ReplicationBatch::Add() {
+    if (applied_) {
+        rows_.clear();
+        keys_.clear();
+        bytes_ = 0;
+        applied_ = false;
+    }
+    keys_.insert(KeyOfCurrentRow());
+    TakenRow row;
+    for (std::size_t column = 0; column < replicator_.GetColumnCount(); ++column) {
+        row.values.push_back(replicator_.GetValue(column));
+        bytes_ += row.values.back() ? row.values.back()->size() + 3 : 4;
+    }
+    row.originServerID = replicator_.GetOriginServerID();
+    row.originSequence = replicator_.GetOriginSequence();
+    replicator_.TakeRow();
+    rows_.push_back(std::move(row));
+}
+
+std::vector<std::size_t> ReplicationBatch::Apply() {
+    std::vector<std::size_t> applied;
+    if (applied_ || rows_.empty()) {
+        applied_ = true;
+        return applied;
+    }
+    const std::size_t columns = replicator_.GetColumnCount();
+    std::vector<ArrayLiteral> arrays(columns + 2);
+    for (const TakenRow& row : rows_) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (row.values[column])
+                arrays[column].AddText(*row.values[column]);
+            else
+                arrays[column].AddNull();
+        }
+        arrays[columns].AddInteger(row.originServerID);
+        arrays[columns + 1].AddInteger(row.originSequence);
+    }
+    const SQLHDBC destination = replicator_.GetDestination();
+    // The statement stamps its rows itself, after the transaction has
+    // registered as a writer; the trigger leaves them alone meanwhile.
+    // Each row is looked up by its key, at the cost of the batch, not of the
+    // table: no hash or merge join reads the whole table. The transaction's
+    // own settings are put back after the statement.
+    ExecuteSQLStatement(destination,
+                        "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) "
+                        "IS DISTINCT FROM 'on'");
+    std::string restore = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
+    {
+        ODBCStatement statement(destination);
+        statement.ExecuteDirect(
+            "SELECT current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), "
+            "set_config('vnt_rowversion.stamped', 'on', true), set_config('enable_hashjoin', 'off', true), "
+            "set_config('enable_mergejoin', 'off', true)");
+        ODBCColumnReader reader(statement);
+        if (reader.Fetch()) {
+            for (const char* setting : {"enable_hashjoin", "enable_mergejoin"}) {
+                const std::string value = reader.Text() == "off" ? "off" : "on";
+                restore += std::string(", set_config('") + setting + "', '" + value + "', true)";
+            }
+        }
+    }
+    {
+        ODBCStatement statement(destination);
+        ODBCParameters parameters(statement);
+        for (ArrayLiteral& array : arrays) parameters.LongText(std::string_view(array.Finish()));
+        statement.ExecuteDirect(statement_);
+        ODBCColumnReader reader(statement);
+        while (reader.Fetch()) applied.push_back(static_cast<std::size_t>(reader.BigInteger() - 1));
+    }
+    ExecuteSQLStatement(destination, restore);
+    std::sort(applied.begin(), applied.end());
+    replicator_.CountApplied(static_cast<std::uint32_t>(applied.size()));
+    applied_ = true;
+    return applied;
+}
+
+std::uint32_t RunInBatches(TableReplicator& replicator, Interruptor& interruptor) {
+    ReplicationBatch batch(replicator);
+    const bool stopped = TakeInBatches(replicator, batch, interruptor, [&batch] { batch.Apply(); });
+    replicator.RecordSequences(!stopped);
+    if (stopped) throw StopRequest();
+    return replicator.GetAppliedCount();
+}
+
+bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interruptor& interruptor,
+                   const std::function<void()>& apply) {
+    std::uint64_t taken = 0;
+    while (replicator.FetchRow()) {
+        if (batch.RepeatsKey()) apply();
+        batch.Add();
+        bool stopped = false;
+        if (++taken % 100 == 0) {
+            try {
+                interruptor.Check();
+            } catch (...) {
+                stopped = true;
+            }
+        }
+        if (stopped || batch.IsFull()) apply();
+        if (stopped) return true;
+    }
+    apply();
+    return false;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Replicated rows applied many at once: the rows a TableReplicator fetches
+// are taken into a batch, and the batch goes to the destination as one
+// statement (one array of values per merge parameter) that writes for every
+// row what the table's merge function writes for it, stamping the row
+// versions itself (Database/Schema/MergeProcedureTable.h). One round trip
+// and one statement for thousands of rows, where the function took one of
+// each per row.
+//
+// For the tables whose merge function has that set-based form and whose
+// values are all texts (no bytes columns): Supports says which.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Database/Queries/Replication/TableReplicator.h"
+#include "Sharewell/Threads/Interruptor.h"
+
+struct MergeProcedure;
+
+class ReplicationBatch {
+public:
+    static bool Supports(const TableReplicator& replicator);
+
+    explicit ReplicationBatch(TableReplicator& replicator);
+
+    // Whether the replicator's current row has the key of a row taken
+    // already (then Apply first: every key comes once in a statement).
+    bool RepeatsKey() const;
+    // Takes the replicator's current row (TableReplicator::TakeRow). The
+    // rows of the last Apply are forgotten at the first Add after it.
+    void Add();
+    std::size_t Size() const { return rows_.size(); }
+    bool IsFull() const;
+
+    // Writes the rows taken since the last Apply; the positions (0-based, in
+    // the order they were taken) of the rows the destination applied.
+    std::vector<std::size_t> Apply();
+    // A row of the batch, its values in the replicator's column order.
+    const std::vector<std::optional<std::string>>& Row(std::size_t position) const { return rows_.at(position).values; }
+
+    static constexpr std::size_t kMaximumRows = 5000;
+    static constexpr std::size_t kMaximumBytes = 8u << 20;
+
+private:
+    struct TakenRow {
+        std::vector<std::optional<std::string>> values;
+        std::int64_t originServerID = 0;
+        std::int64_t originSequence = 0;
+    };
+    std::string KeyOfCurrentRow() const;
+
+    TableReplicator& replicator_;
+    const MergeProcedure& procedure_;
+    std::string statement_;
+    std::vector<std::size_t> keyColumns_;
+    std::vector<TakenRow> rows_;
+    std::set<std::string> keys_;
+    std::size_t bytes_ = 0;
+    bool applied_ = false;
+};
+
+// TableReplicator::Run in batches: fetch, take and apply, asking the
+// interruptor at every hundredth row taken (a refusal applies the rows taken
+// and ends the loop); then the sequences are recorded and, when interrupted,
+// StopRequest is thrown; otherwise the applied count returned.
+std::uint32_t RunInBatches(TableReplicator& replicator, Interruptor& interruptor);
+
+// The loop of RunInBatches with an apply of the caller's (which calls
+// batch.Apply and uses its rows); true when the interruptor refused.
+bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interruptor& interruptor,
+                   const std::function<void()>& apply);
