@@ -8,6 +8,7 @@
 // Port 0 takes a free port. The line "vnthttpdemo: listening on HOST:PORT"
 // goes to standard output once the server accepts; SIGINT or SIGTERM stop it.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -64,7 +65,7 @@ int ServeDemo(const std::vector<std::string>& arguments) {
     ConsoleStatusUpdater status;
     ThrottleHooks throttling;
     std::unique_ptr<AccessLog> log;
-    HTTPServer server(status);
+    HTTPServer server(status, nullptr, std::max(maxConnections, HTTPProtocol::kDefaultConnectionLimit));
     HTTPProtocol& protocol = server.GetProtocol();
     protocol.SetPort(port);
     protocol.SetHostName(host.c_str());

@@ -205,17 +205,17 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
 }
 
 void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
-    if (bodyUnread_ == 0 || !plugIn_) return;
+    if (bodyUnread_ == 0 || !plugIn_ || !receiveRate_) return;
     if (settings_.requestTimeOut > 0 && now > bodyDeadline_) {
         FailBody("a body not complete within the request time-out");
         return;
     }
     if (peerClosed_ || plugIn_->BodyRoom() == 0) {
         // The server is not reading now: the client is not to blame.
-        receiveRate_.Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
+        receiveRate_->Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
         return;
     }
-    if (receiveRate_.TooSlow(now, settings_.minReceiveRate)) {
+    if (receiveRate_->TooSlow(now, settings_.minReceiveRate)) {
         FailBody("a body arriving below the minimum rate");
     }
 }
@@ -272,7 +272,7 @@ void HTTPConnection::ReadSocket() {
                 if (bodyUnread_ > 0) {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
-                    receiveRate_.Add(taken, Clock::now());
+                    if (receiveRate_) receiveRate_->Add(taken, Clock::now());
                 } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
                     hooks->ReceivedWhileResponding(*this, data);
                 }
@@ -377,7 +377,7 @@ void HTTPConnection::RunRequest() {
         status_.LogMessage("HTTPConnection: request failed: " + DescribeCurrentException());
         if (state_ != kReadingRequest) return;
         closeAfterResponse_ = true;
-        staged_ = StagedResponse();
+        staged_.reset();
         HTTPConnection::SendError(500);
     }
     if (state_ == kReadingRequest) CommitResponse();
@@ -466,7 +466,8 @@ void HTTPConnection::ReleaseRequest() {
     closeAfterResponse_ = false;
     keepAlive_ = false;
     bodyUnread_ = 0;
-    staged_ = StagedResponse();
+    staged_.reset();
+    receiveRate_.reset();
     output_.clear();
     outputSent_ = 0;
     file_.Close();

@@ -238,7 +238,13 @@ private:
     Instant requestStarted_;
     int responseStatus_ = 0;
     StringPL lastFilePath_;
-    StagedResponse staged_;
+    // Only while a request stages its response: an idle connection holds
+    // neither this nor the rate meter below.
+    std::unique_ptr<StagedResponse> staged_;
+    StagedResponse& Staged() {
+        if (!staged_) staged_ = std::make_unique<StagedResponse>();
+        return *staged_;
+    }
 
     std::string output_;
     std::size_t outputSent_ = 0;
@@ -253,8 +259,8 @@ private:
     HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
     bool inSlotQueue_ = false;              // waits in the protocol's queue for a slot
     Clock::time_point bodyDeadline_;
-    ReceiveRateMeter receiveRate_;
-    bool bodySpooled_ = false;  // the body began in the spool and has not left it
+    std::unique_ptr<ReceiveRateMeter> receiveRate_;  // while a plug-in takes a body
+    bool bodySpooled_ = false;                       // the body began in the spool and has not left it
     bool plugInStatusKnown_ = false;
     bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
 

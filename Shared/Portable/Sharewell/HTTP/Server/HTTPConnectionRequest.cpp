@@ -52,12 +52,12 @@ std::string_view FirstSegment(std::string_view path) {
 
 void HTTPConnection::SendError(int status) {
     responseStatus_ = status;
-    staged_ = StagedResponse();
-    staged_.staged = true;
-    staged_.status = status;
-    staged_.contentType = "text/plain";
-    staged_.body = std::to_string(status) + " " + HTTPReasonPhrase(status) + "\r\n";
-    if (status == 405) staged_.headerLines = "Allow: GET\r\n";
+    staged_.reset();
+    Staged().staged = true;
+    Staged().status = status;
+    Staged().contentType = "text/plain";
+    Staged().body = std::to_string(status) + " " + HTTPReasonPhrase(status) + "\r\n";
+    if (status == 405) Staged().headerLines = "Allow: GET\r\n";
 }
 
 void HTTPConnection::HandleRequest() {
@@ -177,37 +177,37 @@ void HTTPConnection::ServeFile(const StringPL& path) {
     const auto size = static_cast<std::uint64_t>(information.st_size);
     const ByteRange range = ParseByteRange(request_.FindHeader("Range"), size);
 
-    staged_ = StagedResponse();
-    staged_.staged = true;
+    staged_.reset();
+    Staged().staged = true;
     if (range.kind == ByteRange::kUnsatisfiable) {
         SendError(416);
-        staged_.headerLines = "Content-Range: bytes */" + FormatUnsignedDecimal(size) + "\r\n";
+        Staged().headerLines = "Content-Range: bytes */" + FormatUnsignedDecimal(size) + "\r\n";
         return;
     }
-    staged_.contentType = ContentTypeForPath(full);
-    staged_.headerLines =
+    Staged().contentType = ContentTypeForPath(full);
+    Staged().headerLines =
         "Last-Modified: " + FormatHTTPDate(Instant(static_cast<std::int64_t>(information.st_mtime) * 1000000)) +
         "\r\nAccept-Ranges: bytes\r\n";
     if (range.kind == ByteRange::kPartial) {
-        staged_.status = 206;
-        staged_.fileOffset = range.first;
-        staged_.fileLength = range.length;
-        staged_.headerLines += "Content-Range: bytes " + FormatUnsignedDecimal(range.first) + "-" +
-                               FormatUnsignedDecimal(range.first + range.length - 1) + "/" +
-                               FormatUnsignedDecimal(size) + "\r\n";
+        Staged().status = 206;
+        Staged().fileOffset = range.first;
+        Staged().fileLength = range.length;
+        Staged().headerLines += "Content-Range: bytes " + FormatUnsignedDecimal(range.first) + "-" +
+                                FormatUnsignedDecimal(range.first + range.length - 1) + "/" +
+                                FormatUnsignedDecimal(size) + "\r\n";
     } else {
-        staged_.status = 200;
-        staged_.fileLength = size;
+        Staged().status = 200;
+        Staged().fileLength = size;
     }
-    staged_.file = std::move(file);
-    responseStatus_ = staged_.status;
+    Staged().file = std::move(file);
+    responseStatus_ = Staged().status;
 }
 
 void HTTPConnection::ServeFileAsDownload(const StringPL& path) {
     HTTPConnection::ServeFile(path);
-    if (!staged_.file.IsOpen()) return;
-    staged_.contentType = "application/octet-stream";
-    staged_.headerLines += "Content-Disposition: attachment\r\nX-Content-Type-Options: nosniff\r\n";
+    if (!Staged().file.IsOpen()) return;
+    Staged().contentType = "application/octet-stream";
+    Staged().headerLines += "Content-Disposition: attachment\r\nX-Content-Type-Options: nosniff\r\n";
 }
 
 void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
@@ -242,10 +242,11 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     const Clock::time_point now = Clock::now();
     bodyDeadline_ = now + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::microseconds(std::max<std::int64_t>(settings_.requestTimeOut, 0)));
-    receiveRate_.Start(
+    if (!receiveRate_) receiveRate_ = std::make_unique<ReceiveRateMeter>();
+    receiveRate_->Start(
         now, std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateWindow)),
         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateGrace)));
-    receiveRate_.Add(earlyTaken, now);
+    receiveRate_->Add(earlyTaken, now);
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = request_.FindHeader("Expect");
@@ -309,32 +310,32 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
 }
 
 void HTTPConnection::CommitResponse() {
-    if (!staged_.staged) SendError(500);  // the request slots staged nothing
+    if (!Staged().staged) SendError(500);  // the request slots staged nothing
     // The connection stays open only when the next request is sure to start
     // where this one ended: no body left unread.
     // After the client closed its side, only requests it sent before then
     // can follow.
     keepAlive_ = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && request_.contentLength == 0;
-    const std::uint64_t length = staged_.body.size() + staged_.fileLength;
+    const std::uint64_t length = Staged().body.size() + Staged().fileLength;
 
     std::string head;
-    head.reserve(256 + staged_.headerLines.size());
+    head.reserve(256 + Staged().headerLines.size());
     head += "HTTP/1.1 ";
-    head += std::to_string(staged_.status);
+    head += std::to_string(Staged().status);
     head += ' ';
-    head += HTTPReasonPhrase(staged_.status);
+    head += HTTPReasonPhrase(Staged().status);
     head += "\r\nDate: ";
     head += CurrentHTTPDate();
     head += "\r\n";
-    if (staged_.contentType) {
+    if (Staged().contentType) {
         head += "Content-Type: ";
-        head += staged_.contentType;
+        head += Staged().contentType;
         head += "\r\n";
     }
     head += "Content-Length: ";
     AppendUnsignedDecimal(head, length);
     head += "\r\n";
-    head += staged_.headerLines;
+    head += Staged().headerLines;
     if (!keepAlive_)
         head += "Connection: close\r\n";
     else if (request_.versionMinor == 0)
@@ -343,14 +344,14 @@ void HTTPConnection::CommitResponse() {
     AddResponseHeaders(head);
     head += "\r\n";
 
-    responseStatus_ = staged_.status;
+    responseStatus_ = Staged().status;
     output_ = std::move(head);
-    output_ += staged_.body;
+    output_ += Staged().body;
     outputSent_ = 0;
-    file_ = std::move(staged_.file);
-    fileOffset_ = staged_.fileOffset;
-    fileRemaining_ = staged_.fileLength;
-    staged_ = StagedResponse();
+    file_ = std::move(Staged().file);
+    fileOffset_ = Staged().fileOffset;
+    fileRemaining_ = Staged().fileLength;
+    staged_.reset();
     lastSendProgress_ = Clock::now();
     SetState(kWritingResponse);
 }

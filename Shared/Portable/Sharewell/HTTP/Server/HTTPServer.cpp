@@ -3,8 +3,8 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
-HTTPServer::HTTPServer(StatusUpdater& status, void* context)
-    : status_(status), connectionManager_(status), protocol_(status, context) {}
+HTTPServer::HTTPServer(StatusUpdater& status, void* context, std::uint32_t connectionLimit)
+    : status_(status), connectionManager_(status), protocol_(status, context, connectionLimit) {}
 
 HTTPServer::~HTTPServer() = default;
 

@@ -20,7 +20,10 @@ class StatusUpdater;
 class HTTPServer {
 public:
     // context is handed to the protocol and on to every connection.
-    explicit HTTPServer(StatusUpdater& status, void* context = nullptr);
+    // connectionLimit: the most connections its protocol can ever hold
+    // (SetMaxConnections stays below it).
+    explicit HTTPServer(StatusUpdater& status, void* context = nullptr,
+                        std::uint32_t connectionLimit = HTTPProtocol::kDefaultConnectionLimit);
     HTTPServer(const HTTPServer&) = delete;
     HTTPServer& operator=(const HTTPServer&) = delete;
     virtual ~HTTPServer();
