@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""The report pages over Patchels, actions and issues in a real headless
+browser (Debian chromium and chromium-driver through python3-selenium),
+over VNTWebReportsServer reporting on an enterprise database of generated
+computers, each with a result of every Patchel of a generated site, filled
+through the filling service's passes:
+
+- from the Overview's links: a top issue's single Patchel page and the
+  progress of the top issues;
+- from the Create Report page: Action Summary, the Patchel list, Issue
+  Compliance for a chosen Patchel, and the Patchel history and relevant
+  issue history with their charts drawn;
+
+each without a script error in the browser's console, with a screenshot
+under the build folder's WebReports/Server/Tests/screenshots.
+
+Usage: WebReportsReportPagesTest.py --build BUILD_DIR --source SOURCE_DIR
+Exit status 77 (skipped) when no headless browser is installed."""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import browser_available, make_driver  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "report-pages-7"
+COMPUTERS = 12
+PATCHELS = 6
+
+
+class ReportPagesBrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        try:
+            cls.deployment.add_enterprise_database("Main", COMPUTERS, PATCHELS)
+            # The Overview's top issues are the critical and important ones.
+            count = "<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>%d</Contents></Fields>"
+            cls.deployment.enterprise_sql(
+                "update EXTERNAL_OBJECT_DEFS set Fields = convert_to(replace(convert_from(Fields, 'UTF8'), '%s', "
+                "'<Fields><Name>Source Severity</Name><Number>0</Number><Contents>Critical</Contents></Fields>%s'), "
+                "'UTF8') where IsPatchel = 1" % (count % 3, count % 4))
+            # The generated site's masthead, signed under an enterprise root
+            # the server trusts, so that the session takes its Patchels.
+            cls.trust_site()
+            # The sample of the relevant issue counts a server takes now and then.
+            cls.deployment.enterprise_sql("select update_historical_counts()")
+            cls.deployment.start()
+        except BaseException:
+            cls.deployment.stop()
+            raise
+        cls.driver = make_driver()
+        cls.driver.set_page_load_timeout(60)
+
+    @classmethod
+    def trust_site(cls):
+        deployment = cls.deployment
+        url = deployment.enterprise_sql("select SiteURL from SITENAMEMAP where SiteID = 2")
+        anchors = os.path.join(deployment.root, "etc", "trust-anchors", "enterprise")
+        os.makedirs(anchors, exist_ok=True)
+        masthead = os.path.join(deployment.root, "site-masthead")
+        deployment.run([deployment.tool("WebReports", "Server", "vnttestmasthead"), masthead,
+                        os.path.join(anchors, "site.pem"), url])
+        with open(masthead, encoding="latin-1") as text:
+            literal = text.read().replace("'", "''")
+        subprocess.run([deployment.tool("Tools", "DatabaseQuery", "vntdb"), "--database",
+                        deployment.enterprise_databases[0]],
+                       input="update SITENAMEMAP set Masthead = '%s' where SiteID = 2;\n" % literal,
+                       env=deployment.environment, capture_output=True, text=True, check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            cls.deployment.stop()
+
+    # ---- the browser ----
+    def page(self):
+        return self.driver.page_source
+
+    def open(self, path):
+        self.driver.get(self.deployment.url + path)
+
+    def wait_for(self, condition, seconds=60):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail("timed out; page:\n" + self.page()[:2000])
+
+    def script_errors(self):
+        """The console's errors since the last call (a missing favicon is no
+        error of a page)."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+
+    def screenshot(self, name):
+        folder = os.path.join(ARGUMENTS.build, "WebReports", "Server", "Tests", "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        self.driver.save_screenshot(os.path.join(folder, name + ".png"))
+
+    def drawn_pixels(self, chart_id):
+        return self.driver.execute_script(
+            "var canvas = document.querySelector('#' + arguments[0] + ' canvas');"
+            "if (!canvas) return -1;"
+            "var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+            "var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i] > 0) ++painted;"
+            "return painted;", chart_id)
+
+    def assert_chart_drawn(self, chart_id):
+        from selenium.webdriver.common.by import By
+        self.wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#%s canvas" % chart_id) != [])
+        self.assertGreater(self.drawn_pixels(chart_id), 500, chart_id)
+
+    def log_in(self):
+        """The first administrator, made with the set-up code, logged in."""
+        from selenium.webdriver.common.by import By
+        self.open("")
+        if "create your initial administrative user" in self.page():
+            self.driver.find_element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
+            self.driver.find_element(By.NAME, "NewUserUsername").send_keys("admin")
+            self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
+            self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
+            self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+            self.wait_for(lambda: "wr_logout" in self.page())
+        # The database loads in the background; until then no computer shows.
+        deadline = time.monotonic() + 120
+        self.open("webreports?page=Main")
+        while ("%d Computers Total" % COMPUTERS not in self.page() or "page=SinglePatchelReport" not in self.page()) \
+                and time.monotonic() < deadline:
+            time.sleep(1)
+            self.open("webreports?page=Main")
+        self.assertIn("%d Computers Total" % COMPUTERS, self.page())
+
+    def click(self, element, condition):
+        element.click()
+        self.wait_for(lambda: "</html>" in self.page() and condition())
+
+    def choose_report(self, code, title):
+        """Opens a report type from the Create Report page (the navigation's
+        link) and gets to its form or result."""
+        from selenium.webdriver.common.by import By
+        self.open("webreports?page=Main")
+        self.click(self.driver.find_element(By.CSS_SELECTOR, "a[href*='page=CreateNewReport']"),
+                   lambda: "Please choose a report type" in self.page())
+        radio = self.driver.find_element(By.CSS_SELECTOR, "input[type=radio][name=ReportType][value=%s]" % code)
+        radio.click()
+        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                   lambda: title in self.driver.title)
+
+    def test_report_pages_open_from_the_overview_and_the_create_report_page(self):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import Select
+        self.log_in()
+        self.script_errors()
+
+        # A top issue of the Overview: its single Patchel page.
+        self.open("webreports?page=Main")
+        links = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SinglePatchelReport']")
+        self.assertTrue(links, "the Overview lists no top issue")
+        name = links[0].text
+        self.click(links[0], lambda: "Patchel" in self.driver.title)
+        body = self.driver.find_element(By.TAG_NAME, "body").text
+        self.assertIn(name, body)
+        self.assertIn("Current Report", body)
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("single-patchel")
+
+        # The progress of the top issues, from the Overview's link.
+        self.open("webreports?page=Main")
+        self.click(self.driver.find_element(By.PARTIAL_LINK_TEXT, "Show Progress of Top 10"),
+                   lambda: "Progress of Top 10" in self.driver.title)
+        self.assertIn("Computers Total.", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("patchel-progress")
+
+        # Action Summary and the Patchel list from the Create Report page.
+        # The generated deployment defines no actions (its reports only name
+        # them), so the form says so and the summary counts none.
+        self.choose_report("as", "Action Summary")
+        self.assertIn("No actions have been performed.", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.open("webreports?page=ActionSummaryReport")
+        self.wait_for(lambda: self.driver.title.startswith("Action Summary"))
+        self.assertIn("(0 actions found.", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("action-summary")
+        self.choose_report("tf", "Patchels")
+        self.assertIn("(%d Patchels found." % PATCHELS, self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("patchel-list")
+
+        # Issue Compliance for one chosen Patchel of the form.
+        self.choose_report("vc", "Create Issue Compliance")
+        self.wait_for(lambda: len(Select(self.driver.find_element(By.ID, "PatchelParamID")).options) > 0)
+        Select(self.driver.find_element(By.ID, "PatchelParamID")).select_by_index(0)
+        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                   lambda: self.driver.title.startswith("Issue Compliance"))
+        self.assertIn("Patch Deployment", self.page())
+        self.assertIn("(%d issues found." % COMPUTERS, self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("issue-compliance")
+
+        # The Patchel history of two chosen Patchels, by hour: its area chart.
+        self.choose_report("ft", "Create Patchel History")
+        self.wait_for(lambda: len(Select(self.driver.find_element(By.ID, "PatchelParamID")).options) > 1)
+        chooser = Select(self.driver.find_element(By.ID, "PatchelParamID"))
+        chooser.select_by_index(0)
+        chooser.select_by_index(1)
+        self.driver.find_element(By.ID, "hour").click()
+        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                   lambda: self.driver.title.startswith("Patchel History"))
+        self.assert_chart_drawn("lineGraph")
+        self.assertIn("data point", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("patchel-history")
+
+        # The relevant issue history: the period form, then its line chart.
+        self.choose_report("fh", "Create Relevant Issue History")
+        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                   lambda: self.driver.title.startswith("Relevant Issue History"))
+        self.assert_chart_drawn("lineGraph")
+        self.assertIn("data point", self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("relevant-issue-history")
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    if not browser_available():
+        print("skipped: no headless chromium with chromium-driver and python3-selenium")
+        return 77
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
