@@ -6,17 +6,14 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Time/TimeParser.h"
+#include "WebReports/ReportCore/LocaleCollation.h"
 #include "WebReports/Request/URLParameters.h"
 
 namespace {
 
 std::int32_t Atoi(std::string_view text) { return ParseLeadingInteger(ConstData(text)); }
 
-int Sign(std::int64_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
-
-int CompareTexts(std::string_view a, std::string_view b) {
-    return Sign(CompareIgnoringCase(ConstData(a), ConstData(b)));
-}
+int CompareTexts(std::string_view a, std::string_view b) { return CompareTextsInUserLocale(a, b); }
 
 enum SortClass { kText = 0, kInteger = 1, kDotted = 2 };
 

@@ -69,7 +69,8 @@ std::vector<std::int32_t> ParseColumnOrder(std::string_view text);
 
 // -1, 0 or 1: texts before numbers before dotted numbers; numbers compared
 // numerically, dotted numbers part by part, and where those tie (or do not
-// fit in 64 bits) the whole texts without regard to ASCII case.
+// fit in 64 bits) the whole texts in the user's locale, letter case ignored
+// (LocaleCollation.h).
 int CompareSortValues(std::string_view a, std::string_view b);
 
 // One result cell of a computer or property row: an error flag and values.
