@@ -9,6 +9,10 @@ driven through python3-selenium):
 - over an enterprise database of generated computers, the browser opens the
   All Computers table from the Create Report page, sorts it by its headings,
   moves between its pages and logs out;
+- from All Computers the browser opens a computer's page, one of its
+  properties' value counts with the pie chart (the counts also as CSV), the
+  computers with the computer's value, and goes back through its history,
+  with no script error (screenshots kept);
 - the Overview page draws its charts and every image of the pages loads,
   with no script error; its section pages show their data tables and their
   CSV exports are read by Python's csv module; a page of one chart of every
@@ -284,6 +288,96 @@ class WebReportsServerTest(unittest.TestCase):
         self.open("webreports?page=CreateNewReport2&ReportType=sc")
         self.assertIn("Please enter your username and password", self.page())
         self.assertNotIn("SIM-1000", self.page())
+
+    def open_all_computers_when_loaded(self):
+        """Opens All Computers, again until the enterprise database has
+        loaded (the server loads it in the background)."""
+        from selenium.webdriver.common.by import By
+        found = "(%d computers found. " % COMPUTERS
+        deadline = time.monotonic() + 120
+        while True:
+            self.open("webreports?page=CreateNewReport2&ReportType=sc")
+            if self.driver.find_elements(By.NAME, "Username"):
+                self.login_in_browser("admin", PASSWORD)
+                self.open("webreports?page=CreateNewReport2&ReportType=sc")
+            if found in self.page() or time.monotonic() > deadline:
+                break
+            time.sleep(1)
+        self.assertIn(found, self.page())
+
+    def painted_canvas_pixels(self):
+        """How many pixels of the page's first chart canvas are painted."""
+        return self.driver.execute_script(
+            "var canvas = document.querySelector('canvas'); if (!canvas) return -1;"
+            "var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+            "var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i] > 0) ++painted;"
+            "return painted;")
+
+    def test_browser_walks_from_all_computers_to_a_computer_and_a_property_and_back(self):
+        from selenium.webdriver.common.by import By
+        self.ensure_administrator()
+        self.open_all_computers_when_loaded()
+        self.script_errors()
+        self.open("webreports?page=CreateNewReport2&ReportType=sc")
+        self.screenshot("walk-all-computers")
+
+        # All Computers: a computer's name opens its page.
+        self.click_and_wait(self.driver.find_element(By.LINK_TEXT, "SIM-1003"),
+                            lambda: "SingleComputerReport" in self.driver.current_url + self.page()
+                            and "</html>" in self.page())
+        body = self.driver.find_element(By.TAG_NAME, "body").text
+        self.assertIn("SIM-1003", body)
+        self.assertIn("Retrieved Properties", body)
+        self.assertEqual(self.broken_images(), [])
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("walk-single-computer")
+        computer_url = self.driver.current_url
+
+        # The computer's property names open the property's value counts: the
+        # computer's own value is among them.
+        property_links = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=RetrievedPropertiesReport']")
+        self.assertTrue(property_links, "no property link on the computer's page")
+        chosen = next((link for link in property_links if link.text == "Computer Name"), property_links[0])
+        name = chosen.text
+        value_link = chosen.find_element(By.XPATH, "ancestor::tr[1]//a[contains(@href, 'page=ComputerListReport')]")
+        value = value_link.text
+        self.click_and_wait(chosen, lambda: "RetrievedPropertiesReport" in self.driver.current_url
+                            and "</html>" in self.page())
+        self.assertIn(name, self.driver.find_element(By.TAG_NAME, "body").text)
+        self.wait_for(lambda: self.painted_canvas_pixels() > 500)
+        value_links = {link.text: link.get_attribute("href") for link in
+                       self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=ComputerListReport']")}
+        self.assertIn(value, value_links)
+        # The same counts as CSV: value, count and share per row.
+        query = urllib.parse.urlsplit(self.driver.current_url).query
+        counts = self.browser_client().get(query + "&ExportCSV=1")[2]
+        rows = list(csv.reader(io.StringIO(counts)))
+        counted = {row[0]: int(row[1]) for row in rows if len(row) == 3 and row[1] != "Count"}
+        self.assertTrue(counted, counts[:2000])
+        self.assertEqual(sum(counted.values()), COMPUTERS)
+        self.assertEqual(self.broken_images(), [])
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("walk-property-values")
+        values_url = self.driver.current_url
+
+        # A value lists the computers that report it: this computer among them,
+        # as many as the counts say.
+        self.driver.get(value_links[value])
+        self.wait_for(lambda: "</html>" in self.page())
+        shown = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SingleComputerReport']")
+        self.assertIn("SIM-1003", [link.text for link in shown])
+        self.assertIn("(%d computer" % counted[value], self.page())
+        self.assertEqual(self.script_errors(), [])
+        self.screenshot("walk-computers-with-value")
+
+        # Back through the browser's history to the value counts and the computer.
+        self.driver.back()
+        self.wait_for(lambda: self.driver.current_url == values_url and "</html>" in self.page())
+        self.wait_for(lambda: self.painted_canvas_pixels() > 500)
+        self.driver.back()
+        self.wait_for(lambda: self.driver.current_url == computer_url and "</html>" in self.page())
+        self.assertIn("SIM-1003", self.driver.find_element(By.TAG_NAME, "body").text)
+        self.assertEqual(self.script_errors(), [])
 
     # ---- presentation ----
     def script_errors(self):
