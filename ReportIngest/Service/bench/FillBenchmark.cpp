@@ -4,12 +4,14 @@
 // loaded once more by PostgreSQL's own COPY into empty tables of the same
 // shape, so the two rates stand side by side for the same rows.
 //
-//   reportingest_fill_benchmark [--benchmark_...]   (VNT_FILL_BENCH_COMPUTERS overrides 10000)
+//   reportingest_fill_benchmark [--benchmark_...]   (VNT_FILL_BENCH_COMPUTERS overrides 10000,
+//   VNT_FILL_BENCH_REPORTS_PER_FILE 100, VNT_FILL_BENCH_CONNECTIONS the service's FillConnections)
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,13 @@ std::uint32_t ComputerCount() {
     return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 10000u;
 }
 
+// Reports per buffer file: 100 as a relay bundles them, 1 as agents post
+// them to the root server.
+std::size_t ReportsPerFile() {
+    const char* text = std::getenv("VNT_FILL_BENCH_REPORTS_PER_FILE");
+    return text && *text ? std::max<std::size_t>(1, std::strtoul(text, nullptr, 10)) : 100;
+}
+
 // The connections a pass writes over (the service's FillConnections).
 std::uint32_t ConnectionCount() {
     const char* text = std::getenv("VNT_FILL_BENCH_CONNECTIONS");
@@ -94,8 +103,9 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         ReportGenerator generator(options);
         const std::vector<std::string> reports = generator.MakeRound(true);
         std::uint64_t reportBytes = 0;
-        for (std::size_t start = 0; start < reports.size(); start += 100) {
-            const std::size_t end = std::min(reports.size(), start + 100);
+        const std::size_t perFile = ReportsPerFile();
+        for (std::size_t start = 0; start < reports.size(); start += perFile) {
+            const std::size_t end = std::min(reports.size(), start + perFile);
             std::vector<std::string> records(reports.begin() + static_cast<long>(start),
                                              reports.begin() + static_cast<long>(end));
             for (const std::string& record : records) reportBytes += record.size();
@@ -167,13 +177,14 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         state.counters["rows_per_s"] = static_cast<double>(rows) / fillSeconds;
         state.counters["copy_rows_per_s"] = static_cast<double>(rows) / copySeconds;
         std::printf(
-            "fill over %u connections: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: %.0f reports/s, "
+            "fill over %u connections, %zu reports a file: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: "
+            "%.0f reports/s, "
             "%.0f rows/s\n"
             "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
-            ConnectionCount(), static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6,
-            passes, rows, fillSeconds, static_cast<double>(messages) / fillSeconds,
-            static_cast<double>(rows) / fillSeconds, copySeconds, static_cast<double>(rows) / copySeconds,
-            100.0 * copySeconds / fillSeconds);
+            ConnectionCount(), perFile, static_cast<unsigned long long>(messages),
+            static_cast<double>(reportBytes) / 1e6, passes, rows, fillSeconds,
+            static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds, copySeconds,
+            static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
         state.ResumeTiming();
     }
 }
