@@ -133,10 +133,14 @@ bool ValidateEmailAddress(std::string& address, std::string& error) {
 bool AddEmailAddressToList(std::string& token, std::string& error, std::set<std::string>& seen,
                            std::vector<std::string>& addresses, std::string& joined) {
     if (!ValidateEmailAddress(token, error)) return false;
-    if (seen.count(token) != 0) return true;
+    // The token keeps its blanks, but a repeat typed with other blanks
+    // around it is the same recipient: the mail program trims them, so it
+    // would otherwise be mailed twice.
+    const std::string address(Trimmed(token));
+    if (seen.count(address) != 0) return true;
     if (addresses.size() >= kMostEmailRecipients) return false;
     addresses.push_back(token);
-    seen.insert(token);
+    seen.insert(address);
     if (!joined.empty()) joined += ", ";
     joined += token;
     return true;

@@ -42,7 +42,7 @@ bool ValidateEmailLocalPart(std::string_view text, std::string& error);
 // as it was.
 bool ValidateEmailAddress(std::string& address, std::string& error);
 // One step of reading a list: the token checked (and completed); a token
-// already seen adds nothing; otherwise it is appended to the addresses, the
+// already seen (blanks around it ignored) adds nothing; otherwise it is appended to the addresses, the
 // seen set and the joined text (", " between tokens). False when the token
 // fails or the list would hold more than kMostEmailRecipients addresses.
 bool AddEmailAddressToList(std::string& token, std::string& error, std::set<std::string>& seen,

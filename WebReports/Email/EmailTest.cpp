@@ -113,6 +113,7 @@ TEST_F(EmailAddressTest, AddressLists) {
         {"a@x.com, b@x.com,a@x.com", true, "a@x.com,  b@x.com", {"a@x.com", " b@x.com"}},
         {"a@x.com,a@x.com, c@x.com", true, "a@x.com,  c@x.com", {"a@x.com", " c@x.com"}},
         {"a@x.com, b@x.com", true, "a@x.com,  b@x.com", {"a@x.com", " b@x.com"}},
+        {"a@x.com, b@x.com, a@x.com ,b@x.com", true, "a@x.com,  b@x.com", {"a@x.com", " b@x.com"}},
         {"a@x.com,", false, "a@x.com,", {"a@x.com"}},
         {"", false, "", {}},
         {"bad address, a@x.com", false, "bad address, a@x.com", {}},

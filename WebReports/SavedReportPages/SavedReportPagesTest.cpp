@@ -176,6 +176,39 @@ TEST_F(SavedReportPagesTest, SavingReportsAndTheRules) {
     EXPECT_EQ(StoredCount(), 6u);
 }
 
+TEST_F(SavedReportPagesTest, SectionsSortAndPageApart) {
+    // No report at all: the title area and the buttons only.
+    std::string page = Page("page=StoredReport");
+    EXPECT_TRUE(Contains(page, "Report Management"));
+    EXPECT_TRUE(Contains(page, "Import Report"));
+    EXPECT_FALSE(Contains(page, "Public Reports"));
+    EXPECT_FALSE(Contains(page, "My Reports"));
+    for (const char* name : {"Beta", "Alpha"}) Add("bob", name, true);
+    for (const char* name : {"Delta", "Gamma"}) Add("ann", name, false);
+    const auto before = [](const std::string& text, const char* first, const char* second) {
+        return text.find(first) != std::string::npos && text.find(first) < text.find(second);
+    };
+    page = Page("page=StoredReport");
+    EXPECT_TRUE(before(page, "Alpha", "Beta"));
+    EXPECT_TRUE(before(page, "Delta", "Gamma"));
+    // The public section by category, descending: the own one keeps its order.
+    page = Page("page=StoredReport&PublicSortColumn=1-0&PublicColumnSortOrder=-1");
+    EXPECT_TRUE(before(page, "Beta", "Alpha"));
+    EXPECT_TRUE(before(page, "Delta", "Gamma"));
+    // One row a page (pages count from 1): each section pages by its own
+    // parameter.
+    user_.SetSetting("ResultsPerPage", "1");
+    page = Page("page=StoredReport&PublicResultPage=2");
+    EXPECT_TRUE(Contains(page, "Beta"));
+    EXPECT_FALSE(Contains(page, "Alpha"));
+    EXPECT_TRUE(Contains(page, "Delta"));
+    EXPECT_FALSE(Contains(page, "Gamma"));
+    page = Page("page=StoredReport&MyResultPage=2");
+    EXPECT_TRUE(Contains(page, "Alpha"));
+    EXPECT_TRUE(Contains(page, "Gamma"));
+    EXPECT_FALSE(Contains(page, "Delta"));
+}
+
 TEST_F(SavedReportPagesTest, ReportManagementAndFavourites) {
     const std::int32_t own = Add("ann", "Own", false);
     const std::int32_t shared = Add("bob", "Shared", true);
