@@ -1,7 +1,7 @@
 #include "RootServer/DownloadEngine/JobThread.h"
 
-#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
 #include "RootServer/DownloadEngine/JobFiles.h"
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
 #include "RootServer/DownloadTransfer/ForwardingAdapters.h"
@@ -60,7 +60,7 @@ void JobThread::Start() {
             LogIgnoredFailure("The download job " + jobDirectory_.GetSystemPath() + " stopped");
         }
         finished_ = true;
-        NotifyDownloadWork();  // the loop files the job at once
+        WakeServiceLoop();  // the loop files the job at once
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherPeers.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -63,6 +64,7 @@ bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& 
     }
     state->RecordQueued(request, commitOnGather);
     requests_.push_back(request);
+    WakeServiceLoop();  // the service starts it at once
     GatherLogVerbose("QueueSiteGatherRequestImplementation, Queued: " + url);
     return true;
 }

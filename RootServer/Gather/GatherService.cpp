@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -162,7 +162,7 @@ void GatherService::Run() {
         const std::uint32_t wait = busy ? 1000 : 3000;
         for (std::uint32_t waited = 0; waited < wait && !GatherServiceControl::IsStopRequested(); waited += 200) {
             if (state_.GetPendingRequestCount() > 0) break;
-            if (WaitForDownloadWork(200)) break;
+            if (WaitForServiceLoopWake(200)) break;
         }
     }
     GatherLogVerbose("Uninitialize() complete");

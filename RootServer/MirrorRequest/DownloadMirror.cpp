@@ -1,6 +1,6 @@
 #include "RootServer/MirrorRequest/DownloadMirror.h"
 
-#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
 
@@ -29,7 +29,7 @@ void DownloadMirror::StopDownloadWork() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopRequested_ = true;
     }
-    NotifyDownloadWork();
+    WakeServiceLoop();
 }
 
 bool DownloadMirror::IsDownloadWorkStopped() { return stopped_; }
@@ -50,7 +50,7 @@ void DownloadMirror::Run() {
             // a stop is seen within 200 ms.
             const std::uint32_t wait = busy ? 1000 : 3000;
             for (std::uint32_t waited = 0; waited < wait && !stopRequested(); waited += 200)
-                if (WaitForDownloadWork(200)) break;
+                if (WaitForServiceLoopWake(200)) break;
         }
     } catch (...) {
         GatherLogCurrentException("Unhandled exception in the download mirror.");

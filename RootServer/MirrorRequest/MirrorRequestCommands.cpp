@@ -7,7 +7,7 @@
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/CGI/CGIReplies.h"
 #include "RootServer/ClientRegister/PeerAccess.h"
-#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 #include "RootServer/Files/TemporaryNames.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
@@ -111,7 +111,7 @@ void HandleMirrorRequest(const MirrorCommandRequest& request) {
         file.Flush();
         file.Close();
         MoveFileReplacing(temporary, target);
-        NotifyDownloadWork();
+        WakeServiceLoop();
     } catch (...) {
         try {
             DeleteFileOrDirectoryIfPresent(temporary);
@@ -141,7 +141,7 @@ void HandleMirrorRetry(const MirrorCommandRequest& request) {
         CopyFileReplacing(stored, temporary);
         try {
             MoveFileNew(temporary, queued);
-            NotifyDownloadWork();
+            WakeServiceLoop();
         } catch (...) {
             DeleteFileOrDirectoryIfPresent(temporary);
         }

@@ -1,4 +1,4 @@
-#include "RootServer/DownloadEngine/DownloadWorkSignal.h"
+#include "RootServer/DownloadEngine/ServiceLoopWake.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +19,7 @@ Signal& TheSignal() {
 
 }  // namespace
 
-void NotifyDownloadWork() {
+void WakeServiceLoop() {
     Signal& signal = TheSignal();
     {
         std::lock_guard<std::mutex> lock(signal.mutex);
@@ -28,7 +28,7 @@ void NotifyDownloadWork() {
     signal.wake.notify_all();
 }
 
-bool WaitForDownloadWork(std::uint32_t milliseconds) {
+bool WaitForServiceLoopWake(std::uint32_t milliseconds) {
     Signal& signal = TheSignal();
     std::unique_lock<std::mutex> lock(signal.mutex);
     const bool marked =
