@@ -23,7 +23,8 @@ void LookAt(URLParameters& parameters) {
         for (const auto& value : parameter.GetValues()) bytes += value.size();
     }
     static_cast<void>(bytes + parameters.ToQueryString().size() + parameters.GetValueOrEmpty("ID").size());
-    static_cast<void>(parameters.GetIntOrDefault("page", 0) + parameters.GetBoolOrDefault("x", false));
+    static_cast<void>(parameters.GetIntOrDefault("page", 0));
+    static_cast<void>(parameters.GetBoolOrDefault("x", false));
     parameters.RemovePasswordParameters();
 }
 

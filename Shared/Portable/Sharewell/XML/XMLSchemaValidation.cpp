@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "Sharewell/XML/LibXml2Support.h"
+#include "Sharewell/XML/XMLAttributeCounter.h"
 #include "Sharewell/XML/XMLErrors.h"
+#include "Sharewell/XML/XMLLimits.h"
 
 namespace {
 
@@ -111,6 +113,12 @@ void ValidateXMLWithSchema(ConstData content, const std::string& schemaPath,
 
     if (content.size() > static_cast<std::size_t>(INT_MAX))
         throw XMLValidationError("the content is too large", 0, 0, std::string());
+    // libxml2's time for one start tag grows with the square of its
+    // attributes, so a tag past the bound is refused before it reads it.
+    XMLAttributeCounter attributes(XMLLimits::kDefaultAttributes);
+    if (!attributes.Scan(content))
+        throw XMLValidationError(attributes.GetReason(), attributes.GetLine(), 0,
+                                 SourceLine(content, attributes.GetLine()));
     std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
     if (!parser) throw std::bad_alloc();
     // The schema validator cannot walk entity references, so entities are

@@ -40,6 +40,12 @@ TEST_F(XMLSchemaValidationTest, ValidContentPasses) {
     EXPECT_NO_THROW(ValidateXMLWithSchema(ConstData("<Wizard><Page Name=\"a\"/><Page Name=\"b\"/></Wizard>"), schema_));
 }
 
+std::string WizardPageWithAttributes(std::size_t count) {
+    std::string tag = "<Page Name=\"a\"";
+    for (std::size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+    return tag + "/>";
+}
+
 TEST_F(XMLSchemaValidationTest, InvalidContentNamesReasonLineAndText) {
     struct BadCase {
         std::string content;
@@ -53,6 +59,8 @@ TEST_F(XMLSchemaValidationTest, InvalidContentNamesReasonLineAndText) {
         {"<Other/>", 1, "<Other/>"},
         // Not well-formed.
         {"<Wizard>\n<Page Name=\"a\">\n</Wizard>", 3, "</Wizard>"},
+        // An element with more attributes than any reader takes.
+        {"<Wizard>\n" + WizardPageWithAttributes(160000) + "\n</Wizard>", 2, WizardPageWithAttributes(160000)},
     };
     for (const auto& c : cases) {
         try {
