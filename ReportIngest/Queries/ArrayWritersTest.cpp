@@ -472,6 +472,13 @@ TEST_F(ArrayWritersTest, EveryRowAMergeWritesGetsANewRowVersion) {
     const std::string before = Rows("select coalesce(pg_sequence_last_value('rowversion_counter'), 0)");
     ThroughCopy([](PostgreSQLSession& session) { UpdateRelayFlags(session, {{100, 1}}); });
     EXPECT_EQ(Rows("select IsRelay || ' ' || (Sequence > " + before + ") from COMPUTERS"), "1 true");
+    // Back to no relay, and a flag the row holds already, which changes nothing.
+    const std::string relay = Rows("select coalesce(pg_sequence_last_value('rowversion_counter'), 0)");
+    ThroughCopy([](PostgreSQLSession& session) { UpdateRelayFlags(session, {{100, 0}}); });
+    EXPECT_EQ(Rows("select IsRelay || ' ' || (Sequence > " + relay + ") from COMPUTERS"), "0 true");
+    const std::string notRelay = Rows("select Sequence from COMPUTERS");
+    ThroughCopy([](PostgreSQLSession& session) { UpdateRelayFlags(session, {{100, 0}}); });
+    EXPECT_EQ(Rows("select IsRelay || ' ' || Sequence from COMPUTERS"), "0 " + notRelay);
 }
 
 TEST_F(ArrayWritersTest, AdministratorPairsMatchThePerRowFunction) {

@@ -270,10 +270,14 @@ void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<st
         values.AddInteger(flag);
     }
     // Stamped by the statement, as the merges stamp theirs: the trigger's
-    // call per row cost more than the update itself.
+    // call per row cost more than the update itself. A flag the row holds
+    // already changes nothing (the pass has just written the computer's row
+    // with a new row version): most computers are no relays, and a new
+    // computer's row starts with 0.
     session.Execute(kStampByStatement);
     session.Query(std::string("UPDATE COMPUTERS c SET IsRelay = u.flag, Sequence = ") + kNextVersion +
-                      " FROM unnest($1::integer[], $2::smallint[]) AS u(id, flag) WHERE c.ComputerID = u.id",
+                      " FROM unnest($1::integer[], $2::smallint[]) AS u(id, flag) WHERE c.ComputerID = u.id "
+                      "AND c.IsRelay IS DISTINCT FROM u.flag",
                   {computers.Finish(), values.Finish()});
     session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
 }
