@@ -29,7 +29,7 @@ std::string ActionName(WebReportsDataContext& context, const ScheduledActivity& 
 std::string ReportName(WebReportsDataContext& context, const WebReportsUser& user, const ScheduledActivity& activity) {
     WebReportID id;
     try {
-        id = ParseWebReportID(context, user, activity.GetTypeParameters());
+        id = ResolveReportIdentifier(context, user, activity.GetTypeParameters());
     } catch (const NoSuchReportID&) {
         return LocalizeText("Unknown Report");
     } catch (const DebuggableException&) {
@@ -38,7 +38,7 @@ std::string ReportName(WebReportsDataContext& context, const WebReportsUser& use
         return LocalizeText("Unknown Report");
     }
     WebReport report;
-    if (LoadWebReport(context, id, report))
+    if (FindWebReport(context, id, report))
         return report.name + " (" + (id.Site ? context.GetSiteDisplayName(*id.Site) : report.username) + ")";
     std::string text = LocalizeTextWithNumber("Unknown Report {id}", id.ObjectID);
     if (id.Site) text += " (" + context.GetSiteDisplayName(*id.Site) + ")";

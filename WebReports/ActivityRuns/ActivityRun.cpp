@@ -62,7 +62,8 @@ std::string ReportBaseAddress(WebReportsDataContext& context, const WebReportsUs
                               const ScheduledActivity& activity) {
     if (activity.GetType() != ScheduledActivity::kStoredReport) return std::string();
     try {
-        return context.GetWebReportURL(ParseWebReportID(context, user, activity.GetTypeParameters()), std::string());
+        return context.GetWebReportURL(ResolveReportIdentifier(context, user, activity.GetTypeParameters()),
+                                       std::string());
     } catch (...) {
         return std::string();
     }
@@ -85,9 +86,9 @@ void SetActivityReportParameters(WebReportsDataContext& context, const WebReport
             parameters.AddValue("ActionID", activity.GetTypeParameters());
             break;
         case ScheduledActivity::kStoredReport: {
-            const WebReportID id = ParseWebReportID(context, user, activity.GetTypeParameters());
+            const WebReportID id = ResolveReportIdentifier(context, user, activity.GetTypeParameters());
             WebReport report;
-            if (!LoadWebReport(context, id, report)) break;
+            if (!FindWebReport(context, id, report)) break;
             if (report.type == WebReport::kCustom) {
                 parameters.AddValue("page", "CustomReport");
                 parameters.AddValue("ReportID", activity.GetTypeParameters());

@@ -71,14 +71,14 @@ void ServeCustomReport(PageContext& context) {
     URLParameters parameters(context.parameters);
     const std::string identifier = parameters.HasParameter("CustomReportID") ? parameters.GetValue("CustomReportID")
                                                                              : parameters.GetValueOrEmpty("ReportID");
-    const WebReportID id = ParseWebReportID(context.dataContext, context.user, identifier);
+    const WebReportID id = ResolveReportIdentifier(context.dataContext, context.user, identifier);
     const std::int32_t navigationIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
     parameters.Remove("page");
 
     WebReportsHTML& writer = context.writer;
     writer.WriteHTMLResponseHead();
     WebReport report;
-    const bool found = LoadWebReport(context.dataContext, id, report);
+    const bool found = FindWebReport(context.dataContext, id, report);
     const std::string refusal = found ? RefusalOf(context, id, report) : std::string();
     if (!found || !refusal.empty()) {
         // A refusal and its title are not translated; the texts of a

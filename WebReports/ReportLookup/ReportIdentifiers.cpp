@@ -14,9 +14,7 @@
 #include "WebReports/SavedReports/WebReport.h"
 #include "WebReports/Users/WebReportsUser.h"
 
-namespace {
-
-WebReportID ParseNumberOrSiteForm(WebReportsDataContext& dataContext, std::string_view text) {
+WebReportID ParseWebReportID(WebReportsDataContext& dataContext, std::string_view text) {
     std::string siteName;
     std::uint32_t number = 0;
     if (text.find('/') == std::string_view::npos)
@@ -35,8 +33,6 @@ WebReportID ParseNumberOrSiteForm(WebReportsDataContext& dataContext, std::strin
     return id;
 }
 
-// The first stored report of the name (byte for byte) among the public
-// reports, or among the user's own private ones.
 WebReportID FindVisibleReportByName(WebReportsDataContext& dataContext, const std::string& name,
                                     const WebReportsUser& user, bool publicReport) {
     const std::optional<WebReportID> found =
@@ -45,11 +41,10 @@ WebReportID FindVisibleReportByName(WebReportsDataContext& dataContext, const st
     return *found;
 }
 
-}  // namespace
-
-WebReportID ParseWebReportID(WebReportsDataContext& dataContext, const WebReportsUser& user, std::string_view text) {
+WebReportID ResolveReportIdentifier(WebReportsDataContext& dataContext, const WebReportsUser& user,
+                                    std::string_view text) {
     const std::size_t last = text.rfind('/');
-    if (text.find('/') == last) return ParseNumberOrSiteForm(dataContext, text);
+    if (text.find('/') == last) return ParseWebReportID(dataContext, text);
 
     const bool publicReport = ParseUInt32Numeral(ConstData(text.substr(last + 1))) != 0;
     std::string owner;
@@ -68,7 +63,7 @@ std::string MakeStoredReportKey(WebReportsDataContext& dataContext, const WebRep
     return MakeObjectIdentifier(dataContext.GetSiteDisplayName(*id.Site), id.ObjectID);
 }
 
-bool LoadWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report) {
+bool FindWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report) {
     if (IsSessionReport(id)) {
         const WebReportsDataContext::WebReportHandle found = dataContext.FindWebReport(id);
         if (found.AtEnd()) return false;

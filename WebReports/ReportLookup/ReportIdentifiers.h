@@ -24,11 +24,20 @@ class WebReportsUser;
 // A site-form or name-form identifier names no report the request can see.
 VNT_DECLARE_EXCEPTION(NoSuchReportID, DebuggableException);
 
-// The identity of a report identifier. The number form is not looked up.
-// NotANumeral or NumeralTooLarge for a number part that is not an unsigned
-// 32-bit numeral, NoSuchSiteID for a site display name no session has,
-// NoSuchReportID as above.
-WebReportID ParseWebReportID(WebReportsDataContext& dataContext, const WebReportsUser& user, std::string_view text);
+// The identity of a number-form or site-form identifier. The number form is
+// not looked up. NotANumeral or NumeralTooLarge for a number part that is
+// not an unsigned 32-bit numeral, NoSuchSiteID for a site display name no
+// session has, NoSuchReportID when the site holds no such report.
+WebReportID ParseWebReportID(WebReportsDataContext& dataContext, std::string_view text);
+// The first stored report of the name (byte for byte, ascending number)
+// among the public reports (publicReport) or the user's own private ones;
+// NoSuchReportID when there is none.
+WebReportID FindVisibleReportByName(WebReportsDataContext& dataContext, const std::string& name,
+                                    const WebReportsUser& user, bool publicReport);
+// The identity of an identifier of any of the three forms, for the
+// requesting user: the entry point of every page. Fails as the two above.
+WebReportID ResolveReportIdentifier(WebReportsDataContext& dataContext, const WebReportsUser& user,
+                                    std::string_view text);
 
 // The identifier text of a report: a site's report as the site's display
 // name and the number (each part percent-encoded as ParseWebReportID reads
@@ -41,4 +50,4 @@ inline bool IsSessionReport(const WebReportID& id) { return id.Site.has_value() 
 
 // True and the report when the session's store or the reporting database
 // holds it (the record unchanged otherwise).
-bool LoadWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report);
+bool FindWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report);

@@ -39,7 +39,7 @@ protected:
         return StoredReportNumber(report.id);
     }
     WebReportID Parse(const std::string& text, const WebReportsUser& user) {
-        return ParseWebReportID(context_, user, text);
+        return ResolveReportIdentifier(context_, user, text);
     }
 
     TemporaryInstallationRoot root_;
@@ -88,7 +88,7 @@ TEST_F(ReportIdentifiersTest, NameFormsFindVisibleReports) {
 TEST_F(ReportIdentifiersTest, StoredReportsLoadByNumber) {
     const std::int32_t number = Add("Mine", "ann", false);
     WebReport report;
-    ASSERT_TRUE(LoadWebReport(context_, StoredReportID(number), report));
+    ASSERT_TRUE(FindWebReport(context_, StoredReportID(number), report));
     EXPECT_EQ(report.name, "Mine");
     EXPECT_EQ(report.username, "ann");
     EXPECT_EQ(report.type, WebReport::kCustom);
@@ -96,10 +96,10 @@ TEST_F(ReportIdentifiersTest, StoredReportsLoadByNumber) {
 
     WebReport untouched;
     untouched.name = "before";
-    EXPECT_FALSE(LoadWebReport(context_, StoredReportID(number + 1), untouched));
+    EXPECT_FALSE(FindWebReport(context_, StoredReportID(number + 1), untouched));
     EXPECT_EQ(untouched.name, "before");
     // A site's report without sessions is not found.
-    EXPECT_FALSE(LoadWebReport(context_, WebReportID(3, number, 0, false), untouched));
+    EXPECT_FALSE(FindWebReport(context_, WebReportID(3, number, 0, false), untouched));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void DeleteSavedReportConfirmPage(PageContext& page) {
     std::set<std::string> seen;
     for (const std::string& identifier : MarkedIdentifiers(page.parameters)) {
         if (!seen.insert(identifier).second) continue;
-        const WebReportID id = ParseWebReportID(page.dataContext, page.user, identifier);
+        const WebReportID id = ResolveReportIdentifier(page.dataContext, page.user, identifier);
         WebReport report;
         if (FindStoredWebReport(page, id, report) && MayModifyWebReport(page.user, report))
             deletable.push_back(report);
@@ -145,7 +145,7 @@ void DeleteSavedReportPage(PageContext& page) {
     if (!CheckFormToken(page, LocalizeText("Delete Reports"))) return;
     std::set<WebReportID> doomed;
     for (const std::string& identifier : MarkedIdentifiers(page.parameters)) {
-        const WebReportID id = ParseWebReportID(page.dataContext, page.user, identifier);
+        const WebReportID id = ResolveReportIdentifier(page.dataContext, page.user, identifier);
         WebReport report;
         if (FindStoredWebReport(page, id, report) && MayModifyWebReport(page.user, report))
             doomed.insert(id);

@@ -45,8 +45,8 @@ void EditStoredReportPage(PageContext& page) {
     const std::string identifier = parameters.GetValueOrEmpty("ReportID");
     bool found = false;
     if (!identifier.empty()) {
-        const WebReportID id = ParseWebReportID(page.dataContext, page.user, identifier);
-        found = !IsSessionReport(id) && LoadWebReport(page.dataContext, id, report);
+        const WebReportID id = ResolveReportIdentifier(page.dataContext, page.user, identifier);
+        found = !IsSessionReport(id) && FindWebReport(page.dataContext, id, report);
     }
     const std::string name = parameters.TakeValueOrEmpty("SaveReportName");
     const bool isPublic = parameters.TakeBoolOrDefault("SaveReportPublic", report.isPublic);

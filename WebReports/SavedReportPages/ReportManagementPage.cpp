@@ -129,7 +129,7 @@ void WriteReportSection(PageContext& page, const std::string& prefix, const std:
 // The report an identifier names when the user may see it.
 bool FindOpenReport(PageContext& page, const std::string& identifier, WebReport& report) {
     WebReport found;
-    if (!LoadWebReport(page.dataContext, ParseWebReportID(page.dataContext, page.user, identifier), found))
+    if (!FindWebReport(page.dataContext, ResolveReportIdentifier(page.dataContext, page.user, identifier), found))
         return false;
     if (!IsReportOpenToUser(found, page.user)) return false;
     report = found;
@@ -266,7 +266,7 @@ void ChangeFavourite(PageContext& page, bool add) {
     const char* title = add ? "Add Favorite" : "Remove Favorite";
     if (!CheckFormToken(page, LocalizeText(title))) return;
     WebReportsDataContext& context = page.dataContext;
-    const WebReportID id = ParseWebReportID(context, page.user, page.parameters.GetValueOrEmpty("ReportID"));
+    const WebReportID id = ResolveReportIdentifier(context, page.user, page.parameters.GetValueOrEmpty("ReportID"));
     StoredReportStore& store = context.GetReportingDatabase().GetStoredReportStore();
     const std::set<WebReportID> favourites = store.GetFavoriteReports(page.user.GetName());
     WebReportID stored = id;

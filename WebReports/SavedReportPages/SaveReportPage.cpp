@@ -50,7 +50,7 @@ void ReportStoreReport::PrintReport() {
     const std::string reportID = parameters.GetValueOrEmpty("ReportID");
     if (!reportID.empty()) {
         WebReport found;
-        if (LoadWebReport(dataContext, ParseWebReportID(dataContext, user, reportID), found) &&
+        if (FindWebReport(dataContext, ResolveReportIdentifier(dataContext, user, reportID), found) &&
             IsReportOpenToUser(found, user))
             report = found;
     }

@@ -14,7 +14,7 @@ namespace {
 bool LoadStoredReportParameters(WebReportsDataContext& context, WebReportsUser& user, std::string_view reportID,
                                 StoredReportParameters& parameters) {
     WebReport report;
-    if (!LoadWebReport(context, ParseWebReportID(context, user, reportID), report)) return false;
+    if (!FindWebReport(context, ResolveReportIdentifier(context, user, reportID), report)) return false;
     if (!IsReportOpenToUser(report, user)) return false;
     parameters.custom = report.type == WebReport::kCustom;
     parameters.name = report.name;
