@@ -8,6 +8,7 @@
 
 #include "Database/Interface/ArrayParameters.h"
 #include "ReportIngest/Queries/DatabaseText.h"
+#include "Sharewell/Base/Exceptions.h"
 
 namespace {
 
@@ -204,14 +205,19 @@ std::set<std::int32_t> CopyAndMerge(PostgreSQLSession& session, const std::vecto
         // The row versions come from the counter after the registration, as
         // a merge draws them, and the trigger leaves the copied rows alone.
         session.Execute(kStampByStatement);
-        const std::vector<PostgreSQLSession::Row> versions = session.Query(
-            std::string("SELECT ") + kNextVersion + " FROM generate_series(1, $1)", {std::to_string(straightRows)});
-        std::size_t next = 0;
+        // One text of numbers, a line each, costs less than a result row each.
+        const std::string versions = session.QueryValue(
+            std::string("SELECT string_agg(") + kNextVersion + "::text, E'\\n') FROM generate_series(1, $1)",
+            {std::to_string(straightRows)});
+        std::string_view rest(versions);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (way[i] != kStraight) continue;
+            const std::size_t end = rest.find('\n');
+            if (rest.empty()) throw ExceptionPL("The counter gave fewer row versions than asked for.");
             straight.addRow(data, rows[i]);
-            data.AddInteger(std::stoll(versions.at(next++)[0].value_or("0")));
+            data.AddText(rest.substr(0, end));
             data.EndRow();
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
         session.CopyIn(std::string("COPY ") + straight.table + " " + straight.columns + " FROM STDIN", data.Data());
         session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
