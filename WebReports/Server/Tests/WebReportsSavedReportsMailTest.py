@@ -6,8 +6,9 @@ delivering to a real SMTP server on loopback (Debian's python3-aiosmtpd), the
 real PDF maker, and a headless browser (Debian chromium through
 python3-selenium) for the report pages:
 
-- the mail settings are set and the test mail arrives; the All Computers
-  report is mailed from its page as HTML and then as a PDF attachment, and
+- the mail settings are set and the test mail arrives; a contact is added to
+  the address book; the All Computers report is mailed from its page as HTML
+  (the contact picked from the book) and then as a PDF attachment, and
   each message is read back with Python's e-mail parser; a subject, a sender
   or a recipient that would add a header line, and a mail posted without the
   login's form token, send nothing;
@@ -214,19 +215,35 @@ class SavedReportsMailTest(unittest.TestCase):
         self.assertEqual(messages[0]["message"]["Subject"], "Web Reports Test Email")
         self.assertIn("This is a test email", messages[0]["message"].get_body(("html",)).get_content())
 
-        # The report from its page's "Email Report" entry, as HTML.
+        # A contact of the address book.
         self.login(self.deployment)
+        self.open(self.deployment, "page=AddressBook")
+        self.driver.find_element(self.by().XPATH, "//*[contains(text(), 'Add New Contact')]").click()
+        self.wait_for(lambda: self.driver.find_element(self.by().NAME, "NewContact").is_displayed(), 10,
+                      "the new contact's inputs")
+        self.type_into("NewContact", "Dana")
+        self.type_into("NewEmail", "dana@example.org")
+        self.driver.find_element(self.by().CSS_SELECTOR, "form[name=NewEmailForm] input[type=submit]").click()
+        self.wait_for(lambda: "dana@example.org" in self.page(), 30, "the contact")
+
+        # The report from its page's "Email Report" entry, as HTML, with the
+        # contact picked from the address book.
         self.open(self.deployment, "page=CreateNewReport2&ReportType=sc")
         self.wait_for(lambda: "SIM-1000" in self.page(), 60, "All Computers")
         self.click_menu("Email Report")
         self.wait_for(lambda: "Email Report" in self.driver.title, 30, "the mail form")
         self.type_into("EmailText", "alice@example.org, bob@example.org, alice@example.org")
+        from selenium.webdriver.support.ui import Select
+        Select(self.driver.find_element(self.by().ID, "EmailSelectID")).select_by_value("dana@example.org")
+        self.driver.find_element(self.by().CSS_SELECTOR, "input[type=button][value='>>']").click()
+        self.assertEqual(self.driver.find_element(self.by().ID, "EmailTextID").get_attribute("value"),
+                         "alice@example.org, bob@example.org, alice@example.org, dana@example.org")
         self.type_into("EmailSubject", "Computers \u2013 weekly")
         self.type_into("EmailDoc", "The computers as of today.")
         self.driver.find_element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']").click()
         self.wait_for(lambda: self.sink.messages, 120, "the HTML mail")
         [mail] = self.take_messages()
-        self.assertEqual(mail["to"], ["alice@example.org", "bob@example.org"])
+        self.assertEqual(mail["to"], ["alice@example.org", "bob@example.org", "dana@example.org"])
         self.assertEqual(mail["message"]["Subject"], "Computers \u2013 weekly")
         self.assertEqual(mail["message"]["From"], "admin@example.org")
         html = mail["message"].get_body(("html",)).get_content()
@@ -335,7 +352,13 @@ class SavedReportsMailTest(unittest.TestCase):
         self.login(self.fresh)
         self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Import Report']").click()
         self.wait_for(lambda: "Import Report" in self.driver.title, 30, "the import page")
-        self.assertFalse(self.driver.find_element(by.ID, "wr_nameAndDescriptionInput").is_displayed())
+        names = self.driver.find_element(by.ID, "wr_nameAndDescriptionInput")
+        self.assertFalse(names.is_displayed())
+        # The HTML format asks for a name, description and category.
+        self.driver.find_element(by.ID, "htmlID").click()
+        self.assertTrue(names.is_displayed())
+        self.driver.find_element(by.ID, "xmlID").click()
+        self.assertFalse(names.is_displayed())
         self.driver.find_element(by.NAME, "xmlReport").send_keys(exported)
         self.driver.find_element(by.ID, "Public").click()
         self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Import']").click()
