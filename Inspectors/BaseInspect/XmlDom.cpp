@@ -15,6 +15,8 @@
 #include "Inspectors/Frame/InspectorHelpers.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Sharewell/XML/LibXml2Support.h"
+#include "Sharewell/XML/XMLAttributeCounter.h"
+#include "Sharewell/XML/XMLLimits.h"
 
 static_assert(std::is_standard_layout_v<XmlDomNode> && std::is_standard_layout_v<XmlDomDocument>,
               "a document value must be readable as a node value");
@@ -190,6 +192,10 @@ XmlDomNode* MakeNode(XmlDomNode* result, const XmlDomNode& from, xmlNodePtr node
 XmlDocumentShare* XmlDocumentShare::Parse(ConstData text) {
     text = UpToNul(text);
     if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    // libxml2's time for one start tag grows with the square of its
+    // attributes; a tag past the readers' bound makes no document.
+    XMLAttributeCounter attributes(XMLLimits::kDefaultAttributes);
+    if (!attributes.Scan(text)) return nullptr;
     EnsureLibXml2Initialised();
     std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
     if (!parser) throw std::bad_alloc();

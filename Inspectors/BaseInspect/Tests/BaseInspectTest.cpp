@@ -212,6 +212,13 @@ INSTANTIATE_TEST_SUITE_P(HtmlAggregates, BaseInspectAsHtml, ::testing::ValuesIn(
 const char kNoCollection[] =
     "!The expression could not be evaluated: XML DOM error 0x80004003: the node has no such collection.";
 
+// One element with one attribute more than the XML readers take.
+const std::string kXmlPastTheAttributeBound = [] {
+    std::string expression = "node type of xml document of \"<a";
+    for (int i = 0; i < 257; ++i) expression += " a" + std::to_string(i) + "=''";
+    return expression + "/>\"";
+}();
+
 const Case kXmlDom[] = {
     {"node name of first child of " DOCUMENT, "a"},
     {"node type of first child of " DOCUMENT, "1"},
@@ -253,6 +260,7 @@ const Case kXmlDom[] = {
     {"node type of xml document of \"<!DOCTYPE a [<!ENTITY e SYSTEM %22/etc/hostname%22>]><a>&e;</a>\"", kNonexistent},
     {"number of child nodes of first child of xml document of \"<r>%0a  <a/>%0a</r>\"", "1"},
     {"node type of xml document of \"<a>\"", kNonexistent},
+    {kXmlPastTheAttributeBound.c_str(), kNonexistent},
     {"node type of xml document of \"\"", kNonexistent},
     {"node name of first child of xml document of \"<a/>%00junk\"", "a"},
     {"node names of xpaths \"//b\" of " NAMESPACED, "b"},
