@@ -30,6 +30,12 @@ std::string Envelope(const std::string& inner) {
            "</s:Envelope>";
 }
 
+std::string SOAPAttributes(int count) {
+    std::string attributes;
+    for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    return attributes;
+}
+
 TEST(SOAPEnvelope, ReadsTheOperationOrSaysWhyNot) {
     const std::string full =
         "<t:GetRelevanceResult xmlns:t=\"urn:x\"><t:username>ann</t:username>"
@@ -49,6 +55,9 @@ TEST(SOAPEnvelope, ReadsTheOperationOrSaysWhyNot) {
          {"", false, "", "Missing parameter"}},
         {"<?xml version=\"1.0\"?><Envelope><Body>", {"", false, "", ""}},
         {"<?xml version=\"1.0\"?><Root/>", {"", false, "", "Invalid SOAP Message."}},
+        // Refused at once (libxml2 alone would compare each attribute with
+        // every one before it for a minute).
+        {Envelope("<s:Body" + SOAPAttributes(160000) + ">" + full + "</s:Body>"), {"", false, "", ""}},
     };
     for (const auto& [body, c] : cases) {
         std::string expression, username, password, error;
