@@ -67,8 +67,14 @@ void Context::GetPatchelComputerCounts(const VNTPatchelIDSet& patchels,
     progress.Start(static_cast<std::uint32_t>(patchels.size()));
     for (const VNTPatchelID& id : patchels) {
         progress.Step();
+        // Counted here and stored once: a map look-up per result was a
+        // large share of a list page over many computers.
+        std::int32_t relevantCount = 0;
+        std::int32_t otherCount = 0;
         for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result)
-            ++(result->second.IsRelevant != 0 ? relevant : other)[id];
+            ++(result->second.IsRelevant != 0 ? relevantCount : otherCount);
+        if (relevantCount != 0) relevant[id] += relevantCount;
+        if (otherCount != 0) other[id] += otherCount;
     }
 }
 

@@ -19,7 +19,6 @@ Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -48,7 +47,7 @@ class ReportPagesBrowserTest(unittest.TestCase):
                 "'UTF8') where IsPatchel = 1" % (count % 3, count % 4))
             # The generated site's masthead, signed under an enterprise root
             # the server trusts, so that the session takes its Patchels.
-            cls.trust_site()
+            cls.deployment.trust_generated_site()
             # The sample of the relevant issue counts a server takes now and then.
             cls.deployment.enterprise_sql("select update_historical_counts()")
             cls.deployment.start()
@@ -57,22 +56,6 @@ class ReportPagesBrowserTest(unittest.TestCase):
             raise
         cls.driver = make_driver()
         cls.driver.set_page_load_timeout(60)
-
-    @classmethod
-    def trust_site(cls):
-        deployment = cls.deployment
-        url = deployment.enterprise_sql("select SiteURL from SITENAMEMAP where SiteID = 2")
-        anchors = os.path.join(deployment.root, "etc", "trust-anchors", "enterprise")
-        os.makedirs(anchors, exist_ok=True)
-        masthead = os.path.join(deployment.root, "site-masthead")
-        deployment.run([deployment.tool("WebReports", "Server", "vnttestmasthead"), masthead,
-                        os.path.join(anchors, "site.pem"), url])
-        with open(masthead, encoding="latin-1") as text:
-            literal = text.read().replace("'", "''")
-        subprocess.run([deployment.tool("Tools", "DatabaseQuery", "vntdb"), "--database",
-                        deployment.enterprise_databases[0]],
-                       input="update SITENAMEMAP set Masthead = '%s' where SiteID = 2;\n" % literal,
-                       env=deployment.environment, capture_output=True, text=True, check=True)
 
     @classmethod
     def tearDownClass(cls):

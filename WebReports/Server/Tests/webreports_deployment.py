@@ -122,6 +122,23 @@ class Deployment:
     def enterprise_sql(self, statement, index=0):
         return self.sql(statement, database=self.enterprise_databases[index])
 
+    def trust_generated_site(self, index=0):
+        """Signs the generated site's masthead under an enterprise root the
+        server trusts (its anchor under etc/trust-anchors/enterprise), so
+        that the server's session takes the site's Patchels. Call before
+        start()."""
+        url = self.enterprise_sql("select SiteURL from SITENAMEMAP where SiteID = 2", index)
+        anchors = os.path.join(self.root, "etc", "trust-anchors", "enterprise")
+        os.makedirs(anchors, exist_ok=True)
+        masthead = os.path.join(self.root, "site-masthead-%d" % index)
+        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead,
+                  os.path.join(anchors, "site-%d.pem" % index), url])
+        with open(masthead, encoding="latin-1") as text:
+            literal = text.read().replace("'", "''")
+        subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", self.enterprise_databases[index]],
+                       input="update SITENAMEMAP set Masthead = '%s' where SiteID = 2;\n" % literal,
+                       env=self.environment, capture_output=True, text=True, check=True)
+
     # ---- life ----
     def start(self, port=0):
         """Starts the server on the port given (0: one the system picks; the
