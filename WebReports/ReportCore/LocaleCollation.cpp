@@ -42,10 +42,24 @@ private:
 
 int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
+// Letters, digits, space, "-" and ".": the root order puts them, one
+// primary weight each, as ASCII does with letter case folded (space, "-",
+// ".", digits, letters), so a text of only these compares the same by its
+// bytes.
+bool IsPlainText(std::string_view text) {
+    for (const char c : text) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' ||
+                           c == '-' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct TextCollator::Impl {
     UCollator* collator = nullptr;
+    bool rootOrder = false;  // the locale tailors nothing of the root order
 };
 
 TextCollator::TextCollator(const std::string& localeName) : impl_(std::make_unique<Impl>()) {
@@ -57,6 +71,9 @@ TextCollator::TextCollator(const std::string& localeName) : impl_(std::make_uniq
     }
     // Secondary strength: base letters and accents count, letter case does not.
     ucol_setStrength(impl_->collator, UCOL_SECONDARY);
+    int32_t length = 0;
+    ucol_getRules(impl_->collator, &length);
+    impl_->rootOrder = length == 0;
 }
 
 TextCollator::~TextCollator() {
@@ -64,6 +81,13 @@ TextCollator::~TextCollator() {
 }
 
 int TextCollator::Compare(std::string_view a, std::string_view b) const {
+    // Sorting a table compares its texts many times; most are plain.
+    if (impl_->collator != nullptr && impl_->rootOrder && IsPlainText(a) && IsPlainText(b))
+        return Sign(CompareIgnoringCase(ConstData(a), ConstData(b)));
+    return CompareThroughCollation(a, b);
+}
+
+int TextCollator::CompareThroughCollation(std::string_view a, std::string_view b) const {
     const SingleByteCodePage* page = FindSingleByteCodePage(GetAnsiCodePage());
     // Without collation data (or a code page) the texts still sort, by
     // their bytes with ASCII case folded, rather than all comparing equal.

@@ -21,6 +21,10 @@ public:
 
     // -1, 0 or 1. Texts that differ only in letter case compare equal.
     int Compare(std::string_view a, std::string_view b) const;
+    // The same through the collation itself, never by the shortcut Compare
+    // takes for plain texts (letters, digits, spaces, "-" and ".") where the
+    // locale keeps the root order: there the two orders are the same.
+    int CompareThroughCollation(std::string_view a, std::string_view b) const;
 
 private:
     struct Impl;

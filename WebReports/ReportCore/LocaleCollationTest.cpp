@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,30 @@ TEST(LocaleCollation, OrdersTextsAsTheLocaleDoes) {
         const TextCollator collator(c.locale);
         EXPECT_EQ(collator.Compare(c.a, c.b), c.expected) << c.locale << ": " << c.a << " vs " << c.b;
         EXPECT_EQ(collator.Compare(c.b, c.a), -c.expected) << c.locale << ": " << c.b << " vs " << c.a;
+    }
+}
+
+TEST(LocaleCollation, PlainTextsCompareAsTheCollationDoes) {
+    // Random texts of letters, digits, spaces, "-" and "." (and a few
+    // others, which always go through the collation) in locales that keep
+    // the root order and in ones that change it.
+    const std::string alphabet = "aAbBzZ09 -._yYiIjJvVwW";
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> length(0, 6);
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    const auto text = [&] {
+        std::string made(length(random), ' ');
+        for (char& c : made) c = alphabet[letter(random)];
+        return made;
+    };
+    for (const char* locale : {"", "en", "de", "sv", "lt", "da"}) {
+        const TextCollator collator(locale);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string a = text();
+            const std::string b = text();
+            ASSERT_EQ(collator.Compare(a, b), collator.CompareThroughCollation(a, b))
+                << locale << ": \"" << a << "\" vs \"" << b << "\"";
+        }
     }
 }
 
