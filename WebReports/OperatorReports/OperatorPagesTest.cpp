@@ -126,4 +126,19 @@ TEST_F(OperatorPagesTest, OneOperatorsComputersActionsContentAndComments) {
     EXPECT_THROW(D().Render("page=SingleOperatorReport"), URLParameterNotFound);
 }
 
+TEST_F(OperatorPagesTest, EachSectionPagesByItsOwnParameterAndTheIdentifierSplitsAtItsLastSlash) {
+    // One row a page: the second page of comments, the first of the others.
+    RenderOptions onePerPage;
+    onePerPage.resultsPerPage = "1";
+    const std::string page = D().Render(
+        "page=SingleOperatorReport&OperatorID=" + Encoded("Main/admin") + "&CommentResultPage=2", onePerPage);
+    EXPECT_NE(page.find("Displaying comment 2-2)"), std::string::npos);
+    EXPECT_NE(page.find("Displaying computer 1-1)"), std::string::npos);
+    // A database name may hold "/", an operator name may not: "Main/x" is
+    // no database.
+    EXPECT_NE(D().Render("page=SingleOperatorReport&OperatorID=" + Encoded("Main/x/admin"))
+                  .find("Operator &quot;admin&quot; not found."),
+              std::string::npos);
+}
+
 }  // namespace
