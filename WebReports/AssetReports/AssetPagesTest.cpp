@@ -72,4 +72,11 @@ TEST_F(AssetPagesTest, OneAssetsProperties) {
     EXPECT_THROW(D().Render("page=SingleUnmanagedAssetReport&AssetID=" + Encoded("Main/x")), NotANumeral);
 }
 
+TEST_F(AssetPagesTest, NoPageKeepsTheSessionsHeldAfterItsWalks) {
+    for (const char* query : {"page=UnmanagedAssetsReport&AssetColumns=OS", "page=UnmanagedAssetsReport&EditReport=1",
+                              "page=SingleUnmanagedAssetReport&AssetID=Main%2F1"}) {
+        EXPECT_FALSE(D().PageLeavesSessionsHeld(query)) << query;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,46 @@ TEST_F(StoreIteratorTest, FindsSkipsAndCompares) {
     EXPECT_EQ(*first, 1);
     EXPECT_EQ(*before, 1) << "the copy shares the cursor";
     EXPECT_FALSE(first == WebReportsDataContext::EndByNumericID());
+}
+
+TEST_F(StoreIteratorTest, StepsAtTheEdgesAndHoldsTheSessionsOnlyWhileAHandleLives) {
+    if (D().State().GetDatabaseID("Copy") == -1) D().ConnectCopy("Copy", true);
+    auto context = Context();
+    using Items = std::vector<std::pair<std::int32_t, int>>;
+    const auto all = [](std::int32_t, int) { return true; };
+    const auto odd = [](std::int32_t, int number) { return number % 2 == 1; };
+    const auto in = [&](std::int32_t database, number_iterator_interface::Visible visible) {
+        return NumberHandle::BeginInDatabase(*context, std::make_shared<number_iterator_interface>(visible), 0,
+                                             database);
+    };
+    // Begun in one database, a walk goes on through the later ones; begun in
+    // the last, it ends with it; begun in none, it is at its end.
+    EXPECT_EQ(Walk(in(0, odd)), (Items{{0, 1}, {0, 3}, {1, 1}, {1, 3}}));
+    EXPECT_EQ(Walk(in(1, odd)), (Items{{1, 1}, {1, 3}}));
+    EXPECT_TRUE(in(7, all).AtEnd());
+    // A find of an item the user may not see is at its end.
+    EXPECT_TRUE(NumberHandle::FindInDatabase(*context, std::make_shared<number_iterator_interface>(odd), 2, 0).AtEnd());
+    // Skipping the rest of the last database ends the walk.
+    {
+        NumberHandle last = in(1, all);
+        last.SkipDatabase();
+        last.Advance();
+        EXPECT_TRUE(last.AtEnd());
+    }
+
+    // The read hold on the sessions lives from a handle's making to the end
+    // of its last copy, so a page that drops its handles after its walk
+    // keeps no writer of the sessions waiting.
+    const SessionsLock& lock = D().State().GetSessionsLock();
+    EXPECT_FALSE(lock.IsHeldByThisThread());
+    {
+        std::optional<NumberHandle> walk(Begin(*context, all));
+        EXPECT_TRUE(lock.IsHeldByThisThread());
+        const NumberHandle copy = *walk;
+        walk.reset();
+        EXPECT_TRUE(lock.IsHeldByThisThread()) << "the copy keeps the hold";
+    }
+    EXPECT_FALSE(lock.IsHeldByThisThread());
 }
 
 }  // namespace

@@ -141,4 +141,20 @@ TEST_F(OperatorPagesTest, EachSectionPagesByItsOwnParameterAndTheIdentifierSplit
               std::string::npos);
 }
 
+TEST_F(OperatorPagesTest, NoPageKeepsTheSessionsHeldAfterItsWalks) {
+    // A hold left behind would keep the background thread from adding or
+    // dropping a database session until the request ended.
+    const std::vector<std::string> queries = {
+        "page=CreateNewReport2&ReportType=sc",
+        "page=CreateNewReport2&ReportType=cg",
+        "page=ComputerListReport&RetrievedProperty=Tag&RetrievedValue=alpha",
+        "page=SingleComputerReport&ComputerName=" + Encoded("Main/1000"),
+        "page=CreateNewReport2&ReportType=ao",
+        "page=SingleOperatorReport&OperatorID=" + Encoded("Main/admin"),
+        "page=RelevantComputerListReport&Patchel=" + Encoded(D().PatchelIdentifier(1))};
+    for (const std::string& query : queries) {
+        EXPECT_FALSE(D().PageLeavesSessionsHeld(query)) << query;
+    }
+}
+
 }  // namespace

@@ -256,4 +256,14 @@ TEST_F(PropertyPagesTest, ComputerPropertiesGroupedByValuesDatabaseAndGroup) {
     EXPECT_THROW(D().Render("page=RetrievedPropertiesList&PrimaryRetrievedProperties=Tag"), URLParameterNotFound);
 }
 
+TEST_F(PropertyPagesTest, NoPageKeepsTheSessionsHeldAfterItsWalks) {
+    for (const char* query :
+         {"page=RetrievedPropertiesReport&RetrievedProperties=Tag&GraphRetrievedPropertiesType=pie",
+          "page=CreateNewReport2&ReportType=cs", "page=CreateNewReport2&ReportType=cl",
+          "page=RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+          "TertiaryRetrievedProperties="}) {
+        EXPECT_FALSE(D().PageLeavesSessionsHeld(query)) << query;
+    }
+}
+
 }  // namespace

@@ -438,6 +438,23 @@ std::string Deployment::ExternalSiteName() {
 
 std::string Deployment::PatchelIdentifier(std::uint32_t id) { return ExternalSiteName() + "/" + std::to_string(id); }
 
+namespace {
+
+// The page of the query's "page" through the report factory, or the Create
+// Report page's handler for its second step.
+void WritePage(PageContext& page) {
+    const std::string name = page.parameters.GetValueOrEmpty("page");
+    if (name == "CreateNewReport2") {
+        CreateReportFromType(page);
+        return;
+    }
+    std::unique_ptr<ReportBase> report = CreateReport(name, page);
+    if (!report) throw std::runtime_error("no report for the page " + name);
+    report->PrintReport();
+}
+
+}  // namespace
+
 std::string Deployment::RenderWith(const std::string& query, const RenderOptions& options,
                                    const std::function<void(PageContext&)>& handler) {
     SessionDataContext context(*state_, nullptr);
@@ -456,21 +473,24 @@ std::string Deployment::RenderWith(const std::string& query, const RenderOptions
     for (const auto& [name, value] : options.settings) user.SetSetting(name, value);
     CookieJar cookies;
     PageContext page{writer, parameters, context, 0, user, cookies, ""};
-    const std::string name = parameters.GetValueOrEmpty("page");
-    if (handler) {
+    if (handler)
         handler(page);
-    } else if (name == "CreateNewReport2") {
-        CreateReportFromType(page);
-    } else {
-        std::unique_ptr<ReportBase> report = CreateReport(name, page);
-        if (!report) throw std::runtime_error("no report for the page " + name);
-        report->PrintReport();
-    }
+    else
+        WritePage(page);
     return client.Output();
 }
 
 std::string Deployment::Render(const std::string& query, const RenderOptions& options) {
     return RenderWith(query, options, nullptr);
+}
+
+bool Deployment::PageLeavesSessionsHeld(const std::string& query, const RenderOptions& options) {
+    bool held = true;
+    RenderWith(query, options, [&](PageContext& page) {
+        WritePage(page);
+        held = state_->GetSessionsLock().IsHeldByThisThread();
+    });
+    return held;
 }
 
 std::string Deployment::QueryText(const std::string& sql) {

@@ -112,6 +112,10 @@ public:
     // build itself).
     std::string RenderWith(const std::string& query, const RenderOptions& options,
                            const std::function<void(PageContext&)>& handler);
+    // Whether the page's thread still holds the sessions lock when the page
+    // has written itself (while its data context lives): a page must drop
+    // its walks' handles when it is done with them.
+    bool PageLeavesSessionsHeld(const std::string& query, const RenderOptions& options = {});
 
     // SQL on the deployment's database.
     std::string QueryText(const std::string& sql);
