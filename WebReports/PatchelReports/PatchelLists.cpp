@@ -55,18 +55,55 @@ std::string CleanNamePrefix(const std::string& text) {
     return prefix;
 }
 
+// Whether the order sorts by one of the list's count columns.
+bool SortsByCounts(const ColumnSortOrder& order, const ReportColumnList& columns) {
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    for (const ColumnSortKey& key : keys) {
+        ReportColumn column;
+        if (!columns.GetSortableColumn(key.column, column)) continue;
+        if (column.kind == ColumnKind::kAffected || column.kind == ColumnKind::kRemediated ||
+            column.kind == ColumnKind::kDeployedActions)
+            return true;
+    }
+    return false;
+}
+
 // One table of Patchels of a kind: its count line and headings of the
-// prefix, the rows of its page, its paging controls.
+// prefix, the rows of its page, its paging controls. With countRows the
+// counts are made here: only for the rows of the page when the order does
+// not sort by a count (a list over many computers spent nearly all its time
+// counting the results of Patchels it did not show), else for every row.
 void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestParameters,
                          const URLParameters& reportParameters, const WebReportsUser& user,
                          WebReportsDataContext& context, const VNTPatchelIDSet& patchels, const ColumnSortOrder& order,
-                         const PatchelCountMaps& counts, std::int32_t listKind, std::int32_t page,
+                         PatchelCountMaps& counts, bool countRows, std::int32_t listKind, std::int32_t page,
                          const std::string& prefix, const std::string& singular, const std::string& plural,
                          ReportProgress& progress) {
     WebReportsObjectList<VNTPatchelID> list;
     ReportColumnList columns;
     PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
     ResultPager pager(static_cast<std::int32_t>(list.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    if (countRows) {
+        const bool byCounts = SortsByCounts(order, columns);
+        VNTPatchelIDSet counted;
+        if (byCounts) {
+            counted = patchels;
+        } else {
+            ResultPager rows = pager;
+            for (std::size_t i = 0; i < list.Size(); ++i, rows.NextRow())
+                if (rows.IsCurrentRowOnPage()) counted.insert(list.At(i));
+        }
+        ReportProgress quiet;
+        context.GetPatchelComputerCounts(counted, counts.affected, counts.remediated, quiet);
+        context.CountPatchelActions(counted, counts.deployedActions);
+        if (byCounts) {
+            // Sorted again, now with the counts it sorts by.
+            list = WebReportsObjectList<VNTPatchelID>();
+            columns = ReportColumnList();
+            PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
+        }
+    }
     URLParameters links = reportParameters;
     links.RemoveLoginParameters();
     const PatchelRowContext rows{ReportTableContext{writer, requestParameters, context, links.ToQueryString(), columns},
@@ -95,18 +132,23 @@ void ReportPatchelList::PrintReport() {
     VNTPatchelIDSet patchels;
     dataContext.ListVisiblePatchels(patchels, chosen.kind, prefix, progress);
     progress.SetPosition(400);
-    progress.SetRange(400, 500);
     PatchelCountMaps counts;
-    dataContext.GetPatchelComputerCounts(patchels, counts.affected, counts.remediated, progress);
-    progress.SetPosition(500);
-    if (code == "rf") MakePatchelSetFromCounts(patchels, counts.affected);
-    progress.SetRange(500, 600);
-    dataContext.CountPatchelActions(patchels, counts.deployedActions);
+    // Relevant Patchels are chosen by their counts; the other lists count
+    // the rows they show.
+    const bool relevantOnly = code == "rf";
+    if (relevantOnly) {
+        progress.SetRange(400, 500);
+        dataContext.GetPatchelComputerCounts(patchels, counts.affected, counts.remediated, progress);
+        MakePatchelSetFromCounts(patchels, counts.affected);
+        progress.SetPosition(500);
+        progress.SetRange(500, 600);
+        dataContext.CountPatchelActions(patchels, counts.deployedActions);
+    }
     progress.SetPosition(600);
     progress.SetRange(700, 950);
     WritePatchelSection(writer, requestParameters, parameters, user, dataContext, patchels, order, counts,
-                        chosen.listKind, page, "", LocalizeText(chosen.singular), LocalizeText(chosen.plural),
-                        progress);
+                        !relevantOnly, chosen.listKind, page, "", LocalizeText(chosen.singular),
+                        LocalizeText(chosen.plural), progress);
     writer.WriteLineBreak();
     writer.EndReportPage();
 }
@@ -179,8 +221,8 @@ void ReportHiddenItem::PrintReport() {
                             section.image);
         writer.StartDiv(std::string("id=\"") + section.division + "\"");
         WritePatchelSection(writer, requestParameters, parameters, user, dataContext, section.patchels, section.order,
-                            counts, section.listKind, section.page, section.prefix, LocalizeText(section.singular),
-                            LocalizeText(section.plural), progress);
+                            counts, false, section.listKind, section.page, section.prefix,
+                            LocalizeText(section.singular), LocalizeText(section.plural), progress);
         writer.EndDiv();
     }
 

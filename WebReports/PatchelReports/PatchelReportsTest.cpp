@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,33 @@ protected:
             "where r.SiteID = 2 and r.ID = " +
             std::to_string(id) + " and r.IsRelevant = " + (relevant ? "1" : "0") +
             (bobOnly ? " and r.ComputerID >= 1008" : ""));
+    }
+    // The cell texts (tags removed) of each table row of a page that links a
+    // Patchel's page.
+    static std::vector<std::vector<std::string>> PatchelRows(const std::string& page) {
+        std::string html = page;
+        for (char& c : html) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1)) {
+            const std::size_t end = html.find("</tr>", at);
+            if (end == std::string::npos) break;
+            const std::string row = html.substr(at, end - at);
+            if (row.find("page=singlepatchelreport") == std::string::npos) continue;
+            std::vector<std::string> cells;
+            for (std::size_t cell = row.find("<td"); cell != std::string::npos; cell = row.find("<td", cell + 1)) {
+                const std::size_t close = row.find("</td>", cell);
+                std::string text;
+                bool inTag = false;
+                for (std::size_t i = row.find('>', cell) + 1; i < close && i < row.size(); ++i) {
+                    if (row[i] == '<') inTag = true;
+                    if (!inTag) text += row[i];
+                    if (row[i] == '>') inTag = false;
+                }
+                cells.push_back(text);
+            }
+            rows.push_back(cells);
+        }
+        return rows;
     }
     static std::vector<std::string> Column(const std::string& csv, std::size_t column, const std::string& head) {
         std::vector<std::string> values;
@@ -151,6 +179,25 @@ TEST_F(PatchelPagesTest, ListsSortPageSearchAndEscape) {
 
     RenderOptions four;
     four.resultsPerPage = "4";
+    // A page of rows counts the Patchels it shows: the same rows as the
+    // export's and their counts from the database, by name and when sorted
+    // by a count.
+    for (const std::string order : {"", "&SortColumn=3-1&ColumnSortOrder=-3", "&SortColumn=3-0&ColumnSortOrder=-3",
+                                    "&SortColumn=5-0&ColumnSortOrder=-5"}) {
+        SCOPED_TRACE(order);
+        const std::vector<std::string> all =
+            Column(D().Render("page=CreateNewReport2&ReportType=tf&ExportCSV=1" + order), 2, "Name");
+        const auto rows = PatchelRows(D().Render("page=CreateNewReport2&ReportType=tf&ResultPage=2" + order, four));
+        ASSERT_EQ(rows.size(), 4U);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_GE(rows[i].size(), 6U);
+            EXPECT_EQ(rows[i][2], all.at(4 + i));
+            const auto id = static_cast<std::uint32_t>(std::stoul(rows[i][2]));
+            EXPECT_EQ(std::stoll(rows[i][3]), Results(id, true)) << id;
+            EXPECT_EQ(std::stoll(rows[i][4]), Results(id, false)) << id;
+            EXPECT_EQ(rows[i][5], id == 1 || id == 2 ? "1" : "0") << id;
+        }
+    }
     const std::string page2 = D().Render("page=CreateNewReport2&ReportType=tf&ResultPage=2", four);
     EXPECT_NE(page2.find("(15 Patchels found. Displaying Patchels 5-8)"), std::string::npos) << page2;
     EXPECT_NE(PostedLinkQuery(page2, "4").find("ReportType=tf"), std::string::npos) << "the search keeps the list";

@@ -5,11 +5,11 @@ reports over an enterprise database of its own, filled through the filling
 service's passes with the generated reports of many computers (10,000 by
 default) that each carry a result of every Patchel of a generated site
 (1,000 by default), whose masthead the server trusts. wrk asks for the first
-page of All Patchels (100 rows by name, every Patchel's affected and
-remediated computers counted over every result) under the given number of
+page of All Patchels (100 rows by name, each with its affected and
+remediated computers counted over its results) under the given number of
 connections; pgbench runs the SQL that reads what the page must at least
-read (the Patchels and the relevance of every result, counted per Patchel,
-the first 100 by name) with as many clients. Prints requests per second,
+read (the first 100 Patchels by name and the relevance of each of their
+results, counted per Patchel) with as many clients. Prints requests per second,
 p50 and p99 of both. Nothing here runs in CI.
 
 Usage: patchel_pages_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
@@ -26,14 +26,14 @@ from report_pages_bench import pgbench  # noqa: E402
 from webreports_bench import fetch, log_in_first_administrator, measure, resident, wait_for_load  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
 
-PATCHEL_LIST_SQL = """select o.ID, o.Name,
+PATCHEL_LIST_SQL = """with shown as (
+    select ID, Name from EXTERNAL_OBJECT_DEFS where IsPatchel = 1 order by Name limit 100)
+select s.ID, s.Name,
        count(*) filter (where r.IsRelevant = 1) as affected,
        count(*) filter (where r.IsRelevant = 0) as remediated
-from EXTERNAL_OBJECT_DEFS o left join PATCHELRESULTS r on r.SiteID = 2 and r.ID = o.ID
-where o.IsPatchel = 1
-group by o.ID, o.Name
-order by o.Name
-limit 100;
+from shown s left join PATCHELRESULTS r on r.SiteID = 2 and r.ID = s.ID
+group by s.ID, s.Name
+order by s.Name
 """
 
 
@@ -73,7 +73,7 @@ def main():
               % (time.monotonic() - filled, resident(deployment), len(page)), flush=True)
         print("%d connections, %ds each" % (arguments.connections, arguments.seconds), flush=True)
         measure("VNTWebReportsServer All Patchels, page 1", patchel_list, arguments, cookie)
-        pgbench("SQL: the Patchels' counts, first 100 by name", deployment, database, [PATCHEL_LIST_SQL], arguments)
+        pgbench("SQL: the first 100 Patchels' counts", deployment, database, [PATCHEL_LIST_SQL], arguments)
     finally:
         deployment.stop()
 
