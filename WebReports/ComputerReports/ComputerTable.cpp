@@ -77,10 +77,16 @@ void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager,
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows) {
     ReportColumnList columns;
     BuildComputerTableColumns(columns, request.extraTitle);
-    rows.Sort(RowSortContext{request.dataContext, request.order, columns});
     WebReportsHTML& writer = request.writer;
     ResultPager pager(static_cast<std::int32_t>(rows.Size()), request.user.GetResultsPerPage(), request.page,
                       !writer.IsNormal());
+    // Only the page's rows are written, so only they need their places.
+    const RowSortContext sorting{request.dataContext, request.order, columns};
+    if (pager.IsShowAll())
+        rows.Sort(sorting);
+    else
+        rows.SortRange(sorting, static_cast<std::size_t>(pager.GetFirstIndex()),
+                       static_cast<std::size_t>(pager.GetEndIndex()));
     URLParameters linkParameters = request.reportParameters;
     linkParameters.RemoveLoginParameters();
     const ReportTableContext table{writer, request.requestParameters, request.dataContext,

@@ -55,9 +55,10 @@ struct ComputerTableRequest {
     std::string prefix = "";  // of the table's paging and sort parameters
 };
 
-// Sorts the rows and writes the table: its head with the result count and
-// the sortable headings, the rows of the page (every row outside the
-// normal output mode) and the paging controls.
+// Sorts the rows (those of the page only, when it shows one) and writes the
+// table: its head with the result count and the sortable headings, the rows
+// of the page (every row outside the normal output mode) and the paging
+// controls.
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows);
 
 // The rows of the page, one progress step per row.

@@ -88,6 +88,11 @@ public:
     }
     // Builds the view, then orders it stably by the context's keys.
     virtual void Sort(const RowSortContext& context);
+    // Puts at positions [first, end) of the view the rows, in the order, that
+    // Sort puts there (ties in the view's order before), leaving the others
+    // in no particular order: a page of a long table sorts its own rows, not
+    // the table.
+    void SortRange(const RowSortContext& context, std::size_t first, std::size_t end);
 
     // The view in the order of adding (kept when it is valid already).
     void BuildView() {
@@ -169,6 +174,27 @@ template <typename T>
 void WebReportsObjectList<T>::Sort(const RowSortContext& context) {
     const ColumnSortComparator<T> comparator(context);
     SortView([&](const T& a, const T& b) { return comparator.IsBefore(a, b); });
+}
+
+template <typename T>
+void WebReportsObjectList<T>::SortRange(const RowSortContext& context, std::size_t first, std::size_t end) {
+    BuildView();
+    end = std::min(end, view_.size());
+    first = std::min(first, end);
+    if (first == 0 && end == view_.size()) return Sort(context);
+    // Rows that compare equal keep their places in the view, as the stable
+    // sort keeps them: their rank decides.
+    std::vector<std::size_t> rank(items_.size());
+    for (std::size_t i = 0; i < view_.size(); ++i) rank[static_cast<std::size_t>(view_[i] - items_.data())] = i;
+    const ColumnSortComparator<T> comparator(context);
+    const auto before = [&](const T* a, const T* b) {
+        if (comparator.IsBefore(*a, *b)) return true;
+        if (comparator.IsBefore(*b, *a)) return false;
+        return rank[static_cast<std::size_t>(a - items_.data())] < rank[static_cast<std::size_t>(b - items_.data())];
+    };
+    const auto firstRow = view_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (first > 0) std::nth_element(view_.begin(), firstRow, view_.end(), before);
+    std::partial_sort(firstRow, view_.begin() + static_cast<std::ptrdiff_t>(end), view_.end(), before);
 }
 
 // The stored and site reports: 0 and 1 the name, 9 the site's display name

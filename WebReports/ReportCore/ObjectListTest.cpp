@@ -109,6 +109,46 @@ TEST_F(ObjectListTest, SortsStablyByTheRequestedKeys) {
     EXPECT_EQ(Names(copy), Names(list_));
 }
 
+// A page's range sorted alone holds the rows a whole sort puts there, ties
+// in the order the view had, for every window and sort order.
+TEST_F(ObjectListTest, ARangeSortedAloneHoldsWhatTheWholeSortPutsThere) {
+    WebReportsObjectList<WebReport> many;
+    const char* const names[] = {"a", "A", "b", "B", "c"};
+    for (int i = 0; i < 60; ++i) {
+        many.Add(Report(names[(i * 7) % 5], i % 3 == 0 ? std::nullopt : std::optional<std::int32_t>(i % 3),
+                        ("o" + std::to_string(i % 11)).c_str()));
+    }
+    const char* const queries[] = {"", "SortColumn=0-0&ColumnSortOrder=-0", "SortColumn=1-1&ColumnSortOrder=-1",
+                                   "SortColumn=1-0&SortColumn=2-1&ColumnSortOrder=-0-1"};
+    const std::pair<std::size_t, std::size_t> windows[] = {{0, 10}, {10, 20}, {50, 60}, {55, 70}, {0, 60}, {30, 30}};
+    for (const char* earlier : queries) {
+        for (const char* query : queries) {
+            for (const auto& [first, end] : windows) {
+                SCOPED_TRACE(std::string(earlier) + " then " + query + " rows " + std::to_string(first));
+                // Both lists come from the same earlier order, whose ties the sorts keep.
+                URLParameters before;
+                before.ParseQueryString(earlier);
+                const ColumnSortOrder beforeOrder(before, "");
+                many.Sort(RowSortContext{context_, beforeOrder, columns_});
+                WebReportsObjectList<WebReport> whole = many;
+                WebReportsObjectList<WebReport> range = many;
+                URLParameters parameters;
+                parameters.ParseQueryString(query);
+                const ColumnSortOrder order(parameters, "");
+                whole.Sort(RowSortContext{context_, order, columns_});
+                range.SortRange(RowSortContext{context_, order, columns_}, first, end);
+                const std::vector<std::string> all = Names(whole);
+                const std::vector<std::string> part = Names(range);
+                const std::size_t last = std::min<std::size_t>(end, all.size());
+                EXPECT_EQ(std::vector<std::string>(part.begin() + static_cast<long>(first),
+                                                   part.begin() + static_cast<long>(last)),
+                          std::vector<std::string>(all.begin() + static_cast<long>(first),
+                                                   all.begin() + static_cast<long>(last)));
+            }
+        }
+    }
+}
+
 // A row type whose comparison reads a table of its own through the context.
 struct RankedRow {
     std::string name;
