@@ -23,6 +23,7 @@
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/Certificates/PrivateKeyFiles.h"
@@ -37,8 +38,12 @@ inline constexpr char kSiteKeyPassword[] = "site key password";
 
 class DeploymentTest : public SchemaDatabaseTest {
 protected:
-    // The server's port is written into the masthead; 52311 unless a test
+    // The server's port is written into the masthead: a loopback port on
+    // which nothing listens, so that a system running on the default port of
+    // the same machine answers none of the tests' requests, unless a test
     // chooses another before SetUp.
+    DeploymentTest() { parameters_.serverPort = test_support::UnusedPort(); }
+
     void SetUp() override {
         SchemaDatabaseTest::SetUp();
         WriteFreshSchema();
