@@ -6,6 +6,7 @@
 #include "WebReports/AnalysisReports/AnalysisRows.h"
 #include "WebReports/ComputerReports/ComputerTable.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/RetrievedPropertySelector.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageBoxes.h"
@@ -94,11 +95,12 @@ void AnalysisComputerList::PrintReport() {
     std::vector<AnalysisComputerEntry> entries;
     GetAnalysisComputerList(dataContext, row, entries);
     ComputerRowList computers;
+    ComputerLookups lookups(dataContext);
     for (std::size_t position = 0; position < row.properties.size(); ++position) {
         if (!(row.properties[position] == property)) continue;
         for (const AnalysisComputerEntry& entry : entries)
             if (position < entry.results.size() && ResultText(entry.results[position], value) == value)
-                AddComputerRow(dataContext, entry.databaseID, entry.computer, prefix, computers);
+                AddComputerRow(lookups, entry.databaseID, entry.computer, prefix, computers);
         break;
     }
 

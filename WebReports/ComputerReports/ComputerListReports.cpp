@@ -7,6 +7,7 @@
 #include "Store/Property/RetrievedPropertyResult.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageBoxes.h"
@@ -41,12 +42,13 @@ void ReportPropertyComputerList::CollectComputers(const RetrievedPropertySelecto
                                                   std::string_view namePrefix, ComputerRowList& rows) {
     LogDebugLine("Getting computers equal to retrieved property...");
     const property_result_lookup_key key{selector, 0, kPagePropertyFetch};
+    ComputerLookups lookups(dataContext);
     if (wanted == "<not reported>") {
         for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd();
              ++computer) {
             const bool reported =
                 !dataContext.FindPropertyResult(key, computer.GetDatabaseID(), *computer, kPagePropertyFetch).AtEnd();
-            if (!reported) AddComputerRow(dataContext, computer.GetDatabaseID(), *computer, namePrefix, rows);
+            if (!reported) AddComputerRow(lookups, computer.GetDatabaseID(), *computer, namePrefix, rows);
         }
         return;
     }
@@ -57,7 +59,7 @@ void ReportPropertyComputerList::CollectComputers(const RetrievedPropertySelecto
         const std::int32_t databaseID = result.GetDatabaseID();
         if ((administrators && IsMasterOperatorOf(dataContext, databaseID, wanted)) ||
             PropertyValuesMatch(*result->second, wanted))
-            AddComputerRow(dataContext, databaseID, result->first, namePrefix, rows);
+            AddComputerRow(lookups, databaseID, result->first, namePrefix, rows);
     }
 }
 

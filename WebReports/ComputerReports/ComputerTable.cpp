@@ -3,6 +3,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
@@ -50,14 +51,19 @@ int CompareRowsByColumn(const WebReportsComputerWithTime& a, const WebReportsCom
     }
 }
 
+void AddComputerRow(ComputerLookups& lookups, std::int32_t databaseID, ComputerID computer, std::string_view namePrefix,
+                    ComputerRowList& rows) {
+    WebReportsComputerWithTime row(lookups.GetName(databaseID, computer), computer, databaseID);
+    if (!namePrefix.empty() && (row.name.empty() || !BeginsWithIgnoringCase(row.name, namePrefix))) return;
+    if (const std::optional<Instant> reported = lookups.FindReportTime(databaseID, computer))
+        row.lastReportTime = *reported;
+    rows.Add(row);
+}
+
 void AddComputerRow(WebReportsDataContext& context, std::int32_t databaseID, ComputerID computer,
                     std::string_view namePrefix, ComputerRowList& rows) {
-    WebReportsComputerWithTime row(context.GetComputerName(databaseID, computer), computer, databaseID);
-    if (!namePrefix.empty() && (row.name.empty() || !BeginsWithIgnoringCase(row.name, namePrefix))) return;
-    const WebReportsDataContext::ComputerReportTimeHandle reported =
-        context.FindComputerReportTime(databaseID, computer);
-    if (!reported.AtEnd()) row.lastReportTime = reported->second;
-    rows.Add(row);
+    ComputerLookups lookups(context);
+    AddComputerRow(lookups, databaseID, computer, namePrefix, rows);
 }
 
 void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,

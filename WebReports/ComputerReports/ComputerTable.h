@@ -14,6 +14,7 @@
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
 
+class ComputerLookups;
 class ReportProgress;
 class ResultPager;
 class URLParameters;
@@ -40,6 +41,10 @@ int CompareRowsByColumn(const WebReportsComputerWithTime& a, const WebReportsCom
 // ignored; a computer without a name never does.
 void AddComputerRow(WebReportsDataContext& context, std::int32_t databaseID, ComputerID computer,
                     std::string_view namePrefix, ComputerRowList& rows);
+// The same, with the look-ups of the page's rows resolved once per database:
+// for the loops that add many rows.
+void AddComputerRow(ComputerLookups& lookups, std::int32_t databaseID, ComputerID computer, std::string_view namePrefix,
+                    ComputerRowList& rows);
 
 // What the table is written from.
 struct ComputerTableRequest {

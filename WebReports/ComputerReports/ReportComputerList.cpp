@@ -9,6 +9,7 @@
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
@@ -25,10 +26,11 @@ void ReportComputerList::CollectComputers(ComputerRowList& rows, std::string_vie
     LogDebugLine("Getting all computers...");
     progress.StartRange(10, 500, static_cast<std::uint32_t>(dataContext.CountVisibleComputers()));
     // The walk's handle holds a read hold on the sessions until the loop
-    // ends; the look-ups of each row take further read holds at once.
+    // ends; the rows' look-ups resolve each database once.
+    ComputerLookups lookups(dataContext);
     for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd(); ++computer) {
         progress.Step();
-        AddComputerRow(dataContext, computer.GetDatabaseID(), *computer, namePrefix, rows);
+        AddComputerRow(lookups, computer.GetDatabaseID(), *computer, namePrefix, rows);
     }
 }
 

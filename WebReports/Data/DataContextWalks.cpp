@@ -3,6 +3,7 @@
 #include "Store/Property/ReservedProperties.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Sessions/WebReportsSession.h"
@@ -325,16 +326,7 @@ std::string Context::GetComputerName(std::int32_t databaseID, ComputerID compute
     if (!GetSessions(snapshot) || snapshot.sessions == nullptr) return std::string();
     const auto session = snapshot.sessions->find(databaseID);
     if (session == snapshot.sessions->end()) return std::string();
-    try {
-        const RetrievedPropertyResultPtr result =
-            session->second->GetRetrievedPropertyResultStore().GetReservedPropertyResult(
-                ReservedPropertyKey::ComputerName, computer,
-                ResultLoadFlags::LoadAtOnce | ResultLoadFlags::LoadProperty);
-        if (!result || result->IsFailure() || result->GetValueCount() == 0) return std::string();
-        return result->GetValue(0);
-    } catch (const NoSuchRetrievedPropertyID&) {
-        return "No name property!";
-    }
+    return ComputerNameInSession(session->second->GetRetrievedPropertyResultStore(), computer);
 }
 
 std::string Context::GetActionName(std::int32_t databaseID, ActionID action) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/RetrievedPropertySelector.h"
@@ -181,6 +183,50 @@ TEST_F(StoreWalksTest, ComputersInDatabaseOrderUnderBothFilters) {
     EXPECT_EQ(context->GetComputerName(1, 1000), name1000_);
     EXPECT_EQ(context->GetComputerName(0, 424242), "");
     EXPECT_EQ(context->GetComputerName(9, 1000), "");
+}
+
+// The shared look-ups of a table's rows answer as the single look-ups do,
+// whichever database each row is of, under both filters, and hold the
+// sessions for their life.
+TEST_F(StoreWalksTest, ComputerLookupsAnswerAsTheSingleLookUps) {
+    std::unique_ptr<WebReportsDataContext> all = MakeContext();
+    all->PrepareVisibleSets();
+    std::unique_ptr<WebReportsDataContext> filtered = MakeContext("key-3");
+    filtered->GetReportFilter().GetDatabases().Exclude(1);
+    filtered->GetRestrictionFilter().GetComputers().properties.AddCondition(
+        PropertyCondition("Computer Name", name1000_), true);
+    filtered->PrepareVisibleSets();
+    // Rows alternate between the databases (and one with no session), and
+    // name computers that are not there.
+    std::vector<std::pair<std::int32_t, ComputerID>> rows;
+    for (ComputerID computer : {1000U, 1001U, 1007U, 424242U})
+        for (std::int32_t database : {0, 1, 9, 1, 0}) rows.emplace_back(database, computer);
+    for (WebReportsDataContext* context : {all.get(), filtered.get()}) {
+        std::size_t withTime = 0;
+        {
+            ComputerLookups lookups(*context);
+            EXPECT_TRUE(state_->GetSessionsLock().IsHeldByThisThread());
+            for (const auto& [database, computer] : rows) {
+                SCOPED_TRACE(std::to_string(database) + "/" + std::to_string(computer));
+                EXPECT_EQ(lookups.GetName(database, computer), context->GetComputerName(database, computer));
+                const WebReportsDataContext::ComputerReportTimeHandle single =
+                    context->FindComputerReportTime(database, computer);
+                const std::optional<Instant> shared = lookups.FindReportTime(database, computer);
+                ASSERT_EQ(shared.has_value(), !single.AtEnd());
+                if (shared) {
+                    EXPECT_EQ(*shared, single->second);
+                    ++withTime;
+                }
+            }
+        }
+        EXPECT_FALSE(state_->GetSessionsLock().IsHeldByThisThread());
+        // Computers 1000 and 1001 in both databases, twice each; or only
+        // computer 1000 of the first.
+        if (context == all.get())
+            EXPECT_GE(withTime, 8U);
+        else
+            EXPECT_EQ(withTime, 2U);
+    }
 }
 
 // How a handle steps between the databases: a walk begun in one database

@@ -7,6 +7,7 @@
 #include "WebReports/ActionReports/ActionRows.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageFrame.h"
@@ -106,6 +107,7 @@ void ReportSingleOperator::CollectAdministrableComputers(std::int32_t databaseID
                                                          const std::string& userName, ComputerRowList& rows) {
     progress.Start(static_cast<std::uint32_t>(dataContext.CountVisibleComputers()));
     const property_result_lookup_key key{RetrievedPropertySelector("client administrators"), 0, kPagePropertyFetch};
+    ComputerLookups lookups(dataContext);
     for (WebReportsDataContext::ComputerHandle computer = dataContext.BeginComputers(); !computer.AtEnd(); ++computer) {
         progress.Step();
         if (computer.GetDatabaseID() != databaseID) continue;
@@ -117,7 +119,7 @@ void ReportSingleOperator::CollectAdministrableComputers(std::int32_t databaseID
                 for (std::size_t i = 0; i < result->second->GetValueCount() && !administers; ++i)
                     administers = EqualsIgnoringCase(ConstData(result->second->GetValue(i)), ConstData(userName));
         }
-        if (administers) AddComputerRow(dataContext, databaseID, *computer, "", rows);
+        if (administers) AddComputerRow(lookups, databaseID, *computer, "", rows);
     }
 }
 
