@@ -7,6 +7,7 @@
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "Windows/Registry/RegistryKeyReader.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -165,6 +166,10 @@ WebReportsConfiguration::WebReportsConfiguration() {
 }
 
 void WebReportsConfiguration::Reload() {
+    // Every request reloads; nothing is read while the store is unchanged
+    // since the last reload and no value was applied in memory meanwhile.
+    const std::uint64_t epoch = MachineSettingsEpoch();
+    if (reloaded_.load() && reloadedEpoch_.load() == epoch) return;
     Settings next = GetSettings();
 
     ValueMap reports;
@@ -208,6 +213,8 @@ void WebReportsConfiguration::Reload() {
 
     std::unique_lock lock(lock_);
     settings_ = std::move(next);
+    reloadedEpoch_ = epoch;
+    reloaded_ = true;
 }
 
 WebReportsConfiguration::Settings WebReportsConfiguration::GetSettings() const {
@@ -293,6 +300,8 @@ void WebReportsConfiguration::ApplyReportsValueInMemory(std::string_view name, s
     ApplyReportsValue(next, name, text);
     std::unique_lock lock(lock_);
     settings_ = std::move(next);
+    // The next reload reads the store again, which may hold its own value.
+    reloaded_ = false;
 }
 
 void WebReportsConfiguration::SetDatabaseValue(std::string_view name, std::string_view text) {

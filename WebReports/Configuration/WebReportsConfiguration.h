@@ -3,7 +3,8 @@
 // cache parameters of the database sessions, what ordinary users may do, the
 // e-mail, archive and PDF settings, the user-interface language and the
 // server's own address. They are read from the settings store again at the
-// start of every request (Reload), so most changes need no restart.
+// start of a request (Reload) once the store changed, so most changes need
+// no restart.
 //
 // Keys under HKEY_LOCAL_MACHINE:
 //   reports key   SOFTWARE\Vantrel\Veroridira Dezovu\VNTReports (REG_SZ values;
@@ -28,6 +29,7 @@
 // Password the database key may name the database (LocalDBDatabase) that the
 // data source does not name itself.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -226,6 +228,9 @@ private:
 
     mutable std::shared_mutex lock_;
     Settings settings_;
+    // The settings store's epoch the settings were last reloaded under.
+    std::atomic<bool> reloaded_{false};
+    std::atomic<std::uint64_t> reloadedEpoch_{0};
     mutable std::mutex folderLock_;
     mutable std::string imagesURL_;
     mutable std::string stylesURL_;

@@ -1,8 +1,11 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
@@ -126,6 +129,37 @@ TEST_F(WebReportsConfigurationTest, FailuresChangeNothing) {
     configuration.Reload();
     EXPECT_FALSE(configuration.GetShowScheduling());
     EXPECT_EQ(configuration.GetPatchelResultBeginDate(), 86400 - GetLocalUTCOffset());
+}
+
+// A reload reads the store only after it changed, yet sees every change:
+// this process's writes, another process's, and the store's own value again
+// after one applied in memory.
+TEST_F(WebReportsConfigurationTest, ReloadsSeeEveryChangeOfTheStore) {
+    WebReportsConfiguration configuration;
+    Set(kReports, "ShowScheduling", "1");
+    configuration.Reload();
+    EXPECT_TRUE(configuration.GetShowScheduling());
+    configuration.ApplyReportsValueInMemory("ShowScheduling", "0");
+    EXPECT_FALSE(configuration.GetShowScheduling());
+    configuration.Reload();
+    EXPECT_TRUE(configuration.GetShowScheduling()) << "the store's value wins at the next reload";
+    for (const char* text : {"0", "1", "0"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(
+                WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kReports), StringPL("ShowScheduling"), StringPL(text))
+                    ? 0
+                    : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        configuration.Reload();
+        EXPECT_EQ(configuration.GetShowScheduling(), std::string(text) == "1") << "written by another process";
+    }
+    Set(kDatabase, "RefreshSeconds", "75");
+    configuration.Reload();
+    EXPECT_EQ(configuration.GetRefreshSeconds(), 75);
 }
 
 TEST_F(WebReportsConfigurationTest, ChartNumbersRotate) {

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Sessions/RemoteDatabasePasswords.h"
@@ -74,10 +76,59 @@ void EnumerateRemoteDatabases(WebReportsGlobalState* globalState, std::list<Remo
     }
 }
 
+namespace {
+
+// The list as last read from the settings store, without database numbers:
+// every page and the background pass every 10 ms ask for it, and reading
+// it is a query of the store per database. Read again once the store (the
+// machine hive's epoch) or the configuration it was read under changed.
+struct KeptRemoteDatabaseList {
+    std::mutex lock;
+    bool valid = false;
+    std::uint64_t epoch = 0;
+    std::string keyPath;
+    std::string webReportsURL;
+    std::vector<RemoteDatabaseEntry> entries;
+};
+
+KeptRemoteDatabaseList& KeptList() {
+    static KeptRemoteDatabaseList* const kept = new KeptRemoteDatabaseList;
+    return *kept;
+}
+
+}  // namespace
+
 std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* globalState) {
-    std::list<RemoteDatabaseEntry> list;
-    EnumerateRemoteDatabases(globalState, list);
-    return std::vector<RemoteDatabaseEntry>(list.begin(), list.end());
+    const std::uint64_t epoch = MachineSettingsEpoch();
+    const std::string keyPath = RemoteDatabasesKeyPath();
+    const std::string webReportsURL = WebReportsConfiguration::Instance().GetWebReportsURL();
+    KeptRemoteDatabaseList& kept = KeptList();
+    std::vector<RemoteDatabaseEntry> entries;
+    bool found = false;
+    {
+        const std::lock_guard guard(kept.lock);
+        if (kept.valid && kept.epoch == epoch && kept.keyPath == keyPath && kept.webReportsURL == webReportsURL) {
+            entries = kept.entries;
+            found = true;
+        }
+    }
+    if (!found) {
+        std::list<RemoteDatabaseEntry> list;
+        EnumerateRemoteDatabases(nullptr, list);
+        entries.assign(list.begin(), list.end());
+        const std::lock_guard guard(kept.lock);
+        kept.valid = true;
+        kept.epoch = epoch;
+        kept.keyPath = keyPath;
+        kept.webReportsURL = webReportsURL;
+        kept.entries = entries;
+    }
+    if (globalState != nullptr)
+        for (RemoteDatabaseEntry& entry : entries) {
+            const std::int32_t id = globalState->GetDatabaseID(entry.name);
+            if (id != -1) entry.databaseID = id;
+        }
+    return entries;
 }
 
 void ReadRemoteDatabase(RemoteDatabaseEntry& entry) {

@@ -155,6 +155,8 @@ public:
         return read.result;
     }
 
+    std::uint64_t Epoch() { return Validate(); }
+
     std::uint64_t Misses() const { return misses_; }
 
 private:
@@ -256,5 +258,7 @@ std::uint32_t QueryCachedSettingsValue(const SettingsKey& root, std::string_view
     if (&root != &SettingsKey::localMachine) return ReadFromStore(root, path, name, value);
     return Cache().Query(path, name, value);
 }
+
+std::uint64_t MachineSettingsEpoch() { return Cache().Epoch(); }
 
 std::uint64_t SettingsValueCacheMisses() { return Cache().Misses(); }

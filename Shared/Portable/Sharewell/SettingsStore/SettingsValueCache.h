@@ -25,6 +25,12 @@ inline constexpr std::chrono::milliseconds kSettingsCacheCheckInterval{50};
 std::uint32_t QueryCachedSettingsValue(const SettingsKey& root, std::string_view path, std::string_view name,
                                        SettingsValue& value);
 
+// A number that changes whenever the kept values of the machine hive are
+// dropped (for any of the reasons above). Whoever keeps something else read
+// from the machine hive takes the number before reading and reads again
+// once the number differs.
+std::uint64_t MachineSettingsEpoch();
+
 // How many reads went to the store itself since the process started (for
 // tests and benchmarks).
 std::uint64_t SettingsValueCacheMisses();

@@ -33,8 +33,10 @@ TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
     Write("Port", "1");
     EXPECT_EQ(Read("Port"), "1");
     const std::uint64_t misses = SettingsValueCacheMisses();
+    std::uint64_t epoch = MachineSettingsEpoch();
     for (int i = 0; i < 100; ++i) EXPECT_EQ(Read("PORT"), "1");  // names ignore case
     EXPECT_EQ(SettingsValueCacheMisses(), misses);
+    EXPECT_EQ(MachineSettingsEpoch(), epoch) << "nothing changed";
     EXPECT_EQ(Read("Missing"), "<" + std::to_string(SettingsResult::NotFound) + ">");
     const std::uint64_t afterMissing = SettingsValueCacheMisses();
     EXPECT_EQ(Read("Missing"), "<" + std::to_string(SettingsResult::NotFound) + ">");
@@ -42,6 +44,8 @@ TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
 
     // Written by this process.
     Write("Port", "2");
+    EXPECT_NE(MachineSettingsEpoch(), epoch);
+    epoch = MachineSettingsEpoch();
     EXPECT_EQ(Read("Port"), "2");
 
     // Written by another process, several times in a row.
@@ -59,12 +63,15 @@ TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(MachineSettingsEpoch(), epoch);
+        epoch = MachineSettingsEpoch();
         EXPECT_EQ(Read("Port"), text);
     }
 
     // Another installation root is another store.
     {
         TemporaryInstallationRoot other;
+        EXPECT_NE(MachineSettingsEpoch(), epoch);
         EXPECT_EQ(Read("Port"), "<" + std::to_string(SettingsResult::NotFound) + ">");
         Write("Port", "other");
         EXPECT_EQ(Read("Port"), "other");
