@@ -25,7 +25,9 @@ same number of concurrent connections, for
   static files and served by nginx with one worker, as the reference.
 
 Prints how long the fill and the load took, the count's answer, then
-requests per second, p50 and p99 of each. Nothing here runs in CI.
+requests per second, p50 and p99 of each. VNT_BENCH_SERVER_CPUS and
+VNT_BENCH_LOAD_CPUS (taskset lists, such as 2-3) put the servers (ours and
+nginx) and wrk on processors of their own. Nothing here runs in CI.
 
 Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
                            [--computers N] [--patchels N]"""
@@ -46,6 +48,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
 
 PASSWORD = "bench-password-7"
+
+
+def on_cpus(variable, command):
+    """The command under taskset when the variable names processors."""
+    cpus = os.environ.get(variable)
+    return ["taskset", "-c", cpus] + command if cpus else command
+
+
+def pin_server(process):
+    """Moves every thread of the running server to VNT_BENCH_SERVER_CPUS (the
+    threads it starts later follow their creators)."""
+    cpus = os.environ.get("VNT_BENCH_SERVER_CPUS")
+    if cpus:
+        subprocess.run(["taskset", "-a", "-p", "-c", cpus, str(process.pid)], check=True, stdout=subprocess.DEVNULL)
 
 
 def log_in_first_administrator(url, setup_code):
@@ -118,7 +134,8 @@ def profile_writer_share(deployment, url, cookie, seconds, connections):
     recorder = subprocess.Popen(["perf", "record", "-F", "499", "-g", "-o", data, "-p", str(deployment.process.pid)],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1)
-    subprocess.run(["wrk", "-t2", "-c%d" % connections, "-d%ds" % seconds, "-H", "Cookie: " + cookie, url],
+    subprocess.run(on_cpus("VNT_BENCH_LOAD_CPUS",
+                           ["wrk", "-t2", "-c%d" % connections, "-d%ds" % seconds, "-H", "Cookie: " + cookie, url]),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     recorder.send_signal(2)
     recorder.wait()
@@ -170,8 +187,8 @@ http {{
   server {{ listen 127.0.0.1:{p}; root {r}; }}
 }}
 """.format(w=work, p=port, r=root))
-    process = subprocess.Popen(["nginx", "-c", conf, "-g", "daemon off;"], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(on_cpus("VNT_BENCH_SERVER_CPUS", ["nginx", "-c", conf, "-g", "daemon off;"]),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     url = "http://127.0.0.1:%d/" % port
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
@@ -188,7 +205,8 @@ def measure(label, url, arguments, cookie=None):
     command = ["wrk", "-t2", "-c%d" % arguments.connections, "-d%ds" % arguments.seconds, "--latency"]
     if cookie:
         command += ["-H", "Cookie: " + cookie]
-    output = subprocess.run(command + [url], check=True, capture_output=True, text=True).stdout
+    output = subprocess.run(on_cpus("VNT_BENCH_LOAD_CPUS", command + [url]), check=True, capture_output=True,
+                            text=True).stdout
     rate = re.search(r"^Requests/sec:\s+(\S+)", output, re.M).group(1)
     p50 = re.search(r"^\s+50%\s+(\S+)", output, re.M).group(1)
     p99 = re.search(r"^\s+99%\s+(\S+)", output, re.M).group(1)
@@ -220,6 +238,7 @@ def main():
         print("%d computers with %d Patchel results each filled in %.0f s"
               % (arguments.computers, arguments.patchels, filled - began), flush=True)
         deployment.start()
+        pin_server(deployment.process)
         cookie = log_in_first_administrator(deployment.url, deployment.setup_code())
         computer_list = wait_for_load(deployment.url, cookie, arguments.computers)
         print("server started and loaded in %.0f s; %s" % (time.monotonic() - filled, resident(deployment)),
