@@ -266,4 +266,36 @@ TEST_F(PropertyPagesTest, NoPageKeepsTheSessionsHeldAfterItsWalks) {
     }
 }
 
+// The same database connected a second time under another name: every
+// computer is there twice, under the same computer numbers, and counts twice.
+class PropertyPagesOverTwoDatabasesTest : public PropertyPagesTest {
+protected:
+    static void SetUpTestSuite() {
+        PropertyPagesTest::SetUpTestSuite();
+        D().ConnectCopy("Copy", true);
+    }
+};
+
+TEST_F(PropertyPagesOverTwoDatabasesTest, ComputersNumberedAlikeInTwoDatabasesCountApart) {
+    const std::map<std::string, std::string> counts =
+        CountsOf(D().Render("page=RetrievedPropertiesReport&RetrievedProperties=Tag&GraphRetrievedPropertiesType=none&"
+                            "ExportCSV=1"));
+    const std::string tag =
+        "select count(*) from QUESTIONRESULTS where SiteID = 1 and PropertyID = 1 and AnalysisID = " +
+        std::to_string(kTagProperty);
+    const struct {
+        std::string shown;
+        long long expected;
+    } cases[] = {
+        {"alpha", 2 * TagCount("alpha")},
+        {"beta", 2 * TagCount("beta")},
+        {"<not reported>", 2 * (kComputerCount - D().Count(tag))},
+    };
+    for (const auto& c : cases) {
+        const auto found = counts.find(c.shown);
+        ASSERT_NE(found, counts.end()) << c.shown;
+        EXPECT_EQ(found->second, std::to_string(c.expected)) << c.shown;
+    }
+}
+
 }  // namespace

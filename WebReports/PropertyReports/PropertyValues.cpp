@@ -69,7 +69,9 @@ ResultCell ExpandClientAdministrators(WebReportsDataContext& context, std::int32
 
 void GetPropertyValueLists(WebReportsDataContext& context, const RetrievedPropertySelector& selector,
                            std::vector<ResultCell>& lists) {
-    std::unordered_set<ComputerID> seen;
+    // A computer is one of a database: two databases may number computers
+    // alike, and each counts apart.
+    std::unordered_set<std::uint64_t> seen;
     {
         const property_result_lookup_key key{selector, 0, kPagePropertyFetch};
         for (WebReportsDataContext::PropertyResultHandle result = context.BeginPropertyResults(key); !result.AtEnd();
@@ -77,7 +79,7 @@ void GetPropertyValueLists(WebReportsDataContext& context, const RetrievedProper
             if (!result->second) continue;
             const std::int32_t databaseID = result.GetDatabaseID();
             if (!IsPropertyResultCounted(context, selector, databaseID, result->first)) continue;
-            seen.insert(result->first);
+            seen.insert((static_cast<std::uint64_t>(static_cast<std::uint32_t>(databaseID)) << 32) | result->first);
             lists.push_back(
                 ExpandClientAdministrators(context, databaseID, selector.name, MakeResultCell(*result->second)));
         }
