@@ -106,14 +106,7 @@ void ReportIssueAssessment::PrintEditForm() {
                                     false};
     bool showTotals = false;
     if (parameters.Remove("EditReport")) {
-        if (parameters.HasParameter("PatchelSiteFilter")) {
-            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
-            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
-        }
-        if (parameters.HasParameter("PatchelParam")) {
-            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
-            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
-        }
+        TakePatchelChoicePreselection(parameters, preselectedSites, preselectedPatchels);
         choices.groupByDatabase = parameters.TakeBoolOrDefault("IncludeDB", false);
         choices.groupByGroups = parameters.TakeBoolOrDefault("IncludeGroup", false);
         showTotals = parameters.TakeBoolOrDefault("ShowTotalCounts", false);

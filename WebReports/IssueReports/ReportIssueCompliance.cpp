@@ -84,14 +84,7 @@ void ReportIssueCompliance::PrintEditForm() {
     std::int32_t firstDay = 7;
     std::int32_t secondDay = 30;
     if (parameters.Remove("EditReport")) {
-        if (parameters.HasParameter("PatchelSiteFilter")) {
-            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
-            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
-        }
-        if (parameters.HasParameter("PatchelParam")) {
-            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
-            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
-        }
+        TakePatchelChoicePreselection(parameters, preselectedSites, preselectedPatchels);
         hide = parameters.TakeBoolOrDefault("HideComputers", false);
         firstDay = parameters.TakeIntOrDefault("firstDay", 7);
         secondDay = parameters.TakeIntOrDefault("secondDay", 30);

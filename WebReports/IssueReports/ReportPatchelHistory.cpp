@@ -50,14 +50,7 @@ void ReportPatchelHistory::PrintEditForm() {
     std::set<std::string> preselectedPatchels;
     std::string group;
     if (parameters.Remove("EditReport")) {
-        if (parameters.HasParameter("PatchelSiteFilter")) {
-            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
-            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
-        }
-        if (parameters.HasParameter("PatchelParam")) {
-            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
-            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
-        }
+        TakePatchelChoicePreselection(parameters, preselectedSites, preselectedPatchels);
         group = parameters.TakeValueOrEmpty("GroupInterval");
     }
     parameters.Remove("ReportType");

@@ -13,6 +13,7 @@
 #include "WebReports/PatchelTables/PatchelTables.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
+#include "WebReports/Request/URLParameters.h"
 
 bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& progress, PatchelChoiceMap& choices) {
     VNTPatchelIDSet patchels;
@@ -73,4 +74,16 @@ void SortPatchelList(WebReportsDataContext& context, WebReportsObjectList<VNTPat
         if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(context, *found));
     }
     list.Sort(RowSortContext{context, order, columns, &tables});
+}
+
+void TakePatchelChoicePreselection(URLParameters& parameters, std::set<std::string>& preselectedSites,
+                                   std::set<std::string>& preselectedPatchels) {
+    if (parameters.HasParameter("PatchelSiteFilter")) {
+        const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
+        preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
+    }
+    if (parameters.HasParameter("PatchelParam")) {
+        const URLParameter patchels = parameters.TakeParameter("PatchelParam");
+        preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
+    }
 }

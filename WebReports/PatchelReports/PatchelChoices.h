@@ -17,6 +17,7 @@
 class JavaScriptIncludeList;
 class PatchelChoiceMap;
 class ReportProgress;
+class URLParameters;
 class WebReportsDataContext;
 class WebReportsHTML;
 
@@ -31,6 +32,12 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
 std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
                                         const std::set<std::string>& preselectedSites,
                                         const std::set<std::string>& preselectedPatchels, bool selectedList);
+
+// Takes the sites ("PatchelSiteFilter") and Patchels ("PatchelParam") an
+// edited report carries back to its form out of the parameters, adding them
+// to the two preselections.
+void TakePatchelChoicePreselection(URLParameters& parameters, std::set<std::string>& preselectedSites,
+                                   std::set<std::string>& preselectedPatchels);
 
 // The site list "PatchelSiteFilter" ("PatchelSiteFilterID") and the
 // Patchel list "PatchelParam" ("PatchelParamID", multiple, 25 rows);

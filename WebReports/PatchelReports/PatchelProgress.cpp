@@ -123,14 +123,7 @@ void ReportPatchelProgress::PrintEditForm() {
     std::set<std::string> preselectedSites;
     std::set<std::string> preselectedPatchels;
     if (parameters.Erase("EditReport")) {
-        if (parameters.HasParameter("PatchelSiteFilter")) {
-            const URLParameter sites = parameters.TakeParameter("PatchelSiteFilter");
-            preselectedSites.insert(sites.GetValues().begin(), sites.GetValues().end());
-        }
-        if (parameters.HasParameter("PatchelParam")) {
-            const URLParameter patchels = parameters.TakeParameter("PatchelParam");
-            preselectedPatchels.insert(patchels.GetValues().begin(), patchels.GetValues().end());
-        }
+        TakePatchelChoicePreselection(parameters, preselectedSites, preselectedPatchels);
     }
     const std::int32_t relevantCount = parameters.TakeIntOrDefault("IncludeLastRelevant", 10);
     const std::int32_t recentCount = parameters.TakeIntOrDefault("IncludeRecent", 10);

@@ -114,19 +114,7 @@ void PrintCacheSettingsPage(PageContext& page) {
                             "cacheOff", !settings.writeCacheToDisk, true);
     writer.WriteLineBreak();
     writer.EndForm();
-    writer.StartTable("");
-    writer.StartRow("");
-    writer.StartCell("valign=\"top\"");
-    writer.WriteButton(LocalizeText("Submit"), "cacheForm.submit();");
-    writer.EndCell();
-    writer.StartCell("valign=\"top\"");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "Settings");
-    writer.WriteSubmitButton(LocalizeText("Cancel"));
-    writer.EndForm();
-    writer.EndCell();
-    writer.EndRow();
-    writer.EndTable();
+    WriteSettingsFormButtons(writer, "cacheForm.submit();");
     writer.EndReportPage();
 }
 

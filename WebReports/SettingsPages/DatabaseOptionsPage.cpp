@@ -48,19 +48,7 @@ void PrintDatabaseOptionsPage(PageContext& page) {
     writer.WriteEscapedTextLine(LocalizeText(
         "Disabling relevance will disable Custom Reports and any Scheduled Activities that run based on relevance."));
     writer.EndForm();
-    writer.StartTable("");
-    writer.StartRow("");
-    writer.StartCell("valign=\"top\"");
-    writer.WriteButton(LocalizeText("Submit"), "dbOptionForm.submit()");
-    writer.EndCell();
-    writer.StartCell("valign=\"top\"");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "Settings");
-    writer.WriteSubmitButton(LocalizeText("Cancel"));
-    writer.EndForm();
-    writer.EndCell();
-    writer.EndRow();
-    writer.EndTable();
+    WriteSettingsFormButtons(writer, "dbOptionForm.submit()");
     writer.EndReportPage();
 }
 

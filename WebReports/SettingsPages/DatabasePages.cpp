@@ -37,13 +37,6 @@ void WriteDatabaseFrame(PageContext& page, JavaScriptIncludeList& scripts, const
     WritePageBodyStart(start);
 }
 
-void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label) {
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "Settings");
-    writer.WriteSubmitButton(label);
-    writer.EndForm();
-}
-
 void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, const std::string& first,
                       const std::string& label, const std::string& inputMarkup) {
     writer.StartRow(attributes);
@@ -376,4 +369,24 @@ void PrintDeleteDBPage2(PageContext& page) {
     }
     DeleteRemoteDatabasePassword(name);
     page.writer.WriteRedirect("/webreports?page=Settings&Updated=1");
+}
+
+void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label) {
+    writer.StartReportsForm("POST", "", "", "");
+    writer.WriteHiddenInput("page", "Settings");
+    writer.WriteSubmitButton(label);
+    writer.EndForm();
+}
+
+void WriteSettingsFormButtons(WebReportsHTML& writer, const std::string& submitScript) {
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.StartCell("valign=\"top\"");
+    writer.WriteButton(LocalizeText("Submit"), submitScript);
+    writer.EndCell();
+    writer.StartCell("valign=\"top\"");
+    WriteSettingsCancelForm(writer, LocalizeText("Cancel"));
+    writer.EndCell();
+    writer.EndRow();
+    writer.EndTable();
 }

@@ -29,6 +29,12 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList& scri
                              const std::vector<RemoteDatabaseEntry>& databases);
 void PrintLocalDatabaseSettings(WebReportsHTML& writer);
 
+// A form whose one button goes back to the Settings page.
+void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label);
+// The buttons under a settings form: "Submit" (running the script that
+// posts the form) and "Cancel" (back to the Settings page).
+void WriteSettingsFormButtons(WebReportsHTML& writer, const std::string& submitScript);
+
 void PrintCacheSettingsPage(PageContext& page);
 void PrintCheckConnectionsPage(PageContext& page);
 void PrintDatabaseOptionsPage(PageContext& page);
