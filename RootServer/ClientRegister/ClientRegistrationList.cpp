@@ -546,6 +546,9 @@ void ClientRegistrationList::ReplaceReplicationServerList(const std::string& pos
     {
         std::lock_guard<std::mutex> lock(serverListLock_);
         const std::string path = configuration_.GetReplicationServerListPath();
+        // The first list may arrive before anything else created the data folder.
+        std::error_code ignored;
+        std::filesystem::create_directories(FileLocation(path).GetDirectory().GetSystemPath(), ignored);
         CopyFileReplacing(FileLocation(postedFile), FileLocation(path));
         replicationServers_.SetPathAndLoad(path);
         for (const auto& [id, entry] : replicationServers_.GetEntries()) ids.push_back(id);

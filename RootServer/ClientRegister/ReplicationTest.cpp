@@ -231,4 +231,14 @@ TEST_F(ReplicationListTest, PostedServerListReplacesTheFileAndNamesItsServers) {
     EXPECT_EQ(list->CopyServerSequenceMap(), (ServerSequenceMap{{1, 0}, {6, 0}}));
 }
 
+TEST_F(ReplicationListTest, FirstPostedServerListCreatesTheDataFolder) {
+    auto list = MakeList();
+    const std::string posted = root_.Path() + "/posted.xml";
+    WriteText(posted, "<L><S ServerID=\"1\" ServerName=\"127.0.0.1\"/><S ServerID=\"7\" ServerName=\"g\"/></L>");
+    std::filesystem::remove_all(root_.Directory());
+    list->ReplaceReplicationServerList(posted);
+    EXPECT_EQ(ReadText(root_.ServerListPath()), ReadText(posted));
+    EXPECT_TRUE(list->CopyReplicationServerList().Contains(7));
+}
+
 }  // namespace
