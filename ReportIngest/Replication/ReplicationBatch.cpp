@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 
 #include "Database/Interface/ArrayParameters.h"
 #include "Database/Interface/ODBCBinding.h"
@@ -62,17 +63,11 @@ std::string ReplicationBatch::KeyOfCurrentRow() const {
     return key;
 }
 
-bool ReplicationBatch::RepeatsKey() const { return !applied_ && keys_.count(KeyOfCurrentRow()) != 0; }
+bool ReplicationBatch::RepeatsKey() const { return keys_.count(KeyOfCurrentRow()) != 0; }
 
 bool ReplicationBatch::IsFull() const { return rows_.size() >= kMaximumRows || bytes_ >= kMaximumBytes; }
 
 void ReplicationBatch::Add() {
-    if (applied_) {
-        rows_.clear();
-        keys_.clear();
-        bytes_ = 0;
-        applied_ = false;
-    }
     keys_.insert(KeyOfCurrentRow());
     TakenRow row;
     for (std::size_t column = 0; column < replicator_.GetColumnCount(); ++column) {
@@ -85,15 +80,19 @@ void ReplicationBatch::Add() {
     rows_.push_back(std::move(row));
 }
 
+void ReplicationBatch::HandOver() {
+    handedOver_ = std::move(rows_);
+    rows_.clear();
+    keys_.clear();
+    bytes_ = 0;
+}
+
 std::vector<std::size_t> ReplicationBatch::Apply() {
     std::vector<std::size_t> applied;
-    if (applied_ || rows_.empty()) {
-        applied_ = true;
-        return applied;
-    }
+    if (handedOver_.empty()) return applied;
     const std::size_t columns = replicator_.GetColumnCount();
     std::vector<ArrayLiteral> arrays(columns + 2);
-    for (const TakenRow& row : rows_) {
+    for (const TakenRow& row : handedOver_) {
         for (std::size_t column = 0; column < columns; ++column) {
             if (row.values[column])
                 arrays[column].AddText(*row.values[column]);
@@ -138,7 +137,6 @@ std::vector<std::size_t> ReplicationBatch::Apply() {
     ExecuteSQLStatement(destination, restore);
     std::sort(applied.begin(), applied.end());
     replicator_.CountApplied(static_cast<std::uint32_t>(applied.size()));
-    applied_ = true;
     return applied;
 }
 
@@ -152,11 +150,20 @@ std::uint32_t RunInBatches(TableReplicator& replicator, Interruptor& interruptor
 
 bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interruptor& interruptor,
                    const std::function<void()>& apply) {
+    // At most one apply runs, on a thread of its own; the rows taken meanwhile
+    // wait for it to end before they are handed over. The future's
+    // destructor waits too, so nothing uses the destination after a throw.
+    std::future<void> applying;
+    const auto handOver = [&] {
+        if (applying.valid()) applying.get();
+        batch.HandOver();
+        applying = std::async(std::launch::async, apply);
+    };
     std::uint64_t taken = 0;
-    while (replicator.FetchRow()) {
-        if (batch.RepeatsKey()) apply();
+    bool stopped = false;
+    while (!stopped && replicator.FetchRow()) {
+        if (batch.RepeatsKey()) handOver();
         batch.Add();
-        bool stopped = false;
         if (++taken % 100 == 0) {
             try {
                 interruptor.Check();
@@ -164,9 +171,9 @@ bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interru
                 stopped = true;
             }
         }
-        if (stopped || batch.IsFull()) apply();
-        if (stopped) return true;
+        if (!stopped && batch.IsFull()) handOver();
     }
-    apply();
-    return false;
+    if (batch.Size() != 0) handOver();
+    if (applying.valid()) applying.get();
+    return stopped;
 }

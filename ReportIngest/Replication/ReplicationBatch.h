@@ -9,6 +9,13 @@
 //
 // For the tables whose merge function has that set-based form and whose
 // values are all texts (no bytes columns): Supports says which.
+//
+// A batch holds two sets of rows: the rows being taken from the source and
+// the rows handed over to be applied. TakeInBatches applies a batch on a
+// thread of its own while the next one is read, so the source and the
+// destination connection work at once; each connection is used by one
+// thread at a time, and a batch is applied only once the one before it has
+// been.
 
 #include <cstdint>
 #include <functional>
@@ -29,19 +36,23 @@ public:
     explicit ReplicationBatch(TableReplicator& replicator);
 
     // Whether the replicator's current row has the key of a row taken
-    // already (then Apply first: every key comes once in a statement).
+    // already (then hand over first: every key comes once in a statement).
     bool RepeatsKey() const;
-    // Takes the replicator's current row (TableReplicator::TakeRow). The
-    // rows of the last Apply are forgotten at the first Add after it.
+    // Takes the replicator's current row (TableReplicator::TakeRow).
     void Add();
     std::size_t Size() const { return rows_.size(); }
     bool IsFull() const;
 
-    // Writes the rows taken since the last Apply; the positions (0-based, in
-    // the order they were taken) of the rows the destination applied.
+    // The rows taken so far become the rows to apply (those applied before
+    // are forgotten); the next Add starts a new batch.
+    void HandOver();
+    // Writes the rows handed over; the positions (0-based, in the order they
+    // were taken) of the rows the destination applied.
     std::vector<std::size_t> Apply();
-    // A row of the batch, its values in the replicator's column order.
-    const std::vector<std::optional<std::string>>& Row(std::size_t position) const { return rows_.at(position).values; }
+    // A row handed over, its values in the replicator's column order.
+    const std::vector<std::optional<std::string>>& Row(std::size_t position) const {
+        return handedOver_.at(position).values;
+    }
 
     static constexpr std::size_t kMaximumRows = 5000;
     static constexpr std::size_t kMaximumBytes = 8u << 20;
@@ -61,7 +72,7 @@ private:
     std::vector<TakenRow> rows_;
     std::set<std::string> keys_;
     std::size_t bytes_ = 0;
-    bool applied_ = false;
+    std::vector<TakenRow> handedOver_;
 };
 
 // TableReplicator::Run in batches: fetch, take and apply, asking the
@@ -71,6 +82,9 @@ private:
 std::uint32_t RunInBatches(TableReplicator& replicator, Interruptor& interruptor);
 
 // The loop of RunInBatches with an apply of the caller's (which calls
-// batch.Apply and uses its rows); true when the interruptor refused.
+// batch.Apply and uses its rows, on the destination connection only); true
+// when the interruptor refused. The apply runs on a second thread while the
+// next batch is read; every apply has ended when this returns or throws, and
+// a failed apply's exception is thrown here.
 bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interruptor& interruptor,
                    const std::function<void()>& apply);
