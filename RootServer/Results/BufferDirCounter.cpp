@@ -20,6 +20,11 @@ namespace {
 // gives as entries.
 constexpr std::uint64_t kDotEntries = 2;
 
+// How long the follower lets events gather after the first of a batch.
+constexpr int kBatchMilliseconds = 2;
+// Writers' words about sizes held at most (see Follower::Expect).
+constexpr std::size_t kMaxExpected = 65536;
+
 constexpr std::uint32_t kWatchedEvents =
     IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A followed subfolder: its files only (its own removal shows in the
@@ -109,6 +114,7 @@ struct BufferDirCounter::Follower {
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
         sizes.swap(found);
+        expected.clear();  // the walk saw the files themselves
         bytes = 0;
         pending = 0;
         for (const auto& [name, size] : sizes) {
@@ -132,6 +138,33 @@ struct BufferDirCounter::Follower {
         const std::lock_guard<std::mutex> hold(lock);
         Erase(name);
         Publish();
+    }
+
+    // A writer's word for a file it is about to close or to rename into
+    // place: the event that follows takes the size from here instead of
+    // looking at the file. Kept only while events come in.
+    void Expect(const std::string& name, std::uint64_t size, std::uint32_t event) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (topWatch < 0) return;
+        // Words whose events were lost go with the next walk; this bound
+        // only keeps a lost watch from holding them without end.
+        if (expected.size() >= kMaxExpected) expected.clear();
+        expected[name] = ExpectedSize{size, event};
+    }
+    void Unexpect(const std::string& name) {
+        const std::lock_guard<std::mutex> hold(lock);
+        expected.erase(name);
+    }
+    // Under the lock: the size a writer told for the name and this kind of
+    // event (the close of its file, or its arrival by rename), so that
+    // someone else's file of the same name is still looked at.
+    std::optional<std::uint64_t> TakeExpected(const std::string& name, std::uint32_t mask) {
+        if (!(mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) || expected.empty()) return std::nullopt;
+        const auto found = expected.find(name);
+        if (found == expected.end() || !(mask & found->second.event)) return std::nullopt;
+        const std::uint64_t size = found->second.size;
+        expected.erase(found);
+        return size;
     }
 
     // A "_" name of the directory itself: an upload or post still arriving.
@@ -182,6 +215,11 @@ struct BufferDirCounter::Follower {
             pollfd ready[2] = {{watches, POLLIN, 0}, {wake, POLLIN, 0}};
             if (::poll(ready, 2, -1) < 0) continue;
             if (ready[1].revents) return;
+            // Let the changes of the next moment join this batch: a post
+            // makes four events, and waking for each cost the writers a
+            // processor switch apiece. The numbers lag by no more than this.
+            pollfd stop{wake, POLLIN, 0};
+            if (::poll(&stop, 1, kBatchMilliseconds) > 0) return;
             const ssize_t count = ::read(watches, buffer, sizeof buffer);
             if (count <= 0) continue;
             const std::lock_guard<std::mutex> hold(lock);
@@ -216,6 +254,8 @@ struct BufferDirCounter::Follower {
                     Erase(name);
                 } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
                     Set(name, 0);  // new and empty: its bytes come with its close
+                } else if (const auto told = TakeExpected(name, event->mask)) {
+                    Set(name, *told);  // the writer's word: no need to look
                 } else if (const auto size = EntrySize(path + "/" + name)) {
                     Set(name, *size);
                 } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
@@ -247,6 +287,11 @@ struct BufferDirCounter::Follower {
     int topWatch = -1;
     std::unordered_map<int, std::string> subfolders;       // watches of followed subfolders, their names
     std::unordered_map<std::string, std::uint64_t> sizes;  // entry names and their sizes
+    struct ExpectedSize {
+        std::uint64_t size;
+        std::uint32_t event;  // IN_CLOSE_WRITE or IN_MOVED_TO
+    };
+    std::unordered_map<std::string, ExpectedSize> expected;  // writers' words, see Expect
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
     std::uint32_t movedCookie = 0;
@@ -292,6 +337,18 @@ void BufferDirCounter::NoteFileSize(const FileLocation& directory, const std::st
 void BufferDirCounter::NoteFileGone(const FileLocation& directory, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (follower_ && follower_->directory == directory) follower_->Forget(name);
+}
+
+void BufferDirCounter::ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size,
+                                      Arrival arrival) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (follower_ && follower_->directory == directory)
+        follower_->Expect(name, size, arrival == Arrival::kClose ? IN_CLOSE_WRITE : IN_MOVED_TO);
+}
+
+void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (follower_ && follower_->directory == directory) follower_->Unexpect(name);
 }
 
 void BufferDirCounter::ReleaseReservation(std::uint64_t bytes) {

@@ -10,7 +10,10 @@
 // files closed after writing), whoever makes the change, the filling service
 // that deletes the files included. A check only reads the numbers, so no post
 // ever waits for a walk; should the notifications overflow, the thread walks
-// the directory again. Entries are counted as the platform the limits come
+// the directory again. The thread takes the notifications in batches of a
+// couple of milliseconds, so the numbers lag the directory by about that
+// much, and a writer that tells the size of a file it closes or renames in
+// (ExpectFileSize) spares the thread a look at the file. Entries are counted as the platform the limits come
 // from lists them: "." and ".." included, subdirectories with size 0.
 //
 // A counter made to count the files of subfolders too (the published
@@ -56,6 +59,14 @@ public:
     // deleted, so that the numbers no longer hold it when the caller answers
     // (the change notification confirms it later).
     void NoteFileGone(const FileLocation& directory, const std::string& name);
+    // How a file the caller tells of comes to its size in the directory.
+    enum class Arrival { kClose, kRename };
+    // Tells the size that a file of the directory will have when the caller
+    // closes it, or renames it into the directory, right after this call:
+    // the change notification of that close or rename takes it instead of
+    // looking at the file. A caller whose rename then fails drops it again.
+    void ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size, Arrival arrival);
+    void DropExpectedSize(const FileLocation& directory, const std::string& name);
     // Walks the directory now and takes its numbers: entries, their bytes,
     // and entries whose name begins with "_". A missing directory counts as
     // empty.

@@ -1,6 +1,7 @@
 #include "RootServer/Results/PostResultsSettings.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "Windows/Registry/RegistryValues.h"
 
 namespace {
@@ -24,6 +26,21 @@ std::optional<std::string> ReadText(const char* key, const char* name) {
 
 std::uint32_t ReadNumber(const char* name, std::uint32_t fallback) {
     return ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, PostResultsSettings::kPostResultsKey, name, fallback);
+}
+
+// The last reading of the per-post values and the store's epoch it was
+// taken in.
+struct LastPostReadings {
+    std::mutex mutex;
+    bool valid = false;
+    std::uint64_t epoch = 0;
+    PostResultsSettings::PostReadings values;
+};
+
+LastPostReadings& LastReadings() {
+    // Never destroyed: posts may be answered while the process exits.
+    static LastPostReadings* const last = new LastPostReadings;
+    return *last;
 }
 
 }  // namespace
@@ -67,8 +84,32 @@ FileLocation PostResultsSettings::GetBufferDirectory() const {
     return FileLocation(bufferDirectory_);
 }
 
+PostResultsSettings::PostReadings PostResultsSettings::ReadPostReadings() {
+    // Taken before the values: a change while they are read gives the next
+    // post another epoch, and so a reading of its own.
+    const std::uint64_t epoch = MachineSettingsEpoch();
+    LastPostReadings& last = LastReadings();
+    {
+        const std::lock_guard<std::mutex> hold(last.mutex);
+        if (last.valid && last.epoch == epoch) return last.values;
+    }
+    PostReadings fresh;
+    fresh.maxSize = ReadNumber("BufferDirectoryMaxSize", kDefaultBufferDirectoryMaxSize);
+    fresh.maxCount = ReadNumber("BufferDirectoryMaxCount", kDefaultBufferDirectoryMaxCount);
+    fresh.carbonCopyPath = ReadText(kPostResultsKey, "CarbonCopyPath");
+    const std::lock_guard<std::mutex> hold(last.mutex);
+    last.valid = true;
+    last.epoch = epoch;
+    last.values = fresh;
+    return fresh;
+}
+
 std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const {
-    const std::optional<std::string> path = ReadText(kPostResultsKey, "CarbonCopyPath");
+    return CarbonCopyPathOf(ReadPostReadings());
+}
+
+std::optional<FileLocation> PostResultsSettings::CarbonCopyPathOf(const PostReadings& readings) {
+    const std::optional<std::string>& path = readings.carbonCopyPath;
     if (!path) return std::nullopt;
     try {
         EnsureDirectoryExists(FileLocation(*path));
@@ -82,13 +123,9 @@ std::optional<FileLocation> PostResultsSettings::ReadCarbonCopyPath() const {
     }
 }
 
-std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxSize() {
-    return ReadNumber("BufferDirectoryMaxSize", kDefaultBufferDirectoryMaxSize);
-}
+std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxSize() { return ReadPostReadings().maxSize; }
 
-std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxCount() {
-    return ReadNumber("BufferDirectoryMaxCount", kDefaultBufferDirectoryMaxCount);
-}
+std::uint32_t PostResultsSettings::ReadBufferDirectoryMaxCount() { return ReadPostReadings().maxCount; }
 
 std::uint32_t PostResultsSettings::ReadOverloadRetrySeconds() {
     return ReadNumber("OverloadRetrySeconds", kDefaultOverloadRetrySeconds);

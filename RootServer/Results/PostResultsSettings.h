@@ -46,10 +46,24 @@ public:
     std::uint32_t GetMaxPostLength() const { return maxPostLength_; }
     std::uint32_t GetMaxCompressedSize() const { return maxCompressedSize_; }
 
+    // The values a post reads: the buffer directory's two limits and the
+    // carbon-copy path's text. Read from the store again whenever it has
+    // changed since the last reading (so a change takes effect at the next
+    // post), and otherwise taken from that reading: a post asks the store
+    // whether it changed once instead of once per value.
+    struct PostReadings {
+        std::uint32_t maxSize = kDefaultBufferDirectoryMaxSize;
+        std::uint32_t maxCount = kDefaultBufferDirectoryMaxCount;
+        std::optional<std::string> carbonCopyPath;
+    };
+    static PostReadings ReadPostReadings();
+
     // The carbon-copy directory when "CarbonCopyPath" names one that exists
     // or could be created; nothing otherwise. Read at every call; each caller
     // keeps its own answer, so concurrent requests never mix two readings.
     std::optional<FileLocation> ReadCarbonCopyPath() const;
+    // The same for the path of a post's reading.
+    static std::optional<FileLocation> CarbonCopyPathOf(const PostReadings& readings);
 
     // "BufferDirectoryMaxSize" and "BufferDirectoryMaxCount", read now.
     static std::uint32_t ReadBufferDirectoryMaxSize();

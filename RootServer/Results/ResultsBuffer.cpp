@@ -118,16 +118,22 @@ std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock) {
     return ++fileNumber_;
 }
 
-bool ResultsBuffer::IsResultsBufferOverloaded() {
+bool ResultsBuffer::IsResultsBufferOverloaded() { return IsOverloaded(PostResultsSettings::ReadPostReadings()); }
+
+bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readings) {
     if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
-    const std::uint64_t maxBytes = PostResultsSettings::ReadBufferDirectoryMaxSize();
-    const std::uint64_t maxEntries = PostResultsSettings::ReadBufferDirectoryMaxCount();
-    return counter_.IsOverloaded(settings_.GetBufferDirectory(), maxEntries, maxBytes);
+    return counter_.IsOverloaded(settings_.GetBufferDirectory(), readings.maxCount, readings.maxSize);
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
+    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings());
+}
+
+void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
+                                     const PostResultsSettings::PostReadings& readings) {
     Plan plan;
     Budget budget;
+    budget.readings = readings;
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
@@ -138,12 +144,13 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
 ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
                                                    Plan& plan, Budget& budget, int depth) {
     const std::uint64_t number = NextFileNumber(lock);
-    const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath();
+    const std::optional<FileLocation> copies = PostResultsSettings::CarbonCopyPathOf(budget.readings);
     if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
     const std::string name = FormatFileNumber(number);
     const FileLocation directory = settings_.GetBufferDirectory();
-    const StoredFile stored{FileLocation::FileLocationJoin(directory, (kPendingFilePrefix + name).c_str()),
-                            FileLocation::FileLocationJoin(directory, name.c_str())};
+    const std::string pendingName = kPendingFilePrefix + name;
+    const StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
+                            FileLocation::FileLocationJoin(directory, name.c_str()), length};
 
     // Flushed before its rename, unless the directory lives in memory.
     ReportFileSink main(stored.temporary, !directorySync_.IsInMemory(directory));
@@ -209,6 +216,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         endCopy();
         throw ClientReadError();
     }
+    counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
     main.End();
     endCopy();
     copy.reset();
@@ -262,14 +270,14 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
-        MoveFileNew(body.temporary, body.final);
+        MoveIntoPlace(body);
         directorySync_.Sync(directory);
         return;
     }
     // A split bundle: its records become visible, then the bundle goes.
     for (std::size_t index = 0; index < plan.renames.size(); ++index) {
         try {
-            MoveFileNew(plan.renames[index].temporary, plan.renames[index].final);
+            MoveIntoPlace(plan.renames[index]);
         } catch (...) {
             // Keep the post whole instead: the records not yet moved are
             // dropped and the bundle itself is stored (the records already
@@ -278,7 +286,7 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
                 DeleteQuietly(plan.renames[rest].temporary);
             for (const FileLocation& nested : plan.splitBundles)
                 if (!(nested == body.temporary)) DeleteQuietly(nested);
-            MoveFileNew(body.temporary, body.final);
+            MoveIntoPlace(body);
             directorySync_.Sync(directory);
             return;
         }
@@ -287,6 +295,19 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     // Every record is stored; a bundle that cannot be deleted now is a "_"
     // file the next start removes, and does not fail the post.
     for (const FileLocation& split : plan.splitBundles) DeleteQuietly(split);
+}
+
+void ResultsBuffer::MoveIntoPlace(const StoredFile& file) {
+    // The counter follows the directory under the settings' own name.
+    const FileLocation directory = settings_.GetBufferDirectory();
+    const std::string name = file.final.GetLeafName();
+    counter_.ExpectFileSize(directory, name, file.size, BufferDirCounter::Arrival::kRename);
+    try {
+        MoveFileNew(file.temporary, file.final);
+    } catch (...) {
+        counter_.DropExpectedSize(directory, name);
+        throw;
+    }
 }
 
 bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method,
@@ -301,13 +322,15 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
             200);
     }
     try {
-        if (IsResultsBufferOverloaded())
+        // Every setting of the post from one reading.
+        const PostResultsSettings::PostReadings readings = PostResultsSettings::ReadPostReadings();
+        if (IsOverloaded(readings))
             return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false,
                                         PostResultsSettings::ReadOverloadRetrySeconds());
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
             return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
                                               client, 200);
-        WriteResultsFile(client, lock, length);
+        WriteResultsFile(client, lock, length, readings);
         return SendPostResultsReply("", client, 200, true);
     } catch (const ConfigurationUnavailableException&) {
         return LogAndSendPostResultsReply(

@@ -82,6 +82,7 @@ private:
     struct StoredFile {
         FileLocation temporary;
         FileLocation final;
+        std::uint64_t size = 0;
     };
     // The files one post has made so far, all still under "_" names.
     struct Plan {
@@ -90,9 +91,10 @@ private:
         void Append(Plan&& other);
         void Discard() noexcept;  // deletes every file of the plan
     };
-    // The decompressed bytes one post may produce across all of its nested
-    // bundles.
+    // What one post carries through its nested bundles: its reading of the
+    // settings, and the decompressed bytes it may produce across all of them.
     struct Budget {
+        PostResultsSettings::PostReadings readings;
         bool limited = false;
         std::uint64_t limit = 0;
         std::uint64_t finished = 0;
@@ -100,12 +102,18 @@ private:
         std::uint64_t Remaining() const;
     };
 
+    bool IsOverloaded(const PostResultsSettings::PostReadings& readings);
+    void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
+                          const PostResultsSettings::PostReadings& readings);
     std::uint64_t NextFileNumber(CriticalSection& lock);
     StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
                          int depth);
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
     void Commit(Plan& plan, const StoredFile& body);
+    // Renames the file to its final name (MoveFileNew), telling the counter
+    // the size it arrives with.
+    void MoveIntoPlace(const StoredFile& file);
 
     const PostResultsSettings& settings_;
     BufferDirCounter& counter_;

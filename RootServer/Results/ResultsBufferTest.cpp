@@ -498,6 +498,67 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
     EXPECT_EQ(counter->GetWalkCount(), 1u);
 }
 
+// The counter follows posts from many writers (plain reports and bundles
+// split into records, whose sizes the writers tell it), renames that fail,
+// and a drain that deletes files meanwhile, and ends with the directory's own
+// numbers without walking it again.
+TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDeletes) {
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    ASSERT_FALSE(buffer->IsResultsBufferOverloaded());  // starts following
+    // Every 7th post finds its final name taken by a squatter of another size.
+    std::atomic<int> posts{0};
+    buffer->SetBeforeRenameHook([this, &posts] {
+        if (++posts % 7 != 0) return;
+        std::ofstream(bufferDirectory + "/" + Name(buffer->GetFileNumber(lock))) << "a squatter's longer text";
+    });
+    std::atomic<bool> draining{true};
+    std::thread drain([&] {
+        while (draining) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(bufferDirectory, ignored)) {
+                const std::string name = entry.path().filename().string();
+                if (name[0] != '_' && name.back() % 2 == 0) std::filesystem::remove(entry.path(), ignored);
+            }
+        }
+    });
+    const std::string bundle = MakeBundle({"first record", "second", "the third record"});
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                MemoryClient client((i + t) % 3 == 0 ? bundle : Bytes(100 + i * 7));
+                buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(client.Size()), nullptr);
+            }
+        });
+    }
+    for (std::thread& poster : posters) poster.join();
+    draining = false;
+    drain.join();
+    EXPECT_TRUE(Eventually([this] { return CounterMatchesDirectory(); }))
+        << counter->GetEntryCount() << " entries, " << counter->GetTotalBytes() << " bytes, "
+        << counter->GetPendingCount() << " pending; the directory has " << Files().size() << " files";
+    EXPECT_EQ(counter->GetWalkCount(), 1u);
+}
+
+// The settings a post reads are read once per post, and a change of any of
+// them counts from the next post on.
+TEST_F(RootServerResultsBufferTest, SettingsChangesCountFromTheNextPost) {
+    Start();
+    EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
+    SetPostResultsNumber("BufferDirectoryMaxCount", 1);  // "." and ".." alone pass it
+    EXPECT_EQ(Post("b").body, kOverloaded);
+    SetPostResultsNumber("BufferDirectoryMaxCount", 100);
+    SetPostResultsNumber("BufferDirectoryMaxSize", 0);
+    EXPECT_EQ(Post("c").body, kOverloaded);
+    SetPostResultsNumber("BufferDirectoryMaxSize", 1000);
+    const std::string copies = root.Path() + "/copies";
+    SetPostResultsText("CarbonCopyPath", copies);
+    EXPECT_EQ(Post("d").headers.at("x-vantrel-zazadivi-status"), "1");
+    EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(2), "d"}}));
+    EXPECT_EQ(Files(), (FileMap{{Name(1), "a"}, {Name(2), "d"}}));
+}
+
 TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames) {
     std::filesystem::create_directories(bufferDirectory);
     std::ofstream(bufferDirectory + "/_a") << "12";

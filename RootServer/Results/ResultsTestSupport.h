@@ -44,6 +44,7 @@ public:
         offset_ += bytesRead;
         return true;
     }
+    std::size_t Size() const { return body_.size(); }
     void Report(int status, const char* text) override {
         reportedStatus = status;
         reportedText = text;
@@ -162,6 +163,16 @@ protected:
     }
 
     std::map<std::string, std::string> Files() const { return ReadDirectory(bufferDirectory); }
+
+    // Whether the counter's numbers are the buffer directory's as a fresh
+    // walk finds them.
+    bool CounterMatchesDirectory() const {
+        BufferDirCounter walked;
+        walked.Recount(FileLocation(bufferDirectory));
+        return counter->GetEntryCount() == walked.GetEntryCount() &&
+               counter->GetTotalBytes() == walked.GetTotalBytes() &&
+               counter->GetPendingCount() == walked.GetPendingCount();
+    }
 
     TemporaryInstallationRoot root;
     std::string bufferDirectory;

@@ -1,8 +1,12 @@
 #include "RootServer/Server/ActionSiteEpoch.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "RootServer/Server/RelaySettingsKeys.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -29,18 +33,27 @@ ConfigurationString RelayDeploymentServer() {
 }  // namespace
 
 bool ActionSiteEpochChanged() {
+    // Asked on every request: while the settings store is as it was when the
+    // two epochs last agreed, they still do, and nothing needs reading.
+    static std::atomic<std::uint64_t> agreedIn{0};  // the store's epoch + 1; 0: not known
+    const std::uint64_t epoch = MachineSettingsEpoch() + 1;
+    if (agreedIn.load(std::memory_order_acquire) == epoch) return false;
     const ConfigurationString agent = AgentEpoch();
     ConfigurationString relay = RelayEpoch();
     const std::string relayText = relay.GetText();
     if (relayText.empty()) {
         // Writing the empty text over the empty text would change nothing.
-        if (*agent.GetText() != '\0') relay.Write(ConstData(agent.GetText()));
+        if (*agent.GetText() != '\0')
+            relay.Write(ConstData(agent.GetText()));
+        else
+            agreedIn.store(epoch, std::memory_order_release);
         return false;
     }
     if (relayText != agent.GetText()) {
         UpdateDeploymentServer();
         return true;
     }
+    agreedIn.store(epoch, std::memory_order_release);
     return false;
 }
 

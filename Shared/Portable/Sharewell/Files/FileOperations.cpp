@@ -220,16 +220,21 @@ void MoveFileNew(const FileLocation& source, const FileLocation& target) {
     if (source.IsEmpty() || target.IsEmpty()) {
         throw FileMoveError(RefusedWith(Win32Code::InvalidName));
     }
+    const std::string sourcePath = source.GetSystemPath();
+    const std::string targetPath = target.GetSystemPath();
+    // The rename itself refuses a missing source and an existing target; the
+    // looks below only tell which error it was, so a move that succeeds
+    // costs one call.
+    if (::renameat2(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    const int renameError = errno;
     RequireSource(source);
     struct stat targetStatus {};
     if (StatusOf(target, targetStatus)) {
         throw FileFoundError(FailureAt(EEXIST, target));
     }
-    const std::string sourcePath = source.GetSystemPath();
-    const std::string targetPath = target.GetSystemPath();
-    if (::renameat2(AT_FDCWD, sourcePath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE) == 0) {
-        return;
-    }
+    errno = renameError;
     if (errno == EINVAL) {
         // The file system cannot rename without replacing: link and unlink
         // give the same guarantee for a file.

@@ -47,8 +47,10 @@ void FileReadingPath::OpenWithFlags(const FileLocation& location, int flags) {
         ThrowFileErrorFromErrno(errno, location);
     }
     // A directory opens for reading here, but is no file to read or write.
+    // (A file just created new is none: no need to look.)
     struct stat status {};
-    if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const bool createdNew = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (!createdNew && (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode))) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ::close(handle);
         ThrowFileErrorFromErrno(error, location);
