@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Marks work to do and wakes a waiting loop.
+// Marks work to do and wakes every waiting loop.
 void WakeServiceLoop();
-// Waits up to the time given or until work is marked; true (and the mark
-// cleared) when work was marked.
+// Waits up to the time given or until work is marked; true when work was
+// marked since the calling thread's last wait (each loop's thread sees every
+// wake, whichever loop waits as well).
 bool WaitForServiceLoopWake(std::uint32_t milliseconds);
