@@ -1,10 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTransaction.h"
 #include "WebReports/Db/Schema/ReportingSchema.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 
 namespace {
+
+// The server process behind the calling thread's leased connection.
+int BackendOfLease(WebReportsODBCDatabase& database) {
+    ODBCStatement statement(database.GetHandle());
+    statement.ExecuteDirect("select pg_backend_pid()");
+    ODBCColumnReader columns(statement);
+    EXPECT_TRUE(columns.Fetch());
+    return columns.Integer();
+}
 
 TEST_F(ReportingDatabaseTest, SchemaIsCreatedOnceAndRefreshed) {
     EXPECT_TRUE(database_.IsConnected());
@@ -52,6 +71,130 @@ TEST_F(ReportingDatabaseTest, ConnectingAgainAfterAFailure) {
     database.SetConnected(false);
     database.Connect(fixture_.GetConnectionString());
     EXPECT_TRUE(database.GetExistsUser("nobody") == false);
+}
+
+TEST_F(ReportingDatabaseTest, RefusedVersionLeavesNoConnectionToRunOn) {
+    fixture_.Execute("update DBINFO set Value = '14' where Name = 'Version'");
+    WebReportsODBCDatabase database;
+    EXPECT_THROW(database.Connect(fixture_.GetConnectionString()), WebReportsODBCDatabaseBadVersion);
+    EXPECT_THROW(database.GetExistsUser("nobody"), DatabaseConnectionError);
+    fixture_.Execute("update DBINFO set Value = '15' where Name = 'Version'");
+    database.Connect(fixture_.GetConnectionString());
+    EXPECT_FALSE(database.GetExistsUser("nobody"));
+}
+
+TEST_F(ReportingDatabaseTest, ThreadsLeaseConnectionsOfTheirOwnSideBySide) {
+    std::vector<int> backends(kReportingConnectionLimit);
+    std::barrier allHold(static_cast<std::ptrdiff_t>(kReportingConnectionLimit));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < kReportingConnectionLimit; ++i) {
+        threads.emplace_back([&, i] {
+            std::lock_guard lease(database_.GetLock());
+            backends[i] = BackendOfLease(database_);
+            {
+                std::lock_guard nested(database_.GetLock());
+                EXPECT_EQ(BackendOfLease(database_), backends[i]) << "a nested lease keeps the connection";
+                EXPECT_FALSE(database_.GetExistsUser("nobody"));
+            }
+            EXPECT_EQ(BackendOfLease(database_), backends[i]);
+            allHold.arrive_and_wait();  // every thread holds its lease at once
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(std::set<int>(backends.begin(), backends.end()).size(), kReportingConnectionLimit);
+    EXPECT_EQ(database_.GetLock().OpenCount(), kReportingConnectionLimit);
+    std::lock_guard again(database_.GetLock());
+    EXPECT_EQ(std::set<int>(backends.begin(), backends.end()).count(BackendOfLease(database_)), 1u)
+        << "connections given back are used again";
+    EXPECT_THROW(
+        [] {
+            WebReportsODBCDatabase unconnected;
+            std::lock_guard lease(unconnected.GetLock());
+            unconnected.GetHandle();
+        }(),
+        DatabaseConnectionError);
+}
+
+TEST_F(ReportingDatabaseTest, ATransactionRunsOnItsLeaseAndOthersSeeOnlyItsCommit) {
+    std::latch added(1), seenBefore(1);
+    std::atomic<bool> existedBeforeCommit{true};
+    std::thread writer([&] {
+        std::lock_guard lease(database_.GetLock());
+        const int backend = BackendOfLease(database_);
+        ODBCTransaction transaction(database_.GetHandle());
+        EXPECT_TRUE(database_.AddUser("pooled", "hash", false));
+        database_.AddUserSetting("pooled", "ResultsPerPage", "25");
+        EXPECT_EQ(BackendOfLease(database_), backend);
+        added.count_down();
+        seenBefore.wait();
+        transaction.Commit();
+    });
+    added.wait();
+    // Another thread's lease runs beside the open transaction, on another connection.
+    std::thread reader([&] {
+        existedBeforeCommit = database_.GetExistsUser("pooled");
+        seenBefore.count_down();
+    });
+    reader.join();
+    writer.join();
+    EXPECT_FALSE(existedBeforeCommit);
+    EXPECT_TRUE(database_.GetExistsUser("pooled"));
+    EXPECT_EQ(fixture_.QueryText("select SettingValue from USER_DEFAULT_MISC where Username = 'pooled'"), "25");
+}
+
+TEST_F(ReportingDatabaseTest, ALeaseWaitsAtTheLimitForAConnectionGivenBack) {
+    ODBCEnvironment environment(SQL_OV_ODBC2);
+    ReportingConnections connections(environment, 2);
+    connections.Install(
+        std::make_unique<ODBCConnection>(environment, fixture_.GetConnectionString(), TimeInterval::Seconds(15)),
+        fixture_.GetConnectionString());
+    std::latch bothHold(3), releaseFirst(1), releaseSecond(1);
+    std::atomic<bool> firstGivenBack{false}, thirdSawItGivenBack{false};
+    SQLHDBC firstHandle = SQL_NULL_HDBC, thirdHandle = SQL_NULL_HDBC;
+    std::thread first([&] {
+        {
+            std::lock_guard lease(connections);
+            firstHandle = connections.CurrentHandle();
+            bothHold.count_down();
+            releaseFirst.wait();
+            firstGivenBack = true;  // before the lease ends
+        }
+    });
+    std::thread second([&] {
+        std::lock_guard lease(connections);
+        bothHold.count_down();
+        releaseSecond.wait();
+    });
+    bothHold.arrive_and_wait();
+    EXPECT_EQ(connections.OpenCount(), 2u);
+    std::thread third([&] {
+        std::lock_guard lease(connections);
+        thirdSawItGivenBack = firstGivenBack.load();
+        thirdHandle = connections.CurrentHandle();
+    });
+    releaseFirst.count_down();
+    first.join();
+    third.join();
+    releaseSecond.count_down();
+    second.join();
+    EXPECT_TRUE(thirdSawItGivenBack);
+    EXPECT_EQ(thirdHandle, firstHandle) << "the third lease got the connection given back";
+    EXPECT_EQ(connections.OpenCount(), 2u) << "no third connection was opened";
+}
+
+TEST_F(ReportingDatabaseTest, AFailedRequestForgetsEveryConnection) {
+    int heldBackend = 0;
+    {
+        std::lock_guard lease(database_.GetLock());
+        heldBackend = BackendOfLease(database_);
+        database_.SetConnected(false);  // as after a request failed on the database
+        EXPECT_EQ(database_.GetLock().OpenCount(), 0u);
+        EXPECT_EQ(BackendOfLease(database_), heldBackend) << "the lease keeps its connection to its end";
+    }
+    database_.Connect(fixture_.GetConnectionString());
+    std::lock_guard lease(database_.GetLock());
+    EXPECT_NE(BackendOfLease(database_), heldBackend);
+    EXPECT_EQ(database_.GetLock().OpenCount(), 1u);
 }
 
 TEST_F(ReportingDatabaseTest, NumbersAreNeverHandedOutTwice) {

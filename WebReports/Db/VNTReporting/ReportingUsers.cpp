@@ -17,7 +17,7 @@
 namespace {}  // namespace
 
 bool WebReportsODBCDatabase::GetExistsUser(std::string_view name) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "select count(*) from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
@@ -26,7 +26,7 @@ bool WebReportsODBCDatabase::GetExistsUser(std::string_view name) {
 }
 
 std::optional<StoredPassword> WebReportsODBCDatabase::GetStoredPassword(std::string_view name) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "select PasswordHash, Salted from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
@@ -44,7 +44,7 @@ bool WebReportsODBCDatabase::IsUserSalted(std::string_view name) {
 }
 
 void WebReportsODBCDatabase::SetPasswordHash(std::string_view name, std::string_view hash) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "update USERS set PasswordHash = ?, Salted = 1 where Username = ?");
     s.parameters.Text(hash);
     s.parameters.Text(ToDatabaseText(name));
@@ -52,7 +52,7 @@ void WebReportsODBCDatabase::SetPasswordHash(std::string_view name, std::string_
 }
 
 void WebReportsODBCDatabase::GetUserInfo(WebReportsUser& user) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     {
         ReportingStatement s(*this, "select IsAdmin from USERS where Username = ?");
         s.parameters.Text(ToDatabaseText(user.GetName()));
@@ -64,7 +64,7 @@ void WebReportsODBCDatabase::GetUserInfo(WebReportsUser& user) {
 }
 
 std::vector<WebReportsUser> WebReportsODBCDatabase::GetAllUsers() {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "select Username, IsAdmin from USERS order by Username");
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -78,7 +78,7 @@ std::vector<WebReportsUser> WebReportsODBCDatabase::GetAllUsers() {
 }
 
 bool WebReportsODBCDatabase::AddUser(std::string_view name, std::string_view hash, bool administrator) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     // One statement: two servers adding the same name cannot both succeed.
     ReportingStatement s(*this,
                          "insert into USERS(Username, PasswordHash, IsAdmin, Salted) values(?, ?, ?, 1) "
@@ -91,7 +91,7 @@ bool WebReportsODBCDatabase::AddUser(std::string_view name, std::string_view has
 }
 
 void WebReportsODBCDatabase::SetUserAdmin(std::string_view name, bool administrator) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "update USERS set IsAdmin = ? where Username = ?");
     s.parameters.Integer(administrator ? 1 : 0);
     s.parameters.Text(ToDatabaseText(name));
@@ -99,14 +99,14 @@ void WebReportsODBCDatabase::SetUserAdmin(std::string_view name, bool administra
 }
 
 void WebReportsODBCDatabase::DeleteUserRecord(std::string_view name) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from USERS where Username = ?");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
 }
 
 std::string WebReportsODBCDatabase::GetDatabaseTime() {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "select now() at time zone 'UTC'");
     s.Execute();
     ODBCColumnReader columns(s.statement);
@@ -119,7 +119,7 @@ std::string WebReportsODBCDatabase::GetDatabaseTime() {
 // ---- Login sessions ----
 
 void WebReportsODBCDatabase::CreateSession(std::string_view name, std::int64_t expirationTime, std::string_view token) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "insert into SESSION(Username, ExpirationTime, SessionToken) values(?, ?, ?)");
     s.parameters.Text(ToDatabaseText(name));
     s.parameters.BigInteger(expirationTime);
@@ -128,7 +128,7 @@ void WebReportsODBCDatabase::CreateSession(std::string_view name, std::int64_t e
 }
 
 bool WebReportsODBCDatabase::IsSessionValid(std::string_view name, std::string_view token) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(
         *this,
         "select S.ExpirationTime from SESSION S, USERS U where S.Username = ? and U.Username = S.Username "
@@ -141,14 +141,14 @@ bool WebReportsODBCDatabase::IsSessionValid(std::string_view name, std::string_v
 }
 
 void WebReportsODBCDatabase::DeleteSession(std::string_view token) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from SESSION where SessionToken = ?");
     s.parameters.Text(token);
     s.Execute();
 }
 
 void WebReportsODBCDatabase::DeleteUserSessions(std::string_view name, std::vector<std::string>& tokens) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from SESSION where Username = ? returning SessionToken");
     s.parameters.Text(ToDatabaseText(name));
     s.Execute();
@@ -157,7 +157,7 @@ void WebReportsODBCDatabase::DeleteUserSessions(std::string_view name, std::vect
 }
 
 void WebReportsODBCDatabase::PurgeExpiredSessions(std::vector<std::string>& tokens) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from SESSION where ExpirationTime < ? returning SessionToken");
     s.parameters.BigInteger(CurrentTimeInSeconds());
     s.Execute();
@@ -168,7 +168,7 @@ void WebReportsODBCDatabase::PurgeExpiredSessions(std::vector<std::string>& toke
 // ---- Saved-report codes ----
 
 bool WebReportsODBCDatabase::GetMagicLogin(std::int64_t token, URLParameters& parameters, std::string& userName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "select Parameters, Username from MAGIC_LOGINS where Token = ? and ExpirationTime > ?");
     s.parameters.BigInteger(token);
     s.parameters.BigInteger(CurrentTimeInSeconds());
@@ -181,7 +181,7 @@ bool WebReportsODBCDatabase::GetMagicLogin(std::int64_t token, URLParameters& pa
 }
 
 std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& parameters, std::string_view userName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::int64_t now = CurrentTimeInSeconds();
     {
         ReportingStatement purge(*this, "delete from MAGIC_LOGINS where ExpirationTime <= ?");
@@ -203,14 +203,14 @@ std::int64_t WebReportsODBCDatabase::CreateMagicLogin(const URLParameters& param
 }
 
 void WebReportsODBCDatabase::DeleteMagicLogin(std::int64_t token) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from MAGIC_LOGINS where Token = ?");
     s.parameters.BigInteger(token);
     s.Execute();
 }
 
 void WebReportsODBCDatabase::DeleteMagicLoginsOfUser(std::string_view userName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ReportingStatement s(*this, "delete from MAGIC_LOGINS where Username = ?");
     s.parameters.Text(ToDatabaseText(userName));
     s.Execute();

@@ -190,7 +190,7 @@ void InstallParts(WebReportsFilter& filter, FilterParts& parts) {
 }  // namespace
 
 void WebReportsODBCDatabase::RemoveSavedFilter(std::string_view userName, std::string_view filterName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "delete from SAVED_COLUMN_HEADINGS_FILTERS WHERE FilterName = ? AND Username = ?";
     ReportingStatement s(*this, sql);
     s.parameters.Text(ToDatabaseText(filterName));
@@ -199,7 +199,7 @@ void WebReportsODBCDatabase::RemoveSavedFilter(std::string_view userName, std::s
 }
 
 void WebReportsODBCDatabase::RemoveSavedFiltersOfUser(std::string_view userName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "delete from SAVED_COLUMN_HEADINGS_FILTERS where Username = ?";
     ReportingStatement s(*this, sql);
     s.parameters.Text(ToDatabaseText(userName));
@@ -207,7 +207,7 @@ void WebReportsODBCDatabase::RemoveSavedFiltersOfUser(std::string_view userName)
 }
 
 bool WebReportsODBCDatabase::SavedFilterExists(std::string_view filterName, std::string_view userName) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql =
         "select distinct FilterName from SAVED_COLUMN_HEADINGS_FILTERS where FilterName = ? AND Username = ?";
     ReportingStatement s(*this, sql);
@@ -219,7 +219,7 @@ bool WebReportsODBCDatabase::SavedFilterExists(std::string_view filterName, std:
 }
 
 void WebReportsODBCDatabase::WriteSavedFilter(WebReportsDataContext& context, const WebReportsFilter& filter) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
     RemoveSavedFilter(filter.GetOwner(), filter.GetName());
     RowWriter rows(*this, filter);
@@ -272,7 +272,7 @@ void WebReportsODBCDatabase::WriteSavedFilter(WebReportsDataContext& context, co
 
 void WebReportsODBCDatabase::ReadSavedFilter(WebReportsDataContext& context, WebReportsFilter& filter,
                                              std::vector<std::int32_t>& databases) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     LogDebugLine("Getting a filter's property names and values...");
     const std::string sql =
         "select Type, Direction, CompareType, Name, Value from SAVED_COLUMN_HEADINGS_FILTERS WHERE FilterName = ? "
@@ -296,7 +296,7 @@ void WebReportsODBCDatabase::ReadSavedFilter(WebReportsDataContext& context, Web
 
 void WebReportsODBCDatabase::ReadAllSavedFilters(WebReportsDataContext& context,
                                                  std::vector<WebReportsFilter>& filters) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     LogDebugLine("Getting all filters and their properties...");
     const std::string sql =
         "select FilterName, Username, Type, Direction, CompareType, Name, Value from SAVED_COLUMN_HEADINGS_FILTERS ";

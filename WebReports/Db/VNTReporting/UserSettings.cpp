@@ -21,7 +21,7 @@ void CheckSettingName(std::string_view setting) {
 }  // namespace
 
 void WebReportsODBCDatabase::LoadUserSettings(WebReportsUser& user) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "SELECT UserSetting, SettingValue FROM USER_DEFAULT_MISC WHERE Username = ?";
     ReportingStatement s(*this, sql);
     s.parameters.Text(ToDatabaseText(user.GetName()));
@@ -39,14 +39,14 @@ void WebReportsODBCDatabase::LoadUserSettings(WebReportsUser& user) {
 
 void WebReportsODBCDatabase::AddUserSetting(std::string_view name, std::string_view setting, std::string_view value) {
     CheckSettingName(setting);
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     RunWithTexts(*this, kInsertSetting, {name, setting, value});
 }
 
 void WebReportsODBCDatabase::AddUserSettingValues(std::string_view name, std::string_view setting,
                                                   const std::set<std::string>& values) {
     CheckSettingName(setting);
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
     for (const std::string& value : values) RunWithTexts(*this, kInsertSetting, {name, setting, value});
     transaction.Commit();
@@ -54,7 +54,7 @@ void WebReportsODBCDatabase::AddUserSettingValues(std::string_view name, std::st
 
 void WebReportsODBCDatabase::SaveUserSettings(const WebReportsUser& user) {
     for (const auto& [setting, value] : user.GetSettings()) CheckSettingName(setting);
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
     for (const auto& [setting, value] : user.GetSettings())
         RunWithTexts(*this, kInsertSetting, {user.GetName(), setting, value});
@@ -64,7 +64,7 @@ void WebReportsODBCDatabase::SaveUserSettings(const WebReportsUser& user) {
 }
 
 void WebReportsODBCDatabase::ReplaceUserSettings(const WebReportsUser& user) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
     DeleteUserSettings(user.GetName());
     SaveUserSettings(user);
@@ -72,22 +72,22 @@ void WebReportsODBCDatabase::ReplaceUserSettings(const WebReportsUser& user) {
 }
 
 void WebReportsODBCDatabase::DeleteUserSetting(std::string_view name, std::string_view setting) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     RunWithTexts(*this, "delete from USER_DEFAULT_MISC where Username = ? and UserSetting = ?", {name, setting});
 }
 
 void WebReportsODBCDatabase::DeleteUserSettings(std::string_view name) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     RunWithTexts(*this, "delete from USER_DEFAULT_MISC where Username = ?", {name});
 }
 
 void WebReportsODBCDatabase::DeleteSettingsWithValue(std::string_view value) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     RunWithTexts(*this, "delete from USER_DEFAULT_MISC where SettingValue = ?", {value});
 }
 
 bool WebReportsODBCDatabase::GetUsersWithSettingValue(std::string_view value, std::vector<std::string>& names) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "select Username from USER_DEFAULT_MISC where SettingValue = ?";
     ReportingStatement s(*this, sql);
     s.parameters.Text(ToDatabaseText(value));
@@ -102,7 +102,7 @@ bool WebReportsODBCDatabase::GetUsersWithSettingValue(std::string_view value, st
 }
 
 void WebReportsODBCDatabase::GetUserEmails(std::string_view name, std::vector<WebReportsEmailAddress>& contacts) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "select ContactName, Email from USER_EMAILS where Username = ?";
     ReportingStatement s(*this, sql);
     s.parameters.Text(ToDatabaseText(name));
@@ -117,14 +117,14 @@ void WebReportsODBCDatabase::GetUserEmails(std::string_view name, std::vector<We
 }
 
 void WebReportsODBCDatabase::AddUserEmail(std::string_view name, std::string_view contact, std::string_view address) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     RunWithTexts(*this, "insert into USER_EMAILS( Username, ContactName, Email ) values( ?, ?, ? )",
                  {name, contact, address});
 }
 
 void WebReportsODBCDatabase::DeleteUserEmails(std::string_view name, const std::vector<std::string>& addresses) {
     if (addresses.empty()) return;
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
     for (const std::string& address : addresses)
         RunWithTexts(*this, "delete from USER_EMAILS where Username = ? AND Email = ?", {name, address});

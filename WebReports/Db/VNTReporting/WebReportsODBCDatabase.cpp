@@ -32,7 +32,9 @@ void RunWithTexts(WebReportsODBCDatabase& database, const std::string& sql,
 }
 
 WebReportsODBCDatabase::WebReportsODBCDatabase()
-    : environment_(SQL_OV_ODBC2), scheduledActivities_(std::make_unique<ScheduledActivityStore>(*this)) {}
+    : environment_(SQL_OV_ODBC2),
+      connections_(environment_, kReportingConnectionLimit),
+      scheduledActivities_(std::make_unique<ScheduledActivityStore>(*this)) {}
 
 WebReportsODBCDatabase::WebReportsODBCDatabase(const std::string& connectionString) : WebReportsODBCDatabase() {
     try {
@@ -63,41 +65,39 @@ WebReportsODBCDatabase& WebReportsODBCDatabase::Instance() {
 }
 
 void WebReportsODBCDatabase::Connect(const std::string& connectionString) {
-    std::lock_guard lock(lock_);
+    if (connected_) return;
+    std::lock_guard lock(connectLock_);
     if (connected_) return;
     auto connection = std::make_unique<ODBCConnection>(environment_, connectionString, TimeInterval::Seconds(15));
-    connection_ = std::move(connection);
-    ODBCStatement statement(connection_->GetHandle());
-    statement.ExecuteDirect("select Value from DBINFO where Name = 'Version'");
-    ODBCColumnReader columns(statement);
-    if (columns.Fetch()) {
-        const std::optional<std::string> version = columns.OptionalText();
-        if (ParseLeadingInteger(ConstData(version.value_or(""))) != kReportingDatabaseVersion)
-            throw WebReportsODBCDatabaseBadVersion(
-                "VNTReporting database is too old to use with this version of WebReports.  Please upgrade your "
-                "VNTReporting database or configure the LocalVNTReportingServer DSN to a valid database.");
+    {
+        ODBCStatement statement(connection->GetHandle());
+        statement.ExecuteDirect("select Value from DBINFO where Name = 'Version'");
+        ODBCColumnReader columns(statement);
+        if (columns.Fetch()) {
+            const std::optional<std::string> version = columns.OptionalText();
+            if (ParseLeadingInteger(ConstData(version.value_or(""))) != kReportingDatabaseVersion) {
+                connections_.Clear();
+                throw WebReportsODBCDatabaseBadVersion(
+                    "VNTReporting database is too old to use with this version of WebReports.  Please upgrade "
+                    "your VNTReporting database or configure the LocalVNTReportingServer DSN to a valid database.");
+            }
+        }
     }
+    connections_.Install(std::move(connection), connectionString);
     connected_ = true;
 }
 
 void WebReportsODBCDatabase::SetConnected(bool connected) {
-    std::lock_guard lock(lock_);
     connected_ = connected;
+    if (!connected) connections_.Reset();
 }
 
-bool WebReportsODBCDatabase::IsConnected() {
-    std::lock_guard lock(lock_);
-    return connected_;
-}
+bool WebReportsODBCDatabase::IsConnected() { return connected_; }
 
-SQLHDBC WebReportsODBCDatabase::GetHandle() {
-    if (!connection_)
-        throw DatabaseConnectionError(ODBCDiagnostic{"08003", 0, "The reporting database is not connected."});
-    return connection_->GetHandle();
-}
+SQLHDBC WebReportsODBCDatabase::GetHandle() { return connections_.CurrentHandle(); }
 
 std::int32_t WebReportsODBCDatabase::TakeNextNumber(std::string_view counter) {
-    std::lock_guard lock(lock_);
+    std::lock_guard lease(connections_);
     const std::string sql = "select issue_number(?)";
     LogStatement(sql);
     ODBCStatement statement(GetHandle());
@@ -110,7 +110,7 @@ std::int32_t WebReportsODBCDatabase::TakeNextNumber(std::string_view counter) {
 }
 
 StoredReportStore& WebReportsODBCDatabase::GetStoredReportStore() {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(storesLock_);
     if (!storedReports_)
         storedReports_ =
             std::make_unique<StoredReportStore>(*this, WebReportsConfiguration::Instance().GetReportFilesPath());

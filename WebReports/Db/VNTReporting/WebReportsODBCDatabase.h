@@ -2,9 +2,12 @@
 // The web-reports server's own reporting database: users and their logins,
 // user settings and e-mail contacts, stored reports and favourites, saved
 // filters and scheduled activities. One process-wide object owns the ODBC
-// environment and the one connection, runs every statement under one
-// re-entrant lock, checks the schema version (DBINFO 'Version' = 15) when it
-// connects, and connects again after a request failed on the database.
+// environment and a few connections (ReportingConnections.h): each statement
+// runs under a lease of one connection, which the calling thread keeps for
+// nested statements and transactions, so request threads do not wait for one
+// another's statements. It checks the schema version (DBINFO 'Version' = 15)
+// when it connects, and connects again after a request failed on the
+// database.
 //
 // Every value reaches a statement as a bound parameter; the "debug" log gets
 // the statement texts with their "?" markers, never the values, so no
@@ -12,6 +15,7 @@
 // text (the ANSI code page) in this program and UTF-8 in the database. Writes
 // that change several rows run in one transaction.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +27,7 @@
 
 #include "Database/Interface/ODBCHandles.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Db/VNTReporting/ReportingConnections.h"
 
 class ODBCStatement;
 class URLParameters;
@@ -42,6 +47,8 @@ public:
 inline constexpr int kReportingDatabaseVersion = 15;
 // How long a saved-report code (a link in a scheduled e-mail) stays valid.
 inline constexpr std::int64_t kMagicLoginLifetimeSeconds = 30 * 86400;
+// How many connections to the reporting database may be open at once.
+inline constexpr std::size_t kReportingConnectionLimit = 8;
 
 // A user's stored password: the hash text and whether it was salted with the name.
 struct StoredPassword {
@@ -71,10 +78,12 @@ public:
 
     // Connects (unless connected) with a 15-second login timeout and checks
     // the version: ODBC exceptions, or WebReportsODBCDatabaseBadVersion
-    // "VNTReporting database is too old to use ..." (the connection then stays
-    // unconnected). A DBINFO without a 'Version' row passes.
+    // "VNTReporting database is too old to use ..." (no statement then runs
+    // until a Connect succeeds). A DBINFO without a 'Version' row passes.
+    // Further connections are opened with the same string as leases need them.
     void Connect(const std::string& connectionString);
-    // False makes the next Connect connect afresh.
+    // False makes the next Connect connect afresh and closes the open
+    // connections (leased ones when given back).
     void SetConnected(bool connected);
     bool IsConnected();
 
@@ -161,16 +170,19 @@ public:
     // the table holds.
     std::int32_t TakeNextNumber(std::string_view counter);
 
-    // The connection handle for an operation that holds the lock (null when
-    // not connected; statements then fail with the ODBC layer's exceptions).
+    // The connection of the calling thread's lease, for an operation that
+    // holds `std::lock_guard lease(GetLock())` (DatabaseConnectionError when
+    // not connected). Every statement and transaction of one operation runs
+    // on it.
     SQLHDBC GetHandle();
-    std::recursive_mutex& GetLock() { return lock_; }
+    ReportingConnections& GetLock() { return connections_; }
 
 private:
     ODBCEnvironment environment_;
-    std::unique_ptr<ODBCConnection> connection_;
-    std::recursive_mutex lock_;
-    bool connected_ = false;
+    ReportingConnections connections_;
+    std::mutex connectLock_;
+    std::atomic<bool> connected_ = false;
+    std::mutex storesLock_;
     std::unique_ptr<ScheduledActivityStore> scheduledActivities_;
     std::unique_ptr<StoredReportStore> storedReports_;
 };
