@@ -10,7 +10,7 @@
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/StatusUpdater.h"
-#include "Sharewell/Threads/ThreadStarter.h"
+#include "Sharewell/Threads/WorkerPool.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -68,7 +68,10 @@ void WebReportsServer::Initialize() {
 // ---- The plug-in ----
 
 void WebReportsPlugIn::Launch(HTTPPlugInInterface& request) {
-    StartDetachedThread([&request] { HandleWebReportsPlugInRequest(request); });
+    // Never destroyed: a request still running at exit keeps its thread,
+    // as a detached thread would.
+    static WorkerPool* const requestThreads = new WorkerPool(kWebReportsConnectionLimit);
+    requestThreads->Submit([&request] { HandleWebReportsPlugInRequest(request); });
 }
 
 namespace {

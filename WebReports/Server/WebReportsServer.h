@@ -2,7 +2,7 @@
 // The web-reports server's HTTP server: the shared server stack with a
 // connection class that sends the root path and the first path segment
 // "WebReports" (any case) to the one plug-in, "cgi-bin\vntreports\VNTReports.exe",
-// and the plug-in, which serves each request on a thread of its own.
+// and the plug-in, which serves each request on a kept thread of its own.
 
 #include <cstdint>
 
@@ -50,7 +50,9 @@ private:
     WebReportsProtocol protocol_;
 };
 
-// The one plug-in: starts the request's thread and returns.
+// The one plug-in: hands the request to a kept request thread (an idle one,
+// else a new one: at most one per connection, so no request waits behind
+// another) and returns.
 class WebReportsPlugIn : public HTTPPlugIn {
 public:
     WebReportsPlugIn() : HTTPPlugIn(kWebReportsPlugInPath) {}

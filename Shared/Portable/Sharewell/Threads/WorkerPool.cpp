@@ -26,7 +26,9 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::Submit(std::function<void()> work) {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
-    if (idle_ > 0 || threads_.size() >= limit_) {
+    // An idle thread counts until it wakes and takes work: work submitted
+    // before then needs a thread of its own.
+    if (idle_ >= queue_.size() || threads_.size() >= limit_) {
         lock.unlock();
         ready_.notify_one();
         return;
@@ -48,6 +50,11 @@ std::size_t WorkerPool::GetThreadCount() {
 std::size_t WorkerPool::GetQueuedCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size();
+}
+
+std::size_t WorkerPool::GetIdleCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return idle_;
 }
 
 void WorkerPool::Work() {

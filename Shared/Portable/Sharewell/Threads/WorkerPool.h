@@ -31,6 +31,8 @@ public:
     // Threads started so far, and work waiting for one.
     std::size_t GetThreadCount();
     std::size_t GetQueuedCount();
+    // Threads waiting for work.
+    std::size_t GetIdleCount();
 
 private:
     void Work();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -70,6 +71,39 @@ TEST(WorkerPool, QueuedWorkRunsInOrder) {
         changed.notify_all();
     }  // the pool's end waits for the queue
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Work submitted while the one idle thread has not yet woken for earlier
+// work gets a thread of its own below the limit: work that waits for later
+// work (a request waiting for another request of the same server) is not
+// stuck behind it.
+TEST(WorkerPool, WorkBelowTheLimitNeverWaitsBehindBusyThreads) {
+    for (int round = 0; round < 20; ++round) {
+        WorkerPool pool(4);
+        pool.Submit([] {});
+        while (pool.GetIdleCount() != 1) std::this_thread::yield();  // one thread, waiting for work
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool laterRan = false;
+        bool earlierSawIt = false;
+        bool earlierDone = false;
+        pool.Submit([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            // The bound only ends the test of a pool that would hang here.
+            earlierSawIt = changed.wait_for(lock, std::chrono::seconds(30), [&] { return laterRan; });
+            earlierDone = true;
+            changed.notify_all();
+        });
+        pool.Submit([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            laterRan = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return earlierDone; });
+        ASSERT_TRUE(earlierSawIt) << "round " << round;
+        EXPECT_EQ(pool.GetThreadCount(), 2u);
+    }
 }
 
 }  // namespace
