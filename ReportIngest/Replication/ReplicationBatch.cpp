@@ -50,6 +50,7 @@ ReplicationBatch::ReplicationBatch(TableReplicator& replicator)
             if (Lower(parameters[index].name) == Lower(name)) keyColumns_.push_back(index);
         }
     }
+    arrays_.resize(replicator.GetColumnCount() + 2);
 }
 
 std::string ReplicationBatch::KeyOfCurrentRow() const {
@@ -63,19 +64,32 @@ std::string ReplicationBatch::KeyOfCurrentRow() const {
     return key;
 }
 
-bool ReplicationBatch::RepeatsKey() const { return keys_.count(KeyOfCurrentRow()) != 0; }
+bool ReplicationBatch::RepeatsKey() const {
+    currentKey_ = KeyOfCurrentRow();
+    return keys_.count(*currentKey_) != 0;
+}
 
-bool ReplicationBatch::IsFull() const { return rows_.size() >= kMaximumRows || bytes_ >= kMaximumBytes; }
+bool ReplicationBatch::IsFull() const { return rows_.size() >= rowLimit_ || bytes_ >= kMaximumBytes; }
 
 void ReplicationBatch::Add() {
-    keys_.insert(KeyOfCurrentRow());
+    keys_.insert(currentKey_ ? std::move(*currentKey_) : KeyOfCurrentRow());
+    currentKey_.reset();
+    const std::size_t columns = replicator_.GetColumnCount();
     TakenRow row;
-    for (std::size_t column = 0; column < replicator_.GetColumnCount(); ++column) {
-        row.values.push_back(replicator_.GetValue(column));
-        bytes_ += row.values.back() ? row.values.back()->size() + 3 : 4;
+    row.values.reserve(columns);
+    for (std::size_t column = 0; column < columns; ++column) {
+        const std::optional<std::string>& value = replicator_.GetValue(column);
+        if (value)
+            arrays_[column].AddText(*value);
+        else
+            arrays_[column].AddNull();
+        bytes_ += value ? value->size() + 3 : 4;
+        row.values.push_back(value);
     }
     row.originServerID = replicator_.GetOriginServerID();
     row.originSequence = replicator_.GetOriginSequence();
+    arrays_[columns].AddInteger(row.originServerID);
+    arrays_[columns + 1].AddInteger(row.originSequence);
     replicator_.TakeRow();
     rows_.push_back(std::move(row));
 }
@@ -83,25 +97,17 @@ void ReplicationBatch::Add() {
 void ReplicationBatch::HandOver() {
     handedOver_ = std::move(rows_);
     rows_.clear();
+    handedOverArrays_.swap(arrays_);
+    arrays_.assign(replicator_.GetColumnCount() + 2, ArrayLiteral());
     keys_.clear();
     bytes_ = 0;
+    rowLimit_ = std::min(rowLimit_ * 2, kMaximumRows);
 }
 
 std::vector<std::size_t> ReplicationBatch::Apply() {
     std::vector<std::size_t> applied;
-    if (handedOver_.empty()) return applied;
-    const std::size_t columns = replicator_.GetColumnCount();
-    std::vector<ArrayLiteral> arrays(columns + 2);
-    for (const TakenRow& row : handedOver_) {
-        for (std::size_t column = 0; column < columns; ++column) {
-            if (row.values[column])
-                arrays[column].AddText(*row.values[column]);
-            else
-                arrays[column].AddNull();
-        }
-        arrays[columns].AddInteger(row.originServerID);
-        arrays[columns + 1].AddInteger(row.originSequence);
-    }
+    // Once per hand-over: the literals are gone after they were sent.
+    if (handedOver_.empty() || handedOverArrays_.empty()) return applied;
     const SQLHDBC destination = replicator_.GetDestination();
     // The statement stamps its rows itself, after the transaction has
     // registered as a writer; the trigger leaves them alone meanwhile.
@@ -129,7 +135,8 @@ std::vector<std::size_t> ReplicationBatch::Apply() {
     {
         ODBCStatement statement(destination);
         ODBCParameters parameters(statement);
-        for (ArrayLiteral& array : arrays) parameters.LongText(std::string_view(array.Finish()));
+        for (ArrayLiteral& array : handedOverArrays_) parameters.LongText(std::string_view(array.Finish()));
+        handedOverArrays_.clear();
         statement.ExecuteDirect(statement_);
         ODBCColumnReader reader(statement);
         while (reader.Fetch()) applied.push_back(static_cast<std::size_t>(reader.BigInteger() - 1));

@@ -15,15 +15,19 @@
 // thread of its own while the next one is read, so the source and the
 // destination connection work at once; each connection is used by one
 // thread at a time, and a batch is applied only once the one before it has
-// been.
+// been. The statement's array parameters are written as the rows are
+// taken, so applying only sends them; and the first batches of a pass are
+// small (kFirstRows, doubling up to kMaximumRows), so the destination starts
+// writing soon after the source's first page.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "Database/Interface/ArrayParameters.h"
 #include "Database/Queries/Replication/TableReplicator.h"
 #include "Sharewell/Threads/Interruptor.h"
 
@@ -54,6 +58,7 @@ public:
         return handedOver_.at(position).values;
     }
 
+    static constexpr std::size_t kFirstRows = 500;
     static constexpr std::size_t kMaximumRows = 5000;
     static constexpr std::size_t kMaximumBytes = 8u << 20;
 
@@ -70,9 +75,14 @@ private:
     std::string statement_;
     std::vector<std::size_t> keyColumns_;
     std::vector<TakenRow> rows_;
-    std::set<std::string> keys_;
+    std::vector<ArrayLiteral> arrays_;  // the rows' values, one literal per merge parameter
+    std::unordered_set<std::string> keys_;
+    // The current row's key, from RepeatsKey until Add takes the row.
+    mutable std::optional<std::string> currentKey_;
     std::size_t bytes_ = 0;
+    std::size_t rowLimit_ = kFirstRows;
     std::vector<TakenRow> handedOver_;
+    std::vector<ArrayLiteral> handedOverArrays_;
 };
 
 // TableReplicator::Run in batches: fetch, take and apply, asking the

@@ -152,4 +152,23 @@ TEST_F(ReplicationBatchTest, ManyBatchesAndALongTextArriveWhole) {
               "9000");
 }
 
+// Dates and times are read as the source's text: every fraction, the
+// edges of a day and NULL arrive as the source holds them.
+TEST_F(ReplicationBatchTest, TimesArriveAsTheSourceHoldsThem) {
+    source_.Execute(
+        "insert into ACTIONRESULTS (ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, "
+        "State, ReportNumber) values (1, 10, '2024-05-01 01:02:03.123', '1999-12-31 23:59:59.999', 1, 0, 0, "
+        "3, 1), (2, 10, '1969-07-20 20:17:40', NULL, 1, 0, 0, 3, 1), (3, 10, NULL, '2024-02-29 00:00:00.001', 1, "
+        "0, 0, 3, 1)");
+    NeverStop never;
+    EXPECT_EQ(FindStep("ActionResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never), 3u);
+    const std::string times =
+        "select string_agg(ComputerID || ' ' || coalesce(StartTime::text, '-') || ' ' || coalesce(EndTime::text, "
+        "'-'), '; ' order by ComputerID) from ACTIONRESULTS";
+    EXPECT_EQ(batched_.QueryText(times), source_.QueryText(times));
+    EXPECT_EQ(batched_.QueryText(times),
+              "1 2024-05-01 01:02:03.123 1999-12-31 23:59:59.999; 2 1969-07-20 20:17:40 -; 3 - 2024-02-29 "
+              "00:00:00.001");
+}
+
 }  // namespace

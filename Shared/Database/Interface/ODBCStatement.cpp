@@ -118,14 +118,32 @@ void ODBCDataAtExecution::PutData(ConstData data) {
 void ODBCDataAtExecution::NextParameter() { TakeCode(SQLParamData(statement_, &token_)); }
 
 long ODBCStatement::GetStringData(SQLUSMALLINT column, std::string& text, SQLSMALLINT cType) {
-    // One growing buffer: a first round of 1,024 bytes; when the value is cut,
-    // the buffer grows to the total the driver reports (plus the terminator of
-    // character data), or by 8,192 bytes when it reports none.
-    text.assign(kFirstRoundBytes, '\0');
-    std::size_t received = 0;
-    bool firstRound = true;
+    // A first round of 1,024 bytes into a buffer on the stack, so that a
+    // short value costs one copy of its own length; when the value is cut,
+    // one growing buffer: it grows to the total the driver reports (plus the
+    // terminator of character data), or by 8,192 bytes when it reports none.
+    char first[kFirstRoundBytes];
+    SQLLEN indicator = 0;
+    const SQLRETURN firstCode =
+        SQLGetData(handle_, column, cType, first, static_cast<SQLLEN>(sizeof first), &indicator);
+    if ((firstCode == SQL_SUCCESS || firstCode == SQL_SUCCESS_WITH_INFO) && indicator == SQL_NULL_DATA) {
+        text.clear();
+        return -1;
+    }
+    if (firstCode == SQL_SUCCESS) {
+        text.assign(first, static_cast<std::size_t>(indicator));
+        return static_cast<long>(text.size());
+    }
+    if (firstCode != SQL_SUCCESS_WITH_INFO) CheckReturnCode(firstCode);
+    // Cut: character data ends in a terminator the driver wrote in the last byte.
+    text.assign(first, sizeof first);
+    std::size_t received = text.size() - (cType == SQL_C_CHAR ? 1 : 0);
+    if (indicator != SQL_NO_TOTAL) {
+        text.resize(static_cast<std::size_t>(indicator) + 1, '\0');
+    } else {
+        text.resize(text.size() + kLaterRoundBytes, '\0');
+    }
     for (;;) {
-        SQLLEN indicator = 0;
         const SQLRETURN code = SQLGetData(handle_, column, cType, text.data() + received,
                                           static_cast<SQLLEN>(text.size() - received), &indicator);
         if ((code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO) && indicator == SQL_NULL_DATA) {
@@ -137,14 +155,8 @@ long ODBCStatement::GetStringData(SQLUSMALLINT column, std::string& text, SQLSMA
             return static_cast<long>(text.size());
         }
         if (code != SQL_SUCCESS_WITH_INFO) CheckReturnCode(code);
-        // Cut: character data ends in a terminator the driver wrote in the last byte.
         received = text.size() - (cType == SQL_C_CHAR ? 1 : 0);
-        if (firstRound && indicator != SQL_NO_TOTAL) {
-            text.resize(static_cast<std::size_t>(indicator) + 1, '\0');
-        } else {
-            text.resize(text.size() + kLaterRoundBytes, '\0');
-        }
-        firstRound = false;
+        text.resize(text.size() + kLaterRoundBytes, '\0');
     }
 }
 

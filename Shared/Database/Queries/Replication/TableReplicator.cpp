@@ -41,6 +41,12 @@ std::vector<std::string> SplitColumnList(const std::string& list) {
     return names;
 }
 
+// format_type's names of the date and time types.
+bool IsDateOrTimeType(const std::string& type) {
+    return type == "date" || type.rfind("timestamp", 0) == 0 || type.rfind("time ", 0) == 0 ||
+           type.rfind("time(", 0) == 0 || type == "time";
+}
+
 bool IsAutocommitOn(SQLHDBC connection) {
     SQLULEN value = SQL_AUTOCOMMIT_ON;
     SQLGetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr);
@@ -166,13 +172,20 @@ void TableReplicator::OpenCursor() {
         ownSourceTransaction_ = true;
     }
     std::string record = "OriginServerID smallint, OriginSequence bigint";
-    for (const Column& column : columns_) record += ", \"" + Lower(column.name) + "\" " + column.type;
+    std::string selection = "OriginServerID, OriginSequence";
+    for (const Column& column : columns_) {
+        const std::string name = "\"" + Lower(column.name) + "\"";
+        record += ", " + name + " " + column.type;
+        // Dates and times come as the server's own text: the driver would
+        // parse them and print them again, at a cost per value, to the same
+        // instant the merge's cast reads.
+        selection += ", " + name + (IsDateOrTimeType(column.type) ? "::text" : "");
+    }
     // Table and column names come from this program's own lists and the
     // catalogue, the server ID is a number; nothing else enters the text.
-    std::string text = std::string("DECLARE ") + kCursorName +
-                       " NO SCROLL CURSOR FOR SELECT * FROM replicate_getRows('" + tableName_ + "'::varchar, '" +
-                       columnList_ + "'::varchar, " + std::to_string(destinationID_) + "::smallint) AS (" + record +
-                       ")";
+    std::string text = std::string("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR SELECT " + selection +
+                       " FROM replicate_getRows('" + tableName_ + "'::varchar, '" + columnList_ + "'::varchar, " +
+                       std::to_string(destinationID_) + "::smallint) AS (" + record + ")";
     for (char c : tableName_ + columnList_) {
         if (c == '\'' || c == '\\' || c == ';') throw ExceptionPL("Invalid replication column list.");
     }

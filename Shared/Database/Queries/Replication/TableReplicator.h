@@ -14,9 +14,10 @@
 // in memory whole. Destruction closes the cursor and releases the exclusive
 // lock, then the shared one.
 //
-// Values travel in their exact text form (bytea as bytes) and are cast to the
-// merge function's parameter types in the call, so timestamps keep their
-// fractions and doubles every digit.
+// Values travel in their exact text form (dates and times as the server
+// prints them, bytea as bytes) and are cast to the merge function's
+// parameter types in the call, so timestamps keep their fractions and
+// doubles every digit.
 
 #include <sql.h>
 
