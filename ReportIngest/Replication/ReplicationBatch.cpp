@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <future>
 
 #include "Database/Interface/ArrayParameters.h"
@@ -25,6 +26,22 @@ bool HasSetBasedMerge(const MergeProcedure& procedure) {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// "3,1,2": the 1-based positions the batch statement applied, 0-based.
+std::vector<std::size_t> ParsePositions(const std::string& text) {
+    std::vector<std::size_t> positions;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        std::size_t value = 0;
+        const auto [rest, error] = std::from_chars(text.data() + start, text.data() + end, value);
+        if (error != std::errc() || rest != text.data() + end || value == 0)
+            throw ExceptionPL("Unexpected applied positions from the batch statement.");
+        positions.push_back(value - 1);
+        if (end == text.size()) return positions;
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -139,7 +156,10 @@ std::vector<std::size_t> ReplicationBatch::Apply() {
         handedOverArrays_.clear();
         statement.ExecuteDirect(statement_);
         ODBCColumnReader reader(statement);
-        while (reader.Fetch()) applied.push_back(static_cast<std::size_t>(reader.BigInteger() - 1));
+        if (reader.Fetch()) {
+            const std::optional<std::string> positions = reader.OptionalText();
+            if (positions) applied = ParsePositions(*positions);
+        }
     }
     ExecuteSQLStatement(destination, restore);
     std::sort(applied.begin(), applied.end());

@@ -317,15 +317,18 @@ std::string MergeBatchStatement(const MergeProcedure& procedure) {
     }
     const std::string table = procedure.table;
     const std::string keyCondition = Join(keyMatch, " AND ");
-    // Every key comes once in a batch, so the rows are independent: the
-    // update takes the rows the rule lets win, the insert the keys the
-    // table lacks (as the statement began), and the others are kept.
-    return "WITH u AS MATERIALIZED (SELECT * FROM unnest(" + Join(arrays, ", ") + ") WITH ORDINALITY AS u(" +
-           Join(names, ", ") + ", n)), missing AS MATERIALIZED (SELECT u.* FROM u WHERE NOT EXISTS (SELECT 1 FROM " +
-           table + " t WHERE " + keyCondition + ")), updated AS (UPDATE " + table + " t SET " +
-           Join(assignments, ", ") + ", Sequence = nextval('rowversion_counter') FROM u WHERE " + keyCondition +
-           " AND " + RuleCondition(procedure.rule, "u") + " RETURNING u.n), inserted AS (INSERT INTO " + table + " (" +
+    // Every key comes once in a batch, so the rows are independent. Each row
+    // is looked up once for whether the table holds its key (as the
+    // statement began): the update takes the rows found that the rule lets
+    // win (rule and key checked again on the row it updates), the insert the
+    // rows not found, and the others are kept. The applied positions come as
+    // one text, not a result row each.
+    return "WITH u AS MATERIALIZED (SELECT u.*, EXISTS (SELECT 1 FROM " + table + " t WHERE " + keyCondition +
+           ") AS found FROM unnest(" + Join(arrays, ", ") + ") WITH ORDINALITY AS u(" + Join(names, ", ") +
+           ", n)), updated AS (UPDATE " + table + " t SET " + Join(assignments, ", ") +
+           ", Sequence = nextval('rowversion_counter') FROM u WHERE u.found AND " + keyCondition + " AND " +
+           RuleCondition(procedure.rule, "u") + " RETURNING u.n), inserted AS (INSERT INTO " + table + " (" +
            Join(columns, ", ") + ", Sequence) SELECT " + Join(values, ", ") +
-           ", nextval('rowversion_counter') FROM missing u RETURNING 1) SELECT n FROM updated UNION ALL SELECT n "
-           "FROM missing";
+           ", nextval('rowversion_counter') FROM u WHERE NOT u.found RETURNING 1) SELECT string_agg(a.n::text, "
+           "',') FROM (SELECT n FROM updated UNION ALL SELECT n FROM u WHERE NOT u.found) a";
 }

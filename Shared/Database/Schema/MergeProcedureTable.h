@@ -69,7 +69,8 @@ const MergeProcedure* FindMergeProcedure(std::string_view table);
 // each: one parameter per function parameter, each an array literal of the
 // rows' values in call order, every key at most once; it stamps Sequence
 // itself, so it runs with the statement stamping its rows
-// (Database/RowVersion/README.md). Its result is the 1-based positions of the
-// rows applied. For the functions without insert extras or follow-up
+// (Database/RowVersion/README.md). Its result is one row: the 1-based
+// positions of the rows applied, as one text of numbers separated by commas
+// (NULL when none was). For the functions without insert extras or follow-up
 // statements and with a key.
 std::string MergeBatchStatement(const MergeProcedure& procedure);
