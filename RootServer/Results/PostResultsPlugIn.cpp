@@ -32,6 +32,11 @@ namespace {
 
 constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
 constexpr std::size_t kBlockSize = 16384;
+// The longest body a post stored on the connection manager's thread may have.
+constexpr std::int64_t kLargestInlineBody = 64 * 1024;
+// The most connections open (the post's own included) for it to be stored
+// there.
+constexpr std::size_t kMostConnectionsInline = 2;
 
 // The stop of a post to the parent: the plug-in's stop or the service's.
 class PostResultsStopFunctor : public GetStopFunctor {
@@ -81,6 +86,21 @@ PostResultsPlugIn::~PostResultsPlugIn() {
 void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
     if (!configured_) throw PostResultsConfigurationError();
     if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress) throw ExceptionPL(kLocalClientRejected);
+    // A post that is about alone on the server (one other connection may be
+    // open: most often the last post's, waiting for its client to close),
+    // whose body is all here and whose one file lands in memory, is stored
+    // at once on this (the connection manager's) thread: hardly anybody
+    // waits for it meanwhile, and the trip to a writer and back would cost
+    // more than the storing. Anything else goes to the writers, so that many
+    // posts use every processor, and a flush to a disk, a carbon copy or a
+    // bundle to split never holds up the other connections.
+    const std::int64_t length = request.GetContentLength();
+    const std::size_t open = request.GetOpenConnectionCount();
+    if (open >= 1 && open <= kMostConnectionsInline && length >= 0 && length <= kLargestInlineBody &&
+        request.BodyBuffered() == static_cast<std::size_t>(length) && buffer_.StoresQuicklyInMemory()) {
+        Serve(request);
+        return;
+    }
     writers_.Submit([this, &request] { Serve(request); });
 }
 

@@ -61,6 +61,9 @@ public:
     // The worker's current batch size (0 before it starts).
     std::uint32_t GetBatchSize() const { return batchSize_; }
 
+    // Writer threads started so far (for tests).
+    std::size_t GetWriterThreadCount() { return writers_.GetThreadCount(); }
+
     // The plug-in's stop flag or the service's.
     bool IsStopRequested() const;
     CriticalSection& GetCriticalSection() { return lock_; }

@@ -118,6 +118,12 @@ std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock) {
     return ++fileNumber_;
 }
 
+bool ResultsBuffer::StoresQuicklyInMemory() {
+    return settings_.IsConfigured() && settings_.SkipDecompression() &&
+           directorySync_.IsInMemory(settings_.GetBufferDirectory()) &&
+           !PostResultsSettings::ReadPostReadings().carbonCopyPath;
+}
+
 bool ResultsBuffer::IsResultsBufferOverloaded() { return IsOverloaded(PostResultsSettings::ReadPostReadings()); }
 
 bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readings) {

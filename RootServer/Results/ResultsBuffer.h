@@ -67,6 +67,11 @@ public:
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log);
 
+    // Whether a post is stored in memory alone and quickly: the buffer
+    // directory lives in memory (nothing is flushed there), no carbon copy
+    // is written and no bundle split. False when not configured.
+    bool StoresQuicklyInMemory();
+
     // Flushes of the buffer directory so far: posts that finish together
     // share one.
     std::uint64_t GetDirectoryFlushCount() const { return directorySync_.GetFlushCount(); }

@@ -79,6 +79,11 @@ public:
     std::uint32_t Port() const { return port_; }
     PostResultsPlugIn& PlugIn() { return plugIn_; }
     std::string Directory() const { return settings_.GetBufferDirectory().str(); }
+    // Waits until the server holds no connection open (the last client's
+    // close has been seen).
+    void WaitUntilNoConnectionIsOpen() {
+        while (server_.Protocol().GetOpenConnectionCount() != 0) std::this_thread::yield();
+    }
 
 private:
     test_support::RecordingStatusUpdater status_;
@@ -96,11 +101,32 @@ protected:
     RootServerResultsServerTest() { SetPostResultsNumber("BufferDirectoryMaxSize", 1u << 30); }
 };
 
-TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles) {
+// Clients at once, with the buffer directory on the disk or in memory: one
+// client alone in memory has its posts stored on the connection manager's
+// thread, everything else on the writers; either way every post is taken
+// and stored whole under a unique name.
+struct ClientsCase {
+    const char* name;
+    int clients;
+    bool inMemory;
+};
+
+class RootServerResultsClientsTest : public RootServerResultsServerTest,
+                                     public ::testing::WithParamInterface<ClientsCase> {};
+
+TEST_P(RootServerResultsClientsTest, GetUniqueCompleteFiles) {
+    const ClientsCase& c = GetParam();
+    std::unique_ptr<test_support::TemporaryFolder> memory;
+    if (c.inMemory) {
+        if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+        memory = std::make_unique<test_support::TemporaryFolder>("vnt-results", "/dev/shm");
+        bufferDirectory = memory->Path() + "/buffer";
+        SetText("Veroridira Dezovu", "ReportIngest", "BufferDir", bufferDirectory);
+    }
     InProcessServer server;
-    constexpr int kClients = 16;
+    const int kClients = c.clients;
     constexpr int kPostsEach = 25;
-    std::vector<std::vector<std::string>> bodies(kClients);
+    std::vector<std::vector<std::string>> bodies(static_cast<std::size_t>(kClients));
     std::mt19937 random(7);
     for (int client = 0; client < kClients; ++client)
         for (int post = 0; post < kPostsEach; ++post) {
@@ -112,8 +138,11 @@ TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles) {
     std::vector<std::thread> threads;
     for (int client = 0; client < kClients; ++client)
         threads.emplace_back([&, client] {
-            for (const std::string& body : bodies[static_cast<std::size_t>(client)])
+            for (const std::string& body : bodies[static_cast<std::size_t>(client)]) {
+                // One client's posts each come to a server with nothing else open.
+                if (kClients == 1) server.WaitUntilNoConnectionIsOpen();
                 if (Taken(PostReport(server.Port(), body))) ++taken;
+            }
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(taken, kClients * kPostsEach);
@@ -127,7 +156,20 @@ TEST_F(RootServerResultsServerTest, ManyClientsAtOnceGetUniqueCompleteFiles) {
         EXPECT_EQ(name.size(), 16u) << name;
         EXPECT_NE(name[0], '_') << name;
     }
+    // Posts alone on the server with their files in memory never need a writer.
+    if (c.inMemory && c.clients == 1) {
+        EXPECT_EQ(server.PlugIn().GetWriterThreadCount(), 0u);
+    } else if (!c.inMemory) {
+        EXPECT_GT(server.PlugIn().GetWriterThreadCount(), 0u);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootServerResultsClientsTest,
+                         ::testing::Values(ClientsCase{"OneOnDisk", 1, false}, ClientsCase{"ManyOnDisk", 16, false},
+                                           ClientsCase{"OneInMemory", 1, true}, ClientsCase{"ManyInMemory", 16, true}),
+                         [](const ::testing::TestParamInfo<ClientsCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails) {
     InProcessServer server;

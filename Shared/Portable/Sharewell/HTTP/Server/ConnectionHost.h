@@ -2,6 +2,7 @@
 // What a connection needs of the protocol that accepted it.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 class BodySpool;
@@ -45,4 +46,6 @@ public:
     // no longer does. The oldest idle connection makes room when the
     // connection limit is reached.
     virtual void ConnectionIdle(HTTPConnection& connection, bool idle) = 0;
+    // Connections serving a socket now, the caller's own included.
+    virtual std::size_t CountOpenConnections() = 0;
 };

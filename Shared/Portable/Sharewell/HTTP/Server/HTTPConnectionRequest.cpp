@@ -290,6 +290,7 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
     plugInToLaunch_ = nullptr;
     const std::shared_ptr<HTTPPlugInInterface> channel = plugIn_;
     channel->HoldForPlugIn(channel);
+    channel->SetOpenConnectionCount(host_->CountOpenConnections());
     try {
         plugIn.Launch(*channel);
     } catch (...) {

@@ -72,6 +72,10 @@ public:
     StatusUpdater& GetStatusUpdater();
     // How long Read waits for body bytes, in microseconds; 0 or below: no limit.
     void SetReadTimeout(std::int64_t microseconds);
+    // The connections the server had open when the request was launched,
+    // its own included (0: not known). One tells a plug-in that nobody else
+    // waits for the connection manager's thread while Launch runs.
+    std::size_t GetOpenConnectionCount() const { return openConnections_; }
 
     // Queues response bytes; takes what fits into the output buffer (all of
     // it when called on the connection manager's thread) and gives the count.
@@ -105,6 +109,8 @@ public:
     // Finish, or when the channel goes without a Finish.
     void TakeSlot(std::shared_ptr<PlugInSlots> slots);
     void DropPlugInHold();
+    // Set by the connection on its manager's thread before Launch.
+    void SetOpenConnectionCount(std::size_t count) { openConnections_ = count; }
     // Whom to tell about new output, freed body room and Finish; the calling
     // thread is taken as the connection manager's.
     void Attach(PlugInChannelListener& listener);
@@ -172,4 +178,6 @@ private:
     bool spooling_ = false;
     std::uint64_t spoolWritten_ = 0;
     std::uint64_t spoolRead_ = 0;
+
+    std::size_t openConnections_ = 0;  // written before Launch, read after
 };

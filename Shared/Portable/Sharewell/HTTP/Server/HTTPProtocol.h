@@ -120,6 +120,7 @@ private:
     const std::shared_ptr<BodySpool>& GetBodySpool() override { return bodySpool_; }
     void WaitForPlugInSlot(HTTPConnection& connection) override;
     void ConnectionIdle(HTTPConnection& connection, bool idle) override;
+    std::size_t CountOpenConnections() override { return openConnections_; }
 
     void ServeSlotWaiters();
     // A client waits in the listening socket's backlog.
