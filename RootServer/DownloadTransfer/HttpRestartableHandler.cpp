@@ -1,5 +1,8 @@
 #include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -108,6 +111,7 @@ void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, c
     contentLengthKnown_ = false;
     headersDone_ = false;
     bytes_ = 0;
+    announcedSize_ = 0;
     pendingWritten_ = false;
     complete_ = false;
     fileDigest_.reset();
@@ -186,6 +190,14 @@ bool HttpRestartableHandler::PrepareTarget() {
 }
 
 void HttpRestartableHandler::CloseFiles() {
+    if (tmpFile_.IsOpen() && hashFile_.IsOpen()) {
+        try {
+            WritePiece();  // a broken-off transfer keeps every byte it received
+        } catch (...) {
+            // Bytes not written are fetched again by the next attempt.
+        }
+    }
+    piece_.reset();
     if (hashFile_.IsOpen()) {
         try {
             digests_.Wait();
@@ -255,6 +267,7 @@ void HttpRestartableHandler::HandleResponseHeaders(const char* head) {
             size = length;
         }
     }
+    announcedSize_ = size;
     WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
     SetSendBackChannel(!FindHeaderValue(head, "x-vnt-sendbackchannel:").empty());
 }
@@ -270,12 +283,18 @@ void HttpRestartableHandler::BeginBody() {
         tmpFile_.SetSize(bytes_);
         tmpWriter_.Attach(tmpFile_, bytes_);
     } else {
+        // Made anew rather than truncated: ext4 writes a file truncated to
+        // nothing back to the disk when it is closed, which would hold up the
+        // end of every transfer for no gain (nothing here is flushed).
+        DeleteFileOrDirectoryIfPresent(hashPath_);
+        DeleteFileOrDirectoryIfPresent(tmpPath_);
         hashFile_.Create(hashPath_);
         hashWriter_.Attach(hashFile_, 0);
         hashWriter_.Write(ConstData(HashFileHeader()));
         tmpFile_.Create(tmpPath_);
         tmpWriter_.Attach(tmpFile_, 0);
     }
+    ReserveRestOfFile();
     StartFileDigest();
     digests_.Begin(bytes_, std::move(fileDigest_));
 }
@@ -304,6 +323,23 @@ void HttpRestartableHandler::StartFileDigest() {
     fileDigest_ = std::move(running);
 }
 
+void HttpRestartableHandler::ReserveRestOfFile() {
+    if (announcedSize_ <= bytes_) return;
+    const std::uint64_t rest = announcedSize_ - bytes_;
+    // Only when it takes at most half the free space: an announced size is
+    // the server's word, and the transfer must not fill the disk before the
+    // bytes come.
+    struct statvfs space {};
+    if (::fstatvfs(tmpFile_.GetHandle(), &space) != 0) return;
+    const std::uint64_t available = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+    if (rest > available / 2) return;
+    // Blocks allocated ahead, the size kept: writing into them costs a third
+    // of allocating block by block as the bytes come, and the size still
+    // says how many bytes arrived. Where the file system cannot, the writes
+    // allocate as before.
+    (void)::fallocate(tmpFile_.GetHandle(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(bytes_), static_cast<off_t>(rest));
+}
+
 void HttpRestartableHandler::TakeBlockRecords() {
     pendingRecords_ += digests_.TakeRecords();
     if (pendingRecords_.size() >= kRecordsPerWrite) WritePendingRecords();
@@ -315,13 +351,26 @@ void HttpRestartableHandler::WritePendingRecords() {
     pendingRecords_.clear();
 }
 
-void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
-    if (length == 0) return;
+void HttpRestartableHandler::WritePiece() {
+    if (!piece_ || piece_->length == 0) return;
     // Written before the digests see it: a record always follows its bytes.
-    tmpWriter_.Write(ConstData(data, length));
-    bytes_ += length;
-    digests_.Add(data, length);
+    tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
+    digests_.Add(std::move(piece_));
     TakeBlockRecords();
+}
+
+void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
+    using Piece = RestartableBodyDigests::Piece;
+    while (length > 0) {
+        if (!piece_) piece_ = digests_.TakeEmptyPiece();
+        const std::size_t taken = std::min(length, Piece::kCapacity - piece_->length);
+        std::memcpy(piece_->bytes.get() + piece_->length, data, taken);
+        piece_->length += taken;
+        bytes_ += taken;
+        data += taken;
+        length -= taken;
+        if (piece_->length == Piece::kCapacity) WritePiece();
+    }
 }
 
 void HttpRestartableHandler::EndBody() {
@@ -330,6 +379,7 @@ void HttpRestartableHandler::EndBody() {
         CloseFiles();
         throw HttpRestartableBadContent();
     }
+    WritePiece();
     tmpFile_.Close();
     digests_.Wait();
     fileDigest_ = digests_.TakeFileDigest();

@@ -8,7 +8,8 @@
 //
 // Files in the job folder, n the item index from 1:
 //   n           the finished, verified file
-//   n_tmp       the body bytes received so far
+//   n_tmp       the body bytes received so far (written a megabyte at a
+//               time, the rest when the transfer ends or breaks off)
 //   n_hash      a 40-byte header record beginning "hash1.0", then the 40
 //               lower-case hexadecimal digits of the SHA-1 of each complete
 //               10,000-byte block of n_tmp, in order
@@ -85,6 +86,8 @@ public:
     void CheckAbort() override;
 
 private:
+    void WritePiece();
+    void ReserveRestOfFile();
     void TakeBlockRecords();
     void WritePendingRecords();
     void StartFileDigest();
@@ -99,6 +102,8 @@ private:
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> killRequested_{false};
     std::uint64_t bytes_ = 0;
+    // The total size the response announced; 0 when unknown.
+    std::uint64_t announcedSize_ = 0;
     bool complete_ = false;
     bool pendingWritten_ = false;
     FileLocation pendingPath_;
@@ -110,6 +115,9 @@ private:
     std::string pendingRecords_;
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
+    // Body bytes received and not yet written: the file is written a
+    // megabyte at a time (bytes_ counts these too).
+    std::unique_ptr<RestartableBodyDigests::Piece> piece_;
     // The declared hash's digest of every byte of the file so far, so that
     // a finished transfer is checked without reading the file again; none
     // when no hash is declared or the resumed part could not be read. It

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
@@ -82,6 +87,89 @@ TEST_F(RestartableHandlerTest, CutTransferResumesFromTheLastVerifiedBlock) {
     // The pending slot holds the total size, little-endian.
     EXPECT_EQ(ReadFile("pending"), std::string("\x41\xE2\x01\x00", 4));
     EXPECT_FALSE(Attempt(upstream_.URL("/f")));  // already in place: nothing fetched
+}
+
+// The body is written a megabyte at a time: a transfer cut anywhere, inside
+// a piece, on a piece's end or pieces later, keeps every byte it received,
+// the records describe exactly the bytes in the file, and the next attempt
+// resumes from the last whole block and ends with the right file.
+TEST_F(RestartableHandlerTest, CutLargeTransferKeepsEveryByteAndItsRecords) {
+    constexpr std::size_t kSize = 3 * 1048576 + 12345;
+    const std::string file = Pattern(kSize, 3);
+    for (std::size_t cut : {std::size_t{500000}, std::size_t{1048576}, std::size_t{2500001}}) {
+        SCOPED_TRACE(cut);
+        std::filesystem::remove(Path("1"));
+        items_ = DownloadItemList();
+        AddItem("sha1:" + Sha1(file), std::to_string(kSize));
+        upstream_.SetFile("/f", file);
+        upstream_.CutAfter("/f", cut);
+        EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+        // The reset connection may lose the last bytes the server sent; what
+        // arrived is in the file, every byte of it.
+        const std::string kept = ReadFile("1_tmp");
+        ASSERT_EQ(kept.size(), handler_.GetResumeOffset());
+        ASSERT_LE(kept.size(), cut);
+        ASSERT_GT(kept.size(), 0u);
+        EXPECT_TRUE(kept == file.substr(0, kept.size()));
+        const std::size_t blocks = kept.size() / 10000;
+        const std::string records = ReadFile("1_hash");
+        ASSERT_EQ(records.size(), 40 * (1 + blocks));
+        for (std::size_t block = 0; block < blocks; ++block)
+            ASSERT_EQ(records.substr(40 * (block + 1), 40), Sha1(kept.substr(block * 10000, 10000))) << block;
+
+        ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+        const std::size_t resumed = (kept.size() % 10000 == 0 ? blocks - 1 : blocks) * 10000;
+        EXPECT_EQ(LastRange(), "Range:bytes=" + std::to_string(resumed) + "-");
+        EXPECT_TRUE(handler_.IsComplete());
+        EXPECT_EQ(ReadFile("1"), file);
+        EXPECT_FALSE(Exists("1_tmp"));
+        EXPECT_FALSE(Exists("1_hash"));
+    }
+}
+
+// The block records and the whole file's digest, computed on their own
+// threads from pieces of any size, equal the digests of the same bytes
+// taken in one go; a body that starts at a later block carries on the
+// file digest it is given.
+TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
+    const std::string body = Pattern(123456, 11);
+    struct Case {
+        std::size_t offset;     // where the body starts in the file
+        std::size_t pieceSize;  // bytes per piece handed over
+        bool fileDigest;
+    };
+    const Case cases[] = {{0, 4097, true},    {0, 9999, true},     {0, 10000, false},    {0, 10001, true},
+                          {0, 1048576, true}, {20000, 4097, true}, {20000, 65536, true}, {30000, 65536, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize));
+        RestartableBodyDigests digests(10000);
+        std::unique_ptr<OpenSSLHash> before;
+        if (c.fileDigest) {
+            before = std::make_unique<OpenSSLHash>(GetSHA1Digest());
+            before->Receive(ConstData(body.data(), c.offset));
+        }
+        digests.Begin(c.offset, std::move(before));
+        std::string records;
+        for (std::size_t at = c.offset; at < body.size();) {
+            auto piece = digests.TakeEmptyPiece();
+            piece->length = std::min(c.pieceSize, body.size() - at);
+            std::memcpy(piece->bytes.get(), body.data() + at, piece->length);
+            at += piece->length;
+            digests.Add(std::move(piece));
+            records += digests.TakeRecords();
+        }
+        digests.Wait();
+        records += digests.TakeRecords();
+        std::string expected;
+        for (std::size_t block = c.offset; block + 10000 <= body.size(); block += 10000)
+            expected += Sha1(body.substr(block, 10000));
+        EXPECT_EQ(records, expected);
+        const std::unique_ptr<OpenSSLHash> file = digests.TakeFileDigest();
+        ASSERT_EQ(file != nullptr, c.fileDigest);
+        if (file) {
+            EXPECT_EQ(file->GetHashValue().ToHex(), Sha1(body));
+        }
+    }
 }
 
 TEST_F(RestartableHandlerTest, DamagedPartialFileRestartsFromZero) {
