@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Locks/ReplicationLock.h"
@@ -194,4 +196,50 @@ TEST_F(ReplicationQueriesTest, GraphViewNodesAndSettings) {
     ASSERT_TRUE(GetReplicationGraphViewSettings(source_.Handle(), settings));
     EXPECT_EQ(settings.backgroundImage, "");
     EXPECT_EQ(settings.green, 20);
+}
+
+// Rows without bytes columns are read as the server's record text: every
+// value the server writes into one reads back as itself, NULL and the empty
+// text apart.
+TEST_F(ReplicationQueriesTest, RecordTextsReadBackAsTheirValues) {
+    const std::vector<std::optional<std::string>> values = {std::nullopt,
+                                                            "",
+                                                            "plain",
+                                                            "two words",
+                                                            "NULL",
+                                                            "\"",
+                                                            "\\",
+                                                            "\"\"",
+                                                            "a\"b\\c",
+                                                            "(x,y)",
+                                                            ",",
+                                                            ")",
+                                                            "(",
+                                                            " lead",
+                                                            "trail ",
+                                                            "tab\there",
+                                                            "line\nend\r\n",
+                                                            "{1,2}",
+                                                            "Gr\u00fc\u00dfe \u2713",
+                                                            std::string(9000, 'L'),
+                                                            "ends with quote\"",
+                                                            "\\\"mixed\\\"",
+                                                            "2024-05-01 01:02:03.125"};
+    std::string row;
+    for (const std::optional<std::string>& value : values) {
+        row += (row.empty() ? "" : ", ") + (value ? "$v$" + *value + "$v$::text" : std::string("NULL::text"));
+    }
+    const std::string text = source_.QueryText("select ROW(" + row + ")::text");
+    std::vector<std::optional<std::string>> read(values.size());
+    ASSERT_TRUE(ParseRecordText(text, read)) << text;
+    for (std::size_t index = 0; index < values.size(); ++index) EXPECT_EQ(read[index], values[index]) << index;
+
+    // Other numbers of fields and texts that are not records are refused.
+    std::vector<std::optional<std::string>> two(2);
+    for (const char* wrong : {"", "(", "(a)", "(a,b,c)", "(a,b", "a,b)", "(\"a,b)", "(a,b)x", "(a,\"b\\)"}) {
+        EXPECT_FALSE(ParseRecordText(wrong, two)) << wrong;
+    }
+    EXPECT_TRUE(ParseRecordText("(,\"\")", two));
+    EXPECT_EQ(two[0], std::nullopt);
+    EXPECT_EQ(two[1], std::optional<std::string>(""));
 }

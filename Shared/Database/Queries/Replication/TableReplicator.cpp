@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -173,6 +174,7 @@ void TableReplicator::OpenCursor() {
     }
     std::string record = "OriginServerID smallint, OriginSequence bigint";
     std::string selection = "OriginServerID, OriginSequence";
+    std::string fields;
     for (const Column& column : columns_) {
         const std::string name = "\"" + Lower(column.name) + "\"";
         record += ", " + name + " " + column.type;
@@ -180,7 +182,14 @@ void TableReplicator::OpenCursor() {
         // parse them and print them again, at a cost per value, to the same
         // instant the merge's cast reads.
         selection += ", " + name + (IsDateOrTimeType(column.type) ? "::text" : "");
+        fields += (fields.empty() ? "" : ", ") + name;
     }
+    // Without bytes columns, the row's values come as one text, the server's
+    // record of them (ParseRecordText): one value for the driver to hand
+    // over instead of one per column, which costs the driver far more than
+    // the parse.
+    readsRecords_ = std::none_of(columns_.begin(), columns_.end(), [](const Column& column) { return column.binary; });
+    if (readsRecords_) selection = "OriginServerID, OriginSequence, ROW(" + fields + ")::text";
     // Table and column names come from this program's own lists and the
     // catalogue, the server ID is a number; nothing else enters the text.
     std::string text = std::string("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR SELECT " + selection +
@@ -219,9 +228,14 @@ bool TableReplicator::FetchRow() {
     // The reader starts at column 1 for this row (the page statement fetched it).
     originServerID_ = static_cast<ReplicationServerID>(reader.SmallInteger(1));
     originSequence_ = reader.BigInteger(2);
-    for (std::size_t index = 0; index < columns_.size(); ++index) {
-        const auto column = static_cast<SQLUSMALLINT>(index + 3);
-        values_[index] = columns_[index].binary ? reader.OptionalBytes(column) : reader.OptionalText(column);
+    if (readsRecords_) {
+        if (!ParseRecordText(reader.Text(3), values_))
+            throw ExceptionPL("The source sent a row of " + tableName_ + " that does not read as its columns.");
+    } else {
+        for (std::size_t index = 0; index < columns_.size(); ++index) {
+            const auto column = static_cast<SQLUSMALLINT>(index + 3);
+            values_[index] = columns_[index].binary ? reader.OptionalBytes(column) : reader.OptionalText(column);
+        }
     }
     rowPending_ = true;
     return true;
@@ -321,6 +335,53 @@ void TableReplicator::CloseCursor() noexcept {
             SetAutocommit(source_, true);
         }
     }
+}
+
+bool ParseRecordText(std::string_view text, std::vector<std::optional<std::string>>& values) {
+    // The server writes "(a,,\"b c\")": fields between commas, nothing for
+    // NULL, a field quoted when it is empty or holds a quote, backslash,
+    // parenthesis, comma or space, with quotes and backslashes inside
+    // doubled. Read as the server reads it back: a backslash takes the next
+    // character as it is, "" inside quotes is one quote.
+    std::size_t position = 0;
+    if (text.empty() || text[position++] != '(') return false;
+    for (std::size_t field = 0; field < values.size(); ++field) {
+        if (field > 0 && (position >= text.size() || text[position++] != ',')) return false;
+        if (position >= text.size()) return false;
+        if (text[position] == ',' || text[position] == ')') {
+            values[field].reset();
+            continue;
+        }
+        std::string value;
+        bool quoted = false;
+        for (;;) {
+            if (position >= text.size()) return false;
+            const char c = text[position];
+            if (c == '\\') {
+                if (position + 1 >= text.size()) return false;
+                value += text[position + 1];
+                position += 2;
+            } else if (c == '"') {
+                if (quoted && position + 1 < text.size() && text[position + 1] == '"') {
+                    value += '"';
+                    position += 2;
+                } else {
+                    quoted = !quoted;
+                    ++position;
+                }
+            } else if (!quoted && (c == ',' || c == ')')) {
+                break;
+            } else {
+                // The run up to the next character that means something.
+                const std::size_t end = text.find_first_of(quoted ? "\"\\" : "\"\\,)", position);
+                if (end == std::string_view::npos) return false;
+                value.append(text.substr(position, end - position));
+                position = end;
+            }
+        }
+        values[field] = std::move(value);
+    }
+    return position + 1 == text.size() && text[position] == ')';
 }
 
 std::optional<std::int64_t> ReadReplicationSequence(SQLHDBC connection, const std::string& tableName,

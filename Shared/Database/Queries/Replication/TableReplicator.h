@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
@@ -121,6 +122,7 @@ private:
     // autocommit mode (else the caller's transaction holds it).
     bool ownSourceTransaction_ = false;
     bool cursorOpen_ = false;
+    bool readsRecords_ = false;  // each row's values as one record text
     std::unique_ptr<ODBCStatement> page_;
     bool pageHasRows_ = false;
     bool exhausted_ = false;
@@ -134,6 +136,11 @@ private:
     std::uint32_t applied_ = 0;
     std::map<ReplicationServerID, std::uint64_t> highest_;
 };
+
+// The values of a record's text form as the server writes it ("(1,,\"a b\")"),
+// one per element of values (NULL for an empty field without quotes); false
+// when the text is not a record of that many fields.
+bool ParseRecordText(std::string_view text, std::vector<std::optional<std::string>>& values);
 
 // The row versions recorded on the destination for (table, origin,
 // destination) pairs: "Sequence" of REPLICATION_SEQUENCES, or none.
