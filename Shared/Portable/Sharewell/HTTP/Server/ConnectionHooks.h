@@ -23,7 +23,7 @@ public:
     virtual void ResponseStarting(HTTPConnection& connection, std::string* headLines);
     // Bytes from the client while the response is under way (a back
     // channel); returns how many it consumed. The rest stay for the next
-    // request (or are dropped after a plug-in's response).
+    // request (dropped when the connection ends with the response).
     virtual std::size_t ReceivedWhileResponding(HTTPConnection& connection, ConstData data);
     // The response has ended, in full or because the connection broke.
     virtual void ResponseEnded(HTTPConnection& connection, bool completed);

@@ -236,7 +236,7 @@ void HTTPConnection::ReadSocket() {
         if (state_ == kPlugInRunning && bodyUnread_ > 0) {
             want = std::min<std::uint64_t>(want, std::min<std::uint64_t>(bodyUnread_, plugIn_->BodyRoom()));
             if (want == 0) return;  // the plug-in has not taken what it got yet
-        } else if (state_ == kReadingRequest || state_ == kWritingResponse) {
+        } else if (state_ != kClosing) {
             if (input_.size() >= InputLimit()) return;
         }
         const TransportResult result = transport_->Receive(MutableData(chunk, want));
@@ -273,10 +273,15 @@ void HTTPConnection::ReadSocket() {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
                     if (receiveRate_) receiveRate_->Add(taken, Clock::now());
-                } else if (ConnectionHooks* hooks = host_->GetConnectionHooks()) {
-                    hooks->ReceivedWhileResponding(*this, data);
+                } else {
+                    // Past the body: the back channel, then the next request,
+                    // kept in case the response lets the connection go on.
+                    std::size_t used = 0;
+                    if (ConnectionHooks* hooks = host_->GetConnectionHooks())
+                        used = std::min(hooks->ReceivedWhileResponding(*this, data), data.size());
+                    input_.append(data.begin + used, data.size() - used);
                 }
-                break;       // other bytes past the body are dropped: the connection ends after a plug-in
+                break;
             default: break;  // closing: drained and dropped
         }
     }
@@ -401,7 +406,9 @@ bool HTTPConnection::ContinuePlugIn() {
     if (outputSent_ == output_.size()) {
         output_.clear();
         outputSent_ = 0;
-        if (plugIn_->TakeOutput(output_) && !plugInStatusKnown_) {
+        const std::size_t before = output_.size();
+        if (plugIn_->TakeOutput(output_)) FollowPlugInOutput(before);
+        if (before != output_.size() && !plugInStatusKnown_) {
             // The status of the plug-in's own status line, for the request log.
             plugInStatusKnown_ = true;
             if (output_.size() >= 12 && output_.compare(0, 5, "HTTP/") == 0) {
@@ -420,13 +427,29 @@ bool HTTPConnection::ContinuePlugIn() {
     if (plugIn_->TakeOutput(late)) {
         output_ = std::move(late);
         outputSent_ = 0;
+        FollowPlugInOutput(0);
         return true;
     }
     ResponseEnded(true);
     LogRequest(true);
+    // The next request may follow on the same connection when it starts
+    // exactly where this one ended: the whole body read, and a response
+    // whose end its own head announced.
+    const bool again = keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0 && plugInFraming_ &&
+                       plugInFraming_->AllowsNextRequest(request_.versionMinor) && (!peerClosed_ || !input_.empty());
     plugIn_.reset();
-    BeginClose();
+    if (!again) {
+        BeginClose();
+        return true;
+    }
+    ReleaseRequest();
+    requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
+    SetState(kReadingRequest);
     return true;
+}
+
+void HTTPConnection::FollowPlugInOutput(std::size_t from) {
+    if (plugInFraming_) plugInFraming_->Feed(ConstData(output_.data() + from, output_.data() + output_.size()));
 }
 
 void HTTPConnection::ResponseStarting(std::string* headLines) {
@@ -479,6 +502,7 @@ void HTTPConnection::ReleaseRequest() {
     plugInToLaunch_ = nullptr;
     bodySpooled_ = false;
     plugInStatusKnown_ = false;
+    plugInFraming_.reset();
     responseUnderWay_ = false;
 }
 
@@ -574,7 +598,8 @@ void HTTPConnection::UpdateInterest() {
                 break;
             case kPlugInRunning:
                 if (outputSent_ < output_.size() && !throttleWaiting_) wanted |= kPollWrite;
-                if (mayRead && (bodyUnread_ == 0 || plugIn_->BodyRoom() > 0)) wanted |= kPollRead;
+                if (mayRead && (bodyUnread_ > 0 ? plugIn_->BodyRoom() > 0 : input_.size() < InputLimit()))
+                    wanted |= kPollRead;
                 break;
             case kClosing:
                 if (mayRead) wanted |= kPollRead;

@@ -10,9 +10,12 @@
 //
 // The connection keeps the socket open for another request when the client
 // asks for it (HTTP/1.1 by default, HTTP/1.0 with "Connection: keep-alive")
-// and the request was read completely; a plug-in's response, written by the
-// plug-in itself, always ends the connection. Requests that were pipelined
-// before the client closed its side are all answered.
+// and the request was read completely. A plug-in writes its response whole,
+// so after it the connection goes on only when that response is an HTTP/1.1
+// one (or says "Connection: keep-alive") whose Content-Length its body
+// matched (PlugInResponseFraming); otherwise it ends with the response.
+// Requests that were pipelined before the client closed its side are all
+// answered.
 //
 // A plug-in is launched once its body has arrived and a plug-in slot of the
 // protocol is free to the client's address, so a client that sends slowly
@@ -44,6 +47,7 @@
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
+#include "Sharewell/HTTP/Server/PlugInResponseFraming.h"
 #include "Sharewell/HTTP/Server/ReceiveRateMeter.h"
 #include "Sharewell/HTTP/Server/SocketPoller.h"
 #include "Sharewell/Threads/CriticalSection.h"
@@ -195,6 +199,8 @@ private:
     SendOutcome SendQueued();
     bool ContinueResponse();
     bool ContinuePlugIn();
+    // Follows the plug-in's output taken into output_ from the offset on.
+    void FollowPlugInOutput(std::size_t from);
     void FinishResponse();
     void ResponseStarting(std::string* headLines);
     void ResponseEnded(bool completed);
@@ -262,7 +268,8 @@ private:
     std::unique_ptr<ReceiveRateMeter> receiveRate_;  // while a plug-in takes a body
     bool bodySpooled_ = false;                       // the body began in the spool and has not left it
     bool plugInStatusKnown_ = false;
-    bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
+    std::unique_ptr<PlugInResponseFraming> plugInFraming_;  // while a plug-in answers
+    bool responseUnderWay_ = false;                         // ResponseStarting was called, ResponseEnded not yet
 
     // The protocol's list of idle connections, oldest first.
     bool idle_ = false;

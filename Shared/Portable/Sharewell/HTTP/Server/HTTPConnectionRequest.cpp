@@ -231,9 +231,12 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(bodyUnread_, input_.size()));
     const std::size_t earlyTaken = channel->OfferBody(ConstData(input_.data(), early));
     bodyUnread_ -= earlyTaken;
-    input_.clear();  // anything after the body is dropped: the connection ends with the plug-in
+    // What follows the body stays for the next request, in case the
+    // response lets the connection go on.
+    input_.erase(0, early);
     scanFrom_ = 0;
-    closeAfterResponse_ = true;
+    if (earlyTaken < early) closeAfterResponse_ = true;
+    plugInFraming_ = std::make_unique<PlugInResponseFraming>();
 
     plugIn_ = channel;
     plugInToLaunch_ = &plugIn;
@@ -299,6 +302,7 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
         if (channel->HasWritten()) return true;  // it answered before failing: let that go out
         channel->Abort();
         plugIn_.reset();
+        closeAfterResponse_ = true;
         ResponseEnded(false);
         output_.clear();
         outputSent_ = 0;

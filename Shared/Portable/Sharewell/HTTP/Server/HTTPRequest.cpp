@@ -124,21 +124,22 @@ const char* HTTPRequest::MethodName() const {
 }
 
 bool HTTPRequest::WantsKeepAlive() const {
-    bool close = false;
-    bool keepAlive = false;
+    ConnectionOptions options;
     for (std::size_t i = 0; i < headers_.size(); ++i) {
-        if (!EqualsIgnoringAsciiCase(GetHeaderName(i), "Connection")) continue;
-        std::string_view options = GetHeaderValue(i);
-        while (!options.empty()) {
-            const std::size_t comma = options.find(',');
-            const std::string_view option = TrimBlanks(options.substr(0, comma));
-            close = close || EqualsIgnoringAsciiCase(option, "close");
-            keepAlive = keepAlive || EqualsIgnoringAsciiCase(option, "keep-alive");
-            options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
-        }
+        if (EqualsIgnoringAsciiCase(GetHeaderName(i), "Connection")) AddConnectionOptions(GetHeaderValue(i), options);
     }
-    if (close) return false;
-    return versionMinor >= 1 || keepAlive;
+    if (options.close) return false;
+    return versionMinor >= 1 || options.keepAlive;
+}
+
+void AddConnectionOptions(std::string_view value, ConnectionOptions& options) {
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        const std::string_view option = TrimBlanks(value.substr(0, comma));
+        options.close = options.close || EqualsIgnoringAsciiCase(option, "close");
+        options.keepAlive = options.keepAlive || EqualsIgnoringAsciiCase(option, "keep-alive");
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    }
 }
 
 RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanFrom, const RequestLimits& limits) {

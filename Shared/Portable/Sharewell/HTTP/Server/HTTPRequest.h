@@ -80,3 +80,11 @@ RequestHeadScan FindRequestHeadEnd(std::string_view received, std::size_t& scanF
 // receives why a head was refused, for the log.
 int ParseRequestHead(std::string_view head, const RequestLimits& limits, HTTPRequest& request,
                      const char** reason = nullptr);
+
+// The options of one Connection header value ("close, keep-alive"), ASCII
+// case ignored; adds to what earlier values of the same head gave.
+struct ConnectionOptions {
+    bool close = false;
+    bool keepAlive = false;
+};
+void AddConnectionOptions(std::string_view value, ConnectionOptions& options);

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 EchoPlugIn echoPlugIn;
 SlowPlugIn slowPlugIn;
 BigPlugIn bigPlugIn;
+CannedPlugIn cannedPlugIn;
 
 // Keeps the request records the connections report.
 class RecordingRequestLog : public RequestLogSink {
@@ -297,23 +298,81 @@ TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
         EXPECT_TRUE(client.ServerClosed());
     }
     {
-        // A plug-in's response ends the connection.
+        // A plug-in's response with a length keeps an HTTP/1.1 connection:
+        // two requests one after the other, then two in one write.
         TestClient client(port_);
         client.Send("GET /cgi-bin/test/echo.exe HTTP/1.1\r\n\r\n");
         EXPECT_EQ(client.ReceiveResponse().status, 200);
+        client.Send("POST /cgi-bin/test/echo.exe/again HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody");
+        const ParsedResponse second = client.ReceiveResponse();
+        EXPECT_EQ(second.body, "POST /cgi-bin/test/echo.exe/again 2130706433\nbody");
+        client.Send(
+            "GET /cgi-bin/test/echo.exe/third HTTP/1.1\r\n\r\n"
+            "GET /cgi-bin/test/echo.exe/fourth HTTP/1.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().body, "GET /cgi-bin/test/echo.exe/third 2130706433\n");
+        EXPECT_EQ(client.ReceiveResponse().body, "GET /cgi-bin/test/echo.exe/fourth 2130706433\n");
         EXPECT_TRUE(client.ServerClosed());
     }
     StopServer();
     // Every request was reported once, with its status and its bytes.
     const auto records = requestLog_.Records();
-    ASSERT_EQ(records.size(), 7u);
+    ASSERT_EQ(records.size(), 10u);
     EXPECT_EQ(records[0].url, "/index.html");
     EXPECT_EQ(records[0].status, 200);
     EXPECT_TRUE(records[0].completed);
     EXPECT_EQ(records[0].clientAddress, 2130706433u);
     EXPECT_EQ(records[2].status, 404);
-    EXPECT_EQ(records[6].status, 200);  // read from the plug-in's status line
-    EXPECT_GT(records[6].bytesSent, 0u);
+    for (std::size_t i = 6; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].status, 200);  // read from the plug-in's status line
+        EXPECT_GT(records[i].bytesSent, 0u);
+        EXPECT_TRUE(records[i].completed);
+    }
+}
+
+// Whether the connection goes on after a plug-in's response depends on the
+// request and on the response the plug-in wrote: the bytes reach the client
+// as written either way.
+TEST_F(SharewellHTTPServerLoopbackTest, PlugInResponsesKeepTheConnectionOnlyWhenTheirEndIsKnown) {
+    StartServer();
+    struct Case {
+        const char* name;
+        const char* version;  // of the request
+        const char* requestHeaders;
+        std::string response;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"length", "1.1", "", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true},
+        {"line feeds alone", "1.1", "", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", true},
+        {"no length", "1.1", "", "HTTP/1.1 200 OK\r\n\r\nhello", false},
+        {"body longer than its length", "1.1", "", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello", false},
+        {"response asks to close", "1.1", "", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello",
+         false},
+        {"request asks to close", "1.1", "Connection: close\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello",
+         false},
+        {"HTTP/1.0 response", "1.1", "", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", false},
+        {"HTTP/1.0 request, response silent", "1.0", "Connection: keep-alive\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false},
+        {"HTTP/1.0 request, response keeps it", "1.0", "Connection: keep-alive\r\n",
+         "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 5\r\n\r\nhello", true},
+        {"no status line", "1.1", "", "Content-Length: 5\r\n\r\nhello", false},
+    };
+    for (const Case& c : cases) {
+        TestClient client(port_);
+        client.Send(std::string("POST /cgi-bin/test/canned.exe HTTP/") + c.version + "\r\n" + c.requestHeaders +
+                    "Content-Length: " + std::to_string(c.response.size()) + "\r\n\r\n" + c.response);
+        if (!c.kept) {
+            EXPECT_EQ(client.ReceiveAll(), c.response) << c.name;  // everything, then the close
+            continue;
+        }
+        std::string got;  // exactly the response's bytes: the connection stays
+        for (std::string more; got.size() < c.response.size() && !(more = client.ReceiveSome()).empty();) got += more;
+        EXPECT_EQ(got, c.response) << c.name;
+        client.Send(std::string("GET /index.html HTTP/") + c.version + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().body, kIndexPage) << c.name;
+        EXPECT_TRUE(client.ServerClosed()) << c.name;
+    }
+    StopServer();
 }
 
 TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays) {

@@ -56,6 +56,28 @@ private:
     }
 };
 
+// Answers with its request's body as the whole response, status line and
+// head included, so a test can give the exact bytes a plug-in writes.
+class CannedPlugIn : public HTTPPlugIn {
+public:
+    CannedPlugIn() : HTTPPlugIn("cgi-bin\\test\\canned.exe") {}
+    void Launch(HTTPPlugInInterface& request) override {
+        StartDetachedThread([&request] {
+            HTTPClientWriter writer(request);
+            try {
+                std::string response;
+                char buffer[4096];
+                std::size_t got = 0;
+                while (writer.Read(buffer, sizeof buffer, got) && got > 0) response.append(buffer, got);
+                writer.Write(response.data(), response.size());
+            } catch (...) {}
+            try {
+                request.Finish();
+            } catch (...) {}
+        });
+    }
+};
+
 // Runs until its connection goes away (or 60 seconds pass), watching the abort flag.
 class SlowPlugIn : public HTTPPlugIn {
 public:
