@@ -37,7 +37,7 @@ bool BelongsToOldEpoch(const std::string& url) {
 bool GatherState::IsMasterActionSite(std::uint32_t siteID) { return IsMasterActionSiteURL(siteIdMap_->GetURL(siteID)); }
 
 void GatherState::SetActionSiteEpoch(std::uint32_t siteID, const ZonedTime& epoch) {
-    Lock hold(lock_);
+    Lock hold(*this);
     if (actionSiteEpoch_ == ZonedTime()) {
         GatherLogVerbose("Initializing ActionSite Epoch to '" + FormatZonedTime(epoch) + "'.");
         actionSiteEpoch_ = epoch;
@@ -94,7 +94,7 @@ void GatherState::SetActionSiteEpoch(std::uint32_t siteID, const ZonedTime& epoc
     }
     sites_ = std::move(kept);
     actionSiteEpoch_ = epoch;
-    Save();
+    SaveNow();  // on the disk before the folders go
 
     // The state no longer names these folders; a folder that cannot be
     // deleted is only left behind.

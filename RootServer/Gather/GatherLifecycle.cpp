@@ -22,7 +22,7 @@
 #include "Windows/ClientNotification/SiteURLChecksum.h"
 
 bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& request, bool commitOnGather) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const std::string& url = request.siteURL;
     GatherLogVerbose("QueueSiteGatherRequestImplementation, Try to Queue: " + url);
     if (IsMergedSiteURL(url)) {
@@ -70,7 +70,7 @@ bool GatherState::QueueSiteGatherRequestImplementation(const SiteGatherRequest& 
 }
 
 bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool isCRC) {
-    Lock hold(lock_);
+    Lock hold(*this);
     if (FindState(siteID) == nullptr) throw NoSiteIDMatchesURL();
     bool checkAge = true;
     if (!isCRC) {
@@ -129,7 +129,7 @@ bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool
 }
 
 bool GatherState::NewSiteVersionByURLCRC(std::uint32_t value, std::uint32_t urlChecksum, bool isCRC) {
-    Lock hold(lock_);
+    Lock hold(*this);
     bool result = true;
     for (const auto& [key, id] : siteIdMap_->Snapshot()) {
         if (SiteURLChecksum(key) != urlChecksum) continue;
@@ -145,7 +145,7 @@ bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& 
                                        const VersionOrCRC& requested, const std::string& location) {
     std::string url;
     {
-        Lock hold(lock_);
+        Lock hold(*this);
         GatherLogVerbose(std::to_string(siteID) + ": " + message);
         SaveRevocationStore();
         SiteState* state = FindState(siteID);
@@ -175,7 +175,7 @@ bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& 
         // merged site is built again from the next one.
         GatherLogCurrentException("SuccessfulSiteGather: unable to build the merged site of " + url);
     }
-    Lock hold(lock_);
+    Lock hold(*this);
     AnnounceSiteVersion(siteID);
     return true;
 }
@@ -199,7 +199,7 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
     std::uint32_t haVersion = 0;
     std::string haLocation, mergedLocation;
     {
-        Lock hold(lock_);
+        Lock hold(*this);
         const SiteState& ha = *FindState(siteID);
         SiteState& merged = StateFor(mergedID);
         haMV = ha.committedManyVersion;
@@ -235,7 +235,7 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
             CopyGatheredSiteVersion(mergedID, siteID, haVersion, newMV);
         } else {
             GatherLogVerbose("SuccessfulSiteGather: Not Copied -- haVersion is less/equal: " + url);
-            Lock hold(lock_);
+            Lock hold(*this);
             StateFor(mergedID).StoreGatheredManyVersion(newMV);
             Save();
             AnnounceSiteVersion(mergedID);
@@ -245,7 +245,7 @@ void GatherState::SuccessfulHASiteGather(std::uint32_t siteID, const std::string
 }
 
 void GatherState::RetrySiteGather(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const std::string text = std::to_string(siteID) + ": " + message;
     GatherLogVerbose(text);
     SiteState* state = FindState(siteID);
@@ -259,7 +259,7 @@ void GatherState::RetrySiteGather(std::uint32_t siteID, const VersionOrCRC& requ
 }
 
 void GatherState::Commit(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     try {
         const std::uint32_t id = FindSiteIDOrThrow(url);
         SiteState& state = *FindState(id);
@@ -287,7 +287,7 @@ FileLocation GatherState::GetManyDirListsDirectory(std::uint32_t siteID) {
 }
 
 FileLocation GatherState::GetListingPath(const std::string& url, bool compressed, bool current, bool many) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetDirectoryLocation");
     if (many) {
         const ManyVersion& version = current ? state.GetEffectiveManyVersion() : state.committedManyVersion;
@@ -297,44 +297,44 @@ FileLocation GatherState::GetListingPath(const std::string& url, bool compressed
 }
 
 std::string GatherState::GetFullSiteURL(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetFullSiteURL");
     return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetManyFullSitePath(state.committedManyVersion));
 }
 
 std::uint64_t GatherState::GetFullSiteSize(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetFullSiteSize");
     return FileItem::FileItemAt(FileSetsFor(siteIdMap_->FindID(url))->GetManyFullSitePath(state.committedManyVersion))
         .GetSize();
 }
 
 std::string GatherState::GetSingleFullSiteURL(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetSingleFullSiteURL");
     return SiteFileURL(GetFullSitePath(FileLocation(state.committedLocation)));
 }
 
 std::uint64_t GatherState::GetSingleFullSiteSize(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetFullSiteSize");
     return FileItem::FileItemAt(GetFullSitePath(FileLocation(state.committedLocation))).GetSize();
 }
 
 bool GatherState::HasDiffSiteURL(const std::string& url, const std::string& oldKey) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "HasDiffSiteURL");
     return FileItem().Find(FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion));
 }
 
 std::string GatherState::GetDiffSiteURL(const std::string& url, const std::string& oldKey) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetDiffSiteURL");
     return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion));
 }
 
 std::uint64_t GatherState::GetDiffSiteSize(const std::string& url, const std::string& oldKey) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetDiffSiteSize");
     return FileItem::FileItemAt(
                FileSetsFor(siteIdMap_->FindID(url))->GetDiffSitePath(oldKey, state.committedManyVersion))
@@ -342,13 +342,13 @@ std::uint64_t GatherState::GetDiffSiteSize(const std::string& url, const std::st
 }
 
 std::string GatherState::GetManyDirListURL(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetManyDirListURL");
     return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetManyDirListPath(state.committedManyVersion, true));
 }
 
 std::string GatherState::GetAllDiffsURL(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetAllDiffsURL");
     return SiteFileURL(FileSetsFor(siteIdMap_->FindID(url))->GetAllDiffsPath(state.committedManyVersion));
 }
@@ -368,16 +368,23 @@ void GatherState::CopyGatheredSiteVersion(std::uint32_t targetID, std::uint32_t 
     FileLocation directory;
     PrepareSiteVersionDirectory(directory, contentLocation_, targetID, version, &manyVersion, token, committed);
     CopySiteFiles(FileLocation(source), directory, true);
-    Lock hold(lock_);
+    Lock hold(*this);
     StateFor(targetID).StoreGatheredVersion(version, manyVersion, directory.GetSystemPath());
     Save();
     AnnounceSiteVersion(targetID);
 }
 
 void GatherState::AnnounceSiteVersion(std::uint32_t siteID) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState* state = FindState(siteID);
     if (state == nullptr) throw NoSiteIDMatchesURL();
     const std::string url = siteIdMap_->GetURL(siteID);
-    StartNotificationJob(MakeSiteAnnouncement(url, state->committedVersion, state->committedManyVersion));
+    LocalClientNotification announcement =
+        MakeSiteAnnouncement(url, state->committedVersion, state->committedManyVersion);
+    if (pendingSnapshot_) {
+        // Announced once the state file names the version.
+        afterWrite_.push_back([announcement = std::move(announcement)] { StartNotificationJob(announcement); });
+        return;
+    }
+    StartNotificationJob(announcement);
 }

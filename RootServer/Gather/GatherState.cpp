@@ -67,10 +67,7 @@ GatherState::GatherState() {
 GatherState::~GatherState() {
     if (Installed().load() == this) Installed().store(nullptr);
     try {
-        if (initialised_) {
-            Lock hold(lock_);
-            if (!Save()) GatherLogError("Unable to write GatherState to disk in GatherState destructor!");
-        }
+        if (initialised_ && !Save()) GatherLogError("Unable to write GatherState to disk in GatherState destructor!");
     } catch (...) {
         GatherLogCurrentException("Unable to write GatherState to disk in GatherState destructor!");
     }
@@ -86,7 +83,7 @@ GatherState& GatherState::The() {
 void GatherState::Install(GatherState* state) { Installed().store(state); }
 
 void GatherState::Initialize() {
-    Lock hold(lock_);
+    Lock hold(*this);
     if (initialised_) throw ExceptionPL("Attempt to initialize GatherState twice!");
     stateFilePath_ = FileLocation::FileLocationJoin(GetGatherInboxLocation(), "GatherState.xml");
     httpContentLocation_ = ::GetHttpContentLocation();
@@ -131,14 +128,14 @@ SiteState& GatherState::ResolveLogged(const std::string& url, const char* operat
 }
 
 SiteState GatherState::GetSiteState(std::uint32_t siteID) {
-    Lock hold(lock_);
+    Lock hold(*this);
     SiteState* state = FindState(siteID);
     if (state == nullptr) throw NoSiteIDMatchesURL();
     return *state;
 }
 
 std::vector<std::uint32_t> GatherState::GetSiteIDs() {
-    Lock hold(lock_);
+    Lock hold(*this);
     std::vector<std::uint32_t> ids;
     for (const auto& [id, state] : sites_) ids.push_back(id);
     return ids;
@@ -147,18 +144,18 @@ std::vector<std::uint32_t> GatherState::GetSiteIDs() {
 // ---- The queue ----
 
 std::size_t GatherState::GetPendingRequestCount() {
-    Lock hold(lock_);
+    Lock hold(*this);
     return requests_.size();
 }
 
 std::uint32_t GatherState::GetFirstQueuedSiteID() {
-    Lock hold(lock_);
+    Lock hold(*this);
     if (requests_.empty()) throw NoSiteGatherRequestsPending();
     return requests_.front().siteID;
 }
 
 SiteGatherRequest GatherState::TakeQueuedRequest(std::uint32_t siteID) {
-    Lock hold(lock_);
+    Lock hold(*this);
     for (auto request = requests_.begin(); request != requests_.end(); ++request) {
         if (request->siteID != siteID) continue;
         SiteGatherRequest taken = std::move(*request);
@@ -170,7 +167,7 @@ SiteGatherRequest GatherState::TakeQueuedRequest(std::uint32_t siteID) {
 
 bool GatherState::QueueSiteGatherRequestForMasthead(const MastheadItem& masthead, const std::string& url,
                                                     bool commitOnGather, const VersionOrCRC& requested) {
-    Lock hold(lock_);
+    Lock hold(*this);
     try {
         const std::uint32_t id = siteIdMap_->GetOrCreateID(url);
         if (id == 0) throw UnableToGenerateSiteID();
@@ -193,12 +190,12 @@ bool GatherState::QueueSiteGatherRequestForMasthead(const MastheadItem& masthead
 }
 
 bool GatherState::QueueGatherFromMasthead(const MastheadItem& masthead) {
-    Lock hold(lock_);
+    Lock hold(*this);
     return QueueSiteGatherRequestForMasthead(masthead, masthead.GetGatherURL(), false, VersionOrCRC());
 }
 
 bool GatherState::QueueGatherForURL(const std::string& url, const VersionOrCRC& requested) {
-    Lock hold(lock_);
+    Lock hold(*this);
     MastheadItem masthead;
     try {
         masthead = FindMastheadForURL(url);
@@ -214,7 +211,7 @@ bool GatherState::QueueGatherForURL(const std::string& url, const VersionOrCRC& 
 void GatherState::ReserveSiteForArchiveLoad(std::uint32_t siteID) {
     for (int attempt = 0;; ++attempt) {
         {
-            Lock hold(lock_);
+            Lock hold(*this);
             SiteState* state = FindState(siteID);
             if (state == nullptr) {
                 GatherLogError("Attempt to load archive for missing site id " + std::to_string(siteID) + ".");
@@ -235,7 +232,7 @@ void GatherState::ReserveSiteForArchiveLoad(std::uint32_t siteID) {
 }
 
 void GatherState::GatheredSameVersion(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
-    Lock hold(lock_);
+    Lock hold(*this);
     GatherLogVerbose(std::to_string(siteID) + ": " + message);
     SaveRevocationStore();
     SiteState* state = FindState(siteID);
@@ -247,7 +244,7 @@ void GatherState::GatheredSameVersion(std::uint32_t siteID, const VersionOrCRC& 
 }
 
 void GatherState::FailedSiteGather(std::uint32_t siteID, const VersionOrCRC& requested, const std::string& message) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const std::string text = std::to_string(siteID) + ": " + message;
     const bool notFound = text.find("http failure code 404") != std::string::npos ||
                           text.find("location does not exist.") != std::string::npos;
@@ -272,7 +269,7 @@ void GatherState::FailedSiteGather(std::uint32_t siteID, const VersionOrCRC& req
 // ---- Queries ----
 
 SiteStatusReport GatherState::GetStatus(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const std::uint32_t id = siteIdMap_->FindID(url);
     SiteState* state = id == 0 ? nullptr : FindState(id);
     if (state == nullptr) {
@@ -287,7 +284,7 @@ SiteStatusReport GatherState::GetStatus(const std::string& url) {
 }
 
 bool GatherState::HasSiteLocation(const std::string& url, bool current) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const std::uint32_t id = siteIdMap_->FindID(url);
     const SiteState* state = id == 0 ? nullptr : FindState(id);
     if (state == nullptr) return false;
@@ -295,42 +292,42 @@ bool GatherState::HasSiteLocation(const std::string& url, bool current) {
 }
 
 bool GatherState::GetShouldGoUpstream(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetShouldGoUpstream");
     const TimeInterval age = GetCurrentInstant() - state.lastSuccessTime;
     return age.GetMicroseconds() < 0 || age.GetMicroseconds() > upstreamCheckPeriod_.GetMicroseconds();
 }
 
 std::uint32_t GatherState::GetCurrentVersionOfSite(const std::string& url, bool current) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetCurrentVersionOfSite");
     return current ? state.GetEffectiveVersion() : state.committedVersion;
 }
 
 std::uint32_t GatherState::GetCurrentManyVersionCRCOfSite(const std::string& url, bool current) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetCurrentManyVersionCRCOfSite");
     return current ? state.GetEffectiveManyVersionCRC() : state.committedManyVersionCRC;
 }
 
 ManyVersion GatherState::GetCurrentManyVersionOfSite(const std::string& url, bool current) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetCurrentManyVersionOfSite");
     return current ? state.GetEffectiveManyVersion() : state.committedManyVersion;
 }
 
 void GatherState::MarkRequestedGather(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     ResolveLogged(url, "MarkRequestedGather").lastRequestedTime = GetCurrentInstant();
 }
 
 std::uint32_t GatherState::GetExpectedVersionOfSite(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     return ResolveLogged(url, "GetExpectedVersionOfSite").expectedVersion;
 }
 
 std::uint32_t GatherState::GetExpectedManyVersionCRCOfSite(const std::string& url) {
-    Lock hold(lock_);
+    Lock hold(*this);
     return ResolveLogged(url, "GetExpectedManyVersionCRCOfSite").expectedManyVersionCRC;
 }
 
@@ -343,7 +340,7 @@ std::map<std::string, std::uint32_t> GatherState::GetExpectedVersions() {
 std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> GatherState::GetExpectedVersionsAndCRCs() {
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> versions;
     for (const auto& [url, id] : siteIdMap_->Snapshot()) {
-        Lock hold(lock_);
+        Lock hold(*this);
         if (const SiteState* state = FindState(id))
             versions.emplace(url, std::make_pair(state->expectedVersion, state->expectedManyVersionCRC));
     }
@@ -355,7 +352,7 @@ FileLocation GatherState::GetDirectoryOf(const SiteState& state, bool current) c
 }
 
 std::string GatherState::GetDirectoryLocation(const std::string& url, bool current, bool gatherCache) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState& state = ResolveLogged(url, "GetDirectoryLocation");
     const FileLocation directory =
         gatherCache ? GetGatherCacheDirectory(contentLocation_) : GetDirectoryOf(state, current);
@@ -367,7 +364,7 @@ std::string GatherState::SiteFileURL(const FileLocation& file) const {
 }
 
 std::string GatherState::GetCurrentLocation(std::uint32_t siteID) {
-    Lock hold(lock_);
+    Lock hold(*this);
     const SiteState* state = FindState(siteID);
     if (state == nullptr) {
         const std::string text = "GetCurrentLocation: Site id did not exist: " + std::to_string(siteID);
@@ -378,7 +375,7 @@ std::string GatherState::GetCurrentLocation(std::uint32_t siteID) {
 }
 
 ZonedTime GatherState::GetActionSiteEpoch() {
-    Lock hold(lock_);
+    Lock hold(*this);
     return actionSiteEpoch_;
 }
 

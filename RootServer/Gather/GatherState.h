@@ -12,10 +12,12 @@
 // log first).
 //
 // One re-entrant lock guards the whole state. Operations hold it for their
-// own duration, state file writes included, and never while files are copied
-// or differences made: those run under the version directory's lock (and
-// the merged site's work lock), so serving agents never waits for a gather.
-// The lock is always taken before the site map's.
+// own duration and never while files are copied or differences made: those
+// run under the version directory's lock (and the merged site's work lock),
+// so serving agents never waits for a gather. The state file is written
+// from a snapshot taken under the lock once the operation has let go of it
+// (before the operation returns), so agents are not kept waiting for its
+// flush either. The lock is always taken before the site map's.
 //
 // The state file "GatherState.xml" in the inbox directory keeps the sites
 // across restarts; it is written to a temporary name, flushed and renamed,
@@ -27,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,7 +136,16 @@ public:
                                  const ManyVersion& manyVersion);
 
     // ---- The file ----
+    // Writes the state file from a snapshot of the state. Within an operation
+    // of the state the snapshot is written once the operation lets go of the
+    // lock, before it returns, and the announcements the operation made
+    // follow the write; a later snapshot always wins over an earlier one
+    // still on its way. True when written or left to the operation; false
+    // when the file could not be written.
     bool Save();
+    // Writes the state file before returning, the lock held: for changes
+    // that must be on the disk before what follows in the same operation.
+    bool SaveNow();
     void Load();
     const FileLocation& GetStateFilePath() const { return stateFilePath_; }
     // Writes the revocation store back to its file when it changed.
@@ -143,7 +155,24 @@ public:
     const FileLocation& GetContentLocation() const { return contentLocation_; }
 
 private:
-    using Lock = std::lock_guard<CriticalSection>;
+    // The state's lock. Letting go of the outermost hold writes the snapshot
+    // saved under it, then starts the announcements made under it.
+    class Lock {
+    public:
+        explicit Lock(GatherState& state);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        GatherState& state_;
+    };
+    struct StateSnapshot {
+        std::uint64_t generation = 0;
+        std::string text;
+    };
+    StateSnapshot TakeSnapshot();  // lock held
+    bool WriteSnapshot(const StateSnapshot& snapshot);
 
     std::uint32_t FindSiteIDOrThrow(const std::string& url);
     // The id and record of a URL (lock held); logs and rethrows
@@ -158,6 +187,12 @@ private:
     FileLocation GetDirectoryOf(const SiteState& state, bool current) const;
 
     CriticalSection lock_;
+    int holdDepth_ = 0;  // under lock_
+    std::optional<StateSnapshot> pendingSnapshot_;
+    std::vector<std::function<void()>> afterWrite_;
+    std::uint64_t snapshotsTaken_ = 0;
+    std::mutex fileLock_;                  // one writer of the file at a time
+    std::uint64_t generationWritten_ = 0;  // under fileLock_
     std::deque<SiteGatherRequest> requests_;
     std::map<std::uint32_t, SiteState> sites_;
     std::unique_ptr<RevocationStoreFile> revocationStore_;

@@ -8,12 +8,17 @@
 //   	   LastRequestedTime="...">status message</SiteStatus>
 //   </GatherStatus>
 
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherFiles.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/FileItem.h"
@@ -41,36 +46,96 @@ ManyVersion ReadManyVersion(const std::string& text) { return text.empty() ? Man
 
 }  // namespace
 
-bool GatherState::Save() {
-    Lock hold(lock_);
+GatherState::Lock::Lock(GatherState& state) : state_(state) {
+    state_.lock_.lock();
+    ++state_.holdDepth_;
+}
+
+GatherState::Lock::~Lock() {
+    std::optional<StateSnapshot> snapshot;
+    std::vector<std::function<void()>> afterWrite;
+    if (--state_.holdDepth_ == 0) {
+        snapshot = std::move(state_.pendingSnapshot_);
+        state_.pendingSnapshot_.reset();
+        afterWrite.swap(state_.afterWrite_);
+    }
+    state_.lock_.unlock();
+    if (snapshot && !state_.WriteSnapshot(*snapshot)) GatherLogError("Unable to write GatherState to disk.");
+    for (const auto& step : afterWrite) {
+        try {
+            step();
+        } catch (...) {
+            GatherLogCurrentException("Unable to start a site announcement");
+        }
+    }
+}
+
+GatherState::StateSnapshot GatherState::TakeSnapshot() {
+    StateSnapshot snapshot;
+    snapshot.text = MakeXMLDocumentText([this](XMLLineWriter& writer) {
+        writer.WriteDeclaration(ConstData("GatherStatus"), {{"ActionSiteEpoch", FormatZonedTime(actionSiteEpoch_)}});
+        for (const auto& [id, state] : sites_) {
+            writer.StartElementText(ConstData("SiteStatus"),
+                                    {{"SiteID", std::to_string(id)},
+                                     {"CommittedLocation", state.committedLocation},
+                                     {"CommittedVersion", std::to_string(state.committedVersion)},
+                                     {"CommittedManyVersion", FormatManyVersion(state.committedManyVersion)},
+                                     {"UncommittedLocation", state.uncommittedLocation},
+                                     {"UncommittedVersion", std::to_string(state.uncommittedVersion)},
+                                     {"UncommittedManyVersion", FormatManyVersion(state.uncommittedManyVersion)},
+                                     {"Status", StatusText(state.GetGatherStatus())},
+                                     {"LastRequestedTime", FormatInstant(state.lastRequestedTime, 0)}});
+            writer.WriteText(ConstData(state.statusMessage));
+            writer.EndElement();
+        }
+    });
+    snapshot.generation = ++snapshotsTaken_;
+    return snapshot;
+}
+
+bool GatherState::WriteSnapshot(const StateSnapshot& snapshot) {
+    std::lock_guard<std::mutex> hold(fileLock_);
+    // A later snapshot already on the disk holds everything this one does.
+    if (snapshot.generation <= generationWritten_) return true;
     try {
-        const std::string text = MakeXMLDocumentText([this](XMLLineWriter& writer) {
-            writer.WriteDeclaration(ConstData("GatherStatus"),
-                                    {{"ActionSiteEpoch", FormatZonedTime(actionSiteEpoch_)}});
-            for (const auto& [id, state] : sites_) {
-                writer.StartElementText(ConstData("SiteStatus"),
-                                        {{"SiteID", std::to_string(id)},
-                                         {"CommittedLocation", state.committedLocation},
-                                         {"CommittedVersion", std::to_string(state.committedVersion)},
-                                         {"CommittedManyVersion", FormatManyVersion(state.committedManyVersion)},
-                                         {"UncommittedLocation", state.uncommittedLocation},
-                                         {"UncommittedVersion", std::to_string(state.uncommittedVersion)},
-                                         {"UncommittedManyVersion", FormatManyVersion(state.uncommittedManyVersion)},
-                                         {"Status", StatusText(state.GetGatherStatus())},
-                                         {"LastRequestedTime", FormatInstant(state.lastRequestedTime, 0)}});
-                writer.WriteText(ConstData(state.statusMessage));
-                writer.EndElement();
-            }
-        });
-        ReplaceFileContent(stateFilePath_, text);
+        ReplaceFileContent(stateFilePath_, snapshot.text);
+        generationWritten_ = snapshot.generation;
         return true;
     } catch (...) {
         return false;
     }
 }
 
+bool GatherState::Save() {
+    std::optional<StateSnapshot> snapshot;
+    {
+        Lock hold(*this);
+        try {
+            snapshot = TakeSnapshot();
+        } catch (...) {
+            return false;
+        }
+        if (holdDepth_ > 1) {
+            // The operation around this call writes it when it lets go.
+            pendingSnapshot_ = std::move(snapshot);
+            return true;
+        }
+    }
+    return WriteSnapshot(*snapshot);
+}
+
+bool GatherState::SaveNow() {
+    Lock hold(*this);
+    try {
+        pendingSnapshot_.reset();
+        return WriteSnapshot(TakeSnapshot());
+    } catch (...) {
+        return false;
+    }
+}
+
 void GatherState::Load() {
-    Lock hold(lock_);
+    Lock hold(*this);
     if (!FileItem().Find(stateFilePath_)) {
         GatherLogVerbose("No GatherState XML file found.  Starting with no state.");
         sites_.clear();

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -176,6 +179,58 @@ TEST_F(GatherStateTest, TheStateFileKeepsSitesAcrossARestart) {
         text.rfind("<?xml version=\"1.0\"?>\r\n<GatherStatus ActionSiteEpoch=\"Thu, 01 Jan 1970 00:00:00 +0000\">", 0),
         0u);
     EXPECT_NE(text.find("Status=\"GatherComplete\""), std::string::npos);
+}
+
+// The state file is written outside the state's lock: agents' requests read
+// the state meanwhile, and with several gathers saving at once the file ends
+// up with the newest state, never an older snapshot written late.
+TEST_F(GatherStateTest, SavesWhileOthersReadLeaveTheNewestStateOnTheDisk) {
+    constexpr int kSites = 4;
+    constexpr std::uint32_t kVersions = 20;
+    std::vector<std::string> urls;
+    for (int i = 0; i < kSites; ++i) urls.push_back(std::string(kSite) + std::to_string(i));
+    for (const std::string& url : urls) Gathered(url, 1);
+
+    std::atomic<int> writing{kSites};
+    std::atomic<bool> wentBack{false};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSites; ++i) {
+        threads.emplace_back([&, i] {
+            for (std::uint32_t version = 2; version <= kVersions; ++version) Gathered(urls[i], version);
+            --writing;
+        });
+    }
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&] {
+            std::vector<std::uint32_t> seen(kSites, 0);
+            while (writing > 0) {
+                for (int i = 0; i < kSites; ++i) {
+                    const std::uint32_t version = state_->GetCurrentVersionOfSite(urls[i], false);
+                    if (version < seen[i]) wentBack = true;
+                    seen[i] = version;
+                    state_->MarkRequestedGather(urls[i]);
+                    ++reads;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_FALSE(wentBack);
+    EXPECT_GT(reads.load(), 0);
+
+    // The file as the gathers left it, before anything else writes it.
+    const std::string text = ReadText(state_->GetStateFilePath().GetSystemPath());
+    for (const std::string& url : urls) {
+        const std::string site = "SiteID=\"" + std::to_string(Id(url)) + "\"";
+        const std::size_t at = text.find(site);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string element = text.substr(at, text.find("</SiteStatus>", at) - at);
+        EXPECT_NE(element.find("CommittedVersion=\"" + std::to_string(kVersions) + "\""), std::string::npos) << element;
+    }
+    EXPECT_EQ(Log().find("Unable to write GatherState"), std::string::npos);
+    Restart();
+    for (const std::string& url : urls) EXPECT_EQ(state_->GetCurrentVersionOfSite(url, false), kVersions);
 }
 
 TEST_F(GatherStateTest, AStateFileWithoutExpectedVersionTakesTheCommittedOne) {
