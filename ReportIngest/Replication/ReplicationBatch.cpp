@@ -131,15 +131,15 @@ std::vector<std::size_t> ReplicationBatch::Apply() {
     // Each row is looked up by its key, at the cost of the batch, not of the
     // table: no hash or merge join reads the whole table. The transaction's
     // own settings are put back after the statement.
-    ExecuteSQLStatement(destination,
-                        "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) "
-                        "IS DISTINCT FROM 'on'");
+    // One round trip: the registration (when the transaction has none yet)
+    // and the settings, whose earlier values are read before they change.
     std::string restore = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
     {
         ODBCStatement statement(destination);
         statement.ExecuteDirect(
-            "SELECT current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), "
-            "set_config('vnt_rowversion.stamped', 'on', true), set_config('enable_hashjoin', 'off', true), "
+            "SELECT current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), (SELECT count(*) FROM "
+            "(SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM "
+            "'on') r), set_config('vnt_rowversion.stamped', 'on', true), set_config('enable_hashjoin', 'off', true), "
             "set_config('enable_mergejoin', 'off', true)");
         ODBCColumnReader reader(statement);
         if (reader.Fetch()) {
