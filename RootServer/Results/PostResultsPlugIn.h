@@ -1,10 +1,11 @@
 #pragma once
 // PostResultsPlugIn: the plug-in of "cgi-bin\vivazododuvo\PostResults.exe".
 // Each request stores the posted report in the buffer directory (through
-// ResultsBuffer) on one of a fixed pool of writer threads, about twice as
-// many as the machine has processors: more threads than that only wait for
-// the disk and each other. The server launches a post only once its body has
-// arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
+// ResultsBuffer) on one of a fixed pool of writer threads, twice as many as
+// the processors the process may run on: more threads than that only wait
+// for the disk and each other. (A post about alone on the server, whose file
+// lands in memory, is stored on the connection manager's thread instead.) The server launches a post only once its body
+// has arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
 // launches a forwarding worker: every few seconds it packs the buffer
 // directory's report files into one compressed bundle of "PRFILE:" records,
 // posts it to the parent relay and deletes the files the parent took. While

@@ -520,6 +520,7 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
                 const std::string name = entry.path().filename().string();
                 if (name[0] != '_' && name.back() % 2 == 0) std::filesystem::remove(entry.path(), ignored);
             }
+            std::this_thread::yield();  // the posters go first
         }
     });
     const std::string bundle = MakeBundle({"first record", "second", "the third record"});
@@ -549,6 +550,7 @@ TEST_F(RootServerResultsBufferTest, SettingsChangesCountFromTheNextPost) {
     SetPostResultsNumber("BufferDirectoryMaxCount", 1);  // "." and ".." alone pass it
     EXPECT_EQ(Post("b").body, kOverloaded);
     SetPostResultsNumber("BufferDirectoryMaxCount", 100);
+    ASSERT_TRUE(Eventually([this] { return counter->GetTotalBytes() == 1; }));  // "a" counted
     SetPostResultsNumber("BufferDirectoryMaxSize", 0);
     EXPECT_EQ(Post("c").body, kOverloaded);
     SetPostResultsNumber("BufferDirectoryMaxSize", 1000);

@@ -1,12 +1,30 @@
 #include "Sharewell/Threads/WorkerPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
 #include "Sharewell/Base/Exceptions.h"
 
+namespace {
+
+// The processors this process may run on: fewer than the machine has when
+// it is pinned to some (threads beyond them only wait for each other).
+std::size_t UsableProcessors() {
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        const int count = CPU_COUNT(&usable);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(std::size_t threads)
-    : limit_(threads != 0 ? threads : std::max<std::size_t>(4, 2 * std::thread::hardware_concurrency())) {}
+    : limit_(threads != 0 ? threads : std::max<std::size_t>(4, 2 * UsableProcessors())) {}
 
 WorkerPool::~WorkerPool() {
     std::vector<std::unique_ptr<JoinableThread>> threads;

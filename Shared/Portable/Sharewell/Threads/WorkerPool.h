@@ -17,7 +17,7 @@
 
 class WorkerPool {
 public:
-    // threads 0: twice the processors the system reports (at least 4).
+    // threads 0: twice the processors the process may run on (at least 4).
     explicit WorkerPool(std::size_t threads = 0);
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

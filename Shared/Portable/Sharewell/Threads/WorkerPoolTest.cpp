@@ -1,7 +1,9 @@
 #include "Sharewell/Threads/WorkerPool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +38,29 @@ TEST(WorkerPool, RunsAllWorkOnAtMostItsThreads) {
     EXPECT_EQ(done, 196);
     EXPECT_LE(most, 3);
     EXPECT_GE(WorkerPool().GetThreadLimit(), 4u);
+}
+
+// By default twice the processors the process may run on, at least 4: a
+// process pinned to a few processors gets no more threads than help there.
+TEST(WorkerPool, DefaultLimitFollowsTheProcessorsItMayRunOn) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    const std::size_t usable = static_cast<std::size_t>(CPU_COUNT(&all));
+    EXPECT_EQ(WorkerPool().GetThreadLimit(), std::max<std::size_t>(4, 2 * usable));
+    // Pinned to three (or fewer) of them, here on this thread.
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    std::size_t kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < 3; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &few);
+            ++kept;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof few, &few), 0);
+    const std::size_t limit = WorkerPool().GetThreadLimit();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(limit, std::max<std::size_t>(4, 2 * kept));
 }
 
 // Work waiting behind a busy thread runs once it is free, in order.
