@@ -10,7 +10,7 @@ namespace {
 // One thread's lease of one set of connections.
 struct ConnectionLease {
     const ReportingConnections* owner;
-    std::unique_ptr<ODBCConnection> connection;
+    std::unique_ptr<ReportingConnection> connection;
     std::uint64_t generation;
     unsigned depth;
 };
@@ -42,7 +42,7 @@ void ReportingConnections::lock() {
         return;
     }
     std::uint64_t generation = 0;
-    std::unique_ptr<ODBCConnection> connection = TakeConnection(generation);
+    std::unique_ptr<ReportingConnection> connection = TakeConnection(generation);
     ThreadLeases().push_back(ConnectionLease{this, std::move(connection), generation, 1});
 }
 
@@ -51,18 +51,18 @@ void ReportingConnections::unlock() {
     const auto found =
         std::find_if(leases.begin(), leases.end(), [this](const ConnectionLease& l) { return l.owner == this; });
     if (found == leases.end() || --found->depth > 0) return;
-    std::unique_ptr<ODBCConnection> connection = std::move(found->connection);
+    std::unique_ptr<ReportingConnection> connection = std::move(found->connection);
     const std::uint64_t generation = found->generation;
     leases.erase(found);
     if (connection) GiveBack(std::move(connection), generation);
 }
 
-std::unique_ptr<ODBCConnection> ReportingConnections::TakeConnection(std::uint64_t& generation) {
+std::unique_ptr<ReportingConnection> ReportingConnections::TakeConnection(std::uint64_t& generation) {
     std::unique_lock lock(mutex_);
     for (;;) {
         generation = generation_;
         if (!idle_.empty()) {
-            std::unique_ptr<ODBCConnection> connection = std::move(idle_.back());
+            std::unique_ptr<ReportingConnection> connection = std::move(idle_.back());
             idle_.pop_back();
             return connection;
         }
@@ -72,7 +72,8 @@ std::unique_ptr<ODBCConnection> ReportingConnections::TakeConnection(std::uint64
             const std::string connectionString = connectionString_;
             lock.unlock();
             try {
-                return std::make_unique<ODBCConnection>(environment_, connectionString, TimeInterval::Seconds(15));
+                return std::make_unique<ReportingConnection>(
+                    std::make_unique<ODBCConnection>(environment_, connectionString, TimeInterval::Seconds(15)));
             } catch (...) {
                 lock.lock();
                 if (generation == generation_) --open_;
@@ -84,7 +85,7 @@ std::unique_ptr<ODBCConnection> ReportingConnections::TakeConnection(std::uint64
     }
 }
 
-void ReportingConnections::GiveBack(std::unique_ptr<ODBCConnection> connection, std::uint64_t generation) {
+void ReportingConnections::GiveBack(std::unique_ptr<ReportingConnection> connection, std::uint64_t generation) {
     {
         std::lock_guard lock(mutex_);
         if (generation == generation_) idle_.push_back(std::move(connection));
@@ -97,16 +98,46 @@ SQLHDBC ReportingConnections::CurrentHandle() const {
     const ConnectionLease* lease = FindLease(this);
     if (lease == nullptr || !lease->connection)
         throw DatabaseConnectionError(ODBCDiagnostic{"08003", 0, "The reporting database is not connected."});
-    return lease->connection->GetHandle();
+    return lease->connection->connection->GetHandle();
+}
+
+ODBCStatement ReportingConnections::LendStatement(const std::string& sql, bool& prepared) {
+    const SQLHDBC handle = CurrentHandle();
+    ReportingConnection& connection = *FindLease(this)->connection;
+    prepared = false;
+    const auto found = connection.prepared.find(sql);
+    if (found != connection.prepared.end()) {
+        if (found->second.lent) return ODBCStatement(handle);
+        found->second.lent = true;
+        prepared = true;
+        return found->second.statement;
+    }
+    ODBCStatement statement(handle);
+    if (connection.prepared.size() >= kPreparedStatementsPerConnection) return statement;
+    statement.Prepare(sql);
+    connection.prepared.emplace(sql, ReportingConnection::Prepared{statement, true});
+    prepared = true;
+    return statement;
+}
+
+void ReportingConnections::ReturnStatement(const std::string& sql, bool healthy) {
+    ConnectionLease* lease = FindLease(this);
+    if (lease == nullptr || !lease->connection) return;
+    const auto found = lease->connection->prepared.find(sql);
+    if (found == lease->connection->prepared.end()) return;
+    if (healthy)
+        found->second.lent = false;
+    else
+        lease->connection->prepared.erase(found);
 }
 
 void ReportingConnections::Install(std::unique_ptr<ODBCConnection> connection, const std::string& connectionString) {
-    std::vector<std::unique_ptr<ODBCConnection>> forgotten;
+    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
     {
         std::lock_guard lock(mutex_);
         ++generation_;
         forgotten.swap(idle_);
-        idle_.push_back(std::move(connection));
+        idle_.push_back(std::make_unique<ReportingConnection>(std::move(connection)));
         open_ = 1;
         connectionString_ = connectionString;
     }
@@ -114,7 +145,7 @@ void ReportingConnections::Install(std::unique_ptr<ODBCConnection> connection, c
 }
 
 void ReportingConnections::Reset() {
-    std::vector<std::unique_ptr<ODBCConnection>> forgotten;
+    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
     {
         std::lock_guard lock(mutex_);
         ++generation_;
@@ -125,7 +156,7 @@ void ReportingConnections::Reset() {
 }
 
 void ReportingConnections::Clear() {
-    std::vector<std::unique_ptr<ODBCConnection>> forgotten;
+    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
     {
         std::lock_guard lock(mutex_);
         ++generation_;

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <latch>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,8 +13,13 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Db/Schema/ReportingSchema.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Db/VNTReporting/ReportingStatement.h"
+#include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Text/DateTimeTexts.h"
+#include "WebReports/Users/WebReportsUser.h"
 
 namespace {
 
@@ -123,7 +130,7 @@ TEST_F(ReportingDatabaseTest, ATransactionRunsOnItsLeaseAndOthersSeeOnlyItsCommi
         const int backend = BackendOfLease(database_);
         ODBCTransaction transaction(database_.GetHandle());
         EXPECT_TRUE(database_.AddUser("pooled", "hash", false));
-        database_.AddUserSetting("pooled", "ResultsPerPage", "25");
+        database_.AddUserSetting("pooled", "KeptSetting", "25");
         EXPECT_EQ(BackendOfLease(database_), backend);
         added.count_down();
         seenBefore.wait();
@@ -195,6 +202,137 @@ TEST_F(ReportingDatabaseTest, AFailedRequestForgetsEveryConnection) {
     std::lock_guard lease(database_.GetLock());
     EXPECT_NE(BackendOfLease(database_), heldBackend);
     EXPECT_EQ(database_.GetLock().OpenCount(), 1u);
+}
+
+// Server-side prepared statements of the calling thread's connection.
+int PreparedOnTheServer(WebReportsODBCDatabase& database) {
+    ODBCStatement statement(database.GetHandle());
+    statement.ExecuteDirect("select count(*) from pg_prepared_statements");
+    ODBCColumnReader columns(statement);
+    EXPECT_TRUE(columns.Fetch());
+    return static_cast<int>(columns.BigInteger());
+}
+
+// What a logged-in page reads at every request, each change made either by
+// this object or by another server on a connection of its own, and read
+// back through the kept prepared statements at once, round after round.
+TEST_F(ReportingDatabaseTest, KeptStatementsSeeEveryChangeAtTheNextRead) {
+    const auto expires = [] { return CurrentTimeInSeconds() + 3600; };
+    database_.AddUser("kept", "first-hash", false);
+    database_.CreateSession("kept", expires(), "token-1");
+    TemporaryInstallationRoot root;
+    StoredReportStore reports(database_, FileLocation(root.Path() + "/ReportFiles"));
+    const WebReportID favourite(std::nullopt, 7, std::nullopt, false);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    auto user = [this] {
+        WebReportsUser read = WebReportsUser::ForName("kept");
+        database_.GetUserInfo(read);
+        return read;
+    };
+    const std::vector<Change> changes = {
+        {"administrator flag set here", [&] { database_.SetUserAdmin("kept", true); },
+         [&] { return user().IsAdmin(); }},
+        {"administrator flag taken by another server",
+         [&] { fixture_.Execute("update USERS set IsAdmin = 0 where Username = 'kept'"); },
+         [&] { return !user().IsAdmin(); }},
+        {"setting added here", [&] { database_.AddUserSetting("kept", "KeptSetting", "25"); },
+         [&] { return user().GetSetting("KeptSetting") == "25"; }},
+        {"setting changed by another server",
+         [&] { fixture_.Execute("update USER_DEFAULT_MISC set SettingValue = '50' where Username = 'kept'"); },
+         [&] { return user().GetSetting("KeptSetting") == "50"; }},
+        {"setting removed here", [&] { database_.DeleteUserSetting("kept", "KeptSetting"); },
+         [&] { return user().GetSetting("KeptSetting").empty(); }},
+        {"favourite added here", [&] { reports.AddFavoriteReport("kept", favourite); },
+         [&] { return reports.GetFavoriteReports("kept").count(favourite) == 1; }},
+        {"favourite removed by another server",
+         [&] { fixture_.Execute("delete from FAVORITE_WEBREPORTS where Username = 'kept'"); },
+         [&] { return reports.GetFavoriteReports("kept").empty(); }},
+        {"password changed here", [&] { database_.SetPasswordHash("kept", "second-hash"); },
+         [&] { return database_.GetStoredPassword("kept")->hash == "second-hash"; }},
+        {"password changed by another server",
+         [&] { fixture_.Execute("update USERS set PasswordHash = 'third-hash' where Username = 'kept'"); },
+         [&] { return database_.GetStoredPassword("kept")->hash == "third-hash"; }},
+        {"logged out here",
+         [&] {
+             database_.DeleteSession("token-1");
+             database_.DeleteSession("token-2");
+         },
+         [&] { return !database_.IsSessionValid("kept", "token-1") && !database_.IsSessionValid("kept", "token-2"); }},
+        {"logged in again", [&] { database_.CreateSession("kept", expires(), "token-2"); },
+         [&] { return database_.IsSessionValid("kept", "token-2"); }},
+        {"session expired on another server",
+         [&] { fixture_.Execute("update SESSION set ExpirationTime = 1 where Username = 'kept'"); },
+         [&] { return !database_.IsSessionValid("kept", "token-2"); }},
+        {"session renewed by another server",
+         [&] {
+             fixture_.Execute("update SESSION set ExpirationTime = " + std::to_string(expires()) +
+                              " where Username = 'kept'");
+         },
+         [&] { return database_.IsSessionValid("kept", "token-2"); }},
+        {"user deleted by another server", [&] { fixture_.Execute("delete from USERS where Username = 'kept'"); },
+         [&] { return !database_.IsSessionValid("kept", "token-2") && !database_.GetExistsUser("kept"); }},
+        {"user back",
+         [&] {
+             fixture_.Execute(
+                 "insert into USERS(Username, PasswordHash, IsAdmin, Salted) values "
+                 "('kept', 'first-hash', 0, 1)");
+         },
+         [&] { return database_.IsSessionValid("kept", "token-2") && !user().IsAdmin(); }},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Change& c : changes) {
+            c.change();
+            EXPECT_TRUE(c.seen()) << c.what << ", round " << round;
+        }
+    }
+    std::lock_guard lease(database_.GetLock());
+    EXPECT_GT(PreparedOnTheServer(database_), 5) << "the reads ran as prepared statements";
+}
+
+TEST_F(ReportingDatabaseTest, AKeptStatementInUseIsNotLentTwiceAndAFailedOneIsPreparedAfresh) {
+    for (const char* name : {"a", "b", "c"}) database_.AddUser(name, "hash", false);
+    std::lock_guard lease(database_.GetLock());
+    const std::string text = "select Username from USERS where Username > ? order by Username";
+    std::vector<std::string> pairs;
+    {
+        ReportingStatement outer(database_, text);
+        outer.parameters.Text(std::string(""));
+        outer.Execute();
+        ODBCColumnReader rows(outer.statement);
+        while (rows.Fetch()) {
+            const std::string name = rows.Text();
+            // The same text again while the outer one is being read.
+            ReportingStatement inner(database_, text);
+            EXPECT_FALSE(inner.prepared);
+            inner.parameters.Text(name);
+            inner.Execute();
+            ODBCColumnReader later(inner.statement);
+            while (later.Fetch()) pairs.push_back(name + later.Text());
+        }
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string>{"ab", "ac", "bc"}));
+    const std::string insert = "insert into USERS(Username, PasswordHash, IsAdmin, Salted) values(?, 'h', 0, 1)";
+    for (const char* name : {"d", "a", "e"}) {  // "a" breaks the key
+        ReportingStatement s(database_, insert);
+        s.parameters.Text(std::string(name));
+        if (std::string(name) == "a")
+            EXPECT_THROW(s.Execute(), ODBCException);
+        else
+            EXPECT_NO_THROW(s.Execute()) << name;
+    }
+    EXPECT_TRUE(database_.GetExistsUser("e"));
+    {
+        ODBCTransaction transaction(database_.GetHandle());
+        database_.AddUser("rolled-back", "hash", false);
+        transaction.Rollback();
+    }
+    EXPECT_FALSE(database_.GetExistsUser("rolled-back"));
+    EXPECT_TRUE(database_.AddUser("after-rollback", "hash", false));
+    EXPECT_TRUE(database_.GetExistsUser("after-rollback"));
 }
 
 TEST_F(ReportingDatabaseTest, NumbersAreNeverHandedOutTwice) {

@@ -20,8 +20,35 @@ std::string FromDatabaseText(std::string_view databaseText) { return ConvertUTF8
 void LogStatement(std::string_view sql) { LogDebugLine(sql); }
 
 ReportingStatement::ReportingStatement(WebReportsODBCDatabase& database, std::string text)
-    : sql(std::move(text)), statement(database.GetHandle()), parameters(statement) {
+    : sql(std::move(text)),
+      connections(database.GetLock()),
+      statement(connections.LendStatement(sql, prepared)),
+      parameters(statement) {
     LogStatement(sql);
+}
+
+ReportingStatement::~ReportingStatement() {
+    if (!prepared) return;
+    bool healthy = !failed;
+    try {
+        statement.CloseCursor();
+        statement.ResetParameters();
+    } catch (...) {
+        healthy = false;  // prepared afresh next time
+    }
+    connections.ReturnStatement(sql, healthy);
+}
+
+void ReportingStatement::Execute() {
+    try {
+        if (prepared)
+            statement.Execute();
+        else
+            statement.ExecuteDirect(sql);
+    } catch (...) {
+        failed = true;
+        throw;
+    }
 }
 
 void RunWithTexts(WebReportsODBCDatabase& database, const std::string& sql,
