@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "Database/Interface/ODBCErrors.h"
 #include "Database/Queries/Replication/ReplicationTestSupport.h"
+#include "Database/Queries/Replication/TableReplicator.h"
 #include "Database/Queries/Replication/TopologyReplicators.h"
 #include "ReportIngest/Replication/ReplicationBatch.h"
 #include "ReportIngest/Replication/ReplicationSteps.h"
@@ -169,6 +171,28 @@ TEST_F(ReplicationBatchTest, TimesArriveAsTheSourceHoldsThem) {
     EXPECT_EQ(batched_.QueryText(times),
               "1 2024-05-01 01:02:03.123 1999-12-31 23:59:59.999; 2 1969-07-20 20:17:40 -; 3 - 2024-02-29 "
               "00:00:00.001");
+}
+
+// A batch the destination refuses while the next one is being read: the
+// step fails with the destination's error, nothing of the pass stays there
+// (rows or sequences), and a later pass moves every row.
+TEST_F(ReplicationBatchTest, ARefusedBatchLeavesNothingAndALaterPassMovesAll) {
+    const std::size_t rows = ReplicationBatch::kMaximumRows * 3;
+    source_.Execute(
+        "insert into QUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, ResultsCount, "
+        "ResultsText, ReportNumber) select 2, 7, 1, g, 0, 0, 1, case when g = 6000 then 'refused' else 'value ' || g "
+        "end, 1 from generate_series(1, " +
+        std::to_string(rows) + ") g");
+    batched_.Execute("alter table QUESTIONRESULTS add constraint refuse_one check (ResultsText <> 'refused')");
+    NeverStop never;
+    EXPECT_THROW(FindStep("PropertyResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never),
+                 ODBCException);
+    EXPECT_EQ(batched_.QueryText("select count(*) from QUESTIONRESULTS"), "0");
+    EXPECT_EQ(ReadReplicationSequence(batched_.Handle(), "QUESTIONRESULTS", kSource, kBatched), std::nullopt);
+
+    batched_.Execute("alter table QUESTIONRESULTS drop constraint refuse_one");
+    EXPECT_EQ(FindStep("PropertyResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never), rows);
+    EXPECT_EQ(batched_.QueryText("select count(*) from QUESTIONRESULTS"), std::to_string(rows));
 }
 
 }  // namespace
