@@ -283,15 +283,21 @@ void HttpRestartableHandler::BeginBody() {
         tmpFile_.SetSize(bytes_);
         tmpWriter_.Attach(tmpFile_, bytes_);
     } else {
-        // Made anew rather than truncated: ext4 writes a file truncated to
-        // nothing back to the disk when it is closed, which would hold up the
-        // end of every transfer for no gain (nothing here is flushed).
+        // Emptied by making the file anew, never by truncating it: ext4
+        // writes a file truncated to nothing back to the disk when it is
+        // closed, which would hold up the end of every transfer for no gain
+        // (nothing here is flushed). The empty partial file PrepareTarget
+        // left is used as it is.
         DeleteFileOrDirectoryIfPresent(hashPath_);
-        DeleteFileOrDirectoryIfPresent(tmpPath_);
         hashFile_.Create(hashPath_);
         hashWriter_.Attach(hashFile_, 0);
         hashWriter_.Write(ConstData(HashFileHeader()));
-        tmpFile_.Create(tmpPath_);
+        tmpFile_.OpenAlways(tmpPath_);
+        if (tmpFile_.GetSize() != 0) {
+            tmpFile_.Close();
+            DeleteFileOrDirectoryIfPresent(tmpPath_);
+            tmpFile_.Create(tmpPath_);
+        }
         tmpWriter_.Attach(tmpFile_, 0);
     }
     ReserveRestOfFile();
@@ -324,7 +330,8 @@ void HttpRestartableHandler::StartFileDigest() {
 }
 
 void HttpRestartableHandler::ReserveRestOfFile() {
-    if (announcedSize_ <= bytes_) return;
+    // A body that fits in one piece is written in one write anyway.
+    if (announcedSize_ <= bytes_ + RestartableBodyDigests::Piece::kCapacity) return;
     const std::uint64_t rest = announcedSize_ - bytes_;
     // Only when it takes at most half the free space: an announced size is
     // the server's word, and the transfer must not fill the disk before the
