@@ -142,14 +142,27 @@ void CopyUnchangedFiles(const FileLocation& oldDirectory, const FileLocation& ne
 }  // namespace
 
 void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination, ReplacementFile::Flush flush) {
+    UnpackFileSetMembers(
+        fileSet,
+        [&](const std::string& name) {
+            return std::vector<FileLocation>{FileLocation::FileLocationJoin(destination, name.c_str())};
+        },
+        flush);
+}
+
+void UnpackFileSetMembers(const FileLocation& fileSet,
+                          const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
+                          ReplacementFile::Flush flush) {
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
+        const std::vector<FileLocation> places = targets(name);
+        if (places.empty()) return;
         RunMember(data, [&] {
-            const FileLocation target = FileLocation::FileLocationJoin(destination, name.c_str());
-            ReplacementFile file(target, flush);
+            ReplacementFile file(places.front(), flush);
             FileDataSink sink(file.GetFile(), 0, 1);
             CopyRecord(data, sink, GetNullDataReceiver());
             file.Commit();
-            SetLastWriteTime(target, time);
+            SetLastWriteTime(places.front(), time);
+            for (std::size_t i = 1; i < places.size(); ++i) CopyFileReplacing(places.front(), places[i]);
         });
     });
 }

@@ -2,6 +2,10 @@
 // Turning file sets back into directories: a full site unpacked, a diff site
 // applied to the old version of a directory.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Files/FileLocation.h"
 
@@ -23,6 +27,14 @@ class STDFileList;
 // that is thrown away, or one the caller flushes whole (FlushFileSystemOf).
 void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
                    ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
+
+// As UnpackFileSet, but each member goes where targets says for its name
+// (the base name, a plain file name): nowhere when it gives none, to the
+// first place and copied on to the others when it gives several. For
+// unpacking the files a listing names straight into their folder.
+void UnpackFileSetMembers(const FileLocation& fileSet,
+                          const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
+                          ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
 
 // Builds the new version of a site directory from the old one and a diff
 // site. A "__dif_" member is difference data applied to the old directory's

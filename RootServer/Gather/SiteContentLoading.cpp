@@ -4,6 +4,7 @@
 // SHA-1 is checked against the signed listing; the first try that passes
 // ends the loading, and when none does the gather fails.
 
+#include <map>
 #include <vector>
 
 #include "RootServer/FileSets/ApplyFileSets.h"
@@ -85,14 +86,25 @@ void ExpandDifference(const FileLocation& difference, const FileLocation& oldFil
     writer.Close();
 }
 
-// Copies the files of an unpacked full site that the version list names
-// into the version directory (and the gather cache).
-void PlaceUnpackedFiles(SiteGatherJob& job, const FileLocation& unpacked, bool intoCache) {
+// Unpacks the members of a full site that the version list names straight
+// into the version directory (and the gather cache); the others never reach
+// it. The files are left to the version directory's one flush.
+void UnpackListedFiles(SiteGatherJob& job, const FileLocation& fullSite, bool intoCache) {
+    std::multimap<std::string, const STDFileListEntry*> listed;
+    for (const STDFileListEntry& entry : job.VersionList().GetEntries()) listed.emplace(entry.name, &entry);
+    UnpackFileSetMembers(
+        fullSite,
+        [&](const std::string& name) {
+            std::vector<FileLocation> places;
+            const auto [first, last] = listed.equal_range(name);
+            for (auto it = first; it != last; ++it) places.push_back(VersionPath(job, *it->second));
+            return places;
+        },
+        ReplacementFile::Flush::Deferred);
+    if (!intoCache) return;
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
-        const FileLocation member = JoinName(unpacked, entry.name);
-        if (!FileExists(member)) continue;
-        CopyFileReplacing(member, VersionPath(job, entry));
-        if (intoCache) StoreInCache(job, member, entry);
+        const FileLocation placed = VersionPath(job, entry);
+        if (FileExists(placed)) StoreInCache(job, placed, entry);
     }
 }
 
@@ -159,11 +171,9 @@ bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
     }
     try {
         // Only what the signed listing names reaches the version directory.
-        TemporaryDirectory unpacked;
         VerifyBundle(fullSite);
-        UnpackFileSet(fullSite, unpacked.GetLocation(), ReplacementFile::Flush::Deferred);
         const bool intoCache = job.IsManyVersionGather() || IsHASiteURL(job.siteURL);
-        PlaceUnpackedFiles(job, unpacked.GetLocation(), intoCache);
+        UnpackListedFiles(job, fullSite, intoCache);
         if (!intoCache) CollectNonclientFiles(job);
     } catch (const GatherCancelled&) {
         throw;
@@ -183,10 +193,8 @@ bool LoadContentFromManyFullSite(SiteGatherJob& job) {
     const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
     DownloadFullSite(job, job.fullSiteURL, std::string(), "Error collecting fullsite file for new many site version.");
     try {
-        TemporaryDirectory unpacked;
         VerifyBundle(fullSite);
-        UnpackFileSet(fullSite, unpacked.GetLocation(), ReplacementFile::Flush::Deferred);
-        PlaceUnpackedFiles(job, unpacked.GetLocation(), true);
+        UnpackListedFiles(job, fullSite, true);
     } catch (...) {
         throw GatherError("Error collecting fullsite file for new site version." +
                           job.versionDirectory.GetSystemPath());
