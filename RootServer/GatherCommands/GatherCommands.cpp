@@ -11,6 +11,7 @@
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Server/GatherReplyTemplates.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Numerals.h"
@@ -30,6 +31,10 @@ constexpr std::size_t kReplyHeadBuffer = 8192;
 constexpr std::size_t kErrorHeadBuffer = 16384;
 constexpr std::size_t kListingChunk = 16384;
 constexpr const char* kVersionText = "VNTGather version 7.0.9.110";
+// The longest listing written on the connection manager's thread: as much
+// as a plug-in's output buffer holds, so it never holds more per connection
+// than a reply written from a thread of its own.
+constexpr std::uint64_t kListingOnConnectionThread = 256 * 1024;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = AsciiLower(c);
@@ -174,6 +179,9 @@ void HandleGatherCommand(GatherState& state, const GatherMirrorRequest& request,
 
     const bool current = !listNew.empty() && HasNoParentRelay();
     if (!state.HasSiteLocation(siteURL, current)) {
+        // A site not held yet may have its masthead looked for on the disk:
+        // not on the connection manager's thread.
+        if (request.onConnectionThread) throw PlugInRequestHandedBack();
         RequestSiteGather(state, siteURL, VersionOrCRC());
         HttpResponse(request.writer, isAgent, 19, true, "Site not yet available: initiating first gather of site.");
         return;
@@ -188,6 +196,19 @@ void HandleGatherCommand(GatherState& state, const GatherMirrorRequest& request,
     const std::uint32_t expectedCRC = state.GetExpectedManyVersionCRCOfSite(siteURL);
     const std::uint32_t have = useMany ? haveCRC : haveVersion;
     const std::uint32_t expected = useMany ? expectedCRC : expectedOfSite;
+    const bool clientValid = request.headers.valid == "true";
+    const bool isSigned = request.headers.directory == "signed";
+    if (request.onConnectionThread) {
+        // Before anything is changed or written: a listing longer than the
+        // connection manager's thread holds goes to a thread of its own.
+        const bool upToDate =
+            clientValid && (useMany ? EqualsIgnoringCase(ConstData(ManyVersionKey(manyVersion)), ConstData(clientKey))
+                                    : haveVersion == localVersion);
+        if (!upToDate) {
+            const FileItem listing = FileItem::FileItemAt(state.GetListingPath(siteURL, isSigned, current, useMany));
+            if (!listing.IsFound() || listing.GetSize() > kListingOnConnectionThread) throw PlugInRequestHandedBack();
+        }
+    }
 
     if (expectedVersion != 0 && expectedVersion != expected && GetResolveVersionConflicts() != 0) {
         if (HasNoParentRelay()) {
@@ -210,8 +231,6 @@ void HandleGatherCommand(GatherState& state, const GatherMirrorRequest& request,
     if (upstreamDue) RequestSiteGather(state, siteURL, wanted);
     state.MarkRequestedGather(siteURL);
 
-    const bool clientValid = request.headers.valid == "true";
-    const bool isSigned = request.headers.directory == "signed";
     if (useMany) {
         const std::string held = ManyVersionKey(state.GetCurrentManyVersionOfSite(siteURL, current));
         if (clientValid && EqualsIgnoringCase(ConstData(held), ConstData(clientKey))) {

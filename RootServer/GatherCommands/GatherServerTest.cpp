@@ -81,6 +81,17 @@ TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
     EXPECT_EQ(reply.Header("content-length"), "0");
     EXPECT_TRUE(reply.body.empty());
+    {
+        // An agent's requests one after another on one connection.
+        http_test::TestClient client(server.Port());
+        const std::string request =
+            "GET /cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(publisher_.GatherURL()) +
+            " HTTP/1.1\r\nHost: x\r\n" + kAgentHeaders;
+        client.Send(request + "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n\r\n");
+        EXPECT_EQ(client.ReceiveResponse().Header("x-vnt-gather-mirror-status"), "1,1");
+        client.Send(request + "\r\n");
+        EXPECT_EQ(client.ReceiveResponse().body, listing1);
+    }
 
     // Version 2 upstream, with a diff site from version 1.
     publisher_.Publish(2, MakeSiteFiles(2), PublishOptions{{1}, false, ""});

@@ -96,6 +96,12 @@ VNTGatherMirrorPlugIn::VNTGatherMirrorPlugIn(const RootServerSubsystems& subsyst
       workers_(kGatherMirrorThreads) {}
 
 void VNTGatherMirrorPlugIn::Launch(HTTPPlugInInterface& request) {
+    if (request.GetContentLength() == 0 &&
+        RunPlugInRequestFrameHere(request, GetLogPrefix(), PlugInFailureStyle::LogWhat,
+                                  [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
+                                      ServeCommand(request, writer, log, true);
+                                  }))
+        return;
     workers_.Submit([this, &request] {
         RunPlugInRequestFrame(
             request, GetLogPrefix(), PlugInFailureStyle::LogWhat,
@@ -118,12 +124,17 @@ bool VNTGatherMirrorPlugIn::IsStopped() {
 }
 
 void VNTGatherMirrorPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
+    ServeCommand(request, writer, log, false);
+}
+
+void VNTGatherMirrorPlugIn::ServeCommand(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log,
+                                         bool onConnectionThread) {
     const GatherHeaderRecord record = ReadGatherHeaderRecord(request);
     const std::string command = GatherMirrorCommand(request.GetURL().ToString());
     SiteGatheringSubsystem* gathering = subsystems_.siteGathering.get();
     if (!gathering) ThrowHandlerUnavailable("The gather mirror", log);
     gathering->ServeGatherMirror(
-        GatherMirrorRequest{writer, command, record, request.GetURL(), request.GetMethod(), *log});
+        GatherMirrorRequest{writer, command, record, request.GetURL(), request.GetMethod(), *log, onConnectionThread});
 }
 
 // ---- VNTMirrorRequest ----

@@ -28,8 +28,10 @@ class VNTGatherMirrorPlugIn : public RootServerPlugIn {
 public:
     explicit VNTGatherMirrorPlugIn(const RootServerSubsystems& subsystems);
 
-    // Agents' gather requests are many and short: they run on threads kept
-    // for them rather than on a new thread each.
+    // Agents' gather requests are many and short: one without a body is
+    // answered at once on the connection manager's thread (the trip to a
+    // worker and back cost more than most replies); a long listing, or a
+    // request with a body, runs on threads kept for them.
     void Launch(HTTPPlugInInterface& request) override;
     void Start() override;
     void Stop() override;
@@ -39,6 +41,9 @@ protected:
     void Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) override;
 
 private:
+    void ServeCommand(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log,
+                      bool onConnectionThread);
+
     const RootServerSubsystems& subsystems_;
     // Last, so that it is emptied and joined before the rest goes.
     WorkerPool workers_;

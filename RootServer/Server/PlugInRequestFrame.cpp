@@ -76,8 +76,12 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
     }
 }
 
-void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
-                           const PlugInHandler& handler) noexcept {
+namespace {
+
+// The frame; false when the handler handed the request back (only where
+// that is allowed).
+bool RunFrame(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
+              const PlugInHandler& handler, bool mayHandBack) noexcept {
     {
         std::optional<HTTPClientWriter> writer;
         std::optional<PlugInLogFunctor> log;
@@ -85,6 +89,9 @@ void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, 
             writer.emplace(request);
             if (logPrefix) log.emplace(request, logPrefix);
             handler(*writer, log ? &*log : nullptr);
+        } catch (const PlugInRequestHandedBack&) {
+            if (mayHandBack) return false;
+            if (writer) AnswerPlugInFailure(*writer, log ? &*log : nullptr, style);
         } catch (...) {
             if (writer) AnswerPlugInFailure(*writer, log ? &*log : nullptr, style);
         }
@@ -99,6 +106,19 @@ void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, 
             LogIgnoredFailure(limit, "Could not finish a request of the plug-in " + plugIn);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
+                           const PlugInHandler& handler) noexcept {
+    RunFrame(request, logPrefix, style, handler, false);
+}
+
+bool RunPlugInRequestFrameHere(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
+                               const PlugInHandler& handler) noexcept {
+    return RunFrame(request, logPrefix, style, handler, true);
 }
 
 RootServerPlugIn::RootServerPlugIn(const char* path, const char* logPrefix, PlugInFailureStyle style)

@@ -34,6 +34,17 @@ using PlugInHandler = std::function<void(ClientWriter& writer, PlugInLogFunctor*
 void RunPlugInRequestFrame(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
                            const PlugInHandler& handler) noexcept;
 
+// Thrown by a handler running on the connection manager's thread, before it
+// has written anything, to give the request to a thread of its own (its reply
+// would be too long to hold there whole).
+class PlugInRequestHandedBack {};
+
+// As RunPlugInRequestFrame, for a handler run on the connection manager's
+// thread inside Launch: false, with nothing written and no Finish, when the
+// handler handed the request back. Never throws.
+bool RunPlugInRequestFrameHere(HTTPPlugInInterface& request, const char* logPrefix, PlugInFailureStyle style,
+                               const PlugInHandler& handler) noexcept;
+
 // Answers the exception in flight by the style (call inside a catch block).
 // An exception while answering is dropped.
 void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFailureStyle style) noexcept;

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/Base/DataInterfaces.h"
@@ -230,6 +233,36 @@ TEST(RootServerPlugIns, GatherRequestsCarryTheirHeadersInEitherForm) {
     EXPECT_EQ(gatherSeen.substr(0, 9), "realsite|");
     bench.Get("/VNGather/plain");
     EXPECT_EQ(gatherSeen.substr(0, 6), "plain|");
+}
+
+// Gather requests without a body are first served on the connection
+// manager's thread; a handler that hands one back (its reply too long to be
+// held there) gets it again on a thread of its own, and the client sees one
+// reply. The connection stays for the next request.
+TEST(RootServerPlugIns, GatherRequestsHandedBackAreServedOnAThreadOfTheirOwn) {
+    RelayBench bench;
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    auto& gathering = InstallStandIn<StandInGathering>(bench.Subsystems().siteGathering);
+    gathering.gatherMirror = [&](const GatherMirrorRequest& r) {
+        const std::string url = r.url.ToString();
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            calls.push_back(url.substr(url.rfind('/') + 1) + (r.onConnectionThread ? " here" : " worker"));
+        }
+        if (r.onConnectionThread && url.find("long") != std::string::npos) throw PlugInRequestHandedBack();
+        Answer(r.writer, "reply " + url.substr(url.rfind('/') + 1));
+    };
+    http_test::TestClient client(bench.Port());
+    client.Send("GET /VNTGatherMirror/short HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(client.ReceiveResponse().body, "reply short");
+    client.Send("GET /VNTGatherMirror/long HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(client.ReceiveResponse().body, "reply long");
+    client.Send("POST /VNTGatherMirror/posted HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
+    EXPECT_EQ(client.ReceiveResponse().body, "reply posted");
+    EXPECT_TRUE(client.ServerClosed());
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_EQ(calls, (std::vector<std::string>{"short here", "long here", "long worker", "posted worker"}));
 }
 
 TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses) {

@@ -46,6 +46,10 @@ struct GatherMirrorRequest {
     const Stringy& url;
     const char* method;
     const GenericFunctor& log;
+    // Served on the connection manager's thread: a reply too long to hold
+    // there whole raises PlugInRequestHandedBack before anything is written
+    // or changed, and the request is served again on a thread of its own.
+    bool onConnectionThread = false;
 };
 
 // The new gather-mirror form (cgi-bin\vivazododuvo\VNTGatherMirrorNew.exe).
