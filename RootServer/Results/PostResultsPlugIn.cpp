@@ -37,6 +37,8 @@ constexpr std::int64_t kLargestInlineBody = 64 * 1024;
 // The most connections open (the post's own included) for it to be stored
 // there.
 constexpr std::size_t kMostConnectionsInline = 2;
+// Writers of a buffer directory on a disk.
+constexpr std::size_t kWritersOnADisk = 64;
 
 // The stop of a post to the parent: the plug-in's stop or the service's.
 class PostResultsStopFunctor : public GetStopFunctor {
@@ -57,6 +59,13 @@ std::uint64_t LeadingDecimal(const char* text) {
     return value;
 }
 
+// The writers for a buffer directory: in memory a writer never waits, and
+// twice the processors keep them busy (the pool's default); on a disk a
+// writer spends most of a post waiting for its flushes, and the more posts
+// flush at once, the more of them share one commit of the file system's
+// journal.
+std::size_t WriterCount(ResultsBuffer& buffer) { return buffer.StoresInMemory() ? 0 : kWritersOnADisk; }
+
 // A report file could not be read: the one kind of failure after which a
 // file may be dropped (it cannot be forwarded ever).
 struct UnreadableReport {};
@@ -75,7 +84,8 @@ PostResultsPlugIn::PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSet
       resultTimeLimit_(2, "VNTRelay", "PostResults", "ResultTimeLimit", 3),
       parentRelayURL_(2, "VNTRelay", "PostResults", "ParentRelayURL", nullptr),
       postTimeoutSeconds_(2, "VNTRelay", "PostResults", "PostTimeoutSeconds", 600),
-      configured_(settings.IsConfigured()) {}
+      configured_(settings.IsConfigured()),
+      writers_(WriterCount(buffer)) {}
 
 PostResultsPlugIn::~PostResultsPlugIn() {
     // Joined rather than polled, so the worker never outlives the object.

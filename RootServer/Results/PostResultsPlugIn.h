@@ -1,9 +1,10 @@
 #pragma once
 // PostResultsPlugIn: the plug-in of "cgi-bin\vivazododuvo\PostResults.exe".
 // Each request stores the posted report in the buffer directory (through
-// ResultsBuffer) on one of a fixed pool of writer threads, twice as many as
-// the processors the process may run on: more threads than that only wait
-// for the disk and each other. (A post about alone on the server, whose file
+// ResultsBuffer) on one of a fixed pool of writer threads: twice as many as
+// the processors the process may run on when the buffer directory lives in
+// memory (more would only wait for each other), 64 when it is on a disk
+// (posts flushing at once share the file system's journal commits). (A post about alone on the server, whose file
 // lands in memory, is stored on the connection manager's thread instead.) The server launches a post only once its body
 // has arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
 // launches a forwarding worker: every few seconds it packs the buffer
@@ -62,8 +63,9 @@ public:
     // The worker's current batch size (0 before it starts).
     std::uint32_t GetBatchSize() const { return batchSize_; }
 
-    // Writer threads started so far (for tests).
+    // Writer threads started so far, and the most there may be (for tests).
     std::size_t GetWriterThreadCount() { return writers_.GetThreadCount(); }
+    std::size_t GetWriterThreadLimit() const { return writers_.GetThreadLimit(); }
 
     // The plug-in's stop flag or the service's.
     bool IsStopRequested() const;

@@ -118,10 +118,12 @@ std::uint64_t ResultsBuffer::NextFileNumber(CriticalSection& lock) {
     return ++fileNumber_;
 }
 
+bool ResultsBuffer::StoresInMemory() {
+    return settings_.IsConfigured() && directorySync_.IsInMemory(settings_.GetBufferDirectory());
+}
+
 bool ResultsBuffer::StoresQuicklyInMemory() {
-    return settings_.IsConfigured() && settings_.SkipDecompression() &&
-           directorySync_.IsInMemory(settings_.GetBufferDirectory()) &&
-           !PostResultsSettings::ReadPostReadings().carbonCopyPath;
+    return settings_.SkipDecompression() && StoresInMemory() && !PostResultsSettings::ReadPostReadings().carbonCopyPath;
 }
 
 bool ResultsBuffer::IsResultsBufferOverloaded() { return IsOverloaded(PostResultsSettings::ReadPostReadings()); }

@@ -67,6 +67,9 @@ public:
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log);
 
+    // Whether the buffer directory lives in memory (nothing is flushed
+    // there); false when not configured.
+    bool StoresInMemory();
     // Whether a post is stored in memory alone and quickly: the buffer
     // directory lives in memory (nothing is flushed there), no carbon copy
     // is written and no bundle split. False when not configured.

@@ -157,6 +157,13 @@ TEST_P(RootServerResultsClientsTest, GetUniqueCompleteFiles) {
         EXPECT_NE(name[0], '_') << name;
     }
     // Posts alone on the server with their files in memory never need a writer.
+    // On a disk many posts flush at once; in memory no more writers than
+    // the processors keep busy.
+    if (c.inMemory) {
+        EXPECT_EQ(server.PlugIn().GetWriterThreadLimit(), WorkerPool().GetThreadLimit());
+    } else {
+        EXPECT_GE(server.PlugIn().GetWriterThreadLimit(), 64u);
+    }
     if (c.inMemory && c.clients == 1) {
         EXPECT_EQ(server.PlugIn().GetWriterThreadCount(), 0u);
     } else if (!c.inMemory) {
