@@ -70,8 +70,12 @@ void ReportPropertyComputerList::PrintReport() {
     const std::string wanted = parameters.TakeValue("RetrievedValue");
     const std::string namePrefix = WithoutLeadingWhiteSpace(parameters.TakeValueOrEmpty("ComputerNameBegins"));
     const RetrievedPropertySelector selector = ParsePropertySelectorKey(dataContext, property);
-    ComputerRowList rows;
-    CollectComputers(selector, wanted, namePrefix, rows);
+    const ComputerTableRequest table{writer, requestParameters, parameters, user, dataContext, page, order, progress};
+    // The rows are the visible computers whose result of the property holds
+    // the value and whose name begins with the prefix.
+    ComputerTableRows rows = CollectComputerTableRows(
+        table, std::string("ComputerListReport") + '\0' + property + '\0' + wanted + '\0' + namePrefix,
+        [&](ComputerRowList& collected) { CollectComputers(selector, wanted, namePrefix, collected); });
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     // The frame escapes the title.
     const std::string valueText = FormatPropertyValueText(selector.name, wanted);
@@ -82,8 +86,7 @@ void ReportPropertyComputerList::PrintReport() {
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeText("Find computers that start with: "),
                    namePrefix);
     progress.SetRange(100, 950);
-    PrintComputerTable(
-        ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, page, order, progress}, rows);
+    PrintComputerTable(table, rows);
     writer.EndReportPage();
 }
 

@@ -1,7 +1,11 @@
 #include "WebReports/ComputerReports/ComputerTable.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -78,6 +82,62 @@ void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager,
         }
         pager.NextRow();
     }
+}
+
+void PrintComputerTable(const ComputerTableRequest& request, const SortedComputerRows& rows) {
+    ReportColumnList columns;
+    BuildComputerTableColumns(columns, request.extraTitle);
+    WebReportsHTML& writer = request.writer;
+    const auto total = static_cast<std::int32_t>(rows.Size());
+    ResultPager pager(total, request.user.GetResultsPerPage(), request.page, !writer.IsNormal());
+    URLParameters linkParameters = request.reportParameters;
+    linkParameters.RemoveLoginParameters();
+    const ReportTableContext table{writer, request.requestParameters, request.dataContext,
+                                   linkParameters.ToQueryString(), columns};
+    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
+                         LocalizeText("computer"), LocalizeText("computers"));
+    const std::size_t first = pager.IsShowAll() ? 0 : static_cast<std::size_t>(std::max(pager.GetFirstIndex(), 0));
+    const std::size_t end = pager.IsShowAll()
+                                ? rows.Size()
+                                : std::min(rows.Size(), static_cast<std::size_t>(std::max(pager.GetEndIndex(), 0)));
+    request.progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
+    for (std::size_t i = first; i < end; ++i) {
+        request.progress.Step();
+        writer.StartStripedRow("");
+        PrintComputerRow(table, rows.At(i));
+        writer.EndRow();
+    }
+    pager.AdvanceRows(total);
+    writer.EndTable();
+    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
+}
+
+ComputerTableRows CollectComputerTableRows(const ComputerTableRequest& request, const std::string& table,
+                                           const std::function<void(ComputerRowList&)>& collect) {
+    ReportColumnList columns;
+    BuildComputerTableColumns(columns, request.extraTitle);
+    const RowSortContext sorting{request.dataContext, request.order, columns};
+    std::string rowsKey = table + '\0' + request.extraTitle;
+    // An extra time's text is written at the server's offset from UTC at
+    // collection.
+    if (!request.extraTitle.empty()) rowsKey += '\0' + std::to_string(GetLocalUTCOffset());
+    ComputerTableRows rows;
+    rows.kept = ComputerTableCache::Shared().Find(request.dataContext, rowsKey, sorting, collect);
+    if (!rows.kept) collect(rows.collected);
+    return rows;
+}
+
+void PrintComputerTable(const ComputerTableRequest& request, ComputerTableRows& rows) {
+    if (rows.kept)
+        PrintComputerTable(request, *rows.kept);
+    else
+        PrintComputerTable(request, rows.collected);
+}
+
+void PrintKeptComputerTable(const ComputerTableRequest& request, const std::string& table,
+                            const std::function<void(ComputerRowList&)>& collect) {
+    ComputerTableRows rows = CollectComputerTableRows(request, table, collect);
+    PrintComputerTable(request, rows);
 }
 
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows) {

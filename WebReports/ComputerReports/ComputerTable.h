@@ -7,10 +7,13 @@
 // "ResultsPerPage" setting under a result count.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Database/Objects/StoreIdentities.h"
+#include "WebReports/ComputerReports/ComputerTableCache.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
 
@@ -22,8 +25,6 @@ class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
 struct ReportTableContext;
-
-using ComputerRowList = WebReportsObjectList<WebReportsComputerWithTime>;
 
 // Computer Name (kind 4), Computer ID (5), Database (2), Last Report Time
 // (6) and, for a non-empty title, the extra column (36); all sortable.
@@ -65,6 +66,25 @@ struct ComputerTableRequest {
 // of the page (every row outside the normal output mode) and the paging
 // controls.
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows);
+
+// The same for rows sorted already (ComputerTableCache.h).
+void PrintComputerTable(const ComputerTableRequest& request, const SortedComputerRows& rows);
+
+// A table's rows: kept ones (ComputerTableCache::Shared) when the cache has
+// them for the same state and order, else those collected now.
+struct ComputerTableRows {
+    std::optional<SortedComputerRows> kept;
+    ComputerRowList collected;
+};
+// The rows `collect` adds (every row, in the walk's order), or those kept
+// of them. `table` names the rows: the page and every parameter that
+// chooses them.
+ComputerTableRows CollectComputerTableRows(const ComputerTableRequest& request, const std::string& table,
+                                           const std::function<void(ComputerRowList&)>& collect);
+void PrintComputerTable(const ComputerTableRequest& request, ComputerTableRows& rows);
+// Both at once.
+void PrintKeptComputerTable(const ComputerTableRequest& request, const std::string& table,
+                            const std::function<void(ComputerRowList&)>& collect);
 
 // The rows of the page, one progress step per row.
 void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,

@@ -40,18 +40,26 @@ void ReportPatchelComputerList::PrintReport() {
         writer.EndReportPage();
         return;
     }
-    ComputerRowList affectedRows;
-    ComputerRowList remediatedRows;
-    dataContext.SplitPatchelComputers(
-        id, [&affectedRows](const WebReportsComputerWithTime& row) { affectedRows.Add(row); },
-        [&remediatedRows](const WebReportsComputerWithTime& row) { remediatedRows.Add(row); });
+    ComputerTableRequest table{writer, requestParameters, parameters, user, dataContext, page, order, progress};
+    table.extraTitle = LocalizeText(affected ? "Time Detected" : "Time Remediated");
+    // The rows are the visible computers the Patchel is relevant on now (or
+    // no longer).
+    ComputerTableRows rows = CollectComputerTableRows(
+        table,
+        "PatchelComputerList" + std::string(1, '\0') + std::to_string(id.Site) + "/" + std::to_string(id.ID) +
+            (affected ? "+" : "-"),
+        [&](ComputerRowList& collected) {
+            const ComputerRowReceiver keep = [&collected](const WebReportsComputerWithTime& row) {
+                collected.Add(row);
+            };
+            const ComputerRowReceiver pass = [](const WebReportsComputerWithTime&) {};
+            dataContext.SplitPatchelComputers(id, affected ? keep : pass, affected ? pass : keep);
+        });
     progress.SetPosition(200);
     PrintLinkedPatchelSummary(writer, dataContext, *patchel, BuildURLQuery(parameters, dataContext),
                               kPatchelListKindPatchel);
     progress.SetPosition(300);
     progress.SetRange(300, 950);
-    ComputerTableRequest table{writer, requestParameters, parameters, user, dataContext, page, order, progress};
-    table.extraTitle = LocalizeText(affected ? "Time Detected" : "Time Remediated");
-    PrintComputerTable(table, affected ? affectedRows : remediatedRows);
+    PrintComputerTable(table, rows);
     writer.EndReportPage();
 }

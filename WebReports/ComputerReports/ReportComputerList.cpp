@@ -45,12 +45,14 @@ void ReportComputerList::PrintReport() {
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeText("Find computers that start with: "),
                    namePrefix);
 
-    ComputerRowList rows;
-    CollectComputers(rows, namePrefix);
-    progress.SetPosition(500);
-    progress.SetRange(500, 1000);
-    PrintComputerTable(
-        ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, page, order, progress}, rows);
+    // The rows are every visible computer whose name begins with the prefix.
+    PrintKeptComputerTable(
+        ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, page, order, progress},
+        std::string("All Computers") + '\0' + namePrefix, [&](ComputerRowList& rows) {
+            CollectComputers(rows, namePrefix);
+            progress.SetPosition(500);
+            progress.SetRange(500, 1000);
+        });
     writer.EndReportPage();
 }
 

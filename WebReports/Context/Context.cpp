@@ -140,7 +140,7 @@ std::set<std::string> WebReportsDataContext::CollectVisibleDatabaseNames() {
 
 const VisibleComputerSet* WebReportsDataContext::FindVisibleComputers(std::int32_t databaseID) const {
     const auto found = visibleComputers_.find(databaseID);
-    return found == visibleComputers_.end() ? nullptr : &found->second;
+    return found == visibleComputers_.end() ? nullptr : found->second.get();
 }
 
 const VisiblePatchelSet* WebReportsDataContext::FindVisiblePatchels(std::int32_t databaseID) const {
@@ -150,7 +150,8 @@ const VisiblePatchelSet* WebReportsDataContext::FindVisiblePatchels(std::int32_t
 
 std::int32_t WebReportsDataContext::CountVisibleComputers() const {
     std::size_t count = 0;
-    for (const auto& [id, set] : visibleComputers_) count += set.size();
+    for (const auto& [id, set] : visibleComputers_)
+        if (set) count += set->size();
     return static_cast<std::int32_t>(count);
 }
 

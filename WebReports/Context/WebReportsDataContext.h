@@ -88,7 +88,11 @@ using PatchelComputerPairs = std::unordered_map<VNTPatchelID, std::vector<Patche
 
 using VisibleComputerSet = std::unordered_set<ComputerID>;
 using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
-using VisibleComputerSets = std::map<std::int32_t, VisibleComputerSet>;
+// A database's visible computers, shared between the login's store and the
+// requests that read it: never changed once made (a change of data or
+// filter makes a new set), so a request holds it without copying it.
+using SharedVisibleComputerSet = std::shared_ptr<const VisibleComputerSet>;
+using VisibleComputerSets = std::map<std::int32_t, SharedVisibleComputerSet>;
 using VisiblePatchelSets = std::map<std::int32_t, VisiblePatchelSet>;
 
 class WebReportsDataContext : public LongURLStore {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -103,6 +104,14 @@ public:
     bool TakeRefreshRequest() { return refreshRequested_.exchange(false); }
     // The computers and Patchels the context's user may see, per database.
     virtual void PrepareVisibleSets(WebReportsDataContext& context);
+    // A value that changes whenever anything a page reads from the sessions
+    // may have changed (a store's content or load state, a session added or
+    // dropped) and never comes back: equal values read under one read hold
+    // of the sessions lock, before and after a page's look-ups, mean that
+    // the page read one state, and a later equal value the same state.
+    // Nothing where the sessions give no such value: pages then keep
+    // nothing between requests.
+    virtual std::optional<std::vector<std::uint64_t>> GetDataVersion() { return std::nullopt; }
     // Drops the cached per-user stores of a login (its session key) in every
     // session, so the next page builds them afresh.
     virtual void ResetUserStores(const std::string& sessionKey);

@@ -10,6 +10,11 @@ const typename Set::mapped_type* FindDatabaseSet(const Set& sets, std::int32_t d
     return found == sets.end() ? nullptr : &found->second;
 }
 
+const VisibleComputerSet* FindDatabaseSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+    const auto found = sets.find(databaseID);
+    return found == sets.end() ? nullptr : found->second.get();
+}
+
 }  // namespace
 
 // ---- Analysis activations ----

@@ -35,7 +35,7 @@ void ComputerLookups::Resolve(std::int32_t databaseID) {
     times_ = &session->second->GetComputerStore().GetReportTimes();
     const VisibleComputerSets& sets = context_.GetVisibleComputerSets();
     const auto set = sets.find(databaseID);
-    if (set != sets.end()) visible_ = &set->second;
+    if (set != sets.end()) visible_ = set->second.get();
 }
 
 std::string ComputerLookups::GetName(std::int32_t databaseID, ComputerID computer) {

@@ -10,6 +10,11 @@ const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseI
     return found == sets.end() ? nullptr : &found->second;
 }
 
+const VisibleComputerSet* FindSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+    const auto found = sets.find(databaseID);
+    return found == sets.end() ? nullptr : found->second.get();
+}
+
 template <typename Cursor>
 const Cursor& SameClass(const webreports_iterator_interface<typename Cursor::Item, typename Cursor::Key>& other) {
     return static_cast<const Cursor&>(other);

@@ -233,7 +233,7 @@ void FilterValueBody::ComputerProperty(const std::string& key) {
             add(FormatPropertyValueText(lowered, value->GetValue(i)), value->GetValue(i));
     }
     for (const auto& [database, computers] : context_.GetVisibleComputerSets())
-        for (const ComputerID computer : computers)
+        for (const ComputerID computer : *computers)
             if (reported.count((static_cast<std::uint64_t>(database) << 32) | computer) == 0)
                 add("<not reported>", "<not reported>");
     if (pairs.empty()) {

@@ -2,9 +2,11 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -26,6 +28,7 @@
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/SessionsSnapshot.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
@@ -491,6 +494,38 @@ bool Deployment::PageLeavesSessionsHeld(const std::string& query, const RenderOp
         held = state_->GetSessionsLock().IsHeldByThisThread();
     });
     return held;
+}
+
+void Deployment::Execute(const std::string& sql) { parts_->Execute(sql); }
+
+void Deployment::Refresh() {
+    SessionsSnapshot snapshot;
+    if (!state_->GetSessions(snapshot)) return;
+    const std::map<std::int32_t, std::shared_ptr<WebReportsSession>> sessions(snapshot.sessions->begin(),
+                                                                              snapshot.sessions->end());
+    snapshot = SessionsSnapshot();
+    std::atomic<std::size_t> done{0};
+    std::list<ScopedSignalConnection> connections;  // not movable
+    for (const auto& [number, session] : sessions)
+        connections.emplace_back(session->GetRefreshCompleteSignal().connect([&] { ++done; }));
+    state_->RefreshSessions(false);
+    for (int pass = 0; pass < 100000 && done < sessions.size(); ++pass) {
+        state_->ServiceForegroundTasks();
+        state_->RethrowBackgroundFailures();
+        if (done < sessions.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (done < sessions.size()) throw std::runtime_error("the refresh did not complete");
+    // What the refresh queued last (loads of property results) comes in
+    // with later tasks.
+    const auto waiting = [&] {
+        for (const auto& [number, session] : sessions)
+            if (session->GetForegroundTaskCount() != 0) return true;
+        return false;
+    };
+    for (int pass = 0; pass < 100000 && waiting(); ++pass) {
+        state_->ServiceForegroundTasks();
+        state_->RethrowBackgroundFailures();
+    }
 }
 
 std::string Deployment::QueryText(const std::string& sql) {

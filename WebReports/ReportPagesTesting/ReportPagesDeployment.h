@@ -118,9 +118,15 @@ public:
     bool PageLeavesSessionsHeld(const std::string& query, const RenderOptions& options = {});
 
     // SQL on the deployment's database.
+    void Execute(const std::string& sql);
     std::string QueryText(const std::string& sql);
     std::vector<std::string> QueryColumn(const std::string& sql);
     long long Count(const std::string& sql) { return std::stoll(QueryText(sql)); }
+
+    // A refresh of the session, as the background thread makes it, with
+    // every task it queued applied (what changed in the database since is
+    // then in the stores).
+    void Refresh();
 
 private:
     void LoadAll();

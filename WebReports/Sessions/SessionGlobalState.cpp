@@ -198,6 +198,7 @@ bool SessionGlobalState::ConnectDatabase(const RemoteDatabaseEntry& settings, bo
     names_[prepared.number] = name;
     connections_[prepared.number] = prepared.connection;
     sessions_[prepared.number] = prepared.session;
+    DataMayHaveChanged();
     SetLoadState(prepared.number,
                  prepared.hasActionSite ? DatabaseLoadState::AwaitingLoad : DatabaseLoadState::NotInitialized);
     attemptsLeft_[name] = configuration_.GetConnectionRetries();
@@ -214,6 +215,7 @@ void SessionGlobalState::CountFailedAttempt(const RemoteDatabaseEntry& settings,
         else
             left = --entry->second;
         if (left != 0) return;
+        DataMayHaveChanged();
         const auto number = numbers_.find(settings.name);
         if (number != numbers_.end()) {
             const auto session = sessions_.find(number->second);
@@ -267,6 +269,7 @@ bool SessionGlobalState::TestAndConnectDatabase(const RemoteDatabaseEntry& setti
 void SessionGlobalState::SetLoadState(std::int32_t databaseID, DatabaseLoadState state) {
     const std::lock_guard<std::mutex> guard(stateLock_);
     loadStates_[databaseID] = state;
+    DataMayHaveChanged();
 }
 
 std::optional<DatabaseLoadState> SessionGlobalState::GetLoadState(std::int32_t databaseID) {
@@ -278,6 +281,8 @@ std::optional<DatabaseLoadState> SessionGlobalState::GetLoadState(std::int32_t d
 
 void SessionGlobalState::RefreshSessions(bool full) {
     const SessionsLock::WriteHold hold(GetSessionsLock());
+    // The first loads run here at once; a session's visibility defaults too.
+    DataMayHaveChanged();
     for (const auto& [number, session] : sessions_) {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state) continue;
@@ -364,6 +369,7 @@ void SessionGlobalState::ServiceForegroundTasks() {
     for (const auto& [number, session] : sessions_) {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state) continue;
+        if (*state != DatabaseLoadState::Loaded) DataMayHaveChanged();
         if (*state == DatabaseLoadState::NotInitialized) {
             TryLoadStep(*session, [&] { ProbeActionSite(number, *session); });
         } else if (*state == DatabaseLoadState::AwaitingLoad) {
@@ -374,8 +380,10 @@ void SessionGlobalState::ServiceForegroundTasks() {
                 LogStream("debug") << "Database " << name << " loaded after " << failed << " failed attempts";
         } else {
             try {
-                session->ServiceForegroundTask();
+                // A task waiting is applied now (or fails half-way).
+                if (session->ServiceForegroundTask() != 0) DataMayHaveChanged();
             } catch (const DatabaseConnectionError&) {
+                DataMayHaveChanged();
                 LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";
                 session->MarkConnectionInvalid();
             }
@@ -405,6 +413,7 @@ void SessionGlobalState::DropInvalidSessions() {
             names_.erase(number);
             session = sessions_.erase(session);
         }
+        if (!dropped.empty()) DataMayHaveChanged();
     }
     // The workers end outside the hold; the sessions go with the last
     // snapshot that still holds them.
@@ -587,14 +596,15 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
             session->GetUserSpecificStores().GetUserStore(context.GetSessionKey());
         store->Touch();
 
-        VisibleComputerSet& computers = context.GetVisibleComputerSetsForUpdate()[number];
+        SharedVisibleComputerSet& computers = context.GetVisibleComputerSetsForUpdate()[number];
         const ComputerVisibilityKey computerKey = ComputerVisibilityKey::Of(first, second);
         if (store->IsComputerCacheValid() && store->ComputerKeyMatches(computerKey)) {
-            store->GetVisibleComputers(computers);
+            computers = store->GetVisibleComputers();
         } else {
-            computers.clear();
-            if (VisibleComputersOfDatabase(scope, first, second, computers))
-                store->SetComputerCache(computerKey, computers);
+            auto made = std::make_shared<VisibleComputerSet>(100);
+            const bool complete = VisibleComputersOfDatabase(scope, first, second, *made);
+            computers = std::move(made);
+            if (complete) store->SetComputerCache(computerKey, computers);
         }
 
         VisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
@@ -608,9 +618,20 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
     }
 }
 
+std::optional<std::vector<std::uint64_t>> SessionGlobalState::GetDataVersion() {
+    const SessionsLock::ReadHold hold(GetSessionsLock());
+    std::vector<std::uint64_t> version;
+    version.reserve(1 + sessions_.size());
+    version.push_back(dataVersion_.load(std::memory_order_acquire));
+    for (const auto& [number, session] : sessions_)
+        version.push_back(session->GetRetrievedPropertyResultStore().GetChangeCount());
+    return version;
+}
+
 void SessionGlobalState::MarkSessionForRemoval(std::int32_t databaseID) {
     const SessionsLock::WriteHold hold(GetSessionsLock());
     if (sessions_.count(databaseID) != 0) removals_.insert(databaseID);
+    DataMayHaveChanged();
 }
 
 namespace {

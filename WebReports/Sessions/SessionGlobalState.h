@@ -133,6 +133,10 @@ public:
     // the context's filters, from the login's cached sets when the report
     // filter's parts are unchanged.
     void PrepareVisibleSets(WebReportsDataContext& context) override;
+    // The sessions' own count of changes (bumped under the write hold) and
+    // each session's property-result change count (those results also load
+    // on page threads, under a read hold).
+    std::optional<std::vector<std::uint64_t>> GetDataVersion() override;
     bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message) override {
         return TestAndConnectDatabase(entry, message);
     }
@@ -193,6 +197,11 @@ private:
     std::set<std::int32_t> cacheRead_;  // sessions whose cache file was read; under the write hold
     std::set<std::int32_t> removals_;   // sessions the next pass drops; under the write hold
     std::atomic<bool> refreshCompleted_{false};
+    // Bumped, under the write hold, by every step that may change what the
+    // sessions hold: sessions connected or dropped, load states, refreshes,
+    // foreground tasks applied.
+    std::atomic<std::uint64_t> dataVersion_{1};
+    void DataMayHaveChanged() { dataVersion_.fetch_add(1, std::memory_order_acq_rel); }
     Instant lastRefresh_;
     std::atomic<WebReportsODBCDatabase*> schedulingDatabase_{nullptr};
     WebReportsThread background_;

@@ -520,9 +520,10 @@ TEST_F(SessionGlobalStateTest, VisibleSetsFollowBothFiltersAndAreCachedPerLogin)
         state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2");
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->IsComputerCacheValid());
-    store->SetComputerCache(ComputerVisibilityKey(), {1001});
+    store->SetComputerCache(ComputerVisibilityKey(),
+                            std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1001}));
     EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000}) << "another key: computed again";
-    VisibleComputerSet planted{1002};
+    const auto planted = std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1002});
     ComputerVisibilityKey key;
     key.report.properties.AddCondition(PropertyCondition("Computer Name", name1000), true);
     store->SetComputerCache(key, planted);

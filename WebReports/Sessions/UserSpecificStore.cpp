@@ -40,22 +40,23 @@ bool WebReportsUserSpecificStore::ComputerKeyMatches(const ComputerVisibilityKey
     return key.Equals(computerKey_);
 }
 
-void WebReportsUserSpecificStore::GetVisibleComputers(VisibleComputerSet& out) const {
+SharedVisibleComputerSet WebReportsUserSpecificStore::GetVisibleComputers() const {
     std::lock_guard lock(computerLock_);
-    if (&out != &visibleComputers_) out = visibleComputers_;
+    if (!visibleComputers_) return std::make_shared<const VisibleComputerSet>();
+    return visibleComputers_;
 }
 
-void WebReportsUserSpecificStore::SetComputerCache(const ComputerVisibilityKey& key, const VisibleComputerSet& set) {
+void WebReportsUserSpecificStore::SetComputerCache(const ComputerVisibilityKey& key, SharedVisibleComputerSet set) {
     std::lock_guard lock(computerLock_);
     computerKey_ = key;
-    if (&set != &visibleComputers_) visibleComputers_ = set;
+    visibleComputers_ = std::move(set);
     computerCacheValid_ = true;
 }
 
 void WebReportsUserSpecificStore::InvalidateComputerCache() {
     std::lock_guard lock(computerLock_);
     computerCacheValid_ = false;
-    visibleComputers_.clear();
+    visibleComputers_.reset();
 }
 
 bool WebReportsUserSpecificStore::IsContentCacheValid() const {
@@ -90,7 +91,7 @@ std::uint64_t WebReportsUserSpecificStore::EstimateMemoryUse() const {
     std::uint64_t size = login_.size();
     {
         std::lock_guard lock(computerLock_);
-        size += EstimateKeySize(computerKey_) + 4 * visibleComputers_.size();
+        size += EstimateKeySize(computerKey_) + 4 * (visibleComputers_ ? visibleComputers_->size() : 0);
     }
     std::lock_guard lock(contentLock_);
     return size + 8 * visiblePatchels_.size() + EstimateKeySize(contentKey_);

@@ -64,8 +64,9 @@ public:
 
     bool IsComputerCacheValid() const;
     bool ComputerKeyMatches(const ComputerVisibilityKey& key) const;
-    void GetVisibleComputers(VisibleComputerSet& out) const;
-    void SetComputerCache(const ComputerVisibilityKey& key, const VisibleComputerSet& set);
+    // The set itself (empty when the cache is not valid): the requests share it.
+    SharedVisibleComputerSet GetVisibleComputers() const;
+    void SetComputerCache(const ComputerVisibilityKey& key, SharedVisibleComputerSet set);
     void InvalidateComputerCache();
 
     bool IsContentCacheValid() const;
@@ -84,7 +85,7 @@ private:
     ZonedTime lastAccess_;
     mutable CriticalSection computerLock_;
     bool computerCacheValid_ = false;
-    VisibleComputerSet visibleComputers_{100};
+    SharedVisibleComputerSet visibleComputers_;
     ComputerVisibilityKey computerKey_;
     mutable CriticalSection contentLock_;
     bool contentCacheValid_ = false;

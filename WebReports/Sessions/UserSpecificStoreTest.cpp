@@ -58,19 +58,16 @@ TEST(UserStoreCacheTest, CachesAnswerOnlyForTheirKeysUntilInvalidated) {
     ComputerVisibilityKey lowerCase = key;
     lowerCase.report.properties.AddCondition(PropertyCondition("os", "Linux"), true);
     EXPECT_FALSE(store->IsComputerCacheValid());
-    store->SetComputerCache(key, VisibleComputerSet{1, 2});
+    store->SetComputerCache(key, std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1, 2}));
     EXPECT_TRUE(store->ComputerKeyMatches(key));
     EXPECT_FALSE(store->ComputerKeyMatches(other));
     EXPECT_FALSE(store->ComputerKeyMatches(restricted));
-    store->SetComputerCache(otherCase, VisibleComputerSet{1, 2});
+    store->SetComputerCache(otherCase, std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1, 2}));
     EXPECT_TRUE(store->ComputerKeyMatches(lowerCase));
-    VisibleComputerSet out;
-    store->GetVisibleComputers(out);
-    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(store->GetVisibleComputers()->size(), 2u);
     cache.InvalidateComputerCaches();
     EXPECT_FALSE(store->IsComputerCacheValid());
-    store->GetVisibleComputers(out);
-    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(store->GetVisibleComputers()->empty());
 
     ContentVisibilityKey patchels;
     patchels.reportSites.mode = kFilterInclude;

@@ -84,6 +84,7 @@ ResultSetLoadState RetrievedPropertyResultStore::GetLoadState(const ResultSetKey
 
 void RetrievedPropertyResultStore::SetLoadState(const ResultSetKey& key, ResultSetLoadState state) {
     std::unique_lock lock(setsLock_);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     SetLoadStateLocked(key, state);
 }
 
@@ -215,6 +216,7 @@ void RetrievedPropertyResultStore::StoreSubscribedSites(ComputerID computer, con
 void RetrievedPropertyResultStore::StoreResult(const RetrievedPropertyID& property, ComputerID computer,
                                                const RetrievedPropertyResultPtr& result) {
     std::unique_lock lock(setsLock_);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     if (lockProperty_ && *lockProperty_ == property) {
         if (!result->IsFailure() && result->GetValueCount() > 0 && result->GetValue(0) == "Yes")
             locked_.Erase(computer);
@@ -276,6 +278,7 @@ void RetrievedPropertyResultStore::ProcessRefreshComplete() {
     PerformanceScope scope("RetrievedPropertyResultStore::ProcessRefreshComplete");
     {
         std::unique_lock lock(setsLock_);
+        changes_.fetch_add(1, std::memory_order_acq_rel);
         for (auto& [property, set] : sets_) set.PurgeCanonical();
     }
     if (!loaded_) {
@@ -303,6 +306,7 @@ void RetrievedPropertyResultStore::ComputersChanged(const ComputerSet& added, co
     if (deleted.empty()) return;
     {
         std::unique_lock lock(setsLock_);
+        changes_.fetch_add(1, std::memory_order_acq_rel);
         locked_.EraseAll(deleted);
         for (auto& [property, set] : sets_)
             for (ComputerID computer : deleted) set.Remove(computer);

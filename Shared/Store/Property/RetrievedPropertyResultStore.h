@@ -15,6 +15,7 @@
 // (GetResultSet, the derived sets) stay valid while the session keeps page
 // threads apart from the foreground tasks.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,10 @@ public:
     RetrievedPropertyResultPtr GetReservedPropertyResult(std::uint32_t key, ComputerID computer, std::uint32_t flags);
     // The property's set (loading it when not loaded), or an empty set.
     const PropertyResultSet& GetResultSet(const RetrievedPropertyID& property, std::uint32_t flags);
+    // Grows with every change of the sets (results stored, sets loaded or
+    // emptied, computers removed), on whichever thread makes it: a reader
+    // that sees the same count before and after its look-ups read one state.
+    std::uint64_t GetChangeCount() const { return changes_.load(std::memory_order_acquire); }
 
     void LoadResultSet(const ResultSetKey& key, std::uint32_t flags);
     ResultSetLoadState GetLoadState(const ResultSetKey& key) const;
@@ -137,6 +142,7 @@ private:
     std::set<ResultSetKey> failed_;
     Mutex loadLock_;
     mutable std::shared_mutex setsLock_;
+    std::atomic<std::uint64_t> changes_{0};  // counted under setsLock_, before the change
     StoreSignal changed_;
     StoreSignal lockedChanged_;
     StoreSignal subscriptionsChanged_;
