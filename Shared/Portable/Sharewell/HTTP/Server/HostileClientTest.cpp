@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sharewell/HTTP/Server/RefusalLog.h"
@@ -303,6 +304,19 @@ TEST_F(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
             EXPECT_EQ(response.body, c.body) << c.target;
         }
     }
+    // Renames elsewhere on the machine while such a path is looked up do not
+    // turn it into a failure.
+    std::atomic<bool> renaming{true};
+    std::thread renamer([&] {
+        folder_.Write("a", "x");
+        for (int i = 0; renaming; ++i)
+            std::filesystem::rename(folder_.Path(i % 2 ? "b" : "a"), folder_.Path(i % 2 ? "a" : "b"));
+    });
+    int served = 0;
+    for (int i = 0; i < 200; ++i) served += Exchange(port_, "GET /sub/up/index.html HTTP/1.1\r\n\r\n").status == 200;
+    renaming = false;
+    renamer.join();
+    EXPECT_EQ(served, 200);
 }
 
 // Each refused head or request is logged with its reason, once per reason

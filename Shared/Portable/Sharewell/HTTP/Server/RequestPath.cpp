@@ -128,7 +128,14 @@ int OpenUnderRoot(std::string_view root, const std::string& full, int flags) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long opened = ::syscall(SYS_openat2, folder.Get(), name.c_str(), &how, sizeof how);
+    // A look-up that climbs out of a folder ("..", or a link to it) fails
+    // with EAGAIN when anything on the machine was renamed meanwhile: it is
+    // tried again, a few times.
+    long opened = -1;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        opened = ::syscall(SYS_openat2, folder.Get(), name.c_str(), &how, sizeof how);
+        if (opened >= 0 || errno != EAGAIN) break;
+    }
     if (opened >= 0 || errno != ENOSYS) return static_cast<int>(opened);
     // A kernel without openat2: open, then compare where the file really is.
     DescriptorHandle file(::openat(folder.Get(), name.c_str(), flags | O_CLOEXEC));
