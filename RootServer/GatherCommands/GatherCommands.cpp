@@ -1,8 +1,13 @@
 #include "RootServer/GatherCommands/GatherCommands.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/Gather/GatherErrors.h"
@@ -19,6 +24,7 @@
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
@@ -81,6 +87,56 @@ void HttpResponse(ClientWriter& writer, bool isAgent, std::int32_t code, bool wi
     writer.Report(status, message.c_str());
 }
 
+// The bytes of the listings agents ask for, kept while the file stays the
+// same one (device, inode, size and modification time): a listing is written
+// whole under a temporary name and renamed, so a changed listing is another
+// file. Only listings up to kListingOnConnectionThread, and a few of them.
+class ListingBytes {
+public:
+    // The file's bytes; null when it is longer than kept ones may be (the
+    // caller reads it itself). File errors pass on.
+    std::shared_ptr<const std::string> Get(const FileLocation& listing) {
+        const std::string path = listing.GetSystemPath();
+        struct stat before {};
+        if (::stat(path.c_str(), &before) != 0) return nullptr;  // the caller's own read reports it
+        if (static_cast<std::uint64_t>(before.st_size) > kListingOnConnectionThread) return nullptr;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            const auto found = kept_.find(path);
+            if (found != kept_.end() && Same(found->second, before)) return found->second.bytes;
+        }
+        auto bytes = std::make_shared<const std::string>(ReadFileToString(listing));
+        struct stat after {};
+        if (::stat(path.c_str(), &after) != 0 || !SameFile(before, after) ||
+            bytes->size() != static_cast<std::size_t>(after.st_size))
+            return nullptr;  // changing while read: not kept
+        std::lock_guard<std::mutex> hold(lock_);
+        if (kept_.size() >= kMostKept) kept_.clear();
+        kept_[path] = Entry{after, bytes};
+        return bytes;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 16;
+    struct Entry {
+        struct stat status;
+        std::shared_ptr<const std::string> bytes;
+    };
+    static bool SameFile(const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    }
+    static bool Same(const Entry& entry, const struct stat& now) { return SameFile(entry.status, now); }
+
+    std::mutex lock_;
+    std::map<std::string, Entry> kept_;
+};
+
+ListingBytes& KeptListings() {
+    static ListingBytes listings;
+    return listings;
+}
+
 // The head every gather reply begins with, up to the local address.
 std::string ReplyHeadStart(const std::string& now, const std::string& directoryURL) {
     return std::string(kGatherReplyStatusLine) + kGatherReplyDateHeader + now + "\r\n" + kGatherReplyFixedHeaders +
@@ -95,11 +151,16 @@ std::string ReplyHeadEnd(const std::string& now, const std::string& version, std
 void ServeDirectoryListing(GatherState& state, ClientWriter& writer, const std::string& clientKey,
                            const std::string& url, bool isSigned, bool current, bool many) {
     const std::string now = Now();
+    // One view of the state for the whole head: a commit meanwhile must not
+    // pair one version's full site with another's listing.
+    std::unique_lock<CriticalSection> view(state.GetLock());
     const std::string directory = state.GetDirectoryLocation(url, current, many);
     const std::string version = std::to_string(state.GetCurrentVersionOfSite(url, current));
     const FileLocation listing = state.GetListingPath(url, isSigned, current, many);
-    FileReadingPath file(listing);
-    const std::uint64_t size = file.GetSize();
+    const std::shared_ptr<const std::string> kept = KeptListings().Get(listing);
+    std::optional<FileReadingPath> file;
+    if (!kept) file.emplace(listing);
+    const std::uint64_t size = kept ? kept->size() : file->GetSize();
     if (size == 0) throw VNTGatherError(8, "Empty directory listing.");
     std::string head = ReplyHeadStart(now, directory);
     if (many) {
@@ -115,15 +176,17 @@ void ServeDirectoryListing(GatherState& state, ClientWriter& writer, const std::
         head += "\r\nx-vntgather-alldiffs-url:" + state.GetAllDiffsURL(url);
     }
     head += ReplyHeadEnd(now, version, size);
+    view.unlock();
     if (head.size() >= kReplyHeadBuffer) throw VNTGatherError(8, "Buffer too small.");
+    if (kept) head += *kept;
     if (!writer.Write(head.data(), head.size())) {
         Report(writer, 0, "Unable to WriteClient");
         throw ExceptionPL("Unable to WriteClient");
     }
     std::array<char, kListingChunk> chunk;
-    std::uint64_t sent = 0;
+    std::uint64_t sent = kept ? size : 0;
     while (sent < size) {
-        const std::size_t count = file.ReadAt(
+        const std::size_t count = file->ReadAt(
             sent,
             MutableData(chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - sent))));
         if (count == 0) break;

@@ -91,6 +91,14 @@ TEST_F(GatherServerTest, ANewVersionReachesAnAgentWholeAndThenAsADiff) {
         EXPECT_EQ(client.ReceiveResponse().Header("x-vnt-gather-mirror-status"), "1,1");
         client.Send(request + "\r\n");
         EXPECT_EQ(client.ReceiveResponse().body, listing1);
+        // A listing replaced on the disk is served as it is now, then as before.
+        const std::string served = server.Root() + "/wwwrootvnt/vnmirror/vnsites/reredurerezudave_1_1/__sdirlistc";
+        for (const std::string& bytes : {std::string("replaced listing"), listing1}) {
+            WriteText(served + ".new", bytes);
+            std::filesystem::rename(served + ".new", served);
+            client.Send(request + "\r\n");
+            EXPECT_EQ(client.ReceiveResponse().body, bytes);
+        }
     }
 
     // Version 2 upstream, with a diff site from version 1.
