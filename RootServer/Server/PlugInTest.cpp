@@ -86,7 +86,8 @@ TEST(RootServerPlugIns, PathsAndShortNamesReachTheirHandlers) {
     }
     for (const char* target : {"/VNPropServer", "/cgi-bin/VNPropServer/VNPropServer.exe"}) {
         http_test::TestClient client(bench.Port());
-        client.Send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        // The reply has a length, so only "close" ends the connection after it.
+        client.Send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         const std::string all = client.ReceiveAll();
         EXPECT_EQ(all.rfind("HTTP/1.1 200 OK\n", 0), 0u) << target;
         EXPECT_NE(all.find("Content-Length: 0\nX-Plug-In: VNPropServer\n\n"), std::string::npos) << all;
@@ -289,7 +290,7 @@ TEST(RootServerPlugIns, PropagationRepliesInCGIFormBecomeHTTPResponses) {
     for (const Case& c : cases) {
         output = c.output;
         http_test::TestClient client(bench.Port());
-        client.Send("GET /VNPropServer HTTP/1.1\r\nHost: x\r\n\r\n");
+        client.Send("GET /VNPropServer HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         const std::string all = client.ReceiveAll();
         ASSERT_EQ(all.rfind("HTTP/1.1 200 OK\nDate: ", 0), 0u) << all;
         const std::size_t dateEnd = all.find('\n', 16);
