@@ -29,6 +29,26 @@ bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoringCase(ConstData(text.data(), prefix.size()), ConstData(prefix));
 }
 
+// The table around its rows: the heading with the count, then the rows
+// `printRows` writes for the pager's page, then the paging controls.
+void PrintComputerTableFrame(const ComputerTableRequest& request, std::size_t total,
+                             const std::function<void(const ReportTableContext&, ResultPager&)>& printRows) {
+    ReportColumnList columns;
+    BuildComputerTableColumns(columns, request.extraTitle);
+    WebReportsHTML& writer = request.writer;
+    ResultPager pager(static_cast<std::int32_t>(total), request.user.GetResultsPerPage(), request.page,
+                      !writer.IsNormal());
+    URLParameters linkParameters = request.reportParameters;
+    linkParameters.RemoveLoginParameters();
+    const ReportTableContext table{writer, request.requestParameters, request.dataContext,
+                                   linkParameters.ToQueryString(), columns};
+    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
+                         LocalizeText("computer"), LocalizeText("computers"));
+    printRows(table, pager);
+    writer.EndTable();
+    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
+}
+
 }  // namespace
 
 void BuildComputerTableColumns(ReportColumnList& columns, std::string_view extraTitle) {
@@ -85,31 +105,20 @@ void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager,
 }
 
 void PrintComputerTable(const ComputerTableRequest& request, const SortedComputerRows& rows) {
-    ReportColumnList columns;
-    BuildComputerTableColumns(columns, request.extraTitle);
-    WebReportsHTML& writer = request.writer;
-    const auto total = static_cast<std::int32_t>(rows.Size());
-    ResultPager pager(total, request.user.GetResultsPerPage(), request.page, !writer.IsNormal());
-    URLParameters linkParameters = request.reportParameters;
-    linkParameters.RemoveLoginParameters();
-    const ReportTableContext table{writer, request.requestParameters, request.dataContext,
-                                   linkParameters.ToQueryString(), columns};
-    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
-                         LocalizeText("computer"), LocalizeText("computers"));
-    const std::size_t first = pager.IsShowAll() ? 0 : static_cast<std::size_t>(std::max(pager.GetFirstIndex(), 0));
-    const std::size_t end = pager.IsShowAll()
-                                ? rows.Size()
-                                : std::min(rows.Size(), static_cast<std::size_t>(std::max(pager.GetEndIndex(), 0)));
-    request.progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
-    for (std::size_t i = first; i < end; ++i) {
-        request.progress.Step();
-        writer.StartStripedRow("");
-        PrintComputerRow(table, rows.At(i));
-        writer.EndRow();
-    }
-    pager.AdvanceRows(total);
-    writer.EndTable();
-    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
+    PrintComputerTableFrame(request, rows.Size(), [&](const ReportTableContext& table, ResultPager& pager) {
+        const std::size_t first = pager.IsShowAll() ? 0 : static_cast<std::size_t>(std::max(pager.GetFirstIndex(), 0));
+        const std::size_t end = pager.IsShowAll()
+                                    ? rows.Size()
+                                    : std::min(rows.Size(), static_cast<std::size_t>(std::max(pager.GetEndIndex(), 0)));
+        request.progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
+        for (std::size_t i = first; i < end; ++i) {
+            request.progress.Step();
+            table.writer.StartStripedRow("");
+            PrintComputerRow(table, rows.At(i));
+            table.writer.EndRow();
+        }
+        pager.AdvanceRows(static_cast<std::int32_t>(rows.Size()));
+    });
 }
 
 ComputerTableRows CollectComputerTableRows(const ComputerTableRequest& request, const std::string& table,
@@ -141,25 +150,14 @@ void PrintKeptComputerTable(const ComputerTableRequest& request, const std::stri
 }
 
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows) {
-    ReportColumnList columns;
-    BuildComputerTableColumns(columns, request.extraTitle);
-    WebReportsHTML& writer = request.writer;
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), request.user.GetResultsPerPage(), request.page,
-                      !writer.IsNormal());
-    // Only the page's rows are written, so only they need their places.
-    const RowSortContext sorting{request.dataContext, request.order, columns};
-    if (pager.IsShowAll())
-        rows.Sort(sorting);
-    else
-        rows.SortRange(sorting, static_cast<std::size_t>(pager.GetFirstIndex()),
-                       static_cast<std::size_t>(pager.GetEndIndex()));
-    URLParameters linkParameters = request.reportParameters;
-    linkParameters.RemoveLoginParameters();
-    const ReportTableContext table{writer, request.requestParameters, request.dataContext,
-                                   linkParameters.ToQueryString(), columns};
-    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
-                         LocalizeText("computer"), LocalizeText("computers"));
-    PrintComputerTableRows(table, pager, rows, request.progress);
-    writer.EndTable();
-    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
+    PrintComputerTableFrame(request, rows.Size(), [&](const ReportTableContext& table, ResultPager& pager) {
+        // Only the page's rows are written, so only they need their places.
+        const RowSortContext sorting{request.dataContext, request.order, table.columns};
+        if (pager.IsShowAll())
+            rows.Sort(sorting);
+        else
+            rows.SortRange(sorting, static_cast<std::size_t>(pager.GetFirstIndex()),
+                           static_cast<std::size_t>(pager.GetEndIndex()));
+        PrintComputerTableRows(table, pager, rows, request.progress);
+    });
 }

@@ -131,40 +131,28 @@ void ReportingConnections::ReturnStatement(const std::string& sql, bool healthy)
         lease->connection->prepared.erase(found);
 }
 
-void ReportingConnections::Install(std::unique_ptr<ODBCConnection> connection, const std::string& connectionString) {
-    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
+void ReportingConnections::StartNewSet(std::unique_ptr<ODBCConnection> first, const std::string* connectionString) {
+    std::vector<std::unique_ptr<ReportingConnection>> forgotten;  // closed outside the lock
     {
         std::lock_guard lock(mutex_);
         ++generation_;
         forgotten.swap(idle_);
-        idle_.push_back(std::make_unique<ReportingConnection>(std::move(connection)));
-        open_ = 1;
-        connectionString_ = connectionString;
+        open_ = first ? 1 : 0;
+        if (first) idle_.push_back(std::make_unique<ReportingConnection>(std::move(first)));
+        if (connectionString) connectionString_ = *connectionString;
     }
     returned_.notify_all();
 }
 
-void ReportingConnections::Reset() {
-    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
-    {
-        std::lock_guard lock(mutex_);
-        ++generation_;
-        forgotten.swap(idle_);
-        open_ = 0;
-    }
-    returned_.notify_all();
+void ReportingConnections::Install(std::unique_ptr<ODBCConnection> connection, const std::string& connectionString) {
+    StartNewSet(std::move(connection), &connectionString);
 }
+
+void ReportingConnections::Reset() { StartNewSet(nullptr, nullptr); }
 
 void ReportingConnections::Clear() {
-    std::vector<std::unique_ptr<ReportingConnection>> forgotten;
-    {
-        std::lock_guard lock(mutex_);
-        ++generation_;
-        forgotten.swap(idle_);
-        open_ = 0;
-        connectionString_.clear();
-    }
-    returned_.notify_all();
+    const std::string none;
+    StartNewSet(nullptr, &none);
 }
 
 std::size_t ReportingConnections::OpenCount() const {

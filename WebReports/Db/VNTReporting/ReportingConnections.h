@@ -97,6 +97,9 @@ private:
     // waits while every connection is leased.
     std::unique_ptr<ReportingConnection> TakeConnection(std::uint64_t& generation);
     void GiveBack(std::unique_ptr<ReportingConnection> connection, std::uint64_t generation);
+    // Forgets the current set and begins the next with `first` (if any) and,
+    // when given, a new connection string.
+    void StartNewSet(std::unique_ptr<ODBCConnection> first, const std::string* connectionString);
 
     const ODBCEnvironment environment_;
     const std::size_t limit_;
