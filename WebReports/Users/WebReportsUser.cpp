@@ -76,6 +76,31 @@ bool WebReportsUser::SetSettingIfChanged(const std::string& key, const std::stri
     return true;
 }
 
+void WebReportsUser::RewindSettings() {
+    settingsCursor_.reset();
+    if (!settings_.empty()) settingsCursor_ = settings_.begin()->first;
+}
+
+bool WebReportsUser::HasMoreSettings() const {
+    return settingsCursor_.has_value() && settings_.lower_bound(*settingsCursor_) != settings_.end();
+}
+
+std::pair<std::string, std::string> WebReportsUser::NextSetting() {
+    if (!settingsCursor_) return {};
+    auto at = settings_.lower_bound(*settingsCursor_);
+    if (at == settings_.end()) {
+        settingsCursor_.reset();
+        return {};
+    }
+    std::pair<std::string, std::string> entry = *at;
+    ++at;
+    if (at == settings_.end())
+        settingsCursor_.reset();
+    else
+        settingsCursor_ = at->first;
+    return entry;
+}
+
 bool WebReportsUser::IsReadOnly() const {
     const WebReportsConfiguration* configuration = TryConfiguration();
     if (configuration != nullptr && !configuration->GetAllowReadOnlyUsers()) return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,7 +42,18 @@ public:
     void SetSetting(const std::string& key, std::string value) { settings_[key] = std::move(value); }
     // Adds or replaces; whether the map changed.
     bool SetSettingIfChanged(const std::string& key, const std::string& value);
-    const std::map<std::string, std::string>& GetSettings() const { return settings_; }
+
+    // The settings cursor walks the settings in key order: RewindSettings
+    // puts it on the first entry, NextSetting gives the entry it stands on
+    // and moves on, HasMoreSettings says whether one is left. A new record's
+    // cursor stands nowhere (nothing left until it is rewound). The cursor
+    // holds the key it stands on, so a copied record walks on where the
+    // original stood, and a setting added meanwhile is met when its key
+    // sorts after the cursor's.
+    void RewindSettings();
+    bool HasMoreSettings() const;
+    // The entry at the cursor; an empty pair when none is left.
+    std::pair<std::string, std::string> NextSetting();
 
     void AddConsoleUser(const std::string& name) { consoleUsers_.insert(name); }
     const std::set<std::string>& GetConsoleUsers() const { return consoleUsers_; }
@@ -79,6 +91,8 @@ public:
 
 private:
     std::map<std::string, std::string> settings_;
+    // The key of the entry the settings cursor stands on.
+    std::optional<std::string> settingsCursor_;
     std::set<std::string> consoleUsers_;
     std::string name_;
     bool administrator_ = false;

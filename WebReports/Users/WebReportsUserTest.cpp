@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
@@ -33,6 +38,38 @@ TEST_F(WebReportsUserTest, DefaultsAndSettings) {
     user.SetDefaultSettings();
     EXPECT_EQ(user.GetSetting("Custom"), "kept");
     EXPECT_EQ(user.GetName(), "");
+}
+
+TEST_F(WebReportsUserTest, TheSettingsCursorWalksTheSettingsInKeyOrder) {
+    const auto walk = [](WebReportsUser& user) {
+        std::vector<std::string> keys;
+        while (user.HasMoreSettings()) keys.push_back(user.NextSetting().first);
+        return keys;
+    };
+    WebReportsUser user;
+    EXPECT_FALSE(user.HasMoreSettings()) << "a new record's cursor stands nowhere";
+    EXPECT_EQ(user.NextSetting(), (std::pair<std::string, std::string>{}));
+
+    user.RewindSettings();
+    const std::vector<std::string> defaults = walk(user);
+    EXPECT_EQ(defaults.size(), 11u);
+    EXPECT_TRUE(std::is_sorted(defaults.begin(), defaults.end()));
+    EXPECT_EQ(user.NextSetting(), (std::pair<std::string, std::string>{})) << "nothing left";
+
+    user.SetSetting("A first", "1");
+    user.RewindSettings();
+    EXPECT_EQ(user.NextSetting(), (std::pair<std::string, std::string>{"A first", "1"}));
+    EXPECT_EQ(user.NextSetting().first, "DisableGraph");
+    // A copy walks on from where the original stood; a key added behind the
+    // cursor is met, one before it is not.
+    WebReportsUser copy = user;
+    copy.SetSetting("Custom", "x");
+    copy.SetSetting("Zebra", "z");
+    const std::vector<std::string> rest = walk(copy);
+    EXPECT_EQ(rest.front(), "GraphType");
+    EXPECT_EQ(rest.back(), "Zebra");
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "Custom"), 0);
+    EXPECT_EQ(walk(user).size(), 10u) << "the original's cursor did not move";
 }
 
 TEST_F(WebReportsUserTest, ReadOnlyAndTypeTexts) {

@@ -52,12 +52,15 @@ void WebReportsODBCDatabase::AddUserSettingValues(std::string_view name, std::st
     transaction.Commit();
 }
 
-void WebReportsODBCDatabase::SaveUserSettings(const WebReportsUser& user) {
-    for (const auto& [setting, value] : user.GetSettings()) CheckSettingName(setting);
+void WebReportsODBCDatabase::SaveUserSettings(WebReportsUser user) {
+    // Every name is checked before the first row is written.
+    for (user.RewindSettings(); user.HasMoreSettings();) CheckSettingName(user.NextSetting().first);
     std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
-    for (const auto& [setting, value] : user.GetSettings())
+    for (user.RewindSettings(); user.HasMoreSettings();) {
+        const auto [setting, value] = user.NextSetting();
         RunWithTexts(*this, kInsertSetting, {user.GetName(), setting, value});
+    }
     for (const std::string& consoleUser : user.GetConsoleUsers())
         RunWithTexts(*this, kInsertSetting, {user.GetName(), "ConsoleUserFilter", consoleUser});
     transaction.Commit();

@@ -48,6 +48,24 @@ TEST_F(UserSettingsTest, ReplacingSettingsIsOneStep) {
     EXPECT_EQ(fixture_.QueryText("select count(*) from USER_DEFAULT_MISC"), "0");
 }
 
+TEST_F(UserSettingsTest, SavingWritesEverySettingOfTheRecord) {
+    // A stored setting no page knows is loaded and saved again with the rest.
+    database_.AddUserSetting("cy", "SomeOlderSetting", "kept");
+    database_.AddUserSettingValues("cy", "ConsoleUserFilter", {"op"});
+    WebReportsUser user = WebReportsUser::ForName("cy");
+    database_.LoadUserSettings(user);
+    user.SetSetting("ResultsPerPage", "25");
+    database_.ReplaceUserSettings(user);
+    EXPECT_EQ(fixture_.QueryText("select count(*) from USER_DEFAULT_MISC where Username = 'cy'"), "13")
+        << "the eleven defaults, the older setting and the console operator";
+    EXPECT_EQ(fixture_.QueryText("select SettingValue from USER_DEFAULT_MISC where UserSetting = 'SomeOlderSetting'"),
+              "kept");
+    EXPECT_EQ(fixture_.QueryText("select SettingValue from USER_DEFAULT_MISC where UserSetting = 'ResultsPerPage'"),
+              "25");
+    EXPECT_EQ(fixture_.QueryText("select SettingValue from USER_DEFAULT_MISC where UserSetting = 'ConsoleUserFilter'"),
+              "op");
+}
+
 TEST_F(UserSettingsTest, Contacts) {
     database_.AddUserEmail("ann", "O'Hara", "o'hara@example.net");
     database_.AddUserEmail("ann", "B", "b@example.net");

@@ -136,7 +136,9 @@ public:
     void AddUserSettingValues(std::string_view name, std::string_view setting, const std::set<std::string>& values);
     // Replaces every stored setting of the user with the record's, in one transaction.
     void ReplaceUserSettings(const WebReportsUser& user);
-    void SaveUserSettings(const WebReportsUser& user);
+    // One row per setting (walked with the settings cursor of its own copy)
+    // and one "ConsoleUserFilter" row per console operator; deletes nothing.
+    void SaveUserSettings(WebReportsUser user);
     void DeleteUserSetting(std::string_view name, std::string_view setting);
     void DeleteUserSettings(std::string_view name);
     void DeleteSettingsWithValue(std::string_view value);
