@@ -344,7 +344,6 @@ TEST_F(DiagnosticChecks, HostNamesOfThisMachine) {
 
 TEST_F(DiagnosticChecks, DomainControllerFromTheProductOptions) {
     DomainControllerTest test("title", "is_domain_controller", true);
-    EXPECT_EQ(test.Run(), DomainControllerTest::Passed) << "no product options at all";
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath));
     EXPECT_EQ(test.Run(), DomainControllerTest::ValueMissing);
     EXPECT_EQ(test.ResultText(2),
@@ -365,11 +364,81 @@ TEST_F(DiagnosticChecks, DomainControllerFromTheProductOptions) {
     EXPECT_EQ(test.ResultText(4), "The machine is a domain controller");
     EXPECT_EQ(test.ResultText(1),
               "The registry key HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions does not exist");
+}
 
-    WindowsServerTest system("title", "not_running_win2kserver", false);
-    EXPECT_EQ(system.Run(), WindowsServerTest::Passed);
-    EXPECT_EQ(system.ResultText(1), "The call to GetVersionEx failed");
-    EXPECT_EQ(system.ResultText(2), "This machine is not running a Windows server operating system");
+// Without a recorded product type the machine is a domain controller when
+// Samba's configuration makes it one.
+TEST_F(DiagnosticChecks, DomainControllerFromSambasConfiguration) {
+    DomainControllerTest test("title", "is_domain_controller", true);
+    test_support::TemporaryFolder folder("vnt-samba");
+    const std::string configuration = folder.Path("smb.conf");
+    const ScopedVariable samba("VNT_SAMBA_CONFIG", configuration);
+    EXPECT_EQ(test.Run(), DomainControllerTest::Passed) << "no Samba configuration";
+    const struct {
+        const char* text;
+        std::int32_t code;
+    } cases[] = {
+        {"[global]\n   server role = active directory domain controller\n   realm = EXAMPLE.ORG\n", 4},
+        {"[global]\n\tServer Role = Domain   Controller\n", 4},
+        {"[global]\nserverrole = dc\n", 4},
+        {"[global]\nserver role = classic primary domain controller\n", 4},
+        {"[global]\nserver role = \\\n  classic backup domain controller\n", 4},
+        {"[global]\nsecurity = user\ndomain logons = yes\n", 4},
+        {"[global]\nserver role = member server\nsecurity = ads\n", 0},
+        {"[global]\nserver role = standalone server\ndomain logons = yes\n", 0},
+        {"[global]\n# server role = active directory domain controller\n; domain logons = yes\n", 0},
+        {"[global]\nworkgroup = WORKGROUP\n[share]\nserver role = dc\n", 0},
+        {"server role = dc\n[homes]\nbrowseable = no\n", 4},
+        {"[global]\r\nserver role = dc\r\n[global]\r\nserver role = member server\r\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        folder.Write("smb.conf", c.text);
+        EXPECT_EQ(test.Run(), c.code) << c.text;
+    }
+    EXPECT_EQ(test.ResultText(4), "The machine is a domain controller");
+    // A configuration that is there but cannot be read.
+    std::filesystem::remove(configuration);
+    std::filesystem::create_directory(configuration);
+    EXPECT_EQ(test.Run(), DomainControllerTest::ValueNotRead);
+    // A recorded product type decides before Samba's configuration.
+    std::filesystem::remove(configuration);
+    folder.Write("smb.conf", "[global]\nserver role = dc\n");
+    PutText(kProductOptionsKeyPath, "ProductType", "ServerNT");
+    EXPECT_EQ(test.Run(), DomainControllerTest::Passed);
+}
+
+// A server system is Linux with an os-release file naming a supported
+// system at a supported version.
+TEST_F(DiagnosticChecks, ServerSystemFromTheOsRelease) {
+    WindowsServerTest test("title", "not_running_win2kserver", false);
+    test_support::TemporaryFolder folder("vnt-os-release");
+    const std::string release = folder.Path("os-release");
+    const ScopedVariable chosen("VNT_OS_RELEASE", release);
+    const struct {
+        const char* text;
+        std::int32_t code;
+    } cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n",
+         0},
+        {"ID='debian'\nVERSION_ID=13\n", 0},
+        {"ID=debian\nVERSION_ID=\"12.5\"\n", 0},
+        {"ID=debian\nVERSION_ID=\"11\"\n", 2},
+        {"ID=debian\n", 2},
+        {"ID=ubuntu\nID_LIKE=debian\nVERSION_ID=\"24.04\"\n", 2},
+        {"ID=\"fedora\"\nVERSION_ID=40\nVARIANT_ID=workstation\n", 2},
+        {"# ID=debian\nVERSION_ID=12\n", 2},
+        {"ID=debian\nVERSION_ID=twelve\n", 2},
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        folder.Write("os-release", c.text);
+        EXPECT_EQ(test.Run(), c.code) << c.text;
+    }
+    std::filesystem::remove(release);
+    EXPECT_EQ(test.Run(), WindowsServerTest::VersionNotRead) << "no os-release file";
+    EXPECT_EQ(test.ResultText(1), "The call to GetVersionEx failed");
+    EXPECT_EQ(test.ResultText(2), "This machine is not running a Windows server operating system");
 }
 
 TEST_F(DiagnosticChecks, DatabaseServerTcpIp) {

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 
 #include "Diagnostics/Checks/InstallationSettings.h"
+#include "Diagnostics/Checks/MachineRoles.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/Registry.h"
@@ -79,7 +82,16 @@ DomainControllerTest::DomainControllerTest(std::string title, std::string testId
 std::int32_t DomainControllerTest::Run() {
     RegistryKey key;
     const std::uint32_t opened = TryOpenRegistryKey(HKEY_LOCAL_MACHINE, kProductOptionsKeyPath, KEY_READ, key);
-    if (opened == SettingsResult::NotFound) return Passed;
+    if (opened == SettingsResult::NotFound) {
+        // No recorded product type: what Samba's configuration makes of
+        // the machine.
+        switch (ReadDirectoryServerRole()) {
+            case DirectoryServerRole::DomainController: return IsDomainController;
+            case DirectoryServerRole::Unreadable: return ValueNotRead;
+            case DirectoryServerRole::None: return Passed;
+        }
+        return Passed;
+    }
     if (opened != SettingsResult::Success) return KeyNotOpened;
     SettingsValue value;
     const std::uint32_t queried = key->QueryValue("ProductType", value);
@@ -109,7 +121,11 @@ WindowsServerTest::WindowsServerTest(std::string title, std::string testId, bool
 
 std::int32_t WindowsServerTest::Run() {
     utsname system{};
-    return ::uname(&system) == 0 ? Passed : VersionNotRead;
+    if (::uname(&system) != 0) return VersionNotRead;
+    if (std::string_view(system.sysname) != "Linux") return NotAServer;
+    const std::optional<OperatingSystemRelease> release = ReadOperatingSystemRelease();
+    if (!release) return VersionNotRead;
+    return IsSupportedServerSystem(*release) ? Passed : NotAServer;
 }
 
 std::string WindowsServerTest::ResultText(std::int32_t code) const {

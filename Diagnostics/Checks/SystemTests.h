@@ -6,10 +6,13 @@
 // each asks its platform's form of the question and keeps the result codes
 // and sentences:
 // - the product-options key (the settings store) names the product type,
-//   "LanmanNT" for a domain controller; a machine whose settings store has no
-//   such key has no domain-controller role and passes;
-// - a Linux system is a server system: the check passes when the system
-//   tells its version (uname);
+//   "LanmanNT" for a domain controller; where the settings store has no such
+//   key, the machine is a domain controller when Samba's configuration makes
+//   it one (MachineRoles.h), and a configuration that cannot be read is a
+//   value that could not be read;
+// - a server system is Linux (uname) with an os-release file naming a
+//   system and version the suite supports (MachineRoles.h); uname failing
+//   or no readable os-release is a version that could not be asked for;
 // - the database server's TCP/IP: the SQL Server network-library keys when
 //   the settings store has them, else the PostgreSQL server of the
 //   installation's data source (the "DSN" of the database settings, its
