@@ -15,3 +15,5 @@ VNT_DECLARE_EXCEPTION(TooManyFormatArguments, DebuggableException);
 VNT_DECLARE_EXCEPTION(TooFewFormatArguments, DebuggableException);
 // An override table has no entry for the text asked for.
 VNT_DECLARE_EXCEPTION(FormatOverrideNotFound, DebuggableException);
+// A number to be written for the user is infinite or undefined.
+VNT_DECLARE_EXCEPTION(NumberNotFinite, DebuggableException);

@@ -1,0 +1,46 @@
+#pragma once
+// Numbers written for the user: rounded to a step and drawn in the number
+// format of the user's locale (separators, digit grouping, leading zero,
+// the place of the negative sign, the default number of fraction digits).
+//
+// The user locale's number format is a settings record of the process; it
+// starts as English (United States), which writes 1234.5 as "1,234.50" and
+// -0.5 as "-0.50".
+
+#include <string>
+#include <vector>
+
+struct LocaleNumberFormat {
+    // Digits after the decimal separator.
+    int fractionDigits = 2;
+    // "0.50" rather than ".50" when the whole part is zero (a number without
+    // fraction digits keeps its "0").
+    bool leadingZero = true;
+    // The sizes of the digit groups from the decimal separator leftwards; the
+    // last size repeats when repeatLastGroup is set, else the digits left
+    // over form one group. An empty list or a first size of 0: no grouping.
+    std::vector<int> groupSizes{3};
+    bool repeatLastGroup = true;
+    std::string decimalSeparator = ".";
+    std::string thousandsSeparator = ",";
+    std::string negativeSign = "-";
+    // Where a negative number's sign goes: 0 "(1.1)", 1 "-1.1", 2 "- 1.1",
+    // 3 "1.1-", 4 "1.1 -"; any other order is taken as 1.
+    int negativeOrder = 1;
+};
+
+const LocaleNumberFormat& EnglishUnitedStatesNumberFormat();
+
+// The process's user locale number format; safe to change while other
+// threads format.
+LocaleNumberFormat GetUserDefaultNumberFormat();
+void SetUserDefaultNumberFormat(const LocaleNumberFormat& format);
+
+// The number rounded to a multiple of the step (halves away from zero; a
+// step that is not positive rounds to the format's fraction digits only),
+// written in the format. A number that rounds to zero is written without a
+// sign. NumberNotFinite for an infinite or undefined number.
+std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double value, double step);
+
+// The same in the user locale's number format.
+std::string FormatLocaleNumber(double value, double step);
