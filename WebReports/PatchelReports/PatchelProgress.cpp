@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Sharewell/Format/FormatString.h"
+#include "Sharewell/Format/LocaleNumbers.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/ActionReports/ActionRows.h"
@@ -351,10 +352,8 @@ void ReportPatchelProgress::PrintProgress() {
         const PatchelProgressTally tally = tallies.count(id) != 0 ? tallies[id] : PatchelProgressTally();
         const std::int32_t total = tally.relevant + tally.notRelevant;
         const double fraction = total > 0 ? static_cast<double>(tally.notRelevant) / total : 0.0;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.2f", std::round(fraction * 100.0 * 100.0) / 100.0);
         FormatString percent("{x}%");
-        percent.BindArgument(number);
+        percent.BindArgument(FormatLocaleNumber(fraction * 100.0, 0.01));
         const std::string firstDetected = tally.firstDetected == 0
                                               ? LocalizeText("Unknown")
                                               : FormatLongLocalDateTime(static_cast<std::int64_t>(tally.firstDetected));

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Sharewell/Format/LocaleNumbers.h"
 #include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/AnalysisReports/AnalysisReports.h"
 #include "WebReports/Html/PageLinksTestSupport.h"
@@ -22,6 +24,7 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
 
@@ -71,6 +74,15 @@ protected:
             rows.push_back(cells);
         }
         return rows;
+    }
+    // Refreshes the session until the condition holds, at most ten times:
+    // a refresh queued before a change may end before it reads the change.
+    static bool RefreshUntil(const std::function<bool()>& holds) {
+        for (int refresh = 0; refresh < 10; ++refresh) {
+            D().Refresh();
+            if (holds()) return true;
+        }
+        return false;
     }
     static std::vector<std::string> Column(const std::string& csv, std::size_t column, const std::string& head) {
         std::vector<std::string> values;
@@ -236,6 +248,72 @@ TEST_F(PatchelPagesTest, HiddenItemsForAdministratorsOnly) {
     EXPECT_EQ(refused.find("Hidden Patchel"), std::string::npos);
 }
 
+// The four sections of Hidden Items page and sort each on its own: more
+// hidden objects for the test's while, one row a page.
+TEST_F(PatchelPagesTest, HiddenItemsPageAndSortEachSectionOnItsOwn) {
+    // Whether the page counts these hidden Patchels and tasks.
+    const auto shows = [](const char* patchels, const char* tasks) {
+        const std::string page = D().Render("page=CreateNewReport2&ReportType=hf");
+        return page.find(patchels) != std::string::npos && page.find(tasks) != std::string::npos;
+    };
+    D().Execute(
+        "insert into PATCHEL_VISIBILITY (SiteID, PatchelID, IsVisible) values (2, 13, 0), (2, 14, 0), (2, 17, 0), "
+        "(2, 18, 0)");
+    struct ShownAgain {
+        std::function<bool(const char*, const char*)> shows;
+        ~ShownAgain() {
+            D().Execute(
+                "update PATCHEL_VISIBILITY set IsVisible = 1 where SiteID = 2 and PatchelID in (13, 14, 17, 18)");
+            EXPECT_TRUE(RefreshUntil([&] { return shows("(1 Patchel found.", "(0 Tasks found."); }));
+        }
+    } shownAgain{shows};
+    ASSERT_TRUE(RefreshUntil([&] { return shows("(3 Patchels found.", "(2 Tasks found."); }));
+    // The text of one section: from its div to the next section's.
+    const auto section = [](const std::string& page, const std::string& div) {
+        const std::size_t start = page.find("id=\"" + div + "\"");
+        EXPECT_NE(start, std::string::npos) << div << page;
+        if (start == std::string::npos) return std::string();
+        const std::size_t end = page.find("id=\"H", start + 1);
+        return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    RenderOptions onePerPage;
+    onePerPage.resultsPerPage = "1";
+    const struct {
+        const char* query;
+        std::vector<std::string> patchels;  // the row shown and the paging text of each section
+        std::vector<std::string> tasks;
+    } cases[] = {
+        {"",
+         {"Hidden Patchel", "(3 Patchels found. Displaying Patchel 1-1)"},
+         {"Task 17", "(2 Tasks found. Displaying Task 1-1)"}},
+        {"&ResultPage=2", {"Patchel 13", "Displaying Patchel 2-2)"}, {"Task 17", "Displaying Task 1-1)"}},
+        {"&TaskResultPage=2", {"Hidden Patchel", "Displaying Patchel 1-1)"}, {"Task 18", "Displaying Task 2-2)"}},
+        {"&TaskSortColumn=0-0&TaskColumnSortOrder=-0",
+         {"Hidden Patchel", "Displaying Patchel 1-1)"},
+         {"Task 18", "Displaying Task 1-1)"}},
+        {"&SortColumn=0-0&ColumnSortOrder=-0&ResultPage=3&TaskResultPage=2",
+         {"Hidden Patchel", "Displaying Patchel 3-3)"},
+         {"Task 18", "Displaying Task 2-2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const std::string page = D().Render(std::string("page=CreateNewReport2&ReportType=hf") + c.query, onePerPage);
+        const std::string patchels = section(page, "HFDiv");
+        const std::string tasks = section(page, "HTDiv");
+        // Each row links its name (and its number) to the object's page.
+        const std::vector<std::string> patchelLinks = LinkTexts(patchels, "SinglePatchelReport");
+        const std::vector<std::string> taskLinks = LinkTexts(tasks, "SingleTaskReport");
+        ASSERT_FALSE(patchelLinks.empty() || taskLinks.empty()) << page;
+        EXPECT_EQ(patchelLinks.front(), c.patchels[0]) << patchels;
+        EXPECT_NE(patchels.find(c.patchels[1]), std::string::npos) << patchels;
+        EXPECT_EQ(taskLinks.front(), c.tasks[0]) << tasks;
+        EXPECT_EQ(std::count(patchelLinks.begin(), patchelLinks.end(), c.patchels[0]), 1) << "one row a page";
+        EXPECT_NE(tasks.find(c.tasks[1]), std::string::npos) << tasks;
+        EXPECT_NE(section(page, "HBDiv").find("(0 Baselines found. )"), std::string::npos);
+        EXPECT_NE(section(page, "HADiv").find("(1 analysis found."), std::string::npos);
+    }
+}
+
 TEST_F(PatchelPagesTest, SinglePatchelTaskAndActionsPages) {
     const std::string id = Encoded(D().PatchelIdentifier(1));
     const std::string page = D().Render("page=SinglePatchelReport&PatchelID=" + id);
@@ -328,6 +406,63 @@ TEST_F(PatchelPagesTest, ProgressChoosingStoringAndFigures) {
         const long long total = Results(id, true, true) + Results(id, false, true);
         EXPECT_NE(bobs.find(std::to_string(total) + " Computers Total."), std::string::npos) << id;
     }
+
+    // The figures over bob's four computers (1008 to 1011), from result
+    // times set for the test: Patchel 13 relevant on three of them and no
+    // longer on one; Patchel 14 remediated on two, after 3600 and 7200
+    // seconds.
+    constexpr std::int64_t kT0 = 1700000000;
+    const auto at = [](std::int64_t seconds) {
+        return seconds == 0 ? std::string("null") : "to_timestamp(" + std::to_string(seconds) + ") at time zone 'UTC'";
+    };
+    const auto setResult = [&](std::uint32_t patchel, std::uint32_t computer, bool relevant, std::int64_t first,
+                               std::int64_t lastRelevant, std::int64_t lastNonRelevant) {
+        D().Execute("update PATCHELRESULTS set IsRelevant = " + std::string(relevant ? "1" : "0") +
+                    ", FirstBecameRelevant = " + at(first) + ", LastBecameRelevant = " + at(lastRelevant) +
+                    ", LastBecameNonRelevant = " + at(lastNonRelevant) + " where SiteID = 2 and ID = " +
+                    std::to_string(patchel) + " and ComputerID = " + std::to_string(computer));
+    };
+    ASSERT_EQ(D().Count("select count(*) from PATCHELRESULTS where SiteID = 2 and ID in (13, 14) and ComputerID "
+                        "between 1008 and 1011"),
+              8);
+    // The earliest first detection is on the computer that no longer needs
+    // the Patchel; 1009 became relevant again after a fix (not counted in
+    // the mean).
+    setResult(13, 1008, false, kT0, kT0, kT0 + 3600);
+    setResult(13, 1009, true, kT0 + 500, kT0 + 9000, kT0 + 4000);
+    setResult(13, 1010, true, kT0 + 1000, kT0 + 1000, 0);
+    setResult(13, 1011, true, kT0 + 2000, kT0 + 2000, 0);
+    setResult(14, 1008, false, kT0 + 100, kT0 + 100, kT0 + 100 + 3600);
+    setResult(14, 1009, false, kT0 + 100, kT0 + 100, kT0 + 100 + 7200);
+    setResult(14, 1010, true, kT0 + 100, kT0 + 100, 0);
+    setResult(14, 1011, true, kT0 + 100, kT0 + 100, 0);
+    const std::string query13 = "page=PatchelProgressReport&PatchelParam=" + Encoded(D().PatchelIdentifier(13));
+    ASSERT_TRUE(RefreshUntil([&] { return D().Render(query13, bob).find("25.00%") != std::string::npos; }));
+    const std::string figures =
+        D().Render("page=PatchelProgressReport&PatchelParam=" + Encoded(D().PatchelIdentifier(13)) +
+                       "&PatchelParam=" + Encoded(D().PatchelIdentifier(14)),
+                   bob);
+    const std::size_t second = figures.find(">Patchel 14</a>");
+    ASSERT_NE(second, std::string::npos) << figures;
+    const std::string thirteen = figures.substr(0, second);
+    const std::string fourteen = figures.substr(second);
+    EXPECT_NE(thirteen.find("4 Computers Total. "), std::string::npos) << thirteen;
+    EXPECT_NE(thirteen.find("25.00%"), std::string::npos) << thirteen;
+    EXPECT_NE(thirteen.find("First detected: " + FormatLongLocalDateTime(kT0)), std::string::npos) << thirteen;
+    EXPECT_NE(thirteen.find("Mean time to remediate: 1 hour<"), std::string::npos) << thirteen;
+    EXPECT_NE(fourteen.find("4 Computers Total. "), std::string::npos) << fourteen;
+    EXPECT_NE(fourteen.find("50.00%"), std::string::npos) << fourteen;
+    EXPECT_NE(fourteen.find("First detected: " + FormatLongLocalDateTime(kT0 + 100)), std::string::npos);
+    EXPECT_NE(fourteen.find("Mean time to remediate: 1 hour, 30 minutes"), std::string::npos) << fourteen;
+    // In another number format the percentage follows it.
+    LocaleNumberFormat german;
+    german.decimalSeparator = ",";
+    german.thousandsSeparator = ".";
+    SetUserDefaultNumberFormat(german);
+    const std::string germanFigures =
+        D().Render("page=PatchelProgressReport&PatchelParam=" + Encoded(D().PatchelIdentifier(13)), bob);
+    SetUserDefaultNumberFormat(EnglishUnitedStatesNumberFormat());
+    EXPECT_NE(germanFigures.find("25,00%"), std::string::npos) << germanFigures;
 
     // A stored choice of the last Patchels acted upon: the newest actions'
     // sources among the visible Patchels (not tasks, baselines or hidden ones).
