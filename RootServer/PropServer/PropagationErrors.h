@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/OpenSSL/OpenSSLErrors.h"
 
 // The protocol version this server speaks.
 inline constexpr char kPropagationProtocolVersion[] = "1.2";
@@ -44,4 +45,14 @@ public:
 class CouldNotReadMessage : public ExceptionPL {
 public:
     using ExceptionPL::ExceptionPL;
+};
+
+// A master action site message without an operator-site number from a
+// signer that is not an administrator. Its reply is that of every
+// unauthorized signer; the debug log gets the reason it describes itself by.
+class MasterActionSiteNeedsAdministrator : public NoAuthorizedSignature {
+public:
+    const char* what() const noexcept override {
+        return "only an administrator may propagate the master action site without an operator site number";
+    }
 };

@@ -35,6 +35,18 @@ void LogRefusalOverLimit() {
     } catch (...) {}
 }
 
+// Why a refused signer was refused, where the reply does not say it; empty
+// otherwise. Called while the failure is being handled.
+std::string DescribeRefusalReason() {
+    try {
+        throw;
+    } catch (const MasterActionSiteNeedsAdministrator& refusal) {
+        return refusal.what();
+    } catch (...) {
+        return std::string();
+    }
+}
+
 }  // namespace
 
 PropagationServer::PropagationServer(PropagationServerSettings settings)
@@ -116,6 +128,8 @@ void PropagationServer::ServePropagation(const PropagationRequest& request) {
         DispatchPropagationMessage(messageFile.GetLocation(), reply);
     } catch (...) {
         const std::string text = DescribePropagationFailure();
+        const std::string reason = DescribeRefusalReason();
+        if (!reason.empty()) WriteDebugLine("Refused: " + reason);
         WriteDebugLine("END TRANSACTION (" + text + ")");
         LogRefusalOverLimit();
         SendAbortTransactionReply(reply, text);

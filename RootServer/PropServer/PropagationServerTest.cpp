@@ -179,9 +179,12 @@ TEST(Propagation, RefusalsAnswerTheirTextsAndLeaveTheServedVersionAlone) {
               refused("Unauthorized signature on propagation message."));
     // An operator without an operator-site number, and with another one's.
     const Identity operator7 = pki.MakeOperator("Op Seven", "Operator", 7, "op7");
-    EXPECT_EQ(bench.Send(lockText, operator7),
-              refused("Unauthorized signature on propagation message: only an administrator may propagate the "
-                      "master action site without an operator site number."));
+    EXPECT_EQ(bench.Send(lockText, operator7), refused("Unauthorized signature on propagation message."));
+    // The reason is the debug log's.
+    EXPECT_NE(ReadText(bench.DebugLog())
+                  .find("Refused: only an administrator may propagate the master action site without an operator "
+                        "site number"),
+              std::string::npos);
     MessageOptions wrongSite;
     wrongSite.operatorSiteNumber = 8;
     EXPECT_EQ(bench.Send(MessageText("GetTokenAndLock", 0, {}, wrongSite), operator7),

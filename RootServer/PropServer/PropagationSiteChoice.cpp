@@ -90,9 +90,7 @@ void ChoosePropagationSite(PropagationMessage& message, const MastheadCollection
         // Without an operator-site number only an administrator publishes
         // the master action site; anyone else would get the folder of no
         // site at all.
-        throw AbortTransactionException(
-            "Unauthorized signature on propagation message: only an administrator may propagate the master action "
-            "site without an operator site number.");
+        throw MasterActionSiteNeedsAdministrator();
     }
     if (message.siteURL.size() > PropagationMessage::kSiteURLLimit || !IsSafeFolderName(message.siteFolderName)) {
         throw AbortTransactionException("The masthead's gather URL gives no usable site folder.");

@@ -26,10 +26,11 @@ struct PropagationMessage;
 // NoVerifiedSignature when no signature verified; MastheadDoesNotExistException
 // when no masthead has the message's site name (compared exactly);
 // NoAuthorizedSignature (a subclass telling why) when the signer may not
-// publish there; AbortTransactionException for a custom site tag that is not
-// a plain name, and for a master action site message without operator-site
-// number from a signer that is not an administrator; the configuration's
-// failures (SiteConfiguration.h).
+// publish there, MasterActionSiteNeedsAdministrator (one of them) for a
+// master action site message without operator-site number from a signer that
+// is not an administrator; AbortTransactionException for a custom site tag
+// that is not a plain name; the configuration's failures
+// (SiteConfiguration.h).
 void ChoosePropagationSite(PropagationMessage& message, const MastheadCollection& mastheads,
                            const FileLocation& configDirectory, const FileLocation& baseSiteArchivePath);
 

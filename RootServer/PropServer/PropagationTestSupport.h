@@ -52,7 +52,7 @@ public:
         PropagationServerSettings settings;
         settings.configDirectory = FileLocation(config_);
         settings.baseSiteArchivePath = FileLocation(sites_);
-        settings.debugOut = bench_.Root() + "/propagation.log";
+        settings.debugOut = DebugLog();
         auto server = std::make_unique<PropagationServer>(settings);
         server->SetTrustAnchors(&anchors_);
         bench_.Subsystems().propagation = std::move(server);
@@ -102,6 +102,8 @@ public:
         return headEnd == std::string::npos ? "(no reply)" : all.substr(all.size() - std::min(size, all.size()));
     }
     rootserver_test::RelayBench& Relay() { return bench_; }
+    // The propagation server's debug log.
+    std::string DebugLog() const { return bench_.Root() + "/propagation.log"; }
 
     // Waits (up to a minute) for a file the commit script writes.
     std::string WaitForFile(const std::string& path) const {
