@@ -66,6 +66,7 @@ std::string FormatItem(const DatabaseObject& object) {
 }  // namespace
 
 void CVNEAdminApp::DoDetachDatabase() {
+    LogStream("debug") << "Entering CVNEAdminApp::DoDetachDatabase...";
     std::unique_ptr<DatabaseConnection> connection = ConnectToDatabase(true, true);
     const std::string name =
         settings_.databaseName.empty() ? connection->GetSettings().Database : settings_.databaseName;
@@ -96,12 +97,14 @@ void CVNEAdminApp::RunDestructiveMode(const char* question, AdminStatusKind kind
 }
 
 void CVNEAdminApp::DoDeleteAllTables() {
+    LogStream("debug") << "Entering CVNEAdminApp::DoDeleteAllTables...";
     RunDestructiveMode("Are you sure you want to delete all contents of the selected database?",
                        AdminStatusKind::DeletingAllTables, &DeleteAllTables,
                        "All VNT tables in the selected database have been successfully deleted.");
 }
 
 void CVNEAdminApp::DoClearComputerData() {
+    LogStream("debug") << "Entering CVNEAdminApp::DoClearComputerData...";
     RunDestructiveMode("Are you sure you want to clear all computer data from the selected database?",
                        AdminStatusKind::ClearingComputerData, &ClearComputerData,
                        "All computer data in the selected database has been successfully deleted.");
@@ -119,6 +122,9 @@ void CVNEAdminApp::PropagateAllOperatorSites(DatabaseConnection& connection, con
     if (!password) return;
     const MastheadItem masthead = LoadDatabaseMasthead(connection);
     for (const MastheadOperator& entry : masthead.GetOperatorList().GetOperators()) {
+        // The master operators have no operator site (their site is the
+        // master action site), whatever their names; an operator named
+        // "Administrator" has one like every other operator.
         if (entry.GetType() == "Administrator") continue;
         // Nothing to change: the operator's site is exported and sent again.
         class NoChange : public PropagationTask<bool> {
@@ -130,6 +136,7 @@ void CVNEAdminApp::PropagateAllOperatorSites(DatabaseConnection& connection, con
 }
 
 void CVNEAdminApp::DoFindInvalidSignatures() {
+    LogStream("debug") << "Entering CVNEAdminApp::DoFindInvalidSignatures...";
     std::unique_ptr<DatabaseConnection> connection = ConnectToDatabase(true, true);
     connection->SetConnectionTimeout(TimeInterval());
     EnsureSiteCredentialFields(*connection);

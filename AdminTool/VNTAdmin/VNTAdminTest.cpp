@@ -236,6 +236,39 @@ TEST_F(VNTAdminTest, MaintenanceModesConfirmAndRunWhole) {
     EXPECT_TRUE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
 }
 
+// Only the deployment's master database is administered: this server's ID
+// must be the one the admin field "Z:masterDatabaseServerID" names (server 0
+// when it names none).
+TEST_F(VNTAdminTest, OnlyTheMasterDatabaseIsAdministered) {
+    WriteFreshSchema();
+    SetDatabaseVersionAndServerID(*connection_, "Viravoziri 1.97", 3);
+    const auto refusal = [](int master, int here) {
+        return "The current database is not the master database for this deployment.  In this deployment,\r\nthe "
+               "master database server has a server ID of " +
+               std::to_string(master) + ", and the server being connected to has a\r\nserver ID of " +
+               std::to_string(here) +
+               ".  VNTAdmin management operations must take place through the master \r\ndatabase server.";
+    };
+    const struct {
+        const char* master;  // nullptr: no such admin field
+        bool refused;
+        int masterID;
+    } cases[] = {{nullptr, true, 0}, {"5", true, 5}, {"3", false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.master ? c.master : "no master field");
+        if (c.master) SetAdminField(*connection_, "Z:masterDatabaseServerID", c.master);
+        const int status = VNTAdmin(Join(Join({"create-user", "x", "--email", "x@example.org"}, Key()), Database()));
+        if (c.refused) {
+            EXPECT_EQ(status, 3) << output_;  // cancelled after the message
+            EXPECT_NE(output_.find(refusal(c.masterID, 3)), std::string::npos) << output_;
+        } else {
+            // Past the check the run goes on to the site credentials.
+            EXPECT_EQ(output_.find("is not the master database"), std::string::npos) << output_;
+            EXPECT_NE(output_.find("VNTAdmin needs this server's action site masthead"), std::string::npos) << output_;
+        }
+    }
+}
+
 // The version check, a refused login and an unreachable server, in both
 // forms of the command line.
 TEST_F(VNTAdminTest, TheDatabaseGuardsAnswerAsTheyShould) {
@@ -326,6 +359,33 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
             admin_ + " is a master operator, whose site is the master action site.");
     refused({"propagate", "--operator", "nobody"}, "No operator nobody in the masthead.");
     EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
+}
+
+// Propagating every operator site publishes each operator's own site again
+// and leaves the master action site alone: the master operators (whatever
+// their names) have no operator site.
+TEST_F(VNTAdminTest, EveryOperatorSiteIsPropagatedAgainAndNoMasterOperator) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(CreateJane());
+    const std::string janeSite =
+        "opsite" +
+        std::to_string(DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_)).GetSequenceNumber());
+    // The versions a site has published.
+    const auto versions = [&](const std::string& folder) {
+        std::uint32_t count = 0;
+        while (std::filesystem::exists(server_.ServedSite(folder, count + 1, "__sdirlist"))) ++count;
+        return count;
+    };
+    const std::uint32_t masterVersions = versions("actionsite");
+    ASSERT_GE(masterVersions, 1u);
+    ASSERT_EQ(versions(janeSite), 1u);
+    ASSERT_NE(admin_, "Administrator") << "a master operator of another name";
+
+    ASSERT_EQ(VNTAdmin(Join(Join({"propagate-operator-sites"}, Key()), Database())), 0) << output_;
+    EXPECT_NE(output_.find("Every operator site is propagated."), std::string::npos) << output_;
+    EXPECT_EQ(versions(janeSite), 2u);
+    EXPECT_TRUE(Verifies(server_.ServedSite(janeSite, 2, "__sdirlist"))) << output_;
+    EXPECT_EQ(versions("actionsite"), masterVersions) << "the master action site is not propagated again";
 }
 
 // Actions are written and signed by whoever publishes them (the site key
