@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"
@@ -95,6 +97,47 @@ TEST_F(ScheduledActivityStoreTest, TimedAttemptsAdvance) {
     store_.AddActivity(onRefresh);
     EXPECT_FALSE(store_.IsActivityDue(context_, false, onRefresh.GetID()));
     EXPECT_TRUE(store_.IsActivityDue(context_, true, onRefresh.GetID()));
+}
+
+// A repeating activity whose next time would pass its end runs its last
+// time and then has no next attempt; one whose end has passed is expired
+// before it is asked about, in memory and in the database.
+TEST_F(ScheduledActivityStoreTest, TheEndTimeCutsTheScheduleAndPassedActivitiesExpire) {
+    const std::int32_t now = static_cast<std::int32_t>(CurrentTimeInSeconds());
+    const auto add = [&](std::int32_t nextAttempt, std::int32_t end) {
+        ScheduledActivity activity = Activity(nextAttempt, end);
+        activity.SetScheduleInterval(3600);
+        activity.SetNextAttempt(nextAttempt);
+        store_.AddActivity(activity);
+        return activity.GetID();
+    };
+    const std::int32_t lastRun = add(now - 1800, now + 1200);  // the next time, now + 1800, is past the end
+    const std::int32_t goesOn = add(now - 1800, now + 3600);   // the next time is before the end
+    const std::int32_t ended = add(now + 600, now - 10);       // ended while its next time waits
+    const std::int32_t never = add(now - 1800, 0);             // no end
+
+    store_.ClearEndedActivities();
+    EXPECT_EQ(store_.GetActivity(ended).GetNextAttempt(), 0);
+    const auto storedNextAttempt = [&](std::int32_t id) {
+        return fixture_.QueryText("select NextAttempt from SCHEDULED_ACTIVITY where ScheduledID = " +
+                                  std::to_string(id));
+    };
+    EXPECT_EQ(storedNextAttempt(ended), "0");
+    EXPECT_EQ(storedNextAttempt(lastRun), std::to_string(now - 1800)) << "not yet ended";
+    std::set<std::int32_t> active;
+    store_.GetActiveActivityIDs(active);
+    EXPECT_EQ(active, (std::set<std::int32_t>{lastRun, goesOn, never}));
+    EXPECT_EQ(store_.GetNextDueTime().GetMicroseconds(), std::int64_t{now - 1800} * 1000000)
+        << "the expired activity's time no longer counts";
+
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, lastRun));
+    EXPECT_EQ(store_.GetActivity(lastRun).GetNextAttempt(), 0);
+    EXPECT_EQ(storedNextAttempt(lastRun), "0");
+    EXPECT_FALSE(store_.IsActivityDue(context_, false, lastRun)) << "never due again";
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, goesOn));
+    EXPECT_EQ(store_.GetActivity(goesOn).GetNextAttempt(), now + 1800);
+    EXPECT_TRUE(store_.IsActivityDue(context_, false, never));
+    EXPECT_EQ(store_.GetActivity(never).GetNextAttempt(), now + 1800);
 }
 
 TEST_F(ScheduledActivityStoreTest, RelevanceConditions) {
