@@ -1,0 +1,136 @@
+// The privileges form against a reporting database of its own: what each
+// submitted form stores, and which controls the form draws.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/UserPages.h"
+#include "WebReports/Users/WebReportsUser.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class PrivilegesTest : public ReportingDatabaseTest {
+protected:
+    void SetUp() override {
+        CreateWebReportsSettingsKeys("localhost");
+        AllowReadOnlyUsers(true);
+        ASSERT_TRUE(database_.AddUser("zed", "hash", true));
+    }
+    void TearDown() override { AllowReadOnlyUsers(true); }
+
+    static void AllowReadOnlyUsers(bool allowed) {
+        ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "AllowReadOnlyUsers", allowed ? 1 : 0));
+        WebReportsConfiguration::Instance().Reload();
+    }
+    // Stores the privileges a form sends for zed.
+    void Submit(const std::string& form) {
+        URLParameters parameters;
+        parameters.ParseQueryString(form);
+        ApplyPrivilegesForm(context_, parameters, "zed");
+    }
+    // Zed's stored values of one setting, in byte order ("" when none).
+    std::string Stored(const std::string& setting) {
+        return fixture_.QueryText(
+            "select coalesce(string_agg(SettingValue, ',' order by SettingValue::bytea), '') from USER_DEFAULT_MISC "
+            "where Username = 'zed' and UserSetting = '" +
+            setting + "'");
+    }
+    std::string IsAdmin() { return fixture_.QueryText("select IsAdmin from USERS where Username = 'zed'"); }
+    WebReportsUser Zed() {
+        WebReportsUser user = WebReportsUser::ForName("zed");
+        database_.GetUserInfo(user);
+        return user;
+    }
+    std::string Controls(const std::vector<std::string>& operators, const WebReportsUser& user) {
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        WritePrivilegeControls(writer, context_, operators, user);
+        return client.Output();
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, &database_};
+};
+
+TEST_F(PrivilegesTest, EachFormStoresItsPrivileges) {
+    const struct {
+        const char* form;
+        const char* admin;
+        const char* consoleUsers;
+        const char* savedFilter;
+        const char* readOnly;
+    } steps[] = {
+        // Restricted by operators, none chosen: no restriction, no administrator.
+        {"UserClass=consolefilter", "0", "", "", "0"},
+        // Two names differing in case are stored once, lower-cased.
+        {"UserClass=consolefilter&ConsoleUser=Op+One&ConsoleUser=op+one&ConsoleUser=Bob&ReadOnlyUser=1", "0",
+         "bob,op one", "", "1"},
+        // Made an administrator: the restriction goes, "ReadOnlyUser" stays.
+        {"UserClass=admin", "1", "", "", "1"},
+        // An administrator made a normal user: "ReadOnlyUser" from the box.
+        {"UserClass=normal", "0", "", "", "0"},
+        {"UserClass=savedfilter&SavedUserFilter=ann%2FMine&ReadOnlyUser=0", "0", "", "ann/Mine", "0"},
+        {"UserClass=savedfilter&ReadOnlyUser=yes", "0", "", "", "1"},
+        // Any other class stores no restriction.
+        {"UserClass=other", "0", "", "", "0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.form);
+        Submit(step.form);
+        EXPECT_EQ(IsAdmin(), step.admin);
+        EXPECT_EQ(Stored("ConsoleUserFilter"), step.consoleUsers);
+        EXPECT_EQ(Stored("SavedUserFilter"), step.savedFilter);
+        EXPECT_EQ(Stored("ReadOnlyUser"), step.readOnly);
+    }
+    const WebReportsUser zed = Zed();
+    EXPECT_FALSE(zed.IsAdmin());
+    EXPECT_TRUE(zed.GetConsoleUsers().empty());
+}
+
+TEST_F(PrivilegesTest, WithoutReadOnlyUsersTheStoredFlagStaysAndNoBoxIsDrawn) {
+    Submit("UserClass=normal&ReadOnlyUser=1");
+    ASSERT_EQ(Stored("ReadOnlyUser"), "1");
+    const std::string box = "id=\"ReadOnlyUserID\"";
+    EXPECT_NE(Controls({"Op"}, Zed()).find(box), std::string::npos);
+
+    AllowReadOnlyUsers(false);
+    Submit("UserClass=normal");
+    EXPECT_EQ(Stored("ReadOnlyUser"), "1") << "left as stored";
+    EXPECT_FALSE(Zed().IsReadOnly());
+    EXPECT_EQ(Controls({"Op"}, Zed()).find(box), std::string::npos);
+    Submit("UserClass=consolefilter&ConsoleUser=Op");
+    EXPECT_EQ(Stored("ConsoleUserFilter"), "op");
+    EXPECT_EQ(Stored("ReadOnlyUser"), "1");
+
+    AllowReadOnlyUsers(true);
+    EXPECT_TRUE(Zed().IsReadOnly()) << "read-only again once read-only users are allowed";
+}
+
+TEST_F(PrivilegesTest, TheControlsShowTheUsersClass) {
+    Submit("UserClass=consolefilter&ConsoleUser=op");
+    const WebReportsUser restricted = Zed();
+    const std::string withOperators = Controls({"Ann", "Op"}, restricted);
+    EXPECT_NE(withOperators.find("checked name=\"UserClass\" value=\"consolefilter\""), std::string::npos)
+        << withOperators;
+    EXPECT_NE(withOperators.find("<option value=\"Op\" selected"), std::string::npos) << withOperators;
+    // Without operators the restriction's button is not drawn, and none is checked.
+    const std::string without = Controls({}, restricted);
+    EXPECT_EQ(without.find("UserClassID2"), std::string::npos);
+    EXPECT_EQ(without.find("checked"), std::string::npos) << without;
+}
+
+}  // namespace
