@@ -1,13 +1,17 @@
 #include "Sharewell/Format/LocaleNumbers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include "Sharewell/Format/FormatErrors.h"
 
 namespace {
+
+// The most fraction digits a number is written with.
+constexpr int kMostFractionDigits = 9;
 
 std::mutex numberFormatLock;
 
@@ -72,12 +76,13 @@ void SetUserDefaultNumberFormat(const LocaleNumberFormat& format) {
 std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double value, double step) {
     if (!std::isfinite(value)) throw NumberNotFinite();
     if (step > 0 && std::isfinite(step)) value = std::round(value / step) * step;
-    const int fractionDigits = format.fractionDigits < 0 ? 0 : format.fractionDigits;
-    // The digits of the magnitude, "1234.50"; the sign is the format's.
-    const int length = std::snprintf(nullptr, 0, "%.*f", fractionDigits, std::fabs(value));
-    std::string plain(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(plain.data(), plain.size(), "%.*f", fractionDigits, std::fabs(value));
-    plain.resize(static_cast<std::size_t>(length));
+    const int fractionDigits = std::clamp(format.fractionDigits, 0, kMostFractionDigits);
+    // The digits of the magnitude, "1234.50"; the sign is the format's. The
+    // largest double has 309 whole digits.
+    std::array<char, 320 + kMostFractionDigits> digits;
+    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value),
+                                                       std::chars_format::fixed, fractionDigits);
+    const std::string plain(digits.data(), written.ptr);
 
     const std::size_t point = plain.find('.');
     const std::string whole = plain.substr(0, point);

@@ -11,7 +11,8 @@
 #include <vector>
 
 struct LocaleNumberFormat {
-    // Digits after the decimal separator.
+    // Digits after the decimal separator (0 to 9; fewer are taken as 0,
+    // more as 9).
     int fractionDigits = 2;
     // "0.50" rather than ".50" when the whole part is zero (a number without
     // fraction digits keeps its "0").

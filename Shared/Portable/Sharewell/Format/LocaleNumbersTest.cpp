@@ -28,6 +28,8 @@ TEST(LocaleNumbers, RoundedToTheStepAndWrittenInTheFormat) {
     bare.fractionDigits = 0;
     LocaleNumberFormat three;
     three.fractionDigits = 3;
+    LocaleNumberFormat many;
+    many.fractionDigits = 12;  // at most nine are written
     const LocaleNumberFormat german = GermanNumberFormat();
     const LocaleNumberFormat& english = EnglishUnitedStatesNumberFormat();
     const struct {
@@ -45,6 +47,8 @@ TEST(LocaleNumbers, RoundedToTheStepAndWrittenInTheFormat) {
         {english, 1234.5, 0.01, "1,234.50"},
         {english, 1234567.891, 0.01, "1,234,567.89"},
         {english, 999.999, 0.01, "1,000.00"},
+        {english, 1e20, 0.01, "100,000,000,000,000,000,000.00"},
+        {many, 1.5, 0, "1.500000000"},
         {english, -1234.5, 0.01, "-1,234.50"},
         {english, -0.004, 0.01, "0.00"},    // rounds to zero: no sign
         {english, 12.5, 0, "12.50"},        // no step: the fraction digits only
