@@ -14,16 +14,14 @@ working folder), as systemd would; the diagnostics tool then checks the
 installed layout, and each service is stopped as "systemctl stop" stops it.
 
 What systemd itself would do (boot, restarts, the journal) is not run: this
-test needs no systemd. Run as another user than root, the services run as
-that user and nothing is created for them.
+test needs no systemd. It needs root, as the package does (CI runs it so);
+run by another user it is skipped.
 
 Usage: PackageTest.py --release-build DIR --source DIR [--keep]"""
 
 import argparse
 import glob
-import grp
 import http.cookiejar
-import json
 import os
 import pwd
 import re
@@ -151,8 +149,7 @@ class UnitRun:
         if user:
             entry = pwd.getpwnam(user)
             environment.update(HOME=entry.pw_dir, USER=user, LOGNAME=user, SHELL=entry.pw_shell)
-            if os.geteuid() == 0:
-                identity = dict(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
+            identity = dict(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
         environment.update(added_environment)
         # Type=notify: the service tells its state through this socket.
         self.socket_path = os.path.join(work, self.name + ".notify")
@@ -163,7 +160,7 @@ class UnitRun:
         # Standard output and error are the journal's stream.
         self.journal = open(self.journal_path, "ab")
         status = os.fstat(self.journal.fileno())
-        if user and os.geteuid() == 0:
+        if user:
             os.chown(self.journal_path, identity["user"], identity["group"])
         environment["JOURNAL_STREAM"] = "%d:%d" % (status.st_dev, status.st_ino)
         self.process = subprocess.Popen(command, env=environment, cwd="/", stdin=subprocess.DEVNULL,
@@ -223,10 +220,12 @@ class Installation:
         self.root = self.filesystem + ROOT
         self.unit_dir = os.path.join(self.filesystem, "etc", "systemd", "system")
         self.pki = os.path.join(self.work, "pki")
-        self.as_root = os.geteuid() == 0
-        self.account = "vntpkg" + secrets.token_hex(4) if self.as_root else pwd.getpwuid(os.geteuid()).pw_name
+        self.account = "vntpkg" + secrets.token_hex(4)  # vntservices creates it; removed at the end
         self.account_created = False
         self.database = "vntpkg_" + secrets.token_hex(5)
+        # The console administrator gets a database login of its name, a role
+        # of the whole database server: one of the test's own, dropped after.
+        self.administrator = "vntpkgadmin" + secrets.token_hex(4)
         self.environment = private_database_environment(source)
         self.environment["VNT_INSTALL_ROOT"] = self.root
         self.environment.pop("VNT_SYSTEMD_UNIT_DIR", None)
@@ -270,8 +269,7 @@ class Installation:
 
     def set_up_services(self):
         """What the postinst does, into the unpacked folder."""
-        if self.as_root:
-            self.account_created = True  # vntservices creates it; removed at the end
+        self.account_created = True
         environment = dict(self.environment, VNT_SYSTEMD_UNIT_DIR=self.unit_dir, VNT_SERVICE_ACCOUNT=self.account)
         environment.pop("VNT_INSTALL_ROOT")  # vntservices finds the root above its own folder
         self.setup_output = self.run([self.program("vntservices"), "install"], environment=environment).stdout
@@ -279,20 +277,14 @@ class Installation:
     # ---- the deployment, as README.md's "Install on a server" walks it ----
     def configure(self):
         env = self.environment
-        home = pwd.getpwnam(self.account).pw_dir
-        pgpass_line = "%s:%s:*:%s:%s\n" % (env["VNT_DB_HOST"], env["VNT_DB_PORT"], env["VNT_DB_USER"],
-                                           env["VNT_DB_PASSWORD"])
-        if self.as_root:
-            # The services' password file in the account's home, as libpq finds it.
-            self.pgpass = os.path.join(home, ".pgpass")
-            assert self.pgpass.startswith(self.root), self.pgpass
-        else:
-            self.pgpass = os.path.join(self.work, "pgpass")
-        with open(os.open(self.pgpass, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
-            out.write(pgpass_line)
-        if self.as_root:
-            entry = pwd.getpwnam(self.account)
-            os.chown(self.pgpass, entry.pw_uid, entry.pw_gid)
+        # The services' password, in the account's home as libpq finds it.
+        entry = pwd.getpwnam(self.account)
+        self.assert_below_root(entry.pw_dir)
+        pgpass = os.path.join(entry.pw_dir, ".pgpass")
+        with open(os.open(pgpass, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
+            out.write("%s:%s:*:%s:%s\n" % (env["VNT_DB_HOST"], env["VNT_DB_PORT"], env["VNT_DB_USER"],
+                                           env["VNT_DB_PASSWORD"]))
+        os.chown(pgpass, entry.pw_uid, entry.pw_gid)
 
         ports = self.ports
         self.setting(CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"])
@@ -356,20 +348,34 @@ cat site.pem authority.pem >site-chain.pem
                          os.path.join(self.pki, "site.key"), "--key-password-file",
                          os.path.join(self.pki, "site-password")]
 
+    def assert_below_root(self, path):
+        assert os.path.realpath(path).startswith(self.root + "/"), path
+
     def start(self, name):
+        # The private PostgreSQL's data source, which a server has in /etc.
         added = {name: self.environment[name] for name in ("ODBCSYSINI", "ODBCINSTINI", "ODBCINI", "LANG")}
-        if not self.as_root:
-            added["PGPASSFILE"] = self.pgpass
         run = UnitRun(os.path.join(self.unit_dir, name + ".service"), self.work, added)
         self.runs[name] = run
         run.receive("READY=1")
+        # An HTTP service reports ready before it listens.
+        port = {"VNTRootServer": "root", "VNTWebReportsServer": "reports", "GatherService": "gather"}.get(name)
+        if port:
+            wait_for(lambda: self.accepts(self.ports[port], run), "%s to listen on port %d" % (name, self.ports[port]))
         return run
+
+    @staticmethod
+    def accepts(port, run):
+        if run.process.poll() is not None:
+            raise AssertionError("%s ended with status %s:\n%s" % (run.name, run.process.returncode,
+                                                                   run.journal_text()))
+        with socket.socket() as probe:
+            return probe.connect_ex(("127.0.0.1", port)) == 0
 
     def install_database(self):
         """The administration tool's installation, with the root server running."""
         self.run([self.program("VNTAdmin"), "install"] + self.database_login(self.database) +
                  ["--masthead", self.masthead] + self.site_key +
-                 ["--first-administrator", "admin", "--first-administrator-email", "admin@package.example",
+                 ["--first-administrator", self.administrator, "--first-administrator-email", "admin@package.example",
                   "--first-administrator-password-file", os.path.join(self.pki, "admin-password"),
                   "--first-administrator-keys", os.path.join(self.pki, "admin-keys"), "--quiet"])
 
@@ -411,10 +417,12 @@ cat site.pem authority.pem >site-chain.pem
 
     def remove(self):
         self.stop_all()
-        for database in (self.database, self.database + "reports"):
-            if os.path.exists(self.program("vntdb")):
-                self.run([self.program("vntdb"), "--database", self.environment["VNT_DB_NAME"],
-                          "drop database if exists %s with (force)" % database], check=False)
+        if os.path.exists(self.program("vntdb")):
+            for statement in ("drop database if exists %s with (force)" % self.database,
+                              "drop database if exists %sreports with (force)" % self.database,
+                              "drop role if exists %s" % self.administrator):
+                self.run([self.program("vntdb"), "--database", self.environment["VNT_DB_NAME"], statement],
+                         check=False)
         if ARGUMENTS.keep:
             print("\nThe installation is kept in %s (account %s)." % (self.work, self.account))
             return
@@ -546,8 +554,6 @@ class PackageTest(unittest.TestCase):
 
     def test_e_the_services_write_only_their_own_folders(self):
         installation = self.installation
-        if not installation.as_root:
-            self.skipTest("run by another user than root nothing is handed to a service account")
         account = pwd.getpwnam(installation.account).pw_uid
         for folder in ("bin", "bin/VNTLib", "share", "wwwreports"):
             with self.subTest(folder=folder):
@@ -611,7 +617,10 @@ def main():
     if not os.path.exists(os.path.join(ARGUMENTS.release_build, "CPackConfig.cmake")):
         print("No release build at %s to make the package of (scripts/test builds it)." % ARGUMENTS.release_build)
         sys.exit(SKIPPED)
-    for tool in ("cpack", "dpkg-deb", "dpkg", "readelf", "openssl"):
+    if os.geteuid() != 0:
+        print("The package test needs root: it creates a service account and runs the services as it.")
+        sys.exit(SKIPPED)
+    for tool in ("cpack", "dpkg-deb", "dpkg", "readelf", "openssl", "runuser", "useradd"):
         if shutil.which(tool) is None:
             print("%s is not installed (scripts/install-deps)." % tool)
             sys.exit(SKIPPED)
