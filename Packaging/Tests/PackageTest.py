@@ -9,8 +9,8 @@ PostgreSQL: settings, certificates and masthead, the reporting database, the
 root server, the administration tool's installation, the other services and
 the first web-reports administrator. Each service is started the way its
 unit says (its ExecStart, User= and Environment=, standard error the
-journal's stream, a notification socket for Type=notify, the root folder as
-working folder), as systemd would; the diagnostics tool then checks the
+journal's stream, a notification socket for Type=notify, / as its working
+folder), as systemd would; the diagnostics tool then checks the
 installed layout, and each service is stopped as "systemctl stop" stops it.
 
 What systemd itself would do (boot, restarts, the journal) is not run: this
@@ -102,8 +102,7 @@ def packages_of_part(source, part):
 
 
 def read_unit(path):
-    """{key: [values]} of a unit file, its words unquoted as systemd reads
-    what the service host writes."""
+    """{key: [values]} of a unit file's assignments, as written."""
     fields = {}
     with open(path) as unit:
         for line in unit:
@@ -116,6 +115,8 @@ def read_unit(path):
 
 
 def unquote_word(word):
+    """A word of a unit file as systemd reads what the service host writes:
+    its quotes, C escapes of backslash and quote, "%%" and "$$" undone."""
     if len(word) < 2 or word[0] != '"' or word[-1] != '"':
         return word
     text, out, i = word[1:-1], "", 0
@@ -518,7 +519,8 @@ class PackageTest(unittest.TestCase):
                     if library not in shipped:
                         needed.setdefault(library, set()).add(os.path.relpath(path, root))
         self.assertIn("libssl.so.3", needed)
-        owners = self.installation.run(["dpkg", "--search"] + ["*/" + library for library in needed]).stdout
+        owners = self.installation.run(["dpkg", "--search"] + ["*/" + library for library in needed],
+                                       check=False).stdout
         for library, programs in needed.items():
             packages = {line.split(":")[0] for line in owners.splitlines() if line.endswith("/" + library)}
             with self.subTest(library=library):
@@ -605,6 +607,42 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(status, 0, runs[name].journal_text()[-2000:])
                 self.assertTrue(any("STOPPING=1" in message.split("\n") for message in runs[name].notifications),
                                 runs[name].notifications)
+
+    def vntservices_install(self):
+        installation = self.installation
+        environment = dict(installation.environment, VNT_SYSTEMD_UNIT_DIR=installation.unit_dir,
+                           VNT_SERVICE_ACCOUNT=installation.account)
+        return installation.run([installation.program("vntservices"), "install"], environment=environment,
+                                check=False)
+
+    def test_i_installing_again_keeps_the_settings_and_the_boot_choices(self):
+        installation = self.installation
+        link = os.path.join(installation.unit_dir, "multi-user.target.wants", "VNTWebReportsServer.service")
+        os.unlink(link)  # as "systemctl disable" does
+        again = self.vntservices_install()
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertNotIn("Created the service account", again.stdout)
+        self.assertFalse(os.path.lexists(link))
+        self.assertTrue(os.path.lexists(os.path.join(installation.unit_dir, "multi-user.target.wants",
+                                                     "VNTRootServer.service")))
+        port = installation.run([installation.program("vntreg"), "get", PRODUCT, "Port"]).stdout.strip()
+        self.assertEqual(port, str(installation.ports["root"]))
+
+    def test_j_a_link_the_account_planted_is_never_followed(self):
+        installation = self.installation
+        target = os.path.join(installation.work, "not-the-account's")
+        os.mkdir(target, 0o700)
+        archive = os.path.join(installation.root, "var", "lib", "WebReports", "archive")
+        os.rmdir(archive)
+        os.symlink(target, archive)
+        try:
+            refused = self.vntservices_install()
+        finally:
+            os.unlink(archive)
+            os.mkdir(archive)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(archive + " is a symbolic link", refused.stderr)
+        self.assertEqual((os.stat(target).st_uid, stat.S_IMODE(os.stat(target).st_mode)), (0, 0o700))
 
 
 def main():
