@@ -354,7 +354,7 @@ cat site.pem authority.pem >site-chain.pem
 
     def start(self, name):
         # The private PostgreSQL's data source, which a server has in /etc.
-        added = {name: self.environment[name] for name in ("ODBCSYSINI", "ODBCINSTINI", "ODBCINI", "LANG")}
+        added = {name: self.environment[name] for name in ("ODBCSYSINI", "ODBCINSTINI", "ODBCINI")}
         run = UnitRun(os.path.join(self.unit_dir, name + ".service"), self.work, added)
         self.runs[name] = run
         run.receive("READY=1")
