@@ -88,15 +88,15 @@ def private_database_environment(source):
     return environment
 
 
-def packages_of_part(source, part):
-    """The package names of one "## part" of scripts/packages.txt."""
+def packages_of_section(source, section):
+    """The package names of one "## section" of scripts/packages.txt."""
     names, current = [], None
     with open(os.path.join(source, "scripts", "packages.txt")) as listing:
         for line in listing:
             line = line.strip()
             if line.startswith("## "):
                 current = line[3:]
-            elif line and not line.startswith("#") and current == part:
+            elif line and not line.startswith("#") and current == section:
                 names.append(line)
     return names
 
@@ -461,9 +461,9 @@ class PackageTest(unittest.TestCase):
         source = self.installation.source
         self.assertEqual(self.control_field("Package"), "vantrel-server")
         self.assertRegex(self.control_field("Version"), r"^7\.0\.9\.110-\d+$")
-        self.assertEqual(self.control_field("Depends").split(", "), packages_of_part(source, "run time"))
+        self.assertEqual(self.control_field("Depends").split(", "), packages_of_section(source, "run time"))
         self.assertEqual(self.control_field("Recommends").split(", "),
-                         packages_of_part(source, "run time, recommended"))
+                         packages_of_section(source, "run time, recommended"))
         control = os.path.join(self.installation.work, "control")
         self.installation.run(["dpkg-deb", "--control", self.installation.package, control])
         for script in ("postinst", "prerm", "postrm"):
