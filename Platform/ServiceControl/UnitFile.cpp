@@ -139,6 +139,7 @@ std::string ServiceUnitPath(const std::string& serviceName) {
 std::string FormatServiceUnit(const ServiceUnit& unit) {
     if (!IsValidUnitName(unit.serviceName))
         throw ServiceControlError("\"" + unit.serviceName + "\" is not a valid service name");
+    RequireOneLine("The service name", unit.serviceName);  // it names the journal's lines too
     RequireOneLine("The display name", unit.displayName);
     RequireOneLine("The executable path", unit.executable);
     RequireOneLine("The installation root", unit.installationRoot);
@@ -149,7 +150,9 @@ std::string FormatServiceUnit(const ServiceUnit& unit) {
     std::string text;
     text += "[Unit]\n";
     text += "Description=" + EscapeSpecifiers(unit.displayName.empty() ? unit.serviceName : unit.displayName) + "\n";
-    text += "After=network.target\n";
+    // Servers bind their addresses and reach their databases at start.
+    text += "Wants=network-online.target\n";
+    text += "After=network-online.target\n";
     text += "\n[Service]\n";
     // The service reports readiness and stopping itself (READY=1, STOPPING=1).
     text += "Type=notify\n";
@@ -158,6 +161,18 @@ std::string FormatServiceUnit(const ServiceUnit& unit) {
     if (!unit.account.empty()) text += "User=" + unit.account + "\n";
     if (!unit.installationRoot.empty())
         text += "Environment=" + QuoteWord("VNT_INSTALL_ROOT=" + unit.installationRoot, false) + "\n";
+    // The log writers copy their lines to standard error when it is the
+    // journal, so the journal holds them under the service's name.
+    text += "StandardOutput=journal\n";
+    text += "StandardError=journal\n";
+    text += "SyslogIdentifier=" + unit.serviceName + "\n";
+    // A service that fails or crashes comes back; a stop it asked for
+    // (exit status 0) stays stopped.
+    text += "Restart=on-failure\n";
+    text += "RestartSec=10\n";
+    // A stop waits up to 60 s for the plug-in requests under way before the
+    // service gives up on them; only then may the manager kill it.
+    text += "TimeoutStopSec=90\n";
     text += "KillMode=mixed\n";
     text += "\n[Install]\n";
     text += "WantedBy=multi-user.target\n";

@@ -55,11 +55,18 @@ TEST(ServiceControlUnitText, PlainUnit) {
     EXPECT_EQ(FormatServiceUnit(SampleUnit()),
               "[Unit]\n"
               "Description=Vantrel Sample Service\n"
-              "After=network.target\n"
+              "Wants=network-online.target\n"
+              "After=network-online.target\n"
               "\n[Service]\n"
               "Type=notify\n"
               "NotifyAccess=main\n"
               "ExecStart=\"/opt/vantrel/bin/vntsample\"\n"
+              "StandardOutput=journal\n"
+              "StandardError=journal\n"
+              "SyslogIdentifier=VantrelSample\n"
+              "Restart=on-failure\n"
+              "RestartSec=10\n"
+              "TimeoutStopSec=90\n"
               "KillMode=mixed\n"
               "\n[Install]\n"
               "WantedBy=multi-user.target\n");
@@ -101,6 +108,7 @@ TEST(ServiceControlUnitText, FieldsThatCannotBeExpressedAreRefused) {
         {"slash in the name", [](ServiceUnit& u) { u.serviceName = "../evil"; }},
         {"space in the name", [](ServiceUnit& u) { u.serviceName = "My Service"; }},
         {"template name", [](ServiceUnit& u) { u.serviceName = "sample@"; }},
+        {"trailing backslash in the name", [](ServiceUnit& u) { u.serviceName = "sample\\"; }},
         {"line break in the display name", [](ServiceUnit& u) { u.displayName = "x\nExecStartPre=/bin/evil"; }},
         {"trailing backslash in the display name", [](ServiceUnit& u) { u.displayName = "x\\"; }},
         {"relative executable", [](ServiceUnit& u) { u.executable = "bin/vntsample"; }},

@@ -93,6 +93,25 @@ TEST_F(SettingsToolTest, ListDeleteExportImport) {
     EXPECT_EQ(bad.err, "vntreg: standard input: line 2: expected a key in [...] or a value \"name\"=...\n");
 }
 
+// An installation's defaults applied again: what is set stays, what is new arrives.
+TEST_F(SettingsToolTest, ImportWithKeepSetsOnlyMissingValues) {
+    ASSERT_EQ(Vntreg({"set", "HKLM\\Software\\Product", "Port", "REG_SZ", "8080"}).exitCode, 0);
+    ASSERT_EQ(Vntreg({"set", "HKLM\\Software\\Product", "Old", "REG_SZ", "x"}).exitCode, 0);
+    const std::string defaults =
+        "VNTREG 1\n[HKLM\\Software\\Product]\n\"Port\"=\"52311\"\n\"Log\"=\"/var/log/p.log\"\n\"Old\"=-\n"
+        "[HKLM\\Software\\Product\\New]\n\"Count\"=dword:00000003\n";
+    const ProgramRun kept = Vntreg({"import", "--keep", "-"}, defaults);
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(Vntreg({"get", "HKLM\\Software\\Product", "Port"}).out, "8080\n");
+    EXPECT_EQ(Vntreg({"get", "HKLM\\Software\\Product", "Log"}).out, "/var/log/p.log\n");
+    EXPECT_EQ(Vntreg({"get", "HKLM\\Software\\Product\\New", "Count"}).out, "3\n");
+    EXPECT_EQ(Vntreg({"get", "HKLM\\Software\\Product", "Old"}).exitCode, 1);  // deletions still happen
+    // Without --keep the text wins.
+    ASSERT_EQ(Vntreg({"import", "-"}, defaults).exitCode, 0);
+    EXPECT_EQ(Vntreg({"get", "HKLM\\Software\\Product", "Port"}).out, "52311\n");
+    EXPECT_EQ(Vntreg({"import", "--keep"}).exitCode, 2);
+}
+
 TEST_F(SettingsToolTest, MissingThingsAndUsageErrorsHaveTheirOwnExitCodes) {
     const ProgramRun missing = Vntreg({"get", "HKLM\\Software\\Nothing", "v"});
     EXPECT_EQ(missing.exitCode, 1);

@@ -4,7 +4,8 @@
 //   vntreg set KEY NAME TYPE [DATA...]  set a value, creating the key when missing
 //   vntreg delete KEY [NAME]            delete a value, or the key with everything below it
 //   vntreg list KEY                     print the subkeys and values of a key
-//   vntreg import FILE|-                apply a text export
+//   vntreg import [--keep] FILE|-       apply a text export; --keep leaves the
+//                                       values already set as they are
 //   vntreg export KEY [FILE|-]          write the key and everything below it as text
 //
 // KEY starts with the hive (HKLM, HKCU or their long names); "\" or "/"
@@ -35,7 +36,7 @@ const char kUsage[] =
     "       vntreg set KEY NAME TYPE [DATA...]\n"
     "       vntreg delete KEY [NAME]\n"
     "       vntreg list KEY\n"
-    "       vntreg import FILE|-\n"
+    "       vntreg import [--keep] FILE|-   (--keep: values already set stay)\n"
     "       vntreg export KEY [FILE|-]\n"
     "KEY:  HKLM\\path or HKCU\\path (\"/\" also separates; long hive names work too)\n"
     "NAME: a value name; \"\" is the key's default value\n"
@@ -258,7 +259,12 @@ int List(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-int Import(const std::vector<std::string>& arguments) {
+int Import(std::vector<std::string> arguments) {
+    SettingsImportMode mode = SettingsImportMode::Replace;
+    if (!arguments.empty() && arguments[0] == "--keep") {
+        mode = SettingsImportMode::KeepExisting;
+        arguments.erase(arguments.begin());
+    }
     if (arguments.size() != 1) throw UsageError("import takes FILE or -");
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -271,7 +277,7 @@ int Import(const std::vector<std::string>& arguments) {
         in = &file;
     }
     std::string error;
-    const std::uint32_t result = ImportSettings(*in, error);
+    const std::uint32_t result = ImportSettings(*in, error, mode);
     if (result != SettingsResult::Success) {
         std::cerr << "vntreg: " << (arguments[0] == "-" ? std::string("standard input") : arguments[0]) << ": " << error
                   << '\n';

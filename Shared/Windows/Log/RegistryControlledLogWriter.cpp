@@ -103,6 +103,7 @@ void RegistryControlledLogWriter::WriteLines(const std::vector<std::string>& lin
         path = logFilePath_;
     }
     if (path.empty()) return;
+    CopyLogLinesToJournal(lines);
     CreatePrivateFileIfMissing(path);
     AppendLinesToFile(FileLocation(path), lines);
 }

@@ -18,6 +18,15 @@
 // end and closes it; a failure raises the FileIOError family.
 void AppendLinesToFile(const FileLocation& location, const std::vector<std::string>& lines);
 
+// The journal copy of a service's logs. The daemon manager names the stream
+// it connects a service's standard error to in JOURNAL_STREAM ("device:inode");
+// while standard error is that stream, the lines a log file receives are
+// written there too, each without its CR, so the journal holds them beside
+// the file. A console run, a tool and a test have no such stream and are left
+// alone. Writing never raises.
+bool IsStandardErrorTheJournal();
+void CopyLogLinesToJournal(const std::vector<std::string>& lines);
+
 class FileLogWriter : public LogWriter {
 public:
     explicit FileLogWriter(FileLocation location);
@@ -27,7 +36,8 @@ public:
 
     bool IsEnabled(std::string_view logName) override;
     std::string FormatLine(std::string_view logName, std::string_view text) override;
-    // Appends the lines in order; a failure raises the FileIOError family.
+    // Appends the lines in order, copied to the journal as well; a failure
+    // of the file raises the FileIOError family.
     void WriteLines(const std::vector<std::string>& lines) override;
 
     // Where line times come from (the local time unless set).

@@ -52,3 +52,27 @@ TEST(LogFileWriter, WritingIntoAMissingDirectoryRaises) {
     FileLogWriter writer(directory.Path("missing/tool.log"));
     EXPECT_THROW(writer.WriteLines({"line\r\n"}), DirectoryNotFoundError);
 }
+
+TEST(LogFileWriter, LinesGoToTheJournalAsWellWhileStandardErrorIsIt) {
+    test_support::TemporaryFolder directory;
+    const std::string path = directory.Path("service.log");
+    FileLogWriter writer(path);
+    const std::vector<std::string> lines = {"first -- a\r\n", "second -- b\nc\r\n"};
+    struct Case {
+        const char* what;
+        bool journal;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"standard error is the journal", true, "first -- a\nsecond -- b\nc\n"},
+        {"JOURNAL_STREAM names another stream", false, ""},
+    };
+    for (const Case& c : cases) {
+        JournalStreamCapture journal(c.journal);
+        EXPECT_EQ(IsStandardErrorTheJournal(), c.journal) << c.what;
+        writer.WriteLines(lines);
+        EXPECT_EQ(journal.Text(), c.expected) << c.what;
+    }
+    EXPECT_EQ(test_support::ReadWholeFile(path), lines[0] + lines[1] + lines[0] + lines[1]);
+    EXPECT_FALSE(IsStandardErrorTheJournal());  // a console run
+}

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Sharewell/Log/FileLogWriter.h"
+
 LogFileStatusUpdater::LogFileStatusUpdater(const char* logFilePath, std::int32_t sizeLimit)
     : path_(logFilePath ? logFilePath : ""), sizeLimit_(sizeLimit) {}
 
@@ -83,6 +85,7 @@ void LogFileStatusUpdater::WriteLineLocked(std::string_view text) {
         line += " - ";
         line += text;
         line += "\r\n";
+        if (IsStandardErrorTheJournal()) CopyLogLinesToJournal({line});
         file_.WriteAt(size, ConstData(line.data(), line.size()));
     } catch (...) {
         // A status line that cannot be written is lost; the operation goes on.

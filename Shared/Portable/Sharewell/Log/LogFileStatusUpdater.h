@@ -1,7 +1,8 @@
 #pragma once
 // The status updater of a service: texts become timestamped lines of a log
-// file (or go to standard error while no file is set), and it carries the
-// abort request through which a stop reaches long operations.
+// file (or go to standard error while no file is set), copied to the journal
+// when the service runs under the daemon manager (FileLogWriter.h), and it
+// carries the abort request through which a stop reaches long operations.
 //
 // A line is the local time, " - ", the text and CR LF. With a size limit
 // above 0, a file that has reached the limit is emptied before the next line,

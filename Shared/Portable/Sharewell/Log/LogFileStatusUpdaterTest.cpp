@@ -88,3 +88,19 @@ TEST_F(LogFileStatusUpdaterTest, LinesFromSeveralThreadsStayWhole) {
     }
     EXPECT_EQ(lines, 1u + 4 * 200);
 }
+
+TEST_F(LogFileStatusUpdaterTest, UnderTheDaemonManagerFileLinesGoToTheJournalToo) {
+    {
+        JournalStreamCapture journal;
+        updater.SetLogFilePath(path);
+        updater.LogMessage("Listening on port 52311");
+        EXPECT_EQ(journal.Text(), stamp + "LogFileStatusUpdater: Reset.\n" + stamp + "Listening on port 52311\n");
+    }
+    EXPECT_EQ(test_support::ReadWholeFile(path),
+              stamp + "LogFileStatusUpdater: Reset.\r\n" + stamp + "Listening on port 52311\r\n");
+    // Without a file the line is on standard error already, once.
+    JournalStreamCapture journal;
+    updater.SetLogFilePath(static_cast<const char*>(nullptr));
+    updater.LogMessage("no file");
+    EXPECT_EQ(journal.Text(), "LogFileStatusUpdater: Reset.\nno file\n");
+}

@@ -1,7 +1,13 @@
 #pragma once
 // Helpers of the log tests and of the tests of code that logs: a writer that
-// captures lines in memory, and LogCapture, which captures named logs.
+// captures lines in memory, LogCapture, which captures named logs, and
+// JournalStreamCapture, which stands in for the journal's stream.
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -77,4 +83,46 @@ public:
 private:
     CapturedLines record_;  // outlives the writer, which the registration deletes
     LogWriterRegistration registration_;
+};
+
+// Standard error captured (GoogleTest's capture) and named the journal's
+// stream in JOURNAL_STREAM, as the daemon manager names it for a service;
+// with journal false, JOURNAL_STREAM names another stream. Text() ends the
+// capture and answers what standard error received; the variable's old value
+// comes back at destruction.
+class JournalStreamCapture {
+public:
+    explicit JournalStreamCapture(bool journal = true) {
+        const char* previous = std::getenv("JOURNAL_STREAM");
+        hadPrevious_ = previous != nullptr;
+        if (previous) previous_ = previous;
+        testing::internal::CaptureStderr();
+        capturing_ = true;
+        struct stat status {};
+        ::fstat(STDERR_FILENO, &status);
+        const auto inode = journal ? status.st_ino : status.st_ino + 1;
+        ::setenv("JOURNAL_STREAM", (std::to_string(status.st_dev) + ":" + std::to_string(inode)).c_str(), 1);
+    }
+    JournalStreamCapture(const JournalStreamCapture&) = delete;
+    JournalStreamCapture& operator=(const JournalStreamCapture&) = delete;
+    ~JournalStreamCapture() {
+        if (capturing_) testing::internal::GetCapturedStderr();
+        if (hadPrevious_)
+            ::setenv("JOURNAL_STREAM", previous_.c_str(), 1);
+        else
+            ::unsetenv("JOURNAL_STREAM");
+    }
+
+    std::string Text() {
+        if (!capturing_) return text_;
+        capturing_ = false;
+        text_ = testing::internal::GetCapturedStderr();
+        return text_;
+    }
+
+private:
+    bool hadPrevious_ = false;
+    std::string previous_;
+    bool capturing_ = false;
+    std::string text_;
 };

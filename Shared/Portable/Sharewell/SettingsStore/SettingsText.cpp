@@ -242,7 +242,7 @@ std::uint32_t ExportSettings(const SettingsKey& key, std::ostream& out) {
     return ExportTree(key, out);
 }
 
-std::uint32_t ImportSettings(std::istream& in, std::string& error) {
+std::uint32_t ImportSettings(std::istream& in, std::string& error, SettingsImportMode mode) {
     error.clear();
     std::string line;
     std::size_t lineNumber = 0;
@@ -318,6 +318,10 @@ std::uint32_t ImportSettings(std::istream& in, std::string& error) {
         std::string message;
         if (!ParseValueData(rest.substr(1), remove, type, data, message))
             return fail(SettingsResult::InvalidParameter, message);
+        SettingsValue existing;
+        if (!remove && mode == SettingsImportMode::KeepExisting &&
+            key->QueryValue(name, existing) == SettingsResult::Success)
+            continue;
         std::uint32_t result = remove ? key->DeleteValue(name) : key->SetValue(name, type, data);
         if (remove && result == SettingsResult::NotFound) result = SettingsResult::Success;
         if (result != SettingsResult::Success)

@@ -34,10 +34,19 @@ std::uint32_t ExportSettings(const SettingsKey& key, std::ostream& out);
 // Writes one key's section (its values, no subkeys) without the header.
 std::uint32_t ExportSettingsKey(const SettingsKey& key, std::ostream& out);
 
+// What an import does with a value the store holds already.
+enum class SettingsImportMode {
+    Replace,       // the text's value replaces it
+    KeepExisting,  // it stays; only values the store lacks are set (an
+                   // installation's defaults, applied again on an upgrade)
+};
+
 // Applies a text to the store. On a malformed line, answers InvalidParameter
 // and describes the line in error ("line 3: ..."); on a store failure,
-// answers its code. Changes before the failing line stay applied.
-std::uint32_t ImportSettings(std::istream& in, std::string& error);
+// answers its code. Changes before the failing line stay applied. Deletions
+// ("[-key]", "name"=-) are carried out in either mode.
+std::uint32_t ImportSettings(std::istream& in, std::string& error,
+                             SettingsImportMode mode = SettingsImportMode::Replace);
 
 // The text form of one value's data after "name=" (e.g. dword:0000002a).
 std::string FormatSettingsValueData(std::uint32_t type, const std::string& data);

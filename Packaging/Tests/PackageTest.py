@@ -1,0 +1,669 @@
+#!/usr/bin/env python3
+"""The Debian package from end to end, without a container. The package is
+made from the release build with cpack and unpacked into a folder of the
+test's own; its own vntservices sets it up there as the package's postinst
+does (a service account of the test's, the units in the folder's
+etc/systemd/system). The deployment is then installed as README.md's
+"Install on a server" says, with its databases on the project's private
+PostgreSQL: settings, certificates and masthead, the reporting database, the
+root server, the administration tool's installation, the other services and
+the first web-reports administrator. Each service is started the way its
+unit says (its ExecStart, User= and Environment=, standard error the
+journal's stream, a notification socket for Type=notify, / as its working
+folder), as systemd would; the diagnostics tool then checks the
+installed layout, and each service is stopped as "systemctl stop" stops it.
+
+What systemd itself would do (boot, restarts, the journal) is not run: this
+test needs no systemd. It needs root, as the package does (CI runs it so);
+run by another user it is skipped.
+
+Usage: PackageTest.py --release-build DIR --source DIR [--keep]"""
+
+import argparse
+import glob
+import http.cookiejar
+import os
+import pwd
+import re
+import secrets
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+ARGUMENTS = None
+SKIPPED = 77
+TIME_LIMIT = 120
+SERVICES = {  # service name: program, in the order they start
+    "VNTRootServer": "VNTRootServer",
+    "GatherService": "VNTGather",
+    "ReportIngest": "ReportIngest",
+    "SiteLoader": "SiteLoader",
+    "VNTWebReportsServer": "VNTWebReportsServer",
+}
+TOOLS = ["VNTAdmin", "VNTDiagnostics", "ClientNotifier", "SiteConfigGen", "VNUpdateConfigFiles", "VNTMakePDF",
+         "VNTSendMail", "vntreg", "vntdb", "vntdbsetup", "vntreportingdbsetup", "vntfile", "vnttrust", "relevance",
+         "vntservices"]
+ROOT = "/opt/vantrel"
+CLIENT = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
+PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
+# Libraries every Debian system has, which a package need not name.
+ESSENTIAL_LIBRARIES = {"libc6"}
+
+
+def wait_for(condition, what, limit=TIME_LIMIT):
+    """Waits, a bounded time, for what another process does."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def private_database_environment(source):
+    """The environment of scripts/db-env (the private instance and its driver)."""
+    output = subprocess.run(
+        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
+        check=True, capture_output=True).stdout
+    environment = {}
+    for entry in output.split(b"\0"):
+        if b"=" in entry:
+            name, value = entry.split(b"=", 1)
+            environment[name.decode()] = value.decode()
+    return environment
+
+
+def packages_of_section(source, section):
+    """The package names of one "## section" of scripts/packages.txt."""
+    names, current = [], None
+    with open(os.path.join(source, "scripts", "packages.txt")) as listing:
+        for line in listing:
+            line = line.strip()
+            if line.startswith("## "):
+                current = line[3:]
+            elif line and not line.startswith("#") and current == section:
+                names.append(line)
+    return names
+
+
+def read_unit(path):
+    """{key: [values]} of a unit file's assignments, as written."""
+    fields = {}
+    with open(path) as unit:
+        for line in unit:
+            line = line.rstrip("\n")
+            if "=" not in line or line.startswith(("#", ";", "[")):
+                continue
+            key, value = line.split("=", 1)
+            fields.setdefault(key, []).append(value)
+    return fields
+
+
+def unquote_word(word):
+    """A word of a unit file as systemd reads what the service host writes:
+    its quotes, C escapes of backslash and quote, "%%" and "$$" undone."""
+    if len(word) < 2 or word[0] != '"' or word[-1] != '"':
+        return word
+    text, out, i = word[1:-1], "", 0
+    while i < len(text):
+        pair = text[i:i + 2]
+        if pair in ("\\\\", '\\"', "%%", "$$"):
+            out += pair[1]
+            i += 2
+        else:
+            out += text[i]
+            i += 1
+    return out
+
+
+class UnitRun:
+    """One service started as systemd starts its unit, and stopped as
+    "systemctl stop" stops it (SIGTERM to the main process, KillMode=mixed)."""
+
+    def __init__(self, unit_path, work, added_environment):
+        self.name = os.path.basename(unit_path)[:-len(".service")]
+        self.fields = read_unit(unit_path)
+        self.journal_path = os.path.join(work, self.name + ".journal")
+        self.notifications = []
+        command = [unquote_word(self.fields["ExecStart"][0])]
+        environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin", "INVOCATION_ID": secrets.token_hex(16)}
+        for assignment in self.fields.get("Environment", []):
+            key, value = unquote_word(assignment).split("=", 1)
+            environment[key] = value
+        user = self.fields.get("User", [None])[0]
+        identity = {}
+        if user:
+            entry = pwd.getpwnam(user)
+            environment.update(HOME=entry.pw_dir, USER=user, LOGNAME=user, SHELL=entry.pw_shell)
+            identity = dict(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
+        environment.update(added_environment)
+        # Type=notify: the service tells its state through this socket.
+        self.socket_path = os.path.join(work, self.name + ".notify")
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(self.socket_path)
+        os.chmod(self.socket_path, 0o666)
+        environment["NOTIFY_SOCKET"] = self.socket_path
+        # Standard output and error are the journal's stream.
+        self.journal = open(self.journal_path, "ab")
+        status = os.fstat(self.journal.fileno())
+        if user:
+            os.chown(self.journal_path, identity["user"], identity["group"])
+        environment["JOURNAL_STREAM"] = "%d:%d" % (status.st_dev, status.st_ino)
+        self.process = subprocess.Popen(command, env=environment, cwd="/", stdin=subprocess.DEVNULL,
+                                        stdout=self.journal, stderr=self.journal, start_new_session=True, **identity)
+
+    def receive(self, wanted):
+        """Waits for a notification that holds the line wanted."""
+        self.socket.settimeout(0.2)
+        deadline = time.monotonic() + TIME_LIMIT
+        while time.monotonic() < deadline:
+            if any(wanted in message.split("\n") for message in self.notifications):
+                return
+            try:
+                self.notifications.append(self.socket.recv(4096).decode())
+            except socket.timeout:
+                if self.process.poll() is not None:
+                    raise AssertionError("%s ended with status %s before %s:\n%s" %
+                                         (self.name, self.process.returncode, wanted, self.journal_text()))
+        raise AssertionError("%s never said %s" % (self.name, wanted))
+
+    def journal_text(self):
+        with open(self.journal_path, errors="replace") as journal:
+            return journal.read()
+
+    def stop(self):
+        """SIGTERM, then the unit's TimeoutStopSec before SIGKILL; the exit
+        status."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            limit = int(self.fields.get("TimeoutStopSec", ["90"])[0])
+            try:
+                self.process.wait(timeout=limit)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        # What it said while it stopped.
+        self.socket.setblocking(False)
+        try:
+            while True:
+                self.notifications.append(self.socket.recv(4096).decode())
+        except BlockingIOError:
+            pass
+        self.journal.close()
+        self.socket.close()
+        return self.process.returncode
+
+
+class Installation:
+    """The package unpacked into a folder of its own and set up there."""
+
+    def __init__(self, release_build, source):
+        self.source = source
+        self.release_build = release_build
+        self.work = tempfile.mkdtemp(prefix="vnt-package-")
+        os.chmod(self.work, 0o755)  # the service account reaches the installation through it
+        self.filesystem = os.path.join(self.work, "filesystem")
+        self.root = self.filesystem + ROOT
+        self.unit_dir = os.path.join(self.filesystem, "etc", "systemd", "system")
+        self.pki = os.path.join(self.work, "pki")
+        self.account = "vntpkg" + secrets.token_hex(4)  # vntservices creates it; removed at the end
+        self.account_created = False
+        self.database = "vntpkg_" + secrets.token_hex(5)
+        # The console administrator gets a database login of its name, a role
+        # of the whole database server: one of the test's own, dropped after.
+        self.administrator = "vntpkgadmin" + secrets.token_hex(4)
+        self.environment = private_database_environment(source)
+        self.environment["VNT_INSTALL_ROOT"] = self.root
+        self.environment.pop("VNT_SYSTEMD_UNIT_DIR", None)
+        self.environment.pop("VNT_SYSTEMCTL", None)
+        self.environment.pop("JOURNAL_STREAM", None)
+        self.ports = {"root": free_port(), "reports": free_port(), "gather": free_port()}
+        self.runs = {}
+        self.package = None
+        self.setup_code = None
+
+    # ---- tools ----
+    def program(self, name):
+        return os.path.join(self.root, "bin", name)
+
+    def run(self, arguments, environment=None, check=True, **options):
+        result = subprocess.run(arguments, env=environment or self.environment, capture_output=True, text=True,
+                                timeout=TIME_LIMIT, **options)
+        if check and result.returncode != 0:
+            raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(arguments), result.returncode, result.stdout,
+                                                            result.stderr))
+        return result
+
+    def setting(self, key, name, value, kind="REG_SZ"):
+        self.run([self.program("vntreg"), "set", key, name, kind, str(value)])
+
+    def database_login(self, database):
+        return ["--dsn", self.environment["VNT_DB_DSN"], "--database", database, "--user",
+                self.environment["VNT_DB_USER"], "--password-file",
+                os.path.join(self.environment["VNT_DB_DIR"], "superuser-password")]
+
+    # ---- the package ----
+    def build_package(self):
+        out = os.path.join(self.work, "package")
+        self.run(["cpack", "-G", "DEB", "--config", os.path.join(self.release_build, "CPackConfig.cmake"), "-B", out],
+                 environment=dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="4"))
+        packages = glob.glob(os.path.join(out, "*.deb"))
+        assert len(packages) == 1, packages
+        self.package = packages[0]
+        self.run(["dpkg-deb", "--extract", self.package, self.filesystem])
+        os.chmod(self.filesystem, 0o755)
+
+    def set_up_services(self):
+        """What the postinst does, into the unpacked folder."""
+        self.account_created = True
+        environment = dict(self.environment, VNT_SYSTEMD_UNIT_DIR=self.unit_dir, VNT_SERVICE_ACCOUNT=self.account)
+        environment.pop("VNT_INSTALL_ROOT")  # vntservices finds the root above its own folder
+        self.setup_output = self.run([self.program("vntservices"), "install"], environment=environment).stdout
+
+    # ---- the deployment, as README.md's "Install on a server" walks it ----
+    def configure(self):
+        env = self.environment
+        # The services' password, in the account's home as libpq finds it.
+        entry = pwd.getpwnam(self.account)
+        self.assert_below_root(entry.pw_dir)
+        pgpass = os.path.join(entry.pw_dir, ".pgpass")
+        with open(os.open(pgpass, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
+            out.write("%s:%s:*:%s:%s\n" % (env["VNT_DB_HOST"], env["VNT_DB_PORT"], env["VNT_DB_USER"],
+                                           env["VNT_DB_PASSWORD"]))
+        os.chown(pgpass, entry.pw_uid, entry.pw_gid)
+
+        ports = self.ports
+        self.setting(CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"])
+        self.setting(PRODUCT, "Port", ports["root"])
+        self.setting(CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", ports["reports"])
+        self.setting(CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", ports["gather"])
+        self.setting(PRODUCT + "\\GatherService", "HttpContentLocation",
+                     "http://127.0.0.1:%d/vnmirror/vnsites" % ports["root"])
+        self.setting(PRODUCT + "\\Installer", "Hostname", "127.0.0.1")
+        for name, value in (("DSN", env["VNT_DB_DSN"]), ("Database", self.database), ("User", env["VNT_DB_USER"]),
+                            ("Password", "")):
+            self.setting(PRODUCT + "\\Database", name, value)
+        for name, value in (("LocalDBDSN", env["VNT_DB_DSN"]), ("LocalDBDatabase", self.database + "reports"),
+                            ("Username", env["VNT_DB_USER"]), ("Password", "")):
+            self.setting(PRODUCT + "\\AggregateIngest", name, value)
+        # No internet is assumed: the gather service's own checks are off.
+        for name in ("VNTGather_Download_CheckInternetFlag", "VNTGather_Download_CheckParentFlag"):
+            self.setting(CLIENT + "\\_" + name, "value", 0)
+
+        self.make_certificates()
+        # The root certificate the services trust, readable by them.
+        self.run(["install", "-m", "644", os.path.join(self.pki, "root.pem"),
+                  os.path.join(self.root, "etc", "trust-anchors", "actionsite")])
+        masthead = os.path.join(self.work, "ActionSite.apxm")
+        self.run([self.program("VNTAdmin"), "masthead"] + self.site_key +
+                 ["--port", str(ports["root"]), "--output", masthead])
+        self.run([self.program("SiteConfigGen"), self.root, os.path.join(self.root, "wwwrootvnt"),
+                  "127.0.0.1:%d" % ports["root"],
+                  "http://127.0.0.1:%d/cgi-bin/vivazododuvo/ClientRegister.exe" % ports["root"], "-",
+                  os.path.join(self.root, "PropServer")])
+        shutil.copy(masthead, os.path.join(self.root, "PropServer", "actionsite.apxm"))
+        self.masthead = masthead
+        self.run([self.program("vntreportingdbsetup")] + self.database_login(self.database + "reports") +
+                 ["--create-database"])
+
+    def make_certificates(self):
+        os.makedirs(self.pki, mode=0o700)
+        script = r'''
+set -euo pipefail
+umask 077
+openssl rand -hex 16 >site-password
+openssl rand -hex 16 >admin-password
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out root.key
+openssl req -x509 -new -key root.key -subj "/CN=Package Root" -days 30 -sha256 \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" -out root.pem
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out authority.key
+openssl req -new -key authority.key -subj "/CN=Package Authority" |
+  openssl x509 -req -CA root.pem -CAkey root.key -set_serial 2 -days 30 -sha256 -out authority.pem \
+    -extfile <(printf '%s\n' "basicConstraints=critical,CA:TRUE" "keyUsage=critical,keyCertSign,cRLSign" \
+      "subjectKeyIdentifier=hash" "authorityKeyIdentifier=keyid:always")
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes-256-cbc -pass file:site-password -out site.key
+openssl req -new -key site.key -passin file:site-password \
+  -subj "/O=Package Org/emailAddress=admin@package.example/name=Server:127.0.0.1/CN=Package Site" |
+  openssl x509 -req -CA authority.pem -CAkey authority.key -set_serial 3 -days 30 -sha256 -out site.pem \
+    -extfile <(printf '%s\n' "basicConstraints=critical,CA:TRUE" "subjectKeyIdentifier=hash" \
+      "authorityKeyIdentifier=keyid:always")
+cat site.pem authority.pem >site-chain.pem
+'''
+        self.run(["bash", "-c", script], cwd=self.pki)
+        self.site_key = ["--site-certificate", os.path.join(self.pki, "site-chain.pem"), "--site-key",
+                         os.path.join(self.pki, "site.key"), "--key-password-file",
+                         os.path.join(self.pki, "site-password")]
+
+    def assert_below_root(self, path):
+        assert os.path.realpath(path).startswith(self.root + "/"), path
+
+    def start(self, name):
+        # The private PostgreSQL's data source, which a server has in /etc.
+        added = {name: self.environment[name] for name in ("ODBCSYSINI", "ODBCINSTINI", "ODBCINI")}
+        run = UnitRun(os.path.join(self.unit_dir, name + ".service"), self.work, added)
+        self.runs[name] = run
+        run.receive("READY=1")
+        # An HTTP service reports ready before it listens.
+        port = {"VNTRootServer": "root", "VNTWebReportsServer": "reports", "GatherService": "gather"}.get(name)
+        if port:
+            wait_for(lambda: self.accepts(self.ports[port], run), "%s to listen on port %d" % (name, self.ports[port]))
+        return run
+
+    @staticmethod
+    def accepts(port, run):
+        if run.process.poll() is not None:
+            raise AssertionError("%s ended with status %s:\n%s" % (run.name, run.process.returncode,
+                                                                   run.journal_text()))
+        with socket.socket() as probe:
+            return probe.connect_ex(("127.0.0.1", port)) == 0
+
+    def install_database(self):
+        """The administration tool's installation, with the root server running."""
+        self.run([self.program("VNTAdmin"), "install"] + self.database_login(self.database) +
+                 ["--masthead", self.masthead] + self.site_key +
+                 ["--first-administrator", self.administrator, "--first-administrator-email", "admin@package.example",
+                  "--first-administrator-password-file", os.path.join(self.pki, "admin-password"),
+                  "--first-administrator-keys", os.path.join(self.pki, "admin-keys"), "--quiet"])
+
+    def create_first_web_administrator(self):
+        """The first visit from this machine, with the set-up code the
+        server wrote to its log and the journal."""
+        log = os.path.join(self.root, "var", "log", "VNTWebReportsServer.log")
+
+        def code():
+            if not os.path.exists(log):
+                return None
+            with open(log, errors="replace") as text:
+                found = re.findall(r"set-up code ([0-9a-f-]+)", text.read())
+            return found[-1] if found else None
+        self.setup_code = wait_for(code, "the set-up code in the web-reports log")
+        url = "http://127.0.0.1:%d/webreports" % self.ports["reports"]
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+        page = opener.open(url, timeout=TIME_LIMIT).read().decode(errors="replace")
+        token = re.search(r'name="FormToken" value="([0-9a-f]*)"', page).group(1)
+        password = secrets.token_hex(16)
+        form = urllib.parse.urlencode({"NewUserUsername": "webadmin", "NewUserPassword": password,
+                                       "NewUserPassword2": password, "SetupCode": self.setup_code,
+                                       "FormToken": token}).encode()
+        opener.open(url, data=form, timeout=TIME_LIMIT).read()
+        self.web = opener
+        self.web_url = url
+
+    def diagnostics(self):
+        # As root runs it on the server, with the units where they are here.
+        return self.run([self.program("VNTDiagnostics"), "--text"],
+                        environment=dict(self.environment, VNT_SYSTEMD_UNIT_DIR=self.unit_dir), check=False)
+
+    # ---- the end ----
+    def stop_all(self):
+        statuses = {}
+        for name in reversed(list(self.runs)):
+            statuses[name] = self.runs.pop(name).stop()
+        return statuses
+
+    def remove(self):
+        self.stop_all()
+        if os.path.exists(self.program("vntdb")):
+            for statement in ("drop database if exists %s with (force)" % self.database,
+                              "drop database if exists %sreports with (force)" % self.database,
+                              "drop role if exists %s" % self.administrator):
+                self.run([self.program("vntdb"), "--database", self.environment["VNT_DB_NAME"], statement],
+                         check=False)
+        if ARGUMENTS.keep:
+            print("\nThe installation is kept in %s (account %s)." % (self.work, self.account))
+            return
+        if self.account_created:
+            subprocess.run(["userdel", self.account], capture_output=True)
+            subprocess.run(["groupdel", self.account], capture_output=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.installation = installation = Installation(ARGUMENTS.release_build, ARGUMENTS.source)
+        try:
+            installation.build_package()
+            installation.set_up_services()
+            installation.configure()
+            installation.start("VNTRootServer")
+            installation.install_database()
+            for name in ("GatherService", "ReportIngest", "SiteLoader", "VNTWebReportsServer"):
+                installation.start(name)
+            installation.create_first_web_administrator()
+        except BaseException:
+            installation.remove()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.installation.remove()
+
+    def control_field(self, name):
+        return self.installation.run(["dpkg-deb", "--field", self.installation.package, name]).stdout.strip()
+
+    def test_a_the_package_names_its_dependencies_and_scripts(self):
+        source = self.installation.source
+        self.assertEqual(self.control_field("Package"), "vantrel-server")
+        self.assertRegex(self.control_field("Version"), r"^7\.0\.9\.110-\d+$")
+        self.assertEqual(self.control_field("Depends").split(", "), packages_of_section(source, "run time"))
+        self.assertEqual(self.control_field("Recommends").split(", "),
+                         packages_of_section(source, "run time, recommended"))
+        control = os.path.join(self.installation.work, "control")
+        self.installation.run(["dpkg-deb", "--control", self.installation.package, control])
+        for script in ("postinst", "prerm", "postrm"):
+            with self.subTest(script=script):
+                self.assertTrue(os.stat(os.path.join(control, script)).st_mode & stat.S_IXUSR)
+        for script, command in (("postinst", "install"), ("prerm", "stop"), ("prerm", "remove")):
+            with self.subTest(script=script, command=command):
+                with open(os.path.join(control, script)) as text:
+                    self.assertIn('"%s/bin/vntservices" %s' % (ROOT, command), text.read())
+
+    def test_b_every_file_lies_below_the_root_and_belongs_to_root(self):
+        listing = self.installation.run(["dpkg-deb", "--contents", self.installation.package]).stdout.splitlines()
+        for line in listing:
+            fields = line.split(None, 5)
+            owner, path = fields[1], fields[5].split(" -> ")[0]
+            with self.subTest(path=path):
+                self.assertEqual(owner, "root/root")
+                self.assertTrue(path in ("./", "./opt/") or path.startswith("." + ROOT + "/"), path)
+        root = self.installation.root
+        for name in list(SERVICES.values()) + TOOLS:
+            with self.subTest(program=name):
+                self.assertTrue(os.access(os.path.join(root, "bin", name), os.X_OK))
+        for path in ("bin/VNTLib/libVNTEngine.so", "bin/VNTLib/Inspectors/libBaseInspect.so",
+                     "bin/VNTLib/Inspectors/libVNTSessionInspect.so", "bin/Default Mastheads",
+                     "share/RelevanceService.wsdl", "share/default-settings.reg",
+                     "share/schema/server/Tables.sql", "share/schema/reporting/ReportingSchema.sql"):
+            with self.subTest(path=path):
+                self.assertTrue(os.path.exists(os.path.join(root, path)))
+        pages = os.path.join(self.installation.source, "WebReports", "Server", "wwwroot")
+        wanted = sorted(os.path.relpath(os.path.join(folder, name), pages)
+                        for folder, _, names in os.walk(pages) for name in names)
+        installed = sorted(os.path.relpath(os.path.join(folder, name), os.path.join(root, "wwwreports"))
+                           for folder, _, names in os.walk(os.path.join(root, "wwwreports")) for name in names)
+        self.assertEqual(installed, wanted)
+
+    def test_c_the_programs_need_only_what_the_package_depends_on(self):
+        root = self.installation.root
+        depends = set(self.control_field("Depends").split(", ")) | ESSENTIAL_LIBRARIES
+        shipped = {"libVNTEngine.so"}
+        needed = {}
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as head:
+                    if head.read(4) != b"\x7fELF":
+                        continue
+                dynamic = self.installation.run(["readelf", "--dynamic", path]).stdout
+                for runpath in re.findall(r"\((?:RUNPATH|RPATH)\).*\[(.*)\]", dynamic):
+                    with self.subTest(program=path):
+                        self.assertNotIn(self.installation.release_build, runpath)
+                        self.assertTrue(runpath.startswith("$ORIGIN"), runpath)
+                for library in re.findall(r"\(NEEDED\).*\[(.*)\]", dynamic):
+                    if library not in shipped:
+                        needed.setdefault(library, set()).add(os.path.relpath(path, root))
+        self.assertIn("libssl.so.3", needed)
+        owners = self.installation.run(["dpkg", "--search"] + ["*/" + library for library in needed],
+                                       check=False).stdout
+        for library, programs in needed.items():
+            packages = {line.split(":")[0] for line in owners.splitlines() if line.endswith("/" + library)}
+            with self.subTest(library=library):
+                self.assertTrue(packages & depends, "%s (needed by %s) comes from %s, not a dependency" %
+                                (library, sorted(programs), sorted(packages)))
+
+    def test_d_each_service_has_its_unit_written_by_its_own_program(self):
+        installation = self.installation
+        for name, program in SERVICES.items():
+            with self.subTest(service=name):
+                unit = os.path.join(installation.unit_dir, name + ".service")
+                fields = read_unit(unit)
+                self.assertEqual(unquote_word(fields["ExecStart"][0]), installation.program(program))
+                self.assertEqual(fields["User"], [installation.account])
+                self.assertEqual([unquote_word(value) for value in fields["Environment"]],
+                                 ["VNT_INSTALL_ROOT=" + installation.root])
+                for key, value in (("Type", "notify"), ("Restart", "on-failure"), ("KillMode", "mixed"),
+                                   ("StandardError", "journal"), ("WantedBy", "multi-user.target")):
+                    self.assertEqual(fields[key], [value], key)
+                # Enabled: started at boot.
+                link = os.path.join(installation.unit_dir, "multi-user.target.wants", name + ".service")
+                self.assertEqual(os.path.realpath(link), unit)
+                self.assertIn(name, installation.run([installation.program("vntservices"), "list"],
+                                                     environment=dict(installation.environment,
+                                                                      VNT_SYSTEMD_UNIT_DIR=installation.unit_dir))
+                              .stdout)
+        analyzer = shutil.which("systemd-analyze")
+        if analyzer is None:
+            self.skipTest("systemd-analyze is not installed: the units' syntax was not checked")
+        units = [os.path.join(installation.unit_dir, name + ".service") for name in SERVICES]
+        verified = installation.run([analyzer, "verify"] + units, check=False)
+        self.assertEqual((verified.returncode, verified.stdout + verified.stderr), (0, ""))
+
+    def test_e_the_services_write_only_their_own_folders(self):
+        installation = self.installation
+        account = pwd.getpwnam(installation.account).pw_uid
+        for folder in ("bin", "bin/VNTLib", "share", "wwwreports"):
+            with self.subTest(folder=folder):
+                self.assertEqual(os.stat(os.path.join(installation.root, folder)).st_uid, 0)
+        for folder in ("var/registry", "var/log", "wwwrootvnt", "VNT Relay/ReportIngestData/BufferDir"):
+            with self.subTest(folder=folder):
+                self.assertEqual(os.stat(os.path.join(installation.root, folder)).st_uid, account)
+        # The machine's settings are the account's, though root's tools wrote them too.
+        self.assertEqual(os.stat(os.path.join(installation.root, "var", "registry", "machine.db")).st_uid, account)
+        for run in installation.runs.values():
+            with self.subTest(service=run.name):
+                self.assertEqual(os.stat("/proc/%d" % run.process.pid).st_uid, account)
+
+    def test_f_the_diagnostics_pass_every_check_true_here(self):
+        result = self.installation.diagnostics()
+        lines = result.stdout.splitlines()
+        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", result.stdout + result.stderr)
+        outcomes = {}
+        for line in lines[:-1]:
+            tag, text = line[:8].strip(), line[8:]
+            outcomes[text.split(":")[0]] = (tag, text)
+        self.assertEqual(len(outcomes), 19, result.stdout)
+        # The one warning that is true of a server: no agent runs on it. Gather
+        # connectivity is true only where the internet is reached.
+        allowed = {"WARNING": ["The service does not exist"],
+                   "FAILED": ["VNTGather reports it is not connected to the internet"]}
+        for check, (tag, text) in outcomes.items():
+            with self.subTest(check=check):
+                if tag != "PASSED":
+                    self.assertTrue(any(sentence in text for sentence in allowed.get(tag, [])), text)
+        self.assertEqual(sum(tag == "WARNING" for tag, _ in outcomes.values()), 1, result.stdout)
+        self.assertEqual(result.returncode, 1 if "FAILED" in result.stdout else 3, result.stdout)
+
+    def test_g_the_journal_holds_what_the_logs_hold(self):
+        runs = self.installation.runs
+        self.assertIn("Listening on port %d" % self.installation.ports["root"], runs["VNTRootServer"].journal_text())
+        self.assertIn(self.installation.setup_code, runs["VNTWebReportsServer"].journal_text())
+        # The first web-reports administrator is logged in: a report page opens.
+        page = self.installation.web.open(self.installation.web_url + "?page=CreateNewReport2&ReportType=sc",
+                                          timeout=TIME_LIMIT).read().decode(errors="replace")
+        self.assertIn("computers found", page)
+
+    def test_h_each_service_stops_cleanly_as_systemctl_stop_stops_it(self):
+        runs = dict(self.installation.runs)
+        statuses = self.installation.stop_all()
+        self.assertEqual(list(statuses), list(reversed(list(SERVICES))))
+        for name, status in statuses.items():
+            with self.subTest(service=name):
+                self.assertEqual(status, 0, runs[name].journal_text()[-2000:])
+                self.assertTrue(any("STOPPING=1" in message.split("\n") for message in runs[name].notifications),
+                                runs[name].notifications)
+
+    def vntservices_install(self):
+        installation = self.installation
+        environment = dict(installation.environment, VNT_SYSTEMD_UNIT_DIR=installation.unit_dir,
+                           VNT_SERVICE_ACCOUNT=installation.account)
+        return installation.run([installation.program("vntservices"), "install"], environment=environment,
+                                check=False)
+
+    def test_i_installing_again_keeps_the_settings_and_the_boot_choices(self):
+        installation = self.installation
+        link = os.path.join(installation.unit_dir, "multi-user.target.wants", "VNTWebReportsServer.service")
+        os.unlink(link)  # as "systemctl disable" does
+        again = self.vntservices_install()
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertNotIn("Created the service account", again.stdout)
+        self.assertFalse(os.path.lexists(link))
+        self.assertTrue(os.path.lexists(os.path.join(installation.unit_dir, "multi-user.target.wants",
+                                                     "VNTRootServer.service")))
+        port = installation.run([installation.program("vntreg"), "get", PRODUCT, "Port"]).stdout.strip()
+        self.assertEqual(port, str(installation.ports["root"]))
+
+    def test_j_a_link_the_account_planted_is_never_followed(self):
+        installation = self.installation
+        target = os.path.join(installation.work, "not-the-account's")
+        os.mkdir(target, 0o700)
+        archive = os.path.join(installation.root, "var", "lib", "WebReports", "archive")
+        os.rmdir(archive)
+        os.symlink(target, archive)
+        try:
+            refused = self.vntservices_install()
+        finally:
+            os.unlink(archive)
+            os.mkdir(archive)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(archive + " is a symbolic link", refused.stderr)
+        self.assertEqual((os.stat(target).st_uid, stat.S_IMODE(os.stat(target).st_mode)), (0, 0o700))
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--release-build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the installation's folder and account")
+    ARGUMENTS, rest = parser.parse_known_args()
+    if not os.path.exists(os.path.join(ARGUMENTS.release_build, "CPackConfig.cmake")):
+        print("No release build at %s to make the package of (scripts/test builds it)." % ARGUMENTS.release_build)
+        sys.exit(SKIPPED)
+    if os.geteuid() != 0:
+        print("The package test needs root: it creates a service account and runs the services as it.")
+        sys.exit(SKIPPED)
+    for tool in ("cpack", "dpkg-deb", "dpkg", "readelf", "openssl", "runuser", "useradd"):
+        if shutil.which(tool) is None:
+            print("%s is not installed (scripts/install-deps)." % tool)
+            sys.exit(SKIPPED)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
