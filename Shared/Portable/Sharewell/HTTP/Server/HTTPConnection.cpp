@@ -436,7 +436,8 @@ bool HTTPConnection::ContinuePlugIn() {
     // exactly where this one ended: the whole body read, and a response
     // whose end its own head announced.
     const bool again = keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0 && plugInFraming_ &&
-                       plugInFraming_->AllowsNextRequest(Active().request.versionMinor) && (!peerClosed_ || !input_.empty());
+                       plugInFraming_->AllowsNextRequest(Active().request.versionMinor) &&
+                       (!peerClosed_ || !input_.empty());
     plugIn_.reset();
     if (!again) {
         BeginClose();

@@ -263,7 +263,8 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = Active().request.FindHeader("Expect");
-    if (bodyUnread_ > 0 && expect && EqualsFoldingAsciiCase(expect, "100-continue") && Active().request.versionMinor >= 1)
+    if (bodyUnread_ > 0 && expect && EqualsFoldingAsciiCase(expect, "100-continue") &&
+        Active().request.versionMinor >= 1)
         output_ = "HTTP/1.1 100 Continue\r\n\r\n";
     SetState(kPlugInRunning);
     ResponseStarting(nullptr);
@@ -330,7 +331,8 @@ void HTTPConnection::CommitResponse() {
     // where this one ended: no body left unread.
     // After the client closed its side, only requests it sent before then
     // can follow.
-    keepAlive_ = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && Active().request.contentLength == 0;
+    keepAlive_ =
+        keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && Active().request.contentLength == 0;
     const std::uint64_t length = Staged().body.size() + Staged().fileLength;
 
     std::string head;
