@@ -91,24 +91,33 @@ $body$;
 -- that stamps its own rows draws them all after its registration, and the
 -- numbers of the default too are drawn after it, so this finds nothing to
 -- do but look.
+--
+-- The rows to stamp again are found by their numbers: one update for the
+-- whole statement, cheap for a statement of many rows (an upgrade copying a
+-- table) and for a number given now and then. No writer of these tables
+-- gives numbers of its own row by row; one that gave the same foreign number
+-- in statement after statement would have every update look through the
+-- index entries all its earlier rows left under that number.
 CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_check_insert() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
     lowest bigint := pg_catalog.current_setting('vnt_rowversion.lowest', true)::bigint;
     counted bigint;
+    foreign_numbers bigint[];
 BEGIN
     SELECT last_value INTO counted FROM @SCHEMA@.rowversion_counter;
-    IF EXISTS (SELECT 1 FROM rowversion_inserted i WHERE i.sequence < lowest OR i.sequence > counted) THEN
+    SELECT pg_catalog.array_agg(DISTINCT i.sequence) INTO foreign_numbers
+      FROM rowversion_inserted i WHERE i.sequence < lowest OR i.sequence > counted;
+    IF foreign_numbers IS NOT NULL THEN
         -- The update trigger stamps the rows, unless the statement stamps
         -- its own (and the trigger lets it): then the update draws.
         EXECUTE pg_catalog.format(
-            'UPDATE %s SET sequence = %s WHERE sequence IN '
-            '(SELECT i.sequence FROM rowversion_inserted i WHERE i.sequence < $1 OR i.sequence > $2)',
+            'UPDATE %s SET sequence = %s WHERE sequence = ANY ($1)',
             TG_RELID::regclass,
             CASE WHEN pg_catalog.current_setting('vnt_rowversion.stamped', true) = 'on'
                  THEN pg_catalog.format('pg_catalog.nextval(%L)', '@SCHEMA@.rowversion_counter')
                  ELSE 'sequence' END)
-        USING lowest, counted;
+        USING foreign_numbers;
     END IF;
     RETURN NULL;
 END
