@@ -41,6 +41,16 @@ if(VNT_SANITIZE)
   # which the loader applies at every start, touching every page of that data
   # (a third of the file and of the link's work, a quarter more memory).
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  # mold 1.10 may place a position-dependent program's thread-local bss in the
+  # unmapped gap between its code and its relocated data and begin the range
+  # to protect after relocation there; the loader then cannot protect that
+  # page and the program does not start ("cannot apply additional memory
+  # protection after relocation"), depending only on how long the code came
+  # out. The checked build's programs run the tests and need no such
+  # protection.
+  if(VNT_MOLD)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,-z,norelro>)
+  endif()
   # Line tables are all a sanitizer's reports need; full debug information
   # would double the time spent compiling and linking the checked build.
   add_compile_options(-g1)

@@ -29,7 +29,6 @@ class SequenceUpdateGetStop : public GetStopFunctor {
 public:
     explicit SequenceUpdateGetStop(const std::atomic<bool>& stopFlag) : stopFlag_(stopFlag) {}
     bool IsStopRequested() override { return stopFlag_.load(); }
-    bool ShouldPumpMessages() override { return true; }
 
 private:
     const std::atomic<bool>& stopFlag_;

@@ -121,9 +121,11 @@ const std::string kNonRelevantActionResultsMerge =
     kNextVersion + " FROM fill_actionresults u WHERE x.ComputerID = u.c AND x.ActionID = u.a";
 
 // Where the rows of a computer that has no row in the table yet go by COPY
-// straight into the table, with the row versions drawn beforehand: the table,
-// its column list (ending with Sequence), the row's computer, the columns
-// before Sequence, and which rows may go so (empty: every row).
+// straight into the table, each drawing its row version as it goes in (the
+// Sequence column's default after the statement's registration; in a table
+// of the earlier form, its row trigger): the table, its column list (without
+// Sequence), the row's computer, the columns, and which rows may go so
+// (empty: every row).
 template <typename Row>
 struct StraightCopy {
     const char* table = nullptr;  // none: every row merges
@@ -202,25 +204,12 @@ std::set<std::int32_t> CopyAndMerge(PostgreSQLSession& session, const std::vecto
     CopyTextRows data;
     const std::size_t straightRows = static_cast<std::size_t>(std::count(way.begin(), way.end(), kStraight));
     if (straightRows != 0) {
-        // The row versions come from the counter after the registration, as
-        // a merge draws them, and the trigger leaves the copied rows alone.
-        session.Execute(kStampByStatement);
-        // One text of numbers, a line each, costs less than a result row each.
-        const std::string versions = session.QueryValue(
-            std::string("SELECT string_agg(") + kNextVersion + "::text, E'\\n') FROM generate_series(1, $1)",
-            {std::to_string(straightRows)});
-        std::string_view rest(versions);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (way[i] != kStraight) continue;
-            const std::size_t end = rest.find('\n');
-            if (rest.empty()) throw ExceptionPL("The counter gave fewer row versions than asked for.");
             straight.addRow(data, rows[i]);
-            data.AddText(rest.substr(0, end));
             data.EndRow();
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
         session.CopyIn(std::string("COPY ") + straight.table + " " + straight.columns + " FROM STDIN", data.Data());
-        session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
         if (std::count(way.begin(), way.end(), kMerge) == 0) return computersWithoutRows;
     }
     const std::string copy = std::string("COPY ") + table + " FROM STDIN";
@@ -256,7 +245,7 @@ void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedCompu
     StraightCopy<ReportedComputerRow> straight;
     straight.table = "COMPUTERS";
     straight.lastRowWins = true;
-    straight.columns = "(ComputerID, LastReportTime, ReportNumber, Sequence)";
+    straight.columns = "(ComputerID, LastReportTime, ReportNumber)";
     straight.computerOf = [](const ReportedComputerRow& row) { return row.ComputerID; };
     straight.addRow = addRow;
     CopyAndMerge(
@@ -307,7 +296,7 @@ void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdmi
     StraightCopy<Pair> straight;
     straight.table = "COMPUTER_ADMINISTRATORS";
     straight.lastRowWins = true;
-    straight.columns = "(ComputerID, UserID, Sequence)";
+    straight.columns = "(ComputerID, UserID)";
     straight.computerOf = [](const Pair& pair) { return pair.first; };
     straight.addRow = addRow;
     CopyAndMerge(
@@ -323,8 +312,7 @@ std::set<std::int32_t> WritePatchelResults(PostgreSQLSession& session,
                                            const std::vector<ReportedPatchelResultRow>& rows) {
     StraightCopy<ReportedPatchelResultRow> straight;
     straight.table = "PATCHELRESULTS";
-    straight.columns =
-        "(SiteID, ID, ComputerID, IsRelevant, ReportNumber, FirstBecameRelevant, LastBecameRelevant, Sequence)";
+    straight.columns = "(SiteID, ID, ComputerID, IsRelevant, ReportNumber, FirstBecameRelevant, LastBecameRelevant)";
     straight.computerOf = [](const ReportedPatchelResultRow& row) { return row.ComputerID; };
     // As the merge inserts a new row: a relevant one became relevant now.
     straight.addRow = [](CopyTextRows& data, const ReportedPatchelResultRow& row) {
@@ -413,8 +401,8 @@ void WritePropertyResults(PostgreSQLSession& session, const std::vector<Property
     straight.table = "QUESTIONRESULTS";
     straight.lastRowWins = true;
     straight.columns =
-        "(SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, ResultsCount, ResultsText, ReportNumber, "
-        "Sequence)";
+        "(SiteID, AnalysisID, PropertyID, ComputerID, IsFailure, IsPlural, ResultsCount, ResultsText, "
+        "ReportNumber)";
     straight.computerOf = [](const PropertyResultText& row) { return row.Common.ComputerID; };
     straight.addRow = addRow;
     // A long text goes to LONGQUESTIONRESULTS, which only the merge writes.
@@ -454,7 +442,7 @@ void WriteActionResults(PostgreSQLSession& session, const std::vector<ReportedAc
     straight.table = "ACTIONRESULTS";
     straight.lastRowWins = true;
     straight.columns =
-        "(ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State, ReportNumber, Sequence)";
+        "(ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State, ReportNumber)";
     straight.computerOf = [](const ReportedActionResultRow& row) { return row.ComputerID; };
     straight.addRow = addRow;
     CopyAndMerge(

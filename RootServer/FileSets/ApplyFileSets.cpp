@@ -167,6 +167,47 @@ void UnpackFileSetMembers(const FileLocation& fileSet,
     });
 }
 
+std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
+    const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets) {
+    struct Written {
+        std::unique_ptr<ReplacementFile> file;
+        std::vector<FileLocation> places;
+        HashValue sha1;
+    };
+    std::vector<Written> written;
+    // A failure of the set passes on from here, and the temporary files go
+    // with their ReplacementFiles.
+    ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
+        std::vector<FileLocation> places = targets(name);
+        if (places.empty()) return;
+        RunMember(data, [&] {
+            auto file = std::make_unique<ReplacementFile>(places.front(), ReplacementFile::Flush::Deferred);
+            FileDataSink sink(file->GetFile(), 0, 1);
+            OpenSSLHash digest(GetSHA1Digest());
+            CopyRecord(data, sink, digest);
+            file->Close(time);
+            written.push_back(Written{std::move(file), std::move(places), digest.GetHashValue()});
+        });
+    });
+    std::vector<UnpackedFile> unpacked;
+    unpacked.reserve(written.size());
+    for (Written& member : written) {
+        try {
+            member.file->Commit();
+        } catch (const FileIOError&) {
+            continue;  // the member is lost, as one that could not be written
+        }
+        unpacked.push_back(UnpackedFile{member.places.front(), member.sha1});
+        for (std::size_t i = 1; i < member.places.size(); ++i) {
+            try {
+                CopyFileReplacing(member.places.front(), member.places[i]);
+                unpacked.push_back(UnpackedFile{member.places[i], member.sha1});
+            } catch (const FileIOError&) {}
+        }
+    }
+    return unpacked;
+}
+
 void ApplyDiffSite(const FileLocation& fileSet, const FileLocation& oldDirectory, const FileLocation& newDirectory,
                    const STDFileList& list) {
     ReadFileSet(fileSet, [&](const std::string& memberName, Instant, RecordData& data) {

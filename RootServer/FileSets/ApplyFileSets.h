@@ -8,6 +8,7 @@
 
 #include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
 
 class STDFileList;
 
@@ -35,6 +36,24 @@ void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
 void UnpackFileSetMembers(const FileLocation& fileSet,
                           const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
                           ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
+
+// A file a checked unpack wrote, with the SHA-1 of the bytes it holds.
+struct UnpackedFile {
+    FileLocation path;
+    HashValue sha1;
+};
+
+// As UnpackFileSetMembers, with the file set read once: each member is
+// written under a temporary name (not flushed: the caller flushes the folder
+// whole), its SHA-1 taken from the bytes as they are written and its
+// last-write time set; the files take their names only once the whole set has been read and every
+// checksum of it held. A set that is damaged or cut short (the errors of
+// UnpackFileSet) thus leaves no file behind. Returns the files written, in
+// the order they were named (a name that comes twice: the later one stays,
+// and comes later here). A member whose file cannot be written or renamed is
+// lost and missing from the list.
+std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
+    const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets);
 
 // Builds the new version of a site directory from the old one and a diff
 // site. A "__dif_" member is difference data applied to the old directory's

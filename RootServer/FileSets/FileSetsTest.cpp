@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/FileSets/CreateFileSetError.h"
@@ -115,6 +117,43 @@ TEST_F(FileSets, FullSiteHoldsTheTimedSiteFilesAndUnpacksBack) {
     for (const char* absent : {"out/untimed", "out/__sdirlist", "out/__dif_a.fxf", "out/deep"}) {
         EXPECT_FALSE(FileItem::FileItemAt(Location(absent)).IsFound()) << absent;
     }
+}
+
+TEST_F(FileSets, CheckedUnpackGivesTheDigestsOfWhatItWroteAndTheTimes) {
+    WriteFile("site/a.fxf", "content of a");
+    WriteFile("site/b.fxf", std::string(100000, 'b'));
+    WriteFile("site/c.fxf", "not wanted");
+    TimeTable times;
+    times.Add("a.fxf", kTimeA);
+    times.Add("b.fxf", kTimeB);
+    times.Add("c.fxf", kTimeB);
+    WriteDirectoryFileSet(Location("site"), Location("work/__fullsite"), times, FileSetForm::FullSite);
+
+    // a.fxf goes to two places, b.fxf to one, c.fxf nowhere.
+    const std::vector<UnpackedFile> unpacked =
+        UnpackCheckedFileSetMembers(Location("work/__fullsite"), [&](const std::string& name) {
+            if (name == "a.fxf") return std::vector<FileLocation>{Location("out/a.fxf"), Location("new/a.fxf")};
+            if (name == "b.fxf") return std::vector<FileLocation>{Location("out/b.fxf")};
+            return std::vector<FileLocation>{};
+        });
+    std::map<std::string, std::string> digests;
+    for (const UnpackedFile& file : unpacked) digests[file.path.GetSystemPath()] = file.sha1.ToHex();
+    const std::map<std::string, std::string> expected = {
+        {Path("out/a.fxf"), ComputeHash(ConstData("content of a"), GetSHA1Digest()).ToHex()},
+        {Path("new/a.fxf"), ComputeHash(ConstData("content of a"), GetSHA1Digest()).ToHex()},
+        {Path("out/b.fxf"), ComputeHash(ConstData(std::string(100000, 'b')), GetSHA1Digest()).ToHex()},
+    };
+    EXPECT_EQ(digests, expected);
+    EXPECT_EQ(ReadFile("out/a.fxf"), "content of a");
+    EXPECT_EQ(ReadFile("new/a.fxf"), "content of a");
+    EXPECT_EQ(ReadFile("out/b.fxf"), std::string(100000, 'b'));
+    EXPECT_EQ(LastWrite("out/a.fxf"), TimeOf(kTimeA));
+    EXPECT_EQ(LastWrite("out/b.fxf"), TimeOf(kTimeB));
+    EXPECT_EQ(std::filesystem::status(Path("out/b.fxf")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path("out"))) ++entries;
+    EXPECT_EQ(entries, 2u);  // no temporary file left
 }
 
 TEST_F(FileSets, EmptyDirectoryGivesOnlyTheEndRecord) {
@@ -233,6 +272,14 @@ TEST_F(FileSets, DamagedFileSetsStopWithFormatErrors) {
         // A payload cut short is an unexpected end of the compressed stream,
         // itself a format error.
         EXPECT_THROW(UnpackFileSet(Location("out/set"), Location("new")), FormatError) << c.name;
+        // The checked unpack names nothing before the whole set held, and
+        // leaves no temporary file.
+        EXPECT_THROW(UnpackCheckedFileSetMembers(
+                         Location("out/set"),
+                         [&](const std::string& name) { return std::vector<FileLocation>{Location("old/" + name)}; }),
+                     FormatError)
+            << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(Path("old"))) << c.name;
     }
     // Names that would leave the folder are reduced or passed over.
     {

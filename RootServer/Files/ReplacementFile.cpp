@@ -9,6 +9,7 @@
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FileTimes.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
@@ -48,10 +49,24 @@ ReplacementFile::~ReplacementFile() {
     }
 }
 
-void ReplacementFile::Commit() {
+void ReplacementFile::Close(std::optional<Instant> lastWrite) {
+    if (closed_) return;
     if (flush_ == Flush::OnCommit) file_.Flush();
     ::fchmod(file_.GetHandle(), 0644);
+    if (lastWrite) {
+        // The time as a file item would set it (through the file time's units).
+        timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1] = TimespecFromInstant(FileTimeToInstant(InstantToFileTime(*lastWrite)));
+        if (::futimens(file_.GetHandle(), times) != 0) ThrowFileErrorFromErrno(errno, temporary_);
+    }
     file_.Close();
+    closed_ = true;
+}
+
+void ReplacementFile::Commit() {
+    Close();
     MoveFileReplacing(temporary_, target_);
     committed_ = true;
 }

@@ -3,8 +3,11 @@
 // the target only when complete, so that readers (and a crash) see either the
 // old file or the whole new one.
 
+#include <optional>
+
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Time/Instant.h"
 
 // The temporary file is made in the target's folder, exclusively, under a
 // name that begins with "__t" (so the walks over site folders, which pass over
@@ -29,8 +32,12 @@ public:
     const FileLocation& GetTemporaryPath() const { return temporary_; }
     const FileLocation& GetTarget() const { return target_; }
 
-    // Flushes, closes and renames; file errors pass on (and the temporary
-    // file is deleted).
+    // Ends the writing but not the rename: flushes (OnCommit), gives the
+    // file mode 0644 and, when given, its last-write time, and closes it.
+    // Commit then only renames. File errors pass on.
+    void Close(std::optional<Instant> lastWrite = std::nullopt);
+    // Closes (unless Close did) and renames; file errors pass on (and the
+    // temporary file is deleted).
     void Commit();
 
 private:
@@ -38,6 +45,7 @@ private:
     FileLocation temporary_;
     FileWritingPath file_;
     Flush flush_;
+    bool closed_ = false;
     bool committed_ = false;
 };
 
@@ -45,7 +53,9 @@ private:
 // (the folder's whole tree included) reaches the disk. The step that
 // Deferred files rely on before their folder is renamed into place; one
 // call, where flushing a thousand files one by one costs a journal commit
-// each. File errors on failure.
+// and a flush of the device's cache for each (48-88 ms for 1,000 small
+// files over 128 threads on this machine's disk, against 24-40 ms for the
+// file system's flush while nothing else writes). File errors on failure.
 void FlushFileSystemOf(const FileLocation& folder);
 
 // Flushes a folder's entries (names made, renamed or removed in it).

@@ -48,6 +48,14 @@ bool FileMatches(const FileLocation& file, const STDFileListEntry& entry) {
     return ComputeFileHash(file, GetSHA1Digest()).Equals(entry.sha1);
 }
 
+// FileMatches for a file of the version directory, with the digest of the
+// bytes the last unpack wrote there when it wrote the file.
+bool VersionFileMatches(const SiteGatherJob& job, const FileLocation& file, const STDFileListEntry& entry) {
+    const auto written = job.writtenDigests.find(file.GetSystemPath());
+    if (written == job.writtenDigests.end()) return FileMatches(file, entry);
+    return entry.sha1.IsEmpty() || written->second.Equals(entry.sha1);
+}
+
 FileLocation CachePath(const SiteGatherJob& job, const STDFileListEntry& entry) {
     return JoinName(GetGatherCacheDirectory(job.contentLocation), CacheFileName(entry));
 }
@@ -63,9 +71,11 @@ void StoreInCache(const SiteGatherJob& job, const FileLocation& file, const STDF
     if (!FileExists(cached)) CopyFileReplacing(file, cached);
 }
 
-// Runs one way of loading, logging what it throws.
+// Runs one way of loading, logging what it throws. What an earlier way
+// wrote may be replaced by this one: its digests are forgotten first.
 template <typename Try>
-bool Attempt(const char* name, Try attempt) {
+bool Attempt(SiteGatherJob& job, const char* name, Try attempt) {
+    job.writtenDigests.clear();
     try {
         return attempt();
     } catch (...) {
@@ -88,19 +98,21 @@ void ExpandDifference(const FileLocation& difference, const FileLocation& oldFil
 
 // Unpacks the members of a full site that the version list names straight
 // into the version directory (and the gather cache); the others never reach
-// it. The files are left to the version directory's one flush.
+// it. The full site is read once: the members take their names only after
+// all of it has been read and its checksums held, and their SHA-1 is taken
+// as they are written (the job keeps it for the check against the listing).
+// The files are left to the version directory's one flush.
 void UnpackListedFiles(SiteGatherJob& job, const FileLocation& fullSite, bool intoCache) {
     std::multimap<std::string, const STDFileListEntry*> listed;
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) listed.emplace(entry.name, &entry);
-    UnpackFileSetMembers(
-        fullSite,
-        [&](const std::string& name) {
-            std::vector<FileLocation> places;
-            const auto [first, last] = listed.equal_range(name);
-            for (auto it = first; it != last; ++it) places.push_back(VersionPath(job, *it->second));
-            return places;
-        },
-        ReplacementFile::Flush::Deferred);
+    const std::vector<UnpackedFile> unpacked = UnpackCheckedFileSetMembers(fullSite, [&](const std::string& name) {
+        std::vector<FileLocation> places;
+        const auto [first, last] = listed.equal_range(name);
+        for (auto it = first; it != last; ++it) places.push_back(VersionPath(job, *it->second));
+        return places;
+    });
+    // A name written twice: the later file stays, and its digest.
+    for (const UnpackedFile& file : unpacked) job.writtenDigests.insert_or_assign(file.path.GetSystemPath(), file.sha1);
     if (!intoCache) return;
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
         const FileLocation placed = VersionPath(job, entry);
@@ -170,8 +182,8 @@ bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
                          "Error collecting fullsite file for new site version.");
     }
     try {
-        // Only what the signed listing names reaches the version directory.
-        VerifyBundle(fullSite);
+        // Only what the signed listing names reaches the version directory,
+        // and only once the whole full site has been read and checked.
         const bool intoCache = job.IsManyVersionGather() || IsHASiteURL(job.siteURL);
         UnpackListedFiles(job, fullSite, intoCache);
         if (!intoCache) CollectNonclientFiles(job);
@@ -193,7 +205,6 @@ bool LoadContentFromManyFullSite(SiteGatherJob& job) {
     const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
     DownloadFullSite(job, job.fullSiteURL, std::string(), "Error collecting fullsite file for new many site version.");
     try {
-        VerifyBundle(fullSite);
         UnpackListedFiles(job, fullSite, true);
     } catch (...) {
         throw GatherError("Error collecting fullsite file for new site version." +
@@ -216,7 +227,7 @@ std::string CacheFileName(const STDFileListEntry& entry) {
 
 bool CheckSiteFiles(const SiteGatherJob& job) {
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
-        if (!FileMatches(VersionPath(job, entry), entry)) return false;
+        if (!VersionFileMatches(job, VersionPath(job, entry), entry)) return false;
     }
     return true;
 }
@@ -292,26 +303,26 @@ void LoadSiteContent(SiteGatherJob& job) {
         cacheFiles = !many || CheckGatherCacheFiles(job);
     };
     if (complete()) return;
-    if (many && Attempt("LoadContentFromManyDiff", [&] { return LoadContentFromManyDiff(job); })) {
+    if (many && Attempt(job, "LoadContentFromManyDiff", [&] { return LoadContentFromManyDiff(job); })) {
         recheck();
         if (complete()) return;
     }
-    if (Attempt("LoadContentFromSingleDiff", [&] { return LoadContentFromSingleDiff(job, 0); })) {
+    if (Attempt(job, "LoadContentFromSingleDiff", [&] { return LoadContentFromSingleDiff(job, 0); })) {
         recheck();
         if (complete()) return;
     }
     bool manyFullSiteTried = false;
     if (many && !cacheFiles) {
         manyFullSiteTried = true;
-        Attempt("LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
+        Attempt(job, "LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
         recheck();
         if (complete()) return;
     }
-    Attempt("LoadContentFromSingleFullSite", [&] { return LoadContentFromSingleFullSite(job); });
+    Attempt(job, "LoadContentFromSingleFullSite", [&] { return LoadContentFromSingleFullSite(job); });
     recheck();
     if (complete()) return;
     if (many && !manyFullSiteTried) {
-        Attempt("LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
+        Attempt(job, "LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
         recheck();
         if (complete()) return;
     }

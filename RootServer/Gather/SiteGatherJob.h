@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "RootServer/Gather/GatherRecords.h"
 #include "RootServer/Gather/VersionDirectories.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Time/ZonedTime.h"
 #include "Sharewell/Trust/STDFileList.h"
 
@@ -67,6 +69,11 @@ struct SiteGatherJob {
     TemporaryFile listingFile;
     // Gather-cache names this gather stores or needs, kept from pruning.
     GatherCachePin cachePin;
+    // The files of the version directory that the last way of loading wrote
+    // from a checked full site, by path, with the SHA-1 of the bytes written:
+    // the check of the listing's digests takes these instead of reading the
+    // files again.
+    std::unordered_map<std::string, HashValue> writtenDigests;
 
     bool IsManyVersionGather() const { return !fullSiteURL.empty(); }
     // ManyFiles for a many-version gather, ListingFiles otherwise.

@@ -18,6 +18,7 @@
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
@@ -209,7 +210,10 @@ void CollectDirectoryLists(SiteGatherJob& job, const FileLocation& directory) {
     }
     if (!job.IsManyVersionGather()) {
         // The listing files served onwards are the ones this gather verified:
-        // the same signed listing, of the same version.
+        // the same signed listing, of the same version. The very bytes
+        // verified already (as upstream most often sends them) need no
+        // second check.
+        if (FilesIdentical(plain, job.listingFile.GetLocation())) return;
         STDFileList collected(FileListEntries::AllFiles);
         VerifySiteListing(plain, job.siteURL, job.request.masthead, collected);
         if (collected.GetVersion() != job.newVersion || collected.GetManyVersion() != job.newManyVersion)

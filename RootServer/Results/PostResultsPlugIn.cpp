@@ -46,7 +46,6 @@ public:
     explicit PostResultsStopFunctor(const PostResultsPlugIn& plugIn) : plugIn_(plugIn) {}
     bool IsStopRequested() override { return plugIn_.IsStopRequested(); }
     bool ShouldStop() override { return plugIn_.IsStopRequested(); }
-    bool ShouldPumpMessages() override { return true; }
 
 private:
     const PostResultsPlugIn& plugIn_;

@@ -139,9 +139,19 @@ int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
 CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     if (!InitializeCurlLibrary()) return CURLE_FAILED_INIT;
     events_ = &events;
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) return CURLE_FAILED_INIT;
-    CURL* handle = curl.get();
+    // One handle per thread, its options set afresh for each transfer: it
+    // keeps its connections (and its wake-up sockets) for the next one, so a
+    // job fetching many files from one server connects once, not per file.
+    thread_local std::unique_ptr<CURL, CurlFree> kept;
+    if (!kept) kept.reset(curl_easy_init());
+    if (!kept) return CURLE_FAILED_INIT;
+    CURL* handle = kept.get();
+    // Nothing of this transfer (its error buffer, headers, callbacks) stays
+    // set on the kept handle, however it ends; its connections do.
+    struct ResetOptions {
+        CURL* handle;
+        ~ResetOptions() { curl_easy_reset(handle); }
+    } const resetOptions{handle};
     handle_ = handle;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_URL, url_.c_str());
@@ -199,8 +209,6 @@ CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     }
     errorText_ = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     handle_ = nullptr;
-    curl.reset();
-    headers.reset();
     if (kept_) std::rethrow_exception(kept_);
     return code;
 }

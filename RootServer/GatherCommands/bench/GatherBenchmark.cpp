@@ -12,8 +12,13 @@
 //                            the 1,000-file site run one after another
 //   AgentChanged             the same from agents holding an older version
 //                            (the signed listing in the body)
-//   NginxListing             reference: nginx, one worker, serving the same
-//                            listing file, under the same gathers
+//   NginxListing             reference: nginx, one worker per processor the
+//                            benchmark may run on (as the root server uses
+//                            them all), serving the same listing file, under
+//                            the same gathers
+//
+// Each reference prints the ratio of its figure to ours (the gather's time
+// over the reference's, agents' requests per second over nginx's).
 //
 // wrk runs 2 threads and 8 connections for 5 seconds. With
 // VNT_BENCH_LOAD_CPUS set (a taskset list such as 4-5), wrk, curl and sha1sum
@@ -21,11 +26,13 @@
 // servers it starts.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -47,6 +54,12 @@ namespace {
 using namespace gather_test;
 
 constexpr int kFiles = 1000;
+
+// Our figures, for the references' ratios: the gather's mean time and the
+// agents' request rates.
+double gatherSeconds = 0;
+double upToDateRate = 0;
+double changedRate = 0;
 constexpr std::size_t kFileSize = 2000;
 
 std::string Output(const std::string& command) {
@@ -82,7 +95,16 @@ double WrkRate(const std::string& url, const std::vector<std::string>& headers) 
     return std::stod(found[1]);
 }
 
-// nginx with one worker serving a folder on a port of its own.
+// The processors this process may run on (those taskset gave it).
+int ProcessorsGiven() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// nginx with one worker per processor given, serving a folder on a port of
+// its own.
 class Nginx {
 public:
     // Serves a copy of the file under its name from a folder its worker can
@@ -100,13 +122,14 @@ public:
         std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::others_read,
                                      std::filesystem::perm_options::add);
         const std::string conf = work_.Write(
-            "nginx.conf",
-            "worker_processes 1;\npid " + work_.Path("nginx.pid") + ";\nerror_log " + work_.Path("error.log") +
-                ";\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n  sendfile on;\n"
-                "  keepalive_requests 1000000;\n  default_type text/plain;\n  client_body_temp_path " +
-                work_.Path() + ";\n  proxy_temp_path " + work_.Path() + ";\n  fastcgi_temp_path " + work_.Path() +
-                ";\n  uwsgi_temp_path " + work_.Path() + ";\n  scgi_temp_path " + work_.Path() +
-                ";\n  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " + folder + "; }\n}\n");
+            "nginx.conf", "worker_processes " + std::to_string(ProcessorsGiven()) + ";\npid " +
+                              work_.Path("nginx.pid") + ";\nerror_log " + work_.Path("error.log") +
+                              ";\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+                              "  keepalive_requests 1000000;\n  default_type text/plain;\n  client_body_temp_path " +
+                              work_.Path() + ";\n  proxy_temp_path " + work_.Path() + ";\n  fastcgi_temp_path " +
+                              work_.Path() + ";\n  uwsgi_temp_path " + work_.Path() + ";\n  scgi_temp_path " +
+                              work_.Path() + ";\n  server { listen 127.0.0.1:" + std::to_string(port_) + "; root " +
+                              folder + "; }\n}\n");
         std::vector<std::string> arguments{"nginx", "-c", conf, "-g", "daemon off;"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -209,6 +232,8 @@ private:
 
 void GatherAndCommit(benchmark::State& state) {
     Bench& bench = Bench::The();
+    double total = 0;
+    int runs = 0;
     for (auto _ : state) {
         const std::uint32_t version = bench.Publish();
         const auto start = std::chrono::steady_clock::now();
@@ -216,9 +241,13 @@ void GatherAndCommit(benchmark::State& state) {
             state.SkipWithError("the gather failed");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++runs;
         bench.SetCommitted(version);
     }
+    if (runs > 0) gatherSeconds = total / runs;
 }
 BENCHMARK(GatherAndCommit)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -227,17 +256,24 @@ void CurlAndHash(benchmark::State& state) {
     const std::uint32_t version = bench.Committed();
     const std::string folder = bench.Publisher().VersionFolder(version);
     const test_support::TemporaryFolder target("gather-bench-curl");
+    double total = 0;
+    int runs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::string code = Output(OnLoad() + "curl -s -o '" + target.Path("fullsite") + "' -w '%{http_code}' '" +
                                         bench.Publisher().VersionURL(version) + "__fullsite'");
         const std::string sums = Output("cd '" + folder + "' && " + OnLoad() + "sha1sum file*.fxf | wc -l");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        ++runs;
         if (code != "200" || std::stoi(sums) != kFiles) {
             state.SkipWithError("curl or sha1sum failed");
             return;
         }
     }
+    // How many times the reference's time the gather and commit took.
+    if (runs > 0 && gatherSeconds > 0) state.counters["gather_x_anchor"] = gatherSeconds / (total / runs);
 }
 BENCHMARK(CurlAndHash)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -250,7 +286,7 @@ std::vector<std::string> AgentHeaders(std::uint32_t holding) {
     return headers;
 }
 
-void Rate(benchmark::State& state, const std::string& url, const std::vector<std::string>& headers) {
+double Rate(benchmark::State& state, const std::string& url, const std::vector<std::string>& headers) {
     Bench& bench = Bench::The();
     double rate = 0;
     int gathers = 0;
@@ -262,6 +298,7 @@ void Rate(benchmark::State& state, const std::string& url, const std::vector<std
     state.counters["requests/s"] = rate;
     state.counters["gathers_started"] = gathers;
     if (rate == 0) state.SkipWithError("wrk gave no figure");
+    return rate;
 }
 
 std::string AgentURL() {
@@ -270,16 +307,24 @@ std::string AgentURL() {
            "/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(bench.Publisher().GatherURL());
 }
 
-void AgentUpToDate(benchmark::State& state) { Rate(state, AgentURL(), AgentHeaders(Bench::The().Committed())); }
+void AgentUpToDate(benchmark::State& state) {
+    upToDateRate = Rate(state, AgentURL(), AgentHeaders(Bench::The().Committed()));
+}
 BENCHMARK(AgentUpToDate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void AgentChanged(benchmark::State& state) { Rate(state, AgentURL(), AgentHeaders(Bench::The().Committed() - 1)); }
+void AgentChanged(benchmark::State& state) {
+    changedRate = Rate(state, AgentURL(), AgentHeaders(Bench::The().Committed() - 1));
+}
 BENCHMARK(AgentChanged)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void NginxListing(benchmark::State& state) {
     Bench& bench = Bench::The();
     const Nginx nginx(bench.Publisher().VersionFolder(bench.Committed()) + "/__sdirlistc", "__sdirlistc");
-    Rate(state, nginx.URL("/__sdirlistc"), {});
+    const double rate = Rate(state, nginx.URL("/__sdirlistc"), {});
+    if (rate > 0) {
+        state.counters["up_to_date/nginx"] = upToDateRate / rate;
+        state.counters["changed/nginx"] = changedRate / rate;
+    }
 }
 BENCHMARK(NginxListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 

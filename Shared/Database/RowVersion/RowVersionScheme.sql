@@ -45,6 +45,7 @@ BEGIN
         PERFORM pg_catalog.pg_advisory_xact_lock_shared((lowest >> 32)::integer,
                                                         ((lowest << 32) >> 32)::integer);
         PERFORM pg_catalog.set_config('vnt_rowversion.registered', 'on', true);
+        PERFORM pg_catalog.set_config('vnt_rowversion.lowest', lowest::text, true);
         PERFORM pg_catalog.pg_advisory_unlock_shared(-1, 0);
     EXCEPTION WHEN OTHERS OR query_canceled THEN
         PERFORM pg_catalog.pg_advisory_unlock_shared(-1, 0);
@@ -53,9 +54,10 @@ BEGIN
 END
 $body$;
 
--- The row trigger: registers on the transaction's first draw (the setting is
--- local to the transaction, and to a savepoint rolled back with the lock),
--- then stamps the row. A value given by the statement is overwritten.
+-- The row trigger of updates: registers on the transaction's first draw (the
+-- setting is local to the transaction, and to a savepoint rolled back with
+-- the lock), then stamps the row. A value given by the statement is
+-- overwritten.
 CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_stamp() RETURNS trigger
 LANGUAGE plpgsql AS $body$
 BEGIN
@@ -64,6 +66,60 @@ BEGIN
     END IF;
     NEW.sequence := pg_catalog.nextval('@SCHEMA@.rowversion_counter');
     RETURN NEW;
+END
+$body$;
+
+-- The statement trigger before every insert: registers the transaction
+-- before the statement's first row draws its number (the column's default,
+-- nextval of the counter). Once per statement rather than once per row, so
+-- COPY keeps inserting in batches (a row trigger before inserts makes it
+-- insert row by row).
+CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_register_insert() RETURNS trigger
+LANGUAGE plpgsql AS $body$
+BEGIN
+    IF pg_catalog.current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on' THEN
+        PERFORM @SCHEMA@.rowversion_register();
+    END IF;
+    RETURN NULL;
+END
+$body$;
+
+-- The statement trigger after every insert, over the rows it inserted: a
+-- number a statement gave itself that is none of its transaction's draws
+-- (below its registration, or above the counter) is replaced by a fresh
+-- one, as the row trigger replaced every given value before. A statement
+-- that stamps its own rows draws them all after its registration, and the
+-- numbers of the default too are drawn after it, so this finds nothing to
+-- do but look.
+--
+-- The rows to stamp again are found by their numbers: one update for the
+-- whole statement, cheap for a statement of many rows (an upgrade copying a
+-- table) and for a number given now and then. No writer of these tables
+-- gives numbers of its own row by row; one that gave the same foreign number
+-- in statement after statement would have every update look through the
+-- index entries all its earlier rows left under that number.
+CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_check_insert() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+    lowest bigint := pg_catalog.current_setting('vnt_rowversion.lowest', true)::bigint;
+    counted bigint;
+    foreign_numbers bigint[];
+BEGIN
+    SELECT last_value INTO counted FROM @SCHEMA@.rowversion_counter;
+    SELECT pg_catalog.array_agg(DISTINCT i.sequence) INTO foreign_numbers
+      FROM rowversion_inserted i WHERE i.sequence < lowest OR i.sequence > counted;
+    IF foreign_numbers IS NOT NULL THEN
+        -- The update trigger stamps the rows, unless the statement stamps
+        -- its own (and the trigger lets it): then the update draws.
+        EXECUTE pg_catalog.format(
+            'UPDATE %s SET sequence = %s WHERE sequence = ANY ($1)',
+            TG_RELID::regclass,
+            CASE WHEN pg_catalog.current_setting('vnt_rowversion.stamped', true) = 'on'
+                 THEN pg_catalog.format('pg_catalog.nextval(%L)', '@SCHEMA@.rowversion_counter')
+                 ELSE 'sequence' END)
+        USING foreign_numbers;
+    END IF;
+    RETURN NULL;
 END
 $body$;
 
@@ -111,12 +167,17 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 RETURN pg_catalog.int8send(version);
 
 -- Puts a table under the scheme: its bigint column "sequence" (Sequence
--- written without quotes) is stamped on every insert and update. A statement
--- may stamp its rows itself instead, from the counter: its transaction has
--- registered (rowversion_register) and it sets vnt_rowversion.stamped to on
--- for itself (set_config(..., true), off again after it). The trigger's
+-- written without quotes) is stamped on every insert and update. An insert
+-- registers once per statement and draws each row's number as the column's
+-- default; a number it gives below its registration is replaced after it.
+-- An update is stamped by the row trigger. A statement may stamp its rows
+-- itself instead, from the counter: its transaction has registered
+-- (rowversion_register) and it sets vnt_rowversion.stamped to on for itself
+-- (set_config(..., true), off again after it). The update trigger's
 -- condition then skips the call, which costs more than the rest of a bulk
 -- write; without the registration the trigger stamps whatever the setting.
+-- Attaching again brings a table of an earlier form (a row trigger before
+-- inserts too) to this one.
 CREATE OR REPLACE FUNCTION @SCHEMA@.rowversion_attach(target regclass) RETURNS void
 LANGUAGE plpgsql AS $body$
 BEGIN
@@ -128,9 +189,19 @@ BEGIN
               USING ERRCODE = 'undefined_column';
     END IF;
     EXECUTE pg_catalog.format(
-        'CREATE OR REPLACE TRIGGER rowversion_stamp BEFORE INSERT OR UPDATE ON %s FOR EACH ROW '
+        'ALTER TABLE %s ALTER COLUMN sequence SET DEFAULT pg_catalog.nextval(%L::pg_catalog.regclass)',
+        target, '@SCHEMA@.rowversion_counter');
+    EXECUTE pg_catalog.format(
+        'CREATE OR REPLACE TRIGGER rowversion_register BEFORE INSERT ON %s FOR EACH STATEMENT '
+        'EXECUTE FUNCTION @SCHEMA@.rowversion_register_insert()', target);
+    EXECUTE pg_catalog.format(
+        'CREATE OR REPLACE TRIGGER rowversion_stamp BEFORE UPDATE ON %s FOR EACH ROW '
         'WHEN (pg_catalog.current_setting(''vnt_rowversion.stamped'', true) IS DISTINCT FROM ''on'' '
         'OR pg_catalog.current_setting(''vnt_rowversion.registered'', true) IS DISTINCT FROM ''on'') '
         'EXECUTE FUNCTION @SCHEMA@.rowversion_stamp()', target);
+    EXECUTE pg_catalog.format(
+        'CREATE OR REPLACE TRIGGER rowversion_verify AFTER INSERT ON %s '
+        'REFERENCING NEW TABLE AS rowversion_inserted FOR EACH STATEMENT '
+        'EXECUTE FUNCTION @SCHEMA@.rowversion_check_insert()', target);
 END
 $body$;

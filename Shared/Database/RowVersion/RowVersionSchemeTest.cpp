@@ -139,6 +139,43 @@ TEST_F(DatabaseRowVersionScheme, InsertsAndUpdatesDrawIncreasingVersions) {
     EXPECT_EQ(Mark(), SequenceOf(3));
 }
 
+TEST_F(DatabaseRowVersionScheme, RowsCopiedWithTheirOldNumbersGetNewOnes) {
+    Execute(*reader_, "INSERT INTO items (id, payload) VALUES (1, 'a'), (2, 'b')");
+    const std::int64_t before = CounterValue();
+    // Rows written from rows of the table, numbers and all, as an upgrade
+    // copies a table: none keeps a number below the writer's registration.
+    Execute(*reader_, "INSERT INTO items (id, payload, Sequence) SELECT id + 10, payload, Sequence FROM items");
+    EXPECT_GT(SequenceOf(11), before);
+    EXPECT_GT(SequenceOf(12), before);
+    EXPECT_NE(SequenceOf(11), SequenceOf(12));
+    // The same in a statement that stamps its own rows and gives old ones.
+    Execute(*reader_, "BEGIN");
+    Execute(*reader_, "SELECT rowversion_register()");
+    Execute(*reader_, "SELECT set_config('vnt_rowversion.stamped', 'on', true)");
+    Execute(*reader_,
+            "INSERT INTO items (id, payload, Sequence) SELECT id + 20, payload, Sequence FROM items "
+            "WHERE id < 10");
+    Execute(*reader_, "COMMIT");
+    EXPECT_GT(SequenceOf(21), SequenceOf(12));
+    EXPECT_GT(SequenceOf(22), SequenceOf(12));
+    EXPECT_EQ(Mark(), CounterValue());
+}
+
+TEST_F(DatabaseRowVersionScheme, NoRowTriggerBeforeInsertsSoCopyInsertsInBatches) {
+    // PostgreSQL's COPY inserts row by row into a table with a row trigger
+    // before inserts; the scheme registers once per statement instead and
+    // draws each row's number as the column's default.
+    EXPECT_EQ(QueryNumber(*reader_,
+                          "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'items'::regclass AND NOT tgisinternal "
+                          "AND (tgtype & 1) = 1 AND (tgtype & 2) = 2 AND (tgtype & 4) = 4"),
+              0);  // FOR EACH ROW, BEFORE, INSERT
+    EXPECT_EQ(QueryText(*reader_,
+                        "SELECT pg_get_expr(adbin, adrelid) FROM pg_attrdef d JOIN pg_attribute a ON "
+                        "a.attrelid = d.adrelid AND a.attnum = d.adnum WHERE d.adrelid = 'items'::regclass AND "
+                        "a.attname = 'sequence'"),
+              "nextval('rowversion_counter'::regclass)");
+}
+
 TEST_F(DatabaseRowVersionScheme, AllTablesShareOneCounter) {
     CreateTable("others");
     Execute(*reader_, "INSERT INTO items (id) VALUES (1)");

@@ -182,6 +182,15 @@ int WriteSchema(DatabaseConnection& connection, StatusUpdater& status) {
     ListDatabaseRoutines(connection, routines);
     std::set<std::string> allObjects;
     std::set<std::string> routineNames;
+    // The tables that have a row-version column already.
+    std::vector<std::string> stampedList;
+    ListFirstColumn(connection,
+                    "select lower(c.relname) from pg_catalog.pg_class c join pg_catalog.pg_attribute a on "
+                    "a.attrelid = c.oid where c.relnamespace = current_schema()::regnamespace and c.relkind = 'r' "
+                    "and a.attname = 'sequence' and a.atttypid = 'pg_catalog.int8'::pg_catalog.regtype "
+                    "and a.attnum > 0 and not a.attisdropped",
+                    stampedList);
+    const std::set<std::string> stampedTables(stampedList.begin(), stampedList.end());
     for (const auto& name : tables) {
         allObjects.insert(ToLower(name));
     }
@@ -219,6 +228,10 @@ int WriteSchema(DatabaseConnection& connection, StatusUpdater& status) {
         } else if (!isRoutine || routineNames.count(key) == 0) {
             if (!specification.isView) {
                 status.LogMessage("Table " + specification.name + " already exists, skipping.\n");
+                // The row versions in their current form (an earlier one
+                // stamped inserts row by row).
+                if (HasRowVersionColumn(specification.name) && stampedTables.count(key) != 0)
+                    AttachRowVersionScheme(connection, specification.name);
             } else if (specification.alterText.empty()) {
                 status.LogMessage("View " + specification.name + " already exists, skipping.\n");
             } else {

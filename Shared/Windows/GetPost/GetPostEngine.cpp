@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Windows/GetPost/ArrivalTimeBackChannel.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
@@ -362,19 +361,12 @@ bool AskShouldStop(GetStopFunctor& stop, bool& threw) {
     }
 }
 
-// Between two polls of the stop object: the caller's messages are pumped
-// when it asks for that; otherwise the wait is 10 ms, cut short when the
-// awaited change comes, so a finished request returns at once.
+// Between two polls of the stop object: a wait of up to 10 ms, cut short
+// when the awaited change comes, so a finished request returns at once.
+// (There is no window message queue to keep moving in these programs.)
 template <class WaitForChange>
-void WaitBetweenPolls(GetStopFunctor& stop, WaitForChange waitForChange) {
-    bool pump = false;
-    try {
-        pump = stop.ShouldPumpMessages();
-    } catch (...) {}
-    if (pump)
-        PumpWindowMessages();
-    else
-        waitForChange(std::chrono::milliseconds(10));
+void WaitBetweenPolls(WaitForChange waitForChange) {
+    waitForChange(std::chrono::milliseconds(10));
 }
 
 void CopyChallenge(char* buffer, int size, const std::string& text) {
@@ -430,7 +422,7 @@ int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStop
             ::pthread_detach(worker);
             return threw ? kGetPostException : kGetPostStopped;
         }
-        WaitBetweenPolls(stop, [&](std::chrono::milliseconds limit) { state->WaitForLookupFinished(limit); });
+        WaitBetweenPolls([&](std::chrono::milliseconds limit) { state->WaitForLookupFinished(limit); });
     }
     state->SetMayConnect();
     // Phase 3: until the worker ends; a stop closes the socket under it.
@@ -440,7 +432,7 @@ int RunTransfer(std::unique_ptr<GetPostRequest> request, int* statusOut, GetStop
             state->CloseSocketForStop();
             closedForStop = true;
         }
-        WaitBetweenPolls(stop, [&](std::chrono::milliseconds limit) { state->WaitForWorkerEnded(limit); });
+        WaitBetweenPolls([&](std::chrono::milliseconds limit) { state->WaitForWorkerEnded(limit); });
     }
     ::pthread_join(worker, nullptr);
     if (closedForStop) return threw ? kGetPostException : kGetPostStopped;
@@ -512,5 +504,3 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
     return RunTransfer(std::move(request), statusOut, stop, serverChallenge, serverChallengeSize, proxyChallenge,
                        proxyChallengeSize, timeoutSeconds);
 }
-
-void PumpWindowMessages() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }

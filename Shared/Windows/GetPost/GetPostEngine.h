@@ -39,7 +39,3 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
                       GetStopFunctor& stop, const char* authorization, const char* proxyAuthorization,
                       char* serverChallenge, int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize,
                       const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds);
-
-// Lets the caller's messages flow between polls. There is no window message
-// queue here, so this waits 10 ms as the plain poll does.
-void PumpWindowMessages();

@@ -38,12 +38,12 @@ TEST(PipelineChecksumReceiver, NoBytesGiveZeroAndBeginRestarts) {
     EXPECT_EQ(receiver.GetChecksum(), 0xFC891918u);
 }
 
-TEST(PipelineChecksumReceiver, TableMatchesTheBitwiseDefinitionInAnyChunking) {
+TEST(PipelineChecksumReceiver, TablesMatchTheBitwiseDefinitionInAnyChunking) {
     std::mt19937 random(12345);
     std::string data(5000, '\0');
     for (char& c : data) c = static_cast<char>(random());
     const std::uint32_t expected = BitwiseChecksum(data);
-    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9}, std::size_t{4096}}) {
         ChecksumReceiver receiver;
         SendInPieces(receiver, data, piece);
         EXPECT_EQ(receiver.GetChecksum(), expected) << "pieces of " << piece;

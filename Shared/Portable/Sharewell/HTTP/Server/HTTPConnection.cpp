@@ -334,10 +334,10 @@ bool HTTPConnection::StartNextRequest() {
     const RequestHeadScan scan = FindRequestHeadEnd(input_, scanFrom_, limits);
     if (scan.errorStatus) {
         responseStatus_ = 0;
-        lastFilePath_ = StringPL();
+        Active().lastFilePath = StringPL();
         requestActive_ = true;
         requestStarted_ = GetCurrentInstant();
-        request_.Clear();
+        Active().request.Clear();
         FailRequest(scan.errorStatus, scan.reason);
         return true;
     }
@@ -349,17 +349,17 @@ bool HTTPConnection::StartNextRequest() {
     input_.erase(0, scan.headLength);
     scanFrom_ = 0;
     responseStatus_ = 0;
-    lastFilePath_ = StringPL();
+    Active().lastFilePath = StringPL();
     requestActive_ = true;
     requestStarted_ = GetCurrentInstant();
     const char* reason = nullptr;
-    const int status = ParseRequestHead(head, limits, request_, &reason);
+    const int status = ParseRequestHead(head, limits, Active().request, &reason);
     if (status) {
         FailRequest(status, reason);
         return true;
     }
-    keepAlive_ = request_.WantsKeepAlive();
-    bodyUnread_ = request_.contentLength;
+    keepAlive_ = Active().request.WantsKeepAlive();
+    bodyUnread_ = Active().request.contentLength;
     RunRequest();
     return true;
 }
@@ -436,7 +436,8 @@ bool HTTPConnection::ContinuePlugIn() {
     // exactly where this one ended: the whole body read, and a response
     // whose end its own head announced.
     const bool again = keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0 && plugInFraming_ &&
-                       plugInFraming_->AllowsNextRequest(request_.versionMinor) && (!peerClosed_ || !input_.empty());
+                       plugInFraming_->AllowsNextRequest(Active().request.versionMinor) &&
+                       (!peerClosed_ || !input_.empty());
     plugIn_.reset();
     if (!again) {
         BeginClose();
@@ -491,7 +492,12 @@ void HTTPConnection::ReleaseRequest() {
     bodyUnread_ = 0;
     staged_.reset();
     receiveRate_.reset();
-    output_.clear();
+    // A connection waiting for its next request keeps none of this one's
+    // memory: the parsed head and file path, the output buffer and, unless
+    // the next request is in it already, the input buffer.
+    active_.reset();
+    std::string().swap(output_);
+    if (input_.empty()) std::string().swap(input_);
     outputSent_ = 0;
     file_.Close();
     fileOffset_ = 0;
@@ -513,8 +519,8 @@ void HTTPConnection::LogRequest(bool completed) {
     if (!sink) return;
     RequestRecord record;
     record.clientAddress = clientAddress_;
-    record.request = &request_;
-    record.url = request_.target;
+    record.request = &Active().request;
+    record.url = Active().request.target;
     record.status = responseStatus_;
     record.bytesSent = bytesSent_;
     record.started = requestStarted_;

@@ -123,8 +123,9 @@ public:
     int GetResponseStatus() const { return responseStatus_; }
     const std::string& GetServerRootPath() const { return settings_.serverRootPath; }
     // The full path of the file ServeFile last tried ("" when it refused the path).
-    const StringPL& GetLastFilePath() const { return lastFilePath_; }
-    const HTTPRequest& GetRequest() const { return request_; }
+    const StringPL& GetLastFilePath() const;
+    // The request being served (an empty one between requests).
+    const HTTPRequest& GetRequest() const;
     std::uint32_t GetClientAddress() const { return clientAddress_; }
     std::string GetClientAddressText() const;
     const HTTPAliasTable& GetAliasTable() const;
@@ -212,23 +213,18 @@ private:
     std::size_t InputLimit() const;
     RequestLimits Limits() const;
 
+    // The members go by size, the eight-byte ones first and the flags last,
+    // so that no padding lies between them: a connection's size is what an
+    // idle one costs (tens of thousands may wait at once).
     const HTTPConnectionSettings& settings_;
     StatusUpdater& status_;
     void* context_;
     std::shared_ptr<const HTTPAliasTable> aliasTable_;
 
     CriticalSection lock_;
-    State state_ = kClosed;
 
     ConnectionHost* host_ = nullptr;
-    DescriptorHandle socket_;
     std::unique_ptr<ConnectionTransport> transport_;
-    std::uint32_t clientAddress_ = 0;
-    bool handshakeDone_ = false;
-    bool peerClosed_ = false;
-    unsigned interest_ = 0;
-    unsigned transportWant_ = 0;
-    bool inWake_ = false;
 
     std::string input_;
     std::size_t scanFrom_ = 0;
@@ -236,14 +232,19 @@ private:
     Clock::time_point lastSendProgress_;
     Clock::time_point closeDeadline_;
 
-    HTTPRequest request_;
-    bool requestActive_ = false;
-    bool keepAlive_ = false;
-    bool closeAfterResponse_ = false;
+    // What exists only while a request is served: a connection waiting for
+    // its next request holds none of it (nor its memory).
+    struct RequestState {
+        HTTPRequest request;
+        StringPL lastFilePath;
+    };
+    std::unique_ptr<RequestState> active_;
+    RequestState& Active() {
+        if (!active_) active_ = std::make_unique<RequestState>();
+        return *active_;
+    }
     std::uint64_t bodyUnread_ = 0;
     Instant requestStarted_;
-    int responseStatus_ = 0;
-    StringPL lastFilePath_;
     // Only while a request stages its response: an idle connection holds
     // neither this nor the rate meter below.
     std::unique_ptr<StagedResponse> staged_;
@@ -254,25 +255,39 @@ private:
 
     std::string output_;
     std::size_t outputSent_ = 0;
-    DescriptorHandle file_;
     std::uint64_t fileOffset_ = 0;
     std::uint64_t fileRemaining_ = 0;
     std::uint64_t bytesSent_ = 0;
     std::shared_ptr<TransferThrottle> throttle_;
-    bool throttleWaiting_ = false;
 
     std::shared_ptr<HTTPPlugInInterface> plugIn_;
     HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
-    bool inSlotQueue_ = false;              // waits in the protocol's queue for a slot
     Clock::time_point bodyDeadline_;
-    std::unique_ptr<ReceiveRateMeter> receiveRate_;  // while a plug-in takes a body
-    bool bodySpooled_ = false;                       // the body began in the spool and has not left it
-    bool plugInStatusKnown_ = false;
+    std::unique_ptr<ReceiveRateMeter> receiveRate_;         // while a plug-in takes a body
     std::unique_ptr<PlugInResponseFraming> plugInFraming_;  // while a plug-in answers
-    bool responseUnderWay_ = false;                         // ResponseStarting was called, ResponseEnded not yet
 
     // The protocol's list of idle connections, oldest first.
-    bool idle_ = false;
     HTTPConnection* idlePrevious_ = nullptr;
     HTTPConnection* idleNext_ = nullptr;
+
+    State state_ = kClosed;
+    DescriptorHandle socket_;
+    DescriptorHandle file_;
+    std::uint32_t clientAddress_ = 0;
+    unsigned interest_ = 0;
+    unsigned transportWant_ = 0;
+    int responseStatus_ = 0;
+
+    bool handshakeDone_ = false;
+    bool peerClosed_ = false;
+    bool inWake_ = false;
+    bool requestActive_ = false;
+    bool keepAlive_ = false;
+    bool closeAfterResponse_ = false;
+    bool throttleWaiting_ = false;
+    bool inSlotQueue_ = false;  // waits in the protocol's queue for a slot
+    bool bodySpooled_ = false;  // the body began in the spool and has not left it
+    bool plugInStatusKnown_ = false;
+    bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
+    bool idle_ = false;              // in the protocol's list of idle connections
 };

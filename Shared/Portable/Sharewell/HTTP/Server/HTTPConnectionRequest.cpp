@@ -61,19 +61,29 @@ void HTTPConnection::SendError(int status) {
 }
 
 void HTTPConnection::HandleRequest() {
-    const char* method = request_.MethodName();
+    const char* method = Active().request.MethodName();
     if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "POST") != 0) {
         LogRefusal("a method other than GET and POST");
         SendError(501);
         return;
     }
     std::string path;
-    if (!DecodeRequestPath(request_.target, path)) {
+    if (!DecodeRequestPath(Active().request.target, path)) {
         LogRefusal("a path that is refused");
         SendError(400);
         return;
     }
-    Dispatch(StringPL(path), StringPL(request_.target), true);
+    Dispatch(StringPL(path), StringPL(Active().request.target), true);
+}
+
+const StringPL& HTTPConnection::GetLastFilePath() const {
+    static const StringPL kNone;
+    return active_ ? active_->lastFilePath : kNone;
+}
+
+const HTTPRequest& HTTPConnection::GetRequest() const {
+    static const HTTPRequest kNone;
+    return active_ ? active_->request : kNone;
 }
 
 const HTTPAliasTable& HTTPConnection::GetAliasTable() const {
@@ -147,12 +157,12 @@ void HTTPConnection::Dispatch(const StringPL& path, const StringPL& url, bool fi
 void HTTPConnection::ServeFile(const StringPL& path) {
     std::string full;
     if (!JoinUnderRoot(settings_.serverRootPath, path.view(), full)) {
-        lastFilePath_ = StringPL();
+        Active().lastFilePath = StringPL();
         SendError(404);
         return;
     }
-    lastFilePath_ = StringPL(full);
-    if (request_.method == "POST") {
+    Active().lastFilePath = StringPL(full);
+    if (Active().request.method == "POST") {
         SendError(405);
         return;
     }
@@ -175,7 +185,7 @@ void HTTPConnection::ServeFile(const StringPL& path) {
         return;
     }
     const auto size = static_cast<std::uint64_t>(information.st_size);
-    const ByteRange range = ParseByteRange(request_.FindHeader("Range"), size);
+    const ByteRange range = ParseByteRange(Active().request.FindHeader("Range"), size);
 
     staged_.reset();
     Staged().staged = true;
@@ -211,7 +221,7 @@ void HTTPConnection::ServeFileAsDownload(const StringPL& path) {
 }
 
 void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
-    auto channel = std::make_shared<HTTPPlugInInterface>(request_, url.str(), clientAddress_, status_,
+    auto channel = std::make_shared<HTTPPlugInInterface>(Active().request, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);
     // A body longer than memory holds waits in the spool until it is whole.
@@ -252,8 +262,9 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     receiveRate_->Add(earlyTaken, now);
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
-    const char* expect = request_.FindHeader("Expect");
-    if (bodyUnread_ > 0 && expect && EqualsFoldingAsciiCase(expect, "100-continue") && request_.versionMinor >= 1)
+    const char* expect = Active().request.FindHeader("Expect");
+    if (bodyUnread_ > 0 && expect && EqualsFoldingAsciiCase(expect, "100-continue") &&
+        Active().request.versionMinor >= 1)
         output_ = "HTTP/1.1 100 Continue\r\n\r\n";
     SetState(kPlugInRunning);
     ResponseStarting(nullptr);
@@ -320,7 +331,8 @@ void HTTPConnection::CommitResponse() {
     // where this one ended: no body left unread.
     // After the client closed its side, only requests it sent before then
     // can follow.
-    keepAlive_ = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && request_.contentLength == 0;
+    keepAlive_ =
+        keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty()) && Active().request.contentLength == 0;
     const std::uint64_t length = Staged().body.size() + Staged().fileLength;
 
     std::string head;
@@ -343,7 +355,7 @@ void HTTPConnection::CommitResponse() {
     head += Staged().headerLines;
     if (!keepAlive_)
         head += "Connection: close\r\n";
-    else if (request_.versionMinor == 0)
+    else if (Active().request.versionMinor == 0)
         head += "Connection: keep-alive\r\n";
     ResponseStarting(&head);
     AddResponseHeaders(head);
