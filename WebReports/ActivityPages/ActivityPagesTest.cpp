@@ -346,6 +346,9 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
 
     std::string page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
     EXPECT_TRUE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << page;
+    // Rendered for its creator, shown to whoever opens it: in a sandbox of
+    // its own origin, with scripts but without the viewer's login or forms.
+    EXPECT_TRUE(Contains(page.substr(0, page.find("\r\n\r\n")), "; sandbox allow-scripts allow-popups\r\n")) << page;
     URLParameters hosted;
     hosted.ParseQueryString("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
     hosted.SetHost("reports.example.net:8080");

@@ -262,7 +262,6 @@ void ArchiveFilePage(PageContext& page) {
             return;
         }
     }
-    writer.WriteHTMLResponseHead();
     std::string content;
     try {
         content = ReadWholeFile(file);
@@ -271,6 +270,11 @@ void ArchiveFilePage(PageContext& page) {
                        LocalizeText("Archived report not found."));
         return;
     }
+    // The report was rendered for the activity's creator and may hold what
+    // that user wrote (a custom report's scripts): whoever opens it gets it
+    // in a sandbox of its own origin, never with the viewer's login.
+    writer.SandboxDocument();
+    writer.WriteHTMLResponseHead();
     const std::string host = page.parameters.GetHost();
     if (!host.empty()) {
         const std::string base = configuration.GetHostURL();

@@ -324,6 +324,7 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
     std::string codeUser;
     if (ApplySavedReportCode(parameters, context, codeUser)) {
         user.SetName(codeUser);
+        user.SetLoginBySavedReportCode(true);
         context.SetUser(user.GetName(), std::string());
         if (IsDebugLogEnabled()) {
             LogDebugLine("--- archived report parameters:");

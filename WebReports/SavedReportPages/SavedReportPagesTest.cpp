@@ -368,6 +368,18 @@ TEST_F(SavedReportPagesTest, DeletingAndEditingReports) {
                          "Non-administrative users can only rename reports which belong to them."));
     LogIn("bob", false);
     EXPECT_TRUE(Contains(Page("page=EditStoredReport&ReportID=" + std::to_string(custom)), "Edit Report"));
+    // Without AllowUserCustom a user who is not an administrator stores no
+    // custom report's HTML, not even into an own report.
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserCustom", "0");
+    const std::string customEdit = "page=EditStoredReport&ReportID=" + std::to_string(custom) +
+                                   "&EditReportSubmit=1&SaveReportName=Custom&ReportData=%3Cscript%3Ex%3C%2Fscript%3E";
+    EXPECT_TRUE(
+        Contains(Page(customEdit, Sent::WithToken), "You do not have sufficient privileges to save custom reports."));
+    EXPECT_EQ(Store().GetReport(custom).data, "<p>Custom</p>");
+    LogIn("root", true);
+    EXPECT_TRUE(Contains(Page(customEdit, Sent::WithToken), "Location: /webreports?page=StoredReport"));
+    EXPECT_EQ(Store().GetReport(custom).data, "<script>x</script>");
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserCustom", "1");
     // A report that is not there is never created.
     EXPECT_TRUE(
         Contains(Page("page=EditStoredReport&ReportID=999&EditReportSubmit=1&SaveReportName=New", Sent::WithToken),
