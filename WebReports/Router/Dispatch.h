@@ -17,9 +17,15 @@ class WebReportsHTML;
 class WebReportsODBCDatabase;
 class WebReportsUser;
 
-// The largest request body the pages read for a logged-in user (uploads of
-// report files included).
-inline constexpr std::uint64_t kLargestFormData = 32 * 1024 * 1024;
+// The largest request body the pages read for a logged-in user: an imported
+// report file (at most 4 MB) or a custom report's HTML with the page's other
+// fields.
+inline constexpr std::uint64_t kLargestFormData = 8 * 1024 * 1024;
+// The most a request's parameters may hold together (names and values), but
+// for the one large input of the pages that take one (an imported file, a
+// custom report's HTML): pages repeat their parameters in links and hidden
+// copies many times, and that is all they carry there.
+inline constexpr std::uint64_t kLargestRequestParameters = 64 * 1024;
 // The largest form body read before a login: a login form with the
 // parameters of the page it leads to.
 inline constexpr std::uint64_t kLargestFormDataBeforeLogin = 16 * 1024;
@@ -52,8 +58,17 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
 
 // Fills the parameters from the form data, expands a stored long query
 // ("urlID") and logs them (passwords and saved-report codes left out).
+// RequestTooLarge when the parameters hold more than
+// kLargestRequestParameters beside the large input of their page.
 void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
                             std::string_view contentType, std::string_view host);
+
+// The name of the one parameter the page takes beyond
+// kLargestRequestParameters ("xmlReport" of the import page, "ReportData" of
+// the pages that save or edit a report); "" for every other page.
+std::string_view LargeInputOfPage(std::string_view page);
+// RequestTooLarge when the parameters exceed kLargestRequestParameters.
+void CheckRequestParameterSizes(const URLParameters& parameters);
 
 // Routes a logged-in request to its report or page.
 void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLParameters& parameters,
