@@ -177,8 +177,9 @@ TEST_F(LoginGateTest, CredentialsOnlyInPostedForms) {
     EXPECT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
 }
 
-// Failures of an address or a name are answered without a check once they
-// pass the free ones; an unknown name counts like a known one.
+// Failures of a name from an address are answered without a check once they
+// pass the free ones, also with the right password and as a SOAP fault;
+// the same name from an address without failures is checked.
 TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
     ASSERT_TRUE(CreateWebReportsUser(context_, "bob", "secret-2", false));
     WebReportsUser user;
@@ -187,11 +188,12 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
         EXPECT_FALSE(Gate("Username=bob&Password=wrong", "", user, true, address));
         EXPECT_NE(client_.Output().find("Invalid username or password."), std::string::npos);
     }
-    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address));
     EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
     EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
-    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address + 2));
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address));
     EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_TRUE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
     // Other names from other addresses are checked as before.
     ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
     EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
