@@ -1,5 +1,9 @@
 #include "WebReports/Server/WebReportsService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -111,11 +115,24 @@ void AnnounceFirstUserSetupCode(StatusUpdater& status) {
     std::fflush(stdout);
 }
 
+// The status log holds the first administrator's set-up code: like the
+// debug log, it is the server account's alone, also when an earlier run or
+// tool left it readable to others.
+void KeepStatusLogPrivate(const std::string& path) {
+    if (path.empty()) return;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) return;  // the status updater says why it cannot write there
+    if (::fchmod(file, 0600) != 0) std::fprintf(stderr, "The status log %s could not be made private.\n", path.c_str());
+    ::close(file);
+}
+
 }  // namespace
 
 void WebReportsService::Run() {
     HTTPServerConfiguration configuration("WebReports");
-    status_.SetLogFilePath(ResolveLogFilePath(configuration.LogFilePath.GetText()));
+    const std::string statusLog = ResolveLogFilePath(configuration.LogFilePath.GetText());
+    KeepStatusLogPrivate(statusLog);
+    status_.SetLogFilePath(statusLog);
     if (stopping_) status_.RequestAbort();
     HTTPPlugInRegistry::Instance().StartAll();
     WebReportsServer server(status_, nullptr);
