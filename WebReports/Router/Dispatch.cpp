@@ -318,7 +318,7 @@ constexpr std::uint64_t kBodyWorthTrimming = 1024 * 1024;
 void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalState,
                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                            std::uint64_t bodyLength, std::string_view host) {
+                            std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
     WebReportsHTML writer(client);
     std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
     try {
@@ -333,6 +333,7 @@ void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalS
         LoginRequest request;
         request.clientAddress = clientAddress;
         request.posted = method == "POST";
+        request.foreignFormSource = IsForeignFormSource(formSource, host);
         WebReportsUser user;
         // Before a login a body is read only as far as a login form or a
         // SOAP envelope needs; a logged-in user may post uploads.
@@ -362,10 +363,10 @@ void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalS
 void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
                              WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                              std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                             std::uint64_t bodyLength, std::string_view host) {
+                             std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
     AnswerByteCounter counted(client);
     HandleRequestAndAnswer(counted, globalState, reportingDatabase, method, query, cookieHeader, clientAddress,
-                           contentType, bodyLength, host);
+                           contentType, bodyLength, host, formSource);
     if (counted.Written() == 0) {
         // A request that a page answered with nothing (a part of the page
         // that does not exist) gets the answer that it asks for nothing.

@@ -39,11 +39,12 @@ struct RequestBodyLimits {
 
 // One request: writes the whole answer. Failures of the page become HTML
 // error pages (status 200); only failures while building the page writer or
-// the data context leave it.
+// the data context leave it. The form source is the page that sent the
+// request (its Origin header, else its Referer; empty for none).
 void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
                              WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                              std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                             std::uint64_t bodyLength, std::string_view host);
+                             std::uint64_t bodyLength, std::string_view host, std::string_view formSource = {});
 
 // The query text for GET, the body for POST (read in 2048-byte rounds up to
 // the declared length); ExceptionPL "Unknown form method." otherwise.
