@@ -311,12 +311,17 @@ void ExistingArchiveFoldersPage(PageContext& page) {
 void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context) {
     const std::string token = parameters.TakeValueOrEmpty(kPDFMakerTokenParameter);
     CookieJar cookies;
-    if (!ConsumePDFMakerToken(token, parameters.GetValueOrEmpty("ArchiveSubDir"),
-                              parameters.GetValueOrEmpty("ArchiveFile"))) {
-        LogDebugLine("A request for an archived page without a valid PDF maker token was refused.");
+    const PDFMakerTokenCheck check = CheckPDFMakerToken(token, parameters.GetValueOrEmpty("ArchiveSubDir"),
+                                                        parameters.GetValueOrEmpty("ArchiveFile"));
+    if (check != PDFMakerTokenCheck::kAccepted) {
+        // The reason goes into the answer's first line, which the maker
+        // reports, so that a refused conversion says why.
+        const std::string reason = DescribePDFMakerTokenRefusal(check);
+        LogDebugLine("A request for an archived page was refused: " + reason);
         writer.SetHTTPStatus("403 Forbidden");
         writer.WriteResponseHead(cookies, "text/plain");
-        writer.WriteRaw(LocalizeText("You are not authorized to view this report."));
+        writer.WriteRaw(LocalizeText(reason.c_str()) + "\n" +
+                        LocalizeText("You are not authorized to view this report."));
         return;
     }
     WebReportsUser administrator;

@@ -14,6 +14,7 @@
 #include "Sharewell/URL/URLInfo.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/PDFMaker/PDFConversion.h"
 #include "WebReports/Router/Dispatch.h"
 
 // ---- WebReportsConnection ----
@@ -62,6 +63,9 @@ void WebReportsServer::Initialize() {
     connectionManager_.AddProtocol(protocol_);
     connectionManager_.Initialize();
     status_.LogMessage("WebReportsServer: Listening on port " + std::to_string(protocol_.GetPort()));
+    // The PDF maker fetches its pages from this process, on the port it
+    // really listens on.
+    SetPDFMakerServerPort(protocol_.GetPort());
     status_.LogMessage("WebReportsServer: Initialize Complete");
 }
 
