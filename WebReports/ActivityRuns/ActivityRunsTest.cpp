@@ -330,7 +330,8 @@ TEST_F(ActivityRunsTest, TheMailCarriesTheReportItsLinksAndAttachments) {
     EXPECT_EQ(first.mail.sender, "reports@example.com");
     EXPECT_TRUE(first.mail.csvAttachment.IsEmpty());
     EXPECT_TRUE(first.mail.pdfAttachment.IsEmpty());
-    EXPECT_NE(first.body.find("Dear reader, see \"" + std::to_string(kStart + 1) + "\\archive.html\".<br />"),
+    // The activity's text is text in the mail, its placeholders expanded.
+    EXPECT_NE(first.body.find("Dear reader, see &quot;" + std::to_string(kStart + 1) + "\\archive.html&quot;.<br />"),
               std::string::npos)
         << first.body;
     EXPECT_NE(first.body.find("archived report</a> at the time of this email."), std::string::npos);
