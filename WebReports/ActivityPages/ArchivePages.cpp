@@ -186,11 +186,17 @@ void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, 
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
     if (user.IsAdmin()) return true;
     const FileLocation parent = runFolder.GetDirectory();
+    // The user's own activity archives there, and no other user's does (a
+    // folder two users' activities shared before folders were checked at
+    // every save holds runs of both, and no run says whose it is).
+    bool own = false;
     for (const ScheduledActivity& activity :
-         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
-        if (activity.HasArchiveOutput() && activity.GetArchiveFolderLocation() == parent) return true;
+         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), false)) {
+        if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent)) continue;
+        if (activity.GetUsername() != user.GetName()) return false;
+        own = true;
     }
-    return false;
+    return own;
 }
 
 void SingleScheduledActivityPage(PageContext& page) {
@@ -220,6 +226,10 @@ void SingleScheduledActivityPage(PageContext& page) {
     PageStart start = MakePageStart(page, scripts, title);
     parameters.Remove("navHistoryIndex");
     WritePageBodyStart(start);
+    // The scheduler keeps a run's failure with its activity.
+    const std::string failure = activity.GetOption("LastRunFailure");
+    if (!failure.empty())
+        writer.WriteErrorBox(writer.EscapeText(LocalizeTextWithArgument("The last run failed: {x}", failure)));
     WriteActivitySummaryTable(writer, activity);
     writer.WriteLineBreak();
     WriteActivityTrigger(writer, activity);

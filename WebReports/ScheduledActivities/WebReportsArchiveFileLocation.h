@@ -63,7 +63,9 @@ FileLocation GetArchiveRoot();
 // The activity's archive folder below the root, created when missing;
 // FilePermissionError when it leads out of the root through a link.
 FileLocation GetActivityArchiveDirectory(const ScheduledActivity& activity);
-// The activity's archive folder joined with the current UTC seconds.
+// A new run folder of the activity, created: its archive folder joined with
+// the current UTC seconds, or with "-2", "-3" ... after them when a run of
+// the same second has that name already, so that runs never collide.
 FileLocation MakeArchiveRunFolder(const ScheduledActivity& activity);
 // <root>\LastRunReports\<number>.dat, the two folders created when missing.
 FileLocation GetLastRunFileLocation(std::int32_t scheduledID);
