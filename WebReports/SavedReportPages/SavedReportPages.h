@@ -55,3 +55,7 @@ void ImportReportPage(PageContext& page);
 void DeleteSavedReportConfirmPage(PageContext& page);
 void DeleteSavedReportPage(PageContext& page);
 void EditStoredReportPage(PageContext& page);
+// The custom-report editor: a "CustomReport" request with "EditReport" as
+// the "EditStoredReport" page for the same report ("CustomReportID", else
+// "ReportID"), refused to read-only users as that page is.
+void EditCustomReportPage(PageContext& page);

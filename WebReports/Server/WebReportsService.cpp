@@ -32,6 +32,7 @@
 #include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/RelevancePages/CustomReportPage.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/SavedReportPages/SavedReportPages.h"
@@ -77,6 +78,8 @@ bool InitWebReportsInstance() {
     InstallSettingsPages();
     // Saving, importing, deleting and renaming reports, and opening them.
     InstallSavedReportPages();
+    // A custom report's "Edit" opens the saved-report editor for it.
+    InstallCustomReportEditor(EditCustomReportPage);
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {
