@@ -31,8 +31,9 @@ public:
 
     // A temporary location: nothing is ever saved.
     WebReportsArchiveFileLocation();
-    // A permanent location names a new run folder of the activity (for the
-    // current second) and its archive file; the folder is made by Save.
+    // A permanent location makes a new run folder of the activity (for the
+    // current second, "-2", "-3" ... after it when that name is taken:
+    // MakeArchiveRunFolder) and names its archive file.
     WebReportsArchiveFileLocation(const ScheduledActivity& activity, Kind kind);
 
     // The scratch file the run renders into.
@@ -45,8 +46,7 @@ public:
     const FileLocation& GetPath() const { return path_; }
     Kind GetKind() const { return kind_; }
 
-    // Creates the run folder (the file errors when it exists already: two
-    // runs of one activity in one second) and copies the scratch file in.
+    // Copies the scratch file into the run folder (made again if it went).
     // FilePermissionError when the folder would lie outside the archive
     // root. On a temporary location: logged as above, nothing happens.
     void Save();

@@ -174,8 +174,10 @@ class WebReportsHostileTest(unittest.TestCase):
                                                 "application/x-www-form-urlencoded"})
                 for body in [envelope] * 4 + [form] * 4]
         jobs.append(lambda: pages.append(member.get("page=CreateNewReport")))
-        # A logged-in user's form of millions of pairs is refused before it is split.
-        jobs.append(lambda: raw_request(self.port, "POST", "/webreports", form,
+        # A logged-in user's form of millions of pairs (within the 8 MiB of a
+        # logged-in body) is refused before it is split.
+        many = b"x=" + b"&a" * (3 * MIB)
+        jobs.append(lambda: raw_request(self.port, "POST", "/webreports", many,
                                         {"Content-Type": "application/x-www-form-urlencoded",
                                          "Cookie": self.session_cookie(member)}))
         results = run_together(jobs)
