@@ -124,7 +124,10 @@ void ServeCustomReport(PageContext& context) {
     // The body is the operator's HTML, shown as written; only its relevance
     // instructions are replaced, by their answers for this user.
     std::string body = ExpandRelevanceInstructions(context.dataContext, report.data);
-    if (writer.IsCSV() || RunsAsPartOfPage(context, id, report)) {
+    // A CSV export is a download, and a page rendered into a file (a mail's
+    // body, an archived run) never reaches a browser as this server's page:
+    // the archived-report page serves it in a sandbox of its own.
+    if (writer.IsCSV() || writer.GetOmitHTTPHead() || RunsAsPartOfPage(context, id, report)) {
         writer.WriteRaw(body);
     } else {
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";

@@ -124,7 +124,7 @@ protected:
 
     // The page for a query text, for the user (an administrator when named
     // "root"), over every database.
-    std::string Serve(const std::string& query, const std::string& userName = "root") {
+    std::string Serve(const std::string& query, const std::string& userName = "root", bool intoFile = false) {
         SessionDataContext data(*state_, &reporting_.GetDatabase());
         data.SetUser(userName, "key-" + userName);
         data.GetRestrictionFilter().GetDatabases().IncludeAll();
@@ -135,6 +135,7 @@ protected:
         URLParameters parameters;
         parameters.ParseQueryString("page=CustomReport&" + query);
         writer.SetOutputModeFromParameters(parameters);
+        writer.SetOmitHTTPHead(intoFile);
         WebReportsUser user = WebReportsUser::ForNameAndAdmin(userName, userName == "root");
         CookieJar cookies;
         PageContext context{writer, parameters, data, 2, user, cookies, ""};
@@ -308,9 +309,12 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
     WebReport changed = database.GetStoredReportStore().GetReport(anns);
     database.GetStoredReportStore().UpdateReport(changed, WebReportsUser::ForNameAndAdmin("root", true));
     EXPECT_TRUE(IsSandboxed(ServeNumber(anns, "ann")));
-    // A CSV export is a download, never a page: the body as it is.
+    // A CSV export is a download, never a page: the body as it is; so is a
+    // page rendered into a file (a mail, an archived run, which its page
+    // serves sandboxed).
     const std::string csv = Serve("ExportCSV=1&ReportID=" + std::to_string(anns), "bob");
     EXPECT_FALSE(IsSandboxed(csv));
+    EXPECT_FALSE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "bob", true)));
 }
 
 // The link of a mail stands for its owner through a saved-report code, while
