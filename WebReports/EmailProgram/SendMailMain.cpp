@@ -24,11 +24,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: VNTSendMail [--reply-to=ADDRESS] BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...\n"
-    "  Sends the HTML file BODY from FROM (answers to ADDRESS when given) to each\n"
-    "  RECIPIENT through the SMTP\n"
-    "  server SERVER (host, host:port, or an smtp:// or smtps:// address), with\n"
-    "  CSV and PDF attached when they name files that are not empty (\"\" for\n"
-    "  none). STARTTLS is used whenever the server offers it. The web-reports\n"
+    "  Sends the HTML file BODY from FROM (answers going to ADDRESS when given)\n"
+    "  to each RECIPIENT through the SMTP server SERVER (host, host:port, or an\n"
+    "  smtp:// or smtps:// address), with CSV and PDF attached when they name\n"
+    "  files that are not empty (\"\" for none). STARTTLS is used whenever the server offers it. The web-reports\n"
     "  settings EmailUsername and EmailPasswordFile (a file only its owner may\n"
     "  read, holding the password on its first line) give a login, which is\n"
     "  sent only over TLS; EmailCAFile names trust anchors of its own. On a\n"
