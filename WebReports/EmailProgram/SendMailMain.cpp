@@ -27,12 +27,12 @@ constexpr const char* kUsage =
     "  Sends the HTML file BODY from FROM (answers going to ADDRESS when given)\n"
     "  to each RECIPIENT through the SMTP server SERVER (host, host:port, or an\n"
     "  smtp:// or smtps:// address), with CSV and PDF attached when they name\n"
-    "  files that are not empty (\"\" for none). STARTTLS is used whenever the server offers it. The web-reports\n"
-    "  settings EmailUsername and EmailPasswordFile (a file only its owner may\n"
-    "  read, holding the password on its first line) give a login, which is\n"
-    "  sent only over TLS; EmailCAFile names trust anchors of its own. On a\n"
-    "  failure the reason is left in the setting EmailLastError and the exit\n"
-    "  status is not 0.\n";
+    "  files that are not empty (\"\" for none). STARTTLS is used whenever the\n"
+    "  server offers it. The web-reports settings EmailUsername and\n"
+    "  EmailPasswordFile (a file only its owner may read, holding the password\n"
+    "  on its first line) give a login, which is sent only over TLS;\n"
+    "  EmailCAFile names trust anchors of its own. On a failure the reason is\n"
+    "  left in the setting EmailLastError and the exit status is not 0.\n";
 
 constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
 
