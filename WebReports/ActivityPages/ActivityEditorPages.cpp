@@ -105,6 +105,8 @@ void EditSeveralPage(PageContext& page, URLParameters& parameters, const std::st
     for (const std::int32_t number : numbers) {
         if (!store.HasActivity(number)) continue;
         const ScheduledActivity activity = store.GetActivity(number);
+        // Another user's activity is not named: its report is that user's.
+        if (!MayHandleActivity(page.user, activity)) continue;
         writer.WriteListItem(
             writer.EscapeText(std::to_string(number) + " - " + GetActivityName(page.dataContext, page.user, activity)));
     }

@@ -130,6 +130,32 @@ std::string CheckArchiveSettings(bool archive, const std::string& folder, std::i
     return std::string();
 }
 
+std::string CheckArchiveFolderIsOwn(ScheduledActivityStore& store, const std::string& folder, std::int32_t number) {
+    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
+    if (root.IsEmpty() || folder.empty()) return std::string();
+    const FileLocation wanted = ResolveRelativeLocation(root, folder.c_str());
+    bool ownBefore = false;
+    for (const ScheduledActivity& other : store.EnumerateActivities("", false)) {
+        if (other.GetArchiveFolder().empty() ||
+            !(ResolveRelativeLocation(root, other.GetArchiveFolder().c_str()) == wanted))
+            continue;
+        if (other.GetID() == number)
+            ownBefore = true;
+        else if (other.HasArchiveOutput())
+            return Localized("Folder already exists.");
+    }
+    if (!ownBefore && ArchiveFolderExists(folder)) return Localized("Folder already exists.");
+    return std::string();
+}
+
+std::string CheckActivityMailHeaders(const std::string& sender, const std::string& subject) {
+    // The mail code refuses such a header when the activity runs; refused
+    // here, it never reaches a run.
+    const auto breaks = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
+    if (breaks(sender) || breaks(subject)) return LocalizeText("E-mail headers cannot hold line breaks.");
+    return std::string();
+}
+
 std::string CheckActivityActions(bool email, bool archive, bool custom, const std::string& folder,
                                  std::string& emailText, std::vector<std::string>& addresses) {
     if (!email && !archive && !custom) return Localized("Select at least one option to run.");
@@ -231,7 +257,9 @@ bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& 
     }
     std::vector<std::string> addresses;
     error = CheckArchiveSettings(archive, folder, number, limit, limitKind, limitTime, limitSpace, limitCount);
+    if (error.empty() && archive) error = CheckArchiveFolderIsOwn(store, folder, number);
     if (error.empty()) error = CheckActivityActions(email, archive, custom, folder, emailText, addresses);
+    if (error.empty() && email) error = CheckActivityMailHeaders(emailFrom, emailSubject);
     if (error.empty()) error = CheckActivitySchedule(runEvery, interval, start, endGiven, end);
     if (error.empty() && custom) error = CheckCustomExecutable(customExe);
     if (error.empty() && typeParameters.empty() && type != "Alert" && type != "Overview")
@@ -407,6 +435,13 @@ bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& us
         error = Localized("The start time must be prior to the expiration time.");
     else if (editCustom && custom)
         error = CheckCustomExecutable(customExe);
+    else if (editEmail && email)
+        error = CheckActivityMailHeaders(emailFrom, "");
+    std::string checkedEmailText = emailText;
+    if (error.empty() && editEmail && email) {
+        std::vector<std::string> addresses;
+        error = CheckActivityActions(true, false, false, "", checkedEmailText, addresses);
+    }
     ScheduledActivityStore& store = context.GetReportingDatabase().GetScheduledActivityStore();
     if (error.empty()) {
         for (const std::int32_t number : numbers) {
@@ -467,7 +502,7 @@ bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& us
                 changed = true;
             }
             if (email) {
-                changed = activity.SetOptionIfDifferent("EmailAddress", emailText) || changed;
+                changed = activity.SetOptionIfDifferent("EmailAddress", checkedEmailText) || changed;
                 changed = activity.SetOptionIfDifferent("EmailFrom", emailFrom) || changed;
             }
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ScheduledActivity;
+class ScheduledActivityStore;
 class URLParameters;
 class WebReportsDataContext;
 class WebReportsUser;
@@ -36,6 +37,14 @@ bool ArchiveFolderExists(std::string_view name);
 std::string CheckArchiveSettings(bool archive, const std::string& folder, std::int32_t number, bool limit,
                                  const std::string& kind, std::int32_t timeCount, std::int32_t space,
                                  std::int32_t count);
+// An activity's archive folder is its own: "Folder already exists." when
+// another activity (of any user) archives into it, or when it is on disk and
+// is not the folder the activity (number, -1 for a new one) had. Checked at
+// every save, so that no edit turns an activity's folder into another's.
+std::string CheckArchiveFolderIsOwn(ScheduledActivityStore& store, const std::string& folder, std::int32_t number);
+// "E-mail headers cannot hold line breaks." for a sender or subject that
+// would add a header line to the activity's mails; "" otherwise.
+std::string CheckActivityMailHeaders(const std::string& sender, const std::string& subject);
 // The e-mail text is rewritten as the accepted addresses when they pass.
 std::string CheckActivityActions(bool email, bool archive, bool custom, const std::string& folder,
                                  std::string& emailText, std::vector<std::string>& addresses);

@@ -11,6 +11,7 @@
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "WebReports/ActivityPages/ActivityDescription.h"
+#include "WebReports/ActivityPages/ActivityEmailSeams.h"
 #include "WebReports/ActivityPages/ActivityForm.h"
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityPages/ArchivePages.h"
@@ -273,6 +274,94 @@ TEST_F(ActivityPagesTest, EditingSeveralChangesOnlyTheTickedParts) {
     EXPECT_NE(Store().GetActivity(first).GetFormat(), "PDF");
 }
 
+// An activity's archive folder is its own at every save: no other user's
+// activity, and no folder on disk it did not have, may become it; a run
+// folder that two users' activities share is nobody's to read.
+TEST_F(ActivityPagesTest, AnArchiveFolderBelongsToItsActivity) {
+    const std::int32_t bobs = Add("bob", "Bob's weekly");
+    const std::int32_t anns = Add("ann", "Ann's");
+    const std::int32_t quiet = Add("bob", "Quiet");
+    ScheduledActivity off = Store().GetActivity(quiet);
+    off.SetArchiveOutput(false);
+    Store().UpdateActivity(off);
+    std::filesystem::create_directories(archive_ + "/Orphan");
+    std::filesystem::create_directories(archive_ + "/Ann's");
+    struct Case {
+        const char* folder;
+        std::int32_t number;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"Bob's weekly", -1, "Folder already exists."}, Case{"Bob's weekly", anns, "Folder already exists."},
+          Case{"Bob's weekly", bobs, ""}, Case{"Ann's", anns, ""}, Case{"Orphan", anns, "Folder already exists."},
+          Case{"Quiet", anns, ""}, Case{"New one", anns, ""}})
+        EXPECT_EQ(CheckArchiveFolderIsOwn(Store(), c.folder, c.number), c.message) << c.folder << " for " << c.number;
+
+    // Saving the edit form of her own activity with bob's folder is refused.
+    URLParameters takeover;
+    FillFormFromActivity(Store().GetActivity(anns), takeover);
+    takeover.Remove("ArchiveFolder");
+    takeover.AddValue("ArchiveFolder", "Bob's weekly");
+    std::string error;
+    EXPECT_FALSE(SaveActivityFromForm(context_, user_, takeover, anns, error));
+    EXPECT_EQ(error, "Folder already exists.");
+    EXPECT_EQ(Store().GetActivity(anns).GetArchiveFolder(), "Ann's");
+
+    // Runs of a folder that ann's and bob's activities both archive into
+    // (stored before folders were checked) are refused to both.
+    ScheduledActivity shared = Store().GetActivity(anns);
+    shared.SetArchiveFolder("Bob's weekly");
+    Store().UpdateActivity(shared);
+    MakeRun("Bob's weekly", "1200000000", "archive.html", "<p>bob's computers</p>");
+    const std::string run = "page=ArchiveFile&ArchiveSubDir=Bob%27s%20weekly%5C1200000000&ArchiveFile=archive.html";
+    EXPECT_FALSE(Contains(Page(run), "bob's computers"));
+    LogIn("bob", false);
+    EXPECT_FALSE(Contains(Page(run), "bob's computers"));
+    LogIn("root", true);
+    EXPECT_TRUE(Contains(Page(run), "bob's computers"));
+}
+
+// A sender or subject with a line break never reaches a run: refused when
+// the activity is saved, also through the edit-several form, whose list
+// names only the user's own activities.
+TEST_F(ActivityPagesTest, MailHeadersWithLineBreaksAreRefusedWhenSaved) {
+    InstallActivityEmailSeams(
+        [](std::string& text, std::vector<std::string>& addresses) {
+            addresses = {text};
+            return text.find('@') != std::string::npos;
+        },
+        nullptr, nullptr);
+    WebReportsConfiguration::Instance().SetReportsValue("EmailServer", "127.0.0.1:2525");
+    const std::string form =
+        "ScheduleStartMon=1&ScheduleStartDay=11&ScheduleStartYear=2008&ScheduleStartHour=9&ScheduleStartMin=5"
+        "&runEvery=Once&ScheduleType=Overview&ScheduleEmail=1&EmailText=ann%40example.com";
+    for (const char* header : {"&EmailSubject=Weekly%0d%0aBcc%3a%20eve%40example.net", "&EmailFrom=ann%0aBcc%3a%20x"}) {
+        URLParameters parameters;
+        parameters.ParseQueryString(form + std::string(header));
+        std::string error;
+        EXPECT_FALSE(SaveActivityFromForm(context_, user_, parameters, -1, error)) << header;
+        EXPECT_EQ(error, "E-mail headers cannot hold line breaks.") << header;
+    }
+    EXPECT_TRUE(Store().EnumerateActivities("", false).empty());
+    const std::int32_t anns = Add("ann", "");
+    URLParameters several;
+    several.ParseQueryString("editEmail=1&ScheduleEmail=1&EmailText=ann%40example.com&EmailFrom=a%0d%0aBcc%3a%20x");
+    std::string error;
+    EXPECT_FALSE(ApplyActivityEdits(context_, user_, several, {anns}, error));
+    EXPECT_EQ(error, "E-mail headers cannot hold line breaks.");
+    EXPECT_FALSE(Store().GetActivity(anns).HasEmailOutput());
+
+    ScheduledActivity named("bob", ScheduledActivity::kStoredReport, "bob/Bob's secret report/0", kNow + 60, 0, false);
+    Store().AddActivity(named);
+    const std::string page = Page("page=EditScheduledActivity&ActivityID=" + std::to_string(anns) + "-" +
+                                  std::to_string(named.GetID()) + "-");
+    EXPECT_TRUE(Contains(page, "Editing activities: ")) << page;
+    EXPECT_TRUE(Contains(page, "<li>" + std::to_string(anns) + " - ")) << page;
+    EXPECT_FALSE(Contains(page, "<li>" + std::to_string(named.GetID()) + " - ")) << page;
+    EXPECT_FALSE(Contains(page, "secret"));
+    InstallActivityEmailSeams(nullptr, nullptr, nullptr);
+}
+
 TEST_F(ActivityPagesTest, TheListShowsTheUsersOwnAndChangesOnlyWithTheFormToken) {
     const std::int32_t anns = Add("ann", "AnnFolder");
     const std::int32_t bobs = Add("bob", "BobFolder");
@@ -346,6 +435,9 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
 
     std::string page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
     EXPECT_TRUE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << page;
+    // Rendered for its creator, shown to whoever opens it: in a sandbox of
+    // its own origin, with scripts but without the viewer's login or forms.
+    EXPECT_TRUE(Contains(page.substr(0, page.find("\r\n\r\n")), "; sandbox allow-scripts allow-popups\r\n")) << page;
     URLParameters hosted;
     hosted.ParseQueryString("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
     hosted.SetHost("reports.example.net:8080");

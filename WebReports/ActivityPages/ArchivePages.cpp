@@ -186,11 +186,17 @@ void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, 
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
     if (user.IsAdmin()) return true;
     const FileLocation parent = runFolder.GetDirectory();
+    // The user's own activity archives there, and no other user's does (a
+    // folder two users' activities shared before folders were checked at
+    // every save holds runs of both, and no run says whose it is).
+    bool own = false;
     for (const ScheduledActivity& activity :
-         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
-        if (activity.HasArchiveOutput() && activity.GetArchiveFolderLocation() == parent) return true;
+         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), false)) {
+        if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent)) continue;
+        if (activity.GetUsername() != user.GetName()) return false;
+        own = true;
     }
-    return false;
+    return own;
 }
 
 void SingleScheduledActivityPage(PageContext& page) {
@@ -220,6 +226,10 @@ void SingleScheduledActivityPage(PageContext& page) {
     PageStart start = MakePageStart(page, scripts, title);
     parameters.Remove("navHistoryIndex");
     WritePageBodyStart(start);
+    // The scheduler keeps a run's failure with its activity.
+    const std::string failure = activity.GetOption("LastRunFailure");
+    if (!failure.empty())
+        writer.WriteErrorBox(writer.EscapeText(LocalizeTextWithArgument("The last run failed: {x}", failure)));
     WriteActivitySummaryTable(writer, activity);
     writer.WriteLineBreak();
     WriteActivityTrigger(writer, activity);
@@ -262,7 +272,6 @@ void ArchiveFilePage(PageContext& page) {
             return;
         }
     }
-    writer.WriteHTMLResponseHead();
     std::string content;
     try {
         content = ReadWholeFile(file);
@@ -271,6 +280,11 @@ void ArchiveFilePage(PageContext& page) {
                        LocalizeText("Archived report not found."));
         return;
     }
+    // The report was rendered for the activity's creator and may hold what
+    // that user wrote (a custom report's scripts): whoever opens it gets it
+    // in a sandbox of its own origin, never with the viewer's login.
+    writer.SandboxDocument();
+    writer.WriteHTMLResponseHead();
     const std::string host = page.parameters.GetHost();
     if (!host.empty()) {
         const std::string base = configuration.GetHostURL();
@@ -307,12 +321,17 @@ void ExistingArchiveFoldersPage(PageContext& page) {
 void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context) {
     const std::string token = parameters.TakeValueOrEmpty(kPDFMakerTokenParameter);
     CookieJar cookies;
-    if (!ConsumePDFMakerToken(token, parameters.GetValueOrEmpty("ArchiveSubDir"),
-                              parameters.GetValueOrEmpty("ArchiveFile"))) {
-        LogDebugLine("A request for an archived page without a valid PDF maker token was refused.");
+    const PDFMakerTokenCheck check = CheckPDFMakerToken(token, parameters.GetValueOrEmpty("ArchiveSubDir"),
+                                                        parameters.GetValueOrEmpty("ArchiveFile"));
+    if (check != PDFMakerTokenCheck::kAccepted) {
+        // The reason goes into the answer's first line, which the maker
+        // reports, so that a refused conversion says why.
+        const std::string reason = DescribePDFMakerTokenRefusal(check);
+        LogDebugLine("A request for an archived page was refused: " + reason);
         writer.SetHTTPStatus("403 Forbidden");
         writer.WriteResponseHead(cookies, "text/plain");
-        writer.WriteRaw(LocalizeText("You are not authorized to view this report."));
+        writer.WriteRaw(LocalizeText(reason.c_str()) + "\n" +
+                        LocalizeText("You are not authorized to view this report."));
         return;
     }
     WebReportsUser administrator;

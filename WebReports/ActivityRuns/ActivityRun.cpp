@@ -14,6 +14,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/TextUtilities.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportFiles/ReportFileWriters.h"
@@ -161,8 +162,11 @@ void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFile
                 const std::string reportFile = activity.HasArchiveOutput()
                                                    ? output.GetDirectoryName() + "\\" + output.GetFileName()
                                                    : std::string();
-                WriteDirect(directWriter,
-                            ExpandActivityPlaceholders(doc, context, user, activity, reportFile) + "<br />\n");
+                // The activity's text goes out as text: the mail comes from
+                // the server, so nothing typed becomes its markup.
+                WriteDirect(directWriter, LineBreaksAsHTML(writer.EscapeText(
+                                              ExpandActivityPlaceholders(doc, context, user, activity, reportFile))) +
+                                              "<br />\n");
             }
             WriteDirect(directWriter, MakeActivityEmailLinks(context, parameters, activity, output));
             std::string created = LocalizeTextWithArgument("Report created: {timestamp}",

@@ -330,7 +330,8 @@ TEST_F(ActivityRunsTest, TheMailCarriesTheReportItsLinksAndAttachments) {
     EXPECT_EQ(first.mail.sender, "reports@example.com");
     EXPECT_TRUE(first.mail.csvAttachment.IsEmpty());
     EXPECT_TRUE(first.mail.pdfAttachment.IsEmpty());
-    EXPECT_NE(first.body.find("Dear reader, see \"" + std::to_string(kStart + 1) + "\\archive.html\".<br />"),
+    // The activity's text is text in the mail, its placeholders expanded.
+    EXPECT_NE(first.body.find("Dear reader, see &quot;" + std::to_string(kStart + 1) + "\\archive.html&quot;.<br />"),
               std::string::npos)
         << first.body;
     EXPECT_NE(first.body.find("archived report</a> at the time of this email."), std::string::npos);
@@ -410,8 +411,10 @@ TEST_F(ActivityRunsTest, ACustomProgramMustLieInTheProgramFolder) {
         custom.SetCustomExe(name);
         const std::int32_t number = Add(custom);
         // "../outside/tool" stays inside as programs/outside/tool, which does
-        // not exist; the link leads out; "/bin/sh" is programs/bin/sh.
-        EXPECT_ANY_THROW(CycleAt(kStart + number)) << name;
+        // not exist; the link leads out; "/bin/sh" is programs/bin/sh. The
+        // run fails, and the failure is kept with the activity.
+        CycleAt(kStart + number);
+        EXPECT_NE(Database().GetScheduledActivityStore().GetActivity(number).GetOption("LastRunFailure"), "") << name;
         Database().GetScheduledActivityStore().DeleteActivities({number});
     }
     EXPECT_FALSE(std::filesystem::exists(outside + "/ran"));
@@ -423,9 +426,12 @@ TEST_F(ActivityRunsTest, AFailedRunIsNotRepeatedAfterARestart) {
     failing.SetCustomOutput(true);
     failing.SetCustomExe("missing-program");
     Add(failing);
-    EXPECT_ANY_THROW(CycleAt(kStart + 1));
+    CycleAt(kStart + 1);
+    const std::string failure = Database().GetScheduledActivityStore().GetActivity(1).GetOption("LastRunFailure");
+    EXPECT_NE(failure, "");
     Restart();
-    EXPECT_NO_THROW(CycleAt(kStart + 2));  // the attempt was used up before the run
+    CycleAt(kStart + 2);  // the attempt was used up before the run: not run again
+    EXPECT_EQ(Database().GetScheduledActivityStore().GetActivity(1).GetOption("LastRunFailure"), failure);
     EXPECT_EQ(Database().GetScheduledActivityStore().GetActivity(1).GetNextAttempt(), kStart + 3600);
 }
 
@@ -577,10 +583,50 @@ TEST_F(ActivityRunsTest, TheDisabledNoticeGoesOnlyForAnEnabledMailingActivity) {
     EXPECT_TRUE(mails_.empty());
 }
 
-TEST_F(ActivityRunsTest, WithoutAMailSenderAMailingRunFails) {
+// One activity's failure (here: no mail sender) ends its own run: it is kept
+// with that activity for its page, the activities after it still run, and
+// nothing goes into the error list that would hold back every activity.
+TEST_F(ActivityRunsTest, AFailingActivityStopsOnlyItself) {
     InstallActivityMailSender(nullptr);
     ScheduledActivity mailing("ann", ScheduledActivity::kOverview, "", kStart, 0, false);
     mailing.SetEmailAddress("ann@example.com");
-    Add(mailing);
-    EXPECT_THROW(CycleAt(kStart + 1), ActivityMailUnavailable);
+    const std::int32_t failing = Add(mailing);
+    Add(Archiving("After", kStart, -1));
+    CycleAt(kStart + 1);
+    EXPECT_EQ(Runs("After"), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(global_.HasNoErrors());
+    ScheduledActivityStore& store = Database().GetScheduledActivityStore();
+    const std::string failure = store.GetActivity(failing).GetOption("LastRunFailure");
+    EXPECT_NE(failure.find("Background thread"), std::string::npos) << failure;
+    // A run that succeeds clears it.
+    ScheduledActivity again = store.GetActivity(failing);
+    again.SetEmailOutput(false);
+    again.SetArchiveOutput(true);
+    again.SetArchiveFolder("Again");
+    again.SetScheduleInterval(3600);
+    again.SetNextAttempt(kStart + 2);
+    store.UpdateActivity(again);
+    CycleAt(kStart + 3);
+    EXPECT_EQ(Runs("Again").size(), 1u);
+    EXPECT_EQ(store.GetActivity(failing).GetOption("LastRunFailure"), "");
+}
+
+// Runs in one second get folders of their own: the second "-2" after its
+// seconds, never a failure to make the folder.
+TEST_F(ActivityRunsTest, RunFoldersOfOneSecondNeverCollide) {
+    const ScheduledActivity activity = Archiving("Busy", kStart, -1);
+    clock_.SetSeconds(kStart + 5);
+    const FileLocation first = MakeArchiveRunFolder(activity);
+    const FileLocation second = MakeArchiveRunFolder(activity);
+    const FileLocation third = MakeArchiveRunFolder(activity);
+    EXPECT_EQ(first.GetLeafName(), std::to_string(kStart + 5));
+    EXPECT_EQ(second.GetLeafName(), std::to_string(kStart + 5) + "-2");
+    EXPECT_EQ(third.GetLeafName(), std::to_string(kStart + 5) + "-3");
+    EXPECT_TRUE(std::filesystem::is_directory(second.GetSystemPath()));
+    // Two activities archiving into one folder in the same second both run.
+    Add(Archiving("Shared", kStart, -1));
+    Add(Archiving("Shared", kStart, -1));
+    CycleAt(kStart + 1);
+    EXPECT_EQ(Runs("Shared"), (std::vector<std::int64_t>{1, 1}));
+    EXPECT_TRUE(global_.HasNoErrors());
 }

@@ -8,9 +8,11 @@
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Inspection/SessionEvaluation.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
+#include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/DebugLog.h"
 #include "WebReports/Users/WebReportsUser.h"
 
@@ -27,6 +29,26 @@ bool EvaluateActivityCondition(WebReportsDataContext& context, const std::string
     }
     answers = std::move(result.values);
     return true;
+}
+
+// An activity's last failure, kept with the activity ("LastRunFailure",
+// shown on its page) instead of in the error list, which would hold back
+// every activity of the server; a run that succeeds clears it.
+constexpr const char* kLastRunFailure = "LastRunFailure";
+
+void NoteActivityOutcome(ScheduledActivityStore& store, std::int32_t number, const std::string& failure) {
+    try {
+        if (!store.HasActivity(number)) return;
+        ScheduledActivity activity = store.GetActivity(number);
+        if (failure.empty() && activity.GetOption(kLastRunFailure).empty()) return;
+        if (failure.empty())
+            activity.RemoveOption(kLastRunFailure);
+        else
+            activity.SetOption(kLastRunFailure, FormatLongLocalDateTime(CurrentTimeInSeconds()) + ": " + failure);
+        store.UpdateActivity(activity);
+    } catch (...) {
+        LogDebugLine("The outcome of scheduled activity " + std::to_string(number) + " could not be kept.");
+    }
 }
 
 // Whether the creator may still have activities run: the user exists and is
@@ -57,8 +79,14 @@ void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODB
                 continue;
             }
             RunScheduledActivity(*context, user, activity);
+            if (!activity.GetOption(kLastRunFailure).empty()) NoteActivityOutcome(store, number, std::string());
         } catch (const NoSuchScheduledActivity&) {
             LogDebugLine("No such scheduled activity " + std::to_string(number));
+        } catch (...) {
+            // One activity's failure ends its own run; the others run on.
+            const std::string text = ExceptionToBackgroundText(std::current_exception());
+            LogDebugLine("Scheduled activity " + std::to_string(number) + " failed: " + text);
+            NoteActivityOutcome(store, number, text);
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "WebReports/BackgroundProcesses/BackgroundProcess.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "Sharewell/Format/LocalizedTexts.h"
@@ -51,12 +53,48 @@ void WaitForProgram(ProcessHolder& process, const FileLocation& program, std::ch
                                           program.GetLeafName(), code));
 }
 
+// A pipe that already holds the text, its writing end closed: the
+// program's standard input. The text fits the pipe's buffer, so writing
+// never waits for the program.
+class StandardInputPipe {
+public:
+    explicit StandardInputPipe(const std::string& text) {
+        if (text.size() > kLargestStandardInput) throw ExceptionPL("The input of an outside program is too long.");
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw ExceptionPL("The input pipe of an outside program cannot be made.");
+        reading_ = ends[0];
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t written = ::write(ends[1], text.data() + done, text.size() - done);
+            if (written <= 0) {
+                ::close(ends[1]);
+                throw ExceptionPL("The input of an outside program cannot be written.");
+            }
+            done += static_cast<std::size_t>(written);
+        }
+        ::close(ends[1]);
+    }
+    StandardInputPipe(const StandardInputPipe&) = delete;
+    StandardInputPipe& operator=(const StandardInputPipe&) = delete;
+    ~StandardInputPipe() { ::close(reading_); }
+    int GetReadingEnd() const { return reading_; }
+
+private:
+    int reading_ = -1;
+};
+
 void Start(const FileLocation& program, std::vector<std::string> arguments, std::string_view loggedArguments,
            const BackgroundProcessOptions& options) {
     LogAttempt(program, loggedArguments, options);
     arguments.insert(arguments.begin(), program.GetLeafName());
     ProcessStartOptions start;
-    start.nullStandardInput = true;
+    std::optional<StandardInputPipe> input;
+    if (options.standardInput.empty()) {
+        start.nullStandardInput = true;
+    } else {
+        input.emplace(options.standardInput);
+        start.descriptors.push_back({input->GetReadingEnd(), 0});
+    }
     start.newProcessGroup = true;
     std::vector<std::string> environment;
     ProcessHolder process;

@@ -3,7 +3,7 @@
 // program, the PDF maker and a scheduled activity's own program. Each is
 // started from its program file with an argument vector (never through a
 // shell, never as one command-line text that something splits again), with
-// standard input from /dev/null, no other descriptor of the server, a clean
+// standard input from /dev/null (or a short text of the caller's), no other descriptor of the server, a clean
 // environment, no blocked signals and a process group of its own; the caller
 // waits for it, at most the time limit it gives, and a non-zero exit code
 // becomes NonZeroExitCode.
@@ -54,7 +54,13 @@ struct BackgroundProcessOptions {
     std::chrono::milliseconds timeLimit{0};
     // The system account the program runs under; "" the server's own.
     std::string account;
+    // What the program reads on its standard input (through a pipe that
+    // ends after it) instead of /dev/null: a text no other local user may
+    // see, as every user may read a program's arguments. At most
+    // kLargestStandardInput bytes.
+    std::string standardInput;
 };
+inline constexpr std::size_t kLargestStandardInput = 4096;
 
 // The configured time limit ("ProcessTimeLimit" of the reports key) and, when
 // given, the account.

@@ -106,6 +106,24 @@ TEST_F(BackgroundProcessTest, TheProgramGetsACleanEnvironmentAndNoDescriptorOfTh
     for (int n : numbers) EXPECT_TRUE(n <= 3) << n;
 }
 
+// A text for the program goes through its standard input, never its
+// arguments (which every local user may read); without one it reads nothing.
+TEST_F(BackgroundProcessTest, AnInputTextArrivesOnStandardInputAlone) {
+    const std::string path = folder_ + "/reader";
+    std::ofstream(path) << "#!/bin/sh\ncat > '" << folder_ << "/input'\nprintf '%s' \"$#\" > '" << folder_
+                        << "/count'\n";
+    chmod(path.c_str(), 0755);
+    BackgroundProcessOptions options;
+    options.standardInput = "http://127.0.0.1:1/webreports?PDFToken=secret\n";
+    RunProcessWithArguments(FileLocation(path), {"-"}, options);
+    EXPECT_EQ(Read("input"), options.standardInput);
+    EXPECT_EQ(Read("count"), "1");
+    RunProcessWithArguments(FileLocation(path), {}, {});
+    EXPECT_EQ(Read("input"), "");
+    options.standardInput = std::string(kLargestStandardInput + 1, 'x');
+    EXPECT_THROW(RunProcessWithArguments(FileLocation(path), {}, options), ExceptionPL);
+}
+
 TEST_F(BackgroundProcessTest, ExitCodesBecomeNonZeroExitCode) {
     struct Case {
         int exitCode;

@@ -52,6 +52,7 @@ bool ApplyReportsValue(WebReportsConfiguration::Settings& s, std::string_view na
         {"EmailExe", &S::emailExe},
         {"EmailServer", &S::emailServer},
         {"EmailDomain", &S::emailDomain},
+        {"EmailSender", &S::emailSender},
         {"PasswordComplexityRegex", &S::passwordComplexityRegex},
         {"PasswordComplexityDescription", &S::passwordComplexityDescription},
         {"ExePath", &S::exePath},

@@ -72,6 +72,7 @@ public:
         std::string emailExe;
         std::string emailServer;
         std::string emailDomain;
+        std::string emailSender;
         std::string passwordComplexityRegex = ".{6,255}";
         std::string passwordComplexityDescription;  // localized default, set at construction
         std::string exePath;
@@ -175,6 +176,9 @@ public:
     FileLocation GetEmailExe() const { return FileLocation(Read(&Settings::emailExe)); }
     std::string GetEmailServer() const { return Read(&Settings::emailServer); }
     std::string GetEmailDomain() const { return Read(&Settings::emailDomain); }
+    // The sender of every mail the server sends ("EmailSender"; "" for
+    // "WebReportsSystem" with the default domain).
+    std::string GetEmailSender() const { return Read(&Settings::emailSender); }
     // PDFExe, inside ExePath when it is a relative path.
     FileLocation GetPDFExe() const;
     std::uint32_t GetProcessTimeLimit() const { return Read(&Settings::processTimeLimit); }

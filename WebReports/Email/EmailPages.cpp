@@ -16,6 +16,7 @@
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/TextUtilities.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
 #include "WebReports/PDFMaker/PDFConversion.h"
@@ -51,6 +52,9 @@ void RedirectWith(PageContext& page, URLParameters parameters, const char* pageN
 std::string AddressListMessage(const std::vector<std::string>& accepted) {
     return accepted.empty() ? LocalizeText("No valid email addresses.") : LocalizeText("Email addresses invalid.");
 }
+
+// Every mail's sender; what users type as theirs becomes its Reply-To.
+const char* const kSenderLabel = "Sender Address (every mail comes from it): ";
 
 const char* const kServerNotConfigured =
     "Email SMTP server not configured.  Set up <a href=\"/webreports?page=EmailOptions\">email options</a> before "
@@ -105,7 +109,9 @@ void EmailReportPage(PageContext& page) {
                 throw;
             }
             page.dataContext.SetPostedFormToken(token);
-            std::string bodyText = text;
+            // The typed text goes out as text: the mail comes from the
+            // server, so nothing a user types becomes its markup.
+            std::string bodyText = LineBreaksAsHTML(writer.EscapeText(text));
             if (asPDF && configuration.GetPDFEnable()) {
                 WebReports::Create(report.GetLocation(), pdf.GetLocation(), configuration.GetPDFDefaultHeader(),
                                    configuration.GetPDFDefaultFooter());
@@ -162,6 +168,10 @@ void EmailOptionsPage(PageContext& page) {
         writer.WriteCell(DefaultDomainLabel(), "");
         writer.WriteCell(writer.EscapeText(configuration.GetEmailDomain()), "");
         writer.EndRow();
+        writer.StartRow("");
+        writer.WriteCell(LocalizeText(kSenderLabel), "");
+        writer.WriteCell(writer.EscapeText(MailSenderAddress()), "");
+        writer.EndRow();
         writer.EndTable();
         writer.WriteLineBreak();
         writer.StartTable("");
@@ -214,8 +224,16 @@ void EditEmailOptionsPage(PageContext& page) {
         if (!CheckFormToken(page, title)) return;
         const std::string server = copy.TakeValueOrEmpty("EmailServer");
         const std::string domain = copy.TakeValueOrEmpty("EmailDomain");
+        std::string sender = copy.TakeValueOrEmpty("EmailSender");
+        std::string error;
+        if (HoldsLineBreak(sender) || (!sender.empty() && !ValidateEmailAddress(sender, error))) {
+            WriteErrorPage(writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title,
+                           LocalizeText("The sender address is not an e-mail address."));
+            return;
+        }
         configuration.SetReportsValue("EmailServer", server);
         configuration.SetReportsValue("EmailDomain", domain);
+        configuration.SetReportsValue("EmailSender", sender);
         RedirectWith(page, copy, "EmailOptions", "emailOptionsDone");
         return;
     }
@@ -237,6 +255,12 @@ void EditEmailOptionsPage(PageContext& page) {
     writer.WriteCell(DefaultDomainLabel(), "");
     writer.StartCell("");
     writer.WriteTextInput("EmailDomain", 40, configuration.GetEmailDomain(), "EmailDomainID");
+    writer.EndCell();
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(LocalizeText(kSenderLabel), "");
+    writer.StartCell("");
+    writer.WriteTextInput("EmailSender", 40, configuration.GetEmailSender(), "EmailSenderID");
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();

@@ -182,6 +182,7 @@ protected:
         std::ofstream script(path);
         script << "#!/bin/sh\n"
                << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << folder_ << "/args'\n"
+               << "case \"$1\" in --reply-to=*) shift;; esac\n"
                << "cp \"$1\" '" << folder_ << "/body'\n"
                << "if [ -n \"$3\" ]; then cp \"$3\" '" << folder_ << "/pdf'; fi\n";
         if (exitCode != 0)
@@ -234,15 +235,25 @@ protected:
 
 }  // namespace
 
+// Every mail comes from the server's sender; the sender a page gives is the
+// mail's Reply-To.
 TEST_F(EmailPagesTest, SendEmailHandsTheFixedArgumentsToTheProgram) {
     const TemporaryFile body;
     SendEmail("reports@example.com", "Weekly", "a@x.com, b@x.com", body.GetLocation(), FileLocation(), FileLocation());
-    EXPECT_EQ(Arguments(), (std::vector<std::string>{body.GetLocation().GetSystemPath(), "", "", "127.0.0.1:2525",
-                                                     "Weekly", "reports@example.com", "a@x.com", " b@x.com"}));
+    EXPECT_EQ(Arguments(), (std::vector<std::string>{"--reply-to=reports@example.com",
+                                                     body.GetLocation().GetSystemPath(), "", "", "127.0.0.1:2525",
+                                                     "Weekly", "WebReportsSystem@example.com", "a@x.com", " b@x.com"}));
     // A bare sender is completed with the default domain; nothing is sent
     // for a list that does not read, or for a header with a line break.
     SendEmail("ann", "s", "a@x.com", body.GetLocation(), FileLocation(), FileLocation());
-    EXPECT_EQ(Arguments().at(5), "ann@example.com");
+    EXPECT_EQ(Arguments().at(0), "--reply-to=ann@example.com");
+    EXPECT_EQ(Arguments().at(6), "WebReportsSystem@example.com");
+    // The configured sender; a reply address that is none is left out.
+    WebReportsConfiguration::Instance().SetReportsValue("EmailSender", "reports@corp.example");
+    SendEmail("not an address", "s", "a@x.com", body.GetLocation(), FileLocation(), FileLocation());
+    EXPECT_EQ(Arguments().at(0), body.GetLocation().GetSystemPath());
+    EXPECT_EQ(Arguments().at(5), "reports@corp.example");
+    WebReportsConfiguration::Instance().SetReportsValue("EmailSender", "");
     Forget();
     EXPECT_THROW(SendEmail("r@x.com", "s", "a@x.com,", body.GetLocation(), FileLocation(), FileLocation()),
                  InvalidEmailAddress);
@@ -301,15 +312,26 @@ TEST_F(EmailPagesTest, EmailSettingsAndTheTestMail) {
     EXPECT_TRUE(Contains(page, "emailOptionsDone=1"));
     EXPECT_EQ(WebReportsConfiguration::Instance().GetEmailServer(), "mail.example.org");
     EXPECT_EQ(WebReportsConfiguration::Instance().GetEmailDomain(), "");
+    // The sender of every mail, shown and changed there; never one that is no address.
+    page = Page("page=EditEmailOptions&emailOptions=1&EmailServer=mail.example.org&EmailSender=x%0d%0aBcc%3a%20y",
+                Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "The sender address is not an e-mail address.")) << page;
+    EXPECT_EQ(WebReportsConfiguration::Instance().GetEmailSender(), "");
+    Page("page=EditEmailOptions&emailOptions=1&EmailServer=mail.example.org&EmailSender=reports%40corp.example",
+         Sent::WithToken);
+    EXPECT_EQ(WebReportsConfiguration::Instance().GetEmailSender(), "reports@corp.example");
+    EXPECT_TRUE(Contains(Page("page=EmailOptions"), "reports@corp.example"));
+    WebReportsConfiguration::Instance().SetReportsValue("EmailSender", "");
 
     // The test mail: the first recipient is the sender when none is given.
     page = Page("page=TestEmail&sendEmail=1&EmailText=ann%40example.com%2C%20bob%40example.com&EmailFrom=",
                 Sent::WithToken);
     EXPECT_TRUE(Contains(page, "testDone=1")) << page;
     const std::vector<std::string> arguments = Arguments();
-    ASSERT_EQ(arguments.size(), 8u);
-    EXPECT_EQ(arguments[4], "Web Reports Test Email");
-    EXPECT_EQ(arguments[5], "ann@example.com");
+    ASSERT_EQ(arguments.size(), 9u);
+    EXPECT_EQ(arguments[0], "--reply-to=ann@example.com");
+    EXPECT_EQ(arguments[5], "Web Reports Test Email");
+    EXPECT_EQ(arguments[6], "WebReportsSystem");  // no default domain by now
     EXPECT_EQ(ReadFile("body"), "This is a test email sent from the VNT Web Reports application.<br />\n");
     Forget();
     // Refused without the token, for a sender with a line break and for bad lists.
@@ -356,12 +378,15 @@ TEST_F(EmailPagesTest, MailingAReport) {
         Sent::WithToken);
     EXPECT_TRUE(Contains(page, "Location: /webreports?page=EmailOptions")) << page;
     const std::vector<std::string> arguments = Arguments();
-    ASSERT_EQ(arguments.size(), 7u);
-    EXPECT_EQ(arguments[1], "");
-    EXPECT_EQ(arguments[4], "Look");
-    EXPECT_EQ(arguments[6], "bob@example.com");
+    ASSERT_EQ(arguments.size(), 8u);
+    EXPECT_EQ(arguments[0], "--reply-to=ann@example.com");
+    EXPECT_EQ(arguments[2], "");
+    EXPECT_EQ(arguments[5], "Look");
+    EXPECT_EQ(arguments[6], "WebReportsSystem@example.com");
+    EXPECT_EQ(arguments[7], "bob@example.com");
+    // The typed text is text: the mail comes from the server.
     const std::string body = ReadFile("body");
-    EXPECT_EQ(body.substr(0, 17), "<b>See</b><br />\n");
+    EXPECT_EQ(body.substr(0, 29), "&lt;b&gt;See&lt;/b&gt;<br />\n") << body.substr(0, 80);
     EXPECT_TRUE(Contains(body, "Email SMTP Server")) << body;
     EXPECT_TRUE(ReadFile("pdf").empty());
 

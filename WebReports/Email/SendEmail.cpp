@@ -32,6 +32,11 @@ std::string CompletedSender(std::string_view sender) {
 
 }  // namespace
 
+std::string MailSenderAddress() {
+    const std::string configured = WebReportsConfiguration::Instance().GetEmailSender();
+    return CompletedSender(configured.empty() ? std::string_view("WebReportsSystem") : std::string_view(configured));
+}
+
 void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
                const FileLocation& csvFile, const FileLocation& pdfFile) {
     std::string list(recipients);
@@ -41,9 +46,15 @@ void SendEmail(std::string_view sender, std::string_view subject, std::string_vi
     if (HoldsLineBreak(subject) || HoldsLineBreak(sender)) throw InvalidEmailHeader();
 
     WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    std::vector<std::string> arguments{body.GetSystemPath(),    csvFile.GetSystemPath(),
-                                       pdfFile.GetSystemPath(), configuration.GetEmailServer(),
-                                       std::string(subject),    CompletedSender(sender)};
+    const std::string from = MailSenderAddress();
+    std::string replyTo = std::string(sender);
+    std::string error;
+    if (replyTo.empty() || !ValidateEmailAddress(replyTo, error) || replyTo == from) replyTo.clear();
+    std::vector<std::string> arguments;
+    if (!replyTo.empty()) arguments.push_back("--reply-to=" + replyTo);
+    for (std::string argument : {body.GetSystemPath(), csvFile.GetSystemPath(), pdfFile.GetSystemPath(),
+                                 configuration.GetEmailServer(), std::string(subject), from})
+        arguments.push_back(std::move(argument));
     arguments.insert(arguments.end(), addresses.begin(), addresses.end());
 
     const std::lock_guard<std::mutex> guard(sendLock);

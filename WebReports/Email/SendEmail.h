@@ -1,10 +1,10 @@
 #pragma once
 // The one way mail leaves the server: the e-mail program named by the
 // setting EmailExe, started through the process runner and waited for. It
-// is given, in this order, the body file (HTML), the CSV and the PDF
-// attachment files (an empty text for none; an empty file means none too),
-// the SMTP server (EmailServer), the subject, the sender and every
-// recipient.
+// is given, in this order, "--reply-to=" and the reply address (when there
+// is one), the body file (HTML), the CSV and the PDF attachment files (an
+// empty text for none; an empty file means none too), the SMTP server
+// (EmailServer), the subject, the sender and every recipient.
 
 #include <string>
 #include <string_view>
@@ -25,11 +25,19 @@ public:
     InvalidEmailHeader();
 };
 
+// Every mail comes from the server's own sender (MailSenderAddress), never
+// from an address a user typed: the sender a page or an activity gives
+// (completed with the default domain when it has no "@") becomes the
+// mail's Reply-To, when it reads as an address and is not the server's.
+//
 // The recipients are read with ParseEmailAddressList (the caller's text is
 // not rewritten): InvalidEmailAddress when that fails, nothing done for no
-// address. A sender without "@" is completed with the default domain when
-// one is set. InvalidEmailHeader before anything runs for a subject or
+// address. InvalidEmailHeader before anything runs for a subject or
 // sender with a line break. The process runner's failures pass on; a
 // non-zero exit code carries the reason the program left in EmailLastError.
 void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
                const FileLocation& csvFile, const FileLocation& pdfFile);
+
+// The server's sender: the setting EmailSender, else "WebReportsSystem",
+// each completed with the default domain when it has no "@".
+std::string MailSenderAddress();

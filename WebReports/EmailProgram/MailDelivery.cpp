@@ -172,6 +172,7 @@ std::string EncodeHeaderValue(std::string_view pageText) {
 void DeliverMail(const OutgoingMail& mail, const SMTPSettings& settings) {
     const std::string address = MakeSMTPAddress(settings.server);
     const std::string sender = CheckMailAddress(mail.sender, "sender");
+    const std::string replyTo = mail.replyTo.empty() ? std::string() : CheckMailAddress(mail.replyTo, "reply address");
     if (mail.recipients.empty()) throw MailDeliveryFailure("The mail has no recipient.");
     if (mail.recipients.size() > kMostMailRecipients)
         throw MailDeliveryFailure("A mail may have at most " + std::to_string(kMostMailRecipients) + " recipients.");
@@ -210,6 +211,7 @@ void DeliverMail(const OutgoingMail& mail, const SMTPSettings& settings) {
     HeaderList headers;
     headers.Add("Date: " + FormatDate());
     headers.Add("From: " + sender);
+    if (!replyTo.empty()) headers.Add("Reply-To: " + replyTo);
     std::string to;
     for (const std::string& recipient : recipients) to += (to.empty() ? "" : ",\r\n ") + recipient;
     headers.Add("To: " + to);

@@ -32,6 +32,7 @@ struct OutgoingMail {
     std::string pdfFile;   // "" or an empty file: none
     std::string subject;   // page text
     std::string sender;
+    std::string replyTo;  // "" for none
     std::vector<std::string> recipients;
 };
 

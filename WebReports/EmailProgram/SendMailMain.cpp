@@ -1,7 +1,8 @@
-// VNTSendMail BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...: the web-reports
-// server's e-mail program. Sends the HTML body file, with the CSV and PDF
-// files attached when they are given and not empty, through the SMTP server
-// from the sender to the recipients. The login (EmailUsername, and the
+// VNTSendMail [--reply-to=ADDRESS] BODY CSV PDF SERVER SUBJECT FROM
+// RECIPIENT...: the web-reports server's e-mail program. Sends the HTML body
+// file, with the CSV and PDF files attached when they are given and not
+// empty, through the SMTP server from the sender (answers to the reply
+// address when one is given) to the recipients. The login (EmailUsername, and the
 // password in the file EmailPasswordFile, which only its owner may read) and
 // a private trust anchor file (EmailCAFile) are web-reports settings. On a
 // failure it exits non-zero and leaves its reason in EmailLastError.
@@ -22,16 +23,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: VNTSendMail BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...\n"
-    "  Sends the HTML file BODY from FROM to each RECIPIENT through the SMTP\n"
-    "  server SERVER (host, host:port, or an smtp:// or smtps:// address), with\n"
-    "  CSV and PDF attached when they name files that are not empty (\"\" for\n"
-    "  none). STARTTLS is used whenever the server offers it. The web-reports\n"
-    "  settings EmailUsername and EmailPasswordFile (a file only its owner may\n"
-    "  read, holding the password on its first line) give a login, which is\n"
-    "  sent only over TLS; EmailCAFile names trust anchors of its own. On a\n"
-    "  failure the reason is left in the setting EmailLastError and the exit\n"
-    "  status is not 0.\n";
+    "usage: VNTSendMail [--reply-to=ADDRESS] BODY CSV PDF SERVER SUBJECT FROM RECIPIENT...\n"
+    "  Sends the HTML file BODY from FROM (answers going to ADDRESS when given)\n"
+    "  to each RECIPIENT through the SMTP server SERVER (host, host:port, or an\n"
+    "  smtp:// or smtps:// address), with CSV and PDF attached when they name\n"
+    "  files that are not empty (\"\" for none). STARTTLS is used whenever the\n"
+    "  server offers it. The web-reports settings EmailUsername and\n"
+    "  EmailPasswordFile (a file only its owner may read, holding the password\n"
+    "  on its first line) give a login, which is sent only over TLS;\n"
+    "  EmailCAFile names trust anchors of its own. On a failure the reason is\n"
+    "  left in the setting EmailLastError and the exit status is not 0.\n";
 
 constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
 
@@ -64,11 +65,21 @@ void LeaveLastError(const std::string& text) {
     std::cerr << "VNTSendMail: the reason could not be left in EmailLastError\n";
 }
 
-int SendMail(const std::vector<std::string>& arguments) {
+constexpr std::string_view kReplyToOption = "--reply-to=";
+
+int SendMail(const std::vector<std::string>& given) {
+    // An optional first argument names the address that answers go to.
+    std::string replyTo;
+    std::vector<std::string> arguments = given;
+    if (!arguments.empty() && arguments.front().rfind(kReplyToOption, 0) == 0) {
+        replyTo = arguments.front().substr(kReplyToOption.size());
+        arguments.erase(arguments.begin());
+    }
     if (arguments.size() < 7)
         throw UsageError("a body, two attachments, a server, a subject, a sender and a recipient are needed");
     try {
         OutgoingMail mail;
+        mail.replyTo = replyTo;
         mail.bodyFile = arguments[0];
         mail.csvFile = arguments[1];
         mail.pdfFile = arguments[2];
@@ -99,7 +110,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // A whole argument list is a mail, whatever its texts say: a subject of
     // "--help" is sent, not taken as a request for the usage text.
-    if (arguments.size() >= 7) {
+    const std::size_t leading = !arguments.empty() && arguments.front().rfind(kReplyToOption, 0) == 0 ? 1 : 0;
+    if (arguments.size() >= 7 + leading) {
         try {
             return SendMail(arguments);
         } catch (const std::exception& failure) {

@@ -497,7 +497,7 @@ std::string HTMLWriter::SecurityHeaders() const {
            "Content-Security-Policy: default-src 'self'; script-src 'self' 'unsafe-inline'; "
            "style-src 'self' 'unsafe-inline'; img-src * data:; object-src 'none'; form-action 'self'; "
            "frame-ancestors " +
-           ancestors +
+           ancestors + (sandboxed_ ? "; sandbox allow-scripts allow-popups" : "") +
            "\r\n"
            "X-Content-Type-Options: nosniff\r\n";
 }

@@ -159,6 +159,10 @@ public:
     // The page is shown inside a frame of a page of this server (the framed
     // half of a double-buffered page); every other page refuses every frame.
     void AllowFramingBySameOrigin() { framedBySameOrigin_ = true; }
+    // The answer is a document that someone other than the viewer wrote (an
+    // archived report): its policy puts it in a sandbox of its own origin,
+    // where its scripts run but reach neither the viewer's session nor forms.
+    void SandboxDocument() { sandboxed_ = true; }
     // The security headers of every answer: no framing (but by this server
     // when allowed), scripts and styles of this server and inline ones only,
     // no plug-ins, forms posted only here, and no guessing of content types.
@@ -239,6 +243,7 @@ private:
     bool omitHTTPHead_ = false;
     std::string httpStatus_ = "200 OK";
     bool framedBySameOrigin_ = false;
+    bool sandboxed_ = false;
 };
 
 // The attributes of one element: " id=...", " class=...", " style=...", each

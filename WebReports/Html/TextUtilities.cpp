@@ -46,3 +46,18 @@ std::string HTMLTagReader::NextToken() {
     cursor_ = end;
     return token;
 }
+
+std::string LineBreaksAsHTML(std::string_view text) {
+    std::string html;
+    html.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            html += "<br />\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            html += c;
+        }
+    }
+    return html;
+}

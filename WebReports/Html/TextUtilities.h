@@ -14,6 +14,10 @@
 // Bytes, so a multi-byte character may be cut.
 std::string ShortenText(std::string_view text, std::size_t maxLength, std::size_t minHead);
 
+// The text with each line break (LF, CR LF or CR) as "<br />" and a line
+// feed: typed text that is shown as it was typed, once it is escaped.
+std::string LineBreaksAsHTML(std::string_view text);
+
 // The ASCII letters and digits of the text and the bytes of extra, in order.
 std::string StripToAlphanumeric(std::string_view text, std::string_view extra);
 

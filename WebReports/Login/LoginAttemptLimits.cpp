@@ -31,17 +31,27 @@ bool LoginAttemptLimits::InBackoff(const Failures& failures, unsigned freeFailur
     return now - failures.last < backoff;
 }
 
-bool LoginAttemptLimits::MayAttempt(std::uint32_t address, std::string_view name, Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    const auto byAddress = addresses_.find(address);
-    if (byAddress != addresses_.end() && InBackoff(byAddress->second, limits_.freeFailuresPerAddress, now))
-        return false;
-    const auto byName = names_.find(LoginNameKey(name));
-    return byName == names_.end() || !InBackoff(byName->second, limits_.freeFailuresPerName, now);
+template <typename Key>
+const LoginAttemptLimits::Failures* LoginAttemptLimits::Find(const Table<Key>& table, const Key& key) {
+    const auto found = table.find(key);
+    return found == table.end() ? nullptr : &found->second;
 }
 
-template <typename Key, typename Lookup>
-void LoginAttemptLimits::Count(Table<Key>& table, const Lookup& key, Clock::time_point now) {
+bool LoginAttemptLimits::MayAttempt(std::uint32_t address, std::string_view name, Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    const Failures* byAddress = Find(addresses_, address);
+    if (byAddress != nullptr && InBackoff(*byAddress, limits_.freeFailuresPerAddress, now)) return false;
+    const Failures* byPair = Find(addressNames_, AddressAndName(address, nameKey));
+    // An address that never failed for the name is checked whatever others did.
+    if (byPair == nullptr || now - byPair->last >= limits_.memory) return true;
+    if (InBackoff(*byPair, limits_.freeFailuresPerAddressAndName, now)) return false;
+    const Failures* byName = Find(names_, nameKey);
+    return byName == nullptr || !InBackoff(*byName, limits_.freeFailuresPerName, now);
+}
+
+template <typename Key>
+void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_point now) {
     auto found = table.find(key);
     if (found == table.end()) {
         if (table.size() >= limits_.keysOfEachKind) {
@@ -52,7 +62,7 @@ void LoginAttemptLimits::Count(Table<Key>& table, const Lookup& key, Clock::time
                 }));
             }
         }
-        found = table.emplace(Key(key), Failures{}).first;
+        found = table.emplace(key, Failures{}).first;
     }
     Failures& failures = found->second;
     if (now - failures.last >= limits_.memory) failures.count = 0;
@@ -61,31 +71,37 @@ void LoginAttemptLimits::Count(Table<Key>& table, const Lookup& key, Clock::time
 }
 
 void LoginAttemptLimits::RecordFailure(std::uint32_t address, std::string_view name, Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
     Count(addresses_, address, now);
-    Count(names_, LoginNameKey(name), now);
+    Count(addressNames_, AddressAndName(address, nameKey), now);
+    Count(names_, nameKey, now);
 }
 
 void LoginAttemptLimits::RecordSuccess(std::uint32_t address, std::string_view name) {
+    const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
     addresses_.erase(address);
-    const auto byName = names_.find(LoginNameKey(name));
-    if (byName != names_.end()) names_.erase(byName);
+    const auto byPair = addressNames_.find(AddressAndName(address, nameKey));
+    if (byPair != addressNames_.end()) addressNames_.erase(byPair);
 }
 
 bool LoginAttemptLimits::MayAttemptName(std::string_view name, Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    const auto byName = names_.find(LoginNameKey(name));
-    return byName == names_.end() || !InBackoff(byName->second, limits_.freeFailuresPerName, now);
+    const Failures* typed = Find(typedNames_, nameKey);
+    return typed == nullptr || !InBackoff(*typed, limits_.freeFailuresPerAddressAndName, now);
 }
 
 void LoginAttemptLimits::RecordNameFailure(std::string_view name, Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    Count(names_, LoginNameKey(name), now);
+    Count(typedNames_, nameKey, now);
 }
 
 void LoginAttemptLimits::RecordNameSuccess(std::string_view name) {
+    const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    const auto byName = names_.find(LoginNameKey(name));
-    if (byName != names_.end()) names_.erase(byName);
+    const auto typed = typedNames_.find(nameKey);
+    if (typed != typedNames_.end()) typedNames_.erase(typed);
 }

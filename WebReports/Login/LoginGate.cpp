@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/Numerals.h"
@@ -294,6 +295,34 @@ void AnswerRefusedLogin(WebReportsHTML& writer, URLParameters& parameters, Cooki
 
 }  // namespace
 
+namespace {
+
+// "host:port" of an address ("" without one), lower case, with the scheme's
+// default port left out.
+std::string AuthorityOfAddress(std::string_view address) {
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string_view::npos) return std::string();
+    std::string authority(address.substr(scheme + 3));
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    for (char& c : authority) c = AsciiLower(c);
+    const std::string_view schemeName = address.substr(0, scheme);
+    const char* defaultPort = EqualsIgnoringCase(ConstData(schemeName), ConstData("https")) ? ":443" : ":80";
+    if (authority.size() > std::strlen(defaultPort) && authority.ends_with(defaultPort))
+        authority.resize(authority.size() - std::strlen(defaultPort));
+    return authority;
+}
+
+}  // namespace
+
+bool IsForeignFormSource(std::string_view source, std::string_view host) {
+    if (source.empty()) return false;
+    const std::string authority = AuthorityOfAddress(source);
+    if (authority.empty()) return true;  // "null", or no address at all
+    std::string ownHost(host);
+    for (char& c : ownHost) c = AsciiLower(c);
+    return authority != ownHost && authority + ":80" != ownHost && authority + ":443" != ownHost;
+}
+
 bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                WebReportsUser& user, const LoginRequest& request) {
     // 1. Logout, from a posted form only; a link's request is ignored.
@@ -324,6 +353,7 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
     std::string codeUser;
     if (ApplySavedReportCode(parameters, context, codeUser)) {
         user.SetName(codeUser);
+        user.SetLoginBySavedReportCode(true);
         context.SetUser(user.GetName(), std::string());
         if (IsDebugLogEnabled()) {
             LogDebugLine("--- archived report parameters:");
@@ -340,6 +370,11 @@ bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& coo
     if (!request.posted && (parameters.HasParameter("Username") || parameters.HasParameter("Password"))) {
         ServeLoginPage(writer, parameters, cookies, context, request,
                        LocalizeText("Credentials are accepted only in a posted login form."));
+        return false;
+    }
+    if (parameters.HasParameter("Username") && request.foreignFormSource) {
+        ServeLoginPage(writer, parameters, cookies, context, request,
+                       LocalizeText("Log in from the login page of this server."));
         return false;
     }
     if (parameters.HasParameter("Username")) {

@@ -36,7 +36,18 @@ struct LoginRequest {
     // they name a valid session (the user's name and session key are set).
     bool sessionChecked = false;
     bool sessionVerified = false;
+    // The request came from a page of another site (IsForeignFormSource):
+    // its credentials are not taken, so that no page elsewhere logs the
+    // browser into an account of its choosing.
+    bool foreignFormSource = false;
 };
+
+// Whether the page that sent a request (its Origin header, else its
+// Referer) is not this server's: "null" (a sandboxed or privacy-stripped
+// sender) or an address whose host and port differ from the request's Host
+// header (ASCII case ignored, the scheme's default port implied). A request
+// that names no sender (a program, not a browser's form) is not foreign.
+bool IsForeignFormSource(std::string_view source, std::string_view host);
 
 bool LoginGate(WebReportsHTML& writer, URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                WebReportsUser& user, const LoginRequest& request);

@@ -31,7 +31,7 @@ protected:
     // A request's gate with the given form text (posted unless said) and
     // cookie header, from a client that is not local unless said.
     bool Gate(const std::string& query, const std::string& cookieHeader, WebReportsUser& user, bool posted = true,
-              std::uint32_t address = 0x0a000001u) {
+              std::uint32_t address = 0x0a000001u, bool foreign = false) {
         parameters_.Clear();
         parameters_.ParseQueryString(query);
         cookies_ = CookieJar();
@@ -41,6 +41,7 @@ protected:
         LoginRequest request;
         request.clientAddress = address;
         request.posted = posted;
+        request.foreignFormSource = foreign;
         TakePostedFormToken(parameters_, posted, context_);  // as the router does
         return LoginGate(writer, parameters_, cookies_, context_, user, request);
     }
@@ -177,8 +178,40 @@ TEST_F(LoginGateTest, CredentialsOnlyInPostedForms) {
     EXPECT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
 }
 
-// Failures of an address or a name are answered without a check once they
-// pass the free ones; an unknown name counts like a known one.
+// A login form posted by a page of another site is not taken: no page
+// elsewhere logs the browser into an account of its choosing.
+TEST_F(LoginGateTest, ALoginFormFromAnotherSiteIsNotTaken) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "eve", "secret-9", false));
+    WebReportsUser user;
+    EXPECT_FALSE(Gate("Username=eve&Password=secret-9", "", user, true, 0x0a000001u, true));
+    EXPECT_NE(client_.Output().find("Log in from the login page of this server."), std::string::npos)
+        << client_.Output();
+    EXPECT_EQ(ResponseCookie(kLoginSessionCookie), "");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION"), "0");
+    EXPECT_TRUE(Gate("Username=eve&Password=secret-9", "", user, true, 0x0a000001u, false));
+
+    struct Case {
+        const char* source;
+        const char* host;
+        bool foreign;
+    };
+    for (const Case& c :
+         {Case{"", "reports.example.net", false}, Case{"http://reports.example.net", "reports.example.net", false},
+          Case{"HTTP://Reports.Example.NET:80", "reports.example.net", false},
+          Case{"http://reports.example.net", "reports.example.net:80", false},
+          Case{"https://reports.example.net", "reports.example.net:443", false},
+          Case{"http://127.0.0.1:52380/webreports?page=Main", "127.0.0.1:52380", false},
+          Case{"http://127.0.0.1:52381", "127.0.0.1:52380", true},
+          Case{"https://reports.example.net:80", "reports.example.net", true},
+          Case{"http://evil.example", "reports.example.net", true},
+          Case{"http://reports.example.net.evil.example", "reports.example.net", true},
+          Case{"null", "reports.example.net", true}, Case{"reports.example.net", "reports.example.net", true}})
+        EXPECT_EQ(IsForeignFormSource(c.source, c.host), c.foreign) << c.source << " for " << c.host;
+}
+
+// Failures of a name from an address are answered without a check once they
+// pass the free ones, also with the right password and as a SOAP fault;
+// the same name from an address without failures is checked.
 TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
     ASSERT_TRUE(CreateWebReportsUser(context_, "bob", "secret-2", false));
     WebReportsUser user;
@@ -187,11 +220,12 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
         EXPECT_FALSE(Gate("Username=bob&Password=wrong", "", user, true, address));
         EXPECT_NE(client_.Output().find("Invalid username or password."), std::string::npos);
     }
-    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address));
     EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
     EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
-    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address + 2));
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address));
     EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_TRUE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
     // Other names from other addresses are checked as before.
     ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
     EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));

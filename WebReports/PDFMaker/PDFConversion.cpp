@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -37,7 +38,19 @@ private:
     std::string token_;
 };
 
+std::atomic<std::uint32_t> ownServerPort{0};
+
 }  // namespace
+
+void SetPDFMakerServerPort(std::uint32_t port) { ownServerPort = port; }
+
+std::string GetPDFMakerServerAddress() {
+    WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    const std::uint32_t port = ownServerPort.load();
+    if (port == 0) return configuration.GetWebReportsURL();
+    return configuration.GetHostScheme() + "://" + configuration.GetHostName() + ":" + std::to_string(port) +
+           "/webreports";
+}
 
 FileLocation GetPDFWorkFolder() {
     const FileLocation folder = FileLocation::FileLocationJoin(GetArchiveRoot(), kPDFWorkFolderName);
@@ -66,7 +79,7 @@ void Create(const FileLocation& source, const FileLocation& target, const std::s
     parameters.AddValue("ArchiveFile", fileName);
     parameters.AddValue("ArchiveSubDir", kPDFWorkFolderName);
     parameters.AddValue(kPDFMakerTokenParameter, token.Get());
-    const std::string address = configuration.GetWebReportsURL() + "?" + parameters.ToQueryString();
+    const std::string address = GetPDFMakerServerAddress() + "?" + parameters.ToQueryString();
 
     std::string account;
     if (configuration.GetPDFUseUnprivileged()) {
@@ -83,9 +96,11 @@ void Create(const FileLocation& source, const FileLocation& target, const std::s
     }
     // Only what this conversion's maker leaves is reported as its reason.
     DeleteRegistryValue(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "PDFLastError");
+    BackgroundProcessOptions options = ConfiguredProcessOptions(account);
+    options.standardInput = address + "\n";
     try {
-        RunProcessWithArguments(configuration.GetPDFExe(), {address, pdf.GetLocation().GetSystemPath(), header, footer},
-                                ConfiguredProcessOptions(account));
+        RunProcessWithArguments(configuration.GetPDFExe(), {"-", pdf.GetLocation().GetSystemPath(), header, footer},
+                                options);
     } catch (const NonZeroExitCode& failure) {
         const std::string reason = configuration.ReadReportsValue("PDFLastError");
         throw NonZeroExitCode(failure.GetExitCode(),

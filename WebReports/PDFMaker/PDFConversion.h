@@ -6,6 +6,7 @@
 // the page from this server like a browser and writes the PDF, which then
 // replaces the target file. Conversions run one at a time.
 
+#include <cstdint>
 #include <string>
 
 #include "Sharewell/Files/FileLocation.h"
@@ -16,12 +17,24 @@ namespace WebReports {
 // called but PDF is not enabled in the registry!" without PDFEnable; when the
 // maker fails, NonZeroExitCode with its exit code and "VNTMakePDF.exe
 // returned error code <code>: <PDFLastError>" (the configuration's
-// value-not-found error when the maker left no text). The target is changed
+// value-not-found error when the maker left no text). The page's address,
+// with its token, reaches the maker on its standard input, never on its
+// command line, which every local user may read. The target is changed
 // only when the maker succeeded; the temporary files never stay behind.
 void Create(const FileLocation& source, const FileLocation& target, const std::string& header,
             const std::string& footer);
 
 }  // namespace WebReports
+
+// The port this server listens on, once it does: the maker fetches the page
+// from this very process, whatever port the settings name by then (they may
+// have been changed, or name the port of another server that shares them,
+// which would not know the token). Until it is set (0), the address of the
+// settings.
+void SetPDFMakerServerPort(std::uint32_t port);
+// The address the maker fetches pages from: the configured scheme and host
+// name, the port above, "/webreports".
+std::string GetPDFMakerServerAddress();
 
 // <archive root>\__pdf, created when missing: the conversion's temporary
 // files and nothing else.

@@ -120,20 +120,50 @@ TEST_F(PDFConversionTest, AMakerThatCannotFetchThePageLeavesItsReason) {
     }
     EXPECT_EQ(ReadFile(folder_ + "/kept.pdf"), "earlier");
     EXPECT_TRUE(WorkFolderEntries().empty());
+
+    // A server that refuses the page: the reason is the first line of its answer.
+    test_support::ScriptedHTTPPeer refusing({test_support::StatusReply(
+        403, "This server issued no such PDF maker's token, or it was used already.\nYou are not authorized.")});
+    ASSERT_TRUE(WriteConfigurationString(2, "WebReports", "HTTPServer", "PortNumber",
+                                         ConstData(std::to_string(refusing.Port()))));
+    WebReportsConfiguration::Instance().Reload();
+    try {
+        WebReports::Create(FileLocation(source_), FileLocation(folder_ + "/kept.pdf"), "", "");
+        FAIL() << "a refused page was converted";
+    } catch (const NonZeroExitCode& failure) {
+        EXPECT_STREQ(failure.GetMessage(),
+                     "VNTMakePDF.exe returned error code 1: The report page answered with the HTTP status 403: This "
+                     "server issued no such PDF maker's token, or it was used already.");
+    }
 }
 
+// The page's address, with its token, reaches the maker on its standard
+// input: its command line, which every local user may read, says "-".
 TEST_F(PDFConversionTest, TheMakersArgumentsAndTheSameFileAsSourceAndTarget) {
-    UseFakeMaker("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + folder_ + "/arguments'\nprintf PDF > \"$2\"");
+    UseFakeMaker("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + folder_ + "/arguments'\ncat > '" + folder_ +
+                 "/input'\nprintf PDF > \"$2\"");
     WebReports::Create(FileLocation(source_), FileLocation(source_), "say \"hi\"", "");
     EXPECT_EQ(ReadFile(source_), "PDF");
     std::istringstream arguments(ReadFile(folder_ + "/arguments"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(arguments, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].rfind("http://127.0.0.1:80/webreports?", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0], "-");
     EXPECT_EQ(lines[1].rfind(folder_ + "/archive/__pdf/", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "say ~hi~");
     EXPECT_EQ(lines[3], "");
+    const std::string input = ReadFile(folder_ + "/input");
+    EXPECT_EQ(input.rfind("http://127.0.0.1:80/webreports?", 0), 0u) << input;
+    EXPECT_EQ(QueryOf(input.substr(0, input.size() - 1)).GetValueOrEmpty(kPDFMakerTokenParameter).size(), 64u);
+    EXPECT_EQ(input.back(), '\n');
+
+    // Once the server listens, the maker fetches from its own port, whatever
+    // port the settings name by then.
+    SetPDFMakerServerPort(54321);
+    WebReports::Create(FileLocation(source_), FileLocation(source_), "", "");
+    EXPECT_EQ(ReadFile(folder_ + "/input").rfind("http://127.0.0.1:54321/webreports?ArchiveFile=", 0), 0u)
+        << ReadFile(folder_ + "/input");
+    SetPDFMakerServerPort(0);
 }
 
 TEST_F(PDFConversionTest, FailuresAndTheirTexts) {
@@ -213,4 +243,13 @@ TEST_F(PDFConversionTest, MakerTokensAreForOneFileOneRequestAndAFewMinutes) {
     const std::string revoked = IssuePDFMakerToken("__pdf", "page4");
     RevokePDFMakerToken(revoked);
     EXPECT_FALSE(ConsumePDFMakerToken(revoked, "__pdf", "page4"));
+    // Each refusal says why.
+    const std::string fifth = IssuePDFMakerToken("__pdf", "page5");
+    EXPECT_EQ(CheckPDFMakerToken(fifth, "__pdf", "page6"), PDFMakerTokenCheck::kOtherFile);
+    EXPECT_EQ(CheckPDFMakerToken(fifth, "__pdf", "page5"), PDFMakerTokenCheck::kUnknown);
+    const std::string sixth = IssuePDFMakerToken("__pdf", "page6");
+    clock.AdvanceSeconds(301);
+    EXPECT_EQ(CheckPDFMakerToken(sixth, "__pdf", "page6"), PDFMakerTokenCheck::kExpired);
+    EXPECT_EQ(DescribePDFMakerTokenRefusal(PDFMakerTokenCheck::kUnknown),
+              "This server issued no such PDF maker's token, or it was used already.");
 }

@@ -50,16 +50,32 @@ std::string IssuePDFMakerToken(std::string_view subFolder, std::string_view file
     return hex;
 }
 
-bool ConsumePDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName) {
-    if (token.empty()) return false;
+PDFMakerTokenCheck CheckPDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName) {
+    if (token.empty()) return PDFMakerTokenCheck::kUnknown;
     const std::int64_t now = CurrentReportsInstant().GetMicroseconds();
     std::lock_guard lock(tokenLock);
     auto& tokens = Tokens();
     const auto found = tokens.find(token);
-    if (found == tokens.end()) return false;
+    if (found == tokens.end()) return PDFMakerTokenCheck::kUnknown;
     const IssuedToken issued = found->second;
     tokens.erase(found);
-    return issued.expires > now && issued.subFolder == subFolder && issued.fileName == fileName;
+    if (issued.expires <= now) return PDFMakerTokenCheck::kExpired;
+    if (issued.subFolder != subFolder || issued.fileName != fileName) return PDFMakerTokenCheck::kOtherFile;
+    return PDFMakerTokenCheck::kAccepted;
+}
+
+std::string DescribePDFMakerTokenRefusal(PDFMakerTokenCheck check) {
+    switch (check) {
+        case PDFMakerTokenCheck::kAccepted: return std::string();
+        case PDFMakerTokenCheck::kExpired: return "The PDF maker's token for this page has expired.";
+        case PDFMakerTokenCheck::kOtherFile: return "The PDF maker's token was issued for another page.";
+        case PDFMakerTokenCheck::kUnknown: break;
+    }
+    return "This server issued no such PDF maker's token, or it was used already.";
+}
+
+bool ConsumePDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName) {
+    return CheckPDFMakerToken(token, subFolder, fileName) == PDFMakerTokenCheck::kAccepted;
 }
 
 void RevokePDFMakerToken(std::string_view token) {

@@ -15,6 +15,12 @@ inline constexpr std::chrono::seconds kPDFMakerTokenLifetime{300};
 
 // A new token (64 hexadecimal digits) for the file.
 std::string IssuePDFMakerToken(std::string_view subFolder, std::string_view fileName);
+// What a try with a token found. Only kAccepted admits the request; any try
+// uses the token up.
+enum class PDFMakerTokenCheck { kAccepted, kUnknown, kExpired, kOtherFile };
+PDFMakerTokenCheck CheckPDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName);
+// The sentence that says why a check refused the request.
+std::string DescribePDFMakerTokenRefusal(PDFMakerTokenCheck check);
 // True once for a token issued for exactly this file within its lifetime;
 // the token is used up by that (and by any try with another file).
 bool ConsumePDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName);

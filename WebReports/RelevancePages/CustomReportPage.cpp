@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -14,6 +15,7 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
+#include "WebReports/RelevancePages/SandboxedReportFrame.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
@@ -54,6 +56,18 @@ std::string RefusalOf(PageContext& context, const WebReportID& id, const WebRepo
         if (!owner.IsAdmin()) refusal = "You do not have privileges to view this report.";
     }
     return refusal;
+}
+
+// Whether the report's HTML may run inside this page, with the viewer's
+// login: only for the user who wrote it (the report's creator and last
+// editor), logged in by the browser's own session. A site's report, another
+// user's, one an administrator changed, or any report opened through a
+// mailed link's code is shown in a sandboxed frame instead.
+bool RunsAsPartOfPage(const PageContext& context, const WebReportID& id, const WebReport& report) {
+    if (IsSessionReport(id) || context.user.IsLoginBySavedReportCode()) return false;
+    const std::string& viewer = context.user.GetName();
+    return !viewer.empty() && SameUserName(report.username, viewer) &&
+           (report.lastEditedBy.empty() || SameUserName(report.lastEditedBy, viewer));
 }
 
 }  // namespace
@@ -97,6 +111,8 @@ void ServeCustomReport(PageContext& context) {
     scripts.Include(JavaScriptIncludeList::kCreateRequest);
     scripts.Include(JavaScriptIncludeList::kEvaluateString);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    // The scripts a report's body calls, in the frame of a sandboxed one.
+    const std::vector<std::string> reportScripts = scripts.GetIncludePaths();
     // Only the reporting database's reports can be configured (edited); a
     // site's report is the site's content.
     const std::int32_t actions =
@@ -107,6 +123,16 @@ void ServeCustomReport(PageContext& context) {
     WriteActiveFilterBox(writer, context.parameters, context.dataContext);
     // The body is the operator's HTML, shown as written; only its relevance
     // instructions are replaced, by their answers for this user.
-    writer.WriteRaw(ExpandRelevanceInstructions(context.dataContext, report.data));
+    std::string body = ExpandRelevanceInstructions(context.dataContext, report.data);
+    // A CSV export is a download, and a page rendered into a file (a mail's
+    // body, an archived run) never reaches a browser as this server's page:
+    // the archived-report page serves it in a sandbox of its own.
+    if (writer.IsCSV() || writer.GetOmitHTTPHead() || RunsAsPartOfPage(context, id, report)) {
+        writer.WriteRaw(body);
+    } else {
+        const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
+        WriteSandboxedReportFrame(writer, report.name,
+                                  MakeSandboxedReportDocument(writer, base, reportScripts, stylesheet, body));
+    }
     writer.EndReportPage();
 }

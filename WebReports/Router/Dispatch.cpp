@@ -1,5 +1,7 @@
 #include "WebReports/Router/Dispatch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -118,6 +120,25 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
     return data;
 }
 
+std::string_view LargeInputOfPage(std::string_view page) {
+    if (page == "ImportReport") return "xmlReport";
+    if (page == "SaveReport" || page == "CreateNewReport2" || page == "EditStoredReport") return "ReportData";
+    return {};
+}
+
+void CheckRequestParameterSizes(const URLParameters& parameters) {
+    std::string_view largeInput;
+    try {
+        largeInput = LargeInputOfPage(parameters.GetValueOrEmpty("page"));
+    } catch (const MoreThanOneURLValue&) {}
+    std::uint64_t total = 0;
+    for (const auto& [name, parameter] : parameters.GetAll()) {
+        if (!largeInput.empty() && name == largeInput) continue;
+        for (const std::string& value : parameter.GetValues()) total += name.size() + value.size();
+    }
+    if (total > kLargestRequestParameters) throw RequestTooLarge(LocalizeText("The request is too large."));
+}
+
 void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
                             std::string_view contentType, std::string_view host) {
     parameters.ParseFormData(formData, contentType);
@@ -126,6 +147,7 @@ void ParseRequestParameters(WebReportsDataContext& context, std::string_view for
         const std::int32_t id = parameters.TakeInt("urlID");
         parameters.ParseQueryText(context.GetLongURL(id));
     }
+    CheckRequestParameterSizes(parameters);
     LogParameters(parameters);
 }
 
@@ -264,10 +286,39 @@ void WriteErrorAnswer(WebReportsHTML& writer, const std::string& text) {
 
 }  // namespace
 
-void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
-                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
-                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                             std::uint64_t bodyLength, std::string_view host) {
+namespace {
+
+// Counts what a request's answer sends, so that a page that wrote nothing
+// still gets an answer.
+class AnswerByteCounter : public ClientWriter {
+public:
+    explicit AnswerByteCounter(ClientWriter& client) : client_(client) {}
+    bool Write(const void* data, std::size_t length) override {
+        written_ += length;
+        return client_.Write(data, length);
+    }
+    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override {
+        return client_.Read(buffer, length, bytesRead);
+    }
+    void Report(int status, const char* text) override { client_.Report(status, text); }
+    void CheckAbort() override { client_.CheckAbort(); }
+    void PollInput() override { client_.PollInput(); }
+    std::uint64_t Written() const { return written_; }
+
+private:
+    ClientWriter& client_;
+    std::uint64_t written_ = 0;
+};
+
+// After a large body the request's memory goes back to the system: the
+// allocator would keep it for the thread (each kept request thread has
+// an arena of its own).
+constexpr std::uint64_t kBodyWorthTrimming = 1024 * 1024;
+
+void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalState,
+                            WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
+                            std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
+                            std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
     WebReportsHTML writer(client);
     std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
     try {
@@ -282,6 +333,7 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
         LoginRequest request;
         request.clientAddress = clientAddress;
         request.posted = method == "POST";
+        request.foreignFormSource = IsForeignFormSource(formSource, host);
         WebReportsUser user;
         // Before a login a body is read only as far as a login form or a
         // SOAP envelope needs; a logged-in user may post uploads.
@@ -304,6 +356,27 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
     } catch (...) {
         WriteErrorAnswer(writer, ExceptionToPageText(std::current_exception()));
     }
+}
+
+}  // namespace
+
+void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
+                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
+                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
+                             std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
+    AnswerByteCounter counted(client);
+    HandleRequestAndAnswer(counted, globalState, reportingDatabase, method, query, cookieHeader, clientAddress,
+                           contentType, bodyLength, host, formSource);
+    if (counted.Written() == 0) {
+        // A request that a page answered with nothing (a part of the page
+        // that does not exist) gets the answer that it asks for nothing.
+        WebReportsHTML writer(counted);
+        writer.SetHTTPStatus("400 Bad Request");
+        try {
+            WriteErrorOnlyPage(writer, LocalizeText("The request names nothing that this page shows."));
+        } catch (const HTMLWriterException&) {}
+    }
+    if (bodyLength > kBodyWorthTrimming) malloc_trim(0);
 }
 
 void InstallRouterPages() {

@@ -17,9 +17,15 @@ class WebReportsHTML;
 class WebReportsODBCDatabase;
 class WebReportsUser;
 
-// The largest request body the pages read for a logged-in user (uploads of
-// report files included).
-inline constexpr std::uint64_t kLargestFormData = 32 * 1024 * 1024;
+// The largest request body the pages read for a logged-in user: an imported
+// report file (at most 4 MB) or a custom report's HTML with the page's other
+// fields.
+inline constexpr std::uint64_t kLargestFormData = 8 * 1024 * 1024;
+// The most a request's parameters may hold together (names and values), but
+// for the one large input of the pages that take one (an imported file, a
+// custom report's HTML): pages repeat their parameters in links and hidden
+// copies many times, and that is all they carry there.
+inline constexpr std::uint64_t kLargestRequestParameters = 64 * 1024;
 // The largest form body read before a login: a login form with the
 // parameters of the page it leads to.
 inline constexpr std::uint64_t kLargestFormDataBeforeLogin = 16 * 1024;
@@ -33,11 +39,12 @@ struct RequestBodyLimits {
 
 // One request: writes the whole answer. Failures of the page become HTML
 // error pages (status 200); only failures while building the page writer or
-// the data context leave it.
+// the data context leave it. The form source is the page that sent the
+// request (its Origin header, else its Referer; empty for none).
 void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& globalState,
                              WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                              std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                             std::uint64_t bodyLength, std::string_view host);
+                             std::uint64_t bodyLength, std::string_view host, std::string_view formSource = {});
 
 // The query text for GET, the body for POST (read in 2048-byte rounds up to
 // the declared length); ExceptionPL "Unknown form method." otherwise.
@@ -52,8 +59,17 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
 
 // Fills the parameters from the form data, expands a stored long query
 // ("urlID") and logs them (passwords and saved-report codes left out).
+// RequestTooLarge when the parameters hold more than
+// kLargestRequestParameters beside the large input of their page.
 void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
                             std::string_view contentType, std::string_view host);
+
+// The name of the one parameter the page takes beyond
+// kLargestRequestParameters ("xmlReport" of the import page, "ReportData" of
+// the pages that save or edit a report); "" for every other page.
+std::string_view LargeInputOfPage(std::string_view page);
+// RequestTooLarge when the parameters exceed kLargestRequestParameters.
+void CheckRequestParameterSizes(const URLParameters& parameters);
 
 // Routes a logged-in request to its report or page.
 void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLParameters& parameters,

@@ -17,6 +17,8 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/Login/LoginGate.h"
+#include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -63,6 +65,20 @@ protected:
         return client_.Output();
     }
     void MakeReadOnly() { user_.SetSetting("ReadOnlyUser", "1"); }
+    // Whole requests (HandleWebReportsRequest) connect to the fixture's
+    // reporting database through the settings.
+    void ConnectRequestsToTheFixture() {
+        TestDatabaseRole& role = fixture_.GetRole();
+        const auto set = [](const char* name, const std::string& value) {
+            ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsDatabaseKeyPath), StringPL(name),
+                                            StringPL(value)));
+        };
+        set("LocalDBDSN", EnsurePrivateDatabase().dsn);
+        set("LocalDBDatabase", role.GetDatabase());
+        set("Username", role.GetName());
+        set("Password", role.GetPassword());
+        WebReportsConfiguration::Instance().Reload();
+    }
 
     TemporaryInstallationRoot root_;
     NoSessionsGlobalState global_;
@@ -199,15 +215,7 @@ TEST_F(RouterTest, TheParameterLogLeavesOutPasswordsAndSavedReportCodes) {
 // the next request connects again with the settings' connection string.
 TEST_F(RouterTest, ARequestAfterADatabaseFailureConnectsAgain) {
     TestDatabaseRole& role = fixture_.GetRole();
-    const auto set = [](const char* name, const std::string& value) {
-        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(kWebReportsDatabaseKeyPath), StringPL(name),
-                                        StringPL(value)));
-    };
-    set("LocalDBDSN", EnsurePrivateDatabase().dsn);
-    set("LocalDBDatabase", role.GetDatabase());
-    set("Username", role.GetName());
-    set("Password", role.GetPassword());
-    WebReportsConfiguration::Instance().Reload();
+    ConnectRequestsToTheFixture();
     const auto request = [&] {
         MemoryClientWriter output;
         HandleWebReportsRequest(output, global_, database_, "GET", "page=Main", "", 0x7f000001u, "", 0,
@@ -225,6 +233,55 @@ TEST_F(RouterTest, ARequestAfterADatabaseFailureConnectsAgain) {
     const std::string after = request();
     EXPECT_TRUE(database_.IsConnected()) << after;
     EXPECT_NE(after, failed);
+}
+
+// A page that writes nothing for a request (a part it does not have) still
+// answers: status 400 and a sentence, never a connection closed without a
+// status line.
+TEST_F(RouterTest, ARequestAPageAnswersWithNothingGets400) {
+    ConnectRequestsToTheFixture();
+    // The Overview's handler, standing for one that writes nothing.
+    PageTable::Instance().SetPageHandler("Main", [](PageContext&) {});
+    ASSERT_TRUE(database_.AddUser("ann", "h", false));
+    database_.CreateSession("ann", 4102444800, "token-ann");
+    const std::string cookies = std::string(kLoginUserCookie) + "=ann; " + kLoginSessionCookie + "=token-ann";
+    MemoryClientWriter output;
+    HandleWebReportsRequest(output, global_, database_, "GET", "page=Main&Partition=x", cookies, 0x7f000001u, "", 0,
+                            "");
+    EXPECT_EQ(output.Output().rfind("HTTP/1.0 400 Bad Request\r\n", 0), 0u) << output.Output();
+    EXPECT_NE(output.Output().find("The request names nothing that this page shows."), std::string::npos);
+    // A page that answers is left alone.
+    MemoryClientWriter answered;
+    HandleWebReportsRequest(answered, global_, database_, "GET", "page=CreateNewReport", cookies, 0x7f000001u, "", 0,
+                            "");
+    EXPECT_EQ(answered.Output().rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answered.Output().substr(0, 300);
+    PageTable::Instance().SetPageHandler("Main", nullptr);
+}
+
+// What a request's parameters may hold: 64 KiB together, but for the one
+// large input of the pages that take one.
+TEST_F(RouterTest, RequestParametersAreBoundedButForTheLargeInputOfTheirPage) {
+    const std::string big(kLargestRequestParameters, 'x');
+    struct Case {
+        std::string query;
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"page=CreateNewReport&pad=" + std::string(60000, 'x'), false},
+          Case{"page=CreateNewReport&pad=" + big, true},
+          Case{"page=CreateNewReport&a=" + std::string(40000, 'x') + "&b=" + std::string(40000, 'x'), true},
+          Case{"page=ImportReport&xmlReport=" + big + big, false}, Case{"page=ImportReport&ReportData=" + big, true},
+          Case{"page=EditStoredReport&ReportData=" + big + big, false},
+          Case{"page=SaveReport&ReportData=" + big, false}, Case{"page=SaveReport&ReportData=x&pad=" + big, true},
+          Case{"page=Main&ReportData=" + big, true}, Case{"page=ImportReport&page=Main&xmlReport=" + big, true}}) {
+        URLParameters parameters;
+        parameters.ParseQueryString(c.query);
+        const std::string label = c.query.substr(0, 40);
+        if (c.refused)
+            EXPECT_THROW(CheckRequestParameterSizes(parameters), RequestTooLarge) << label;
+        else
+            EXPECT_NO_THROW(CheckRequestParameterSizes(parameters)) << label;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Router/PageTable.h"
 #include "WebReports/SavedReportPages/SavedReportPages.h"
 #include "WebReports/Users/WebReportsUser.h"
 
@@ -128,4 +129,21 @@ void EditStoredReportPage(PageContext& page) {
     writer.EndRow();
     writer.EndTable();
     writer.EndReportPage();
+}
+
+void EditCustomReportPage(PageContext& page) {
+    URLParameters parameters = page.parameters;
+    const std::string identifier = parameters.HasParameter("CustomReportID") ? parameters.GetValue("CustomReportID")
+                                                                             : parameters.GetValueOrEmpty("ReportID");
+    for (const char* name : {"page", "EditReport", "CustomReportID", "ReportID"}) parameters.Remove(name);
+    parameters.AddValue("page", "EditStoredReport");
+    parameters.AddValue("ReportID", identifier);
+    if (page.user.IsReadOnly() && !IsPageAllowedForReadOnlyUser("EditStoredReport")) {
+        WriteErrorPage(
+            page.writer, &page.dataContext, &page.user, &page.cookies, &parameters, LocalizeText("Edit Report"),
+            LocalizeText("As a Read-Only user, you do not have sufficient permissions to access this page."));
+        return;
+    }
+    PageContext editor{page.writer, parameters, page.dataContext, page.pageFlag, page.user, page.cookies, ""};
+    EditStoredReportPage(editor);
 }

@@ -68,6 +68,11 @@ bool ValidateWebReportForSave(const WebReport& report, const WebReportsUser& use
         return refuse(LocalizeText("As a Read-Only user, you do not have sufficient privileges to save reports."));
     if (report.isPublic && !user.IsAdmin() && !WebReportsConfiguration::Instance().GetAllowUserReport())
         return refuse(LocalizeText("You do not have sufficient privileges to save a public report."));
+    // A custom report's HTML runs in its viewers' browsers: only users the
+    // server lets create, edit and import custom reports store one.
+    if (report.type == WebReport::kCustom && !user.IsAdmin() &&
+        !WebReportsConfiguration::Instance().GetAllowUserCustom())
+        return refuse(LocalizeText("You do not have sufficient privileges to save custom reports."));
     if (report.name.empty()) return refuse(LocalizeText("The report name cannot be blank."));
     if (report.name.size() > kLongestReportName)
         return refuse(LocalizeText("The report name cannot be longer than 128 characters."));

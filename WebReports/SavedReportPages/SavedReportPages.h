@@ -28,7 +28,8 @@ inline constexpr std::size_t kLargestReportImport = 4 * 1024 * 1024;
 // ---- What the save, rename and import pages share ----
 // True when the report may be stored; otherwise the error text holds the
 // message of the first rule it breaks (read-only user, a public report the
-// user may not store, the name, the external URL, and for a template
+// user may not store, a custom report of a user the server does not let
+// write custom reports, the name, the external URL, and for a template
 // report a page that is no report or parameters a saved report may not
 // carry).
 bool ValidateWebReportForSave(const WebReport& report, const WebReportsUser& user, std::string& error);
@@ -54,3 +55,7 @@ void ImportReportPage(PageContext& page);
 void DeleteSavedReportConfirmPage(PageContext& page);
 void DeleteSavedReportPage(PageContext& page);
 void EditStoredReportPage(PageContext& page);
+// The custom-report editor: a "CustomReport" request with "EditReport" as
+// the "EditStoredReport" page for the same report ("CustomReportID", else
+// "ReportID"), refused to read-only users as that page is.
+void EditCustomReportPage(PageContext& page);

@@ -14,6 +14,7 @@
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
+#include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -368,6 +369,18 @@ TEST_F(SavedReportPagesTest, DeletingAndEditingReports) {
                          "Non-administrative users can only rename reports which belong to them."));
     LogIn("bob", false);
     EXPECT_TRUE(Contains(Page("page=EditStoredReport&ReportID=" + std::to_string(custom)), "Edit Report"));
+    // Without AllowUserCustom a user who is not an administrator stores no
+    // custom report's HTML, not even into an own report.
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserCustom", "0");
+    const std::string customEdit = "page=EditStoredReport&ReportID=" + std::to_string(custom) +
+                                   "&EditReportSubmit=1&SaveReportName=Custom&ReportData=%3Cscript%3Ex%3C%2Fscript%3E";
+    EXPECT_TRUE(
+        Contains(Page(customEdit, Sent::WithToken), "You do not have sufficient privileges to save custom reports."));
+    EXPECT_EQ(Store().GetReport(custom).data, "<p>Custom</p>");
+    LogIn("root", true);
+    EXPECT_TRUE(Contains(Page(customEdit, Sent::WithToken), "Location: /webreports?page=StoredReport"));
+    EXPECT_EQ(Store().GetReport(custom).data, "<script>x</script>");
+    WebReportsConfiguration::Instance().SetReportsValue("AllowUserCustom", "1");
     // A report that is not there is never created.
     EXPECT_TRUE(
         Contains(Page("page=EditStoredReport&ReportID=999&EditReportSubmit=1&SaveReportName=New", Sent::WithToken),
@@ -376,4 +389,50 @@ TEST_F(SavedReportPagesTest, DeletingAndEditingReports) {
                          "Could not find the report to edit."));
     EXPECT_EQ(StoredCount(), 3u);
     EXPECT_EQ(MakeStoredReportKey(context_, StoredReportID(12)), "12");
+}
+
+namespace {
+
+// The custom-report editor: "Configure Report" of a custom report (its
+// parameters and "EditReport") opens the saved-report editor for the same
+// report, whichever identifier parameter named it.
+class CustomReportEditorTest : public SavedReportPagesTest {
+protected:
+    std::string Edit(const std::string& query) {
+        URLParameters parameters;
+        parameters.ParseQueryString("page=CustomReport&EditReport=1&" + query);
+        context_.SetPostedFormToken(std::string());
+        CookieJar cookies;
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        PageContext page{writer, parameters, context_, 2, user_, cookies, ""};
+        EditCustomReportPage(page);
+        return client.Output();
+    }
+};
+
+}  // namespace
+
+TEST_F(CustomReportEditorTest, EditReportOpensTheSavedReportEditorForTheSameReport) {
+    const std::int32_t custom = Add("ann", "Ann's custom", true, WebReport::kCustom);
+    const std::int32_t other = Add("ann", "Other", true, WebReport::kCustom);
+    for (const std::string& query : {"ReportID=" + std::to_string(custom), "CustomReportID=" + std::to_string(custom) +
+                                                                               "&ReportID=" + std::to_string(other)}) {
+        const std::string page = Edit(query);
+        EXPECT_TRUE(Contains(page, "Edit Report")) << query << "\n" << page;
+        EXPECT_TRUE(Contains(page, "value=\"Ann&#39;s custom\"") || Contains(page, "value=\"Ann's custom\"")) << page;
+        EXPECT_TRUE(Contains(page, "&lt;p&gt;Ann&#39;s custom&lt;/p&gt;") || Contains(page, "&lt;p&gt;Ann's custom"))
+            << page;
+        // Its form posts to the editor's own page, for that report.
+        EXPECT_TRUE(Contains(page, "name=\"page\" value=\"EditStoredReport\"")) << page;
+        EXPECT_TRUE(Contains(page, "name=\"ReportID\" value=\"" + std::to_string(custom) + "\"")) << page;
+        EXPECT_FALSE(Contains(page, "name=\"EditReport\""));
+    }
+    // Another user's report, and a read-only user, are refused as on that page.
+    LogIn("bob", false);
+    EXPECT_TRUE(Contains(Edit("ReportID=" + std::to_string(custom)),
+                         "Non-administrative users can only rename reports which belong to them."));
+    LogIn("ann", false, true);
+    EXPECT_TRUE(Contains(Edit("ReportID=" + std::to_string(custom)),
+                         "As a Read-Only user, you do not have sufficient permissions to access this page."));
 }

@@ -5,6 +5,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Log/RequirementCheck.h"
+#include "Sharewell/SystemError/Win32Codes.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/ScheduledActivities/ScheduledActivity.h"
 #include "WebReports/Text/DateTimeTexts.h"
@@ -39,7 +40,7 @@ void WebReportsArchiveFileLocation::Save() {
     if (!REQUIREMENT(kind_ == PERMANENT)) return;
     const FileLocation runFolder = path_.GetDirectory();
     if (!LiesInsideFolder(root_, runFolder)) ThrowFileErrorForPath(5, runFolder);
-    CreateNewDirectory(runFolder);
+    EnsureDirectoryExists(runFolder);  // made when the location was, with a name no other run has
     // Under a name the listings skip until it is whole, then renamed.
     const FileLocation partial =
         FileLocation::FileLocationJoin(runFolder, ("." + path_.GetLeafName() + ".partial").c_str());
@@ -62,8 +63,19 @@ FileLocation GetActivityArchiveDirectory(const ScheduledActivity& activity) {
 }
 
 FileLocation MakeArchiveRunFolder(const ScheduledActivity& activity) {
-    return FileLocation::FileLocationJoin(GetActivityArchiveDirectory(activity),
-                                          std::to_string(CurrentTimeInSecondsViaZonedTime()).c_str());
+    constexpr int kMostRunsInOneSecond = 1000;
+    const FileLocation folder = GetActivityArchiveDirectory(activity);
+    const std::string seconds = std::to_string(CurrentTimeInSecondsViaZonedTime());
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = attempt == 1 ? seconds : seconds + "-" + std::to_string(attempt);
+        const FileLocation run = FileLocation::FileLocationJoin(folder, name.c_str());
+        try {
+            CreateNewDirectory(run);
+            return run;
+        } catch (const DirectoryNotFoundError& error) {
+            if (error.GetCode() != WindowsPlatform::Win32Code::AlreadyExists || attempt == kMostRunsInOneSecond) throw;
+        }
+    }
 }
 
 FileLocation GetLastRunFileLocation(std::int32_t scheduledID) {

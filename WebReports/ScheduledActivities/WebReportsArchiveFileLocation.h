@@ -31,8 +31,9 @@ public:
 
     // A temporary location: nothing is ever saved.
     WebReportsArchiveFileLocation();
-    // A permanent location names a new run folder of the activity (for the
-    // current second) and its archive file; the folder is made by Save.
+    // A permanent location makes a new run folder of the activity (for the
+    // current second, "-2", "-3" ... after it when that name is taken:
+    // MakeArchiveRunFolder) and names its archive file.
     WebReportsArchiveFileLocation(const ScheduledActivity& activity, Kind kind);
 
     // The scratch file the run renders into.
@@ -45,8 +46,7 @@ public:
     const FileLocation& GetPath() const { return path_; }
     Kind GetKind() const { return kind_; }
 
-    // Creates the run folder (the file errors when it exists already: two
-    // runs of one activity in one second) and copies the scratch file in.
+    // Copies the scratch file into the run folder (made again if it went).
     // FilePermissionError when the folder would lie outside the archive
     // root. On a temporary location: logged as above, nothing happens.
     void Save();
@@ -63,7 +63,9 @@ FileLocation GetArchiveRoot();
 // The activity's archive folder below the root, created when missing;
 // FilePermissionError when it leads out of the root through a link.
 FileLocation GetActivityArchiveDirectory(const ScheduledActivity& activity);
-// The activity's archive folder joined with the current UTC seconds.
+// A new run folder of the activity, created: its archive folder joined with
+// the current UTC seconds, or with "-2", "-3" ... after them when a run of
+// the same second has that name already, so that runs never collide.
 FileLocation MakeArchiveRunFolder(const ScheduledActivity& activity);
 // <root>\LastRunReports\<number>.dat, the two folders created when missing.
 FileLocation GetLastRunFileLocation(std::int32_t scheduledID);

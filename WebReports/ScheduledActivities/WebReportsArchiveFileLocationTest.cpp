@@ -57,7 +57,8 @@ TEST_F(ArchiveLocationTest, ARunIsSavedInItsRunFolderUnderTheActivityFolder) {
     WebReportsArchiveFileLocation location(activity, WebReportsArchiveFileLocation::PERMANENT);
     EXPECT_EQ(location.GetDirectoryName(), "1200000000");
     EXPECT_EQ(location.GetFileName(), "archive.html");
-    EXPECT_FALSE(std::filesystem::exists(archive_ + "/Weekly/1200000000"));  // made by Save
+    // The run folder is made with the location, under a name no other run has.
+    EXPECT_TRUE(std::filesystem::is_directory(archive_ + "/Weekly/1200000000"));
     Fill(location, "<p>report</p>");
     location.Save();
     EXPECT_EQ(Read(archive_ + "/Weekly/1200000000/archive.html"), "<p>report</p>");
@@ -82,16 +83,21 @@ TEST_F(ArchiveLocationTest, FileNamesFollowTheExactFormat) {
     }
 }
 
-TEST_F(ArchiveLocationTest, TwoRunsInOneSecondSaveOnlyTheFirst) {
+// Two runs in one second (two activities sharing a folder, or one run after
+// another) each get a folder of their own and both are saved: a collision
+// used to fail the second run's folder and stop every activity.
+TEST_F(ArchiveLocationTest, TwoRunsInOneSecondGetFoldersOfTheirOwn) {
     const ScheduledActivity activity = Activity("Daily", "CSV");
     WebReportsArchiveFileLocation first(activity, WebReportsArchiveFileLocation::PERMANENT);
     WebReportsArchiveFileLocation second(activity, WebReportsArchiveFileLocation::PERMANENT);
-    EXPECT_EQ(first.GetPath(), second.GetPath());
+    EXPECT_EQ(first.GetDirectoryName(), "1200000000");
+    EXPECT_EQ(second.GetDirectoryName(), "1200000000-2");
     Fill(first, "first");
     Fill(second, "second");
+    second.Save();
     first.Save();
-    EXPECT_THROW(second.Save(), FileIOError);
     EXPECT_EQ(Read(archive_ + "/Daily/1200000000/archive.csv"), "first");
+    EXPECT_EQ(Read(archive_ + "/Daily/1200000000-2/archive.csv"), "second");
 }
 
 TEST_F(ArchiveLocationTest, ATemporaryLocationSavesNothingAndSaysSo) {

@@ -14,6 +14,7 @@
 #include "Sharewell/URL/URLInfo.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/PDFMaker/PDFConversion.h"
 #include "WebReports/Router/Dispatch.h"
 
 // ---- WebReportsConnection ----
@@ -62,6 +63,9 @@ void WebReportsServer::Initialize() {
     connectionManager_.AddProtocol(protocol_);
     connectionManager_.Initialize();
     status_.LogMessage("WebReportsServer: Listening on port " + std::to_string(protocol_.GetPort()));
+    // The PDF maker fetches its pages from this process, on the port it
+    // really listens on.
+    SetPDFMakerServerPort(protocol_.GetPort());
     status_.LogMessage("WebReportsServer: Initialize Complete");
 }
 
@@ -92,12 +96,16 @@ void HandleWebReportsPlugInRequest(HTTPPlugInInterface& request) {
         const std::string host = HeaderText(request, "Host");
         const std::string contentType = HeaderText(request, "Content-type");
         const std::string cookie = HeaderText(request, "Cookie");
+        // The page that sent the request, for the login's check that it is
+        // one of this server's own.
+        std::string formSource = HeaderText(request, "Origin");
+        if (formSource.empty()) formSource = HeaderText(request, "Referer");
         const std::int64_t length = request.GetContentLength();
         WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
         WebReportsGlobalState& global = WebReportsGlobalState::Instance(reportingDatabase);
         HandleWebReportsRequest(writer, global, reportingDatabase, request.GetMethod(), query, cookie,
                                 request.GetClientAddress(), contentType,
-                                length < 0 ? 0 : static_cast<std::uint64_t>(length), host);
+                                length < 0 ? 0 : static_cast<std::uint64_t>(length), host, formSource);
     } catch (const ODBCException& error) {
         static LogRateLimit databaseFailures;
         LogIgnoredFailure(databaseFailures, "A request failed on the reporting database");

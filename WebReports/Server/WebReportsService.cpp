@@ -1,5 +1,9 @@
 #include "WebReports/Server/WebReportsService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -28,6 +32,7 @@
 #include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/RefreshPages/RefreshPages.h"
 #include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/RelevancePages/CustomReportPage.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/SavedReportPages/SavedReportPages.h"
@@ -73,6 +78,8 @@ bool InitWebReportsInstance() {
     InstallSettingsPages();
     // Saving, importing, deleting and renaming reports, and opening them.
     InstallSavedReportPages();
+    // A custom report's "Edit" opens the saved-report editor for it.
+    InstallCustomReportEditor(EditCustomReportPage);
     // The enterprise databases of the registry list, kept in memory and
     // refreshed by the global state's background thread.
     WebReportsGlobalState::InstallFactory([](WebReportsODBCDatabase& reportingDatabase) {
@@ -111,11 +118,24 @@ void AnnounceFirstUserSetupCode(StatusUpdater& status) {
     std::fflush(stdout);
 }
 
+// The status log holds the first administrator's set-up code: like the
+// debug log, it is the server account's alone, also when an earlier run or
+// tool left it readable to others.
+void KeepStatusLogPrivate(const std::string& path) {
+    if (path.empty()) return;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) return;  // the status updater says why it cannot write there
+    if (::fchmod(file, 0600) != 0) std::fprintf(stderr, "The status log %s could not be made private.\n", path.c_str());
+    ::close(file);
+}
+
 }  // namespace
 
 void WebReportsService::Run() {
     HTTPServerConfiguration configuration("WebReports");
-    status_.SetLogFilePath(ResolveLogFilePath(configuration.LogFilePath.GetText()));
+    const std::string statusLog = ResolveLogFilePath(configuration.LogFilePath.GetText());
+    KeepStatusLogPrivate(statusLog);
+    status_.SetLogFilePath(statusLog);
     if (stopping_) status_.RequestAbort();
     HTTPPlugInRegistry::Instance().StartAll();
     WebReportsServer server(status_, nullptr);

@@ -29,6 +29,12 @@ public:
     bool IsAdmin() const { return administrator_; }
     void SetAdmin(bool administrator) { administrator_ = administrator; }
 
+    // The request acts for the user through a saved-report code (a mailed
+    // link), not through the browser's own login: the browser may hold the
+    // session of another user, so what runs in the page is not the user's.
+    bool IsLoginBySavedReportCode() const { return loginBySavedReportCode_; }
+    void SetLoginBySavedReportCode(bool byCode) { loginBySavedReportCode_ = byCode; }
+
     // The key of the user's cached visible data: the login's session token.
     const std::string& GetStoreKey() const { return storeKey_; }
     void SetStoreKey(std::string key) { storeKey_ = std::move(key); }
@@ -96,6 +102,7 @@ private:
     std::set<std::string> consoleUsers_;
     std::string name_;
     bool administrator_ = false;
+    bool loginBySavedReportCode_ = false;
     std::int32_t smallChartHeight_ = 300;
     std::int32_t smallChartWidth_ = 300;
     std::int32_t largeChartHeight_ = 600;

@@ -212,6 +212,25 @@ class MailProgramTest(unittest.TestCase):
         self.assertEqual(received['to'], ['ann@example.com'])
         self.assertIsNone(received['message']['Bcc'])
 
+    def test_answers_go_to_the_reply_address_and_it_adds_no_header(self):
+        server = self.server()
+        body_file = self.file('body.html', b'<p>Report</p>')
+        result = subprocess.run([self.program, '--reply-to=ann@example.com', body_file, '', '', server, 'Reply',
+                                 'reports@example.com', 'bob@example.com'],
+                                env=self.environment, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        message = self.sink.messages[0]['message']
+        self.assertEqual(self.sink.messages[0]['from'], 'reports@example.com')
+        self.assertEqual(message['From'], 'reports@example.com')
+        self.assertEqual(message['Reply-To'], 'ann@example.com')
+        self.sink.messages.clear()
+        result = subprocess.run([self.program, '--reply-to=ann@example.com\r\nBcc: eve@example.com', body_file, '',
+                                 '', server, 'Reply', 'reports@example.com', 'bob@example.com'],
+                                env=self.environment, capture_output=True, timeout=60)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(self.sink.messages, [])
+        self.assertIn('is not an e-mail address', self.last_error())
+
 
 def main():
     global ARGS

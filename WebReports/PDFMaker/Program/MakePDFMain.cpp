@@ -1,6 +1,7 @@
 // VNTMakePDF ADDRESS PDF-FILE HEADER FOOTER: fetches the page at the address
-// with a headless browser and writes it as a PDF. On a failure it exits
-// non-zero and leaves its reason in the web-reports setting PDFLastError.
+// ("-": the first line of standard input) with a headless browser and writes
+// it as a PDF. On a failure it exits non-zero and leaves its reason in the
+// web-reports setting PDFLastError.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: VNTMakePDF ADDRESS PDF-FILE HEADER FOOTER\n"
-    "  Fetches the report page at ADDRESS with a headless browser and writes it as\n"
+    "  Fetches the report page at ADDRESS (\"-\": the first line of standard\n"
+    "  input) with a headless browser and writes it as\n"
     "  a PDF to PDF-FILE, with HEADER and FOOTER (either may be empty) on every\n"
     "  page. On a failure the reason is left in the web-reports setting\n"
     "  PDFLastError and the exit status is not 0.\n";
@@ -49,10 +51,20 @@ void LeaveLastError(const std::string& text) {
     std::cerr << "VNTMakePDF: the reason could not be left in PDFLastError\n";
 }
 
+// The address of "-": the first line of standard input, where the server
+// puts it so that its token is never on a command line other users can read.
+std::string ReadAddressFromInput() {
+    std::string line;
+    if (!std::getline(std::cin, line) || line.empty()) throw PDFMakerFailure("No page address came on standard input.");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 int MakePDF(const std::vector<std::string>& arguments) {
     if (arguments.size() != 4) throw UsageError("four arguments are needed");
     try {
-        WritePDF(arguments[1], PrintPageToPDF(arguments[0], arguments[2], arguments[3]));
+        const std::string address = arguments[0] == "-" ? ReadAddressFromInput() : arguments[0];
+        WritePDF(arguments[1], PrintPageToPDF(address, arguments[2], arguments[3]));
         return 0;
     } catch (const PDFMakerFailure& failure) {
         LeaveLastError(failure.what());

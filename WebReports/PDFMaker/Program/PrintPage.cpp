@@ -33,6 +33,30 @@ std::string EscapeForHTML(const std::string& text) {
     return escaped;
 }
 
+// The first line of a refused page's text (at most 200 bytes), which says
+// why it was refused; "" when the browser cannot give it.
+std::string RefusalText(DevToolsPipe& browser, const std::string& session, const nlohmann::json& response,
+                        DevToolsPipe::Clock::time_point deadline) {
+    try {
+        const std::string request = response["params"].value("requestId", "");
+        browser.WaitForEvent(
+            [&](const nlohmann::json& event) {
+                return event.value("method", "") == "Network.loadingFinished" &&
+                       event["params"].value("requestId", "") == request;
+            },
+            deadline);
+        const nlohmann::json body =
+            browser.Call("Network.getResponseBody", {{"requestId", request}}, session, deadline);
+        if (body.value("base64Encoded", false)) return std::string();
+        std::string text = body.value("body", "");
+        text = text.substr(0, text.find_first_of("\r\n"));
+        if (text.size() > 200) text.resize(200);
+        return text;
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
 }  // namespace
 
 std::string MakePrintTemplate(const std::string& text) {
@@ -65,8 +89,11 @@ std::string PrintPageToPDF(const std::string& address, const std::string& header
         },
         deadline);
     const int status = response["params"]["response"].value("status", 0);
-    if (status < 200 || status >= 300)
-        throw PDFMakerFailure("The report page answered with the HTTP status " + std::to_string(status) + ".");
+    if (status < 200 || status >= 300) {
+        const std::string why = RefusalText(browser, session, response, deadline);
+        throw PDFMakerFailure("The report page answered with the HTTP status " + std::to_string(status) +
+                              (why.empty() ? "." : ": " + why));
+    }
     browser.WaitForEvent([](const nlohmann::json& event) { return event.value("method", "") == "Page.loadEventFired"; },
                          deadline);
 

@@ -124,7 +124,7 @@ protected:
 
     // The page for a query text, for the user (an administrator when named
     // "root"), over every database.
-    std::string Serve(const std::string& query, const std::string& userName = "root") {
+    std::string Serve(const std::string& query, const std::string& userName = "root", bool intoFile = false) {
         SessionDataContext data(*state_, &reporting_.GetDatabase());
         data.SetUser(userName, "key-" + userName);
         data.GetRestrictionFilter().GetDatabases().IncludeAll();
@@ -134,6 +134,8 @@ protected:
         WebReportsHTML writer(output);
         URLParameters parameters;
         parameters.ParseQueryString("page=CustomReport&" + query);
+        writer.SetOutputModeFromParameters(parameters);
+        writer.SetOmitHTTPHead(intoFile);
         WebReportsUser user = WebReportsUser::ForNameAndAdmin(userName, userName == "root");
         CookieJar cookies;
         PageContext context{writer, parameters, data, 2, user, cookies, ""};
@@ -151,6 +153,25 @@ protected:
         return page.substr(start);
     }
 
+    // What the page shows of the report: the document of its sandboxed frame
+    // (the attribute's escapes undone) when it has one, else the content area.
+    static std::string Shown(const std::string& page) {
+        const std::string marker = "srcdoc=\"";
+        const std::size_t start = page.find(marker);
+        if (start == std::string::npos) return Content(page);
+        const std::size_t end = page.find('"', start + marker.size());
+        std::string text = page.substr(start + marker.size(), end - start - marker.size());
+        for (const auto& [escaped, plain] :
+             {std::pair<std::string, std::string>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+            for (std::size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + 1))
+                text.replace(at, escaped.size(), plain);
+        }
+        return text;
+    }
+    static bool IsSandboxed(const std::string& page) {
+        return page.find("<iframe id=\"wr_customReportFrame\"") != std::string::npos;
+    }
+
     inline static bool engineLoaded_ = false;
     ReportingDatabaseFixture reporting_;
     std::unique_ptr<SessionGlobalState> state_;
@@ -159,7 +180,9 @@ protected:
 
 TEST_F(CustomReportPageTest, ABodyWithoutInstructionsIsSentUnchangedInsideTheFrame) {
     const std::int32_t number = Save("Weekly <b>numbers</b>", "ann", kPlainBody);
-    const std::string page = ServeNumber(number);
+    // Its author sees it as part of the page.
+    const std::string page = ServeNumber(number, "ann");
+    EXPECT_FALSE(IsSandboxed(page));
     const std::string content = Content(page);
     ASSERT_FALSE(content.empty()) << page;
     EXPECT_NE(content.find(std::string("g_current_filter = '';\n//-->\n</SCRIPT>") + kPlainBody +
@@ -183,7 +206,7 @@ TEST_F(CustomReportPageTest, ABodyWithoutInstructionsIsSentUnchangedInsideTheFra
 TEST_F(CustomReportPageTest, InstructionsAreEvaluatedForTheRequest) {
     const std::int32_t number = Save(
         "Counts", "root", "<p>Six times seven: <?relevance 6 * 7?>; <?Relevance \"a<b\"?>; <?relevance nonsense?></p>");
-    const std::string content = Content(ServeNumber(number, "ann"));
+    const std::string content = Shown(ServeNumber(number, "ann"));
     EXPECT_NE(content.find("<p>Six times seven: 42; a&lt;b; "), std::string::npos) << content;
     EXPECT_EQ(content.find("?relevance"), std::string::npos) << "every instruction is replaced";
     EXPECT_EQ(content.find("nonsense?>"), std::string::npos);
@@ -229,7 +252,7 @@ TEST_F(CustomReportPageTest, WhoMaySeeAnotherUsersCustomReport) {
         AllowUsersToViewCustomReports(c.allowed);
         const std::string page = ServeNumber(c.report, c.user);
         const std::string label = std::to_string(c.report) + " for " + c.user + (c.allowed ? " (users may view)" : "");
-        EXPECT_NE(Content(page).find(c.expected), std::string::npos) << label << "\n" << page;
+        EXPECT_NE(Shown(page).find(c.expected), std::string::npos) << label << "\n" << page;
         const bool refused = std::string(c.expected) == kRefused || std::string(c.expected) == kNotCustom;
         if (refused) {
             EXPECT_NE(page.find("<font color=\"red\">" + std::string(c.expected) + "</font>"), std::string::npos)
@@ -239,6 +262,75 @@ TEST_F(CustomReportPageTest, WhoMaySeeAnotherUsersCustomReport) {
             EXPECT_EQ(page.find("<BASE"), std::string::npos) << label;
         }
     }
+}
+
+// A report's script never runs with another user's login: whoever did not
+// write the report gets it in a frame that the browser sandboxes into an
+// origin of its own (no same-origin, no forms), with the scripts, style sheet
+// and base address of the page; its author gets it in the page.
+TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
+    const std::string body =
+        "<script>parent.document.forms[0].submit()</script><p id=\"x\">a \"quoted\" &amp; more</p>";
+    const std::int32_t anns = Save("Ann's", "ann", body);
+    AllowUsersToViewCustomReports(true);
+    struct Case {
+        const char* viewer;
+        bool sandboxed;
+    };
+    for (const Case& c : {Case{"root", true}, Case{"bob", true}, Case{"ann", false}, Case{"ANN", false}}) {
+        const std::string page = ServeNumber(anns, c.viewer);
+        EXPECT_EQ(IsSandboxed(page), c.sandboxed) << c.viewer << "\n" << page;
+        EXPECT_NE(Shown(page).find(body), std::string::npos) << c.viewer;
+        if (!c.sandboxed) continue;
+        // Nothing of the body is markup of the page itself.
+        EXPECT_EQ(page.find("<script>parent."), std::string::npos) << c.viewer;
+        EXPECT_EQ(page.find("<p id=\"x\">"), std::string::npos) << c.viewer;
+        const std::size_t frame = page.find("<iframe id=\"wr_customReportFrame\"");
+        const std::string tag = page.substr(frame, page.find("srcdoc=", frame) - frame);
+        EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-popups allow-top-navigation-by-user-activation\""),
+                  std::string::npos)
+            << tag;
+        EXPECT_EQ(tag.find("allow-same-origin"), std::string::npos);
+        EXPECT_EQ(tag.find("allow-forms"), std::string::npos);
+        const std::string document = Shown(page);
+        const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+        EXPECT_EQ(document.find("<!DOCTYPE html>\n<html><head>\n<base href=\"" + configuration.GetHostURL() + "/" +
+                                configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(anns) + "/\">"),
+                  0u)
+            << document;
+        for (const char* script :
+             {"/JavaScript/CreateRequest.js", "/JavaScript/EvaluateString.js", "/JavaScript/ToggleDisplay.js"})
+            EXPECT_NE(document.find(std::string("<script src=\"") + script), std::string::npos) << script;
+        EXPECT_NE(document.find("parent.postMessage({wrFrameHeight:"), std::string::npos);
+    }
+
+    // Once an administrator changed ann's report, ann gets it in the sandbox too.
+    WebReportsODBCDatabase& database = reporting_.GetDatabase();
+    WebReport changed = database.GetStoredReportStore().GetReport(anns);
+    database.GetStoredReportStore().UpdateReport(changed, WebReportsUser::ForNameAndAdmin("root", true));
+    EXPECT_TRUE(IsSandboxed(ServeNumber(anns, "ann")));
+    // A CSV export is a download, never a page: the body as it is; so is a
+    // page rendered into a file (a mail, an archived run, which its page
+    // serves sandboxed).
+    const std::string csv = Serve("ExportCSV=1&ReportID=" + std::to_string(anns), "bob");
+    EXPECT_FALSE(IsSandboxed(csv));
+    EXPECT_FALSE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "bob", true)));
+}
+
+// The link of a mail stands for its owner through a saved-report code, while
+// the browser that follows it may be logged in as someone else: the owner's
+// own report is sandboxed then, too.
+TEST_F(CustomReportPageTest, AReportOpenedByAMailedCodeIsSandboxed) {
+    InstallRelevancePages();
+    const std::int32_t anns = Save("Ann's mailed", "ann", "<p>mailed body</p>");
+    URLParameters stored;
+    stored.ParseQueryString("page=CustomReport&ReportID=" + std::to_string(anns));
+    const std::int64_t code = reporting_.GetDatabase().CreateMagicLogin(stored, "ann");
+    MemoryClientWriter output;
+    HandleWebReportsRequest(output, *state_, reporting_.GetDatabase(), "GET", "SavedReportCode=" + std::to_string(code),
+                            "", 0x0a000001u, "", 0, "");
+    EXPECT_TRUE(IsSandboxed(output.Output())) << output.Output();
+    EXPECT_NE(Shown(output.Output()).find("<p>mailed body</p>"), std::string::npos);
 }
 
 TEST_F(CustomReportPageTest, CustomReportIDWinsAndMissingReportsAreSaid) {
@@ -264,7 +356,9 @@ TEST_F(CustomReportPageTest, CustomReportIDWinsAndMissingReportsAreSaid) {
 TEST_F(CustomReportPageTest, ASitesCustomReportComesFromItsSession) {
     const std::string identifier = MakeObjectIdentifier("ActionSite (Main)", siteReport_);
     const std::string page = Serve("CustomReportID=" + identifier);
-    EXPECT_NE(Content(page).find("<p>From the site: 5</p>"), std::string::npos) << page;
+    // A site's report is nobody's own: always in the sandbox.
+    EXPECT_TRUE(IsSandboxed(page));
+    EXPECT_NE(Shown(page).find("<p>From the site: 5</p>"), std::string::npos) << page;
     EXPECT_NE(page.find("<div id=\"wr_titlebar\">Site &lt;report&gt; "), std::string::npos);
     // The base address is the action site's folder under the sites path.
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
@@ -333,6 +427,7 @@ TEST_F(CustomReportPageTest, HostileParametersAreShownEscaped) {
     HandleWebReportsRequest(shown, *state_, reporting_.GetDatabase(), "GET", query + "&navHistoryIndex=%3Cb%3E",
                             cookies, 0x0a000001u, "", 0, "");
     EXPECT_NE(shown.Output().find("<p>body</p>"), std::string::npos) << shown.Output();
+    EXPECT_FALSE(IsSandboxed(shown.Output())) << "root's own report";
     EXPECT_NE(shown.Output().find("&lt;script&gt;alert('name')&lt;/script&gt;"), std::string::npos);
     MemoryClientWriter filter;
     HandleWebReportsRequest(filter, *state_, reporting_.GetDatabase(), "GET",

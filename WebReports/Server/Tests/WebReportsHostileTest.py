@@ -174,8 +174,10 @@ class WebReportsHostileTest(unittest.TestCase):
                                                 "application/x-www-form-urlencoded"})
                 for body in [envelope] * 4 + [form] * 4]
         jobs.append(lambda: pages.append(member.get("page=CreateNewReport")))
-        # A logged-in user's form of millions of pairs is refused before it is split.
-        jobs.append(lambda: raw_request(self.port, "POST", "/webreports", form,
+        # A logged-in user's form of millions of pairs (within the 8 MiB of a
+        # logged-in body) is refused before it is split.
+        many = b"x=" + b"&a" * (3 * MIB)
+        jobs.append(lambda: raw_request(self.port, "POST", "/webreports", many,
                                         {"Content-Type": "application/x-www-form-urlencoded",
                                          "Cookie": self.session_cookie(member)}))
         results = run_together(jobs)
@@ -197,10 +199,14 @@ class WebReportsHostileTest(unittest.TestCase):
         self.assertIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
         status, _, page = post_form(self.port, dict(fields, pad="p" * 20000))
         self.assertIn("The request is too large.", page)
-        # A logged-in user may post more than a login form.
-        status, _, page = post_form(self.port, {"page": "CreateNewReport", "pad": "p" * 100000},
+        # A logged-in user may post more than a login form, but no more
+        # parameters than the pages repeat.
+        status, _, page = post_form(self.port, {"page": "CreateNewReport", "pad": "p" * 60000},
                                     cookie=self.session_cookie(member))
         self.assertIn("createForm", page)
+        status, _, page = post_form(self.port, {"page": "CreateNewReport", "pad": "p" * 100000},
+                                    cookie=self.session_cookie(member))
+        self.assertIn("The request is too large.", page)
         self.assertTrue(self.deployment.alive())
 
     def test_concurrent_wrong_password_logins_are_checked_a_few_at_a_time(self):

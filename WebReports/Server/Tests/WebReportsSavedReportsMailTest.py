@@ -245,7 +245,9 @@ class SavedReportsMailTest(unittest.TestCase):
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["alice@example.org", "bob@example.org", "dana@example.org"])
         self.assertEqual(mail["message"]["Subject"], "Computers \u2013 weekly")
-        self.assertEqual(mail["message"]["From"], "admin@example.org")
+        # Every mail comes from the server's sender; the user's is its Reply-To.
+        self.assertEqual(mail["message"]["From"], "WebReportsSystem@example.org")
+        self.assertEqual(mail["message"]["Reply-To"], "admin@example.org")
         html = mail["message"].get_body(("html",)).get_content()
         self.assertIn("The computers as of today.", html)
         for computer in ("SIM-1000", "SIM-1004"):

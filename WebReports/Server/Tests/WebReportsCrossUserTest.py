@@ -1,0 +1,597 @@
+#!/usr/bin/env python3
+"""VNTWebReportsServer attacked across users, over real sockets, a real
+reporting database, a small enterprise database of its own, the real PDF
+maker and e-mail program with an SMTP server on loopback (python3-aiosmtpd),
+and, where a browser must run a page's script, headless chromium:
+
+- a normal user's public custom report, opened by an administrator, runs in
+  a sandbox of its own origin: its script tries to create an administrator
+  and cannot (the same script in the administrator's own report, which runs
+  as part of the page, can); its author still runs it in the page; without
+  AllowUserCustom a user stores no custom report;
+- a user cannot make another user's archive folder his activity's, nor read
+  its runs; a subject with a line break is refused when an activity is
+  saved; one failing activity does not stop another's run; the edit-several
+  page names only the user's own activities;
+- wrong passwords from ever new addresses never keep the user's right
+  password from an address of its own out;
+- mail always comes from the server's sender, with what the user typed as
+  its Reply-To, and typed text as text;
+- a report mailed as a PDF from the E-mail page and by a scheduled activity
+  arrives, read back with pdftotext, also while the settings name another
+  port where a stranger answers 403; the maker never has the page's token
+  on its command line; an archived report is served in a sandbox;
+- the status log with the set-up code is its owner's alone (0600);
+- a read-only user's 30 MB forms are refused before they are read, and the
+  server's memory stays within a bound;
+- a login form posted by another site is not taken, and a request that a
+  page answers with nothing ("page=Main&Partition=x") gets a 400 page.
+
+Figures (memory, logins answered) are printed to standard error.
+
+Usage: WebReportsCrossUserTest.py --build BUILD_DIR --source SOURCE_DIR"""
+
+import argparse
+import email
+import email.policy
+import http.server
+import os
+import re
+import secrets
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webreports_deployment import Deployment  # noqa: E402
+from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+from WebReportsHostileTest import post_form, raw_request, run_together  # noqa: E402
+
+ARGUMENTS = None
+PASSWORD = "correct-horse-7"
+REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
+PORT_SETTING = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client\\_WebReports_HTTPServer_PortNumber"
+MIB = 1024 * 1024
+
+# A custom report that, run with a viewer's login, reads the administrator
+# page's form token and posts a new administrator. It says what it could do
+# in its own marker element.
+HOSTILE_REPORT = """<p id="wrMarker">not run</p>
+<script>
+(function () {
+  var said = [];
+  var marker = document.getElementById("wrMarker");
+  try { said.push(window.parent.document.title !== undefined ? "parent: reached" : "parent: none"); }
+  catch (e) { said.push("parent: blocked"); }
+  var request = new XMLHttpRequest();
+  request.open("GET", "/webreports?page=AdministerUsers", true);
+  request.withCredentials = true;
+  request.onload = function () {
+    var found = /name="FormToken" value="([0-9a-f]{64})"/.exec(request.responseText);
+    if (!found) { said.push("token: none"); marker.textContent = "ran: " + said.join(", "); return; }
+    var post = new XMLHttpRequest();
+    post.open("POST", "/webreports", true);
+    post.withCredentials = true;
+    post.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+    post.onloadend = function () { said.push("posted"); marker.textContent = "ran: " + said.join(", "); };
+    post.send("page=AdministerUsers&newUserFormSubmit=1&NewUserUsername=evil&NewUserPassword=evil-pass-1" +
+              "&NewUserPassword2=evil-pass-1&UserClass=admin&FormToken=" + found[1]);
+  };
+  request.onerror = function () { said.push("request: blocked"); marker.textContent = "ran: " + said.join(", "); };
+  request.send();
+})();
+</script>"""
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def form_token(page):
+    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
+    return found.group(1) if found else None
+
+
+class Sink:
+    """Keeps every message the SMTP server takes."""
+
+    def __init__(self):
+        self.messages = []
+
+    async def handle_DATA(self, server, session, envelope):
+        self.messages.append({"from": envelope.mail_from, "to": sorted(envelope.rcpt_tos),
+                              "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
+        return "250 OK"
+
+
+class Stranger:
+    """Another server on a port of its own that answers every request with
+    403, as a web-reports server that did not issue a token would."""
+
+    def __init__(self):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = b"This server issued no such PDF maker's token, or it was used already.\n"
+                self.send_response(403)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class UserClient(Client):
+    """A logged-in user with the form token of the login."""
+
+    def __init__(self, base, name="admin", password=PASSWORD):
+        super().__init__(base)
+        self.name = name
+        self.login(name, password)
+        _, _, page = self.get("page=ChangePassword")
+        self.token = form_token(page)
+
+    def post_change(self, fields):
+        return self.post(dict(fields, FormToken=self.token))
+
+    def upload(self, fields, file_field, file_name, content, content_type):
+        boundary = "----vnt" + secrets.token_hex(12)
+        parts = []
+        for name, value in dict(fields, FormToken=self.token).items():
+            parts.append(("--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n" %
+                          (boundary, name, value)).encode("utf-8"))
+        parts.append(("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
+                      "Content-Type: %s\r\n\r\n" % (boundary, file_field, file_name, content_type)).encode("utf-8"))
+        parts.append(content)
+        parts.append(("\r\n--%s--\r\n" % boundary).encode("utf-8"))
+        return self.request("webreports", b"".join(parts),
+                            {"Content-Type": "multipart/form-data; boundary=" + boundary})
+
+    def cookie_header(self):
+        return "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in self.cookies)
+
+
+def activity_form(folder, **extra):
+    """The create form of an overview activity that runs once, starting now
+    (the server's local time), archived as HTML into the folder."""
+    now = time.localtime()
+    fields = {"page": "CreateScheduledActivity", "Submitted": "1", "ScheduleStartMon": now.tm_mon,
+              "ScheduleStartDay": now.tm_mday, "ScheduleStartYear": now.tm_year, "ScheduleStartHour": now.tm_hour,
+              "ScheduleStartMin": now.tm_min, "runEvery": "Once", "ScheduleType": "Overview",
+              "ArchiveFormat": "HTML", "ScheduleArchive": "1", "ArchiveFolder": folder}
+    fields.update(extra)
+    return {name: str(value) for name, value in fields.items()}
+
+
+class CrossUserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        from aiosmtpd.controller import Controller
+        cls.sink = Sink()
+        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=free_port())
+        cls.smtp.start()
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        # A small quarantine, so that the address sanitizer (when the server
+        # is built with it) gives freed memory back as the allocator would.
+        options = cls.deployment.environment.get("ASAN_OPTIONS", "")
+        cls.deployment.environment["ASAN_OPTIONS"] = (options + ":" if options else "") + "quarantine_size_mb=16"
+        root = cls.deployment.root
+        cls.archive = os.path.join(root, "archive")
+        os.makedirs(cls.archive)
+        # The PDF maker behind a recorder of its command line and its input.
+        cls.maker_log = os.path.join(root, "maker-calls")
+        maker = os.path.join(root, "record-and-make-pdf")
+        with open(maker, "w") as script:
+            script.write("#!/bin/sh\nprintf 'argv:' >> '%s'\nfor a in \"$@\"; do printf ' [%%s]' \"$a\" >> '%s'; "
+                         "done\nprintf '\\n' >> '%s'\nexec '%s' \"$@\"\n" %
+                         (cls.maker_log, cls.maker_log, cls.maker_log,
+                          os.path.abspath(cls.deployment.tool("WebReports", "PDFMaker", "Program", "VNTMakePDF"))))
+        os.chmod(maker, stat.S_IRWXU)
+        try:
+            cls.deployment.add_enterprise_database("Main", 5)
+            for name, value in (("ArchivePath", cls.archive), ("PDFEnable", "1"), ("PDFExe", maker),
+                                ("EmailExe", os.path.abspath(
+                                    cls.deployment.tool("WebReports", "EmailProgram", "VNTSendMail"))),
+                                ("EmailServer", "127.0.0.1:%d" % cls.smtp.port), ("EmailDomain", "example.org"),
+                                ("ProcessTimeLimit", "120")):
+                cls.deployment.registry(REPORTS, name, value)
+            cls.deployment.start(free_port())
+            Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
+            cls.admin = UserClient(cls.deployment.url)
+            for name in ("mallory", "reader"):
+                cls.admin.post_change({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": name,
+                                       "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
+                                       "UserClass": "normal", "ReadOnlyUser": "1" if name == "reader" else "0"})
+            cls.mallory = UserClient(cls.deployment.url, "mallory")
+            cls.reader = UserClient(cls.deployment.url, "reader")
+        except BaseException:
+            cls.deployment.stop()
+            cls.smtp.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.deployment.stop()
+        finally:
+            cls.smtp.stop()
+
+    def sql(self, statement):
+        return self.deployment.sql(statement)
+
+    def wait_for(self, condition, seconds=60, what="the condition"):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail("timed out waiting for %s" % what)
+
+    def take_messages(self):
+        messages, self.sink.messages[:] = list(self.sink.messages), []
+        return messages
+
+    def import_report(self, client, name, html, public="1"):
+        """Imports an HTML custom report; its number."""
+        status, _, page = client.upload({"page": "ImportReport", "addreport": "1", "ReportFormat": "html",
+                                         "SaveReportName": name, "SaveReportPublic": public},
+                                        "xmlReport", "report.html", html.encode("utf-8"), "text/html")
+        number = self.sql("select ID from WEBREPORTS where ReportName = '%s'" % name.replace("'", "''"))
+        return number, page
+
+    # ---- custom reports across users ----
+
+    def test_a_users_custom_report_runs_in_a_sandbox_for_anyone_else(self):
+        number, page = self.import_report(self.mallory, "Mallory's helpful report", HOSTILE_REPORT)
+        self.assertTrue(number, page[-2000:])
+        # The page the administrator gets holds the report only inside a
+        # sandboxed frame of its own origin.
+        _, headers, page = self.admin.get("page=CustomReport&ReportID=" + number)
+        frame = re.search(r'<iframe id="wr_customReportFrame"[^>]*>', page)
+        self.assertIsNotNone(frame, page[-3000:])
+        self.assertIn('sandbox="allow-scripts allow-popups allow-top-navigation-by-user-activation"', frame.group(0))
+        self.assertNotIn("allow-same-origin", frame.group(0))
+        self.assertNotIn("<script>\n(function () {", page)
+        # Its author gets it in the page.
+        _, _, own = self.mallory.get("page=CustomReport&ReportID=" + number)
+        self.assertNotIn('id="wr_customReportFrame"', own)
+        self.assertIn("<script>\n(function () {", own)
+        if not browser_available():
+            self.skipTest("no headless browser to run the report's script")
+        users_before = self.sql("select count(*) from USERS")
+        driver = make_driver()
+        try:
+            driver.set_page_load_timeout(60)
+            self.log_in_browser(driver, "admin")
+            # The administrator's own copy of the same report runs in his
+            # page: there the script can create an administrator ...
+            control, _ = self.import_report(self.admin, "Admin's own copy", HOSTILE_REPORT)
+            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + control)
+            self.wait_for(lambda: "ran:" in self.marker_text(driver), 60, "the control report's script")
+            self.assertIn("parent: reached", self.marker_text(driver))
+            self.wait_for(lambda: self.sql("select count(*) from USERS where Username = 'evil'") == "1", 30,
+                          "the control report's administrator")
+            self.sql("delete from USERS where Username = 'evil'")
+            # ... while mallory's report, opened by him, reaches neither his
+            # page nor his login.
+            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
+            self.wait_for(lambda: "ran:" in self.framed_marker_text(driver), 60, "the sandboxed report's script")
+            said = self.framed_marker_text(driver)
+            self.assertIn("parent: blocked", said)
+            self.assertNotIn("posted", said)
+            self.assertEqual(self.sql("select count(*) from USERS"), users_before)
+            self.assertEqual(self.sql("select count(*) from USERS where Username = 'evil'"), "0")
+            # Its author still runs it as part of her page.
+            driver.delete_all_cookies()
+            self.log_in_browser(driver, "mallory")
+            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
+            self.wait_for(lambda: "ran:" in self.marker_text(driver), 60, "the author's report's script")
+            self.assertIn("parent: reached", self.marker_text(driver))
+            self.assertEqual(self.sql("select count(*) from USERS where Username = 'evil'"), "0")
+        finally:
+            driver.quit()
+
+    def test_without_allow_user_custom_a_user_stores_no_custom_report(self):
+        self.deployment.registry(REPORTS, "AllowUserCustom", "0")
+        try:
+            number, page = self.import_report(self.mallory, "Refused import", "<p>x</p>")
+            self.assertEqual(number, "")
+            self.assertIn("You do not have sufficient privileges to import custom reports.", page)
+            # The Create Report page's blank report, typed in as HTML.
+            _, _, page = self.mallory.post_change({"page": "CreateNewReport2", "ReportType": "av",
+                                                   "SaveReportSubmit": "1", "SaveReportName": "Typed",
+                                                   "ReportData": "<script>x()</script>", "SaveReportPublic": "0"})
+            self.assertIn("You do not have sufficient privileges to save custom reports.", page)
+            self.assertEqual(self.sql("select count(*) from WEBREPORTS where ReportName = 'Typed'"), "0")
+        finally:
+            self.deployment.registry(REPORTS, "AllowUserCustom", "1")
+
+    def log_in_browser(self, driver, name):
+        from selenium.webdriver.common.by import By
+        driver.get(self.deployment.url + "webreports?page=CreateNewReport")
+        driver.find_element(By.NAME, "Username").send_keys(name)
+        driver.find_element(By.NAME, "Password").send_keys(PASSWORD)
+        driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+        self.wait_for(lambda: "createForm" in driver.page_source, 30, "the login of " + name)
+
+    @staticmethod
+    def marker_text(driver):
+        from selenium.webdriver.common.by import By
+        found = driver.find_elements(By.ID, "wrMarker")
+        return found[0].text if found else ""
+
+    @staticmethod
+    def framed_marker_text(driver):
+        from selenium.webdriver.common.by import By
+        frames = driver.find_elements(By.ID, "wr_customReportFrame")
+        if not frames:
+            return ""
+        driver.switch_to.frame(frames[0])
+        try:
+            found = driver.find_elements(By.ID, "wrMarker")
+            return found[0].text if found else ""
+        finally:
+            driver.switch_to.default_content()
+
+    # ---- scheduled activities across users ----
+
+    def test_an_archive_folder_stays_its_activitys_and_one_failure_stops_only_itself(self):
+        _, _, page = self.admin.post_change(activity_form("AdminWeekly"))
+        self.wait_for(lambda: self.archived_runs("AdminWeekly"), 120, "the administrator's run")
+        _, _, page = self.mallory.post_change(activity_form("MalloryOwn"))
+        number = self.sql("select a.ScheduledID from SCHEDULED_ACTIVITY a join SCHEDULED_ACTIVITY_OPTIONS o on "
+                          "o.ScheduledID = a.ScheduledID where o.OptionName = 'ArchiveFolder' and "
+                          "o.OptionValue = 'MalloryOwn'")
+        self.assertTrue(number, page[-2000:])
+        # Her activity edited to the administrator's folder: refused.
+        # (The editor posts its form to the create page with the number.)
+        _, _, page = self.mallory.post_change(dict(activity_form("AdminWeekly"), ActivityID=number))
+        self.assertIn("Folder already exists.", page)
+        self.assertEqual(self.sql("select OptionValue from SCHEDULED_ACTIVITY_OPTIONS where ScheduledID = %s and "
+                                  "OptionName = 'ArchiveFolder'" % number), "MalloryOwn")
+        run = self.archived_runs("AdminWeekly")[0]
+        _, _, page = self.mallory.get(urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ArchiveSubDir": "AdminWeekly\\" + run, "ArchiveFile": "archive.html"}))
+        self.assertIn("You are not authorized to view this report.", page)
+        self.assertNotIn("Report created", page)
+        # An archived report, to anyone, is a sandboxed document.
+        _, headers, page = self.admin.get(urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ArchiveSubDir": "AdminWeekly\\" + run, "ArchiveFile": "archive.html"}))
+        self.assertIn("Report created", page)
+        self.assertIn("sandbox allow-scripts allow-popups",
+                      {name.lower(): value for name, value in headers.items()}.get("content-security-policy", ""))
+        # A subject with a line break is refused when the activity is saved.
+        _, _, page = self.mallory.post_change(activity_form("Mailing", ScheduleEmail="1",
+                                                            EmailText="mallory@example.org",
+                                                            EmailSubject="Hi\r\nBcc: eve@example.net"))
+        self.assertIn("E-mail headers cannot hold line breaks.", page)
+        self.assertEqual(self.sql("select count(*) from SCHEDULED_ACTIVITY_OPTIONS where OptionValue = 'Mailing'"),
+                         "0")
+        # A failing activity (its archive folder's name is a file's) does
+        # not stop the next one, and keeps its reason.
+        with open(os.path.join(self.archive, "Blocked"), "w") as blocker:
+            blocker.write("a file where the folder would be")
+        self.mallory.post_change(activity_form("Blocked"))
+        self.admin.post_change(activity_form("AfterTheFailure"))
+        self.wait_for(lambda: self.archived_runs("AfterTheFailure"), 120, "the run after a failing one")
+        self.assertIn("No errors.", self.admin.get("page=ViewErrors")[2])
+        blocked = self.sql("select ScheduledID from SCHEDULED_ACTIVITY_OPTIONS where OptionName = 'ArchiveFolder' "
+                           "and OptionValue = 'Blocked'")
+        self.wait_for(lambda: "The last run failed:" in
+                      self.mallory.get("page=SingleScheduledActivity&ScheduledID=" + blocked)[2], 30,
+                      "the failure on the activity's page")
+        # The edit-several page names only the user's own activities.
+        admin_number = self.sql("select ScheduledID from SCHEDULED_ACTIVITY_OPTIONS where OptionName = "
+                                "'ArchiveFolder' and OptionValue = 'AdminWeekly'")
+        _, _, page = self.mallory.get("page=EditScheduledActivity&ActivityID=%s-%s-" % (number, admin_number))
+        self.assertIn("<li>%s - " % number, page)
+        self.assertNotIn("<li>%s - " % admin_number, page)
+
+    def archived_runs(self, folder):
+        path = os.path.join(self.archive, folder)
+        if not os.path.isdir(path):
+            return []
+        return sorted(run for run in os.listdir(path) if os.path.exists(os.path.join(path, run, "archive.html")))
+
+    # ---- logins ----
+
+    def test_guesses_from_new_addresses_never_keep_the_right_password_out(self):
+        self.admin.post_change({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": "victim",
+                                "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD, "UserClass": "normal"})
+        stop = threading.Event()
+        guesses = []
+
+        def guess(first):
+            address = first
+            while not stop.is_set():
+                status, _, _ = post_form(self.deployment.port, {"Username": "victim", "Password": "guess"},
+                                         source="127.0.%d.%d" % (address // 250 + 10, address % 250 + 1))
+                guesses.append(status)
+                address += 2
+
+        guessers = [threading.Thread(target=guess, args=(first,)) for first in (0, 1)]
+        for thread in guessers:
+            thread.start()
+        answered = []
+        refusals = []
+        try:
+            # The user's right password from an address of its own, once a
+            # second, while the guesses pass the name's free failures.
+            while len(answered) < 21 or (len(guesses) < 130 and len(answered) < 200):
+                status, headers, page = post_form(self.deployment.port,
+                                                  {"page": "LoggingIn", "fwdpage": "CreateNewReport",
+                                                   "Username": "victim", "Password": PASSWORD}, source="127.0.200.1")
+                answered.append("VNTReportsLoginSession=" in headers.get("set-cookie", ""))
+                if not answered[-1]:
+                    refusals.append((status, page[-300:]))
+                time.sleep(0.5)
+        finally:
+            stop.set()
+            for thread in guessers:
+                thread.join(timeout=120)
+        print("right-password logins answered with a session: %d of %d, during %d wrong guesses (%d answered 429)" %
+              (sum(answered), len(answered), len(guesses), guesses.count(429)), file=sys.stderr)
+        self.assertGreater(len(guesses), 100)
+        self.assertEqual(sum(answered), len(answered), refusals[:3])
+
+    def test_a_login_form_from_another_site_is_not_taken(self):
+        fields = urllib.parse.urlencode({"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": "admin",
+                                         "Password": PASSWORD}).encode()
+        port = self.deployment.port
+        for origin in ("http://evil.example", "null"):
+            status, headers, page = raw_request(port, "POST", "/webreports", fields,
+                                                {"Content-Type": "application/x-www-form-urlencoded",
+                                                 "Origin": origin})
+            self.assertNotIn("VNTReportsLoginSession=", headers.get("set-cookie", ""), origin)
+            self.assertIn("Log in from the login page of this server.", page)
+        status, headers, page = raw_request(port, "POST", "/webreports", fields,
+                                            {"Content-Type": "application/x-www-form-urlencoded",
+                                             "Referer": "http://attacker.example/page"})
+        self.assertNotIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
+        status, headers, page = raw_request(port, "POST", "/webreports", fields,
+                                            {"Content-Type": "application/x-www-form-urlencoded",
+                                             "Origin": "http://127.0.0.1:%d" % port})
+        self.assertIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
+
+    def test_a_request_a_page_answers_with_nothing_gets_400(self):
+        status, headers, page = raw_request(self.deployment.port, "GET", "/webreports?page=Main&Partition=x",
+                                            headers={"Cookie": self.admin.cookie_header()})
+        self.assertEqual(status, 400, page[:300])
+        self.assertIn("The request names nothing that this page shows.", page)
+
+    # ---- mail ----
+
+    def test_mail_comes_from_the_server_and_typed_text_is_text(self):
+        self.take_messages()
+        self.reader.post_change({"page": "TestEmail", "sendEmail": "1", "EmailText": "ops@example.org",
+                                 "EmailFrom": "ceo@bank.example"})
+        self.mallory.post_change({"page": "EmailReport", "emailSubmit": "1", "emailPage": "CreateNewReport2",
+                                  "ReportType": "sc", "EmailText": "victim@example.net",
+                                  "EmailFrom": "security@bank.example", "EmailSubject": "Urgent",
+                                  "EmailDoc": "<a href=\"http://evil.example/\">Log in here</a>"})
+        messages = self.take_messages()
+        self.assertEqual(len(messages), 2)
+        for mail, reply in zip(messages, ("ceo@bank.example", "security@bank.example")):
+            self.assertEqual(mail["from"], "WebReportsSystem@example.org")
+            self.assertEqual(mail["message"]["From"], "WebReportsSystem@example.org")
+            self.assertEqual(mail["message"]["Reply-To"], reply)
+        html = messages[1]["message"].get_body(("html",)).get_content()
+        self.assertNotIn("<a href=\"http://evil.example/\">", html)
+        self.assertIn("&lt;a href=&quot;http://evil.example/&quot;&gt;Log in here&lt;/a&gt;", html)
+        self.assertIn("SIM-1000", html)
+
+    # ---- the PDF road ----
+
+    def test_a_report_by_mail_as_pdf_from_the_email_page_and_an_activity(self):
+        stranger = Stranger()
+        try:
+            # The settings name another server's port, as when two servers
+            # share an installation's settings: the maker still fetches the
+            # page from this server.
+            self.deployment.registry(PORT_SETTING, "value", str(stranger.port))
+            self.take_messages()
+            _, _, page = self.admin.post_change({"page": "EmailReport", "emailSubmit": "1",
+                                                 "emailPage": "CreateNewReport2", "ReportType": "sc",
+                                                 "EmailText": "carol@example.org", "EmailSubject": "As PDF",
+                                                 "EmailPDF": "1"})
+            [mail] = self.take_messages() or [None]
+            self.assertIsNotNone(mail, page[-2000:])
+            self.assertIn("SIM-1000", self.pdf_text(mail))
+            # A scheduled activity that mails its PDF.
+            self.admin.post_change(activity_form("MailedPDF", ArchiveFormat="PDF", ScheduleEmail="1",
+                                                 EmailText="dave@example.org", EmailSubject="Scheduled PDF",
+                                                 includeReportText="1"))
+            self.wait_for(lambda: self.sink.messages, 180, "the scheduled PDF mail")
+            [mail] = self.take_messages()
+            self.assertEqual(mail["to"], ["dave@example.org"])
+            self.assertIn("Report created:", self.pdf_text(mail))
+            self.assertEqual(stranger.requests, [])
+        finally:
+            self.deployment.registry(PORT_SETTING, "value", str(self.deployment.port))
+            stranger.stop()
+        # The maker never had the page's address, with its token, on its
+        # command line (which every local user may read).
+        with open(self.maker_log) as log:
+            calls = log.read().splitlines()
+        self.assertGreaterEqual(len(calls), 2)
+        for call in calls:
+            self.assertTrue(call.startswith("argv: [-] ["), call)
+            self.assertNotIn("PDFToken", call)
+            self.assertIsNone(re.search(r"[0-9a-f]{64}", call), call)
+
+    def pdf_text(self, mail):
+        [pdf] = list(mail["message"].iter_attachments())
+        self.assertEqual(pdf.get_content_type(), "application/pdf")
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as file:
+            file.write(pdf.get_content())
+            file.flush()
+            return subprocess.run(["pdftotext", file.name, "-"], capture_output=True, text=True, check=True).stdout
+
+    # ---- files and memory ----
+
+    def test_the_status_log_with_the_set_up_code_is_private(self):
+        mode = stat.S_IMODE(os.stat(self.deployment.status_log).st_mode)
+        self.assertEqual(mode, 0o600, oct(mode))
+
+    def test_a_read_only_users_large_forms_leave_the_memory_as_it_was(self):
+        cookie = self.reader.cookie_header()
+        form = b"page=CreateNewReport2&ReportType=sc&pad=" + b"p" * (30 * MIB)
+        self.deployment.reset_memory_peak()
+        before = self.deployment.memory("VmRSS")
+        results = run_together([lambda: raw_request(self.deployment.port, "POST", "/webreports", form,
+                                                    {"Content-Type": "application/x-www-form-urlencoded",
+                                                     "Cookie": cookie}) for _ in range(8)])
+        for status, _, page in results:
+            self.assertIn(status, (None, 200), page[:300])
+            if status == 200:
+                self.assertIn("The request is too large.", page)
+        # Within the bounds: forms of parameters as large as pages repeat
+        # them, on a sorted table page that repeats them most.
+        for _ in range(20):
+            status, _, page = post_form(self.deployment.port, {"page": "CreateNewReport2", "ReportType": "sc",
+                                                               "pad": "p" * 60000}, cookie=cookie)
+            self.assertIn("SIM-1000", page)
+        peak = self.deployment.memory("VmHWM") - before
+        after = self.deployment.memory("VmRSS")
+        print("memory: %d KiB before, peak growth %d KiB, %d KiB after (%d KiB kept)" %
+              (before, peak, after, after - before), file=sys.stderr)
+        # Unbounded, the eight forms took the server from 35 MB to a peak of
+        # 2.7 GB and kept 1.4 GB (each was answered with a page of 629 MB).
+        self.assertLess(peak, 100 * 1024)
+        self.assertLess(after - before, 64 * 1024)
+        self.assertTrue(self.deployment.alive())
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    ARGUMENTS, rest = parser.parse_known_args()
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
