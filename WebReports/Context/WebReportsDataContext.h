@@ -30,6 +30,7 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Context/StoreIterators.h"
+#include "WebReports/Context/VisibleComputerSet.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/Request/URLParameters.h"
@@ -86,7 +87,6 @@ using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatu
 using ComputerRowReceiver = std::function<void(const WebReportsComputerWithTime&)>;
 using PatchelComputerPairs = std::unordered_map<VNTPatchelID, std::vector<PatchelComputerPair>>;
 
-using VisibleComputerSet = std::unordered_set<ComputerID>;
 using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
 // A database's visible computers, shared between the login's store and the
 // requests that read it: never changed once made (a change of data or

@@ -1,5 +1,7 @@
 #include "WebReports/Data/StoreCursors.h"
 
+#include <algorithm>
+
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
@@ -192,9 +194,9 @@ bool action_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, s
 void patchel_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session,
                                              const VNTPatchelID& patchel) {
     set_ = FindSet(visible_, databaseID);
-    const PatchelResultTimeMap& map = session.GetPatchelResultTimeStore().GetResultMap();
-    const auto found = map.find(patchel);
-    results_ = found == map.end() ? nullptr : &found->second;
+    store_ = &session.GetPatchelResultTimeStore();
+    const PatchelResultColumn* column = store_->FindColumn(patchel);
+    results_ = column == nullptr ? nullptr : &column->GetResults();
 }
 
 void patchel_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
@@ -206,7 +208,14 @@ void patchel_result_iterator_interface::Begin(WebReportsDataContext&, std::int32
 void patchel_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
                                              WebReportsSession& session, const PatchelComputerKey& key) {
     Bind(databaseID, session, key.first);
-    if (results_ != nullptr) current_ = results_->find(key.second);
+    if (results_ == nullptr) return;
+    current_ = results_->end();
+    std::uint32_t position = 0;
+    if (!store_->GetComputerIndex().FindIndex(key.second, position)) return;
+    const auto found = std::lower_bound(
+        results_->begin(), results_->end(), position,
+        [](const StoredPatchelResult& result, std::uint32_t index) { return result.GetComputerIndex() < index; });
+    if (found != results_->end() && found->GetComputerIndex() == position) current_ = found;
 }
 
 bool patchel_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
@@ -216,7 +225,12 @@ bool patchel_result_iterator_interface::Equals(const webreports_iterator_interfa
 
 bool patchel_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
                                                         const PatchelComputerKey&) {
-    return results_ != nullptr && set_ != nullptr && set_->count(current_->first) != 0;
+    return results_ != nullptr && set_ != nullptr && set_->ContainsIndex(current_->GetComputerIndex());
+}
+
+const std::pair<const ComputerID, PatchelResultTime>& patchel_result_iterator_interface::Current() const {
+    item_.emplace(store_->GetComputerOfIndex(current_->GetComputerIndex()), current_->GetTime());
+    return *item_;
 }
 
 // ---- Operators ----

@@ -1,5 +1,7 @@
 #include "WebReports/Sessions/PatchelResultTimeStore.h"
 
+#include <algorithm>
+
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCTimeStamp.h"
@@ -9,6 +11,31 @@
 
 PatchelResultStoreInterface::~PatchelResultStoreInterface() = default;
 
+// One row of a batch on its way into its column.
+struct PatchelResultTimeStore::PendingResult {
+    ColumnNumber column;
+    std::uint32_t computerIndex;
+    StoredPatchelResult result;
+};
+
+namespace {
+
+bool SameResult(const StoredPatchelResult& a, const StoredPatchelResult& b) {
+    return a.indexAndRelevance == b.indexAndRelevance && a.FirstRelevant == b.FirstRelevant &&
+           a.LastRelevant == b.LastRelevant && a.LastNonRelevant == b.LastNonRelevant;
+}
+
+bool ComesBefore(const StoredPatchelResult& result, std::uint32_t computerIndex) {
+    return result.GetComputerIndex() < computerIndex;
+}
+
+}  // namespace
+
+const StoredPatchelResult* PatchelResultColumn::Find(std::uint32_t computerIndex) const {
+    const auto found = std::lower_bound(results_.begin(), results_.end(), computerIndex, ComesBefore);
+    return found != results_.end() && found->GetComputerIndex() == computerIndex ? &*found : nullptr;
+}
+
 PatchelResultTimeStore::PatchelResultTimeStore(ComputerStore& computers, BeginDateSource beginDate)
     : computers_(computers), beginDate_(std::move(beginDate)), empty_(computers.GetComputerIndex(), true) {}
 
@@ -16,8 +43,17 @@ std::unique_ptr<DatabaseBackgroundTask> PatchelResultTimeStore::CreateRefreshTas
     return std::make_unique<PatchelResultTimeRefresh::Task>(connection, *this, sequence_, pending_);
 }
 
+PatchelResultTimeStore::ColumnNumber PatchelResultTimeStore::ColumnOf(const VNTPatchelID& patchel) {
+    const auto [entry, added] = columnOfPatchel_.emplace(patchel, static_cast<ColumnNumber>(columns_.size()));
+    if (added) columns_.emplace_back(patchel, computers_.GetComputerIndex());
+    return entry->second;
+}
+
 void PatchelResultTimeStore::ProcessProgress(const PatchelResultTimeRows& rows) {
     const std::int64_t begin = beginDate_ ? beginDate_() : 0;
+    ComputerIndex& index = computers_.GetComputerIndex();
+    std::vector<PendingResult> batch;
+    batch.reserve(rows.size());
     for (const PatchelResultTimeRow& row : rows) {
         // Results that are not relevant and ended before the begin date are
         // not kept.
@@ -25,16 +61,91 @@ void PatchelResultTimeStore::ProcessProgress(const PatchelResultTimeRows& rows) 
             (row.Result.LastNonRelevant == 0 ||
              static_cast<std::uint32_t>(row.Result.LastNonRelevant) < static_cast<std::uint64_t>(begin)))
             continue;
-        auto results = results_.find(row.Patchel);
-        if (results == results_.end()) results = results_.emplace(row.Patchel, ComputerResultTimes(100)).first;
-        results->second[row.Computer] = row.Result;
-        auto relevant = relevance_.find(row.Patchel);
-        if (relevant == relevance_.end())
-            relevant =
-                relevance_.emplace(row.Patchel, ComputerGroupMembership(computers_.GetComputerIndex(), true)).first;
-        relevant->second.SetMember(row.Computer, row.Result.IsRelevant == 1);
+        const ColumnNumber column = ColumnOf(row.Patchel);
+        const std::uint32_t computerIndex = index.GetIndex(row.Computer);
+        const bool relevant = row.Result.IsRelevant == 1;
+        batch.push_back({column, computerIndex,
+                         StoredPatchelResult{computerIndex << 1 | (relevant ? 1u : 0u), row.Result.FirstRelevant,
+                                             row.Result.LastRelevant, row.Result.LastNonRelevant}});
+        // In row order: the last row of a pair decides.
+        columns_[column].relevant_.SetMember(row.Computer, relevant);
+    }
+    // By column and computer; rows of one pair keep their order, so the last
+    // of them is the one kept.
+    std::stable_sort(batch.begin(), batch.end(), [](const PendingResult& a, const PendingResult& b) {
+        return a.column != b.column ? a.column < b.column : a.computerIndex < b.computerIndex;
+    });
+    for (auto run = batch.cbegin(); run != batch.cend();) {
+        auto next = run;
+        while (next != batch.cend() && next->column == run->column) ++next;
+        MergeIntoColumn(run->column, run, next);
+        run = next;
     }
     changed_();
+}
+
+void PatchelResultTimeStore::MergeIntoColumn(ColumnNumber column, std::vector<PendingResult>::const_iterator begin,
+                                             std::vector<PendingResult>::const_iterator end) {
+    std::vector<StoredPatchelResult>& results = columns_[column].results_;
+    // The batch's last result of each computer.
+    std::vector<StoredPatchelResult> incoming;
+    incoming.reserve(static_cast<std::size_t>(end - begin));
+    for (auto pending = begin; pending != end; ++pending) {
+        if (!incoming.empty() && incoming.back().GetComputerIndex() == pending->computerIndex)
+            incoming.back() = pending->result;
+        else
+            incoming.push_back(pending->result);
+    }
+    bool changed = false;
+    // The computers whose result is new to the column.
+    std::vector<std::uint32_t> added;
+    if (results.empty() || results.back().GetComputerIndex() < incoming.front().GetComputerIndex()) {
+        // Computers after every one the column holds (a first load, or new
+        // computers): appended.
+        for (const StoredPatchelResult& result : incoming) added.push_back(result.GetComputerIndex());
+        results.insert(results.end(), incoming.begin(), incoming.end());
+    } else {
+        for (const StoredPatchelResult& result : incoming) {
+            const auto found = std::lower_bound(results.begin(), results.end(), result.GetComputerIndex(), ComesBefore);
+            if (found == results.end() || found->GetComputerIndex() != result.GetComputerIndex())
+                added.push_back(result.GetComputerIndex());
+        }
+        if (added.empty()) {
+            for (const StoredPatchelResult& result : incoming) {
+                StoredPatchelResult& kept =
+                    *std::lower_bound(results.begin(), results.end(), result.GetComputerIndex(), ComesBefore);
+                if (SameResult(kept, result)) continue;
+                kept = result;
+                changed = true;
+            }
+        } else {
+            // One merge from the back: each kept result moves at most once.
+            std::size_t old = results.size();
+            results.resize(old + added.size());
+            std::size_t write = results.size();
+            std::size_t in = incoming.size();
+            while (in > 0) {
+                const StoredPatchelResult& next = incoming[in - 1];
+                if (old > 0 && results[old - 1].GetComputerIndex() > next.GetComputerIndex()) {
+                    results[--write] = results[--old];
+                } else {
+                    if (old > 0 && results[old - 1].GetComputerIndex() == next.GetComputerIndex()) --old;
+                    results[--write] = next;
+                    --in;
+                }
+            }
+        }
+    }
+    if (!added.empty()) {
+        changed = true;
+        resultCount_ += added.size();
+        // A column is in a computer's list exactly while it holds a result
+        // of the computer, so a new result adds it once.
+        const std::size_t tableSize = computers_.GetComputerIndex().GetTableSize();
+        if (columnsOfComputer_.size() < tableSize) columnsOfComputer_.resize(tableSize);
+        for (const std::uint32_t computerIndex : added) columnsOfComputer_[computerIndex].push_back(column);
+    }
+    if (changed) ++changeCount_;
 }
 
 void PatchelResultTimeStore::ProcessRefreshComplete(std::uint64_t sequence, const std::set<ComputerID>& fetchedWhole) {
@@ -42,6 +153,7 @@ void PatchelResultTimeStore::ProcessRefreshComplete(std::uint64_t sequence, cons
     for (const ComputerID computer : fetchedWhole) pending_.erase(computer);
     if (!loaded_) {
         loaded_ = true;
+        ++changeCount_;
         changed_();
     }
 }
@@ -50,36 +162,82 @@ void PatchelResultTimeStore::ComputersChanged(const ComputerSet& added, const Co
     if (added.empty() && removed.empty()) return;
     pending_.insert(added.begin(), added.end());
     if (!removed.empty()) {
-        for (auto& [patchel, computers] : results_)
-            for (const ComputerID computer : removed) computers.erase(computer);
-        for (auto& [patchel, members] : relevance_)
-            for (const ComputerID computer : removed) members.Erase(computer);
+        const ComputerIndex& index = computers_.GetComputerIndex();
+        std::vector<bool> gone(index.GetTableSize(), false);
+        std::set<ColumnNumber> touched;
+        for (const ComputerID computer : removed) {
+            std::uint32_t position = 0;
+            if (!index.FindIndex(computer, position)) continue;
+            gone[position] = true;
+            if (position >= columnsOfComputer_.size()) continue;
+            touched.insert(columnsOfComputer_[position].begin(), columnsOfComputer_[position].end());
+            std::vector<ColumnNumber>().swap(columnsOfComputer_[position]);
+        }
+        for (const ColumnNumber column : touched) {
+            std::vector<StoredPatchelResult>& results = columns_[column].results_;
+            const std::size_t before = results.size();
+            results.erase(std::remove_if(results.begin(), results.end(),
+                                         [&](const StoredPatchelResult& result) {
+                                             return result.GetComputerIndex() < gone.size() &&
+                                                    gone[result.GetComputerIndex()];
+                                         }),
+                          results.end());
+            resultCount_ -= before - results.size();
+        }
+        for (PatchelResultColumn& column : columns_)
+            for (const ComputerID computer : removed) column.relevant_.Erase(computer);
+        ++changeCount_;
     }
     changed_();
 }
 
+const PatchelResultColumn* PatchelResultTimeStore::FindColumn(const VNTPatchelID& patchel) const {
+    const auto found = columnOfPatchel_.find(patchel);
+    return found == columnOfPatchel_.end() ? nullptr : &columns_[found->second];
+}
+
+std::optional<PatchelResultTimeStore::ColumnNumber> PatchelResultTimeStore::FindColumnNumber(
+    const VNTPatchelID& patchel) const {
+    const auto found = columnOfPatchel_.find(patchel);
+    if (found == columnOfPatchel_.end()) return std::nullopt;
+    return found->second;
+}
+
+const StoredPatchelResult* PatchelResultTimeStore::FindResult(const VNTPatchelID& patchel, ComputerID computer) const {
+    const PatchelResultColumn* column = FindColumn(patchel);
+    std::uint32_t position = 0;
+    if (column == nullptr || !computers_.GetComputerIndex().FindIndex(computer, position)) return nullptr;
+    return column->Find(position);
+}
+
+const std::vector<PatchelResultTimeStore::ColumnNumber>& PatchelResultTimeStore::GetColumnsOfComputer(
+    std::uint32_t computerIndex) const {
+    return computerIndex < columnsOfComputer_.size() ? columnsOfComputer_[computerIndex] : noColumns_;
+}
+
 bool PatchelResultTimeStore::IsRelevant(const VNTPatchelID& patchel, ComputerID computer) const {
-    const auto found = relevance_.find(patchel);
-    if (found == relevance_.end()) throw NoSuchVNTPatchelID();
-    return found->second.Contains(computer);
+    const PatchelResultColumn* column = FindColumn(patchel);
+    if (column == nullptr) throw NoSuchVNTPatchelID();
+    return column->relevant_.Contains(computer);
 }
 
 const ComputerGroupMembership& PatchelResultTimeStore::GetRelevantComputers(const VNTPatchelID& patchel) const {
-    const auto found = relevance_.find(patchel);
-    return found == relevance_.end() ? empty_ : found->second;
+    const PatchelResultColumn* column = FindColumn(patchel);
+    return column == nullptr ? empty_ : column->relevant_;
 }
 
 bool PatchelResultTimeStore::HasResultTime(const VNTPatchelID& patchel, ComputerID computer) const {
-    const auto found = results_.find(patchel);
-    return found != results_.end() && found->second.count(computer) != 0;
+    return FindResult(patchel, computer) != nullptr;
 }
 
 std::uint64_t PatchelResultTimeStore::EstimateMemoryUsage() const {
-    std::uint64_t size = 0;
-    for (const auto& [patchel, members] : relevance_) size += members.EstimateMemoryUse();
-    size += 64 * relevance_.size() + 4 * relevance_.bucket_count();
-    for (const auto& [patchel, computers] : results_) size += 24 * computers.size() + 4 * computers.bucket_count();
-    size += 40 * results_.size() + 4 * results_.bucket_count();
+    std::uint64_t size = sizeof(*this);
+    for (const PatchelResultColumn& column : columns_)
+        size += sizeof(PatchelResultColumn) + column.results_.capacity() * sizeof(StoredPatchelResult) +
+                column.relevant_.EstimateMemoryUse();
+    size += columnOfPatchel_.size() * 32 + columnOfPatchel_.bucket_count() * 8;
+    size += columnsOfComputer_.capacity() * sizeof(std::vector<ColumnNumber>);
+    for (const std::vector<ColumnNumber>& list : columnsOfComputer_) size += list.capacity() * sizeof(ColumnNumber);
     return size + 20 * pending_.size();
 }
 

@@ -9,8 +9,10 @@
 // thread; pages read under the global state's read hold.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +41,45 @@ struct PatchelResultTimeRow {
 };
 using PatchelResultTimeRows = std::vector<PatchelResultTimeRow>;
 
-using ComputerResultTimes = std::unordered_map<ComputerID, PatchelResultTime>;
-using PatchelResultTimeMap = std::unordered_map<VNTPatchelID, ComputerResultTimes, VNTPatchelIDHash>;
-using PatchelRelevanceMap = std::unordered_map<VNTPatchelID, ComputerGroupMembership, VNTPatchelIDHash>;
+// One result as the store keeps it (16 bytes): the computer by its index in
+// the database's computer index (Store/Computer/ComputerIndex.h), which the
+// visible computer sets are bit vectors over, and the relevance in the
+// lowest bit of the same word.
+struct StoredPatchelResult {
+    std::uint32_t indexAndRelevance = 0;  // computer index << 1 | IsRelevant
+    std::int32_t FirstRelevant = 0;
+    std::int32_t LastRelevant = 0;
+    std::int32_t LastNonRelevant = 0;
+
+    std::uint32_t GetComputerIndex() const { return indexAndRelevance >> 1; }
+    bool IsRelevant() const { return (indexAndRelevance & 1) != 0; }
+    PatchelResultTime GetTime() const {
+        return PatchelResultTime{static_cast<std::uint8_t>(indexAndRelevance & 1), FirstRelevant, LastRelevant,
+                                 LastNonRelevant};
+    }
+};
+
+// The results of one Patchel, ordered by computer index, and the computers
+// it is relevant on.
+class PatchelResultColumn {
+public:
+    PatchelResultColumn(const VNTPatchelID& patchel, ComputerIndex& index)
+        : patchel_(patchel), relevant_(index, true) {}
+
+    const VNTPatchelID& GetPatchel() const { return patchel_; }
+    const std::vector<StoredPatchelResult>& GetResults() const { return results_; }
+    std::size_t Size() const { return results_.size(); }
+    const ComputerGroupMembership& GetRelevantComputers() const { return relevant_; }
+    // The result of the computer of that index, or null.
+    const StoredPatchelResult* Find(std::uint32_t computerIndex) const;
+
+private:
+    friend class PatchelResultTimeStore;
+
+    VNTPatchelID patchel_;
+    std::vector<StoredPatchelResult> results_;
+    ComputerGroupMembership relevant_;
+};
 
 // What the computer-group store and the reports read of Patchel results.
 class PatchelResultStoreInterface {
@@ -53,11 +91,16 @@ public:
     virtual const ComputerGroupMembership& GetRelevantComputers(const VNTPatchelID& patchel) const = 0;
 };
 
+// Each Patchel's results as one column of fixed-size records kept in
+// computer-index order (no per-result allocation), with a list per computer
+// of the columns that hold a result of it: the results of one Patchel, of
+// one computer and of one pair are each found without walking the others.
 class PatchelResultTimeStore : public PatchelResultStoreInterface {
 public:
     // The begin date (seconds since 1970, 0 for none) below which results
     // that are not relevant are not kept: read at every batch.
     using BeginDateSource = std::function<std::int64_t()>;
+    using ColumnNumber = std::uint32_t;
 
     PatchelResultTimeStore(ComputerStore& computers, BeginDateSource beginDate = {});
     PatchelResultTimeStore(const PatchelResultTimeStore&) = delete;
@@ -76,8 +119,31 @@ public:
     const ComputerGroupMembership& GetRelevantComputers(const VNTPatchelID& patchel) const override;
     bool HasResultTime(const VNTPatchelID& patchel, ComputerID computer) const;
 
-    const PatchelResultTimeMap& GetResultMap() const { return results_; }
-    const PatchelRelevanceMap& GetRelevanceMap() const { return relevance_; }
+    // The columns, one per Patchel that ever had a result (a column whose
+    // results all went stays), in no particular order.
+    std::size_t GetColumnCount() const { return columns_.size(); }
+    const PatchelResultColumn& GetColumn(ColumnNumber column) const { return columns_[column]; }
+    // The Patchel's column, or null.
+    const PatchelResultColumn* FindColumn(const VNTPatchelID& patchel) const;
+    // The number of the Patchel's column, when it has one.
+    std::optional<ColumnNumber> FindColumnNumber(const VNTPatchelID& patchel) const;
+    // The result of one pair, or null.
+    const StoredPatchelResult* FindResult(const VNTPatchelID& patchel, ComputerID computer) const;
+    // The columns holding a result of the computer of that index (empty for
+    // an index without results), in the order the results arrived.
+    const std::vector<ColumnNumber>& GetColumnsOfComputer(std::uint32_t computerIndex) const;
+    // The computer of an index a stored result names.
+    ComputerID GetComputerOfIndex(std::uint32_t computerIndex) const {
+        return computers_.GetComputerIndex().GetComputer(computerIndex);
+    }
+    const ComputerIndex& GetComputerIndex() const { return computers_.GetComputerIndex(); }
+    std::uint64_t GetResultCount() const { return resultCount_; }
+
+    // Moves whenever a result is added, changed or removed (not for a batch
+    // that only repeats what the store holds), so that what pages keep of
+    // the results is kept for as long as it holds.
+    std::uint64_t GetChangeCount() const { return changeCount_; }
+
     std::uint64_t GetSequenceNumber() const { return sequence_; }
     bool IsLoaded() const { return loaded_; }
     const std::set<ComputerID>& GetPendingComputers() const { return pending_; }
@@ -85,15 +151,24 @@ public:
     std::uint64_t EstimateMemoryUsage() const;
 
 private:
+    struct PendingResult;
+    ColumnNumber ColumnOf(const VNTPatchelID& patchel);
+    void MergeIntoColumn(ColumnNumber column, std::vector<PendingResult>::const_iterator begin,
+                         std::vector<PendingResult>::const_iterator end);
+
     ComputerStore& computers_;
     BeginDateSource beginDate_;
-    PatchelRelevanceMap relevance_{100};
-    PatchelResultTimeMap results_{100};
+    std::unordered_map<VNTPatchelID, ColumnNumber, VNTPatchelIDHash> columnOfPatchel_{100};
+    std::deque<PatchelResultColumn> columns_;
+    std::vector<std::vector<ColumnNumber>> columnsOfComputer_;  // by computer index
+    std::uint64_t resultCount_ = 0;
+    std::uint64_t changeCount_ = 0;
     std::uint64_t sequence_ = 0;
     StoreSignal changed_;
     bool loaded_ = false;
     std::set<ComputerID> pending_;
     ComputerGroupMembership empty_;
+    const std::vector<ColumnNumber> noColumns_;
 };
 
 namespace PatchelResultTimeRefresh {

@@ -601,7 +601,7 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
         if (store->IsComputerCacheValid() && store->ComputerKeyMatches(computerKey)) {
             computers = store->GetVisibleComputers();
         } else {
-            auto made = std::make_shared<VisibleComputerSet>(100);
+            auto made = std::make_shared<VisibleComputerSet>();
             const bool complete = VisibleComputersOfDatabase(scope, first, second, *made);
             computers = std::move(made);
             if (complete) store->SetComputerCache(computerKey, computers);
