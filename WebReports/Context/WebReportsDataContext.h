@@ -93,7 +93,9 @@ using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
 // filter makes a new set), so a request holds it without copying it.
 using SharedVisibleComputerSet = std::shared_ptr<const VisibleComputerSet>;
 using VisibleComputerSets = std::map<std::int32_t, SharedVisibleComputerSet>;
-using VisiblePatchelSets = std::map<std::int32_t, VisiblePatchelSet>;
+// A database's visible Patchels, shared the same way.
+using SharedVisiblePatchelSet = std::shared_ptr<const VisiblePatchelSet>;
+using VisiblePatchelSets = std::map<std::int32_t, SharedVisiblePatchelSet>;
 
 class WebReportsDataContext : public LongURLStore {
 public:

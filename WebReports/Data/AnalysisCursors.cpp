@@ -4,13 +4,9 @@
 
 namespace {
 
-template <typename Set>
-const typename Set::mapped_type* FindDatabaseSet(const Set& sets, std::int32_t databaseID) {
-    const auto found = sets.find(databaseID);
-    return found == sets.end() ? nullptr : &found->second;
-}
-
-const VisibleComputerSet* FindDatabaseSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+// A database's shared set of a map of them, or null.
+template <typename Sets>
+const typename Sets::mapped_type::element_type* FindDatabaseSet(const Sets& sets, std::int32_t databaseID) {
     const auto found = sets.find(databaseID);
     return found == sets.end() ? nullptr : found->second.get();
 }
@@ -136,14 +132,18 @@ void patchel_all_result_iterator_interface::Bind(std::int32_t databaseID, WebRep
     columnCount_ = results_->GetColumnCount();
 }
 
-bool patchel_all_result_iterator_interface::Passes() const {
-    const PatchelResultColumn& column = results_->GetColumn(column_);
+bool IsPatchelColumnWalked(const PatchelStore& store, const VisiblePatchelSet* visible,
+                           const PatchelResultColumn& column) {
     const VNTPatchelID& id = column.GetPatchel();
     if (column.Size() == 0) return false;
-    if (patchels_ != nullptr && patchels_->count(id) == 0) return false;
-    if (store_->GetAllIDs().count(id) == 0) return false;
-    if (store_->GetPatchel(id).GetKind() != PatchelKind::Patchel) return false;
-    return store_->IsVisible(id);
+    if (visible != nullptr && visible->count(id) == 0) return false;
+    if (store.GetAllIDs().count(id) == 0) return false;
+    if (store.GetPatchel(id).GetKind() != PatchelKind::Patchel) return false;
+    return store.IsVisible(id);
+}
+
+bool patchel_all_result_iterator_interface::Passes() const {
+    return IsPatchelColumnWalked(*store_, patchels_, results_->GetColumn(column_));
 }
 
 void patchel_all_result_iterator_interface::SettleOnPatchel() {

@@ -109,6 +109,13 @@ public:
                          const RetrievedPropertyID& key) override;
 };
 
+// Whether the walk over every Patchel's results takes a column: it has
+// results, the user's Patchel set of the database holds its Patchel (null:
+// no set, every Patchel passes), and the Patchel store lists it as a
+// Patchel proper shown globally.
+bool IsPatchelColumnWalked(const PatchelStore& store, const VisiblePatchelSet* visible,
+                           const PatchelResultColumn& column);
+
 // The result times of every Patchel (hashed), Patchel by Patchel. A Patchel
 // is walked when the user's Patchel set of the database holds it (a
 // database without a set lets every Patchel through), the Patchel store

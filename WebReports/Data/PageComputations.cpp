@@ -65,14 +65,33 @@ void Context::GetPatchelComputerCounts(const VNTPatchelIDSet& patchels,
                                        ReportProgress& progress) {
     LogDebug("Getting computer counts for patchels...");
     progress.Start(static_cast<std::uint32_t>(patchels.size()));
+    // Each database's counts among the user's computers, as the result walk
+    // of each Patchel would count them: kept per column by the result store
+    // for the login's shared set, so a page counts nothing that did not
+    // change since the last page.
+    SessionsSnapshot snapshot;
+    std::vector<std::pair<const PatchelResultTimeStore*, std::shared_ptr<const PatchelResultCountTable>>> databases;
+    if (GetSessions(snapshot) && snapshot.sessions != nullptr) {
+        StoreLoadFlags required{};
+        required[StoreFlag::PatchelResults] = true;
+        for (const auto& [databaseID, session] : *snapshot.sessions) {
+            if (!IsDatabaseUsableForIterator(*this, databaseID, required)) continue;
+            const auto set = GetVisibleComputerSets().find(databaseID);
+            if (set == GetVisibleComputerSets().end() || !set->second) continue;
+            const PatchelResultTimeStore& store = session->GetPatchelResultTimeStore();
+            databases.emplace_back(&store, store.CountVisibleResults(set->second));
+        }
+    }
     for (const VNTPatchelID& id : patchels) {
         progress.Step();
-        // Counted here and stored once: a map look-up per result was a
-        // large share of a list page over many computers.
         std::int32_t relevantCount = 0;
         std::int32_t otherCount = 0;
-        for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result)
-            ++(result->second.IsRelevant != 0 ? relevantCount : otherCount);
+        for (const auto& [store, counts] : databases) {
+            const std::optional<PatchelResultTimeStore::ColumnNumber> column = store->FindColumnNumber(id);
+            if (!column || *column >= counts->size()) continue;
+            relevantCount += static_cast<std::int32_t>((*counts)[*column].relevant);
+            otherCount += static_cast<std::int32_t>((*counts)[*column].other);
+        }
         if (relevantCount != 0) relevant[id] += relevantCount;
         if (otherCount != 0) other[id] += otherCount;
     }

@@ -6,13 +6,9 @@
 
 namespace {
 
-template <typename Set>
-const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseID) {
-    const auto found = sets.find(databaseID);
-    return found == sets.end() ? nullptr : &found->second;
-}
-
-const VisibleComputerSet* FindSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+// A database's shared set of a map of them, or null.
+template <typename Sets>
+const typename Sets::mapped_type::element_type* FindSet(const Sets& sets, std::int32_t databaseID) {
     const auto found = sets.find(databaseID);
     return found == sets.end() ? nullptr : found->second.get();
 }

@@ -1,5 +1,7 @@
 #include "WebReports/Sessions/PatchelResultTimeStore.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "Database/Interface/DatabaseConnection.h"
@@ -86,7 +88,8 @@ void PatchelResultTimeStore::ProcessProgress(const PatchelResultTimeRows& rows) 
 
 void PatchelResultTimeStore::MergeIntoColumn(ColumnNumber column, std::vector<PendingResult>::const_iterator begin,
                                              std::vector<PendingResult>::const_iterator end) {
-    std::vector<StoredPatchelResult>& results = columns_[column].results_;
+    PatchelResultColumn& target = columns_[column];
+    std::vector<StoredPatchelResult>& results = target.results_;
     // The batch's last result of each computer.
     std::vector<StoredPatchelResult> incoming;
     incoming.reserve(static_cast<std::size_t>(end - begin));
@@ -97,12 +100,16 @@ void PatchelResultTimeStore::MergeIntoColumn(ColumnNumber column, std::vector<Pe
             incoming.push_back(pending->result);
     }
     bool changed = false;
+    std::int64_t relevantChange = 0;
     // The computers whose result is new to the column.
     std::vector<std::uint32_t> added;
     if (results.empty() || results.back().GetComputerIndex() < incoming.front().GetComputerIndex()) {
         // Computers after every one the column holds (a first load, or new
         // computers): appended.
-        for (const StoredPatchelResult& result : incoming) added.push_back(result.GetComputerIndex());
+        for (const StoredPatchelResult& result : incoming) {
+            added.push_back(result.GetComputerIndex());
+            relevantChange += result.IsRelevant() ? 1 : 0;
+        }
         results.insert(results.end(), incoming.begin(), incoming.end());
     } else {
         for (const StoredPatchelResult& result : incoming) {
@@ -115,6 +122,7 @@ void PatchelResultTimeStore::MergeIntoColumn(ColumnNumber column, std::vector<Pe
                 StoredPatchelResult& kept =
                     *std::lower_bound(results.begin(), results.end(), result.GetComputerIndex(), ComesBefore);
                 if (SameResult(kept, result)) continue;
+                relevantChange += (result.IsRelevant() ? 1 : 0) - (kept.IsRelevant() ? 1 : 0);
                 kept = result;
                 changed = true;
             }
@@ -128,14 +136,17 @@ void PatchelResultTimeStore::MergeIntoColumn(ColumnNumber column, std::vector<Pe
                 const StoredPatchelResult& next = incoming[in - 1];
                 if (old > 0 && results[old - 1].GetComputerIndex() > next.GetComputerIndex()) {
                     results[--write] = results[--old];
-                } else {
-                    if (old > 0 && results[old - 1].GetComputerIndex() == next.GetComputerIndex()) --old;
-                    results[--write] = next;
-                    --in;
+                    continue;
                 }
+                if (old > 0 && results[old - 1].GetComputerIndex() == next.GetComputerIndex())
+                    relevantChange -= results[--old].IsRelevant() ? 1 : 0;
+                relevantChange += next.IsRelevant() ? 1 : 0;
+                results[--write] = next;
+                --in;
             }
         }
     }
+    target.relevantResults_ = static_cast<std::uint32_t>(target.relevantResults_ + relevantChange);
     if (!added.empty()) {
         changed = true;
         resultCount_ += added.size();
@@ -154,8 +165,19 @@ void PatchelResultTimeStore::ProcessRefreshComplete(std::uint64_t sequence, cons
     if (!loaded_) {
         loaded_ = true;
         ++changeCount_;
+        ReleaseLoadSpace();
         changed_();
     }
+}
+
+void PatchelResultTimeStore::ReleaseLoadSpace() {
+    // The columns grew by doubling while the first load arrived; later
+    // refreshes change few results.
+    for (PatchelResultColumn& column : columns_) column.results_.shrink_to_fit();
+    for (std::vector<ColumnNumber>& list : columnsOfComputer_) list.shrink_to_fit();
+    // The load's batches and the driver's answers were freed on other
+    // threads' heaps; give the pages they left empty back to the system.
+    malloc_trim(0);
 }
 
 void PatchelResultTimeStore::ComputersChanged(const ComputerSet& added, const ComputerSet& removed) {
@@ -183,6 +205,8 @@ void PatchelResultTimeStore::ComputersChanged(const ComputerSet& added, const Co
                                          }),
                           results.end());
             resultCount_ -= before - results.size();
+            columns_[column].relevantResults_ = static_cast<std::uint32_t>(std::count_if(
+                results.begin(), results.end(), [](const StoredPatchelResult& r) { return r.IsRelevant(); }));
         }
         for (PatchelResultColumn& column : columns_)
             for (const ComputerID computer : removed) column.relevant_.Erase(computer);
@@ -213,6 +237,39 @@ const StoredPatchelResult* PatchelResultTimeStore::FindResult(const VNTPatchelID
 const std::vector<PatchelResultTimeStore::ColumnNumber>& PatchelResultTimeStore::GetColumnsOfComputer(
     std::uint32_t computerIndex) const {
     return computerIndex < columnsOfComputer_.size() ? columnsOfComputer_[computerIndex] : noColumns_;
+}
+
+PatchelResultCounts PatchelResultTimeStore::CountVisibleResults(ColumnNumber column,
+                                                                const VisibleComputerSet& visible) const {
+    const PatchelResultColumn& results = columns_[column];
+    if (visible.ContainsEveryIndex())
+        return {results.relevantResults_, static_cast<std::uint32_t>(results.Size()) - results.relevantResults_};
+    PatchelResultCounts counts;
+    for (const StoredPatchelResult& result : results.results_) {
+        if (!visible.ContainsIndex(result.GetComputerIndex())) continue;
+        ++(result.IsRelevant() ? counts.relevant : counts.other);
+    }
+    return counts;
+}
+
+std::shared_ptr<const PatchelResultCountTable> PatchelResultTimeStore::CountVisibleResults(
+    const std::shared_ptr<const VisibleComputerSet>& visible) const {
+    const std::lock_guard<std::mutex> guard(countsLock_);
+    keptCounts_.erase(std::remove_if(keptCounts_.begin(), keptCounts_.end(),
+                                     [&](const KeptCounts& kept) {
+                                         return kept.visible.expired() || kept.changeCount != changeCount_;
+                                     }),
+                      keptCounts_.end());
+    for (const KeptCounts& kept : keptCounts_)
+        if (kept.visible.lock() == visible) return kept.counts;
+    auto counts = std::make_shared<PatchelResultCountTable>(columns_.size());
+    for (ColumnNumber column = 0; column < columns_.size(); ++column)
+        (*counts)[column] = CountVisibleResults(column, *visible);
+    // A few logins' tables at once; the oldest goes first.
+    constexpr std::size_t kKeptTables = 16;
+    if (keptCounts_.size() >= kKeptTables) keptCounts_.erase(keptCounts_.begin());
+    keptCounts_.push_back({visible, changeCount_, counts});
+    return counts;
 }
 
 bool PatchelResultTimeStore::IsRelevant(const VNTPatchelID& patchel, ComputerID computer) const {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "Store/Patchel/PatchelIDs.h"
 #include "Store/Task/SignalTasks.h"
 #include "Store/Task/Tasks.h"
+#include "WebReports/Context/VisibleComputerSet.h"
 
 // One result; times in seconds since 1970-01-01 00:00 UTC, 0 for never.
 struct PatchelResultTime {
@@ -72,14 +74,24 @@ public:
     const ComputerGroupMembership& GetRelevantComputers() const { return relevant_; }
     // The result of the computer of that index, or null.
     const StoredPatchelResult* Find(std::uint32_t computerIndex) const;
+    // How many of the results say relevant.
+    std::uint32_t CountRelevant() const { return relevantResults_; }
 
 private:
     friend class PatchelResultTimeStore;
 
     VNTPatchelID patchel_;
     std::vector<StoredPatchelResult> results_;
+    std::uint32_t relevantResults_ = 0;
     ComputerGroupMembership relevant_;
 };
+
+// One column's results among the computers a login may see.
+struct PatchelResultCounts {
+    std::uint32_t relevant = 0;
+    std::uint32_t other = 0;
+};
+using PatchelResultCountTable = std::vector<PatchelResultCounts>;  // by column number
 
 // What the computer-group store and the reports read of Patchel results.
 class PatchelResultStoreInterface {
@@ -139,6 +151,15 @@ public:
     const ComputerIndex& GetComputerIndex() const { return computers_.GetComputerIndex(); }
     std::uint64_t GetResultCount() const { return resultCount_; }
 
+    // One column's counts among the visible computers: the column's own for
+    // a set that sees every computer, else a walk over its results.
+    PatchelResultCounts CountVisibleResults(ColumnNumber column, const VisibleComputerSet& visible) const;
+    // Every column's counts among the visible computers, by column number;
+    // kept for the set (the shared set itself) until the results change, so
+    // that the pages of one login count each column once per change.
+    std::shared_ptr<const PatchelResultCountTable> CountVisibleResults(
+        const std::shared_ptr<const VisibleComputerSet>& visible) const;
+
     // Moves whenever a result is added, changed or removed (not for a batch
     // that only repeats what the store holds), so that what pages keep of
     // the results is kept for as long as it holds.
@@ -153,6 +174,7 @@ public:
 private:
     struct PendingResult;
     ColumnNumber ColumnOf(const VNTPatchelID& patchel);
+    void ReleaseLoadSpace();
     void MergeIntoColumn(ColumnNumber column, std::vector<PendingResult>::const_iterator begin,
                          std::vector<PendingResult>::const_iterator end);
 
@@ -169,6 +191,14 @@ private:
     std::set<ComputerID> pending_;
     ComputerGroupMembership empty_;
     const std::vector<ColumnNumber> noColumns_;
+
+    struct KeptCounts {
+        std::weak_ptr<const VisibleComputerSet> visible;
+        std::uint64_t changeCount = 0;
+        std::shared_ptr<const PatchelResultCountTable> counts;
+    };
+    mutable std::mutex countsLock_;
+    mutable std::vector<KeptCounts> keptCounts_;
 };
 
 namespace PatchelResultTimeRefresh {

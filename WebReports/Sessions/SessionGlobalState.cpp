@@ -607,13 +607,15 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
             if (complete) store->SetComputerCache(computerKey, computers);
         }
 
-        VisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
+        SharedVisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
         const ContentVisibilityKey contentKey = ContentVisibilityKey::Of(first, second);
         if (store->IsContentCacheValid() && !store->ContentKeyChanged(contentKey)) {
-            store->GetVisiblePatchels(patchels);
+            patchels = store->GetVisiblePatchels();
         } else {
-            patchels.clear();
-            if (VisiblePatchelsOfDatabase(scope, first, second, patchels)) store->SetContentCache(contentKey, patchels);
+            auto made = std::make_shared<VisiblePatchelSet>();
+            const bool complete = VisiblePatchelsOfDatabase(scope, first, second, *made);
+            patchels = std::move(made);
+            if (complete) store->SetContentCache(contentKey, patchels);
         }
     }
 }

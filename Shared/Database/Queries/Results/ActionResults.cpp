@@ -3,6 +3,7 @@
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/RowVersion/RowVersionColumns.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -20,10 +21,13 @@ void ReadActionResults(ODBCStatement& statement, ActionResultsRowReceiver& recei
     }
 }
 
-void ReadPatchelResults(ODBCStatement& statement, PatchelResultsRowReceiver& receiver) {
+// The number of rows read.
+std::uint64_t ReadPatchelResults(ODBCStatement& statement, PatchelResultsRowReceiver& receiver) {
     ODBCColumnReader columns(statement);
     PatchelResultRow row;
+    std::uint64_t count = 0;
     while (columns.Fetch()) {
+        ++count;
         row.SiteID = columns.Integer();
         row.ID = columns.Integer();
         row.ComputerID = columns.Integer();
@@ -33,6 +37,7 @@ void ReadPatchelResults(ODBCStatement& statement, PatchelResultsRowReceiver& rec
         row.LastBecameNonRelevant = columns.OptionalTimestamp();
         receiver.ReceiveRow(row);
     }
+    return count;
 }
 
 // Computer IDs are written in decimal as unsigned; the column is signed.
@@ -59,13 +64,53 @@ std::uint64_t GetChangedActionResults(SQLHDBC connection, ActionResultsRowReceiv
     return upper;
 }
 
+namespace {
+
+// The cursor a changed-result read walks; closed however the read ends (a
+// lost connection takes it with it).
+class PatchelResultCursor {
+public:
+    PatchelResultCursor(SQLHDBC connection, std::uint64_t start, std::uint64_t end) : connection_(connection) {
+        // The bounds are row version numbers of ours, written as numbers. A
+        // held cursor stands outside a transaction: its rows are kept by the
+        // server from this one reading.
+        ODBCStatement declare(connection_);
+        declare.ExecuteDirect(
+            "DECLARE vnt_changed_patchel_results CURSOR WITH HOLD FOR "
+            "SELECT * FROM fetch_patchelresultsWebReports(" +
+            std::to_string(start) + ", " + std::to_string(end) + ")");
+    }
+    PatchelResultCursor(const PatchelResultCursor&) = delete;
+    PatchelResultCursor& operator=(const PatchelResultCursor&) = delete;
+    ~PatchelResultCursor() {
+        try {
+            ODBCStatement close(connection_);
+            close.ExecuteDirect("CLOSE vnt_changed_patchel_results");
+        } catch (...) {
+            LogIgnoredFailure("Could not close the cursor of changed Patchel results");
+        }
+    }
+
+    // The next rows, at most so many; the number read.
+    std::uint64_t ReadPart(PatchelResultsRowReceiver& receiver, std::uint64_t rows) {
+        ODBCStatement fetch(connection_);
+        fetch.ExecuteDirect("FETCH FORWARD " + std::to_string(rows) + " FROM vnt_changed_patchel_results");
+        return ReadPatchelResults(fetch, receiver);
+    }
+
+private:
+    SQLHDBC connection_;
+};
+
+}  // namespace
+
 void GetChangedPatchelResults(SQLHDBC connection, PatchelResultsRowReceiver& receiver, std::uint64_t lastSequence,
-                              std::uint64_t upperBound) {
-    ODBCStatement statement(connection);
-    ODBCParameters parameters(statement);
-    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), upperBound);
-    statement.ExecuteDirect("{call fetch_patchelresultsWebReports (?, ?)}");
-    ReadPatchelResults(statement, receiver);
+                              std::uint64_t upperBound, std::uint64_t partRows) {
+    // Through a cursor, a part at a time: the driver holds a statement's
+    // whole answer in memory before the first row is read, which for a first
+    // load of millions of results was gigabytes.
+    PatchelResultCursor cursor(connection, RowVersionRangeStart(lastSequence), upperBound);
+    while (cursor.ReadPart(receiver, partRows) == partRows) {}
 }
 
 void GetActionResultsOfComputers(SQLHDBC connection, ActionResultsRowReceiver& receiver, std::uint64_t bound,

@@ -53,9 +53,10 @@ public:
 std::uint64_t GetChangedActionResults(SQLHDBC connection, ActionResultsRowReceiver& receiver,
                                       std::uint64_t lastSequence, std::int32_t userID);
 // The Patchel results changed up to the caller's mark, of computers and
-// sites not deleted.
+// sites not deleted, read from the server in parts of partRows rows.
+inline constexpr std::uint64_t kPatchelResultPartRows = 250000;
 void GetChangedPatchelResults(SQLHDBC connection, PatchelResultsRowReceiver& receiver, std::uint64_t lastSequence,
-                              std::uint64_t upperBound);
+                              std::uint64_t upperBound, std::uint64_t partRows = kPatchelResultPartRows);
 // Every row of each computer below the bound, one query per computer in the
 // set's order; action results only of actions with a flags row that is not
 // deleted, Patchel results only of sites not deleted.

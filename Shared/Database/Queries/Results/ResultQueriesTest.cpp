@@ -104,9 +104,27 @@ TEST_F(ResultQueriesTest, PatchelResultsByRangeAndByComputer) {
     GetChangedPatchelResults(Handle(), changed, 0, Mark());
     std::sort(changed.rows.begin(), changed.rows.end());
     EXPECT_EQ(changed.rows, (std::vector<std::string>{"7/1/1/1/null", "7/2/1/0/2023"}));
+    // Read a few rows at a time: the same rows, the last part full or not.
+    Execute("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values (7, 3, 1, 1, 2)");
+    Execute("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values (7, 4, 1, 0, 2)");
+    const std::uint64_t mark = Mark();
+    PatchelRows whole;
+    GetChangedPatchelResults(Handle(), whole, 0, mark);
+    std::sort(whole.rows.begin(), whole.rows.end());
+    EXPECT_EQ(whole.rows.size(), 4u);
+    for (const std::uint64_t partRows : {1u, 2u, 3u}) {
+        PatchelRows parts;
+        GetChangedPatchelResults(Handle(), parts, 0, mark, partRows);
+        std::sort(parts.rows.begin(), parts.rows.end());
+        EXPECT_EQ(parts.rows, whole.rows) << partRows << " rows a part";
+    }
+    PatchelRows later;
+    GetChangedPatchelResults(Handle(), later, mark, Mark(), 1);
+    EXPECT_TRUE(later.rows.empty()) << "nothing changed after the mark";
+
     PatchelRows ofComputer;
     GetPatchelResultsOfComputers(Handle(), ofComputer, Mark() + 1, {1});
-    EXPECT_EQ(ofComputer.rows.size(), 2u);
+    EXPECT_EQ(ofComputer.rows.size(), 4u);
     PatchelRows none;
     GetPatchelResultsOfComputers(Handle(), none, Mark() + 1, {});
     EXPECT_TRUE(none.rows.empty());
