@@ -9,6 +9,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -193,13 +194,18 @@ void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels
 
 void Context::SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerRowReceiver& relevant,
                                     const ComputerRowReceiver& other) {
+    // The rows' look-ups resolved once per database, as the result walk's
+    // handle would find each computer's name and report time.
+    ComputerLookups lookups(*this);
     for (PatchelResultHandle result = BeginPatchelResults(patchel); !result.AtEnd(); ++result) {
+        const std::int32_t databaseID = result.GetDatabaseID();
+        const ComputerID computer = result->first;
         WebReportsComputerWithTime row;
-        row.name = GetComputerName(result.GetDatabaseID(), result->first);
-        row.computer = result->first;
-        row.databaseID = result.GetDatabaseID();
-        const ComputerReportTimeHandle time = FindComputerReportTime(result.GetDatabaseID(), result->first);
-        if (!time.AtEnd()) row.lastReportTime = time->second;
+        row.name = lookups.GetName(databaseID, computer);
+        row.computer = computer;
+        row.databaseID = databaseID;
+        if (const std::optional<Instant> time = lookups.FindReportTime(databaseID, computer))
+            row.lastReportTime = *time;
         const bool isRelevant = result->second.IsRelevant != 0;
         const std::int32_t seconds = isRelevant ? result->second.LastRelevant : result->second.LastNonRelevant;
         if (seconds != 0) row.SetExtraTime(ZonedTimeFromSeconds(seconds));

@@ -208,10 +208,7 @@ void patchel_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_
     current_ = results_->end();
     std::uint32_t position = 0;
     if (!store_->GetComputerIndex().FindIndex(key.second, position)) return;
-    const auto found = std::lower_bound(
-        results_->begin(), results_->end(), position,
-        [](const StoredPatchelResult& result, std::uint32_t index) { return result.GetComputerIndex() < index; });
-    if (found != results_->end() && found->GetComputerIndex() == position) current_ = found;
+    current_ = FindComputerIndexIn(*results_, position);
 }
 
 bool patchel_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {

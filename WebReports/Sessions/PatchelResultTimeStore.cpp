@@ -33,9 +33,41 @@ bool ComesBefore(const StoredPatchelResult& result, std::uint32_t computerIndex)
 
 }  // namespace
 
+std::vector<StoredPatchelResult>::const_iterator FindComputerIndexIn(const std::vector<StoredPatchelResult>& results,
+                                                                     std::uint32_t computerIndex) {
+    const std::size_t count = results.size();
+    if (count == 0 || computerIndex > results.back().GetComputerIndex()) return results.end();
+    // Computer indices are dense and most columns hold most computers: the
+    // result sits at or near the place its index gives, so the search starts
+    // there and widens its steps (a cache line or two, mostly) before it
+    // halves what is left.
+    const std::uint32_t last = results.back().GetComputerIndex();
+    const std::size_t guess =
+        static_cast<std::size_t>(static_cast<std::uint64_t>(computerIndex) * (count - 1) / (last == 0 ? 1 : last));
+    const auto index = [&](std::size_t position) { return results[position].GetComputerIndex(); };
+    std::size_t low = 0;
+    std::size_t high = count;
+    if (index(guess) == computerIndex) return results.begin() + static_cast<std::ptrdiff_t>(guess);
+    if (index(guess) < computerIndex) {
+        std::size_t step = 1;
+        while (guess + step < count && index(guess + step) < computerIndex) step *= 2;
+        low = guess + step / 2 + 1;
+        high = std::min(guess + step + 1, count);
+    } else {
+        std::size_t step = 1;
+        while (step <= guess && index(guess - step) >= computerIndex) step *= 2;
+        low = step > guess ? 0 : guess - step + 1;
+        high = guess - step / 2 + 1;
+    }
+    const auto found =
+        std::lower_bound(results.begin() + static_cast<std::ptrdiff_t>(low),
+                         results.begin() + static_cast<std::ptrdiff_t>(high), computerIndex, ComesBefore);
+    return found != results.end() && found->GetComputerIndex() == computerIndex ? found : results.end();
+}
+
 const StoredPatchelResult* PatchelResultColumn::Find(std::uint32_t computerIndex) const {
-    const auto found = std::lower_bound(results_.begin(), results_.end(), computerIndex, ComesBefore);
-    return found != results_.end() && found->GetComputerIndex() == computerIndex ? &*found : nullptr;
+    const auto found = FindComputerIndexIn(results_, computerIndex);
+    return found == results_.end() ? nullptr : &*found;
 }
 
 PatchelResultTimeStore::PatchelResultTimeStore(ComputerStore& computers, BeginDateSource beginDate)

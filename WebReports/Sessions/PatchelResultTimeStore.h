@@ -43,6 +43,12 @@ struct PatchelResultTimeRow {
 };
 using PatchelResultTimeRows = std::vector<PatchelResultTimeRow>;
 
+struct StoredPatchelResult;
+// The result of the computer of that index in a column's results (ordered by
+// computer index), or the end.
+std::vector<StoredPatchelResult>::const_iterator FindComputerIndexIn(const std::vector<StoredPatchelResult>& results,
+                                                                     std::uint32_t computerIndex);
+
 // One result as the store keeps it (16 bytes): the computer by its index in
 // the database's computer index (Store/Computer/ComputerIndex.h), which the
 // visible computer sets are bit vectors over, and the relevance in the

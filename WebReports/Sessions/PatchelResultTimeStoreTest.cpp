@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -260,6 +261,32 @@ TEST_F(PatchelResultTimeStoreTest, BatchesInAnyOrderKeepOneResultAPair) {
     EXPECT_EQ(Relevant(store, {7, 1}), "20 30 ");
     EXPECT_TRUE(store.GetColumnsOfComputer(fifty).empty());
     EXPECT_TRUE(store.HasResultTime({7, 2}, 40));
+}
+
+// The search from the place a computer index gives finds exactly what a
+// halving search finds: columns full, with gaps, and one result.
+TEST(PatchelResultColumnSearch, FindsEveryIndexAndNoOther) {
+    const std::vector<std::vector<std::uint32_t>> columns = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {3},
+        {0, 100, 101, 102, 5000},
+        {7, 8, 9, 10, 11, 40, 41, 42, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99},
+        {1000, 1001},
+    };
+    for (const std::vector<std::uint32_t>& indices : columns) {
+        std::vector<StoredPatchelResult> results;
+        for (const std::uint32_t index : indices) results.push_back({index << 1, 0, 0, 0});
+        for (std::uint32_t sought = 0; sought <= 5001; ++sought) {
+            const auto found = FindComputerIndexIn(results, sought);
+            const bool present = std::find(indices.begin(), indices.end(), sought) != indices.end();
+            ASSERT_EQ(found != results.end(), present) << sought;
+            if (present) {
+                EXPECT_EQ(found->GetComputerIndex(), sought);
+            }
+        }
+    }
+    const std::vector<StoredPatchelResult> none;
+    EXPECT_TRUE(FindComputerIndexIn(none, 0) == none.end());
 }
 
 }  // namespace
