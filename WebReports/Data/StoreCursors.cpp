@@ -62,18 +62,23 @@ bool patchel_iterator_interface::CurrentFlags() const { return store_->IsVisible
 
 // ---- Computers ----
 
-void computer_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
-                                        const ComputerID&) {
+void computer_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session) {
     ids_ = &session.GetComputerStore().GetComputerIDs();
     set_ = FindSet(visible_, databaseID);
+    if (set_ != nullptr) visibleNext_ = set_->begin();
+}
+
+void computer_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                        const ComputerID&) {
+    Bind(databaseID, session);
     current_ = ids_->begin();
 }
 
 void computer_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
                                        const ComputerID& key) {
-    ids_ = &session.GetComputerStore().GetComputerIDs();
-    set_ = FindSet(visible_, databaseID);
+    Bind(databaseID, session);
     current_ = ids_->find(key);
+    if (set_ != nullptr) visibleNext_ = std::lower_bound(set_->begin(), set_->end(), key);
 }
 
 bool computer_iterator_interface::Equals(const webreports_iterator_interface& other) const {
@@ -83,7 +88,10 @@ bool computer_iterator_interface::Equals(const webreports_iterator_interface& ot
 
 bool computer_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
                                                   const ComputerID&) {
-    return set_ != nullptr && set_->count(*current_) != 0;
+    if (set_ == nullptr) return false;
+    const ComputerID computer = *current_;
+    while (visibleNext_ != set_->end() && *visibleNext_ < computer) ++visibleNext_;
+    return visibleNext_ != set_->end() && *visibleNext_ == computer;
 }
 
 // ---- Actions ----

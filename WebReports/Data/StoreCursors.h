@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Store/Action/Action.h"
 #include "Store/ActionResult/ActionResultStore.h"
@@ -79,10 +80,15 @@ public:
     const ComputerID& Current() const override { return *current_; }
 
 private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session);
+
     const VisibleComputerSets& visible_;
     const VisibleComputerSet* set_ = nullptr;
     const std::set<ComputerID>* ids_ = nullptr;
     std::set<ComputerID>::const_iterator current_;
+    // Both walk in ascending ID order: the visible IDs are passed once, in
+    // step with the store's, instead of searched for each computer.
+    std::vector<ComputerID>::const_iterator visibleNext_;
 };
 
 // The actions of the action store (the top-level ones, or all of them) in

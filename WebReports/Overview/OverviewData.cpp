@@ -90,10 +90,7 @@ GraphLabelMode LabelModeOfInterval(TimeInterval interval) {
 
 std::int32_t CountComputers(WebReportsDataContext& context) {
     LogDebug("Getting total number of computers...");
-    std::int32_t count = 0;
-    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer)
-        ++count;
-    return count;
+    return GetOverviewResultTotals(context)->computers;
 }
 
 std::int32_t CountActionsWithResults(WebReportsDataContext& context) {

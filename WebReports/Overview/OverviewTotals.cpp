@@ -9,6 +9,7 @@
 #include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/RelevancePages/ContentText.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
@@ -114,10 +115,55 @@ OverviewResultTotals MakeOverviewResultTotals(WebReportsDataContext& context) {
     const std::vector<ResultDatabase> databases = ResultDatabases(context, snapshot);
     AddRemediationStatistics(databases, totals);
     AddSeverityTotals(context, databases, totals);
+    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer)
+        ++totals.computers;
+    std::set<VNTPatchelID> patchels;
+    CountSiteContent(context, patchels, totals.sites, totals.tasks, totals.analyses);
+    totals.patchels.assign(patchels.begin(), patchels.end());
+    totals.actionsWithResults = CountActionsWithResults(context);
+    totals.topIssues = ChooseTopIssues(context, totals.patchels, totals.relevant);
     return totals;
 }
 
 }  // namespace
+
+std::vector<VNTPatchelID> ChooseTopIssues(WebReportsDataContext& context, std::vector<VNTPatchelID> patchels,
+                                          const PatchelCountMap& relevant) {
+    struct Ranked {
+        VNTPatchelID id;
+        std::uint32_t affected = 0;
+        std::string severity;
+        int rank = 0;
+        bool found = false;
+    };
+    std::vector<Ranked> rows;
+    rows.reserve(patchels.size());
+    for (const VNTPatchelID& id : patchels) {
+        Ranked row{id, CountOfPatchel(relevant, id)};
+        const WebReportsDataContext::PatchelHandle patchel = context.FindPatchel(id);
+        if (!patchel.AtEnd()) {
+            row.found = true;
+            row.severity = patchel->GetSourceSeverity().value_or(std::string());
+        }
+        row.rank = SeverityIndex(row.severity);
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.affected != b.affected) return a.affected > b.affected;
+        if (a.rank != b.rank) return a.rank > b.rank;
+        if (a.rank == 0) return CompareSortValues(a.severity, b.severity) > 0;
+        return false;
+    });
+    std::vector<VNTPatchelID> top;
+    for (const Ranked& row : rows) {
+        if (top.size() == 10) break;
+        if (!row.found || row.affected == 0) continue;
+        // A Patchel without a severity shows as "<Unclassified>": never a top issue.
+        if (row.severity != "Critical" && row.severity != "Important") continue;
+        top.push_back(row.id);
+    }
+    return top;
+}
 
 std::shared_ptr<const OverviewResultTotals> GetOverviewResultTotals(WebReportsDataContext& context) {
     return KeptTotals().Get(context, "overview", [&] { return MakeOverviewResultTotals(context); });

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WebReports/Overview/OverviewData.h"
 
@@ -30,7 +31,26 @@ struct OverviewResultTotals {
     // severe relevant Patchel.
     std::map<std::int32_t, std::map<std::string, std::int32_t>> currentIssues;
     ComputerSeverityMap severities;
+    // The computers the user may see, as the computer walk counts them.
+    std::int32_t computers = 0;
+    // The site content the user may see (CountSiteContent) and the actions
+    // with results (CountActionsWithResults).
+    std::vector<VNTPatchelID> patchels;
+    std::int32_t sites = 0;
+    std::int32_t tasks = 0;
+    std::int32_t analyses = 0;
+    std::int32_t actionsWithResults = 0;
+    // The top issues table's rows: at most ten affected Critical or
+    // Important Patchels, by affected computers, then severity.
+    std::vector<VNTPatchelID> topIssues;
 };
+
+// The rows of the top issues table among the Patchels, by the relevant
+// counts: by affected computers, largest first; then by severity, highest
+// first (two unranked severities by their texts, descending); else the
+// list's order; only affected Critical or Important ones, at most ten.
+std::vector<VNTPatchelID> ChooseTopIssues(WebReportsDataContext& context, std::vector<VNTPatchelID> patchels,
+                                          const PatchelCountMap& relevant);
 
 std::shared_ptr<const OverviewResultTotals> GetOverviewResultTotals(WebReportsDataContext& context);
 
