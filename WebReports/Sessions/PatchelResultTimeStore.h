@@ -228,23 +228,35 @@ private:
 class Progress : public ForegroundTask {
 public:
     Progress(PatchelResultTimeStore& store, PatchelResultTimeRows rows) : store_(store), rows_(std::move(rows)) {}
-    void Run() override { store_.ProcessProgress(rows_); }
+    void Run() override {
+        const std::uint64_t before = store_.GetChangeCount();
+        store_.ProcessProgress(rows_);
+        changed_ = store_.GetChangeCount() != before;
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     PatchelResultTimeStore& store_;
     PatchelResultTimeRows rows_;
+    bool changed_ = true;
 };
 
 class Complete : public ForegroundTask {
 public:
     Complete(PatchelResultTimeStore& store, std::uint64_t sequence, std::set<ComputerID> fetched)
         : store_(store), sequence_(sequence), fetched_(std::move(fetched)) {}
-    void Run() override { store_.ProcessRefreshComplete(sequence_, fetched_); }
+    void Run() override {
+        const std::uint64_t before = store_.GetChangeCount();
+        store_.ProcessRefreshComplete(sequence_, fetched_);
+        changed_ = store_.GetChangeCount() != before;
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     PatchelResultTimeStore& store_;
     std::uint64_t sequence_;
     std::set<ComputerID> fetched_;
+    bool changed_ = true;
 };
 
 inline constexpr std::size_t kRefreshBatchLimit = 40000;

@@ -281,8 +281,9 @@ std::optional<DatabaseLoadState> SessionGlobalState::GetLoadState(std::int32_t d
 
 void SessionGlobalState::RefreshSessions(bool full) {
     const SessionsLock::WriteHold hold(GetSessionsLock());
-    // The first loads run here at once; a session's visibility defaults too.
-    DataMayHaveChanged();
+    // What a refresh changes moves the version by itself: a load step by
+    // the load state, the visibility defaults and every applied task by the
+    // session's content count. A refresh that finds nothing leaves it.
     for (const auto& [number, session] : sessions_) {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state) continue;
@@ -380,8 +381,9 @@ void SessionGlobalState::ServiceForegroundTasks() {
                 LogStream("debug") << "Database " << name << " loaded after " << failed << " failed attempts";
         } else {
             try {
-                // A task waiting is applied now (or fails half-way).
-                if (session->ServiceForegroundTask() != 0) DataMayHaveChanged();
+                // A task waiting is applied now (or fails half-way); one that
+                // changed the stores moves the session's content count.
+                session->ServiceForegroundTask();
             } catch (const DatabaseConnectionError&) {
                 DataMayHaveChanged();
                 LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";
@@ -625,8 +627,10 @@ std::optional<std::vector<std::uint64_t>> SessionGlobalState::GetDataVersion() {
     std::vector<std::uint64_t> version;
     version.reserve(1 + sessions_.size());
     version.push_back(dataVersion_.load(std::memory_order_acquire));
-    for (const auto& [number, session] : sessions_)
+    for (const auto& [number, session] : sessions_) {
+        version.push_back(session->GetContentChangeCount());
         version.push_back(session->GetRetrievedPropertyResultStore().GetChangeCount());
+    }
     return version;
 }
 

@@ -122,7 +122,7 @@ std::size_t WebReportsSession::ServiceForegroundTask() {
         ~Clear() { servicingForegroundTask = false; }
     } clear;
     LogStream("debug") << "servicing foreground task for: " + private_->databaseName;
-    private_->tasks.RunOneForegroundTask();
+    if (private_->tasks.RunOneForegroundTask()) NoteContentChange();
     return waiting;
 }
 
@@ -137,6 +137,8 @@ void WebReportsSession::RenewConnections() {
 void WebReportsSession::ReadPatchelVisibilityDefaults() {
     DatabaseConnection& connection = GetConnection();
     WebReportsSessionPrivate& data = *private_;
+    const std::uint8_t visibleBefore = data.patchelsVisibleByDefault;
+    const std::set<SiteID> hiddenBefore = data.hiddenByDefaultSites;
     try {
         data.patchelsVisibleByDefault =
             strcasecmp(GetAdminField(connection, "DefaultPatchelVisibility").c_str(), "Hidden") == 0 ? 0 : 1;
@@ -156,6 +158,8 @@ void WebReportsSession::ReadPatchelVisibilityDefaults() {
     } catch (const std::exception&) {
         data.hiddenByDefaultSites.clear();
     }
+    if (data.patchelsVisibleByDefault != visibleBefore || data.hiddenByDefaultSites != hiddenBefore)
+        NoteContentChange();
 }
 
 FileLocation WebReportsSession::GetSiteFolder(SiteID site) {

@@ -143,8 +143,8 @@ bool ThreadedTaskManager::RunOneBackgroundTask() {
     return true;
 }
 
-void ThreadedTaskManager::RunOneForegroundTask() {
-    if (foreground_.IsEmpty()) return;
+bool ThreadedTaskManager::RunOneForegroundTask() {
+    if (foreground_.IsEmpty()) return false;
     {
         LogStream line("debug");
         if (!line.IsDisabled()) line << "RunOneForegroundTask(): " << foreground_.Size() << " tasks in queue";
@@ -160,6 +160,7 @@ void ThreadedTaskManager::RunOneForegroundTask() {
     } popAfterRun{foreground_};
     PerformanceScope scope(GetTaskTypeName(typeid(*entry.task)));
     entry.task->Run();
+    return entry.task->ChangedStores();
 }
 
 void ThreadedTaskManager::RethrowBackgroundException() {

@@ -56,7 +56,8 @@ public:
     // Runs at most one foreground task on the calling thread (the session's
     // background thread). An exception from the task propagates; the task is
     // removed from the queue all the same.
-    void RunOneForegroundTask();
+    // Runs the oldest foreground task; whether it changed the stores.
+    bool RunOneForegroundTask();
     std::size_t ForegroundTaskCount() const { return foreground_.Size(); }
     std::size_t BackgroundTaskCount() const { return background_.Size(); }
 
