@@ -381,9 +381,10 @@ void SessionGlobalState::ServiceForegroundTasks() {
                 LogStream("debug") << "Database " << name << " loaded after " << failed << " failed attempts";
         } else {
             try {
-                // A task waiting is applied now (or fails half-way); one that
-                // changed the stores moves the session's content count.
-                session->ServiceForegroundTask();
+                // A loaded database's refresh is applied whole, under this
+                // one write hold (or fails half-way); a task that changed the
+                // stores moves the session's content count.
+                session->ServiceWholeRefreshes();
             } catch (const DatabaseConnectionError&) {
                 DataMayHaveChanged();
                 LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";

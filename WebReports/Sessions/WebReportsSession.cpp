@@ -126,6 +126,23 @@ std::size_t WebReportsSession::ServiceForegroundTask() {
     return waiting;
 }
 
+std::size_t WebReportsSession::ServiceWholeRefreshes() {
+    ThreadedTaskManager& tasks = private_->tasks;
+    const std::size_t waiting = tasks.ForegroundTaskCount();
+    if (waiting == 0 || servicingForegroundTask.exchange(true)) return waiting;
+    struct Clear {
+        ~Clear() { servicingForegroundTask = false; }
+    } clear;
+    // A refresh so large that holding its results would hold too much memory
+    // is applied as it comes, as before.
+    constexpr std::size_t kLargestHeldRefresh = 4096;
+    std::size_t apply = tasks.CountForegroundTasksThrough(typeid(FireSignalTaskComplete));
+    if (apply == 0) apply = tasks.HasBackgroundTask(typeid(FireSignalTask)) && waiting < kLargestHeldRefresh ? 0 : 1;
+    for (std::size_t task = 0; task < apply; ++task)
+        if (tasks.RunOneForegroundTask()) NoteContentChange();
+    return waiting;
+}
+
 void WebReportsSession::RenewConnections() {
     DatabaseConnection& main = GetConnection();
     private_->taskConnection = CreateDatabaseConnection(main);

@@ -143,6 +143,19 @@ bool ThreadedTaskManager::RunOneBackgroundTask() {
     return true;
 }
 
+std::size_t ThreadedTaskManager::CountForegroundTasksThrough(const std::type_info& taskClass) const {
+    std::size_t count = 0;
+    const bool found = foreground_.FindIf([&](const ForegroundEntry& entry) {
+        ++count;
+        return typeid(*entry.task) == taskClass;
+    });
+    return found ? count : 0;
+}
+
+bool ThreadedTaskManager::HasBackgroundTask(const std::type_info& taskClass) const {
+    return background_.FindIf([&](const std::shared_ptr<BackgroundTask>& task) { return typeid(*task) == taskClass; });
+}
+
 bool ThreadedTaskManager::RunOneForegroundTask() {
     if (foreground_.IsEmpty()) return false;
     {

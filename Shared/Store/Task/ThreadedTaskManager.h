@@ -60,6 +60,11 @@ public:
     bool RunOneForegroundTask();
     std::size_t ForegroundTaskCount() const { return foreground_.Size(); }
     std::size_t BackgroundTaskCount() const { return background_.Size(); }
+    // How many foreground tasks wait up to and including the first of that
+    // class; 0 when none does.
+    std::size_t CountForegroundTasksThrough(const std::type_info& taskClass) const;
+    // A background task of that class waits or runs.
+    bool HasBackgroundTask(const std::type_info& taskClass) const;
 
     // Raises on the calling thread the last exception a background task
     // threw, when one is kept, and forgets it.
