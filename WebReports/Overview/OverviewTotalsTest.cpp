@@ -44,9 +44,9 @@ protected:
     // given back as they were.
     static void ClearResultsOf(std::uint32_t computer) {
         const std::string saved = "saved_results_" + std::to_string(computer);
-        D().Execute("create table if not exists " + saved +
-                    " as select SiteID, ID, IsRelevant from PATCHELRESULTS where ComputerID = " +
-                    std::to_string(computer));
+        D().Execute(
+            "create table if not exists " + saved +
+            " as select SiteID, ID, IsRelevant from PATCHELRESULTS where ComputerID = " + std::to_string(computer));
         D().Execute("update PATCHELRESULTS set IsRelevant = 0 where ComputerID = " + std::to_string(computer));
     }
     static void RestoreResultsOf(std::uint32_t computer) {
@@ -66,8 +66,8 @@ protected:
     // hidden one too; the severity is the Patchel's number modulo 5), as the
     // database holds it, over every computer or bob's.
     static SeverityCounts ExpectedSeverities(bool bobOnly) {
-        const std::string computers = "from COMPUTERS c where c.IsDeleted = 0" +
-                                      std::string(bobOnly ? " and c.ComputerID >= 1008" : "");
+        const std::string computers =
+            "from COMPUTERS c where c.IsDeleted = 0" + std::string(bobOnly ? " and c.ComputerID >= 1008" : "");
         const std::string ranks =
             "select c.ComputerID, (select max(case r.ID % 5 when 0 then 4 when 1 then 3 when 2 then 2 when 3 then 1 "
             "else 0 end) from PATCHELRESULTS r where r.ComputerID = c.ComputerID and r.SiteID = 2 and r.ID between 1 "

@@ -340,7 +340,7 @@ std::int32_t Seconds(const std::optional<TIMESTAMP_STRUCT>& stamp) {
 }
 
 // Turns fetched rows into batches for the foreground side.
-class RowBatcher : public PatchelResultsRowReceiver {
+class RowBatcher : public PatchelResultsRowReceiver, public PatchelResultSecondsReceiver {
 public:
     RowBatcher(PatchelResultTimeStore& store, ForegroundTaskReceiver& receiver, const std::type_info& tag)
         : store_(store), receiver_(receiver), tag_(tag) {}
@@ -355,6 +355,21 @@ public:
         converted.Result.LastNonRelevant = Seconds(row.LastBecameNonRelevant);
         rows_.push_back(converted);
         if (rows_.size() > kRefreshBatchLimit) Flush();
+    }
+
+    void ReceiveRows(const PatchelResultSecondsRow* rows, std::size_t count) override {
+        for (std::size_t index = 0; index < count; ++index) {
+            const PatchelResultSecondsRow& row = rows[index];
+            PatchelResultTimeRow converted;
+            converted.Patchel = VNTPatchelID{row.SiteID, row.ID};
+            converted.Computer = static_cast<ComputerID>(row.ComputerID);
+            converted.Result.IsRelevant = row.IsRelevant != 0 ? 1 : 0;
+            converted.Result.FirstRelevant = static_cast<std::int32_t>(row.FirstBecameRelevant);
+            converted.Result.LastRelevant = static_cast<std::int32_t>(row.LastBecameRelevant);
+            converted.Result.LastNonRelevant = static_cast<std::int32_t>(row.LastBecameNonRelevant);
+            rows_.push_back(converted);
+            if (rows_.size() > kRefreshBatchLimit) Flush();
+        }
     }
 
     void Flush() {
@@ -376,7 +391,7 @@ void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver&
     const SQLHDBC handle = connection.GetODBCHandle();
     const auto mark = static_cast<std::uint64_t>(GetDatabaseTimestamp(handle));
     RowBatcher batcher(store_, receiver, typeid(*this));
-    GetChangedPatchelResults(handle, batcher, sequence_, mark);
+    GetChangedPatchelResultSeconds(handle, batcher, sequence_, mark);
     GetPatchelResultsOfComputers(handle, batcher, mark, pending_);
     batcher.Flush();
     receiver.Post(std::make_unique<Complete>(store_, mark, std::move(pending_)), typeid(*this));
