@@ -409,6 +409,14 @@ public:
     // results as pairs; `count` grows by one per pair.
     void ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
                                   std::int32_t& count);
+    // The same pairs, kept between requests while the sessions' state (and
+    // the login's visible sets) stays the same: pages over many computers
+    // read them instead of walking and naming every result again.
+    struct KeptPatchelComputerPairs {
+        PatchelComputerPairs pairs;
+        std::int32_t count = 0;
+    };
+    std::shared_ptr<const KeptPatchelComputerPairs> GetPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels);
     // The Patchel's visible results as computer rows: relevant ones (with
     // the time they last became relevant) to one receiver, the others (with
     // the time they last stopped being relevant) to the other.

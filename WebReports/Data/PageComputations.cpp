@@ -10,6 +10,7 @@
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
 #include "WebReports/Data/ComputerLookups.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -174,11 +175,13 @@ bool Context::SummarizeActionResults(std::int32_t databaseID, ActionID actionID,
 void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
                                        std::int32_t& count) {
     LogDebug("Getting a list of patchel computer pairs...");
+    // The rows' names resolved once per database.
+    ComputerLookups lookups(*this);
     for (const VNTPatchelID& id : patchels) {
         if (FindPatchel(id).AtEnd()) continue;
         for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result) {
             PatchelComputerPair pair;
-            pair.computer.name = GetComputerName(result.GetDatabaseID(), result->first);
+            pair.computer.name = lookups.GetName(result.GetDatabaseID(), result->first);
             pair.computer.computer = result->first;
             pair.computer.databaseID = result.GetDatabaseID();
             pair.relevant = result->second.IsRelevant != 0;
@@ -190,6 +193,18 @@ void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels
         }
     }
     LogDebug("Done with access...");
+}
+
+std::shared_ptr<const Context::KeptPatchelComputerPairs> Context::GetPatchelComputerPairs(
+    const std::vector<VNTPatchelID>& patchels) {
+    static KeptByDataState<KeptPatchelComputerPairs> kept(8);
+    std::string key;
+    for (const VNTPatchelID& id : patchels) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
+    return kept.Get(*this, key, [&] {
+        KeptPatchelComputerPairs made;
+        ListPatchelComputerPairs(patchels, made.pairs, made.count);
+        return made;
+    });
 }
 
 void Context::SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerRowReceiver& relevant,
