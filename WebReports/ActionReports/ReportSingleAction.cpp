@@ -75,15 +75,21 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
                                                        : LocalizeTextWithArgument("Action \"{x}\"", action.GetName());
     PrintHeader(title, "", 0, kReportMenu, true);
 
-    WebReportsObjectList<WebReportsComputerWithTime> computers;
-    CollectComputers(row, computers);
+    // The action's computers, kept between requests while the sessions'
+    // data stays the same.
+    const ComputerTableRequest computerTable{
+        writer,   requestParameters,      parameters, user, dataContext, computerPage, computerOrder,
+        progress, LocalizeText("Result"), ""};
+    ComputerTableRows computers = CollectComputerTableRows(
+        computerTable, "ActionComputers/" + std::to_string(databaseID) + "/" + std::to_string(action.GetID()),
+        [&](ComputerRowList& rows) { CollectComputers(row, rows); });
     const ActionSourceType sourceType = GetActionSourceType(row);
     progress.SetPosition(200);
     WebReportsObjectList<Comment> comments;
     CollectComments(row, comments);
     progress.SetPosition(300);
 
-    if (computers.IsEmpty()) {
+    if (computers.kept ? computers.kept->Size() == 0 : computers.collected.IsEmpty()) {
         writer.WriteEscapedText(LocalizeTextWithNumber(
             "There are no computers associated with Action {id}. The action may have been deleted, or all computers "
             "associated with the action have been deleted or filtered.",
@@ -126,9 +132,7 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
     WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Results")), "RDiv", "RImg");
     writer.StartDiv("id=\"RDiv\"");
     progress.SetRange(500, 800);
-    PrintComputerTable(ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, computerPage,
-                                            computerOrder, progress, LocalizeText("Result"), ""},
-                       computers);
+    PrintComputerTable(computerTable, computers);
     writer.EndDiv();
     progress.SetRange(800, 950);
 

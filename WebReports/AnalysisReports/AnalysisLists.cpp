@@ -92,17 +92,18 @@ void AnalysisComputerList::PrintReport() {
     // The computers whose result for the property shows the value.
     LogDebugLine("Getting computers equal to retrieved property...");
     const RetrievedPropertySelector property = ParsePropertySelectorKey(dataContext, propertyText);
-    std::vector<AnalysisComputerEntry> entries;
-    GetAnalysisComputerList(dataContext, row, entries);
-    ComputerRowList computers;
-    ComputerLookups lookups(dataContext);
-    for (std::size_t position = 0; position < row.properties.size(); ++position) {
-        if (!(row.properties[position] == property)) continue;
-        for (const AnalysisComputerEntry& entry : entries)
-            if (position < entry.results.size() && ResultText(entry.results[position], value) == value)
-                AddComputerRow(lookups, entry.databaseID, entry.computer, prefix, computers);
-        break;
-    }
+    const auto collect = [&](ComputerRowList& computers) {
+        std::vector<AnalysisComputerEntry> entries;
+        GetAnalysisComputerList(dataContext, row, entries);
+        ComputerLookups lookups(dataContext);
+        for (std::size_t position = 0; position < row.properties.size(); ++position) {
+            if (!(row.properties[position] == property)) continue;
+            for (const AnalysisComputerEntry& entry : entries)
+                if (position < entry.results.size() && ResultText(entry.results[position], value) == value)
+                    AddComputerRow(lookups, entry.databaseID, entry.computer, prefix, computers);
+            break;
+        }
+    };
 
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     const std::string shown = FormatPropertyValueText(property.name, value);
@@ -117,9 +118,13 @@ void AnalysisComputerList::PrintReport() {
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins",
                    writer.EscapeText(LocalizeText("Find computers that start with: ")), prefix);
     progress.SetRange(100, 950);
-    PrintComputerTable(
+    // The rows are kept between requests while the sessions' data stays the
+    // same; every parameter that chooses them names them.
+    const std::string table = "AnalysisComputers/" + identifier + '\n' + databaseName + '\n' +
+                              std::to_string(activation) + '\n' + propertyText + '\n' + value + '\n' + prefix;
+    PrintKeptComputerTable(
         ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, page, order, progress, "", ""},
-        computers);
+        table, collect);
     writer.EndReportPage();
 }
 

@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "WebReports/Context/SessionsSnapshot.h"
-#include "WebReports/ReportCore/LocaleCollation.h"
 
 struct ComputerTableCache::Table {
     std::string table;
@@ -26,20 +25,6 @@ struct ComputerTableCache::Table {
 namespace {
 
 constexpr std::uint64_t kTableOverhead = 512;
-
-// The order's keys as the comparison uses them (sortable columns only), and
-// the locale the texts are compared in.
-std::string OrderKey(const RowSortContext& sorting) {
-    std::vector<ColumnSortKey> keys;
-    sorting.order.BuildKeyList(keys);
-    std::string text;
-    for (const ColumnSortKey& key : keys) {
-        ReportColumn column;
-        if (!sorting.columns.GetSortableColumn(key.column, column)) continue;
-        text += std::to_string(static_cast<std::int32_t>(column.kind)) + (key.direction == kSortAscending ? "+" : "-");
-    }
-    return text + "|" + UserCollationLocaleName();
-}
 
 // Positions in the rows in the order the stable sort of the rows gives.
 std::shared_ptr<const std::vector<std::uint32_t>> SortRows(const std::vector<WebReportsComputerWithTime>& rows,
@@ -98,7 +83,7 @@ std::optional<SortedComputerRows> ComputerTableCache::Find(WebReportsDataContext
         for (const auto& [database, session] : *snapshot.sessions)
             key.databases.emplace_back(database, IsDatabaseUsableForIterator(context, database, required));
     }
-    const std::string orderKey = OrderKey(sorting);
+    const std::string orderKey = sorting.OrderKey();
 
     if (const std::shared_ptr<Table> kept = FindTable(key)) {
         {

@@ -196,6 +196,11 @@ TEST_F(ComputerTableCacheTest, DataVersionMovesWithChangesOnly) {
         state.ServiceForegroundTasks();
     }
     EXPECT_EQ(state.GetDataVersion(), idle);
+    // Nor does a refresh that finds nothing new; one that finds a change
+    // moves it.
+    D().Refresh();
+    EXPECT_EQ(state.GetDataVersion(), idle) << "a refresh that found nothing";
+    D().Execute("update COMPUTERS set LastReportTime = LastReportTime + interval '1 minute' where ComputerID = 1000");
     D().Refresh();
     const std::optional<std::vector<std::uint64_t>> refreshed = state.GetDataVersion();
     EXPECT_NE(refreshed, idle);

@@ -4,6 +4,7 @@
 #include "Sharewell/Time/Clock.h"
 #include "Store/Action/Action.h"
 #include "Store/Analysis/AnalysisStore.h"
+#include "Store/Patchel/PatchelStore.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "Store/Property/RetrievedPropertyResult.h"
 #include "WebReports/ActionReports/ActionRows.h"
@@ -13,6 +14,7 @@
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/PropertyReports/PropertyValues.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Sessions/WebReportsSession.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Text/DebugLog.h"
 
@@ -87,20 +89,39 @@ void GetComputerPatchels(WebReportsDataContext& context, const ComputerIdentity&
                          VNTPatchelIDSet& relevant, VNTPatchelIDSet& remediated, ReportProgress& progress) {
     LogDebugLine("Getting relevant patchels for a computer");
     if (!AcceptsComputerDatabase(context, computer)) return;
-    progress.Start(static_cast<std::uint32_t>(context.CountVisiblePatchels()));
-    for (WebReportsDataContext::PatchelHandle patchel = context.BeginPatchels(); !patchel.AtEnd(); ++patchel) {
+    // The computer's own results, through the list of the columns that hold
+    // one, instead of a look-up in every visible Patchel's column: the
+    // Patchels the Patchel walk shows (visible to the user, Patchels proper
+    // shown globally) whose result the result walk shows (a computer the
+    // user may see).
+    SessionsSnapshot snapshot;
+    if (!context.GetSessions(snapshot) || snapshot.sessions == nullptr) return;
+    const auto session = snapshot.sessions->find(computer.databaseID);
+    if (session == snapshot.sessions->end()) return;
+    StoreLoadFlags required{};
+    required[StoreFlag::Patchels] = true;
+    required[StoreFlag::PatchelResults] = true;
+    if (!IsDatabaseUsableForIterator(context, computer.databaseID, required)) return;
+    const VisiblePatchelSet* patchels = context.FindVisiblePatchels(computer.databaseID);
+    const VisibleComputerSet* computers = context.FindVisibleComputers(computer.databaseID);
+    const PatchelResultTimeStore& results = session->second->GetPatchelResultTimeStore();
+    const PatchelStore& store = session->second->GetPatchelStore();
+    std::uint32_t index = 0;
+    if (patchels == nullptr || computers == nullptr ||
+        !results.GetComputerIndex().FindIndex(computer.computer, index) || !computers->ContainsIndex(index))
+        return;
+    const std::vector<PatchelResultTimeStore::ColumnNumber>& columns = results.GetColumnsOfComputer(index);
+    progress.Start(static_cast<std::uint32_t>(columns.size()));
+    for (const PatchelResultTimeStore::ColumnNumber number : columns) {
         progress.Step();
-        if (patchel.GetDatabaseID() != computer.databaseID) {
-            patchel.SkipDatabase();
-            continue;
-        }
-        if (patchel->GetKind() != PatchelKind::Patchel || !patchel.GetCursor().CurrentFlags()) continue;
-        const VNTPatchelID id = patchel->GetPatchelID();
-        const WebReportsDataContext::PatchelResultHandle result =
-            context.FindPatchelResults(id, computer.databaseID, computer.computer);
-        if (result.AtEnd()) continue;
+        const PatchelResultColumn& column = results.GetColumn(number);
+        const VNTPatchelID& id = column.GetPatchel();
+        if (patchels->count(id) == 0 || store.GetAllIDs().count(id) == 0) continue;
+        if (store.GetPatchel(id).GetKind() != PatchelKind::Patchel || !store.IsVisible(id)) continue;
+        const StoredPatchelResult* result = column.Find(index);
+        if (result == nullptr) continue;
         all.insert(id);
-        (result->second.IsRelevant != 0 ? relevant : remediated).insert(id);
+        (result->IsRelevant() ? relevant : remediated).insert(id);
     }
 }
 

@@ -145,7 +145,7 @@ const VisibleComputerSet* WebReportsDataContext::FindVisibleComputers(std::int32
 
 const VisiblePatchelSet* WebReportsDataContext::FindVisiblePatchels(std::int32_t databaseID) const {
     const auto found = visiblePatchels_.find(databaseID);
-    return found == visiblePatchels_.end() ? nullptr : &found->second;
+    return found == visiblePatchels_.end() ? nullptr : found->second.get();
 }
 
 std::int32_t WebReportsDataContext::CountVisibleComputers() const {
@@ -157,7 +157,8 @@ std::int32_t WebReportsDataContext::CountVisibleComputers() const {
 
 std::int32_t WebReportsDataContext::CountVisiblePatchels() const {
     std::size_t count = 0;
-    for (const auto& [id, set] : visiblePatchels_) count += set.size();
+    for (const auto& [id, set] : visiblePatchels_)
+        if (set) count += set->size();
     return static_cast<std::int32_t>(count);
 }
 

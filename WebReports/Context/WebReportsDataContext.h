@@ -30,6 +30,7 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Context/StoreIterators.h"
+#include "WebReports/Context/VisibleComputerSet.h"
 #include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/Request/URLParameters.h"
@@ -86,14 +87,15 @@ using ActionSummaryReceiver = std::function<void(const WebReportsActionWithStatu
 using ComputerRowReceiver = std::function<void(const WebReportsComputerWithTime&)>;
 using PatchelComputerPairs = std::unordered_map<VNTPatchelID, std::vector<PatchelComputerPair>>;
 
-using VisibleComputerSet = std::unordered_set<ComputerID>;
 using VisiblePatchelSet = std::unordered_set<VNTPatchelID>;
 // A database's visible computers, shared between the login's store and the
 // requests that read it: never changed once made (a change of data or
 // filter makes a new set), so a request holds it without copying it.
 using SharedVisibleComputerSet = std::shared_ptr<const VisibleComputerSet>;
 using VisibleComputerSets = std::map<std::int32_t, SharedVisibleComputerSet>;
-using VisiblePatchelSets = std::map<std::int32_t, VisiblePatchelSet>;
+// A database's visible Patchels, shared the same way.
+using SharedVisiblePatchelSet = std::shared_ptr<const VisiblePatchelSet>;
+using VisiblePatchelSets = std::map<std::int32_t, SharedVisiblePatchelSet>;
 
 class WebReportsDataContext : public LongURLStore {
 public:
@@ -407,6 +409,14 @@ public:
     // results as pairs; `count` grows by one per pair.
     void ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
                                   std::int32_t& count);
+    // The same pairs, kept between requests while the sessions' state (and
+    // the login's visible sets) stays the same: pages over many computers
+    // read them instead of walking and naming every result again.
+    struct KeptPatchelComputerPairs {
+        PatchelComputerPairs pairs;
+        std::int32_t count = 0;
+    };
+    std::shared_ptr<const KeptPatchelComputerPairs> GetPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels);
     // The Patchel's visible results as computer rows: relevant ones (with
     // the time they last became relevant) to one receiver, the others (with
     // the time they last stopped being relevant) to the other.

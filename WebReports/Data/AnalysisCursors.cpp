@@ -4,13 +4,9 @@
 
 namespace {
 
-template <typename Set>
-const typename Set::mapped_type* FindDatabaseSet(const Set& sets, std::int32_t databaseID) {
-    const auto found = sets.find(databaseID);
-    return found == sets.end() ? nullptr : &found->second;
-}
-
-const VisibleComputerSet* FindDatabaseSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+// A database's shared set of a map of them, or null.
+template <typename Sets>
+const typename Sets::mapped_type::element_type* FindDatabaseSet(const Sets& sets, std::int32_t databaseID) {
     const auto found = sets.find(databaseID);
     return found == sets.end() ? nullptr : found->second.get();
 }
@@ -132,51 +128,65 @@ void patchel_all_result_iterator_interface::Bind(std::int32_t databaseID, WebRep
     computers_ = FindDatabaseSet(visibleComputers_, databaseID);
     patchels_ = FindDatabaseSet(visiblePatchels_, databaseID);
     store_ = &session.GetPatchelStore();
-    map_ = &session.GetPatchelResultTimeStore().GetResultMap();
+    results_ = &session.GetPatchelResultTimeStore();
+    columnCount_ = results_->GetColumnCount();
+}
+
+bool IsPatchelColumnWalked(const PatchelStore& store, const VisiblePatchelSet* visible,
+                           const PatchelResultColumn& column) {
+    const VNTPatchelID& id = column.GetPatchel();
+    if (column.Size() == 0) return false;
+    if (visible != nullptr && visible->count(id) == 0) return false;
+    if (store.GetAllIDs().count(id) == 0) return false;
+    if (store.GetPatchel(id).GetKind() != PatchelKind::Patchel) return false;
+    return store.IsVisible(id);
 }
 
 bool patchel_all_result_iterator_interface::Passes() const {
-    const VNTPatchelID& id = patchel_->first;
-    if (patchels_ != nullptr && patchels_->count(id) == 0) return false;
-    if (store_->GetAllIDs().count(id) == 0) return false;
-    if (store_->GetPatchel(id).GetKind() != PatchelKind::Patchel) return false;
-    return store_->IsVisible(id) && !patchel_->second.empty();
+    return IsPatchelColumnWalked(*store_, patchels_, results_->GetColumn(column_));
 }
 
 void patchel_all_result_iterator_interface::SettleOnPatchel() {
-    while (patchel_ != map_->end() && !Passes()) ++patchel_;
-    if (patchel_ != map_->end()) result_ = patchel_->second.begin();
+    while (column_ < columnCount_ && !Passes()) ++column_;
+    if (column_ < columnCount_) result_ = results_->GetColumn(column_).GetResults().begin();
 }
 
 void patchel_all_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
                                                   WebReportsSession& session, const VNTPatchelID&) {
     Bind(databaseID, session);
-    patchel_ = map_->begin();
+    column_ = 0;
     SettleOnPatchel();
 }
 
 void patchel_all_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
                                                  WebReportsSession& session, const VNTPatchelID& key) {
     Bind(databaseID, session);
-    patchel_ = map_->find(key);
-    if (patchel_ != map_->end() && patchel_->second.empty()) patchel_ = map_->end();
-    if (patchel_ != map_->end()) result_ = patchel_->second.begin();
+    column_ = static_cast<PatchelResultTimeStore::ColumnNumber>(columnCount_);
+    const std::optional<PatchelResultTimeStore::ColumnNumber> found = results_->FindColumnNumber(key);
+    if (!found || results_->GetColumn(*found).Size() == 0) return;
+    column_ = *found;
+    result_ = results_->GetColumn(column_).GetResults().begin();
 }
 
 void patchel_all_result_iterator_interface::Next() {
-    if (++result_ != patchel_->second.end()) return;
-    ++patchel_;
+    if (++result_ != results_->GetColumn(column_).GetResults().end()) return;
+    ++column_;
     SettleOnPatchel();
 }
 
 bool patchel_all_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
     const auto& cursor = static_cast<const patchel_all_result_iterator_interface&>(other);
-    if (map_ != cursor.map_) return false;
+    if (results_ != cursor.results_) return false;
     if (AtEnd() || cursor.AtEnd()) return AtEnd() && cursor.AtEnd();
-    return patchel_ == cursor.patchel_ && result_ == cursor.result_;
+    return column_ == cursor.column_ && result_ == cursor.result_;
 }
 
 bool patchel_all_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
                                                             const VNTPatchelID&) {
-    return computers_ != nullptr && computers_->count(result_->first) != 0;
+    return computers_ != nullptr && computers_->ContainsIndex(result_->GetComputerIndex());
+}
+
+const std::pair<const ComputerID, PatchelResultTime>& patchel_all_result_iterator_interface::Current() const {
+    item_.emplace(results_->GetComputerOfIndex(result_->GetComputerIndex()), result_->GetTime());
+    return *item_;
 }

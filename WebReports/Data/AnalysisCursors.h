@@ -109,6 +109,13 @@ public:
                          const RetrievedPropertyID& key) override;
 };
 
+// Whether the walk over every Patchel's results takes a column: it has
+// results, the user's Patchel set of the database holds its Patchel (null:
+// no set, every Patchel passes), and the Patchel store lists it as a
+// Patchel proper shown globally.
+bool IsPatchelColumnWalked(const PatchelStore& store, const VisiblePatchelSet* visible,
+                           const PatchelResultColumn& column);
+
 // The result times of every Patchel (hashed), Patchel by Patchel. A Patchel
 // is walked when the user's Patchel set of the database holds it (a
 // database without a set lets every Patchel through), the Patchel store
@@ -127,12 +134,14 @@ public:
     void Mark(StoreLoadFlags& flags) const override { flags[StoreFlag::PatchelResults] = true; }
     bool Equals(const webreports_iterator_interface& other) const override;
     void Next() override;
-    bool AtEnd() const override { return map_ == nullptr || patchel_ == map_->end(); }
+    bool AtEnd() const override { return store_ == nullptr || column_ >= columnCount_; }
     bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
                          const VNTPatchelID& key) override;
-    const std::pair<const ComputerID, PatchelResultTime>& Current() const override { return *result_; }
+    const std::pair<const ComputerID, PatchelResultTime>& Current() const override;
     // The Patchel of the current result.
-    const VNTPatchelID& CurrentPatchel() const { return patchel_->first; }
+    const VNTPatchelID& CurrentPatchel() const { return results_->GetColumn(column_).GetPatchel(); }
+    // The stored result under the cursor.
+    const StoredPatchelResult& CurrentResult() const { return *result_; }
 
 private:
     void Bind(std::int32_t databaseID, WebReportsSession& session);
@@ -146,7 +155,9 @@ private:
     const VisibleComputerSet* computers_ = nullptr;
     const VisiblePatchelSet* patchels_ = nullptr;
     const PatchelStore* store_ = nullptr;
-    const PatchelResultTimeMap* map_ = nullptr;
-    PatchelResultTimeMap::const_iterator patchel_;
-    ComputerResultTimes::const_iterator result_;
+    const PatchelResultTimeStore* results_ = nullptr;
+    std::size_t columnCount_ = 0;
+    PatchelResultTimeStore::ColumnNumber column_ = 0;
+    std::vector<StoredPatchelResult>::const_iterator result_;
+    mutable std::optional<std::pair<const ComputerID, PatchelResultTime>> item_;
 };

@@ -9,6 +9,8 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
+#include "WebReports/Data/ComputerLookups.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -65,14 +67,33 @@ void Context::GetPatchelComputerCounts(const VNTPatchelIDSet& patchels,
                                        ReportProgress& progress) {
     LogDebug("Getting computer counts for patchels...");
     progress.Start(static_cast<std::uint32_t>(patchels.size()));
+    // Each database's counts among the user's computers, as the result walk
+    // of each Patchel would count them: kept per column by the result store
+    // for the login's shared set, so a page counts nothing that did not
+    // change since the last page.
+    SessionsSnapshot snapshot;
+    std::vector<std::pair<const PatchelResultTimeStore*, std::shared_ptr<const PatchelResultCountTable>>> databases;
+    if (GetSessions(snapshot) && snapshot.sessions != nullptr) {
+        StoreLoadFlags required{};
+        required[StoreFlag::PatchelResults] = true;
+        for (const auto& [databaseID, session] : *snapshot.sessions) {
+            if (!IsDatabaseUsableForIterator(*this, databaseID, required)) continue;
+            const auto set = GetVisibleComputerSets().find(databaseID);
+            if (set == GetVisibleComputerSets().end() || !set->second) continue;
+            const PatchelResultTimeStore& store = session->GetPatchelResultTimeStore();
+            databases.emplace_back(&store, store.CountVisibleResults(set->second));
+        }
+    }
     for (const VNTPatchelID& id : patchels) {
         progress.Step();
-        // Counted here and stored once: a map look-up per result was a
-        // large share of a list page over many computers.
         std::int32_t relevantCount = 0;
         std::int32_t otherCount = 0;
-        for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result)
-            ++(result->second.IsRelevant != 0 ? relevantCount : otherCount);
+        for (const auto& [store, counts] : databases) {
+            const std::optional<PatchelResultTimeStore::ColumnNumber> column = store->FindColumnNumber(id);
+            if (!column || *column >= counts->size()) continue;
+            relevantCount += static_cast<std::int32_t>((*counts)[*column].relevant);
+            otherCount += static_cast<std::int32_t>((*counts)[*column].other);
+        }
         if (relevantCount != 0) relevant[id] += relevantCount;
         if (otherCount != 0) other[id] += otherCount;
     }
@@ -154,11 +175,13 @@ bool Context::SummarizeActionResults(std::int32_t databaseID, ActionID actionID,
 void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels, PatchelComputerPairs& pairs,
                                        std::int32_t& count) {
     LogDebug("Getting a list of patchel computer pairs...");
+    // The rows' names resolved once per database.
+    ComputerLookups lookups(*this);
     for (const VNTPatchelID& id : patchels) {
         if (FindPatchel(id).AtEnd()) continue;
         for (PatchelResultHandle result = BeginPatchelResults(id); !result.AtEnd(); ++result) {
             PatchelComputerPair pair;
-            pair.computer.name = GetComputerName(result.GetDatabaseID(), result->first);
+            pair.computer.name = lookups.GetName(result.GetDatabaseID(), result->first);
             pair.computer.computer = result->first;
             pair.computer.databaseID = result.GetDatabaseID();
             pair.relevant = result->second.IsRelevant != 0;
@@ -172,15 +195,32 @@ void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels
     LogDebug("Done with access...");
 }
 
+std::shared_ptr<const Context::KeptPatchelComputerPairs> Context::GetPatchelComputerPairs(
+    const std::vector<VNTPatchelID>& patchels) {
+    static KeptByDataState<KeptPatchelComputerPairs> kept(8);
+    std::string key;
+    for (const VNTPatchelID& id : patchels) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
+    return kept.Get(*this, key, [&] {
+        KeptPatchelComputerPairs made;
+        ListPatchelComputerPairs(patchels, made.pairs, made.count);
+        return made;
+    });
+}
+
 void Context::SplitPatchelComputers(const VNTPatchelID& patchel, const ComputerRowReceiver& relevant,
                                     const ComputerRowReceiver& other) {
+    // The rows' look-ups resolved once per database, as the result walk's
+    // handle would find each computer's name and report time.
+    ComputerLookups lookups(*this);
     for (PatchelResultHandle result = BeginPatchelResults(patchel); !result.AtEnd(); ++result) {
+        const std::int32_t databaseID = result.GetDatabaseID();
+        const ComputerID computer = result->first;
         WebReportsComputerWithTime row;
-        row.name = GetComputerName(result.GetDatabaseID(), result->first);
-        row.computer = result->first;
-        row.databaseID = result.GetDatabaseID();
-        const ComputerReportTimeHandle time = FindComputerReportTime(result.GetDatabaseID(), result->first);
-        if (!time.AtEnd()) row.lastReportTime = time->second;
+        row.name = lookups.GetName(databaseID, computer);
+        row.computer = computer;
+        row.databaseID = databaseID;
+        if (const std::optional<Instant> time = lookups.FindReportTime(databaseID, computer))
+            row.lastReportTime = *time;
         const bool isRelevant = result->second.IsRelevant != 0;
         const std::int32_t seconds = isRelevant ? result->second.LastRelevant : result->second.LastNonRelevant;
         if (seconds != 0) row.SetExtraTime(ZonedTimeFromSeconds(seconds));

@@ -1,16 +1,14 @@
 #include "WebReports/Data/StoreCursors.h"
 
+#include <algorithm>
+
 #include "WebReports/Sessions/WebReportsSession.h"
 
 namespace {
 
-template <typename Set>
-const typename Set::mapped_type* FindSet(const Set& sets, std::int32_t databaseID) {
-    const auto found = sets.find(databaseID);
-    return found == sets.end() ? nullptr : &found->second;
-}
-
-const VisibleComputerSet* FindSet(const VisibleComputerSets& sets, std::int32_t databaseID) {
+// A database's shared set of a map of them, or null.
+template <typename Sets>
+const typename Sets::mapped_type::element_type* FindSet(const Sets& sets, std::int32_t databaseID) {
     const auto found = sets.find(databaseID);
     return found == sets.end() ? nullptr : found->second.get();
 }
@@ -64,18 +62,23 @@ bool patchel_iterator_interface::CurrentFlags() const { return store_->IsVisible
 
 // ---- Computers ----
 
-void computer_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
-                                        const ComputerID&) {
+void computer_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session) {
     ids_ = &session.GetComputerStore().GetComputerIDs();
     set_ = FindSet(visible_, databaseID);
+    if (set_ != nullptr) visibleNext_ = set_->begin();
+}
+
+void computer_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
+                                        const ComputerID&) {
+    Bind(databaseID, session);
     current_ = ids_->begin();
 }
 
 void computer_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID, WebReportsSession& session,
                                        const ComputerID& key) {
-    ids_ = &session.GetComputerStore().GetComputerIDs();
-    set_ = FindSet(visible_, databaseID);
+    Bind(databaseID, session);
     current_ = ids_->find(key);
+    if (set_ != nullptr) visibleNext_ = std::lower_bound(set_->begin(), set_->end(), key);
 }
 
 bool computer_iterator_interface::Equals(const webreports_iterator_interface& other) const {
@@ -85,7 +88,10 @@ bool computer_iterator_interface::Equals(const webreports_iterator_interface& ot
 
 bool computer_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
                                                   const ComputerID&) {
-    return set_ != nullptr && set_->count(*current_) != 0;
+    if (set_ == nullptr) return false;
+    const ComputerID computer = *current_;
+    while (visibleNext_ != set_->end() && *visibleNext_ < computer) ++visibleNext_;
+    return visibleNext_ != set_->end() && *visibleNext_ == computer;
 }
 
 // ---- Actions ----
@@ -192,9 +198,9 @@ bool action_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, s
 void patchel_result_iterator_interface::Bind(std::int32_t databaseID, WebReportsSession& session,
                                              const VNTPatchelID& patchel) {
     set_ = FindSet(visible_, databaseID);
-    const PatchelResultTimeMap& map = session.GetPatchelResultTimeStore().GetResultMap();
-    const auto found = map.find(patchel);
-    results_ = found == map.end() ? nullptr : &found->second;
+    store_ = &session.GetPatchelResultTimeStore();
+    const PatchelResultColumn* column = store_->FindColumn(patchel);
+    results_ = column == nullptr ? nullptr : &column->GetResults();
 }
 
 void patchel_result_iterator_interface::Begin(WebReportsDataContext&, std::int32_t databaseID,
@@ -206,7 +212,11 @@ void patchel_result_iterator_interface::Begin(WebReportsDataContext&, std::int32
 void patchel_result_iterator_interface::Seek(WebReportsDataContext&, std::int32_t databaseID,
                                              WebReportsSession& session, const PatchelComputerKey& key) {
     Bind(databaseID, session, key.first);
-    if (results_ != nullptr) current_ = results_->find(key.second);
+    if (results_ == nullptr) return;
+    current_ = results_->end();
+    std::uint32_t position = 0;
+    if (!store_->GetComputerIndex().FindIndex(key.second, position)) return;
+    current_ = FindComputerIndexIn(*results_, position);
 }
 
 bool patchel_result_iterator_interface::Equals(const webreports_iterator_interface& other) const {
@@ -216,7 +226,12 @@ bool patchel_result_iterator_interface::Equals(const webreports_iterator_interfa
 
 bool patchel_result_iterator_interface::IsVisibleToUser(WebReportsDataContext&, std::int32_t, WebReportsSession&,
                                                         const PatchelComputerKey&) {
-    return results_ != nullptr && set_ != nullptr && set_->count(current_->first) != 0;
+    return results_ != nullptr && set_ != nullptr && set_->ContainsIndex(current_->GetComputerIndex());
+}
+
+const std::pair<const ComputerID, PatchelResultTime>& patchel_result_iterator_interface::Current() const {
+    item_.emplace(store_->GetComputerOfIndex(current_->GetComputerIndex()), current_->GetTime());
+    return *item_;
 }
 
 // ---- Operators ----

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Store/Action/Action.h"
 #include "Store/ActionResult/ActionResultStore.h"
@@ -79,10 +80,15 @@ public:
     const ComputerID& Current() const override { return *current_; }
 
 private:
+    void Bind(std::int32_t databaseID, WebReportsSession& session);
+
     const VisibleComputerSets& visible_;
     const VisibleComputerSet* set_ = nullptr;
     const std::set<ComputerID>* ids_ = nullptr;
     std::set<ComputerID>::const_iterator current_;
+    // Both walk in ascending ID order: the visible IDs are passed once, in
+    // step with the store's, instead of searched for each computer.
+    std::vector<ComputerID>::const_iterator visibleNext_;
 };
 
 // The actions of the action store (the top-level ones, or all of them) in
@@ -162,8 +168,8 @@ private:
 
 using PatchelComputerKey = std::pair<VNTPatchelID, ComputerID>;
 
-// The result times of the key's Patchel by computer; visible for a computer
-// the user may see.
+// The result times of the key's Patchel by computer index; visible for a
+// computer the user may see (one bit of the visible set per result).
 class patchel_result_iterator_interface
     : public webreports_iterator_interface<std::pair<const ComputerID, PatchelResultTime>, PatchelComputerKey> {
 public:
@@ -178,15 +184,19 @@ public:
     bool AtEnd() const override { return results_ == nullptr || current_ == results_->end(); }
     bool IsVisibleToUser(WebReportsDataContext& context, std::int32_t databaseID, WebReportsSession& session,
                          const PatchelComputerKey& key) override;
-    const std::pair<const ComputerID, PatchelResultTime>& Current() const override { return *current_; }
+    const std::pair<const ComputerID, PatchelResultTime>& Current() const override;
+    // The stored result under the cursor.
+    const StoredPatchelResult& CurrentResult() const { return *current_; }
 
 private:
     void Bind(std::int32_t databaseID, WebReportsSession& session, const VNTPatchelID& patchel);
 
     const VisibleComputerSets& visible_;
     const VisibleComputerSet* set_ = nullptr;
-    const ComputerResultTimes* results_ = nullptr;
-    ComputerResultTimes::const_iterator current_;
+    const PatchelResultTimeStore* store_ = nullptr;
+    const std::vector<StoredPatchelResult>* results_ = nullptr;
+    std::vector<StoredPatchelResult>::const_iterator current_;
+    mutable std::optional<std::pair<const ComputerID, PatchelResultTime>> item_;
 };
 
 // The operators of the user store by name; all visible.

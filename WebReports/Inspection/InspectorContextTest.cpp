@@ -362,14 +362,15 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
 
     // Results of a Patchel that the reports gave results for, against its
     // result-time record.
-    const PatchelResultTimeMap& results = Session(0).GetPatchelResultTimeStore().GetResultMap();
-    ASSERT_FALSE(results.empty()) << "the reports carry Patchel results";
-    const auto& [resultPatchel, times] = *results.begin();
+    const PatchelResultTimeStore& results = Session(0).GetPatchelResultTimeStore();
+    ASSERT_NE(results.GetColumnCount(), 0u) << "the reports carry Patchel results";
+    const VNTPatchelID resultPatchel = results.GetColumn(0).GetPatchel();
     std::set<ComputerID> all;
     std::set<ComputerID> relevant;
-    for (const auto& [computer, time] : times) {
+    for (const StoredPatchelResult& time : results.GetColumn(0).GetResults()) {
+        const ComputerID computer = results.GetComputerOfIndex(time.GetComputerIndex());
         all.insert(computer);
-        if (time.IsRelevant) relevant.insert(computer);
+        if (time.IsRelevant()) relevant.insert(computer);
     }
     const PatchelObject withResults(0, resultPatchel);
     std::set<ComputerID> found;
@@ -383,7 +384,9 @@ TEST_F(InspectorContextTest, SitesAndPatchels) {
     EXPECT_EQ(found, all);
     EXPECT_EQ(context.GetApplicableComputers(withResults)->size(), relevant.size());
     EXPECT_EQ(context.GetApplicableComputerCount(withResults), relevant.size());
-    const auto& [computer, time] = *times.begin();
+    const StoredPatchelResult& first = results.GetColumn(0).GetResults().front();
+    const ComputerID computer = results.GetComputerOfIndex(first.GetComputerIndex());
+    const PatchelResultTime time = first.GetTime();
     EXPECT_EQ(context.IsRelevant(withResults, ComputerObject(0, computer)), time.IsRelevant != 0);
     EXPECT_TRUE(context.IsPatchelResultKnown(withResults, ComputerObject(0, computer))) << "relevant or not";
     EXPECT_FALSE(context.IsPatchelResultKnown(withResults, ComputerObject(1, computer))) << "another database";
@@ -557,11 +560,15 @@ TEST_F(InspectorContextTest, RestrictedLoginSeesOnlyItsComputers) {
     EXPECT_EQ(Pairs(*context.GetPropertyReportingComputers(PropertyObject(0, nameProperty))),
               (std::vector<std::pair<std::uint32_t, ComputerID>>{{0, 1000}}));
 
-    for (const auto& [patchel, times] : Session(0).GetPatchelResultTimeStore().GetResultMap()) {
+    const PatchelResultTimeStore& store = Session(0).GetPatchelResultTimeStore();
+    for (std::size_t column = 0; column < store.GetColumnCount(); ++column) {
+        const PatchelResultColumn& times = store.GetColumn(static_cast<PatchelResultTimeStore::ColumnNumber>(column));
+        const VNTPatchelID patchel = times.GetPatchel();
         onlyAllowed(*context.GetResultComputers(PatchelObject(0, patchel)), "a Patchel's results");
         onlyAllowed(*context.GetApplicableComputers(PatchelObject(0, patchel)), "a Patchel's applicable computers");
-        for (const auto& [computer, time] : times)
-            if (!allowed.count(computer)) {
+        for (const StoredPatchelResult& time : times.GetResults())
+            if (const ComputerID computer = store.GetComputerOfIndex(time.GetComputerIndex());
+                !allowed.count(computer)) {
                 EXPECT_FALSE(context.IsRelevant(PatchelObject(0, patchel), ComputerObject(0, computer)));
                 EXPECT_THROW(context.GetLastBecameRelevant(PatchelObject(0, patchel), ComputerObject(0, computer)),
                              NoSuchObject);

@@ -2,10 +2,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageBoxes.h"
@@ -202,6 +205,16 @@ void ReportIssueAssessment::PrintResult() {
     // The counts of each chosen Patchel that a database holds.
     WebReportsPatchelTree root;
     std::int32_t rows = 0;
+    // Each computer's name is looked up once, however many of the chosen
+    // Patchels it has a result of.
+    ComputerLookups lookups(dataContext);
+    std::unordered_map<std::uint64_t, std::string> names;
+    const auto nameOf = [&](std::int32_t databaseID, ComputerID computer) -> const std::string& {
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(databaseID)) << 32) | computer;
+        auto found = names.find(key);
+        if (found == names.end()) found = names.emplace(key, lookups.GetName(databaseID, computer)).first;
+        return found->second;
+    };
     progress.StartRange(10, 500, static_cast<std::uint32_t>(chosen.size()));
     for (const VNTPatchelID& id : chosen) {
         progress.Step();
@@ -211,7 +224,7 @@ void ReportIssueAssessment::PrintResult() {
             id, MakeObjectIdentifier(dataContext.GetSiteDisplayName(id.Site), static_cast<std::uint32_t>(id.ID)));
         for (auto result = dataContext.BeginPatchelResults(id); !result.AtEnd(); ++result) {
             const std::int32_t databaseID = result.GetDatabaseID();
-            ComputerPropertyRow row(dataContext.GetComputerName(databaseID, result->first), result->first, databaseID);
+            ComputerPropertyRow row(nameOf(databaseID, result->first), result->first, databaseID);
             for (const IssueGroupingItem& item : items) {
                 if (item.kind != IssueGroupingItem::Property) continue;
                 ResultCell cell;

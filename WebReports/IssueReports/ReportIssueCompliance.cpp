@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/Time/Clock.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/ComputerReports/ComputerTable.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/PagingControls.h"
@@ -28,40 +33,78 @@ namespace {
 
 constexpr std::int64_t kMicrosecondsPerDay = 86400000000LL;
 
-// The five groups of one Patchel's computers.
+// The five groups of one Patchel's computers, each in name order (the
+// pairs' own).
+using ComplianceGroup = std::vector<const WebReportsComputerWithTime*>;
 struct ComplianceGroups {
-    ComputerRowList remediated, recent, middle, old, unknown;
+    ComplianceGroup remediated, recent, middle, old, unknown;
 };
 
-// Files each pair in its group; counts every pair and the relevant ones.
+// Files each pair in its group, in the order given; counts every pair and
+// the relevant ones.
 std::int32_t BucketPatchelComputers(const Instant& now, std::int64_t primary, std::int64_t secondary,
-                                    std::int32_t& relevant, const std::vector<PatchelComputerPair>& pairs,
+                                    std::int32_t& relevant, const std::vector<const PatchelComputerPair*>& pairs,
                                     ComplianceGroups& groups) {
     std::int32_t total = 0;
-    for (const PatchelComputerPair& pair : pairs) {
+    for (const PatchelComputerPair* pair : pairs) {
         ++total;
-        const WebReportsComputerWithTime& computer = pair.computer;
-        auto t = static_cast<std::uint32_t>(pair.firstBecameRelevant);
+        const WebReportsComputerWithTime* computer = &pair->computer;
+        auto t = static_cast<std::uint32_t>(pair->firstBecameRelevant);
         if (t == 0) {
-            groups.unknown.Add(computer);
+            groups.unknown.push_back(computer);
             continue;
         }
-        const auto last = static_cast<std::uint32_t>(pair.lastBecameRelevant);
+        const auto last = static_cast<std::uint32_t>(pair->lastBecameRelevant);
         if (last != 0 && t < last) t = last;
-        if (!pair.relevant) {
-            groups.remediated.Add(computer);
+        if (!pair->relevant) {
+            groups.remediated.push_back(computer);
             continue;
         }
         const std::int64_t elapsed = (now.GetSeconds() - static_cast<std::int64_t>(t)) * 1000000LL;
         ++relevant;
         if (elapsed < primary)
-            groups.recent.Add(computer);
+            groups.recent.push_back(computer);
         else if (elapsed < secondary)
-            groups.middle.Add(computer);
+            groups.middle.push_back(computer);
         else
-            groups.old.Add(computer);
+            groups.old.push_back(computer);
     }
     return total;
+}
+
+// Each chosen Patchel's pairs in the groups' order: by computer name, as the
+// stable sort of a group by its name column orders it (pairs of one name in
+// their own order), so that a group filed from them in this order is sorted
+// already. Kept with the pairs for the sessions' state and the collation.
+struct NamedPairOrder {
+    std::shared_ptr<const WebReportsDataContext::KeptPatchelComputerPairs> pairs;
+    std::map<VNTPatchelID, std::vector<const PatchelComputerPair*>> byName;
+};
+
+std::shared_ptr<const NamedPairOrder> PairsByName(WebReportsDataContext& context,
+                                                  const std::vector<VNTPatchelID>& listed) {
+    static KeptByDataState<NamedPairOrder> kept(8);
+    ReportColumnList byName;
+    byName.Add(ColumnKind::kComputerName, LocalizeText("Computer Name"), true);
+    const ColumnSortOrder nameOrder = ColumnSortOrder::KeepingParameters(URLParameters(), "");
+    const RowSortContext sorting{context, nameOrder, byName};
+    std::string key = sorting.OrderKey() + ":";
+    for (const VNTPatchelID& id : listed) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
+    return kept.Get(context, key, [&] {
+        NamedPairOrder made;
+        made.pairs = context.GetPatchelComputerPairs(listed);
+        const ColumnSortComparator<WebReportsComputerWithTime> comparator(sorting);
+        for (const auto& [id, pairs] : made.pairs->pairs) {
+            std::vector<const PatchelComputerPair*>& order = made.byName[id];
+            order.reserve(pairs.size());
+            for (const PatchelComputerPair& pair : pairs) order.push_back(&pair);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](const PatchelComputerPair* a, const PatchelComputerPair* b) {
+                                 return comparator.IsBefore(a->computer, b->computer);
+                             });
+        }
+        return made;
+    });
 }
 
 std::string DaysText(const char* one, const char* many, std::int32_t days) {
@@ -167,9 +210,8 @@ void ReportIssueCompliance::PrintResult() {
         patchels.Add(id);
         listed.push_back(id);
     }
-    PatchelComputerPairs pairs(100);
-    std::int32_t totalPairs = 0;
-    dataContext.ListPatchelComputerPairs(listed, pairs, totalPairs);
+    const std::shared_ptr<const NamedPairOrder> named = PairsByName(dataContext, listed);
+    const std::int32_t totalPairs = named->pairs->count;
     ResultPager pager(totalPairs, rowsPerPage, page, !writer.IsNormal());
     if (writer.IsNormal() && (firstDay != std::atoi(firstText.c_str()) || secondDay != std::atoi(secondText.c_str())))
         writer.WriteErrorBox(writer.EscapeText(LocalizeText(
@@ -235,8 +277,8 @@ void ReportIssueCompliance::PrintResult() {
         ComplianceGroups groups;
         std::int32_t relevant = 0;
         std::int32_t total = 0;
-        const auto found = pairs.find(id);
-        if (found != pairs.end())
+        const auto found = named->byName.find(id);
+        if (found != named->byName.end())
             total = BucketPatchelComputers(now, primary, secondary, relevant, found->second, groups);
         if (!hide && !pager.IsGroupOnPage(total)) {
             pager.AdvanceRows(total);
@@ -260,15 +302,12 @@ void ReportIssueCompliance::PrintResult() {
         writer.WriteNumberCell(total, "");
         writer.WriteCell(percent < 0 ? LocalizeText("undefined") : std::string(percentText), "align=\"right\"");
         writer.EndRow();
-        ComputerRowList* lists[] = {&groups.remediated, &groups.recent, &groups.middle, &groups.old, &groups.unknown};
+        const ComplianceGroup* lists[] = {&groups.remediated, &groups.recent, &groups.middle, &groups.old,
+                                          &groups.unknown};
         for (std::size_t g = 0; g < 5; ++g) {
-            ComputerRowList& list = *lists[g];
-            if (list.IsEmpty()) continue;
-            ReportColumnList byName;
-            byName.Add(ColumnKind::kComputerName, LocalizeText("Computer Name"), true);
-            const ColumnSortOrder nameOrder = ColumnSortOrder::KeepingParameters(URLParameters(), "");
-            list.Sort(RowSortContext{dataContext, nameOrder, byName});
-            const auto n = static_cast<std::int32_t>(list.Size());
+            const ComplianceGroup& list = *lists[g];
+            if (list.empty()) continue;
+            const auto n = static_cast<std::int32_t>(list.size());
             if (!hide && !pager.IsGroupOnPage(n)) {
                 pager.AdvanceRows(n);
                 continue;
@@ -291,9 +330,9 @@ void ReportIssueCompliance::PrintResult() {
                 writer.EndRow();
             }
             if (!hide) {
-                for (std::size_t row = 0; row < list.Size(); ++row) {
+                for (std::size_t row = 0; row < list.size(); ++row) {
                     if (pager.IsCurrentRowOnPage()) {
-                        const WebReportsComputerWithTime& computer = list.At(row);
+                        const WebReportsComputerWithTime& computer = *list[row];
                         const std::string database = dataContext.GetDatabaseName(computer.databaseID);
                         writer.StartRow("");
                         writer.WriteCell(writer.MakeSpaces(1), "");

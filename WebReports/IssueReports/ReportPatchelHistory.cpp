@@ -1,11 +1,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Charts/ChartWriters.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/PagingControls.h"
@@ -19,6 +21,30 @@
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Text/DateTimeTexts.h"
+
+namespace {
+
+// A Patchel history's changes grouped into the buckets of its interval.
+struct KeptHistoryBuckets {
+    bool anyChange = false;
+    std::vector<WebReportsGraphNodeTime> nodes;
+};
+
+KeptByDataState<KeptHistoryBuckets>& KeptPatchelHistoryBuckets() {
+    static KeptByDataState<KeptHistoryBuckets> kept(16);
+    return kept;
+}
+
+// The buckets' times are local times: the server's offset is part of what
+// they were made for.
+std::string HistoryBucketsKey(const std::vector<VNTPatchelID>& patchels, TimeInterval interval, GraphLabelMode style) {
+    std::string key = std::to_string(interval.GetMicroseconds()) + "/" + std::to_string(style) + "/" +
+                      std::to_string(GetLocalUTCOffset()) + ":";
+    for (const VNTPatchelID& id : patchels) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
+    return key;
+}
+
+}  // namespace
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -147,11 +173,25 @@ void ReportPatchelHistory::PrintResult() {
     const bool enlarge = parameters.TakeBoolOrDefault("Enlarge", false);
     parameters.Remove("PatchelSiteFilter");
 
-    PatchelComputerPairs pairs(100);
-    std::int32_t pairCount = 0;
-    dataContext.ListPatchelComputerPairs(listed, pairs, pairCount);
-    WebReportsGraphNodeList changes;
-    CollectPatchelStateChanges(style, pairs, changes);
+    // The chosen Patchels' changes grouped by the interval, kept between
+    // requests while the sessions' data stays the same (every result of the
+    // Patchels is read to make them).
+    const std::shared_ptr<const KeptHistoryBuckets> buckets =
+        KeptPatchelHistoryBuckets().Get(dataContext, HistoryBucketsKey(listed, interval, style), [&] {
+            KeptHistoryBuckets made;
+            const std::shared_ptr<const WebReportsDataContext::KeptPatchelComputerPairs> pairs =
+                dataContext.GetPatchelComputerPairs(listed);
+            WebReportsGraphNodeList changes;
+            CollectPatchelStateChanges(style, pairs->pairs, changes);
+            made.anyChange = !changes.IsEmpty();
+            if (!made.anyChange) return made;
+            changes.SortByTime();
+            WebReportsGraphNodeList grouped;
+            GroupByTimeInterval(changes, interval, grouped, kGraphSum, style);
+            for (std::size_t index = 0; index < grouped.Size(); ++index)
+                made.nodes.push_back(TimeNodeAt(grouped, index));
+            return made;
+        });
 
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     scripts.Include(JavaScriptIncludeList::kSWFObject);
@@ -163,15 +203,15 @@ void ReportPatchelHistory::PrintResult() {
         endText.clear();
         end = ZonedTime{};
     }
-    if (changes.IsEmpty()) {
+    if (!buckets->anyChange) {
         writer.WriteRaw(LocalizeText("No information for this Patchel."));
         writer.EndReportPage();
         return;
     }
     progress.SetPosition(200);
-    changes.SortByTime();
     WebReportsGraphNodeList grouped;
-    GroupByTimeInterval(changes, interval, grouped, kGraphSum, style);
+    for (const WebReportsGraphNodeTime& node : buckets->nodes) grouped.AddTimeNode(node);
+    grouped.BuildView();
     progress.SetPosition(300);
     WebReportsGraphNodeList totals;
     MakeRunningTotals(grouped, start, end, style, totals);

@@ -220,8 +220,13 @@ void ReportSingleOperator::PrintReport() {
         return;
     }
     progress.SetRange(10, 100);
-    ComputerRowList computers;
-    CollectAdministrableComputers(databaseID, record, userName, computers);
+    // The computers the operator may administer, kept between requests
+    // while the sessions' data stays the same.
+    const ComputerTableRequest computerTable{writer,      requestParameters, parameters,    user,
+                                             dataContext, computerPage,      computerOrder, progress};
+    ComputerTableRows computers = CollectComputerTableRows(
+        computerTable, "OperatorComputers/" + std::to_string(databaseID) + "/" + userName,
+        [&](ComputerRowList& rows) { CollectAdministrableComputers(databaseID, record, userName, rows); });
     WebReportsObjectList<WebReportsActionWithStatus> actions;
     CollectDeployedActions(databaseID, userName, actions);
     progress.SetPosition(200);
@@ -246,9 +251,7 @@ void ReportSingleOperator::PrintReport() {
     linkParameters.RemoveLoginParameters();
     const std::string query = linkParameters.ToQueryString();
     StartOperatorSection(writer, scripts, user, "Administrable Computers", "ACDiv", "ACImg");
-    PrintComputerTable(ComputerTableRequest{writer, requestParameters, parameters, user, dataContext, computerPage,
-                                            computerOrder, progress},
-                       computers);
+    PrintComputerTable(computerTable, computers);
     writer.EndDiv();
 
     StartOperatorSection(writer, scripts, user, "Deployed Actions", "DADiv", "DAImg");

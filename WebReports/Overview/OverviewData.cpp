@@ -17,6 +17,7 @@
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Overview/OverviewTotals.h"
 #include "WebReports/RelevancePages/ContentText.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 
@@ -89,10 +90,7 @@ GraphLabelMode LabelModeOfInterval(TimeInterval interval) {
 
 std::int32_t CountComputers(WebReportsDataContext& context) {
     LogDebug("Getting total number of computers...");
-    std::int32_t count = 0;
-    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer)
-        ++count;
-    return count;
+    return GetOverviewResultTotals(context)->computers;
 }
 
 std::int32_t CountActionsWithResults(WebReportsDataContext& context) {
@@ -143,38 +141,12 @@ void CollectRemediationStatistics(WebReportsDataContext& context, PatchelCountMa
                                   PatchelCountMap& notRelevant, std::int32_t& meanTimeToRemediate,
                                   std::int32_t& relevantTotal) {
     LogDebug("get mttp time...");
-    std::int64_t sum = 0;
-    std::int64_t remediations = 0;
-    bool started = false;
-    VNTPatchelID current{};
-    std::uint32_t r = 0, n = 0;
-    for (WebReportsDataContext::PatchelAllResultHandle handle = context.BeginAllPatchelResults(); !handle.AtEnd();
-         ++handle) {
-        const VNTPatchelID& key = handle.GetCursor().CurrentPatchel();
-        if (!started) {
-            current = key;
-            started = true;
-        } else if (!(key == current)) {
-            AddPatchelResultCounts(current, r, n, relevant, notRelevant);
-            r = n = 0;
-            current = key;
-        }
-        const PatchelResultTime& result = handle->second;
-        const auto lastRelevant = static_cast<std::uint32_t>(result.LastRelevant);
-        const auto lastNonRelevant = static_cast<std::uint32_t>(result.LastNonRelevant);
-        if (lastRelevant != 0 && lastNonRelevant != 0 && lastRelevant < lastNonRelevant) {
-            ++remediations;
-            sum += lastNonRelevant - lastRelevant;
-        }
-        if (result.IsRelevant != 0) {
-            ++relevantTotal;
-            ++r;
-        } else {
-            ++n;
-        }
-    }
-    if (started) AddPatchelResultCounts(current, r, n, relevant, notRelevant);
-    if (remediations > 0) meanTimeToRemediate = static_cast<std::int32_t>(sum / remediations);
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    for (const auto& [id, count] : totals->relevant) relevant[id] += count;
+    for (const auto& [id, count] : totals->notRelevant) notRelevant[id] += count;
+    relevantTotal += totals->relevantResults;
+    if (totals->remediations > 0)
+        meanTimeToRemediate = static_cast<std::int32_t>(totals->remediationSeconds / totals->remediations);
 }
 
 void CollectIssueHistoryNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
@@ -189,18 +161,8 @@ void CollectIssueHistoryNodes(WebReportsDataContext& context, GraphLabelMode sty
             nodes.AddTimeNode(node);
         }
     }
-    std::map<std::int32_t, std::map<std::string, std::int32_t>> current;
-    std::set<VNTPatchelID> handled;
-    for (WebReportsDataContext::PatchelHandle handle = context.BeginPatchels(); !handle.AtEnd(); ++handle) {
-        const VNTPatchel& patchel = *handle;
-        if (patchel.GetKind() != PatchelKind::Patchel || patchel.IsDeleted()) continue;
-        if (!handled.insert(patchel.GetPatchelID()).second) continue;
-        const std::string severity = Severity(patchel);
-        for (WebReportsDataContext::PatchelResultHandle result = context.BeginPatchelResults(patchel.GetPatchelID());
-             !result.AtEnd(); ++result) {
-            if (result->second.IsRelevant != 0) ++current[result.GetDatabaseID()][severity];
-        }
-    }
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    const std::map<std::int32_t, std::map<std::string, std::int32_t>>& current = totals->currentIssues;
     for (const auto& [database, counts] : current) {
         for (const auto& [severity, count] : counts) {
             WebReportsGraphNodeTime node(Now(now), style);
@@ -265,17 +227,11 @@ void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraph
 
 void CollectComputerSeverities(WebReportsDataContext& context, ComputerSeverityMap& severities) {
     LogDebug("Getting a list of all relevant patchels w/severity...");
-    std::set<VNTPatchelID> handled;
-    for (WebReportsDataContext::PatchelHandle handle = context.BeginPatchels(); !handle.AtEnd(); ++handle) {
-        const VNTPatchel& patchel = *handle;
-        if (!handled.insert(patchel.GetPatchelID()).second) continue;
-        if (patchel.GetKind() != PatchelKind::Patchel) continue;
-        const std::string severity = Severity(patchel);
-        for (WebReportsDataContext::PatchelResultHandle result = context.BeginPatchelResults(patchel.GetPatchelID());
-             !result.AtEnd(); ++result) {
-            if (result->second.IsRelevant == 0) continue;
-            auto& computers = severities[result.GetDatabaseID()];
-            const auto [entry, added] = computers.emplace(result->first, severity);
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    for (const auto& [database, computers] : totals->severities) {
+        auto& kept = severities[database];
+        for (const auto& [computer, severity] : computers) {
+            const auto [entry, added] = kept.emplace(computer, severity);
             if (!added && SeverityIndex(severity) > SeverityIndex(entry->second)) entry->second = severity;
         }
     }

@@ -23,6 +23,11 @@ struct VNTPatchelIDLess;
 
 // Per Patchel a count of its results.
 using PatchelCountMap = std::unordered_map<VNTPatchelID, std::uint32_t>;
+// The Patchel's count, 0 when it has none.
+inline std::uint32_t CountOfPatchel(const PatchelCountMap& counts, const VNTPatchelID& id) {
+    const auto found = counts.find(id);
+    return found == counts.end() ? 0 : found->second;
+}
 // Per database, each computer's most severe relevant Patchel's severity text.
 using ComputerSeverityMap = std::map<std::int32_t, std::unordered_map<ComputerID, std::string>>;
 

@@ -18,6 +18,7 @@
 #include "WebReports/Html/ReportLinks.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Overview/OverviewData.h"
+#include "WebReports/Overview/OverviewTotals.h"
 #include "WebReports/Overview/SeverityCharts.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/PageContext.h"
@@ -139,18 +140,15 @@ void WriteLinkedCount(WebReportsHTML& writer, std::int32_t count, const URLParam
     writer.WriteStripedCell(writer.MakeParametersLink(std::to_string(count), WithValues(parameters, values)), "");
 }
 
-void WriteOverallStatistics(WebReportsHTML& writer, WebReportsDataContext& context, const URLParameters& parameters,
-                            std::vector<VNTPatchelID>& rows, PatchelCountMap& relevant, PatchelCountMap& notRelevant) {
-    std::int32_t meanTime = 0, relevantTotal = 0;
-    CollectRemediationStatistics(context, relevant, notRelevant, meanTime, relevantTotal);
-    std::set<VNTPatchelID> patchels;
-    std::int32_t sites = 0, tasks = 0, analyses = 0;
-    CountSiteContent(context, patchels, sites, tasks, analyses);
-    rows.assign(patchels.begin(), patchels.end());
-    const auto patchelTotal = static_cast<std::int32_t>(rows.size());
-    const std::int32_t actions = CountActionsWithResults(context);
-    const std::int32_t computers = CountComputers(context);
-    const double average = computers != 0 ? static_cast<double>(relevantTotal) / computers : 0.0;
+void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& parameters,
+                            const OverviewResultTotals& totals) {
+    const std::int32_t meanTime =
+        totals.remediations > 0 ? static_cast<std::int32_t>(totals.remediationSeconds / totals.remediations) : 0;
+    const auto patchelTotal = static_cast<std::int32_t>(totals.patchels.size());
+    const std::int32_t sites = totals.sites, tasks = totals.tasks, analyses = totals.analyses;
+    const std::int32_t actions = totals.actionsWithResults;
+    const std::int32_t computers = totals.computers;
+    const double average = computers != 0 ? static_cast<double>(totals.relevantResults) / computers : 0.0;
 
     writer.WriteLineBreak();
     writer.StartStripedTable("width=\"100%\" border=\"0\"", "", "");
@@ -202,35 +200,10 @@ void WriteOverallStatistics(WebReportsHTML& writer, WebReportsDataContext& conte
     writer.EndTable();
 }
 
-std::uint32_t CountOf(const PatchelCountMap& counts, const VNTPatchelID& id) {
-    const auto found = counts.find(id);
-    return found == counts.end() ? 0 : found->second;
-}
-
-// By the relevant count, largest first; then by severity, highest first (two
-// unranked severities by their texts, descending); else the list's order.
-void SortTopIssues(WebReportsDataContext& context, std::vector<VNTPatchelID>& rows, const PatchelCountMap& relevant) {
-    std::map<VNTPatchelID, std::string> severities;
-    for (const VNTPatchelID& id : rows) {
-        const WebReportsDataContext::PatchelHandle patchel = context.FindPatchel(id);
-        if (!patchel.AtEnd()) severities[id] = patchel->GetSourceSeverity().value_or(std::string());
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const VNTPatchelID& a, const VNTPatchelID& b) {
-        const std::uint32_t countA = CountOf(relevant, a), countB = CountOf(relevant, b);
-        if (countA != countB) return countA > countB;
-        const std::string& severityA = severities[a];
-        const std::string& severityB = severities[b];
-        const int rankA = SeverityIndex(severityA), rankB = SeverityIndex(severityB);
-        if (rankA != rankB) return rankA > rankB;
-        if (rankA == 0) return CompareSortValues(severityA, severityB) > 0;
-        return false;
-    });
-}
-
 void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context, const URLParameters& parameters,
-                         std::vector<VNTPatchelID>& rows, const PatchelCountMap& relevant,
-                         const PatchelCountMap& notRelevant) {
-    SortTopIssues(context, rows, relevant);
+                         const OverviewResultTotals& totals) {
+    const PatchelCountMap& relevant = totals.relevant;
+    const PatchelCountMap& notRelevant = totals.notRelevant;
     writer.StartTable("width=\"100%\"");
     writer.StartRow("");
     writer.WriteCell(writer.MakeSpaces(1), "");
@@ -246,16 +219,13 @@ void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context,
     URLParameter patchelParameter("PatchelParam");
     const std::string query = parameters.ToQueryString();
     int rank = 1;
-    for (const VNTPatchelID& id : rows) {
-        if (rank > 10) break;
+    for (const VNTPatchelID& id : totals.topIssues) {
         const WebReportsDataContext::PatchelHandle found = context.FindPatchel(id);
         if (found.AtEnd()) continue;
-        const std::uint32_t affected = CountOf(relevant, id);
-        if (affected == 0) continue;
+        const std::uint32_t affected = CountOfPatchel(relevant, id);
         const VNTPatchel& patchel = *found;
         const std::string severity = patchel.GetSourceSeverity().value_or("<Unclassified>");
-        if (severity != "Critical" && severity != "Important") continue;
-        const std::uint32_t fixed = CountOf(notRelevant, id);
+        const std::uint32_t fixed = CountOfPatchel(notRelevant, id);
         const std::string siteName = context.GetPatchelSiteDisplayName(id);
         patchelParameter.AddValue(MakeObjectIdentifier(siteName, static_cast<std::uint32_t>(id.ID)));
         writer.StartRow("");
@@ -476,9 +446,7 @@ void ServeOverviewPage(PageContext& page, Instant now) {
         const std::string code = page.parameters.GetValue("Partition");
         WebReportsGraphNodeList source;
         if (code == "CV") {
-            ComputerSeverityMap severities;
-            CollectComputerSeverities(context, severities);
-            ServeVulnerabilityPartition(page, severities);
+            ServeVulnerabilityPartition(page, GetOverviewResultTotals(context)->severities);
         } else if (code == "TI") {
             CollectIssueHistoryNodes(context, 0, source, now);
             ServeTimePartition(page, kTotalIssues, source, now);
@@ -496,8 +464,9 @@ void ServeOverviewPage(PageContext& page, Instant now) {
     CollectIssueHistoryNodes(context, 0, issues, now);
     CollectRemediatedIssueNodes(context, remediated, StartOfLast52Weeks(now), 0);
     CollectComputerCountNodes(context, 0, computers, now);
-    ComputerSeverityMap severities;
-    CollectComputerSeverities(context, severities);
+    // Held for the page: its charts read the kept totals.
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    const ComputerSeverityMap& severities = totals->severities;
 
     URLParameters parameters = page.parameters;
     for (const char* name : {"Partition", "Partition2", "page", "PrintableVersion"}) parameters.Remove(name);
@@ -542,11 +511,9 @@ void ServeOverviewPage(PageContext& page, Instant now) {
         writer.EndTable();
     }
 
-    std::vector<VNTPatchelID> rows;
-    PatchelCountMap relevant(100), notRelevant(100);
-    WriteOverallStatistics(writer, context, parameters, rows, relevant, notRelevant);
+    WriteOverallStatistics(writer, parameters, *totals);
     writer.WriteHeading4(writer.EscapeText(LocalizeText("Top 10 Critical / Important Issues Detected")));
-    WriteTopIssuesTable(writer, context, parameters, rows, relevant, notRelevant);
+    WriteTopIssuesTable(writer, context, parameters, *totals);
     writer.EndReportPage();
 }
 

@@ -120,7 +120,7 @@ void ReportSingleBaseline::PrintReport() {
         return;
     }
     PatchelSections sections;
-    GatherPatchelSections(dataContext, id, progress, sections, false);
+    GatherPatchelSections(dataContext, id, progress, sections, false, true);
     PrintPatchelSummary(writer, dataContext, *baseline, kPatchelListKindBaseline);
     writer.StartParagraph("");
     WriteCompletionBar(writer, sections.RemediatedFraction());

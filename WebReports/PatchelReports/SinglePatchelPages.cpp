@@ -46,7 +46,7 @@ void ReportSinglePatchel::PrintReport() {
         return;
     }
     PatchelSections sections;
-    GatherPatchelSections(dataContext, id, progress, sections, true);
+    GatherPatchelSections(dataContext, id, progress, sections, true, false);
     PrintPatchelSummary(writer, dataContext, *patchel, task ? kPatchelListKindTask : kPatchelListKindPatchel);
     if (!task) {
         writer.StartParagraph("");

@@ -20,15 +20,28 @@ PatchelSectionOrders TakePatchelSectionOrders(URLParameters& parameters) {
 }
 
 double PatchelSections::RemediatedFraction() const {
-    const std::size_t all = relevant.Size() + remediated.Size();
-    return all == 0 ? 0.0 : static_cast<double>(remediated.Size()) / static_cast<double>(all);
+    const std::int32_t all = relevantCount + remediatedCount;
+    return all == 0 ? 0.0 : static_cast<double>(remediatedCount) / static_cast<double>(all);
 }
 
 void GatherPatchelSections(WebReportsDataContext& context, const VNTPatchelID& id, ReportProgress& progress,
-                           PatchelSections& sections, bool visibility) {
-    context.SplitPatchelComputers(
-        id, [&](const WebReportsComputerWithTime& row) { sections.relevant.Add(row); },
-        [&](const WebReportsComputerWithTime& row) { sections.remediated.Add(row); });
+                           PatchelSections& sections, bool visibility, bool computerRows) {
+    sections.patchel = id;
+    sections.haveComputerRows = computerRows;
+    if (computerRows) {
+        context.SplitPatchelComputers(
+            id, [&](const WebReportsComputerWithTime& row) { sections.relevant.Add(row); },
+            [&](const WebReportsComputerWithTime& row) { sections.remediated.Add(row); });
+        sections.relevantCount = static_cast<std::int32_t>(sections.relevant.Size());
+        sections.remediatedCount = static_cast<std::int32_t>(sections.remediated.Size());
+    } else {
+        std::unordered_map<VNTPatchelID, std::int32_t> relevant;
+        std::unordered_map<VNTPatchelID, std::int32_t> other;
+        ReportProgress quiet;
+        context.GetPatchelComputerCounts({id}, relevant, other, quiet);
+        sections.relevantCount = relevant[id];
+        sections.remediatedCount = other[id];
+    }
     progress.SetPosition(200);
     context.ListPatchelActions(id, [&](const WebReportsActionWithStatus& row) { sections.actions.Add(row); });
     progress.SetPosition(300);
@@ -54,23 +67,43 @@ void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, Patch
         const char* division;
         const char* time;
         const char* prefix;
+        bool relevant;
         ComputerRowList& rows;
         const ColumnSortOrder& order;
         std::int32_t page;
     } computerSections[] = {
-        {"Affected Computers", "ACImg", "ACDiv", "Time Detected", "RC", sections.relevant, orders.relevant,
+        {"Affected Computers", "ACImg", "ACDiv", "Time Detected", "RC", true, sections.relevant, orders.relevant,
          orders.relevantPage},
-        {"Remediated Computers", "RCImg", "RCDiv", "Time Remediated", "FC", sections.remediated, orders.remediated,
-         orders.remediatedPage},
+        {"Remediated Computers", "RCImg", "RCDiv", "Time Remediated", "FC", false, sections.remediated,
+         orders.remediated, orders.remediatedPage},
     };
     for (const auto& section : computerSections) {
         page.progress.SetRange(start, start + 100);
         start += 100;
         heading(section.title, section.division, section.image);
-        PrintComputerTable(ComputerTableRequest{writer, page.requestParameters, page.reportParameters, page.user,
-                                                page.dataContext, section.page, section.order, page.progress,
-                                                LocalizeText(section.time), section.prefix},
-                           section.rows);
+        const ComputerTableRequest request{writer,        page.requestParameters, page.reportParameters,
+                                           page.user,     page.dataContext,       section.page,
+                                           section.order, page.progress,          LocalizeText(section.time),
+                                           section.prefix};
+        if (sections.haveComputerRows) {
+            PrintComputerTable(request, section.rows);
+        } else {
+            // The rows of one side of the Patchel's results, kept between
+            // requests while the sessions' data stays the same.
+            const std::string table = std::string("PatchelComputers/") + section.prefix + '/' +
+                                      std::to_string(sections.patchel.Site) + '/' + std::to_string(sections.patchel.ID);
+            const bool relevant = section.relevant;
+            PrintKeptComputerTable(request, table, [&](ComputerRowList& rows) {
+                page.dataContext.SplitPatchelComputers(
+                    sections.patchel,
+                    [&](const WebReportsComputerWithTime& row) {
+                        if (relevant) rows.Add(row);
+                    },
+                    [&](const WebReportsComputerWithTime& row) {
+                        if (!relevant) rows.Add(row);
+                    });
+            });
+        }
         writer.EndDiv();
     }
 

@@ -25,6 +25,12 @@ struct PatchelSectionOrders {
 PatchelSectionOrders TakePatchelSectionOrders(URLParameters& parameters);
 
 struct PatchelSections {
+    VNTPatchelID patchel;
+    // The computers with a result, counted; their rows only when gathered
+    // with them (else the tables keep their rows between requests).
+    std::int32_t relevantCount = 0;
+    std::int32_t remediatedCount = 0;
+    bool haveComputerRows = false;
     ComputerRowList relevant;
     ComputerRowList remediated;
     WebReportsObjectList<WebReportsActionWithStatus> actions;
@@ -35,10 +41,11 @@ struct PatchelSections {
     // The remediated computers among all with a result; 0 without any.
     double RemediatedFraction() const;
 };
-// The object's computers, actions, comments and (when asked) its
-// visibility per database, the progress at 200, 300, 400 and 500.
+// The object's computer counts (and, when asked, its computer rows),
+// actions, comments and (when asked) its visibility per database, the
+// progress at 200, 300, 400 and 500.
 void GatherPatchelSections(WebReportsDataContext& context, const VNTPatchelID& id, ReportProgress& progress,
-                           PatchelSections& sections, bool visibility);
+                           PatchelSections& sections, bool visibility, bool computerRows);
 
 struct PatchelSectionPage {
     WebReportsHTML& writer;

@@ -5,6 +5,7 @@
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
@@ -55,6 +56,33 @@ int SeverityRank(const std::optional<std::string>& severity) {
     if (*severity == "Moderate") return 2;
     if (*severity == "Low") return 1;
     return 0;
+}
+
+KeptByDataState<std::vector<VNTPatchelID>>& KeptPatchelListOrders() {
+    static KeptByDataState<std::vector<VNTPatchelID>> kept(64);
+    return kept;
+}
+
+// The Patchels of a list as a short text: their number and a digest of
+// their identities and of the counts the list was given for them (FNV-1a):
+// the order by a count depends on them.
+std::string DescribePatchelSet(const VNTPatchelIDSet& patchels, const PatchelCountMaps& counts) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](std::uint32_t value) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (value >> (8 * byte)) & 0xff;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const VNTPatchelID& id : patchels) {
+        mix(static_cast<std::uint32_t>(id.Site));
+        mix(static_cast<std::uint32_t>(id.ID));
+        for (const PatchelCountMap* map : {&counts.affected, &counts.remediated, &counts.deployedActions}) {
+            const auto found = map->find(id);
+            mix(found == map->end() ? 0xffffffffu : static_cast<std::uint32_t>(found->second));
+        }
+    }
+    return std::to_string(patchels.size()) + "/" + std::to_string(hash);
 }
 
 std::int32_t CountOf(const PatchelCountMap& counts, const VNTPatchelID& id) {
@@ -149,15 +177,30 @@ void PreparePatchelList(WebReportsDataContext& context, const VNTPatchelIDSet& p
     columns.Add(ColumnKind::kRemediated, LocalizeText("Remediated Computers"), true);
     columns.Add(ColumnKind::kDeployedActions, LocalizeText("Deployed Actions"), true);
     if (kind == kPatchelListKindPatchel) AddPatchelFieldColumns(user, columns);
-    // Each row's fields are read once, so the sort does not go back to the
-    // stores for every comparison.
-    PatchelListTables tables(counts);
-    for (const VNTPatchelID& id : patchels) {
-        list.Add(id);
-        const WebReportsDataContext::PatchelHandle found = context.FindPatchel(id);
-        if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(context, *found));
-    }
-    list.Sort(RowSortContext{context, order, columns, &tables});
+    // The order is kept for the sessions' state, the Patchels listed and the
+    // sort: the same list asked again (a page of All Patchels, another page
+    // of one computer's) is not sorted again.
+    const RowSortContext sorting{context, order, columns};
+    const std::string key =
+        std::to_string(kind) + "\n" + sorting.OrderKey() + "\n" + DescribePatchelSet(patchels, counts);
+    const std::shared_ptr<const std::vector<VNTPatchelID>> sorted = KeptPatchelListOrders().Get(context, key, [&] {
+        // Each row's fields are read once, so the sort does not go back to
+        // the stores for every comparison.
+        PatchelListTables tables(counts);
+        WebReportsObjectList<VNTPatchelID> rows;
+        for (const VNTPatchelID& id : patchels) {
+            rows.Add(id);
+            const WebReportsDataContext::PatchelHandle found = context.FindPatchel(id);
+            if (!found.AtEnd()) tables.entries.emplace(id, MakePatchelListEntry(context, *found));
+        }
+        rows.Sort(RowSortContext{context, order, columns, &tables});
+        std::vector<VNTPatchelID> ids;
+        ids.reserve(rows.Size());
+        for (std::size_t i = 0; i < rows.Size(); ++i) ids.push_back(rows.At(i));
+        return ids;
+    });
+    for (const VNTPatchelID& id : *sorted) list.Add(id);
+    list.BuildView();
 }
 
 void PrintPatchelListRows(const PatchelRowContext& context, ResultPager& pager,

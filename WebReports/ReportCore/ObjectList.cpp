@@ -3,6 +3,7 @@
 #include "Database/Objects/WebReportRecord.h"
 #include "Database/Queries/Computers/Comments.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/ReportCore/LocaleCollation.h"
 
 namespace {
 
@@ -11,6 +12,18 @@ std::string SiteName(const WebReport& report, WebReportsDataContext& dataContext
 }
 
 }  // namespace
+
+std::string RowSortContext::OrderKey() const {
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    std::string text;
+    for (const ColumnSortKey& key : keys) {
+        ReportColumn column;
+        if (!columns.GetSortableColumn(key.column, column)) continue;
+        text += std::to_string(static_cast<std::int32_t>(column.kind)) + (key.direction == kSortAscending ? "+" : "-");
+    }
+    return text + "|" + UserCollationLocaleName();
+}
 
 int CompareWebReportsByColumn(const WebReport& a, const WebReport& b, WebReportsDataContext& dataContext,
                               std::int32_t kind) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -45,6 +46,12 @@ struct RowSortContext {
     const ColumnSortOrder& order;
     const ReportColumnList& columns;
     const RowSortExtras* extras = nullptr;
+
+    // What the order depends on besides the rows: the sort keys as the
+    // comparison uses them (sortable columns only, by kind and direction) and
+    // the locale texts are collated in. Two sorts of the same rows with the
+    // same key order them alike, which is what kept orders are kept for.
+    std::string OrderKey() const;
 
     // The extras a row type's comparison was given; ExceptionPL when the
     // table set up its context without them.

@@ -218,10 +218,14 @@ bool VisibleComputersOfDatabase(const SessionFilterScope& scope, const WebReport
     StoreLoadFlags required{};
     required[StoreFlag::Computers] = true;
     if (!scope.ready(scope.databaseID, required)) return false;
-    for (const ComputerID computer : scope.session.GetComputerStore().GetComputerIDs())
+    const ComputerStore& store = scope.session.GetComputerStore();
+    std::vector<ComputerID> visible;
+    visible.reserve(store.GetComputerIDs().size());
+    for (const ComputerID computer : store.GetComputerIDs())
         if (ComputerPassesFilterPart(scope, computer, first.GetComputers()) &&
             ComputerPassesFilterPart(scope, computer, second.GetComputers()))
-            out.insert(computer);
+            visible.push_back(computer);
+    out = VisibleComputerSet(std::move(visible), store.GetComputerIndex());
     return true;
 }
 

@@ -56,22 +56,25 @@ void WritePatchelResultTimeSection(const PatchelResultTimeStore& store, const Si
         return found->second;
     };
     std::uint64_t count = 0;
-    for (const auto& [patchel, computers] : store.GetResultMap()) {
-        if (nameOf(patchel.Site)) count += computers.size();
+    for (std::size_t column = 0; column < store.GetColumnCount(); ++column) {
+        const PatchelResultColumn& results = store.GetColumn(static_cast<PatchelResultTimeStore::ColumnNumber>(column));
+        if (nameOf(results.GetPatchel().Site)) count += results.Size();
     }
     if (count == 0) return;
     writer.StartElementText(ConstData(kSectionName),
                             {{"SequenceNumber", std::to_string(static_cast<std::int64_t>(store.GetSequenceNumber()))},
                              {"TotalRecordCount", std::to_string(count)}});
-    for (const auto& [patchel, computers] : store.GetResultMap()) {
+    for (std::size_t column = 0; column < store.GetColumnCount(); ++column) {
+        const PatchelResultColumn& results = store.GetColumn(static_cast<PatchelResultTimeStore::ColumnNumber>(column));
+        const VNTPatchelID& patchel = results.GetPatchel();
         const std::optional<std::string>& siteName = nameOf(patchel.Site);
         if (!siteName) continue;
         writer.StartElementText(ConstData("Patchel"),
                                 {{"ID", std::to_string(static_cast<std::uint32_t>(patchel.ID))}, {"Site", *siteName}});
-        for (const auto& [computer, result] : computers) {
+        for (const StoredPatchelResult& result : results.GetResults()) {
             writer.StartElementText(ConstData("pr"));
-            WriteTextElement(writer, "cid", std::to_string(computer));
-            WriteTextElement(writer, "IsRelevant", result.IsRelevant == 1 ? "1" : "0");
+            WriteTextElement(writer, "cid", std::to_string(store.GetComputerOfIndex(result.GetComputerIndex())));
+            WriteTextElement(writer, "IsRelevant", result.IsRelevant() ? "1" : "0");
             WriteTime(writer, "FirstRelevant", result.FirstRelevant);
             WriteTime(writer, "LastRelevant", result.LastRelevant);
             WriteTime(writer, "LastNonRelevant", result.LastNonRelevant);

@@ -281,8 +281,9 @@ std::optional<DatabaseLoadState> SessionGlobalState::GetLoadState(std::int32_t d
 
 void SessionGlobalState::RefreshSessions(bool full) {
     const SessionsLock::WriteHold hold(GetSessionsLock());
-    // The first loads run here at once; a session's visibility defaults too.
-    DataMayHaveChanged();
+    // What a refresh changes moves the version by itself: a load step by
+    // the load state, the visibility defaults and every applied task by the
+    // session's content count. A refresh that finds nothing leaves it.
     for (const auto& [number, session] : sessions_) {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state) continue;
@@ -380,8 +381,10 @@ void SessionGlobalState::ServiceForegroundTasks() {
                 LogStream("debug") << "Database " << name << " loaded after " << failed << " failed attempts";
         } else {
             try {
-                // A task waiting is applied now (or fails half-way).
-                if (session->ServiceForegroundTask() != 0) DataMayHaveChanged();
+                // A loaded database's refresh is applied whole, under this
+                // one write hold (or fails half-way); a task that changed the
+                // stores moves the session's content count.
+                session->ServiceWholeRefreshes();
             } catch (const DatabaseConnectionError&) {
                 DataMayHaveChanged();
                 LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";
@@ -601,19 +604,21 @@ void SessionGlobalState::PrepareVisibleSets(WebReportsDataContext& context) {
         if (store->IsComputerCacheValid() && store->ComputerKeyMatches(computerKey)) {
             computers = store->GetVisibleComputers();
         } else {
-            auto made = std::make_shared<VisibleComputerSet>(100);
+            auto made = std::make_shared<VisibleComputerSet>();
             const bool complete = VisibleComputersOfDatabase(scope, first, second, *made);
             computers = std::move(made);
             if (complete) store->SetComputerCache(computerKey, computers);
         }
 
-        VisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
+        SharedVisiblePatchelSet& patchels = context.GetVisiblePatchelSetsForUpdate()[number];
         const ContentVisibilityKey contentKey = ContentVisibilityKey::Of(first, second);
         if (store->IsContentCacheValid() && !store->ContentKeyChanged(contentKey)) {
-            store->GetVisiblePatchels(patchels);
+            patchels = store->GetVisiblePatchels();
         } else {
-            patchels.clear();
-            if (VisiblePatchelsOfDatabase(scope, first, second, patchels)) store->SetContentCache(contentKey, patchels);
+            auto made = std::make_shared<VisiblePatchelSet>();
+            const bool complete = VisiblePatchelsOfDatabase(scope, first, second, *made);
+            patchels = std::move(made);
+            if (complete) store->SetContentCache(contentKey, patchels);
         }
     }
 }
@@ -623,8 +628,10 @@ std::optional<std::vector<std::uint64_t>> SessionGlobalState::GetDataVersion() {
     std::vector<std::uint64_t> version;
     version.reserve(1 + sessions_.size());
     version.push_back(dataVersion_.load(std::memory_order_acquire));
-    for (const auto& [number, session] : sessions_)
+    for (const auto& [number, session] : sessions_) {
+        version.push_back(session->GetContentChangeCount());
         version.push_back(session->GetRetrievedPropertyResultStore().GetChangeCount());
+    }
     return version;
 }
 

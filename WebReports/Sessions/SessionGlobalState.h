@@ -133,9 +133,12 @@ public:
     // the context's filters, from the login's cached sets when the report
     // filter's parts are unchanged.
     void PrepareVisibleSets(WebReportsDataContext& context) override;
-    // The sessions' own count of changes (bumped under the write hold) and
-    // each session's property-result change count (those results also load
-    // on page threads, under a read hold).
+    // The sessions' own count of changes (sessions connected, dropped or
+    // changing load state, bumped under the write hold), then per session its
+    // content change count (applied tasks that changed a store) and its
+    // property-result change count (those results also load on page
+    // threads, under a read hold). A refresh that finds nothing new leaves
+    // every part alone.
     std::optional<std::vector<std::uint64_t>> GetDataVersion() override;
     bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message) override {
         return TestAndConnectDatabase(entry, message);

@@ -99,6 +99,107 @@ TEST_F(SessionGlobalStateTest, ConnectsLoadsAndServesTheDatabase) {
     EXPECT_TRUE(state.GetDatabaseErrors().empty());
 }
 
+// Runs one refresh of every session to its end (the session's
+// refresh-complete signal, which its last task fires).
+void RefreshToTheEnd(SessionGlobalState& state, bool full) {
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    bool done = false;
+    const auto connection = session->GetRefreshCompleteSignal().connect([&] { done = true; });
+    state.RefreshSessions(full);
+    for (int pass = 0; pass < 100000 && !done; ++pass) {
+        state.ServiceForegroundTasks();
+        state.RethrowBackgroundFailures();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    connection.disconnect();
+    ASSERT_TRUE(done) << "the refresh did not end";
+}
+
+// What pages keep is kept for the data version: refreshes that find nothing
+// new leave it alone, full ones too, and one that finds a change moves it.
+TEST_F(SessionGlobalStateTest, TheDataVersionMovesOnlyWhenAStoreChanges) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    // The first refreshes after the load may still bring the stores'
+    // completions; then nothing changes.
+    RefreshToTheEnd(state, false);
+    RefreshToTheEnd(state, true);
+    const std::optional<std::vector<std::uint64_t>> loaded = state.GetDataVersion();
+    ASSERT_TRUE(loaded.has_value());
+    // A login's visible sets, which what pages keep is kept for, live on too.
+    const auto visibleSets = [&state] {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", "key-1");
+        context.PrepareVisibleSets();
+        return std::make_pair(context.GetVisibleComputerSets().at(0), context.GetVisiblePatchelSets().at(0));
+    };
+    const auto sets = visibleSets();
+    for (const bool full : {false, true, false}) {
+        RefreshToTheEnd(state, full);
+        EXPECT_EQ(state.GetDataVersion(), loaded) << (full ? "a full refresh" : "a refresh") << " that found nothing";
+        EXPECT_EQ(visibleSets(), sets) << "the same sets after a refresh that found nothing";
+    }
+
+    Execute("update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where ComputerID = 1001");
+    RefreshToTheEnd(state, false);
+    const std::optional<std::vector<std::uint64_t>> changed = state.GetDataVersion();
+    EXPECT_NE(changed, loaded) << "changed Patchel results";
+    RefreshToTheEnd(state, false);
+    EXPECT_EQ(state.GetDataVersion(), changed);
+
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1002");
+    RefreshToTheEnd(state, false);
+    EXPECT_NE(state.GetDataVersion(), changed) << "a deleted computer";
+}
+
+// Pages read a loaded database as one refresh left it: a refresh that
+// changes two stores (a computer deleted, another computer's Patchel result)
+// shows both changes at once, at one pass, never one without the other.
+TEST_F(SessionGlobalStateTest, ARefreshOfALoadedDatabaseIsAppliedWhole) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    RefreshToTheEnd(state, false);
+    const std::string patchel =
+        QueryText("select SiteID || ' ' || ID from PATCHELRESULTS where ComputerID = 1004 order by SiteID, ID limit 1");
+    ASSERT_FALSE(patchel.empty());
+    const VNTPatchelID id{static_cast<SiteID>(std::stoul(patchel.substr(0, patchel.find(' ')))),
+                          std::stoi(patchel.substr(patchel.find(' ') + 1))};
+    const auto observe = [&] {
+        SessionsSnapshot snapshot;
+        EXPECT_TRUE(state.GetSessions(snapshot));
+        WebReportsSession& session = *snapshot.sessions->at(0);
+        const StoredPatchelResult* result = session.GetPatchelResultTimeStore().FindResult(id, 1004);
+        return std::make_pair(session.GetComputerStore().GetComputerIDs().count(1003) != 0,
+                              result != nullptr ? result->IsRelevant() : false);
+    };
+    const auto before = observe();
+    ASSERT_TRUE(before.first);
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1003");
+    Execute("update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where ComputerID = 1004 and SiteID = " +
+            std::to_string(id.Site) + " and ID = " + std::to_string(id.ID));
+    const std::pair<bool, bool> after{false, !before.second};
+
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    bool done = false;
+    const auto connection = session->GetRefreshCompleteSignal().connect([&] { done = true; });
+    state.RefreshSessions(false);
+    std::set<std::pair<bool, bool>> seen;
+    for (int pass = 0; pass < 100000 && !done; ++pass) {
+        state.ServiceForegroundTasks();
+        state.RethrowBackgroundFailures();
+        seen.insert(observe());
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    connection.disconnect();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(observe(), after);
+    for (const auto& pair : seen) EXPECT_TRUE(pair == before || pair == after) << pair.first << pair.second;
+}
+
 // A session's statements run without a time limit unless the settings give
 // one: a whole load of a large database must not be cut short.
 TEST_F(SessionGlobalStateTest, ConnectionsTakeTheConfiguredQueryTimeout) {

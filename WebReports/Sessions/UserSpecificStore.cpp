@@ -69,22 +69,23 @@ bool WebReportsUserSpecificStore::ContentKeyChanged(const ContentVisibilityKey& 
     return !key.Equals(contentKey_);
 }
 
-void WebReportsUserSpecificStore::GetVisiblePatchels(VisiblePatchelSet& out) const {
+SharedVisiblePatchelSet WebReportsUserSpecificStore::GetVisiblePatchels() const {
     std::lock_guard lock(contentLock_);
-    if (&out != &visiblePatchels_) out = visiblePatchels_;
+    if (!visiblePatchels_) return std::make_shared<const VisiblePatchelSet>();
+    return visiblePatchels_;
 }
 
-void WebReportsUserSpecificStore::SetContentCache(const ContentVisibilityKey& key, const VisiblePatchelSet& set) {
+void WebReportsUserSpecificStore::SetContentCache(const ContentVisibilityKey& key, SharedVisiblePatchelSet set) {
     std::lock_guard lock(contentLock_);
     contentKey_ = key;
-    if (&set != &visiblePatchels_) visiblePatchels_ = set;
+    visiblePatchels_ = std::move(set);
     contentCacheValid_ = true;
 }
 
 void WebReportsUserSpecificStore::InvalidateContentCache() {
     std::lock_guard lock(contentLock_);
     contentCacheValid_ = false;
-    visiblePatchels_.clear();
+    visiblePatchels_.reset();
 }
 
 std::uint64_t WebReportsUserSpecificStore::EstimateMemoryUse() const {
@@ -94,7 +95,7 @@ std::uint64_t WebReportsUserSpecificStore::EstimateMemoryUse() const {
         size += EstimateKeySize(computerKey_) + 4 * (visibleComputers_ ? visibleComputers_->size() : 0);
     }
     std::lock_guard lock(contentLock_);
-    return size + 8 * visiblePatchels_.size() + EstimateKeySize(contentKey_);
+    return size + 8 * (visiblePatchels_ ? visiblePatchels_->size() : 0) + EstimateKeySize(contentKey_);
 }
 
 UserStoreCache::UserStoreCache(Limits limits) : limits_(std::move(limits)) {

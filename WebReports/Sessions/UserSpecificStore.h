@@ -72,8 +72,9 @@ public:
     bool IsContentCacheValid() const;
     // False only when every part equals the stored one.
     bool ContentKeyChanged(const ContentVisibilityKey& key) const;
-    void GetVisiblePatchels(VisiblePatchelSet& out) const;
-    void SetContentCache(const ContentVisibilityKey& key, const VisiblePatchelSet& set);
+    // The set itself (empty when the cache is not valid): the requests share it.
+    SharedVisiblePatchelSet GetVisiblePatchels() const;
+    void SetContentCache(const ContentVisibilityKey& key, SharedVisiblePatchelSet set);
     void InvalidateContentCache();
 
     // login + key sizes + 4 per computer + 8 per Patchel.
@@ -89,7 +90,7 @@ private:
     ComputerVisibilityKey computerKey_;
     mutable CriticalSection contentLock_;
     bool contentCacheValid_ = false;
-    VisiblePatchelSet visiblePatchels_{100};
+    SharedVisiblePatchelSet visiblePatchels_;
     ContentVisibilityKey contentKey_;
 };
 

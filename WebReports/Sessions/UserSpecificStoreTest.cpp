@@ -72,7 +72,7 @@ TEST(UserStoreCacheTest, CachesAnswerOnlyForTheirKeysUntilInvalidated) {
     ContentVisibilityKey patchels;
     patchels.reportSites.mode = kFilterInclude;
     patchels.reportSites.values = {"Updates"};
-    store->SetContentCache(patchels, VisiblePatchelSet{{7, 1}});
+    store->SetContentCache(patchels, std::make_shared<const VisiblePatchelSet>(VisiblePatchelSet{{7, 1}}));
     EXPECT_FALSE(store->ContentKeyChanged(patchels));
     ContentVisibilityKey otherSites = patchels;
     otherSites.reportSites.values.clear();

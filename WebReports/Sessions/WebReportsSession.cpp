@@ -122,7 +122,24 @@ std::size_t WebReportsSession::ServiceForegroundTask() {
         ~Clear() { servicingForegroundTask = false; }
     } clear;
     LogStream("debug") << "servicing foreground task for: " + private_->databaseName;
-    private_->tasks.RunOneForegroundTask();
+    if (private_->tasks.RunOneForegroundTask()) NoteContentChange();
+    return waiting;
+}
+
+std::size_t WebReportsSession::ServiceWholeRefreshes() {
+    ThreadedTaskManager& tasks = private_->tasks;
+    const std::size_t waiting = tasks.ForegroundTaskCount();
+    if (waiting == 0 || servicingForegroundTask.exchange(true)) return waiting;
+    struct Clear {
+        ~Clear() { servicingForegroundTask = false; }
+    } clear;
+    // A refresh so large that holding its results would hold too much memory
+    // is applied as it comes, as before.
+    constexpr std::size_t kLargestHeldRefresh = 4096;
+    std::size_t apply = tasks.CountForegroundTasksThrough(typeid(FireSignalTaskComplete));
+    if (apply == 0) apply = tasks.HasBackgroundTask(typeid(FireSignalTask)) && waiting < kLargestHeldRefresh ? 0 : 1;
+    for (std::size_t task = 0; task < apply; ++task)
+        if (tasks.RunOneForegroundTask()) NoteContentChange();
     return waiting;
 }
 
@@ -137,6 +154,8 @@ void WebReportsSession::RenewConnections() {
 void WebReportsSession::ReadPatchelVisibilityDefaults() {
     DatabaseConnection& connection = GetConnection();
     WebReportsSessionPrivate& data = *private_;
+    const std::uint8_t visibleBefore = data.patchelsVisibleByDefault;
+    const std::set<SiteID> hiddenBefore = data.hiddenByDefaultSites;
     try {
         data.patchelsVisibleByDefault =
             strcasecmp(GetAdminField(connection, "DefaultPatchelVisibility").c_str(), "Hidden") == 0 ? 0 : 1;
@@ -156,6 +175,8 @@ void WebReportsSession::ReadPatchelVisibilityDefaults() {
     } catch (const std::exception&) {
         data.hiddenByDefaultSites.clear();
     }
+    if (data.patchelsVisibleByDefault != visibleBefore || data.hiddenByDefaultSites != hiddenBefore)
+        NoteContentChange();
 }
 
 FileLocation WebReportsSession::GetSiteFolder(SiteID site) {

@@ -75,6 +75,18 @@ public:
     // Applies at most one waiting foreground task; returns the count that
     // waited. Does nothing when called from inside a foreground task.
     std::size_t ServiceForegroundTask();
+    // For a loaded database: applies a refresh whole, so that pages read the
+    // stores as one refresh left them or as the next one does, never half of
+    // one. While a refresh's work is still running its results wait; once
+    // its last step has posted, everything through it is applied at once.
+    // Results that no refresh waits for (a page's property load) are applied
+    // one at a time, as ServiceForegroundTask does. Returns how many tasks
+    // waited.
+    std::size_t ServiceWholeRefreshes();
+    // Moves whenever a step changed what the stores hold (an applied task
+    // that changed them, new visibility defaults), and only then: a refresh
+    // that finds nothing new leaves it alone.
+    std::uint64_t GetContentChangeCount() const { return contentChanges_.load(std::memory_order_acquire); }
     void StartTaskWorker() { private_->tasks.Start(); }
     void StopTaskWorker() { private_->tasks.Stop(); }
     // Raises the failure the task worker last kept, once.
@@ -124,6 +136,8 @@ private:
     StoreSignal refreshSignal_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> connectionInvalid_{false};
+    std::atomic<std::uint64_t> contentChanges_{0};
+    void NoteContentChange() { contentChanges_.fetch_add(1, std::memory_order_acq_rel); }
     std::atomic<std::int32_t> lastCacheWrite_{0};
     StoreSignal refreshCompleteSignal_;
     bool siteFoldersGiven_ = false;

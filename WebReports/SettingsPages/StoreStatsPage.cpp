@@ -33,10 +33,7 @@ std::uint64_t EstimateSiteStore(WebReportsSession& session) {
 }
 
 std::uint64_t CountPatchelResults(WebReportsSession& session) {
-    std::uint64_t count = 0;
-    for (const auto& [patchel, computers] : session.GetPatchelResultTimeStore().GetResultMap())
-        count += computers.size();
-    return count;
+    return session.GetPatchelResultTimeStore().GetResultCount();
 }
 
 struct StatisticRow {

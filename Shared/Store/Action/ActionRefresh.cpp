@@ -94,6 +94,7 @@ void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver&
 }
 
 void Complete::Run() {
+    changed_ = store_.GetSequenceNumber() == 0 || !deleted_.empty() || !singles_.empty() || !groups_.empty();
     if (store_.GetContext().takeCertificates) store_.GetContext().takeCertificates(certificates_);
     store_.ProcessActionRefresh(deleted_, singles_, groups_, sequence_);
 }

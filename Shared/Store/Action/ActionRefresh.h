@@ -69,8 +69,10 @@ public:
           certificates_(std::move(certificates)) {}
 
     void Run() override;
+    bool ChangedStores() const override { return changed_; }
 
 private:
+    bool changed_ = true;
     ActionIDSet deleted_;
     SingleActionMap singles_;
     MultipleActionGroupMap groups_;

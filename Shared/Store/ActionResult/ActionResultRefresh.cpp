@@ -46,6 +46,7 @@ void AdminTask::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskRece
 }
 
 void Complete::Run() {
+    changed_ = !store_.IsLoaded() || !computersLoaded_.empty();
     store_.ProcessResultRefreshComplete(sequence_, computersLoaded_);
     SharedActionResultSet::GarbageCollectSharedActionResults();
 }

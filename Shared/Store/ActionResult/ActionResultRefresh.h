@@ -46,6 +46,7 @@ class Progress : public ForegroundTask {
 public:
     Progress(ActionResultRefreshRows batch, ActionResultStore& store) : batch_(std::move(batch)), store_(store) {}
     void Run() override { store_.ProcessResultRefreshProgress(batch_); }
+    bool ChangedStores() const override { return !batch_.empty(); }
 
 private:
     ActionResultRefreshRows batch_;
@@ -57,8 +58,10 @@ public:
     Complete(std::int64_t sequence, ComputerIDSet computersLoaded, ActionResultStore& store)
         : sequence_(sequence), computersLoaded_(std::move(computersLoaded)), store_(store) {}
     void Run() override;
+    bool ChangedStores() const override { return changed_; }
 
 private:
+    bool changed_ = true;
     std::int64_t sequence_;
     ComputerIDSet computersLoaded_;
     ActionResultStore& store_;

@@ -36,7 +36,12 @@ public:
           patchels_(std::move(patchels)),
           computers_(std::move(computers)),
           sequences_(sequences) {}
-    void Run() override { store_.ProcessRefreshComplete(actions_, patchels_, computers_, sequences_); }
+    void Run() override {
+        // Only comments changed since the last refresh arrive.
+        changed_ = !store_.IsLoaded() || !actions_.empty() || !patchels_.empty() || !computers_.empty();
+        store_.ProcessRefreshComplete(actions_, patchels_, computers_, sequences_);
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     CommentStore& store_;
@@ -44,6 +49,7 @@ private:
     PatchelComments patchels_;
     ComputerComments computers_;
     CommentSequences sequences_;
+    bool changed_ = true;
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ public:
     std::size_t GetCapacity() const { return table_.capacity(); }
     // The computer at an index (meaningful for an index in use).
     ComputerNumber GetComputer(std::uint32_t index) const { return table_[index]; }
+    // One more than the highest index ever given: every index in use is below it.
+    std::size_t GetTableSize() const { return table_.size(); }
     std::size_t GetIndexedCount() const { return map_.size(); }
 
 private:

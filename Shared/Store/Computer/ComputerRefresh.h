@@ -27,6 +27,7 @@ public:
     Progress(ComputerStore& store, ComputerReportTimes changed, ComputerSet deleted)
         : store_(store), changed_(std::move(changed)), deleted_(std::move(deleted)) {}
     void Run() override { store_.ProcessRefreshProgress(changed_, deleted_); }
+    bool ChangedStores() const override { return !changed_.empty() || !deleted_.empty(); }
 
 private:
     ComputerStore& store_;
@@ -37,11 +38,16 @@ private:
 class Complete : public ForegroundTask {
 public:
     Complete(ComputerStore& store, std::uint64_t sequence) : store_(store), sequence_(sequence) {}
-    void Run() override { store_.ProcessRefreshComplete(sequence_); }
+    void Run() override {
+        firstLoad_ = !store_.IsLoaded();
+        store_.ProcessRefreshComplete(sequence_);
+    }
+    bool ChangedStores() const override { return firstLoad_; }
 
 private:
     ComputerStore& store_;
     std::uint64_t sequence_;
+    bool firstLoad_ = true;
 };
 
 }  // namespace ComputerRefresh

@@ -15,11 +15,16 @@ template <typename Store, typename Map>
 class ReplaceCountsComplete : public ForegroundTask {
 public:
     ReplaceCountsComplete(Store& store, Map counts) : store_(store), counts_(std::move(counts)) {}
-    void Run() override { store_.ReplaceCounts(counts_); }
+    void Run() override {
+        changed_ = !store_.IsLoaded() || store_.GetCounts() != counts_;
+        store_.ReplaceCounts(counts_);
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     Store& store_;
     Map counts_;
+    bool changed_ = true;
 };
 
 using PatchelCounts = std::map<Instant, HistoricalPatchelCount>;

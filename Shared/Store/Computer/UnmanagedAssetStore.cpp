@@ -43,9 +43,15 @@ public:
           fieldTypes_(std::move(fieldTypes)),
           sources_(std::move(sources)),
           sequence_(sequence) {}
-    void Run() override { store_.ProcessRefreshComplete(assets_, fieldTypes_, sources_, sequence_); }
+    void Run() override {
+        changed_ = !store_.IsLoaded() || store_.GetAssets() != assets_ || store_.GetFieldTypes() != fieldTypes_ ||
+                   store_.GetSources() != sources_;
+        store_.ProcessRefreshComplete(assets_, fieldTypes_, sources_, sequence_);
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
+    bool changed_ = true;
     UnmanagedAssetStore& store_;
     UnmanagedAssetMap assets_;
     UnmanagedAssetFieldTypeMap fieldTypes_;

@@ -78,10 +78,15 @@ public:
           globalSequence_(globalSequence),
           user_(std::move(user)),
           userSequence_(userSequence) {}
-    void Run() override { store_.ProcessVisibilityRefresh(global_, globalSequence_, user_, userSequence_); }
+    void Run() override {
+        firstLoad_ = store_.GetGlobalVisibilitySequence() == 0 && store_.GetUserVisibilitySequence() == 0;
+        store_.ProcessVisibilityRefresh(global_, globalSequence_, user_, userSequence_);
+    }
+    bool ChangedStores() const override { return firstLoad_ || !global_.empty() || !user_.empty(); }
 
 private:
     PatchelStore& store_;
+    bool firstLoad_ = true;
     VisibilityChanges global_;
     std::uint64_t globalSequence_;
     VisibilityChanges user_;

@@ -30,7 +30,8 @@ void PropertyResultBatcher::PostBatch() {
 
 void PropertyResultBatcher::Finish(std::function<void()> completion) {
     if (!batch_.empty()) PostBatch();
-    receiver_.Post(std::make_unique<ForegroundTaskFunction>(std::move(completion)), tag_);
+    // The result store counts its own changes.
+    receiver_.Post(std::make_unique<ForegroundTaskFunction>(std::move(completion), false), tag_);
 }
 
 RowPerformanceCounter::RowPerformanceCounter(std::uint64_t interval, std::string logName)

@@ -34,6 +34,8 @@ public:
     PropertyResultProgress(PropertyResultEntries entries, PropertyResultProcessor& store)
         : entries_(std::move(entries)), store_(store) {}
     void Run() override { store_.ProcessProgress(entries_); }
+    // The result store counts its own changes (its change count).
+    bool ChangedStores() const override { return false; }
 
 private:
     PropertyResultEntries entries_;

@@ -30,7 +30,8 @@ void LoadResultSetTask::RunOnDatabase(DatabaseConnection& connection, Foreground
         // The set is not left loading for the rest of the session; the
         // task framework still logs the failure.
         receiver.Post(
-            std::make_unique<ForegroundTaskFunction>([&store, key] { store.ProcessLoadResultSetFailed(key); }), tag);
+            std::make_unique<ForegroundTaskFunction>([&store, key] { store.ProcessLoadResultSetFailed(key); }, false),
+            tag);
         throw;
     }
 }

@@ -276,6 +276,7 @@ void RetrievedPropertyResultStore::ProcessLoadResultSetFailed(const ResultSetKey
 
 void RetrievedPropertyResultStore::ProcessRefreshComplete() {
     PerformanceScope scope("RetrievedPropertyResultStore::ProcessRefreshComplete");
+    if (loaded_ && failed_.empty() && GetChangeCount() == changesAtLastRefresh_) return;
     {
         std::unique_lock lock(setsLock_);
         changes_.fetch_add(1, std::memory_order_acq_rel);
@@ -298,6 +299,7 @@ void RetrievedPropertyResultStore::ProcessRefreshComplete() {
     SendChangedSignal();
     LogStream("debug") << "Garbage collecting question results...";
     ResultValuePool::Instance().Purge();
+    changesAtLastRefresh_ = GetChangeCount();
 }
 
 void RetrievedPropertyResultStore::ComputersChanged(const ComputerSet& added, const ComputerSet& deleted) {

@@ -143,6 +143,9 @@ private:
     Mutex loadLock_;
     mutable std::shared_mutex setsLock_;
     std::atomic<std::uint64_t> changes_{0};  // counted under setsLock_, before the change
+    // The count when the last refresh completed: a refresh that stored
+    // nothing changes nothing, and tells nobody.
+    std::uint64_t changesAtLastRefresh_ = 0;
     StoreSignal changed_;
     StoreSignal lockedChanged_;
     StoreSignal subscriptionsChanged_;

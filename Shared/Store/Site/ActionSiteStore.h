@@ -68,9 +68,14 @@ class Complete : public ForegroundTask {
 public:
     Complete(ActionSiteStore& store, DatabaseObjectMap changed, std::int64_t sequence)
         : store_(store), changed_(std::move(changed)), sequence_(sequence) {}
-    void Run() override { store_.ProcessRefreshComplete(changed_, sequence_); }
+    void Run() override {
+        firstLoad_ = !store_.IsLoaded();
+        store_.ProcessRefreshComplete(changed_, sequence_);
+    }
+    bool ChangedStores() const override { return firstLoad_ || !changed_.empty(); }
 
 private:
+    bool firstLoad_ = true;
     ActionSiteStore& store_;
     DatabaseObjectMap changed_;
     std::int64_t sequence_;

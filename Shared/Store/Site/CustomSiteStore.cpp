@@ -56,7 +56,7 @@ const CustomSiteName* CustomSiteStore::FindByDecoratedName(const std::string& de
     return found == decoratedNames_.end() ? nullptr : &found->second;
 }
 
-void CustomSiteStore::ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteReaderMap& readers,
+bool CustomSiteStore::ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteReaderMap& readers,
                                              CustomSiteWriterMap& writers) {
     PerformanceScope scope("CustomSiteStore::ProcessRefreshComplete");
     const bool same =
@@ -71,7 +71,7 @@ void CustomSiteStore::ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteRea
                        return EqualsIgnoringCase(x.first, y.first) && SameEntry(x.second, y.second);
                    });
         });
-    if (same) return;
+    if (same) return false;
     sites_.swap(sites);
     readers_.swap(readers);
     writerEntries_.swap(writers);
@@ -88,6 +88,7 @@ void CustomSiteStore::ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteRea
     for (const auto& [name, site] : sites_) decoratedNames_.emplace(name.GetDecoratedName(), name);
     changed_();
     if (contentChanged_) contentChanged_();
+    return true;
 }
 
 void CustomSiteStore::RemoveDeletedUsers() {

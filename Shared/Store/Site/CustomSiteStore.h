@@ -28,8 +28,8 @@ public:
 
     std::unique_ptr<DatabaseBackgroundTask> CreateRefreshTask(DatabaseConnection& connection);
     // Replaces everything unless it is all equal to what is stored, then
-    // fires the changed signal and tells the Patchel store.
-    void ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteReaderMap& readers, CustomSiteWriterMap& writers);
+    // fires the changed signal and tells the Patchel store; whether it did.
+    bool ProcessRefreshComplete(CustomSiteMap& sites, CustomSiteReaderMap& readers, CustomSiteWriterMap& writers);
     // Slot of the user store's changed signal.
     void RemoveDeletedUsers();
 
@@ -72,13 +72,15 @@ class Complete : public ForegroundTask {
 public:
     Complete(CustomSiteStore& store, CustomSiteMap sites, CustomSiteReaderMap readers, CustomSiteWriterMap writers)
         : store_(store), sites_(std::move(sites)), readers_(std::move(readers)), writers_(std::move(writers)) {}
-    void Run() override { store_.ProcessRefreshComplete(sites_, readers_, writers_); }
+    void Run() override { changed_ = store_.ProcessRefreshComplete(sites_, readers_, writers_); }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     CustomSiteStore& store_;
     CustomSiteMap sites_;
     CustomSiteReaderMap readers_;
     CustomSiteWriterMap writers_;
+    bool changed_ = true;
 };
 
 }  // namespace CustomSiteStoreRefresh

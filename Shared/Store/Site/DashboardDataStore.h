@@ -61,11 +61,16 @@ private:
 class Complete : public ForegroundTask {
 public:
     Complete(DashboardDataStore& store, DashboardMap dashboards) : store_(store), dashboards_(std::move(dashboards)) {}
-    void Run() override { store_.ProcessRefreshComplete(dashboards_); }
+    void Run() override {
+        changed_ = !store_.IsLoaded() || store_.GetDashboards() != dashboards_;
+        store_.ProcessRefreshComplete(dashboards_);
+    }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     DashboardDataStore& store_;
     DashboardMap dashboards_;
+    bool changed_ = true;
 };
 
 }  // namespace DashboardDataRefresh

@@ -25,9 +25,9 @@ void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver&
 }
 
 void Complete::Run() {
-    store_.SetSiteVisibility(std::move(visibleToAll_), std::move(readers_));
+    changed_ = store_.SetSiteVisibility(std::move(visibleToAll_), std::move(readers_));
     store_.SetSupportingCertificates(std::move(certificates_));
-    store_.ProcessRefreshComplete(sites_, masthead_);
+    changed_ = store_.ProcessRefreshComplete(sites_, masthead_) || changed_;
 }
 
 }  // namespace SiteRefresh

@@ -34,8 +34,10 @@ public:
           visibleToAll_(std::move(visibleToAll)),
           readers_(std::move(readers)) {}
     void Run() override;
+    bool ChangedStores() const override { return changed_; }
 
 private:
+    bool changed_ = true;
     VNTSiteStore& store_;
     SiteRecordMap sites_;
     std::string masthead_;

@@ -11,12 +11,17 @@ namespace UserRefresh {
 class Complete : public ForegroundTask {
 public:
     explicit Complete(UserStore& store) : store_(store) {}
-    void Run() override { store_.ProcessRefresh(users_); }
+    void Run() override {
+        changed_ = !store_.IsLoaded() || store_.GetUsers() != users_;
+        store_.ProcessRefresh(users_);
+    }
+    bool ChangedStores() const override { return changed_; }
     UserMap& GetUsers() { return users_; }
 
 private:
     UserStore& store_;
     UserMap users_;
+    bool changed_ = true;
 };
 
 class Refresh : public DatabaseBackgroundTask {

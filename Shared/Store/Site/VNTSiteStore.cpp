@@ -128,21 +128,30 @@ const std::set<std::string>& VNTSiteStore::GetUsersWithVisibility(SiteID site) c
 
 std::uint32_t VNTSiteStore::GetActionSiteID() const { return actionSiteMasthead_.GetUniqueSiteID(); }
 
-void VNTSiteStore::SetSiteVisibility(std::set<SiteID> visibleToAll, SiteReaders readers) {
-    if (visibleToAll == visibleToAll_ && SameReaders(readers, readers_)) return;
+bool VNTSiteStore::SetSiteVisibility(std::set<SiteID> visibleToAll, SiteReaders readers) {
+    if (visibleToAll == visibleToAll_ && SameReaders(readers, readers_)) return false;
     visibleToAll_ = std::move(visibleToAll);
     readers_ = std::move(readers);
     visibilityChanged_();
+    return true;
 }
 
 void VNTSiteStore::SetSupportingCertificates(CertificateStoreCollection certificates) {
     certificates_ = std::move(certificates);
 }
 
-void VNTSiteStore::ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead) {
+bool VNTSiteStore::ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead) {
     PerformanceScope scope("VNTSiteStore::ProcessRefreshComplete");
     LoadMastheadText(actionSiteMasthead_, actionSiteMasthead, 6);
+    const std::map<SiteID, std::string> errors = errors_;
     MergeSites(rows);
+    const bool changed = !merged_ || rows != lastRows_ || actionSiteMasthead != lastMasthead_ || errors != errors_;
+    merged_ = true;
+    if (changed) {
+        lastRows_ = rows;
+        lastMasthead_ = actionSiteMasthead;
+    }
+    return changed;
 }
 
 void VNTSiteStore::MergeSites(const SiteRecordMap& rows) {

@@ -125,11 +125,14 @@ public:
     SiteID GetSiteIDWithURL(ConstData url) const { return index_.GetSiteIDForURL(url); }
 
     // Called by the refresh's completion, in this order.
-    void SetSiteVisibility(std::set<SiteID> visibleToAll, SiteReaders readers);
+    // Whether the visibility changed.
+    bool SetSiteVisibility(std::set<SiteID> visibleToAll, SiteReaders readers);
     void SetSupportingCertificates(CertificateStoreCollection certificates);
     // Loads the action site's masthead, then merges the sites; a masthead
     // that does not load propagates and the sites stay as they were.
-    void ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead);
+    // Whether the rows, the masthead or a site's error differ from the last
+    // refresh's.
+    bool ProcessRefreshComplete(const SiteRecordMap& rows, const std::string& actionSiteMasthead);
 
     StoreSignal& GetSitesChangedSignal() { return sitesChanged_; }
     StoreSignal& GetVisibilityChangedSignal() { return visibilityChanged_; }
@@ -151,4 +154,7 @@ private:
     std::map<SiteID, std::string> errors_;
     std::set<SiteID> visibleToAll_;
     SiteReaders readers_;
+    bool merged_ = false;
+    SiteRecordMap lastRows_;
+    std::string lastMasthead_;
 };

@@ -9,7 +9,10 @@ std::unique_ptr<DatabaseBackgroundTask> WebReportStore::CreateRefreshTask(Databa
     return std::make_unique<WebReportRefresh::Task>(connection, *this, databaseID);
 }
 
-void WebReportStore::ProcessRefreshComplete(const std::vector<WebReportFile>& files) {
+bool WebReportStore::ProcessRefreshComplete(const std::vector<WebReportFile>& files) {
+    if (read_ && files == files_) return false;
+    read_ = true;
+    files_ = files;
     reports_.clear();
     for (const WebReportFile& file : files) {
         WebReportXMLHandler handler;
@@ -30,6 +33,7 @@ void WebReportStore::ProcessRefreshComplete(const std::vector<WebReportFile>& fi
             reports_.insert_or_assign(file.ID, std::move(report));
         }
     }
+    return true;
 }
 
 namespace WebReportRefresh {

@@ -24,12 +24,16 @@ public:
     // Replaces every report: each file's reports under the file's ID (a
     // later report of one file replaces an earlier one). A file that is not
     // a web-report document is logged to "debug" and skipped.
-    void ProcessRefreshComplete(const std::vector<WebReportFile>& files);
+    // Reads the files again unless they are the ones read last; whether it
+    // did.
+    bool ProcessRefreshComplete(const std::vector<WebReportFile>& files);
 
     const WebReportMap& GetReports() const { return reports_; }
 
 private:
     WebReportMap reports_;
+    std::vector<WebReportFile> files_;
+    bool read_ = false;
 };
 
 namespace WebReportRefresh {
@@ -48,11 +52,13 @@ private:
 class Complete : public ForegroundTask {
 public:
     Complete(WebReportStore& store, std::vector<WebReportFile> files) : store_(store), files_(std::move(files)) {}
-    void Run() override { store_.ProcessRefreshComplete(files_); }
+    void Run() override { changed_ = store_.ProcessRefreshComplete(files_); }
+    bool ChangedStores() const override { return changed_; }
 
 private:
     WebReportStore& store_;
     std::vector<WebReportFile> files_;
+    bool changed_ = true;
 };
 
 }  // namespace WebReportRefresh

@@ -29,6 +29,7 @@ class FireSignalTaskComplete : public ForegroundTask {
 public:
     explicit FireSignalTaskComplete(StoreSignal& signal) : signal_(&signal) {}
     void Run() override { (*signal_)(); }
+    bool ChangedStores() const override { return false; }
 
 private:
     StoreSignal* signal_;
@@ -37,11 +38,15 @@ private:
 // Calls a function on the foreground side (a store's completion step).
 class ForegroundTaskFunction : public ForegroundTask {
 public:
-    explicit ForegroundTaskFunction(std::function<void()> function) : function_(std::move(function)) {}
+    // A store that counts its own changes passes false for `changesStores`.
+    explicit ForegroundTaskFunction(std::function<void()> function, bool changesStores = true)
+        : function_(std::move(function)), changesStores_(changesStores) {}
     void Run() override {
         if (function_) function_();
     }
+    bool ChangedStores() const override { return changesStores_; }
 
 private:
     std::function<void()> function_;
+    bool changesStores_;
 };

@@ -22,6 +22,10 @@ public:
     ForegroundTask& operator=(const ForegroundTask&) = delete;
     virtual ~ForegroundTask();
     virtual void Run() = 0;
+    // Whether the last Run changed what the stores hold. A task that only
+    // confirmed it (a refresh that found nothing new, a signal) says no, so
+    // that what pages keep of the stores stays valid across it.
+    virtual bool ChangedStores() const { return true; }
 };
 
 // Takes ownership of foreground tasks. The tag names the kind of background

@@ -143,8 +143,21 @@ bool ThreadedTaskManager::RunOneBackgroundTask() {
     return true;
 }
 
-void ThreadedTaskManager::RunOneForegroundTask() {
-    if (foreground_.IsEmpty()) return;
+std::size_t ThreadedTaskManager::CountForegroundTasksThrough(const std::type_info& taskClass) const {
+    std::size_t count = 0;
+    const bool found = foreground_.FindIf([&](const ForegroundEntry& entry) {
+        ++count;
+        return typeid(*entry.task) == taskClass;
+    });
+    return found ? count : 0;
+}
+
+bool ThreadedTaskManager::HasBackgroundTask(const std::type_info& taskClass) const {
+    return background_.FindIf([&](const std::shared_ptr<BackgroundTask>& task) { return typeid(*task) == taskClass; });
+}
+
+bool ThreadedTaskManager::RunOneForegroundTask() {
+    if (foreground_.IsEmpty()) return false;
     {
         LogStream line("debug");
         if (!line.IsDisabled()) line << "RunOneForegroundTask(): " << foreground_.Size() << " tasks in queue";
@@ -160,6 +173,7 @@ void ThreadedTaskManager::RunOneForegroundTask() {
     } popAfterRun{foreground_};
     PerformanceScope scope(GetTaskTypeName(typeid(*entry.task)));
     entry.task->Run();
+    return entry.task->ChangedStores();
 }
 
 void ThreadedTaskManager::RethrowBackgroundException() {

@@ -56,9 +56,15 @@ public:
     // Runs at most one foreground task on the calling thread (the session's
     // background thread). An exception from the task propagates; the task is
     // removed from the queue all the same.
-    void RunOneForegroundTask();
+    // Runs the oldest foreground task; whether it changed the stores.
+    bool RunOneForegroundTask();
     std::size_t ForegroundTaskCount() const { return foreground_.Size(); }
     std::size_t BackgroundTaskCount() const { return background_.Size(); }
+    // How many foreground tasks wait up to and including the first of that
+    // class; 0 when none does.
+    std::size_t CountForegroundTasksThrough(const std::type_info& taskClass) const;
+    // A background task of that class waits or runs.
+    bool HasBackgroundTask(const std::type_info& taskClass) const;
 
     // Raises on the calling thread the last exception a background task
     // threw, when one is kept, and forgets it.

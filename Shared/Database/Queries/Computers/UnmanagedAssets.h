@@ -16,6 +16,8 @@ struct UnmanagedAsset {
     std::int32_t SourceID = 0;
     bool ClientInstalled = false;
     std::map<std::uint32_t, std::string> Fields;
+
+    friend bool operator==(const UnmanagedAsset&, const UnmanagedAsset&) = default;
 };
 
 struct UnmanagedAssetFieldType {
@@ -23,6 +25,8 @@ struct UnmanagedAssetFieldType {
     std::string FieldName;
     bool IsFilterable = false;
     bool IsEditable = false;
+
+    friend bool operator==(const UnmanagedAssetFieldType&, const UnmanagedAssetFieldType&) = default;
 };
 
 using UnmanagedAssetSourceMap = std::map<std::uint32_t, std::string>;

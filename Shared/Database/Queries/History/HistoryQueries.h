@@ -18,6 +18,8 @@ struct HistoricalPatchelCount {
     Instant Time;
     // By severity (byte order; a NULL severity is "").
     std::map<std::string, std::int32_t> Counts;
+
+    friend bool operator==(const HistoricalPatchelCount&, const HistoricalPatchelCount&) = default;
 };
 
 // Times are taken as UTC; a later row of one time replaces an earlier one.

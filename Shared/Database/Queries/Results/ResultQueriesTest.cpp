@@ -31,6 +31,22 @@ struct PatchelRows : PatchelResultsRowReceiver {
     std::vector<std::string> rows;
 };
 
+// Rows with their times in seconds, as the block fetch gives them.
+struct PatchelSecondsRows : PatchelResultSecondsReceiver {
+    void ReceiveRows(const PatchelResultSecondsRow* block, std::size_t count) override {
+        ++blocks;
+        for (std::size_t i = 0; i < count; ++i) {
+            const PatchelResultSecondsRow& row = block[i];
+            rows.push_back(std::to_string(row.SiteID) + "/" + std::to_string(row.ID) + "/" +
+                           std::to_string(row.ComputerID) + "/" + std::to_string(row.IsRelevant) + "/" +
+                           std::to_string(row.FirstBecameRelevant) + "/" + std::to_string(row.LastBecameRelevant) +
+                           "/" + std::to_string(row.LastBecameNonRelevant));
+        }
+    }
+    std::vector<std::string> rows;
+    int blocks = 0;
+};
+
 struct PropertyRows : PropertyResultRowReceiver {
     void ReceiveRow(const PropertyResultRow& row) override {
         rows.push_back(std::to_string(row.AnalysisID) + "/" + std::to_string(row.PropertyID) + "/" +
@@ -104,12 +120,58 @@ TEST_F(ResultQueriesTest, PatchelResultsByRangeAndByComputer) {
     GetChangedPatchelResults(Handle(), changed, 0, Mark());
     std::sort(changed.rows.begin(), changed.rows.end());
     EXPECT_EQ(changed.rows, (std::vector<std::string>{"7/1/1/1/null", "7/2/1/0/2023"}));
+    // Read a few rows at a time: the same rows, the last part full or not.
+    Execute("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values (7, 3, 1, 1, 2)");
+    Execute("insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) values (7, 4, 1, 0, 2)");
+    const std::uint64_t mark = Mark();
+    PatchelRows whole;
+    GetChangedPatchelResults(Handle(), whole, 0, mark);
+    std::sort(whole.rows.begin(), whole.rows.end());
+    EXPECT_EQ(whole.rows.size(), 4u);
+    for (const std::uint64_t partRows : {1u, 2u, 3u}) {
+        PatchelRows parts;
+        GetChangedPatchelResults(Handle(), parts, 0, mark, partRows);
+        std::sort(parts.rows.begin(), parts.rows.end());
+        EXPECT_EQ(parts.rows, whole.rows) << partRows << " rows a part";
+    }
+    PatchelRows later;
+    GetChangedPatchelResults(Handle(), later, mark, Mark(), 1);
+    EXPECT_TRUE(later.rows.empty()) << "nothing changed after the mark";
+
     PatchelRows ofComputer;
     GetPatchelResultsOfComputers(Handle(), ofComputer, Mark() + 1, {1});
-    EXPECT_EQ(ofComputer.rows.size(), 2u);
+    EXPECT_EQ(ofComputer.rows.size(), 4u);
     PatchelRows none;
     GetPatchelResultsOfComputers(Handle(), none, Mark() + 1, {});
     EXPECT_TRUE(none.rows.empty());
+}
+
+// The block fetch gives the rows of the plain read with the times as seconds
+// taken as UTC (a fraction of a second dropped, NULL as 0), in blocks and
+// parts of any size.
+TEST_F(ResultQueriesTest, PatchelResultSecondsInBlocks) {
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, FirstBecameRelevant, LastBecameRelevant, "
+        "LastBecameNonRelevant, ReportNumber) values (7, 1, 1, 1, '1970-01-02 00:00:00.999', NULL, "
+        "'2024-01-01 12:30:05', 1), (7, 2, 1, 0, '1969-12-31 23:59:59', '2038-02-01 00:00:00', NULL, 1)");
+    PatchelSecondsRows few;
+    GetChangedPatchelResultSeconds(Handle(), few, 0, Mark());
+    std::sort(few.rows.begin(), few.rows.end());
+    EXPECT_EQ(few.rows, (std::vector<std::string>{"7/1/1/1/86400/0/1704112205", "7/2/1/0/-1/2148595200/0"}));
+
+    // More rows than a block and a part hold.
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) "
+        "select 7, 100 + n, 1, n % 2, 1 from generate_series(1, 5000) n");
+    const std::uint64_t mark = Mark();
+    PatchelRows plain;
+    GetChangedPatchelResults(Handle(), plain, 0, mark);
+    for (const std::uint64_t partRows : {std::uint64_t{3000}, kPatchelResultPartRows}) {
+        PatchelSecondsRows many;
+        GetChangedPatchelResultSeconds(Handle(), many, 0, mark, partRows);
+        EXPECT_EQ(many.rows.size(), plain.rows.size()) << partRows << " rows a part";
+        EXPECT_GE(many.blocks, 3) << "blocks of at most 2,048 rows";
+    }
 }
 
 TEST_F(ResultQueriesTest, PropertyResultsWithLongTexts) {

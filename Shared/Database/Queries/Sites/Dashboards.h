@@ -17,6 +17,8 @@ struct DashboardData {
     DashboardValues Public;
     // By user name.
     std::map<std::string, DashboardValues> Private;
+
+    friend bool operator==(const DashboardData&, const DashboardData&) = default;
 };
 
 // By dashboard identifier (letter case counts).
@@ -30,6 +32,8 @@ void FetchPublicDashboardData(DatabaseConnection& connection, DashboardMap& dash
 struct WebReportFile {
     WebReportID ID;
     std::string Bytes;
+
+    friend bool operator==(const WebReportFile&, const WebReportFile&) = default;
 };
 
 // Appends every current web-report file, identified with the caller's

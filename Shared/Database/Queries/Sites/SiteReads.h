@@ -29,6 +29,8 @@ struct SiteRecord {
     std::string SubscribeSMIME;
     std::string UnsubscribeSMIME;
     std::string SubscriptionGroup;
+
+    friend bool operator==(const SiteRecord&, const SiteRecord&) = default;
 };
 
 using SiteRecordMap = std::map<SiteID, SiteRecord>;
