@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "Store/Computer/ComputerIndex.h"
-
 namespace {
 
 void SortWithoutRepeats(std::vector<ComputerID>& ids) {
@@ -15,7 +13,8 @@ void SortWithoutRepeats(std::vector<ComputerID>& ids) {
 
 VisibleComputerSet::VisibleComputerSet(std::initializer_list<ComputerID> ids) : ids_(ids) { SortWithoutRepeats(ids_); }
 
-VisibleComputerSet::VisibleComputerSet(std::vector<ComputerID> ids, const ComputerIndex& index) : ids_(std::move(ids)) {
+VisibleComputerSet::VisibleComputerSet(std::vector<ComputerID> ids, const ComputerIndex& index)
+    : ids_(std::move(ids)), index_(&index), releases_(index.GetReleaseCount()) {
     SortWithoutRepeats(ids_);
     ids_.shrink_to_fit();
     bitCount_ = static_cast<std::uint32_t>(index.GetTableSize());
@@ -28,6 +27,10 @@ VisibleComputerSet::VisibleComputerSet(std::vector<ComputerID> ids, const Comput
         ++indexed;
     }
     everyIndex_ = indexed == index.GetIndexedCount();
+}
+
+bool VisibleComputerSet::ContainsIndexByID(std::uint32_t index) const {
+    return index_ != nullptr && index < index_->GetTableSize() && Contains(index_->GetComputer(index));
 }
 
 std::size_t VisibleComputerSet::count(ComputerID computer) const {

@@ -6,9 +6,12 @@
 // per login, filter and data change, then shared read-only by every request
 // of the login (never changed once made).
 //
-// The bits are only meaningful while the index they were made over numbers
-// the same computers: a session forgets every login's set when its
-// computers change, and no set is read without the sessions held.
+// The bits answer while the index they were made over numbers the same
+// computers. A request may still hold a set made before a refresh released
+// and gave out indices again (a session forgets every login's set when its
+// computers change, the requests under way keep theirs): such a set answers
+// by the computer's ID, as it does for an index given out after it was made.
+// No set is read without the sessions held.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,7 @@
 
 #include "Database/Objects/StoreIdentities.h"
 
-class ComputerIndex;
+#include "Store/Computer/ComputerIndex.h"
 
 class VisibleComputerSet {
 public:
@@ -34,12 +37,17 @@ public:
     bool Contains(ComputerID computer) const { return count(computer) != 0; }
     // The computer of the database's index position is visible.
     bool ContainsIndex(std::uint32_t index) const {
-        return everyIndex_ || (index < bitCount_ && ((words_[index >> 6] >> (index & 63)) & 1) != 0);
+        if (index < bitCount_ && index_ != nullptr && index_->GetReleaseCount() == releases_)
+            return everyIndex_ || ((words_[index >> 6] >> (index & 63)) & 1) != 0;
+        return ContainsIndexByID(index);
     }
     // Every computer the index numbers is visible (a login without a
     // computer restriction): a walk may skip the test, and a count over
     // results of indexed computers is the whole count.
-    bool ContainsEveryIndex() const { return everyIndex_; }
+    bool ContainsEveryIndex() const {
+        return everyIndex_ && index_ != nullptr && index_->GetReleaseCount() == releases_ &&
+               index_->GetTableSize() == bitCount_;
+    }
 
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
@@ -57,8 +65,12 @@ public:
     }
 
 private:
+    bool ContainsIndexByID(std::uint32_t index) const;
+
     std::vector<ComputerID> ids_;
     std::vector<std::uint64_t> words_;
     std::uint32_t bitCount_ = 0;
     bool everyIndex_ = false;
+    const ComputerIndex* index_ = nullptr;
+    std::uint64_t releases_ = 0;
 };

@@ -197,7 +197,9 @@ void Context::ListPatchelComputerPairs(const std::vector<VNTPatchelID>& patchels
 
 std::shared_ptr<const Context::KeptPatchelComputerPairs> Context::GetPatchelComputerPairs(
     const std::vector<VNTPatchelID>& patchels) {
-    static KeptByDataState<KeptPatchelComputerPairs> kept(8);
+    // A few lists only: one of many Patchels over a large deployment holds a
+    // row (with its name) per result.
+    static KeptByDataState<KeptPatchelComputerPairs> kept(3);
     std::string key;
     for (const VNTPatchelID& id : patchels) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
     return kept.Get(*this, key, [&] {

@@ -83,7 +83,7 @@ struct NamedPairOrder {
 
 std::shared_ptr<const NamedPairOrder> PairsByName(WebReportsDataContext& context,
                                                   const std::vector<VNTPatchelID>& listed) {
-    static KeptByDataState<NamedPairOrder> kept(8);
+    static KeptByDataState<NamedPairOrder> kept(3);
     ReportColumnList byName;
     byName.Add(ColumnKind::kComputerName, LocalizeText("Computer Name"), true);
     const ColumnSortOrder nameOrder = ColumnSortOrder::KeepingParameters(URLParameters(), "");

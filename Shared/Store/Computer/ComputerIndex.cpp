@@ -28,4 +28,5 @@ void ComputerIndex::ReleaseIndex(ComputerNumber computer) {
     if (found == map_.end()) return;
     freeIndices_.insert(found->second);
     map_.erase(found);
+    ++releases_;
 }

@@ -33,10 +33,14 @@ public:
     ComputerNumber GetComputer(std::uint32_t index) const { return table_[index]; }
     // One more than the highest index ever given: every index in use is below it.
     std::size_t GetTableSize() const { return table_.size(); }
+    // How many indices were released so far: while it stays the same, an
+    // index names the computer it named before.
+    std::uint64_t GetReleaseCount() const { return releases_; }
     std::size_t GetIndexedCount() const { return map_.size(); }
 
 private:
     std::uint32_t nextIndex_ = 0;
+    std::uint64_t releases_ = 0;
     std::set<std::uint32_t> freeIndices_;
     std::vector<ComputerNumber> table_;
     std::unordered_map<ComputerNumber, std::uint32_t> map_;
