@@ -199,6 +199,20 @@ WebReportsInspectorContext::GetAllComputers() {
     return MakeHandle(std::move(list));
 }
 
+// The make operation decides in each database, as it does for every
+// element of the walk, which sees each database's computer of the ID.
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::FindComputers(const ComputerID& id) {
+    ObjectList<ComputerID> list;
+    if (sessions_.sessions != nullptr)
+        for (const auto& [number, session] : *sessions_.sessions) {
+            try {
+                list.push_back(MakeComputerObject(static_cast<std::uint32_t>(number), id));
+            } catch (const NoSuchObject&) {}
+        }
+    return MakeHandle(std::move(list));
+}
+
 ComputerObject WebReportsInspectorContext::GetCurrentComputer() { NotServed(); }
 
 Instant WebReportsInspectorContext::GetLastReportTime(const ComputerObject& computer) {

@@ -171,6 +171,12 @@ public:
     ObjectHandle<std::string> GetActionsXML(const std::vector<ActionObject>& actions) override;
     void ReleaseObjectHolder(ObjectHolderBase* holder) override;
 
+    // ---- Look-ups by key ----
+    ObjectHandle<ObjectList<ComputerID>> FindComputers(const ComputerID& id) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> FindPatchels(std::int32_t objectID) override;
+    ObjectHandle<ObjectList<ActionID>> FindActions(const ActionID& id) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetRelevantPatchels(const ComputerObject& computer) override;
+
     // How many holders this context made that are not yet released.
     std::size_t GetLiveHolderCount() const { return liveHolders_; }
 
