@@ -182,8 +182,10 @@ struct SettingWalk {
 
 // ---- Sets ----
 
+// Every computer of every database the session sees (GetAllComputers, read
+// in one block).
 ObjectSet<ComputerObject> AllComputers(DatastoreInspectorContext& context) {
-    return MakeObjectSet<ComputerSetTraits>(*context.GetAllComputers());
+    return MakeObjectSet<ComputerSetTraits>(*context.GetAllComputersInOneBlock());
 }
 
 ObjectSet<ActionObject> ReportedActions(DatastoreInspectorContext& context, const ComputerValue& computer) {

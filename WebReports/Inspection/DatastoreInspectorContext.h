@@ -341,4 +341,8 @@ public:
     // The elements of GetAllPatchels that IsRelevant says are relevant on the
     // computer, in that list's order, read from the computer's own results.
     virtual ObjectHandle<ObjectList<VNTPatchelID>> GetRelevantPatchels(const ComputerObject& computer) = 0;
+    // The list of GetAllComputers in one block, for a walk over every
+    // computer (a list node for each of them cost more than the rest of a
+    // short question about each).
+    virtual ObjectHandle<std::vector<ComputerObject>> GetAllComputersInOneBlock() = 0;
 };

@@ -563,6 +563,10 @@ TEST_F(InspectorContextTest, LookUpsByKeyKeepWhatTheWalksKeep) {
             return pairs;
         };
         const auto computers = context.GetAllComputers();
+        {
+            const auto block = context.GetAllComputersInOneBlock();
+            EXPECT_EQ(Pairs(*computers), Pairs(std::list<ComputerObject>(block->begin(), block->end())));
+        }
         for (const ComputerID id : {ComputerID{999}, ComputerID{1000}, ComputerID{1001}, ComputerID{1007}})
             EXPECT_EQ(Pairs(*context.FindComputers(id)),
                       kept(*computers, [&](const ComputerObject& each) { return each.key == id; }))

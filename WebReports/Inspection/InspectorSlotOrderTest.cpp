@@ -157,8 +157,9 @@ TEST(InspectorSlotOrder, EveryOperationFollowsTheOneBeforeIt) {
         SLOT(FindPatchels),
         SLOT(FindActions),
         SLOT(GetRelevantPatchels),
+        SLOT(GetAllComputersInOneBlock),
     };
-    ASSERT_EQ(slots.size(), 118U) << "every operation after the destructor";
+    ASSERT_EQ(slots.size(), 119U) << "every operation after the destructor";
     // The destructor comes first: under this ABI it fills two entries (the
     // complete and the deleting destructor).
     EXPECT_EQ(slots.front().second, 2);
