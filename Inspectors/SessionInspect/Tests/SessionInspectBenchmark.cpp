@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -251,7 +252,11 @@ TEST_P(SessionInspectBenchmark, AgainstTheEquivalentSQL) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RunSpecifiedBenchmarks();
+    // A reporter of this run's own (the library's default one does not
+    // survive a second run in one process), in colour only on a terminal.
+    benchmark::ConsoleReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Color
+                                                                   : benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     // The next deployment registers its own; these point into this test.
     benchmark::ClearRegisteredBenchmarks();
 }
