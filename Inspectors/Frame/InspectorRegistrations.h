@@ -19,7 +19,8 @@
 //   object only        R* (R* result, void* unused, const O* object)
 //   index only         R* (R* result, const I* index)
 //   neither            R* (R* result)
-// Iteration steps are member functions of the iteration state with the same
+// Iteration steps (and the steps of a find, which takes its key as index)
+// are member functions of the iteration state with the same
 // shapes; a step ends its walk by throwing NoSuchObject or, more cheaply, by
 // returning null; aggregate operations are member functions of the aggregation state
 // shaped R* (R* result, const I* index, const E* element).
@@ -230,6 +231,9 @@ public:
     }
     ~PropertyRegistration() { Unregister_Property(record_.engineArea); }
 
+    // The record the engine knows the registration by (a find names its key so).
+    const void* Record() const { return record_.engineArea; }
+
 private:
     InspectorAdapters::EvaluatorRecord<Evaluator> record_;
 };
@@ -252,8 +256,36 @@ public:
     }
     ~IteratedPropertyRegistration() { Unregister_Property(record_.engineArea); }
 
+    // The record the engine knows the registration by (a find names its walk so).
+    const void* Record() const { return record_.engineArea; }
+
 private:
     InspectorAdapters::EvaluatorRecord<InspectorAdapters::Steps<S, R, I, O>> record_;
+};
+
+// The find that an iterated property of values R offers by a key property
+// of them, of result K (EngineInterface.h, Register_Iterated_Property_Find):
+// the steps of state S, shaped R* (R* result, const K* key), walk the values
+// whose key equals the one they are given, in the iterated property's order.
+// Both registrations are made before this one and undone after it.
+template <typename S, typename R, typename K>
+class IteratedPropertyFindRegistration : InspectorRegistration {
+public:
+    using Step = typename InspectorAdapters::StepOf<S, R, K, NoValue>::type;
+
+    IteratedPropertyFindRegistration(const void* iteratedRecord, const void* keyRecord, Step start, Step next,
+                                     InspectorRelease release = NothingToRelease) {
+        using namespace InspectorAdapters;
+        Register_Iterated_Property_Find(record_.engineArea, kRecordSize, iteratedRecord, keyRecord, sizeof(S),
+                                        &ConstructState<S>, &DestroyState<S>, &IterationAdapter<S, R, K, NoValue, true>,
+                                        &IterationAdapter<S, R, K, NoValue, false>, &record_, release);
+        record_.payload.start = start;
+        record_.payload.next = next;
+    }
+    ~IteratedPropertyFindRegistration() { Unregister_Iterated_Property_Find(record_.engineArea); }
+
+private:
+    InspectorAdapters::EvaluatorRecord<InspectorAdapters::Steps<S, R, K, NoValue>> record_;
 };
 
 // An aggregate over elements E whose state S has up to six operations: start,

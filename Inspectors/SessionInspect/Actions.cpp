@@ -28,6 +28,16 @@ ObjectSet<ActionObject> ActionsOfKinds(DatastoreInspectorContext& context) {
     return MakeObjectSet<ActionSetTraits>(kept);
 }
 
+// The same kept of the actions the host finds for one ID.
+template <bool (*Keep)(std::int32_t kind)>
+std::vector<ActionObject> ActionsNumbered(DatastoreInspectorContext& context, std::uint32_t number) {
+    std::vector<ActionObject> kept;
+    const Handle<ObjectList<ActionID>> actions = context.FindActions(number);
+    for (const ActionObject& id : *actions)
+        if (Keep(MakeAction(context, id).record->GetKind())) kept.push_back(id);
+    return kept;
+}
+
 bool IsListed(std::int32_t kind) { return !IsHiddenKind(kind); }
 bool IsTopLevel(std::int32_t kind) { return !IsHiddenKind(kind) && !IsGroupMemberKind(kind); }
 bool IsHiddenOnly(std::int32_t kind) { return IsHiddenKind(kind) && !IsGroupMemberKind(kind); }
@@ -429,6 +439,9 @@ struct RelatedActionWalk : HolderWalk<ActionID, AV, &MakeAction> {
 using ActionWalk = SetWalk<ActionSetTraits, AllListed>;
 using TopLevelWalk = SetWalk<ActionSetTraits, AllTopLevel>;
 using HiddenWalk = SetWalk<ActionSetTraits, AllHidden>;
+using ActionFind = NumberFind<ActionSetTraits, &ActionsNumbered<&IsListed>>;
+using TopLevelFind = NumberFind<ActionSetTraits, &ActionsNumbered<&IsTopLevel>>;
+using HiddenFind = NumberFind<ActionSetTraits, &ActionsNumbered<&IsHiddenOnly>>;
 using TargetedWalk = SetWalkOf<ComputerSetTraits, AV, &TargetedComputers>;
 using MemberWalk = SetWalkOf<ActionSetTraits, AV, &MemberActions>;
 using DependencyWalk = RelatedActionWalk<true>;
@@ -444,16 +457,16 @@ void RegisterActions(RegistrationList& list) {
     list.Type(kAction, sizeof(AV), &DestroyNothing, &FingerprintPair<AV>);
     list.Property<Set>("vnt action set", "vnt action sets", kNone, kNone, kActionSet,
                        &SetProperty<ActionSetTraits, AllListed>);
-    list.Iterated<ActionWalk, AV>("vnt action", "vnt actions", kNone, kNone, kAction, &ActionWalk::Start,
-                                  &ActionWalk::Next);
+    const void* listed = list.Iterated<ActionWalk, AV>("vnt action", "vnt actions", kNone, kNone, kAction,
+                                                       &ActionWalk::Start, &ActionWalk::Next);
     list.Property<Set>("top level vnt action set", "top level vnt action sets", kNone, kNone, kActionSet,
                        &SetProperty<ActionSetTraits, AllTopLevel>);
-    list.Iterated<TopLevelWalk, AV>("top level vnt action", "top level vnt actions", kNone, kNone, kAction,
-                                    &TopLevelWalk::Start, &TopLevelWalk::Next);
+    const void* topLevel = list.Iterated<TopLevelWalk, AV>("top level vnt action", "top level vnt actions", kNone,
+                                                           kNone, kAction, &TopLevelWalk::Start, &TopLevelWalk::Next);
     list.Property<Set>("hidden vnt action set", "hidden vnt action sets", kNone, kNone, kActionSet,
                        &SetProperty<ActionSetTraits, AllHidden>);
-    list.Iterated<HiddenWalk, AV>("hidden vnt action", "hidden vnt actions", kNone, kNone, kAction, &HiddenWalk::Start,
-                                  &HiddenWalk::Next);
+    const void* hidden = list.Iterated<HiddenWalk, AV>("hidden vnt action", "hidden vnt actions", kNone, kNone, kAction,
+                                                       &HiddenWalk::Start, &HiddenWalk::Next);
 
     struct Row {
         const char* singular;
@@ -469,7 +482,7 @@ void RegisterActions(RegistrationList& list) {
         list.Property<time_interval, NoValue, AV>(row.singular, row.plural, kNone, kAction, kTimeInterval, evaluator);
     };
     auto number = [&](Row row, Of<integer> evaluator) {
-        list.Property<integer, NoValue, AV>(row.singular, row.plural, kNone, kAction, kInteger, evaluator);
+        return list.Property<integer, NoValue, AV>(row.singular, row.plural, kNone, kAction, kInteger, evaluator);
     };
     auto time = [&](Row row, Of<moment> evaluator) {
         list.Property<moment, NoValue, AV>(row.singular, row.plural, kNone, kAction, kTime, evaluator);
@@ -484,7 +497,10 @@ void RegisterActions(RegistrationList& list) {
         list.Property<UserValue, NoValue, AV>(row.singular, row.plural, kNone, kAction, kUser, evaluator);
     };
 
-    number({"id", "ids"}, &IdOf<AV>);
+    const void* id = number({"id", "ids"}, &IdOf<AV>);
+    list.Find<ActionFind, AV, integer>(listed, id, &ActionFind::Start, &ActionFind::Next);
+    list.Find<TopLevelFind, AV, integer>(topLevel, id, &TopLevelFind::Start, &TopLevelFind::Next);
+    list.Find<HiddenFind, AV, integer>(hidden, id, &HiddenFind::Start, &HiddenFind::Next);
     number({"database id", "database ids"}, &DatabaseIdOf<AV>);
     text({"database name", "database names"}, &DatabaseNameOf<AV>);
     text({"name", "names"}, &Name);

@@ -182,8 +182,10 @@ struct SettingWalk {
 
 // ---- Sets ----
 
+// Every computer of every database the session sees (GetAllComputers, read
+// in one block).
 ObjectSet<ComputerObject> AllComputers(DatastoreInspectorContext& context) {
-    return MakeObjectSet<ComputerSetTraits>(*context.GetAllComputers());
+    return MakeObjectSet<ComputerSetTraits>(*context.GetAllComputersInOneBlock());
 }
 
 ObjectSet<ActionObject> ReportedActions(DatastoreInspectorContext& context, const ComputerValue& computer) {
@@ -194,12 +196,15 @@ ObjectSet<ActionObject> ReportedActions(DatastoreInspectorContext& context, cons
     return MakeObjectSet<ActionSetTraits>(kept);
 }
 
+// The Patchels of every database that are relevant on the computer, as the
+// host reads them from the computer's own results (the ones a test of every
+// Patchel would keep).
 ObjectSet<PatchelObject> RelevantPatchels(DatastoreInspectorContext& context, const ComputerValue& computer) {
-    std::vector<PatchelObject> kept;
-    const Handle<ObjectList<VNTPatchelID>> patchels = context.GetAllPatchels();
-    for (const PatchelObject& patchel : *patchels)
-        if (context.IsRelevant(patchel, computer)) kept.push_back(patchel);
-    return MakeObjectSet<PatchelSetTraits>(kept);
+    return MakeObjectSet<PatchelSetTraits>(*context.GetRelevantPatchels(computer));
+}
+
+std::vector<ComputerObject> ComputersNumbered(DatastoreInspectorContext& context, std::uint32_t number) {
+    return IdentitiesOf(context.FindComputers(number));
 }
 
 // An error result counts as reported.
@@ -265,6 +270,7 @@ PropertyResultValue PropertyResultOf(DatastoreInspectorContext& context, const P
 }
 
 using ComputerWalk = SetWalk<ComputerSetTraits, &AllComputers>;
+using ComputerFind = NumberFind<ComputerSetTraits, &ComputersNumbered>;
 using ActionResultWalk = ComputerResultWalk<ActionSetTraits, ActionResultValue, &ReportedActions, &ActionResultOf>;
 using RelevantPatchelWalk = SetWalkOf<PatchelSetTraits, ComputerValue, &RelevantPatchels>;
 using PropertyResultWalk =
@@ -280,9 +286,10 @@ void RegisterComputers(RegistrationList& list) {
     list.Property<CV>("current computer", "current computers", kNone, kNone, kComputer, &CurrentComputer);
     list.Property<ObjectSet<ComputerObject>>("vnt computer set", "vnt computer sets", kNone, kNone, kComputerSet,
                                              &SetProperty<ComputerSetTraits, &AllComputers>);
-    list.Iterated<ComputerWalk, CV>("vnt computer", "vnt computers", kNone, kNone, kComputer, &ComputerWalk::Start,
-                                    &ComputerWalk::Next);
-    list.Property<integer, NoValue, CV>("id", "ids", kNone, kComputer, kInteger, &IdOf<CV>);
+    const void* computers = list.Iterated<ComputerWalk, CV>("vnt computer", "vnt computers", kNone, kNone, kComputer,
+                                                            &ComputerWalk::Start, &ComputerWalk::Next);
+    const void* id = list.Property<integer, NoValue, CV>("id", "ids", kNone, kComputer, kInteger, &IdOf<CV>);
+    list.Find<ComputerFind, CV, integer>(computers, id, &ComputerFind::Start, &ComputerFind::Next);
     list.Property<integer, NoValue, CV>("database id", "database ids", kNone, kComputer, kInteger, &DatabaseIdOf<CV>);
     list.Property<string, NoValue, CV>("database name", "database names", kNone, kComputer, kString,
                                        &DatabaseNameOf<CV>);

@@ -494,7 +494,12 @@ void FingerprintPatchel(Fingerprinter& fingerprinter, const void* value) {
     Feed(fingerprinter, U(id.key.ID));
 }
 
+std::vector<PatchelObject> PatchelsNumbered(DatastoreInspectorContext& context, std::uint32_t number) {
+    return IdentitiesOf(context.FindPatchels(static_cast<std::int32_t>(number)));
+}
+
 using PatchelWalk = SetWalk<PatchelSetTraits, &AllPatchels>;
+using PatchelFind = NumberFind<PatchelSetTraits, &PatchelsNumbered>;
 using ApplicableWalk = SetWalkOf<ComputerSetTraits, PV, &ApplicableComputers>;
 
 template <typename R>
@@ -513,8 +518,8 @@ void RegisterPatchels(RegistrationList& list) {
     list.Type(kPatchel, sizeof(PV), &DestroyNothing, &FingerprintPatchel);
     list.Property<ObjectSet<PatchelObject>>("vnt patchel set", "vnt patchel sets", kNone, kNone, kPatchelSet,
                                             &SetProperty<PatchelSetTraits, &AllPatchels>);
-    list.Iterated<PatchelWalk, PV>("vnt patchel", "vnt patchels", kNone, kNone, kPatchel, &PatchelWalk::Start,
-                                   &PatchelWalk::Next);
+    const void* patchels = list.Iterated<PatchelWalk, PV>("vnt patchel", "vnt patchels", kNone, kNone, kPatchel,
+                                                          &PatchelWalk::Start, &PatchelWalk::Next);
     list.Property<PV>("current patchel", "current patchels", kNone, kNone, kPatchel, &CurrentItem<-1>);
     list.Property<PV>("current task", "current tasks", kNone, kNone, kPatchel, &CurrentItem<1>);
     list.Property<PV>("current analysis", "current analyses", kNone, kNone, kPatchel, &CurrentItem<3>);
@@ -526,7 +531,7 @@ void RegisterPatchels(RegistrationList& list) {
         list.Property<bool, NoValue, PV>(singular, plural, kNone, kPatchel, kBoolean, evaluator);
     };
     auto number = [&](const char* singular, const char* plural, Of<integer> evaluator) {
-        list.Property<integer, NoValue, PV>(singular, plural, kNone, kPatchel, kInteger, evaluator);
+        return list.Property<integer, NoValue, PV>(singular, plural, kNone, kPatchel, kInteger, evaluator);
     };
     auto html = [&](const char* singular, const char* plural, Of<RopeNode> evaluator) {
         list.Property<RopeNode, NoValue, PV>(singular, plural, kNone, kPatchel, kHtml, evaluator);
@@ -535,7 +540,8 @@ void RegisterPatchels(RegistrationList& list) {
         list.Property<SiteValue, NoValue, PV>(singular, plural, kNone, kPatchel, kSite, evaluator);
     };
 
-    number("id", "ids", &PatchelID);
+    list.Find<PatchelFind, PV, integer>(patchels, number("id", "ids", &PatchelID), &PatchelFind::Start,
+                                        &PatchelFind::Next);
     text("type", "types", &Type);
     flag("patchel flag", "patchel flags", &KindFlag<PatchelKind::Patchel>);
     flag("task flag", "task flags", &KindFlag<PatchelKind::Task>);

@@ -108,16 +108,24 @@ public:
               InspectorFingerprintValue fingerprint = nullptr) {
         Add<TypeRegistration>(name, valueSize, destroy, nullptr, fingerprint);
     }
+    // Properties and walks give the record a find names them by.
     template <typename R, typename I = NoValue, typename O = NoValue>
-    void Property(const char* singular, const char* plural, const char* index, const char* object, const char* result,
-                  typename PropertyRegistration<R, I, O>::Evaluator evaluator) {
-        Add<PropertyRegistration<R, I, O>>(singular, plural, index, object, result, evaluator);
+    const void* Property(const char* singular, const char* plural, const char* index, const char* object,
+                         const char* result, typename PropertyRegistration<R, I, O>::Evaluator evaluator) {
+        return Add<PropertyRegistration<R, I, O>>(singular, plural, index, object, result, evaluator).Record();
     }
     template <typename S, typename R, typename I = NoValue, typename O = NoValue>
-    void Iterated(const char* singular, const char* plural, const char* index, const char* object, const char* result,
-                  typename IteratedPropertyRegistration<S, R, I, O>::Step start,
-                  typename IteratedPropertyRegistration<S, R, I, O>::Step next) {
-        Add<IteratedPropertyRegistration<S, R, I, O>>(singular, plural, index, object, result, start, next);
+    const void* Iterated(const char* singular, const char* plural, const char* index, const char* object,
+                         const char* result, typename IteratedPropertyRegistration<S, R, I, O>::Step start,
+                         typename IteratedPropertyRegistration<S, R, I, O>::Step next) {
+        return Add<IteratedPropertyRegistration<S, R, I, O>>(singular, plural, index, object, result, start, next)
+            .Record();
+    }
+    // A walk's find by a key property, both registered before it.
+    template <typename S, typename R, typename K>
+    void Find(const void* walk, const void* key, typename IteratedPropertyFindRegistration<S, R, K>::Step start,
+              typename IteratedPropertyFindRegistration<S, R, K>::Step next) {
+        Add<IteratedPropertyFindRegistration<S, R, K>>(walk, key, start, next);
     }
     // An aggregate of this library: start, add and result; the other three
     // entry points only raise NoSuchObject.
@@ -155,9 +163,12 @@ private:
     };
 
     template <typename T, typename... Args>
-    void Add(Args&&... args) {
+    T& Add(Args&&... args) {
         try {
-            entries_.push_back(std::make_unique<Entry<T>>(std::forward<Args>(args)...));
+            auto entry = std::make_unique<Entry<T>>(std::forward<Args>(args)...);
+            T& registration = entry->registration;
+            entries_.push_back(std::move(entry));
+            return registration;
         } catch (...) {
             Clear();
             throw;

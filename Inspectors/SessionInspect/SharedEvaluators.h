@@ -3,6 +3,7 @@
 // name"), the walks over a computed list of identities that most iterated
 // properties are, and the fingerprints of identities.
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -84,6 +85,32 @@ struct SetWalk : IdentityWalk<Traits> {
     }
     Value* Next(Value* result) { return this->Yield(result); }
 };
+
+// The find of a walk by its values' "id" (the 32-bit number after the
+// database): the identities the host finds for the number, in identity
+// order, each made into a value as the walk makes it. A number that no key
+// has finds nothing; the context is asked for first, as the walk asks.
+template <typename Traits, std::vector<typename Traits::Identity> (*Find)(DatastoreInspectorContext&, std::uint32_t)>
+struct NumberFind : IdentityWalk<Traits> {
+    using Value = typename Traits::Value;
+    Value* Start(Value* result, const integer* number) {
+        DatastoreInspectorContext& context = Context();
+        this->identities.clear();
+        this->position = 0;
+        if (*number >= 0 && *number <= integer{0xFFFFFFFF}) {
+            this->identities = Find(context, static_cast<std::uint32_t>(*number));
+            std::sort(this->identities.begin(), this->identities.end(), &Traits::Less);
+        }
+        return this->Yield(result);
+    }
+    Value* Next(Value* result, const integer*) { return this->Yield(result); }
+};
+
+// The identities of a host list.
+template <typename K>
+std::vector<DatastoreInspectorObjectID<K>> IdentitiesOf(const Handle<ObjectList<K>>& list) {
+    return std::vector<DatastoreInspectorObjectID<K>>(list->begin(), list->end());
+}
 
 // The walk over a set that a property of an object O computes.
 template <typename Traits, typename O,

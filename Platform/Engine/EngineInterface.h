@@ -134,6 +134,26 @@ VNT_ENGINE_API void Register_Iterated_Property(void* record, std::size_t recordS
                                                InspectorIterationAdapter first, InspectorIterationAdapter next,
                                                void* userData, InspectorRelease release);
 
+// A find that an iterated property without index and object (registered
+// with iteratedRecord) offers by one of its values' properties, the key (a
+// plain property without index registered with keyRecord, whose object type
+// is the iterated property's result type). first and next walk, as the
+// steps of an iterated property do, the values whose key equals the value
+// they get as their index (of the key's result type), in the order the
+// iterated property gives them; the key never fails but with NoSuchObject.
+// Where a whose clause over the iterated property is exactly
+// "<key> of it = <value>", with the engine's own "=" of the key's type and
+// "it" nowhere else in the clause, the engine evaluates the value once and
+// walks the find instead of every value (and falls back to the walk when the
+// value fails). Both records must be registered first; std::invalid_argument
+// otherwise. Undone by Unregister_Iterated_Property_Find (undoing either
+// property leaves the find unused).
+VNT_ENGINE_API void Register_Iterated_Property_Find(void* record, std::size_t recordSize, const void* iteratedRecord,
+                                                    const void* keyRecord, std::size_t stateSize,
+                                                    InspectorStateConstruct construct, InspectorStateDestroy destroy,
+                                                    InspectorIterationAdapter first, InspectorIterationAdapter next,
+                                                    void* userData, InspectorRelease release);
+
 // elementType: the type of the elements of the plural object the aggregate
 // folds (for example "boolean" for "conjunction of (true; false)").
 VNT_ENGINE_API void Register_Aggregate_Property(
@@ -162,6 +182,7 @@ VNT_ENGINE_API void Unregister_Property(void* record);  // plain, iterated and a
 VNT_ENGINE_API void Unregister_Unary_Operator(void* record);
 VNT_ENGINE_API void Unregister_Binary_Operator(void* record);
 VNT_ENGINE_API void Unregister_Cast(void* record);
+VNT_ENGINE_API void Unregister_Iterated_Property_Find(void* record);
 
 // The context of the evaluation running on the calling thread, or null.
 VNT_ENGINE_API InspectorContext* Get_Generic_Inspector_Context();
@@ -173,7 +194,7 @@ VNT_ENGINE_API void* Allocate_Inspector_Memory(std::size_t n);
 
 VNT_ENGINE_API void Fingerprint_Byte_Range(Fingerprinter& fingerprinter, const void* begin, const void* end);
 
-// Number of registrations (types, properties, operators, casts) in force;
+// Number of registrations (types, properties, operators, casts, finds) in force;
 // lets tests and hosts see that unloading left nothing behind.
 VNT_ENGINE_API std::size_t Count_Inspector_Registrations();
 

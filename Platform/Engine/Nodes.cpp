@@ -64,6 +64,7 @@ class ItNode : public Node {
 public:
     explicit ItNode(std::size_t slot) : slot_(slot) {}
     void* One(Evaluation& evaluation) override { return const_cast<void*>(evaluation.its[slot_]); }
+    std::size_t Slot() const { return slot_; }
 
 private:
     std::size_t slot_;
@@ -228,6 +229,15 @@ public:
 
     TypeHandle resultType_;
 
+    // The engine's own "=" as written, left to right: a whose clause of this
+    // shape may take a find.
+    bool IsPlainBuiltinEquality() const {
+        return entry_->builtin && !entry_->unary && entry_->code == kBinaryEqual && !swapped_ && !negated_;
+    }
+    const OperatorEntry& Entry() const { return *entry_; }
+    Node& Left() const { return *left_; }
+    Node& Right() const { return *right_; }
+
 private:
     std::shared_ptr<OperatorEntry> entry_;
     NodePointer left_, right_;
@@ -352,7 +362,7 @@ public:
         return base_->Each(evaluation, [&](void* value) { return !Accept(evaluation, value) || sink(value); });
     }
 
-private:
+protected:
     // The clause's own values are temporaries: their memory is given back
     // (and their values destroyed) as soon as the answer is known. A clause
     // without a value leaves the element out.
@@ -425,6 +435,17 @@ public:
         return EachIndex(evaluation, sink);
     }
 
+    const PropertyEntry& Entry() const { return *use_.entry; }
+    bool HasIndex() const { return index_ != nullptr; }
+    Node* Object() const { return object_.get(); }
+
+    // The values the find gives for the key, as the property's own walk
+    // would give them.
+    bool EachFound(Evaluation& evaluation, const FindEntry& find, void* key, ValueSink& sink) {
+        return Walk(evaluation, key, nullptr, find.stateSize, find.construct, find.destroy, find.first, find.next,
+                    find.userData, sink);
+    }
+
 private:
     bool EachIndex(Evaluation& evaluation, ValueSink& sink) {
         if (!index_) return EachObject(evaluation, nullptr, sink);
@@ -456,22 +477,29 @@ private:
 
     bool Iterate(Evaluation& evaluation, void* index, void* object, ValueSink& sink) {
         const PropertyEntry& entry = *use_.entry;
-        void* state = evaluation.arena.Allocate(entry.stateSize);
-        if (entry.construct != nullptr) entry.construct(state);
-        StateGuard guard(entry.destroy, state);
-        InspectorIterationAdapter step = entry.first;
+        return Walk(evaluation, index, object, entry.stateSize, entry.construct, entry.destroy, entry.first, entry.next,
+                    entry.userData, sink);
+    }
+
+    bool Walk(Evaluation& evaluation, void* index, void* object, std::size_t stateSize,
+              InspectorStateConstruct construct, InspectorStateDestroy destroy, InspectorIterationAdapter first,
+              InspectorIterationAdapter next, void* userData, ValueSink& sink) {
+        void* state = evaluation.arena.Allocate(stateSize);
+        if (construct != nullptr) construct(state);
+        StateGuard guard(destroy, state);
+        InspectorIterationAdapter step = first;
         for (;;) {
             // A step ends the walk by throwing NoSuchObject or by returning
             // null without building a value (nothing to destroy then).
             void* value = evaluation.arena.Allocate(type->size);
             try {
-                if (step(value, index, object, state, entry.userData) == nullptr) return true;
+                if (step(value, index, object, state, userData) == nullptr) return true;
             } catch (const NoSuchObject&) {
                 return true;
             }
             evaluation.arena.Own(value, type->destroy);
             if (!sink(value)) return false;
-            step = entry.next;
+            step = next;
         }
     }
 
@@ -507,6 +535,58 @@ private:
     PropertyUse use_;
     NodePointer index_, object_;
 };
+
+// A whose clause "<key> of it = <value>" over a walk that offers a find by
+// that key: the value is evaluated once and the find gives the elements the
+// walk would keep, each still put to the clause. When the value fails (no
+// value, or an error), the walk runs as written, so that every failure and
+// every answer stays the walk's.
+class FindWhoseNode : public WhoseNode {
+public:
+    FindWhoseNode(NodePointer base, NodePointer condition, std::size_t slot, PropertyNode& walk, Node& value,
+                  std::shared_ptr<FindEntry> find)
+        : WhoseNode(std::move(base), std::move(condition), slot), walk_(walk), value_(value), find_(std::move(find)) {}
+
+    bool Each(Evaluation& evaluation, ValueSink sink) override {
+        void* key = nullptr;
+        try {
+            key = value_.One(evaluation);
+        } catch (...) {
+            return WhoseNode::Each(evaluation, sink);
+        }
+        auto keep = [&](void* value) { return !Accept(evaluation, value) || sink(value); };
+        ValueSink kept(keep);
+        return walk_.EachFound(evaluation, *find_, key, kept);
+    }
+
+private:
+    PropertyNode& walk_;  // the base, owned by WhoseNode
+    Node& value_;         // the right side of the condition, owned by it
+    std::shared_ptr<FindEntry> find_;
+};
+
+// The find of the base's walk that the clause asks for, or null: the clause
+// is the engine's "=" of the key's type with the key of "it" (used nowhere
+// else) on the left.
+std::shared_ptr<FindEntry> FindForClause(Node& base, Node& condition, std::size_t slot, std::size_t itUses) {
+    auto* walk = dynamic_cast<PropertyNode*>(&base);
+    auto* equality = dynamic_cast<OperatorNode*>(&condition);
+    if (walk == nullptr || equality == nullptr || itUses != 1) return nullptr;
+    if (walk->Entry().kind != EnginePropertyKind::Iterated || walk->HasIndex() || walk->Object() != nullptr ||
+        walk->Entry().finds.empty() || !equality->IsPlainBuiltinEquality())
+        return nullptr;
+    auto* key = dynamic_cast<PropertyNode*>(&equality->Left());
+    if (key == nullptr || key->HasIndex() || key->plural) return nullptr;
+    auto* it = dynamic_cast<ItNode*>(key->Object());
+    if (it == nullptr || it->Slot() != slot) return nullptr;
+    const std::string& keyType = key->Entry().resultType;
+    if (equality->Entry().leftType != keyType || equality->Entry().rightType != keyType ||
+        equality->Right().type->name != keyType || equality->Right().plural)
+        return nullptr;
+    for (const std::shared_ptr<FindEntry>& find : walk->Entry().finds)
+        if (find->key.get() == &key->Entry()) return find;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -674,10 +754,18 @@ NodePointer MakeProperty(PropertyUse use, NodePointer index, NodePointer object)
     return node;
 }
 
-NodePointer MakeWhose(NodePointer base, NodePointer condition, std::size_t slot) {
+NodePointer MakeWhose(NodePointer base, NodePointer condition, std::size_t slot, std::size_t itUses) {
     TypeHandle type = base->type;
     bool plural = base->plural;
-    auto node = std::make_unique<WhoseNode>(std::move(base), std::move(condition), slot);
+    std::unique_ptr<WhoseNode> node;
+    if (std::shared_ptr<FindEntry> find = FindForClause(*base, *condition, slot, itUses)) {
+        auto& walk = static_cast<PropertyNode&>(*base);
+        Node& value = static_cast<OperatorNode&>(*condition).Right();
+        node =
+            std::make_unique<FindWhoseNode>(std::move(base), std::move(condition), slot, walk, value, std::move(find));
+    } else {
+        node = std::make_unique<WhoseNode>(std::move(base), std::move(condition), slot);
+    }
     node->type = std::move(type);
     node->plural = plural;
     return node;

@@ -91,7 +91,10 @@ struct PropertyUse {
     bool pluralForm = false;
 };
 NodePointer MakeProperty(PropertyUse use, NodePointer index, NodePointer object);
-NodePointer MakeWhose(NodePointer base, NodePointer condition, std::size_t slot);
+// itUses: how often the clause writes "it" of its slot. A clause that is
+// exactly "<key> of it = <value>" over a walk with a find by that key
+// (EngineInterface.h, Register_Iterated_Property_Find) takes the find.
+NodePointer MakeWhose(NodePointer base, NodePointer condition, std::size_t slot, std::size_t itUses);
 NodePointer MakeItOf(NodePointer body, NodePointer object, std::size_t slot);
 NodePointer MakeSubstring(bool first, NodePointer count, NodePointer operand);
 NodePointer MakeItem(std::size_t index, NodePointer operand);

@@ -329,7 +329,7 @@ private:
         if (word == "it") {
             if (binders_.empty()) throw ItUsedWithoutWhose();
             ++position_;
-            return ParseWhoseClauses(Typed(MakeIt(binders_.back().slot), binders_.back().type, false));
+            return ParseWhoseClauses(InnermostIt());
         }
         if (word == "true" || word == "false" || word == "trues" || word == "falses") {
             ++position_;
@@ -391,7 +391,7 @@ private:
         if (allowIt && IsWord("it")) {
             if (binders_.empty()) throw ItUsedWithoutWhose();
             ++position_;
-            return Typed(MakeIt(binders_.back().slot), binders_.back().type, false);
+            return InnermostIt();
         }
         throw ParsingFailure();
     }
@@ -404,7 +404,18 @@ private:
         return allowIt && IsWord("it");
     }
 
-    std::size_t NewSlot() { return slotCount_++; }
+    std::size_t NewSlot() {
+        slotUses_.push_back(0);
+        return slotCount_++;
+    }
+
+    // "it": the value of the innermost binding, whose uses are counted (a
+    // whose clause that uses it once, in its key, may take a find).
+    NodePointer InnermostIt() {
+        const Binder& binder = binders_.back();
+        ++slotUses_[binder.slot];
+        return Typed(MakeIt(binder.slot), binder.type, false);
+    }
 
     // { "whose" "(" expression ")" } after a node.
     NodePointer ParseWhoseClauses(NodePointer node) {
@@ -417,7 +428,7 @@ private:
             binders_.pop_back();
             ExpectSymbol(")");
             RequireBoolean(*condition);
-            node = MakeWhose(std::move(node), std::move(condition), slot);
+            node = MakeWhose(std::move(node), std::move(condition), slot, slotUses_[slot]);
         }
         return node;
     }
@@ -712,6 +723,7 @@ private:
     std::size_t position_ = 0;
     std::vector<Binder> binders_;
     std::size_t slotCount_ = 0;
+    std::vector<std::size_t> slotUses_;  // how often "it" of each slot is written
 };
 
 }  // namespace

@@ -77,6 +77,23 @@ void Register_Iterated_Property(void* record, std::size_t recordSize, const char
     AddProperty(record, entry, userData, release);
 }
 
+void Register_Iterated_Property_Find(void* record, std::size_t recordSize, const void* iteratedRecord,
+                                     const void* keyRecord, std::size_t stateSize, InspectorStateConstruct construct,
+                                     InspectorStateDestroy destroy, InspectorIterationAdapter first,
+                                     InspectorIterationAdapter next, void* userData, InspectorRelease release) {
+    CheckRecord(record, recordSize, kRecordSize);
+    if (first == nullptr || next == nullptr) throw std::invalid_argument("find without first or next");
+    auto find = std::make_shared<FindEntry>();
+    find->stateSize = stateSize;
+    find->construct = construct;
+    find->destroy = destroy;
+    find->first = first;
+    find->next = next;
+    find->userData = userData;
+    Registry::Instance().AddFind(record, iteratedRecord, keyRecord, find);
+    Registry::Instance().SetRelease(record, release, userData);
+}
+
 void Register_Aggregate_Property(void* record, std::size_t recordSize, const char* singular, const char* plural,
                                  const char* indexType, const char* elementType, const char* resultType,
                                  std::size_t stateSize, InspectorStateConstruct construct,
@@ -152,6 +169,7 @@ void Unregister_Property(void* record) { Registry::Instance().Remove(record, Reg
 void Unregister_Unary_Operator(void* record) { Registry::Instance().Remove(record, Registry::Kind::UnaryOperator); }
 void Unregister_Binary_Operator(void* record) { Registry::Instance().Remove(record, Registry::Kind::BinaryOperator); }
 void Unregister_Cast(void* record) { Registry::Instance().Remove(record, Registry::Kind::Cast); }
+void Unregister_Iterated_Property_Find(void* record) { Registry::Instance().Remove(record, Registry::Kind::Find); }
 
 std::size_t Count_Inspector_Registrations() { return Registry::Instance().ExternalCount(); }
 

@@ -70,7 +70,7 @@ Registry::Registry() { RegisterBuiltins(*this); }
 void Registry::AddRecord(const void* record, Kind kind, std::shared_ptr<void> entry, bool builtin) {
     if (record == nullptr) throw std::invalid_argument("registration without a record");
     if (records_.count(record) != 0) throw std::invalid_argument("record registered twice");
-    RecordEntry recordEntry{kind, std::move(entry), builtin, nullptr, nullptr};
+    RecordEntry recordEntry{kind, std::move(entry), nullptr, builtin, nullptr, nullptr};
     records_.emplace(record, std::move(recordEntry));
     if (!builtin) ++externalCount_;
 }
@@ -108,6 +108,7 @@ void Registry::AddProperty(const void* record, std::shared_ptr<PropertyEntry> en
 void Registry::AddOperator(const void* record, std::shared_ptr<OperatorEntry> entry, bool builtin) {
     std::unique_lock lock(mutex_);
     entry->order = nextOrder_++;
+    entry->builtin = builtin;
     AddRecord(record, entry->unary ? Kind::UnaryOperator : Kind::BinaryOperator, entry, builtin);
     operators_[{entry->unary, entry->code}].push_back(entry);
 }
@@ -118,6 +119,29 @@ void Registry::AddCast(const void* record, std::shared_ptr<CastEntry> entry, boo
     AddRecord(record, Kind::Cast, entry, builtin);
     casts_[entry->name].push_back(entry);
     longestPhraseWords_ = std::max(longestPhraseWords_, WordCount(entry->name));
+}
+
+std::shared_ptr<PropertyEntry> Registry::PropertyOfRecord(const void* record) const {
+    const auto found = records_.find(record);
+    if (found == records_.end() || found->second.kind != Kind::Property) return nullptr;
+    return std::static_pointer_cast<PropertyEntry>(found->second.entry);
+}
+
+void Registry::AddFind(const void* record, const void* propertyRecord, const void* keyRecord,
+                       std::shared_ptr<FindEntry> find) {
+    std::unique_lock lock(mutex_);
+    std::shared_ptr<PropertyEntry> property = PropertyOfRecord(propertyRecord);
+    std::shared_ptr<PropertyEntry> key = PropertyOfRecord(keyRecord);
+    if (!property || property->kind != EnginePropertyKind::Iterated || !property->indexType.empty() ||
+        !property->objectType.empty())
+        throw std::invalid_argument("a find needs an iterated property without index and object");
+    if (!key || key->kind != EnginePropertyKind::Plain || !key->indexType.empty() ||
+        key->objectType != property->resultType)
+        throw std::invalid_argument("a find's key is a plain property of the iterated property's values");
+    find->key = std::move(key);
+    AddRecord(record, Kind::Find, find, false);
+    records_.at(record).findOwner = property;
+    property->finds.push_back(std::move(find));
 }
 
 void Registry::SetRelease(const void* record, InspectorRelease release, void* userData) {
@@ -167,6 +191,12 @@ bool Registry::Remove(const void* record, Kind kind) {
                     v.erase(std::remove_if(v.begin(), v.end(), [op](const auto& o) { return o.get() == op; }), v.end());
                     if (v.empty()) operators_.erase(list);
                 }
+                break;
+            }
+            case Kind::Find: {
+                auto& finds = entry.findOwner->finds;
+                finds.erase(std::remove(finds.begin(), finds.end(), std::static_pointer_cast<FindEntry>(entry.entry)),
+                            finds.end());
                 break;
             }
             case Kind::Cast: {

@@ -33,6 +33,21 @@ using TypeHandle = std::shared_ptr<const TypeInfo>;
 
 enum class EnginePropertyKind { Plain, Iterated, Aggregate };
 
+struct PropertyEntry;
+
+// A find that an iterated property offers: its values whose key property
+// equals a given value, in the order the property gives them, as an
+// iteration whose index is that value.
+struct FindEntry {
+    std::shared_ptr<PropertyEntry> key;
+    std::size_t stateSize = 0;
+    InspectorStateConstruct construct = nullptr;
+    InspectorStateDestroy destroy = nullptr;
+    InspectorIterationAdapter first = nullptr;
+    InspectorIterationAdapter next = nullptr;
+    void* userData = nullptr;
+};
+
 struct PropertyEntry {
     EnginePropertyKind kind = EnginePropertyKind::Plain;
     std::string singular;  // canonical phrase: lower case, single blanks
@@ -49,6 +64,10 @@ struct PropertyEntry {
     InspectorAggregateOperation operations[6] = {};
     void* userData = nullptr;
     std::uint64_t order = 0;
+    // The finds of an iterated property; changed only under the registry's
+    // exclusive lock, read while parsing (a parsed expression keeps the
+    // finds it uses).
+    std::vector<std::shared_ptr<FindEntry>> finds;
 };
 
 struct OperatorEntry {
@@ -61,6 +80,7 @@ struct OperatorEntry {
     InspectorBinaryAdapter binaryAdapter = nullptr;
     void* userData = nullptr;
     std::uint64_t order = 0;
+    bool builtin = false;  // the engine's own
 };
 
 struct CastEntry {
@@ -87,9 +107,15 @@ public:
     void AddProperty(const void* record, std::shared_ptr<PropertyEntry> entry, bool builtin);
     void AddOperator(const void* record, std::shared_ptr<OperatorEntry> entry, bool builtin);
     void AddCast(const void* record, std::shared_ptr<CastEntry> entry, bool builtin);
+    // A find of the iterated property registered with propertyRecord by
+    // the plain property registered with keyRecord; std::invalid_argument
+    // unless the first is an iterated property without index and object and
+    // the second a plain property without index of the first's result type.
+    void AddFind(const void* record, const void* propertyRecord, const void* keyRecord,
+                 std::shared_ptr<FindEntry> find);
     void SetRelease(const void* record, InspectorRelease release, void* userData);
     // Removes a registration of the given kind; false when record has none.
-    enum class Kind { Type, Property, UnaryOperator, BinaryOperator, Cast };
+    enum class Kind { Type, Property, UnaryOperator, BinaryOperator, Cast, Find };
     bool Remove(const void* record, Kind kind);
 
     std::size_t ExternalCount() const;
@@ -113,12 +139,15 @@ private:
     struct RecordEntry {
         Kind kind;
         std::shared_ptr<void> entry;
+        std::shared_ptr<PropertyEntry> findOwner;  // Kind::Find: the property that offers it
         bool builtin = false;
         InspectorRelease release = nullptr;
         void* userData = nullptr;
     };
 
     void AddRecord(const void* record, Kind kind, std::shared_ptr<void> entry, bool builtin);
+    // The property registered with a record, or null.
+    std::shared_ptr<PropertyEntry> PropertyOfRecord(const void* record) const;
     void AddPhrase(const std::string& phrase, const std::shared_ptr<PropertyEntry>& entry);
     void RemovePhrase(const std::string& phrase, const PropertyEntry* entry);
     TypeHandle MakeTupleType(const std::string& name) const;

@@ -11,7 +11,7 @@
 //   and a key), by value.
 // - Texts and lists cross in holders that the server allocates and frees:
 //   an operation returns an ObjectHandle, whose destructor hands the holder
-//   back through ReleaseObjectHolder, the last operation.
+//   back through ReleaseObjectHolder.
 // - Store records are lent as pointers for the duration of one evaluation.
 // - Failures cross as exceptions caught by class; NoSuchObject (the engine's,
 //   Platform/Engine/EngineErrors.h) is the normal answer for an object or a
@@ -329,4 +329,20 @@ public:
     virtual ObjectHandle<std::string> GetActionsXML(const std::vector<ActionObject>& actions) = 0;
     // Frees a holder this context made; nothing for null.
     virtual void ReleaseObjectHolder(ObjectHolderBase* holder) = 0;
+
+    // ---- Look-ups by key, after the operations above (whose places they keep) ----
+    // What a walk over every object would keep of one key, found without the
+    // walk: the elements of GetAllComputers with that ID (one a database that
+    // shows it), of GetAllPatchels with that object ID (any site), of
+    // GetAllActions with that ID, each in the order of its list.
+    virtual ObjectHandle<ObjectList<ComputerID>> FindComputers(const ComputerID& id) = 0;
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> FindPatchels(std::int32_t objectID) = 0;
+    virtual ObjectHandle<ObjectList<ActionID>> FindActions(const ActionID& id) = 0;
+    // The elements of GetAllPatchels that IsRelevant says are relevant on the
+    // computer, in that list's order, read from the computer's own results.
+    virtual ObjectHandle<ObjectList<VNTPatchelID>> GetRelevantPatchels(const ComputerObject& computer) = 0;
+    // The list of GetAllComputers in one block, for a walk over every
+    // computer (a list node for each of them cost more than the rest of a
+    // short question about each).
+    virtual ObjectHandle<std::vector<ComputerObject>> GetAllComputersInOneBlock() = 0;
 };

@@ -48,6 +48,18 @@ WebReportsInspectorContext::GetAllActions() {
     return MakeHandle(std::move(list));
 }
 
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ActionID>>
+WebReportsInspectorContext::FindActions(const ActionID& id) {
+    ObjectList<ActionID> list;
+    if (sessions_.sessions != nullptr)
+        for (const auto& [number, session] : *sessions_.sessions) {
+            try {
+                list.push_back(MakeActionObject(static_cast<std::uint32_t>(number), id));
+            } catch (const NoSuchObject&) {}
+        }
+    return MakeHandle(std::move(list));
+}
+
 const Action* WebReportsInspectorContext::GetAction(const ActionObject& action) {
     const auto found = dataContext_->FindActionInDatabase(AsDatabaseID(action.databaseID), action.key);
     if (found.AtEnd() || found->second == nullptr) throw NoSuchObject();

@@ -66,6 +66,13 @@ protected:
             action.SetFieldText("Relevance", "true");
             CreateObject(*connection_, action);
         }
+        // Patchel 51 is relevant on two computers and not on a third.
+        Execute(
+            "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, FirstBecameRelevant, "
+            "LastBecameRelevant, ReportNumber) values (" +
+            std::to_string(kActionSiteID) + ", 51, 1000, 1, '2026-03-04 05:06:07', '2026-03-04 05:06:07', 1), (" +
+            std::to_string(kActionSiteID) + ", 51, 1001, 1, '2026-03-04 05:06:07', '2026-03-04 05:06:07', 1), (" +
+            std::to_string(kActionSiteID) + ", 51, 1002, 0, null, null, 1)");
         StoreActionSiteMasthead();
         // Deployment options are the administrative fields named "Z:<option>".
         SetAdminField(*connection_, "Z:Option", "on");
@@ -537,6 +544,59 @@ TEST_F(InspectorContextTest, HistoryOfEveryDatabaseInTimeOrder) {
     EXPECT_EQ(patchels->back().databaseID, 1U);
     EXPECT_EQ(patchels->back().counts, (std::map<std::string, std::int32_t>{{"Low", 1}}));
     EXPECT_EQ(web.GetLiveHolderCount(), 1U);
+}
+
+// The look-ups by key keep what the walks over every object keep of that key,
+// for a login that sees everything and for one restricted to one computer:
+// keys in both databases, in none, and the relevant Patchels of computers the
+// login may and may not see.
+TEST_F(InspectorContextTest, LookUpsByKeyKeepWhatTheWalksKeep) {
+    for (const bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted ? "restricted login" : "every computer");
+        std::unique_ptr<WebReportsDataContext> data = MakeDataContext(restricted ? "key-r" : "key-a", restricted);
+        WebReportsInspectorContext web(data.get());
+        DatastoreInspectorContext& context = web;
+        const auto kept = [](const auto& list, auto keep) {
+            std::decay_t<decltype(Pairs(list))> pairs;
+            for (const auto& object : list)
+                if (keep(object)) pairs.emplace_back(object.databaseID, object.key);
+            return pairs;
+        };
+        const auto computers = context.GetAllComputers();
+        {
+            const auto block = context.GetAllComputersInOneBlock();
+            EXPECT_EQ(Pairs(*computers), Pairs(std::list<ComputerObject>(block->begin(), block->end())));
+        }
+        for (const ComputerID id : {ComputerID{999}, ComputerID{1000}, ComputerID{1001}, ComputerID{1007}})
+            EXPECT_EQ(Pairs(*context.FindComputers(id)),
+                      kept(*computers, [&](const ComputerObject& each) { return each.key == id; }))
+                << "computer " << id;
+        const auto patchels = context.GetAllPatchels();
+        std::set<std::int32_t> objectIDs = {999, -1};
+        for (const PatchelObject& each : *patchels) objectIDs.insert(each.key.ID);
+        EXPECT_TRUE(objectIDs.count(50) && objectIDs.count(51));
+        for (const std::int32_t id : objectIDs)
+            EXPECT_EQ(Pairs(*context.FindPatchels(id)),
+                      kept(*patchels, [&](const PatchelObject& each) { return each.key.ID == id; }))
+                << "object ID " << id;
+        const auto actions = context.GetAllActions();
+        for (ActionID id = kFirstAction - 1; id <= kFirstAction + kActions; ++id)
+            EXPECT_EQ(Pairs(*context.FindActions(id)),
+                      kept(*actions, [&](const ActionObject& each) { return each.key == id; }))
+                << "action " << id;
+        std::size_t relevantPairs = 0;
+        for (const std::uint32_t database : {0u, 1u, 9u})
+            for (ComputerID id = 999; id <= 1008; ++id) {
+                const ComputerObject computer(database, id);
+                const auto relevant = Pairs(*context.GetRelevantPatchels(computer));
+                EXPECT_EQ(relevant, kept(*patchels,
+                                         [&](const PatchelObject& each) { return context.IsRelevant(each, computer); }))
+                    << "computer " << id << " of database " << database;
+                relevantPairs += relevant.size();
+            }
+        EXPECT_EQ(relevantPairs, restricted ? 2U : 4U) << "Patchel 51 on 1000 (and 1001) in both databases";
+        EXPECT_EQ(web.GetLiveHolderCount(), 3U) << "the three lists the walks made";
+    }
 }
 
 // A login restricted to one computer sees no other computer through any

@@ -1,11 +1,15 @@
 // The inspector context: sites, their users and subscribed computers, and the
 // Patchels with their results on computers.
 
+#include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "Sharewell/Base/TextCompare.h"
 #include "Store/Action/ActionStore.h"
+#include "Store/Patchel/PatchelIDs.h"
+#include "Store/Patchel/PatchelStore.h"
 #include "Store/Property/RetrievedPropertyResultStore.h"
 #include "Store/Site/CustomSiteStore.h"
 #include "Store/Site/UserStore.h"
@@ -206,6 +210,60 @@ WebReportsInspectorContext::GetAllPatchels() {
             list.push_back(MakePatchelObject(static_cast<std::uint32_t>(walk.GetDatabaseID()), walk->GetPatchelID()));
         } catch (const NoSuchObject&) {}
     }
+    return MakeHandle(std::move(list));
+}
+
+// A database's items of one object ID lie together in its ID set, which is
+// ordered by object ID before site; the make operation decides, as for every
+// element of the walk, which of them the user sees.
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
+WebReportsInspectorContext::FindPatchels(std::int32_t objectID) {
+    ObjectList<VNTPatchelID> list;
+    if (sessions_.sessions != nullptr)
+        for (const auto& [number, session] : *sessions_.sessions) {
+            if (!IsStoreUsable(number, StoreFlag::Patchels)) continue;
+            const VNTPatchelIDSet& ids = session->GetPatchelStore().GetAllIDs();
+            for (auto id = ids.lower_bound(VNTPatchelID{0, objectID}); id != ids.end() && id->ID == objectID; ++id) {
+                try {
+                    list.push_back(MakePatchelObject(static_cast<std::uint32_t>(number), *id));
+                } catch (const NoSuchObject&) {}
+            }
+        }
+    return MakeHandle(std::move(list));
+}
+
+// The computer's results through the list of the columns that hold one,
+// under the checks of the Patchel walk (the database accepted with its
+// Patchels loaded, the item in the store and visible to the user) and of the
+// look-up of one result (the results loaded, the computer visible), instead
+// of a look-up in every visible Patchel's column.
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<VNTPatchelID>>
+WebReportsInspectorContext::GetRelevantPatchels(const ComputerObject& computer) {
+    ObjectList<VNTPatchelID> list;
+    const std::int32_t database = AsDatabaseID(computer.databaseID);
+    if (sessions_.sessions == nullptr || !IsStoreUsable(database, StoreFlag::Patchels) ||
+        !IsStoreUsable(database, StoreFlag::PatchelResults))
+        return MakeHandle(std::move(list));
+    const auto session = sessions_.sessions->find(database);
+    const VisiblePatchelSet* patchels = dataContext_->FindVisiblePatchels(database);
+    const VisibleComputerSet* computers = dataContext_->FindVisibleComputers(database);
+    if (session == sessions_.sessions->end() || patchels == nullptr || computers == nullptr)
+        return MakeHandle(std::move(list));
+    const PatchelResultTimeStore& results = session->second->GetPatchelResultTimeStore();
+    const VNTPatchelIDSet& items = session->second->GetPatchelStore().GetAllIDs();
+    std::uint32_t index = 0;
+    if (!results.GetComputerIndex().FindIndex(computer.key, index) || !computers->ContainsIndex(index))
+        return MakeHandle(std::move(list));
+    std::vector<VNTPatchelID> relevant;
+    for (const PatchelResultTimeStore::ColumnNumber number : results.GetColumnsOfComputer(index)) {
+        const PatchelResultColumn& column = results.GetColumn(number);
+        const StoredPatchelResult* result = column.Find(index);
+        if (result == nullptr || !result->IsRelevant()) continue;
+        if (patchels->count(column.GetPatchel()) == 0 || items.count(column.GetPatchel()) == 0) continue;
+        relevant.push_back(column.GetPatchel());
+    }
+    std::sort(relevant.begin(), relevant.end(), VNTPatchelIDLess());
+    for (const VNTPatchelID& id : relevant) list.emplace_back(computer.databaseID, id);
     return MakeHandle(std::move(list));
 }
 

@@ -2,9 +2,9 @@
 // with the session-inspector library, which calls them by their place in the
 // table of virtual functions: each operation must sit right after the one
 // before it, from IsConsoleContext (after the destructor) to
-// ReleaseObjectHolder. The place is read from the pointer to the virtual
-// member, which under the Itanium C++ ABI holds the operation's byte offset
-// in the table plus one.
+// ReleaseObjectHolder and the look-ups by key after it. The place is read
+// from the pointer to the virtual member, which under the Itanium C++ ABI
+// holds the operation's byte offset in the table plus one.
 
 #include <gtest/gtest.h>
 
@@ -152,8 +152,14 @@ TEST(InspectorSlotOrder, EveryOperationFollowsTheOneBeforeIt) {
         SLOT(GetPatchelsXML),
         SLOT(GetActionsXML),
         SLOT(ReleaseObjectHolder),
+        // Look-ups by key, after the others.
+        SLOT(FindComputers),
+        SLOT(FindPatchels),
+        SLOT(FindActions),
+        SLOT(GetRelevantPatchels),
+        SLOT(GetAllComputersInOneBlock),
     };
-    ASSERT_EQ(slots.size(), 114U) << "every operation after the destructor";
+    ASSERT_EQ(slots.size(), 119U) << "every operation after the destructor";
     // The destructor comes first: under this ABI it fills two entries (the
     // complete and the deleting destructor).
     EXPECT_EQ(slots.front().second, 2);

@@ -3,6 +3,8 @@
 
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 
+#include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "Sharewell/Base/TextCompare.h"
@@ -80,10 +82,39 @@ bool WebReportsInspectorContext::IsDatabaseVisible(std::uint32_t database) {
 
 void WebReportsInspectorContext::NotServed() { throw NoSuchObject(); }
 
+// A holder of one result that goes back to its context's spares when it is
+// released, its reference dropped.
+class WebReportsInspectorContext::ResultHolder final : public ObjectHolder<NullOrPropertyResultRef> {
+public:
+    const NullOrPropertyResultRef* GetObject() const override { return &*value; }
+    std::optional<NullOrPropertyResultRef> value;
+};
+
+WebReportsInspectorContext::~WebReportsInspectorContext() = default;
+
+WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInspectorContext::MakeResultHandle(
+    const RetrievedPropertyResult* result) {
+    if (spareResultHolders_.empty()) {
+        resultHolders_.push_back(std::make_unique<ResultHolder>());
+        spareResultHolders_.push_back(resultHolders_.back().get());
+    }
+    ResultHolder* holder = spareResultHolders_.back();
+    spareResultHolders_.pop_back();
+    holder->value.emplace(result);
+    ++liveHolders_;
+    return ObjectHandle<NullOrPropertyResultRef>(holder, this);
+}
+
 void WebReportsInspectorContext::ReleaseObjectHolder(ObjectHolderBase* holder) {
     if (holder == nullptr) return;
-    delete holder;
     --liveHolders_;
+    if (typeid(*holder) == typeid(ResultHolder)) {
+        auto* result = static_cast<ResultHolder*>(holder);
+        result->value.reset();
+        spareResultHolders_.push_back(result);
+        return;
+    }
+    delete holder;
 }
 
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
@@ -188,14 +219,53 @@ WebReportsInspectorContext::ObjectHandle<std::string> WebReportsInspectorContext
 
 // ---- Computers ----
 
+// What the data context's computer walk and MakeComputerObject keep of each
+// database (the databases in ascending order, each accepted with its
+// computers loaded; the computers of its store that the user may see, in
+// ascending order), read in one pass over the store's computers and the
+// login's visible ones, both in ascending order, instead of a search of
+// both for every computer.
+template <typename Receive>
+void WebReportsInspectorContext::EachVisibleComputer(Receive&& receive) {
+    if (sessions_.sessions == nullptr) return;
+    for (const auto& [number, session] : *sessions_.sessions) {
+        const VisibleComputerSet* visible = dataContext_->FindVisibleComputers(number);
+        if (visible == nullptr || !IsStoreUsable(number, StoreFlag::Computers)) continue;
+        const ComputerSet& stored = session->GetComputerStore().GetComputerIDs();
+        auto inStore = stored.begin();
+        for (const ComputerID computer : *visible) {
+            while (inStore != stored.end() && *inStore < computer) ++inStore;
+            if (inStore == stored.end()) break;
+            if (*inStore == computer) receive(ComputerObject(static_cast<std::uint32_t>(number), computer));
+        }
+    }
+}
+
 WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
 WebReportsInspectorContext::GetAllComputers() {
     ObjectList<ComputerID> list;
-    for (auto walk = dataContext_->BeginComputers(); !walk.AtEnd(); ++walk) {
-        try {
-            list.push_back(MakeComputerObject(static_cast<std::uint32_t>(walk.GetDatabaseID()), *walk));
-        } catch (const NoSuchObject&) {}
-    }
+    EachVisibleComputer([&](const ComputerObject& computer) { list.push_back(computer); });
+    return MakeHandle(std::move(list));
+}
+
+WebReportsInspectorContext::ObjectHandle<std::vector<ComputerObject>>
+WebReportsInspectorContext::GetAllComputersInOneBlock() {
+    std::vector<ComputerObject> block;
+    EachVisibleComputer([&](const ComputerObject& computer) { block.push_back(computer); });
+    return MakeHandle(std::move(block));
+}
+
+// The make operation decides in each database, as it does for every
+// element of the walk, which sees each database's computer of the ID.
+WebReportsInspectorContext::ObjectHandle<WebReportsInspectorContext::ObjectList<ComputerID>>
+WebReportsInspectorContext::FindComputers(const ComputerID& id) {
+    ObjectList<ComputerID> list;
+    if (sessions_.sessions != nullptr)
+        for (const auto& [number, session] : *sessions_.sessions) {
+            try {
+                list.push_back(MakeComputerObject(static_cast<std::uint32_t>(number), id));
+            } catch (const NoSuchObject&) {}
+        }
     return MakeHandle(std::move(list));
 }
 
@@ -305,20 +375,65 @@ WebReportsInspectorContext::GetPropertyReportingComputers(const PropertyObject& 
     return MakeHandle(std::move(list));
 }
 
+// Found once per database and number: the store's reserved properties do
+// not change while the sessions are held, and an expression asks once per
+// computer it walks.
 PropertyObject WebReportsInspectorContext::GetReservedPropertyObject(std::uint32_t database,
                                                                      std::int32_t reservedIndex) {
+    const auto key = std::make_pair(database, reservedIndex);
+    const auto known = reservedProperties_.find(key);
+    if (known != reservedProperties_.end()) return known->second;
     RetrievedPropertyID id;
     {
         const SessionHold session = FindSession(database);
         id = session->GetRetrievedPropertyStore().GetReservedPropertyID(static_cast<std::uint32_t>(reservedIndex));
     }
-    return MakePropertyObject(database, id);
+    const PropertyObject property = MakePropertyObject(database, id);
+    reservedProperties_.emplace(key, property);
+    return property;
+}
+
+// The login may see the computer: the set's IDs searched from where the
+// last search ended, since a walk asks about the computers in ascending
+// order (the next one is found there at once), else from the start.
+bool WebReportsInspectorContext::IsVisible(const VisibleComputerSet& visible, ComputerID computer) {
+    const std::vector<ComputerID>& ids = visible.GetIDs();
+    if (visibleCursor_.set != &visible) visibleCursor_ = VisibleCursor{&visible, 0};
+    std::size_t& at = visibleCursor_.position;
+    for (std::size_t next = at; next < ids.size() && next <= at + 1; ++next)
+        if (ids[next] == computer) {
+            at = next;
+            return true;
+        }
+    const auto found = std::lower_bound(ids.begin(), ids.end(), computer);
+    at = static_cast<std::size_t>(found - ids.begin());
+    return found != ids.end() && *found == computer;
+}
+
+// The checks of the property that do not depend on the computer, made once
+// for the property asked about last: an expression asks for one property's
+// result once per computer it walks, and neither the property store nor the
+// filters change while the sessions are held.
+const WebReportsInspectorContext::CheckedResultProperty& WebReportsInspectorContext::CheckResultProperty(
+    const PropertyObject& property) {
+    if (checkedResultProperty_ && checkedResultProperty_->property.databaseID == property.databaseID &&
+        checkedResultProperty_->property.key == property.key)
+        return *checkedResultProperty_;
+    checkedResultProperty_.reset();
+    GetProperty(property);
+    CheckedResultProperty checked;
+    checked.property = property;
+    const std::int32_t database = AsDatabaseID(property.databaseID);
+    checked.usable = IsStoreUsable(database, StoreFlag::PropertyResults);
+    checked.visible = dataContext_->FindVisibleComputers(database);
+    checked.session = FindSession(property.databaseID).session;
+    return checkedResultProperty_.emplace(checked);
 }
 
 WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInspectorContext::GetPropertyResult(
     const PropertyObject& property, const ComputerObject& computer, std::int32_t fetchMode) {
-    if (property.databaseID != computer.databaseID) return MakeHandle(NullOrPropertyResultRef());
-    GetProperty(property);
+    if (property.databaseID != computer.databaseID) return MakeResultHandle(nullptr);
+    const CheckedResultProperty& checked = CheckResultProperty(property);
     // The inspectors' access hint says which results to load with it; they
     // are loaded at once, so that an expression never misses a value only
     // because its results were not asked for before.
@@ -327,15 +442,11 @@ WebReportsInspectorContext::ObjectHandle<NullOrPropertyResultRef> WebReportsInsp
     // property results loaded, the computer visible), without the look-up's
     // cursor: an expression asks once per computer.
     const std::uint32_t flags = static_cast<std::uint32_t>(fetchMode) | ResultLoadFlags::LoadAtOnce;
-    const std::int32_t database = AsDatabaseID(property.databaseID);
-    if (!IsStoreUsable(database, StoreFlag::PropertyResults)) return MakeHandle(NullOrPropertyResultRef());
-    const VisibleComputerSet* visible = dataContext_->FindVisibleComputers(database);
-    if (visible == nullptr || visible->count(computer.key) == 0) return MakeHandle(NullOrPropertyResultRef());
-    const SessionHold session = FindSession(property.databaseID);
+    if (!checked.usable || checked.visible == nullptr || !IsVisible(*checked.visible, computer.key))
+        return MakeResultHandle(nullptr);
     const RetrievedPropertyResultPtr result =
-        session->GetRetrievedPropertyResultStore().GetResult(property.key, computer.key, flags);
-    if (!result) return MakeHandle(NullOrPropertyResultRef());
-    return MakeHandle(NullOrPropertyResultRef(result.get()));
+        checked.session->GetRetrievedPropertyResultStore().GetResult(property.key, computer.key, flags);
+    return MakeResultHandle(result.get());
 }
 
 bool WebReportsInspectorContext::IsStoreUsable(std::int32_t database, int store) {

@@ -18,12 +18,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Platform/Engine/EngineInterface.h"
 #include "WebReports/Context/SessionsSnapshot.h"
 #include "WebReports/Inspection/DatastoreInspectorContext.h"
 
+class VisibleComputerSet;
 class WebReportsDataContext;
 class WebReportsSession;
 
@@ -41,7 +43,7 @@ public:
     explicit WebReportsInspectorContext(WebReportsDataContext* dataContext);
     WebReportsInspectorContext(const WebReportsInspectorContext&) = delete;
     WebReportsInspectorContext& operator=(const WebReportsInspectorContext&) = delete;
-    ~WebReportsInspectorContext() override = default;
+    ~WebReportsInspectorContext() override;
 
     WebReportsDataContext* GetDataContext() const { return dataContext_; }
 
@@ -171,6 +173,13 @@ public:
     ObjectHandle<std::string> GetActionsXML(const std::vector<ActionObject>& actions) override;
     void ReleaseObjectHolder(ObjectHolderBase* holder) override;
 
+    // ---- Look-ups by key ----
+    ObjectHandle<ObjectList<ComputerID>> FindComputers(const ComputerID& id) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> FindPatchels(std::int32_t objectID) override;
+    ObjectHandle<ObjectList<ActionID>> FindActions(const ActionID& id) override;
+    ObjectHandle<ObjectList<VNTPatchelID>> GetRelevantPatchels(const ComputerObject& computer) override;
+    ObjectHandle<std::vector<ComputerObject>> GetAllComputersInOneBlock() override;
+
     // How many holders this context made that are not yet released.
     std::size_t GetLiveHolderCount() const { return liveHolders_; }
 
@@ -201,6 +210,26 @@ private:
         ++liveHolders_;
         return ObjectHandle<T>(holder, this);
     }
+    // A holder of one property result, taken from the ones this context made
+    // and got back (an expression asks for a result once per computer it
+    // walks).
+    ObjectHandle<NullOrPropertyResultRef> MakeResultHandle(const RetrievedPropertyResult* result);
+    // What GetPropertyResult checked of the property it was last asked about.
+    struct CheckedResultProperty {
+        PropertyObject property;
+        bool usable = false;  // the database's property results are loaded and its filters accept it
+        const VisibleComputerSet* visible = nullptr;
+        WebReportsSession* session = nullptr;
+    };
+    const CheckedResultProperty& CheckResultProperty(const PropertyObject& property);
+    bool IsVisible(const VisibleComputerSet& visible, ComputerID computer);
+    struct VisibleCursor {
+        const VisibleComputerSet* set = nullptr;
+        std::size_t position = 0;
+    };
+    // Every computer the user may see, in the order of GetAllComputers.
+    template <typename Receive>
+    void EachVisibleComputer(Receive&& receive);
     // Steps 4 and 5 of the group members: the IDs the user may see in the
     // database, ascending.
     ObjectHandle<ObjectList<ComputerID>> VisibleComputersOf(std::uint32_t database, std::set<ComputerID> computers);
@@ -217,4 +246,11 @@ private:
     std::size_t liveHolders_ = 0;
     std::optional<std::set<std::int32_t>> visibleDatabases_;
     std::map<std::pair<std::int32_t, int>, bool> storesUsable_;
+    // Each database's reserved properties as they were found, asked once.
+    std::map<std::pair<std::uint32_t, std::int32_t>, PropertyObject> reservedProperties_;
+    std::optional<CheckedResultProperty> checkedResultProperty_;
+    VisibleCursor visibleCursor_;
+    class ResultHolder;
+    std::vector<std::unique_ptr<ResultHolder>> resultHolders_;  // every one made
+    std::vector<ResultHolder*> spareResultHolders_;             // those given back
 };

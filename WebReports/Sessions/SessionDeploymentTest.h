@@ -135,9 +135,10 @@ protected:
         SetRemoteDatabaseValue("Password", entry.password, entry.name);
     }
 
-    // Runs the background thread's servicing until the database is loaded.
-    void LoadAll(SessionGlobalState& state) {
-        for (int pass = 0; pass < 100000 && !state.AreAllDatabasesLoaded(); ++pass) {
+    // Runs the background thread's servicing until the database is loaded,
+    // for at most that many passes of about a millisecond.
+    void LoadAll(SessionGlobalState& state, int passes = 100000) {
+        for (int pass = 0; pass < passes && !state.AreAllDatabasesLoaded(); ++pass) {
             state.ServiceForegroundTasks();
             state.RethrowBackgroundFailures();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

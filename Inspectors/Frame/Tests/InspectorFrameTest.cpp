@@ -119,6 +119,37 @@ private:
 };
 std::atomic<int> LetterState::alive{0};
 
+// "frame word": three counted words, with a find by their text that counts
+// its first steps.
+class WordState {
+public:
+    static std::atomic<int> finds;
+
+    Counted* Start(Counted* result) {
+        position_ = 0;
+        return Next(result);
+    }
+    Counted* Next(Counted* result) {
+        static const char* const kWords[] = {"one", "two", "three"};
+        if (position_ >= 3) return nullptr;
+        *result = Counted(kWords[position_++]);
+        return result;
+    }
+    Counted* Find(Counted* result, const inspector_string* text) {
+        ++finds;
+        for (position_ = 0; position_ < 3;) {
+            Next(result);
+            if (*result->text == Text(*text)) return result;
+        }
+        return nullptr;
+    }
+    Counted* FoundNext(Counted*, const inspector_string*) { return nullptr; }
+
+private:
+    int position_ = 0;
+};
+std::atomic<int> WordState::finds{0};
+
 // Joins strings with a separator; the state owns its buffer.
 class JoinState {
 public:
@@ -167,6 +198,10 @@ struct FrameVocabulary {
     AggregatePropertyRegistration<JoinState, inspector_string, inspector_string, inspector_string> joined{
         "frame joined", "frame joineds", "string", "string",           "string", &JoinState::Start,
         nullptr,        &JoinState::Add, nullptr,  &JoinState::Result, nullptr};
+    IteratedPropertyRegistration<WordState, Counted> words{"frame word",      "frame words",   "", "", "frame counted",
+                                                           &WordState::Start, &WordState::Next};
+    IteratedPropertyFindRegistration<WordState, Counted, inspector_string> wordsByText{
+        words.Record(), text.Record(), &WordState::Find, &WordState::FoundNext};
     AggregatePropertyRegistration<JoinState, inspector_string, inspector_string, inspector_string> noResult{
         "frame unfinished",
         "frame unfinisheds",
@@ -180,7 +215,7 @@ struct FrameVocabulary {
         nullptr,
         nullptr};
 };
-constexpr std::size_t kFrameVocabularySize = 14;
+constexpr std::size_t kFrameVocabularySize = 16;
 
 std::string Evaluate(const std::string& expression, InspectorContext* context = nullptr) {
     static const EngineEntryPointTable engine = LinkedEngineEntryPoints();
@@ -227,6 +262,9 @@ const Case kCases[] = {
     {"frame unfinished \", \" of (\"a\"; \"b\")", "!Singular expression refers to nonexistent object."},
     {"frame missing", "!Singular expression refers to nonexistent object."},
     {"frame host", "!No inspector context."},
+    {"frame texts of frame words", "one|two|three"},
+    {"frame texts of frame words whose (frame text of it = \"two\")", "two"},
+    {"frame texts of frame words whose (frame text of it = \"four\")", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, InspectorFrameExpression, ::testing::ValuesIn(kCases));
 
@@ -237,6 +275,9 @@ TEST(InspectorFrame, ValuesAndStatesAreDestroyedOnce) {
         EXPECT_EQ(Evaluate("(- frame counted \"ab\") = frame counted \"ba\""), "True");
         EXPECT_EQ(Evaluate("frame letters of (\"ab\"; \"c\")"), "a|b|c");
         EXPECT_EQ(Evaluate("exists frame letters whose (it = \"b\") of \"abc\""), "True");
+        const int finds = WordState::finds.load();
+        EXPECT_EQ(Evaluate("frame words whose (frame text of it = \"three\")"), "counted three");
+        EXPECT_EQ(WordState::finds.load(), finds + 1) << "the find answered";
     }
     EXPECT_EQ(Counted::alive.load(), 0);
     EXPECT_EQ(LetterState::alive.load(), 0);

@@ -64,14 +64,12 @@ protected:
     void SetUp() override {
         SessionDeploymentTest::SetUp();
         if (HasFatalFailure()) return;
-        StoreActionSiteMasthead();
-        SignExternalSite();
-        AddRows();
-        Execute(ReadWholeFile(SESSION_INSPECT_SOURCE "/Tests/deployment.sql"));
+        PrepareDatabase();
+        if (HasFatalFailure()) return;
         state_ = std::make_unique<SessionGlobalState>(configuration_);
-        ASSERT_TRUE(state_->ConnectDatabase(Good("Main"), false));
+        ASSERT_TRUE(state_->ConnectDatabase(SessionEntry(), false));
         state_->ServiceForegroundTasks();
-        LoadAll(*state_);
+        LoadAll(*state_, loadPasses_);
         // The unmanaged assets arrive with a full refresh; the result store
         // loads the lock property's results after its first refresh.
         state_->RefreshSessions(true);
@@ -81,7 +79,7 @@ protected:
             return session->GetUnmanagedAssetStore().IsLoaded() &&
                    session->GetRetrievedPropertyResultStore().GetLoadState(locked) == ResultSetLoadState::Loaded;
         };
-        for (int pass = 0; pass < 1000000 && !loaded(); ++pass) {
+        for (int pass = 0; pass < loadPasses_ && !loaded(); ++pass) {
             state_->ServiceForegroundTasks();
             state_->RethrowBackgroundFailures();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -93,9 +91,25 @@ protected:
         SessionDeploymentTest::TearDown();
     }
 
+    // The rows of the deployment in the test's database: the signed
+    // mastheads, then AddRows, then deployment.sql.
+    virtual void PrepareDatabase() {
+        SignMastheads();
+        AddRows();
+        Execute(ReadWholeFile(SESSION_INSPECT_SOURCE "/Tests/deployment.sql"));
+    }
     // Rows written after the filling service's and before deployment.sql's
     // (which follow every computer then in the database).
     virtual void AddRows() {}
+    // The database the session loads.
+    virtual RemoteDatabaseEntry SessionEntry() const { return Good("Main"); }
+
+    // The action site's and the external site's mastheads, signed by this
+    // run's test PKI.
+    void SignMastheads() {
+        StoreActionSiteMasthead();
+        SignExternalSite();
+    }
 
     // The generator's external site, with a masthead the sessions verify.
     void SignExternalSite() {
@@ -135,4 +149,6 @@ protected:
     std::string Rows(const std::string& sql) { return JoinedAnswers(QueryColumn(sql)); }
 
     std::unique_ptr<SessionGlobalState> state_;
+    // How long the loads may take, in passes of about a millisecond.
+    int loadPasses_ = 1000000;
 };

@@ -44,7 +44,7 @@ using SessionInspectTest = SessionInspectDeployment;
 
 // Runs before any expression is evaluated.
 TEST(SessionInspectLibrary, RegistersItsWholeVocabularyAndUnregistersItOnceWhenUnloaded) {
-    EXPECT_EQ(gRegistrationsAfter - gRegistrationsBefore, 641u);
+    EXPECT_EQ(gRegistrationsAfter - gRegistrationsBefore, 646u);
     ASSERT_NE(gSessionInspect, nullptr);
     ASSERT_EQ(dlclose(gSessionInspect), 0);
     EXPECT_EQ(Count_Inspector_Registrations(), gRegistrationsBefore) << "every registration undone, none twice";
@@ -380,6 +380,75 @@ TEST_F(SessionInspectTest, ARestrictedLoginReachesOnlyItsComputers) {
         std::stringstream ids(answer);
         for (std::string id; std::getline(ids, id, '|');)
             EXPECT_TRUE(id == "1002" || id == "1005") << expression << " reaches computer " << id;
+    }
+}
+
+// A whose clause that asks for one "id" takes the host's look-up by key; the
+// same clause put so that it walks (the test before the key) must give the
+// same answers, for an administrator and for a login restricted to the
+// Debian computers (1002 and 1005), with the database loaded a second time
+// under another name (so every key is in two databases).
+TEST_F(SessionInspectTest, FindsByIdGiveWhatTheWalksGive) {
+    RemoteDatabaseEntry copy = Good("Copy");
+    copy.server = "localhost," + copy.server.substr(copy.server.find(',') + 1);
+    ASSERT_TRUE(state_->ConnectDatabase(copy, false));
+    LoadAll(*state_);
+    struct FindCase {
+        std::string expression;
+        std::string administrator;  // the answer, "" for none
+        std::string restricted;
+    };
+    const std::string relevant1003 = Rows(
+        "select d.Name from PATCHELRESULTS r join EXTERNAL_OBJECT_DEFS d on d.ID = r.ID and d.Sitename = (select "
+        "Sitename from SITENAMEMAP where SiteID = 2) where r.SiteID = 2 and r.ComputerID = 1003 and r.IsRelevant = 1 "
+        "order by d.ID");
+    ASSERT_FALSE(relevant1003.empty());
+    const std::string relevant1002 = Rows(
+        "select d.Name from PATCHELRESULTS r join EXTERNAL_OBJECT_DEFS d on d.ID = r.ID and d.Sitename = (select "
+        "Sitename from SITENAMEMAP where SiteID = 2) where r.SiteID = 2 and r.ComputerID = 1002 and r.IsRelevant = 1 "
+        "order by d.ID");
+    const std::string relevantIn1002Twice = Rows(
+        "select 2 * count(*) from PATCHELRESULTS r join EXTERNAL_OBJECT_DEFS d on d.ID = r.ID and d.Sitename = "
+        "(select Sitename from SITENAMEMAP where SiteID = 2) where r.SiteID = 2 and r.ComputerID = 1002 and "
+        "r.IsRelevant = 1");
+    const std::vector<FindCase> cases = {
+        {"(database id of it, name of it) of vnt computers whose (id of it = 1002)", "0, SIM-1002|1, SIM-1002",
+         "0, SIM-1002|1, SIM-1002"},
+        {"(database id of it, name of it) of vnt computers whose (id of it = 1000)", "0, SIM-1000|1, SIM-1000", ""},
+        {"names of vnt computers whose (id of it = 4242)", "", ""},
+        {"names of vnt computers whose (id of it = -1000)", "", ""},
+        {"names of vnt computers whose (id of it = 4294968296)", "", ""},
+        {"name of vnt computer whose (id of it = 1003)", "!Singular expression refers to non-unique object.",
+         kNonexistent},
+        {"number of vnt computers whose (id of it = 1005)", "2", "2"},
+        {"number of vnt computers whose (id of it = id of it)", "16", "4"},
+        {"number of vnt computers whose (database id of it = 1)", "8", "2"},
+        {"names of vnt computers whose (id of it = 1002) whose (database id of it = 1)", "SIM-1002", "SIM-1002"},
+        {"names of relevant patchels of vnt computers whose (id of it = 1003) whose (database id of it = 0)",
+         relevant1003, ""},
+        {"number of relevant patchels of vnt computers whose (id of it = 1002)", relevantIn1002Twice,
+         relevantIn1002Twice},
+        {"names of relevant patchels of vnt computers whose (id of it = 1002) whose (database id of it = 0)",
+         relevant1002, relevant1002},
+        {"(name of it, id of it) of vnt patchels whose (id of it = 51)", "Local Task, 51|Local Task, 51",
+         "Local Task, 51|Local Task, 51"},
+        {"names of vnt patchels whose (id of it = 4242)", "", ""},
+        {"(database id of it, id of it) of vnt actions whose (id of it = 14)", "0, 14|1, 14", "0, 14|1, 14"},
+        {"ids of top level vnt actions whose (id of it = 11)", "11|11", "11|11"},
+        {"ids of hidden vnt actions whose (id of it = 11)", "", ""},
+        {"ids of vnt actions whose (id of it = 12)", "", ""},
+    };
+    for (const FindCase& c : cases) {
+        std::string walked = c.expression;
+        for (std::size_t at = walked.find("(id of it = "); at != std::string::npos;
+             at = walked.find("(id of it = ", at + 1))
+            walked.insert(at + 1, "true and ");
+        for (const bool restricted : {false, true}) {
+            const std::string expected = restricted ? c.restricted : c.administrator;
+            EXPECT_EQ(Evaluate(c.expression, restricted), expected) << c.expression;
+            EXPECT_EQ(Evaluate(c.expression, restricted), Evaluate(walked, restricted))
+                << c.expression << (restricted ? " (restricted)" : "");
+        }
     }
 }
 

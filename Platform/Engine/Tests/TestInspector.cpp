@@ -30,10 +30,30 @@ long& Count(void* userData) { return *static_cast<long*>(userData); }
 // Iteration state of "objects" and "specials": the next id.
 void ConstructCursor(void* state) { *static_cast<integer*>(state) = 1; }
 
+ObjectStepCounts& ObjectSteps() {
+    static ObjectStepCounts counts;
+    return counts;
+}
+
 void* NextObject(void* result, const void*, const void*, void* state, void* userData) {
     integer& next = *static_cast<integer*>(state);
+    ObjectSteps().walk.fetch_add(1);
     if (next > Count(userData)) throw NoSuchObject();
     static_cast<TestObject*>(result)->id = next++;
+    return result;
+}
+
+// The find of "objects" by "id": the one object of that id, if any; its
+// state says whether it was given.
+void ConstructFound(void* state) { *static_cast<bool*>(state) = false; }
+
+void* FindObject(void* result, const void* index, const void*, void* state, void* userData) {
+    bool& given = *static_cast<bool*>(state);
+    ObjectSteps().find.fetch_add(1);
+    const integer id = *static_cast<const integer*>(index);
+    if (given || id < 1 || id > Count(userData)) return nullptr;
+    given = true;
+    static_cast<TestObject*>(result)->id = id;
     return result;
 }
 
@@ -214,7 +234,9 @@ OwnedCounts& TestOwnedCounts() {
     return counts;
 }
 
-enum class Kind { Type, Property, Unary, Binary, Cast };
+ObjectStepCounts& TestObjectStepCounts() { return ObjectSteps(); }
+
+enum class Kind { Type, Property, Unary, Binary, Cast, Find };
 
 struct TestInspector::Registration {
     alignas(std::max_align_t) unsigned char record[kTypeRecordSize] = {};
@@ -240,6 +262,7 @@ void RemoveAll(std::vector<std::unique_ptr<Registration>>& list) {
             case Kind::Unary: Unregister_Unary_Operator(record); break;
             case Kind::Binary: Unregister_Binary_Operator(record); break;
             case Kind::Cast: Unregister_Cast(record); break;
+            case Kind::Find: Unregister_Iterated_Property_Find(record); break;
         }
     }
     list.clear();
@@ -261,15 +284,18 @@ TestInspector::TestInspector(long objectCount) : objectCount_(objectCount) {
                   nullptr);
     Register_Type(Add(r, Kind::Type).record, kTypeRecordSize, "html", sizeof(inspector_string), nullptr, nullptr,
                   nullptr);
-    Register_Iterated_Property(Add(r, Kind::Property).record, kRecordSize, "object", "objects", "", "", "test object",
-                               sizeof(integer), ConstructCursor, nullptr, NextObject, NextObject, count, nullptr);
+    void* objects = Add(r, Kind::Property).record;
+    Register_Iterated_Property(objects, kRecordSize, "object", "objects", "", "", "test object", sizeof(integer),
+                               ConstructCursor, nullptr, NextObject, NextObject, count, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "object", "objects", "integer", "", "test object",
                       ObjectById, count, nullptr);
     Register_Iterated_Property(Add(r, Kind::Property).record, kRecordSize, "special", "specials", "", "",
                                "special object", sizeof(integer), ConstructCursor, nullptr, SpecialNext, SpecialNext,
                                nullptr, nullptr);
-    Register_Property(Add(r, Kind::Property).record, kRecordSize, "id", "ids", "", "test object", "integer", IdOf,
-                      nullptr, nullptr);
+    void* id = Add(r, Kind::Property).record;
+    Register_Property(id, kRecordSize, "id", "ids", "", "test object", "integer", IdOf, nullptr, nullptr);
+    Register_Iterated_Property_Find(Add(r, Kind::Find).record, kRecordSize, objects, id, sizeof(bool), ConstructFound,
+                                    nullptr, FindObject, FindObject, count, nullptr);
     Register_Property(Add(r, Kind::Property).record, kRecordSize, "parity", "parities", "", "test object", "string",
                       ParityOf, nullptr, nullptr);
     Register_Iterated_Property(Add(r, Kind::Property).record, kRecordSize, "multiple", "multiples", "", "test object",

@@ -3,7 +3,8 @@
 // for the lifetime of a TestInspector object (and unregistered, in reverse
 // order, when it goes).
 //
-//   "object" / "objects"            iterated, no object: test objects 1..count
+//   "object" / "objects"            iterated, no object: test objects 1..count,
+//                                   with a find by "id" (at most one object)
 //   "object" / "objects"            index integer: the object with that id
 //   "id" / "ids" of test object      integer
 //   "name" / "names" of test object  string "object <id>"
@@ -47,6 +48,14 @@ struct OwnedCounts {
     std::atomic<long> destroyed{0};
 };
 OwnedCounts& TestOwnedCounts();
+
+// Steps of the walk over "objects" and of its find by "id", so that a test
+// sees which one answered.
+struct ObjectStepCounts {
+    std::atomic<long> walk{0};
+    std::atomic<long> find{0};
+};
+ObjectStepCounts& TestObjectStepCounts();
 
 class TestInspector {
 public:

@@ -214,6 +214,25 @@ bool TestDatabaseRole::ReplaceDatabaseWithCopyOf(const std::string& source, cons
     return true;
 }
 
+void TestDatabaseRole::KeepDatabaseAs(const std::string& name, const std::string& owner) {
+    if (place_ != OwnDatabase) throw std::logic_error("only a role's own database can be kept");
+    roleDatabaseAdministrator_.reset();
+    TerminateSessions();
+    ExecuteSQLStatement(administrator_->GetODBCHandle(), "ALTER DATABASE " + name_ + " RENAME TO " + name);
+    ExecuteSQLStatement(administrator_->GetODBCHandle(), "ALTER DATABASE " + name + " OWNER TO " + owner);
+    {
+        DatabaseConnectionSettings settings = AdministratorSettings();
+        settings.Database = name;
+        DatabaseConnection kept(settings);
+        // What the role still holds there (privileges others gave it) would
+        // keep it from being dropped.
+        ExecuteSQLStatement(kept.GetODBCHandle(), "REASSIGN OWNED BY " + name_ + " TO " + owner);
+        ExecuteSQLStatement(kept.GetODBCHandle(), "DROP OWNED BY " + name_);
+    }
+    ExecuteSQLStatement(administrator_->GetODBCHandle(),
+                        "CREATE DATABASE " + name_ + " OWNER " + name_ + " TEMPLATE template0");
+}
+
 void DatabaseTest::SetUp() {
     role_ = std::make_unique<TestDatabaseRole>();
     connection_ = role_->Connect();

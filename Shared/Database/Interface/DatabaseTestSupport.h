@@ -68,6 +68,12 @@ public:
     // the role. Returns false, changing nothing, when `source` does not exist.
     // The caller closes its connections to the role's database first.
     bool ReplaceDatabaseWithCopyOf(const std::string& source, const std::string& sourceOwner);
+    // OwnDatabase only: gives the role's database, with everything in it, the
+    // name and the owner (a role that exists), so that it outlives the role
+    // (a benchmark keeps a deployment that takes minutes to fill so), and
+    // makes the role a new empty database of its own. The caller closes its
+    // connections to the role's database first.
+    void KeepDatabaseAs(const std::string& name, const std::string& owner);
 
 private:
     DatabaseConnection& Administrator();

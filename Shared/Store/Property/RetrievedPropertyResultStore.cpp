@@ -124,15 +124,19 @@ RetrievedPropertyResultPtr RetrievedPropertyResultStore::GetResult(const Retriev
     bool exists = false;
     ResultSetLoadState propertyState = ResultSetLoadState::NotLoaded;
     bool computerKnown = false;
+    const bool wantProperty = (flags & ResultLoadFlags::LoadProperty) != 0;
+    const bool wantComputer = (flags & ResultLoadFlags::LoadComputer) != 0;
     {
         std::shared_lock lock(setsLock_);
         auto found = sets_.find(property);
         exists = found != sets_.end();
         if (exists) propertyState = found->second.GetLoadState();
-        computerKnown = computerStates_.count(computer) != 0;
+        computerKnown = !wantComputer || computerStates_.count(computer) != 0;
+        // Nothing to load (the common case of a walk over many computers):
+        // the result is read under the same hold.
+        if (exists && !(wantProperty && propertyState == ResultSetLoadState::NotLoaded) && computerKnown)
+            return found->second.Lookup(computer);
     }
-    const bool wantProperty = (flags & ResultLoadFlags::LoadProperty) != 0;
-    const bool wantComputer = (flags & ResultLoadFlags::LoadComputer) != 0;
     if (exists) {
         if (wantProperty && propertyState == ResultSetLoadState::NotLoaded)
             LoadResultSet(property, flags);
