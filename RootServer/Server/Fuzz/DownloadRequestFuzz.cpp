@@ -1,9 +1,9 @@
 // Fuzz target of what a download request names: the first byte chooses a
 // file path below the download tree (as the server joins it with the
 // request's path) or a Range header against a file whose size the next
-// bytes give. A path read as a download names an action and, for "dl_"
-// names, a place inside the tree; a range read as partial lies inside the
-// file.
+// bytes give. A path read as a download names no place outside its folder
+// and no inbox file outside the inbox; a range read as partial lies inside
+// the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +20,10 @@ namespace {
 
 void ReadPath(const std::string& location, std::string_view remainder) {
     const DownloadPath path = ParseDownloadPath(location + "/" + std::string(remainder), false, {});
-    if (path.actionID == 0 && path.requestable) __builtin_trap();
-    if (path.actionID != 0 && path.dlPath.find("..") != std::string::npos) __builtin_trap();
+    // Whatever is served must stay in its folder: digits, "_" and the fixed
+    // folder names only.
+    if (path.dlPath.find_first_not_of("0123456789_\\dlvnmirowas") != std::string::npos) __builtin_trap();
+    if (path.suffix.find_first_not_of("0123456789_") != std::string::npos) __builtin_trap();
 }
 
 void ReadRange(FuzzInput& input) {
