@@ -186,6 +186,8 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         ++taken_;
         if (!ProcessReportFile(location)) --taken_;
     }
+    // Files left for the next walk: it comes at once.
+    if (deferred_ > 0) groupFull_ = true;
 }
 
 bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
@@ -215,10 +217,21 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                     ++waiting_;
                     return false;
                 }
+                if (settings_.senderBudget && settings_.maximumDecompressedFileBytes != 0 &&
+                    walkSpent_[sender] >= settings_.maximumDecompressedFileBytes) {
+                    ++deferred_;
+                    return false;
+                }
                 // Read through once, every checksum checked, its messages
                 // kept; only a sound file's messages are handed on.
                 LeafMessageSpool spool(settings_.maximumMessageSize == 0 ? 0 : settings_.maximumMessageSize + 1ull);
-                CollectReportData(content, 0, spool);
+                try {
+                    CollectReportData(content, 0, spool);
+                } catch (...) {
+                    walkSpent_[sender] += fileBudget_.GetSpent();
+                    throw;
+                }
+                walkSpent_[sender] += fileBudget_.GetSpent();
                 HandleSpooledMessages(spool, errorFlag);
             }
         }

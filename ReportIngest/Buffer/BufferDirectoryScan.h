@@ -25,7 +25,12 @@
 // decompressed bytes are charged to the sender it names; an archive file of
 // a sender who has spent the budget of the current period waits in the
 // directory (not taken, not marked) and the walk goes on with the next file,
-// so plain reports and other senders' files are not held back by it.
+// so plain reports and other senders' files are not held back by it. Within
+// one walk, too, a sender's archives stop once they decompressed one file's
+// bound (maximumDecompressedFileBytes): its further archives are left for the
+// next walk, which the walk asks for at once (IsGroupFull), so the files
+// after them in name order wait for no more than about one file's bound of
+// each sender's decompression (the archive that passes it is read whole).
 //
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
@@ -36,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,6 +152,9 @@ public:
     std::size_t GetTakenFileCount() const { return taken_; }
     // Archive files left waiting for their sender's next period.
     std::size_t GetWaitingFileCount() const { return waiting_; }
+    // Archive files left for the next walk, their sender's share of this one
+    // spent.
+    std::size_t GetDeferredFileCount() const { return deferred_; }
     // Bytes of the messages handed on so far.
     std::uint64_t GetMessageBytes() const { return messageBytes_; }
 
@@ -173,6 +182,9 @@ private:
     bool groupFull_ = false;
     std::size_t taken_ = 0;
     std::size_t waiting_ = 0;
+    std::size_t deferred_ = 0;
+    // What each sender's archives decompressed in this walk.
+    std::map<std::string, std::uint64_t> walkSpent_;
     std::uint64_t messageBytes_ = 0;
     DecompressionBudget fileBudget_;
     std::vector<FileLocation> finished_;

@@ -414,6 +414,7 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     SenderDecompressionBudget senders(2 * payload.size() + 1, std::chrono::seconds(3600));
     BufferScanSettings settings = Settings();
     settings.senderBudget = &senders;
+    settings.maximumDecompressedFileBytes = 100000;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     // Three archives read (the third while room was left), then the sender waits.
@@ -484,4 +485,31 @@ TEST(LeafMessageSpool, MessagesSpillPastTheMemoryBoundAndReadBackWhole) {
     EXPECT_EQ(spool.Read(2), std::string(5000, 'c'));
     EXPECT_EQ(spool.Read(3), "d");
     EXPECT_EQ(spool.GetKeptBytes(), 3000u + 3000u + 5000u + 1u);
+}
+
+// Within one walk a sender's archives stop at one file's bound: the files
+// after them in name order go in this walk, the sender's next archive in the
+// next one, which the walk asks for at once.
+TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
+    const std::string payload = Record("MSG " + std::string(996, 'x'));
+    for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000003"}) {
+        WriteArchive(name, {payload});
+        ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), "127.0.0.5"));
+    }
+    WriteFile("buffer/0000000000000004", "MSG ordinary");
+    SenderDecompressionBudget senders(1u << 30, std::chrono::seconds(3600));
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &senders;
+    settings.maximumDecompressedFileBytes = 1500;  // more than one archive, less than two
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // two archives and the plain report
+    EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
+    EXPECT_TRUE(scan.IsGroupFull());
+    EXPECT_EQ(handler_.messages.back(), "MSG ordinary");
+    scan.DeleteFinishedFiles();
+    BufferDirectoryScan next(settings, handler_, nullptr);
+    next.ScanBufferDirectory();
+    EXPECT_EQ(next.GetFinishedFiles().size(), 1u);
+    EXPECT_FALSE(next.IsGroupFull());
 }
