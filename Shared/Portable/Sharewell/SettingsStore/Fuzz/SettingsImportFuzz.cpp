@@ -1,7 +1,6 @@
 // Fuzz target of the settings import (vntreg import): any text is imported
-// into an empty store of a fresh installation root. Whatever it left in the
-// store is exported; that export imported into another empty store must
-// export the same text again.
+// into an empty store. Whatever it left in the store is exported; that
+// export imported into the emptied store must export the same text again.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +14,11 @@
 
 namespace {
 
-// Points the store at a fresh installation root for as long as it lives.
-class FreshSettingsRoot {
-public:
-    FreshSettingsRoot() { ::setenv("VNT_INSTALL_ROOT", folder_.Path().c_str(), 1); }
-
-private:
-    test_support::TemporaryFolder folder_{"settings-import-fuzz"};
-};
+// Empties both hives of the target's one installation root (the store keeps
+// the files of every root it has opened, so one root serves every run).
+void EmptyStore() {
+    for (const SettingsKey* root : {&SettingsKey::localMachine, &SettingsKey::currentUser}) root->DeleteTree("");
+}
 
 // The export of each hive root.
 std::vector<std::string> ExportAll() {
@@ -38,17 +34,17 @@ std::vector<std::string> ExportAll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> exported;
-    {
-        const FreshSettingsRoot root;
-        std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-        std::string error;
-        ImportSettings(in, error);
-        exported = ExportAll();
-    }
-    const FreshSettingsRoot again;
-    for (const std::string& text : exported) {
-        std::istringstream in(text);
+    static const test_support::TemporaryFolder root("settings-import-fuzz");
+    static const bool pointed = ::setenv("VNT_INSTALL_ROOT", root.Path().c_str(), 1) == 0;
+    static_cast<void>(pointed);
+    EmptyStore();
+    std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
+    std::string refusal;
+    ImportSettings(input, refusal);
+    const std::vector<std::string> exported = ExportAll();
+    EmptyStore();
+    for (const std::string& hive : exported) {
+        std::istringstream in(hive);
         std::string error;
         if (ImportSettings(in, error) != 0) __builtin_trap();
     }
