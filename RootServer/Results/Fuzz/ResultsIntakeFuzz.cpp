@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "RootServer/Results/BufferDirCounter.h"
 #include "RootServer/Results/BufferFileNames.h"
@@ -46,6 +47,15 @@ private:
     std::size_t offset_ = 0;
 };
 
+// The target's files go to memory where the machine has it (/dev/shm): a
+// buffer directory there is not flushed, which would otherwise take most of
+// each run's time. Returns the folder prefix.
+const char* InMemoryWhereAvailable(const char* prefix) {
+    std::error_code ignored;
+    if (fs::is_directory("/dev/shm", ignored)) ::setenv("TMPDIR", "/dev/shm", 1);
+    return prefix;
+}
+
 struct IntakeBench {
     IntakeBench() {
         ::setenv("VNT_INSTALL_ROOT", root.Path().c_str(), 1);
@@ -58,7 +68,7 @@ struct IntakeBench {
         results->InitializeFileNumber(lock);
     }
 
-    test_support::TemporaryFolder root{"results-intake-fuzz"};
+    test_support::TemporaryFolder root{InMemoryWhereAvailable("results-intake-fuzz")};
     std::string buffer;
     std::unique_ptr<PostResultsSettings> settings;
     BufferDirCounter counter;
