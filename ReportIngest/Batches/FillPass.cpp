@@ -1,6 +1,7 @@
 #include "ReportIngest/Batches/FillPass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -53,6 +54,13 @@ BufferScanSettings ScanSettings(const FillPassContext& context) {
     scan.maximumMessageGroupBytes = context.settings->MaximumMessageGroupBytes;
     scan.maximumFiles = context.isolateFile ? 1 : 0;
     scan.badDocuments = context.badDocuments;
+    if (context.state) {
+        if (!context.state->senderBudget) {
+            context.state->senderBudget.emplace(context.settings->MaximumDecompressedSenderBytes,
+                                                std::chrono::seconds(context.settings->DecompressionPeriodSeconds));
+        }
+        scan.senderBudget = &*context.state->senderBudget;
+    }
     return scan;
 }
 

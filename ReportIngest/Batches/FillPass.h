@@ -56,6 +56,9 @@ struct FillPassState {
     std::int64_t selectedGroupActionsVersion = 0;
     ActionSiteActions actionSiteActions;
     std::int64_t actionSiteActionsVersion = 0;
+    // What each sender's archives decompressed in the current period, from
+    // pass to pass (made by the first pass from the settings).
+    std::optional<SenderDecompressionBudget> senderBudget;
 };
 
 // What the fill cycle hands to a pass; every reference outlives the pass.

@@ -43,6 +43,8 @@ public:
     // swallowed the failure (one skipping a record's rest) cannot go on
     // reading as if the bytes had been read.
     void RequireRoom(std::uint64_t bytes);
+    // Bytes counted since the last restart.
+    std::uint64_t GetSpent() const { return spent_; }
 
 private:
     std::uint64_t limit_;

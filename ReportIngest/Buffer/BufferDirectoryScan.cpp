@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/PushBackDataReader.h"
+#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogStream.h"
 
 MaxMessageDepthExceeded::MaxMessageDepthExceeded(std::uint32_t depth)
@@ -62,6 +64,66 @@ private:
     std::uint64_t limit_;
     std::uint64_t& total_;
     std::uint64_t read_ = 0;
+};
+
+// A spooled message as its record's reader gave it: a read past its end
+// raises UnexpectedEndOfSection.
+class SpooledRecordReader : public DataReader {
+public:
+    explicit SpooledRecordReader(ConstData bytes) : rest_(bytes) {}
+
+    bool HasMore() override { return !rest_.empty(); }
+    void ReadExactly(MutableData target) override {
+        if (target.size() > rest_.size()) throw UnexpectedEndOfSection();
+        ReadSome(target);
+    }
+    std::size_t ReadSome(MutableData target) override {
+        const std::size_t count = std::min(target.size(), rest_.size());
+        std::memcpy(target.begin, rest_.begin, count);
+        rest_ = ConstData(rest_.begin + count, rest_.end);
+        return count;
+    }
+
+private:
+    ConstData rest_;
+};
+
+// Whether the reader's first 8 bytes are a compressed file's tag; the bytes
+// are pushed back.
+bool StartsWithArchive(PushBackDataReader& reader) {
+    std::array<char, 8> head{};
+    const std::size_t got = reader.ReadSome(MutableData(head.data(), head.size()));
+    std::size_t all = got;
+    while (got > 0 && all < head.size()) {
+        const std::size_t more = reader.ReadSome(MutableData(head.data() + all, head.size() - all));
+        if (more == 0) break;
+        all += more;
+    }
+    reader.PushBack(ConstData(head.data(), all));
+    return IsCompressedReportTag(ConstData(head.data(), all));
+}
+
+// Charges what a file decompressed to its sender, whatever way its reading
+// ended.
+class SenderCharge {
+public:
+    SenderCharge(SenderDecompressionBudget* budget, const std::string& sender, const DecompressionBudget& file)
+        : budget_(budget), sender_(sender), file_(file) {}
+    SenderCharge(const SenderCharge&) = delete;
+    SenderCharge& operator=(const SenderCharge&) = delete;
+    ~SenderCharge() {
+        if (!budget_) return;
+        try {
+            budget_->Spend(sender_, file_.GetSpent(), SenderDecompressionBudget::Clock::now());
+        } catch (...) {
+            // No memory for the account: the file goes uncharged.
+        }
+    }
+
+private:
+    SenderDecompressionBudget* budget_;
+    const std::string& sender_;
+    const DecompressionBudget& file_;
 };
 
 }  // namespace
@@ -122,26 +184,56 @@ void BufferDirectoryScan::ScanBufferDirectory() {
             break;
         }
         ++taken_;
-        ProcessReportFile(location);
+        if (!ProcessReportFile(location)) --taken_;
     }
+    // Files left for the next walk: it comes at once.
+    if (deferred_ > 0) groupFull_ = true;
 }
 
-void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
+bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     const std::string path = location.GetSystemPath();
+    const std::string sender = settings_.senderBudget ? ReadReportSender(location) : std::string();
+    fileBudget_.Restart();
+    const SenderCharge charge(settings_.senderBudget, sender, fileBudget_);
     try {
         bool errorFlag = false;
         {
             FileReadingPath file(location);
-            {
-                FileReader fileReader(file, 0);
-                FileSectionReader sectionReader(fileReader);
-                fileBudget_.Restart();
-                VerifyReportData(sectionReader, 0);
-            }
             FileReader fileReader(file, 0);
             FileSectionReader sectionReader(fileReader);
-            fileBudget_.Restart();
-            ProcessReportData(sectionReader, 0, errorFlag);
+            PushBackDataReader content(sectionReader);
+            if (!StartsWithArchive(content)) {
+                ProcessReportData(content, 0, errorFlag);
+            } else {
+                const auto now = SenderDecompressionBudget::Clock::now();
+                if (settings_.senderBudget && !settings_.senderBudget->HasRoom(sender, now)) {
+                    if (settings_.senderBudget->FirstWaitOfPeriod(sender, now)) {
+                        LogStream("debug") << "Report archives from " << (sender.empty() ? "senders unknown" : sender)
+                                           << " wait for the next " << settings_.senderBudget->GetPeriod().count()
+                                           << " seconds: they decompressed " << settings_.senderBudget->GetSpent(sender)
+                                           << " bytes in this period, the most one sender may ("
+                                           << settings_.senderBudget->GetLimit() << "); first waiting: " << path;
+                    }
+                    ++waiting_;
+                    return false;
+                }
+                if (settings_.senderBudget && settings_.maximumDecompressedFileBytes != 0 &&
+                    walkSpent_[sender] >= settings_.maximumDecompressedFileBytes) {
+                    ++deferred_;
+                    return false;
+                }
+                // Read through once, every checksum checked, its messages
+                // kept; only a sound file's messages are handed on.
+                LeafMessageSpool spool(settings_.maximumMessageSize == 0 ? 0 : settings_.maximumMessageSize + 1ull);
+                try {
+                    CollectReportData(content, 0, spool);
+                } catch (...) {
+                    walkSpent_[sender] += fileBudget_.GetSpent();
+                    throw;
+                }
+                walkSpent_[sender] += fileBudget_.GetSpent();
+                HandleSpooledMessages(spool, errorFlag);
+            }
         }
         if (errorFlag) {
             LogStream("critical") << "Encountered at least one error while processing archive file " << path
@@ -150,6 +242,7 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             KeepBadDocument(location, settings_.badDocuments);
         }
         finished_.push_back(location);
+        return true;
     } catch (const EndOfFileError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream("critical") << "EndOfFileError (" << error.GetCode() << ") encountered reading file " << path
@@ -176,6 +269,7 @@ void BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         if (handler_.IsPassFailure()) throw;
         DiscardUnreadable(location);
     }
+    return true;
 }
 
 void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {
@@ -210,17 +304,51 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
     while (payload.HasMore()) {
         const std::uint64_t length = ReadRecordLength(payload);
         CompressedFileSectionReader body(payload, length);
-        try {
-            ProcessReportData(body, depth + 1, errorFlag);
-        } catch (...) {
-            if (handler_.IsPassFailure()) throw;
-            const std::string line = handler_.DescribeRecordFailure();
-            if (line.empty()) throw;
-            errorFlag = true;
-            LogStream("critical") << line;
-        }
+        HandleRecord(body, depth + 1, errorFlag);
     }
     EndArchive(*archive);
+}
+
+void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag) {
+    try {
+        ProcessReportData(body, depth, errorFlag);
+    } catch (...) {
+        if (handler_.IsPassFailure()) throw;
+        const std::string line = handler_.DescribeRecordFailure();
+        if (line.empty()) throw;
+        errorFlag = true;
+        LogStream("critical") << line;
+    }
+}
+
+void BufferDirectoryScan::CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool) {
+    if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
+    PushBackDataReader pushBack(reader);
+    std::array<char, 8> head{};
+    pushBack.ReadExactly(MutableData(head.data(), head.size()));
+    pushBack.PushBack(ConstData(head.data(), head.size()));
+    if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
+        spool.Take(pushBack);
+        return;
+    }
+    std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
+    if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
+    BudgetedArchiveReader payload(*archive, fileBudget_);
+    while (payload.HasMore()) {
+        const std::uint64_t length = ReadRecordLength(payload);
+        CompressedFileSectionReader body(payload, length);
+        CollectReportData(body, depth + 1, spool);
+    }
+    EndArchive(*archive);
+}
+
+void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, bool& errorFlag) {
+    for (std::size_t index = 0; index < spool.GetCount(); ++index) {
+        const std::string bytes = spool.Read(index);
+        SpooledRecordReader record{ConstData(bytes)};
+        // A message is never an archive: depth 0 takes it as one message.
+        HandleRecord(record, 0, errorFlag);
+    }
 }
 
 void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {

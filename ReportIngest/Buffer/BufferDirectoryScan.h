@@ -9,7 +9,9 @@
 //
 // A compressed archive is read through once before any of its messages is
 // used: its framing and the checksums of it and of every archive nested in it
-// must hold, so that a damaged archive gives no rows at all. With
+// must hold, so that a damaged archive gives no rows at all. Its messages are
+// kept meanwhile (LeafMessageSpool.h) and handed on from there, so a file is
+// decompressed once. With
 // checkCompressedMessageSize (the default) no archive may give more than
 // maximumCompressedMessageSize decompressed bytes; all the archives of one
 // file together, at every nesting level, no more than
@@ -18,6 +20,17 @@
 // maximumMessageGroupBytes these bound the memory and time one report file
 // and one pass can take. A file over a bound is kept as a bad document, the
 // line saying which bound, and the walk goes on with the next file.
+//
+// With a sender budget (SenderDecompressionBudget.h), every file's
+// decompressed bytes are charged to the sender it names; an archive file of
+// a sender who has spent the budget of the current period waits in the
+// directory (not taken, not marked) and the walk goes on with the next file,
+// so plain reports and other senders' files are not held back by it. Within
+// one walk, too, a sender's archives stop once they decompressed one file's
+// bound (maximumDecompressedFileBytes): its further archives are left for the
+// next walk, which the walk asks for at once (IsGroupFull), so the files
+// after them in name order wait for no more than about one file's bound of
+// each sender's decompression (the archive that passes it is read whole).
 //
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
@@ -28,11 +41,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "ReportIngest/Buffer/BadDocuments.h"
+#include "ReportIngest/Buffer/LeafMessageSpool.h"
+#include "ReportIngest/Buffer/SenderDecompressionBudget.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -95,6 +111,9 @@ struct BufferScanSettings {
     // which one file the database refuses takes one).
     std::uint32_t maximumFiles = 0;
     BadDocumentSettings badDocuments;
+    // What each sender's archives may decompress per period, kept by the
+    // caller from walk to walk; null: no bound per sender.
+    SenderDecompressionBudget* senderBudget = nullptr;
 };
 
 class BufferDirectoryScan {
@@ -105,7 +124,9 @@ public:
     // The walk (once per pass).
     void ScanBufferDirectory();
     // Reads one file and marks it finished unless it must be read again.
-    void ProcessReportFile(const FileLocation& location);
+    // False when the file waits for its sender's next period (nothing of it
+    // was read past its first bytes).
+    bool ProcessReportFile(const FileLocation& location);
     // One level of content: a Results Message or a compressed archive. The
     // archives count their bytes against the file's budget, which the caller
     // restarts for each reading of a file.
@@ -126,8 +147,14 @@ public:
     std::size_t DeleteFinishedFiles();
     // Keeps every finished file as a bad document, then deletes them.
     std::size_t DiscardFinishedFiles();
-    // Files the walk opened (finished or left for later).
+    // Files the walk opened (finished or left for later), those waiting for
+    // their sender's next period not counted.
     std::size_t GetTakenFileCount() const { return taken_; }
+    // Archive files left waiting for their sender's next period.
+    std::size_t GetWaitingFileCount() const { return waiting_; }
+    // Archive files left for the next walk, their sender's share of this one
+    // spent.
+    std::size_t GetDeferredFileCount() const { return deferred_; }
     // Bytes of the messages handed on so far.
     std::uint64_t GetMessageBytes() const { return messageBytes_; }
 
@@ -140,12 +167,24 @@ private:
     void DiscardOverLimit(const FileLocation& location);
     // After an archive's last record: the limits, then its end and checksum.
     void EndArchive(CompressedFileReader& archive);
+    // Reads one level of an archive file's content through, as
+    // VerifyReportData does, keeping every message in the spool.
+    void CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool);
+    // Hands the spooled messages on, each failure handled as a record's.
+    void HandleSpooledMessages(const LeafMessageSpool& spool, bool& errorFlag);
+    // Hands one record's content on, its failure discarding the record alone
+    // when the handler says so (errorFlag then set).
+    void HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag);
 
     BufferScanSettings settings_;
     ReportMessageHandler& handler_;
     const std::atomic<bool>* stopFlag_;
     bool groupFull_ = false;
     std::size_t taken_ = 0;
+    std::size_t waiting_ = 0;
+    std::size_t deferred_ = 0;
+    // What each sender's archives decompressed in this walk.
+    std::map<std::string, std::uint64_t> walkSpent_;
     std::uint64_t messageBytes_ = 0;
     DecompressionBudget fileBudget_;
     std::vector<FileLocation> finished_;

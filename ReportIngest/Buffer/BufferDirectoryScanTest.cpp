@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Sharewell/Compressed/ByteRangeReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
@@ -386,3 +389,127 @@ TEST_F(BufferScanTest, BadDocumentsArePrunedByDistinctWriteTimes) {
 }
 
 }  // namespace
+
+// A sender's archive files cost it what they decompress, once each; once a
+// sender has spent its budget of the period, its further archives wait in
+// the directory, while its plain reports and other senders' archives (and
+// those of files naming no sender, which share one account) go on.
+TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
+    const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
+    const auto archive = [&](const std::string& name, const std::string& sender) {
+        WriteArchive(name, {payload});
+        if (!sender.empty()) {
+            ASSERT_TRUE(WriteReportSender(Location("buffer/" + name), sender));
+        }
+    };
+    archive("0000000000000001", "127.0.0.5");
+    archive("0000000000000002", "127.0.0.5");
+    archive("0000000000000003", "127.0.0.5");
+    WriteFile("buffer/0000000000000004", "MSG plain from the same sender");
+    ASSERT_TRUE(WriteReportSender(Location("buffer/0000000000000004"), "127.0.0.5"));
+    archive("0000000000000005", "127.0.0.5");
+    archive("0000000000000006", "127.0.0.2");
+    archive("0000000000000007", "");
+
+    SenderDecompressionBudget senders(2 * payload.size() + 1, std::chrono::seconds(3600));
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &senders;
+    settings.maximumDecompressedFileBytes = 100000;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    // Three archives read (the third while room was left), then the sender waits.
+    EXPECT_EQ(handler_.messages.size(), 6u);
+    EXPECT_EQ(scan.GetWaitingFileCount(), 1u);
+    EXPECT_EQ(scan.GetTakenFileCount(), 6u);
+    std::vector<std::string> finished;
+    for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
+    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", "0000000000000003",
+                                                  "0000000000000004", "0000000000000006", "0000000000000007"}));
+    // Each archive was decompressed once.
+    EXPECT_EQ(senders.GetSpent("127.0.0.5"), 3 * payload.size());
+    EXPECT_EQ(senders.GetSpent("127.0.0.2"), payload.size());
+    EXPECT_EQ(senders.GetSpent(""), payload.size());
+    EXPECT_TRUE(
+        Logged("Report archives from 127.0.0.5 wait for the next 3600 seconds: they decompressed 3045 bytes "
+               "in this period, the most one sender may (2031); first waiting: " +
+               Path("buffer/0000000000000005")));
+    scan.DeleteFinishedFiles();
+
+    // The next walk in the same period: the file still waits, logged once.
+    BufferDirectoryScan again(settings, handler_, nullptr);
+    again.ScanBufferDirectory();
+    EXPECT_EQ(again.GetWaitingFileCount(), 1u);
+    EXPECT_TRUE(again.GetFinishedFiles().empty());
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find(" wait for the next ") != std::string::npos; }),
+        1);
+}
+
+// The accounts start afresh with each period, and a limit of 0 bounds
+// nothing.
+TEST(SenderDecompressionBudget, AccountsStartAfreshEachPeriod) {
+    using Clock = SenderDecompressionBudget::Clock;
+    const Clock::time_point start = Clock::now();
+    SenderDecompressionBudget budget(100, std::chrono::seconds(60));
+    EXPECT_TRUE(budget.HasRoom("a", start));
+    budget.Spend("a", 150, start);
+    EXPECT_FALSE(budget.HasRoom("a", start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.HasRoom("b", start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(59)));
+    EXPECT_FALSE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.HasRoom("a", start + std::chrono::seconds(60)));
+    EXPECT_EQ(budget.GetSpent("a"), 0u);
+    EXPECT_TRUE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(61)));
+
+    SenderDecompressionBudget unlimited(0, std::chrono::seconds(60));
+    unlimited.Spend("a", 1ull << 40, start);
+    EXPECT_TRUE(unlimited.HasRoom("a", start));
+}
+
+// Messages kept while a file is read: in memory up to the bound, then in a
+// temporary file (a message crossing the bound moves there whole), each cut
+// to the bytes kept and read back unchanged.
+TEST(LeafMessageSpool, MessagesSpillPastTheMemoryBoundAndReadBackWhole) {
+    LeafMessageSpool spool(5000, 4096);
+    const std::vector<std::string> messages = {std::string(3000, 'a'), std::string(3000, 'b'), std::string(9000, 'c'),
+                                               "d"};
+    for (const std::string& message : messages) {
+        ByteRangeReader reader{ConstData(message)};
+        spool.Take(reader);
+    }
+    ASSERT_EQ(spool.GetCount(), 4u);
+    EXPECT_EQ(spool.Read(0), messages[0]);
+    EXPECT_EQ(spool.Read(1), messages[1]);
+    EXPECT_EQ(spool.Read(2), std::string(5000, 'c'));
+    EXPECT_EQ(spool.Read(3), "d");
+    EXPECT_EQ(spool.GetKeptBytes(), 3000u + 3000u + 5000u + 1u);
+}
+
+// Within one walk a sender's archives stop at one file's bound: the files
+// after them in name order go in this walk, the sender's next archive in the
+// next one, which the walk asks for at once.
+TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
+    const std::string payload = Record("MSG " + std::string(996, 'x'));
+    for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000003"}) {
+        WriteArchive(name, {payload});
+        ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), "127.0.0.5"));
+    }
+    WriteFile("buffer/0000000000000004", "MSG ordinary");
+    SenderDecompressionBudget senders(1u << 30, std::chrono::seconds(3600));
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &senders;
+    settings.maximumDecompressedFileBytes = 1500;  // more than one archive, less than two
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // two archives and the plain report
+    EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
+    EXPECT_TRUE(scan.IsGroupFull());
+    EXPECT_EQ(handler_.messages.back(), "MSG ordinary");
+    scan.DeleteFinishedFiles();
+    BufferDirectoryScan next(settings, handler_, nullptr);
+    next.ScanBufferDirectory();
+    EXPECT_EQ(next.GetFinishedFiles().size(), 1u);
+    EXPECT_FALSE(next.IsGroupFull());
+}

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "Database/Interface/ODBCStatement.h"
@@ -16,6 +18,7 @@
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
+#include "RootServer/Service/RunningRootServer.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/TestSupport/BuildPath.h"
@@ -33,6 +36,25 @@ using fill_service_test::WaitUntil;
 using ReportIngestServiceTest = fill_service_test::FillServiceTest;
 
 const std::string kReportIngest = VNT_REPORTINGEST_PATH;
+
+// The processor time a process has used so far, user and system.
+long long ProcessCPUMilliseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which may hold blanks) in brackets.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stoll(field);
+        if (index == 15) {
+            system = std::stoll(field);
+            break;
+        }
+    }
+    return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
 
 TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     CreateReindexJobs(*connection_, role_->GetDatabase());  // as the database setup installs it
@@ -141,6 +163,52 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
                                    "the limit of 67108864 bytes for one file, all nesting levels counted."),
               std::string::npos)
         << Log();
+}
+
+// Many small archive bombs from one sender, posted to the running root
+// server with the ordinary reports of another address after them: each bomb
+// file (a few kilobytes) decompresses to 58.5 MB, within the bound of
+// one file. The filling service reads as many of the bomb sender's files as
+// its budget of the period allows, each once, and lets the rest wait in the
+// buffer directory, while the ordinary reports go into the database.
+TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdinaryReportsGoIn) {
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 128u << 20));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    const auto post = [&](const std::string& body, const char* source) {
+        http_test::TestClient client(server.Port(), std::chrono::seconds(60), source);
+        client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+        return client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1";
+    };
+    // Fifteen archives of 3.9 MB in one: each archive within its own bound.
+    const std::string inner = MakeReportBundle({std::string(3900000, 'a')});
+    const std::string bomb = MakeReportBundle(std::vector<std::string>(15, inner));
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    constexpr int kBombs = 50;
+    for (int i = 0; i < kBombs; ++i) ASSERT_TRUE(post(bomb, "127.0.0.5"));
+    ReportGeneratorOptions options;
+    options.ComputerCount = 10;
+    ReportGenerator generator(options);
+    for (const std::string& report : generator.MakeRound(true)) ASSERT_TRUE(post(report, "127.0.0.2"));
+    ASSERT_EQ(BufferFiles(), kBombs + 10u);
+
+    const auto started = std::chrono::steady_clock::now();
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return CountNow("select count(*) from COMPUTERS") == 10; })) << Log();
+    const auto ordinaryIn = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log().find("Report archives from 127.0.0.5 wait for the next 60 seconds") != std::string::npos;
+    })) << Log();
+    // The figures of the run, for the record (not judged: they move with the machine).
+    RecordProperty("OrdinaryReportsInMilliseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ordinaryIn).count()));
+    RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
+    StopService(service);
+    // Three bombs fit into the sender's 128 MiB of the period; the others wait.
+    EXPECT_GE(BufferFiles(), static_cast<std::size_t>(kBombs - 4));
+    EXPECT_LE(BufferFiles(), static_cast<std::size_t>(kBombs - 2));
 }
 
 // One service per buffer directory: a second one started on the same

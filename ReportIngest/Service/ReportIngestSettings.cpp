@@ -37,6 +37,8 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.MaximumCompressedMessageSize = Number("MaximumCompressedMessageSize", s.MaximumCompressedMessageSize);
     s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
     s.MaximumDecompressedFileBytes = Number("MaximumDecompressedFileBytes", s.MaximumDecompressedFileBytes);
+    s.MaximumDecompressedSenderBytes = Number("MaximumDecompressedSenderBytes", s.MaximumDecompressedSenderBytes);
+    s.DecompressionPeriodSeconds = Number("DecompressionPeriodSeconds", s.DecompressionPeriodSeconds);
     s.MaximumMessageSize = Number("MaximumMessageSize", s.MaximumMessageSize);
     s.MaximumMessageGroupBytes = Number("MaximumMessageGroupBytes", s.MaximumMessageGroupBytes);
     s.IgnoreSequenceNumbers = Flag("IgnoreSequenceNumbers", s.IgnoreSequenceNumbers);

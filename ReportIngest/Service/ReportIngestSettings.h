@@ -68,6 +68,13 @@ public:
     // every nesting level counted: what bounds the time one file can take
     // however its archives are nested. 0: no limit.
     std::uint32_t MaximumDecompressedFileBytes = 67108864;
+    // The decompressed bytes one sender's archives may cost per period of
+    // DecompressionPeriodSeconds, every file of the sender counted (the
+    // sender the root server names with each file): past it the sender's
+    // archive files wait for the next period while other reports go in.
+    // 0: no limit.
+    std::uint32_t MaximumDecompressedSenderBytes = 268435456;
+    std::uint32_t DecompressionPeriodSeconds = 60;
     // The longest one Results Message may be, and the message bytes after
     // which a pass takes no further file (as at MaximumMessageGroupSize);
     // with the archive limit they bound what one pass holds in memory. 0: no

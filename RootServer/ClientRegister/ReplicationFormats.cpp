@@ -1,5 +1,7 @@
 #include "RootServer/ClientRegister/ReplicationFormats.h"
 
+#include <fstream>
+
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/TemporaryFiles.h"
@@ -18,6 +20,13 @@ namespace {
 
 constexpr int kReplicationTimeoutSeconds = 180;
 constexpr std::size_t kReadPieceSize = 16384;
+// A peer's answer is written to a file and read in pieces; it is bounded
+// before any of it is kept. A record takes about 200 bytes, so this leaves
+// room for over a million computers' registrations, the most elements a
+// document may hold.
+constexpr std::int64_t kLongestReplicationReply = 256ll << 20;
+
+constexpr std::size_t kReplicationTextBytes = 64 * 1024;
 
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
@@ -91,6 +100,12 @@ void WriteReplicationRecord(XMLLineWriter& writer, const ReplicationRecord& reco
     writer.EndElement();
 }
 
+XMLLimits ReplicationDocumentLimits() {
+    XMLLimits limits;
+    limits.text = kReplicationTextBytes;
+    return limits;
+}
+
 ReplicationRecord ReadReplicationRecord(const XMLNode& element) {
     ReplicationRecord record;
     record.computerID = ParseUInt64Numeral(ConstData(Text(element, "ClientID")));
@@ -113,19 +128,41 @@ std::string WriteReplicationRecordList(const std::vector<ReplicationRecord>& rec
     return document.Finish();
 }
 
-void ReadReplicationRecordList(ConstData document, std::vector<ReplicationRecord>& out) {
-    XMLTreeParserPL parser;
-    parser.Begin();
-    for (const char* piece = document.begin; piece < document.end; piece += kReadPieceSize) {
-        const std::size_t size = std::min<std::size_t>(kReadPieceSize, static_cast<std::size_t>(document.end - piece));
-        parser.Receive(ConstData(piece, size));
-    }
+namespace {
+
+// The records of a document the parser was fed in full.
+void TakeReplicationRecords(XMLTreeParserPL& parser, std::vector<ReplicationRecord>& out) {
     parser.End();
     if (parser.HasError() || parser.HasOpenElements() || !parser.GetRoot()) {
         out.clear();
         throw ExceptionPL("Invalid ReplicationRecords File: parsing error\n");
     }
     for (const auto& child : parser.GetRoot()->GetChildren()) out.push_back(ReadReplicationRecord(*child));
+}
+
+// The same for a document in a file, read in pieces; the reading stops at
+// the parser's first error.
+void ReadReplicationRecordFile(const std::string& path, std::vector<ReplicationRecord>& out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw ExceptionPL("ReplicationRequest: The server's answer could not be read.");
+    XMLTreeParserPL parser(ReplicationDocumentLimits());
+    parser.Begin();
+    char piece[kReadPieceSize];
+    while (!parser.HasError() && file.read(piece, sizeof piece).gcount() > 0)
+        parser.Receive(ConstData(piece, static_cast<std::size_t>(file.gcount())));
+    TakeReplicationRecords(parser, out);
+}
+
+}  // namespace
+
+void ReadReplicationRecordList(ConstData document, std::vector<ReplicationRecord>& out) {
+    XMLTreeParserPL parser(ReplicationDocumentLimits());
+    parser.Begin();
+    for (const char* piece = document.begin; piece < document.end && !parser.HasError(); piece += kReadPieceSize) {
+        const std::size_t size = std::min<std::size_t>(kReadPieceSize, static_cast<std::size_t>(document.end - piece));
+        parser.Receive(ConstData(piece, size));
+    }
+    TakeReplicationRecords(parser, out);
 }
 
 std::string WriteServerSequenceList(const ServerSequenceMap& map) {
@@ -155,13 +192,18 @@ void ReplicationRequest(GetStopFunctor& stop, const std::string& serverName, std
     TemporaryFile response;
     WriteBytesToFile(ConstData(WriteServerSequenceList(map)), request.GetLocation());
     GetPostConnectionSettings direct;
+    direct.maximumResponseBytes = kLongestReplicationReply;
     int status = 0;
     const int code = HTTPPostDefaultHeaders(url.c_str(), request.GetLocation().GetSystemPath().c_str(),
                                             response.GetLocation().GetSystemPath().c_str(), nullptr, nullptr, 0,
                                             &status, kReplicationTimeoutSeconds, stop, direct);
+    if (code == kGetPostTooLong) {
+        throw ExceptionPL("ReplicationRequest: The server's answer is longer than " +
+                          std::to_string(kLongestReplicationReply) + " bytes.");
+    }
     if (code != 0)
         throw ExceptionPL("ReplicationRequest: Unable to initiate POST operation (" + std::to_string(code) + ")");
     if (status != 200)
         throw ExceptionPL("ReplicationRequest: Server returned status code " + std::to_string(status) + ".");
-    ReadReplicationRecordList(ConstData(ReadFileToString(response.GetLocation())), out);
+    ReadReplicationRecordFile(response.GetLocation().GetSystemPath(), out);
 }

@@ -22,10 +22,16 @@
 #include "RootServer/ClientRegister/RegistrationRecord.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Time/Instant.h"
+#include "Sharewell/XML/XMLLimits.h"
 
 class GetStopFunctor;
 class XMLLineWriter;
 class XMLNode;
+
+// The bounds the replication documents are read within, in pieces or whole:
+// their data are attributes, so an element's text (whitespace between tags)
+// is held to 64 KiB; the other bounds are the readers' defaults.
+XMLLimits ReplicationDocumentLimits();
 
 // Root-server id to the newest origin sequence known from it.
 using ServerSequenceMap = std::map<std::uint32_t, std::uint64_t>;
@@ -67,6 +73,9 @@ std::string WriteServerSequenceList(const ServerSequenceMap& map);
 // "http://<name>:<port>/cgi-bin/vivazododuvo/clientregister.exe?
 // RequestType=Replicate" and appends the records of the answer. ExceptionPL
 // "ReplicationRequest: Unable to initiate POST operation (%i)" or
-// "ReplicationRequest: Server returned status code %i." on failure.
+// "ReplicationRequest: Server returned status code %i." on failure; an
+// answer longer than 256 MiB (or announced so) is refused before more of it
+// is written: "ReplicationRequest: The server's answer is longer than
+// 268435456 bytes.". The answer is parsed from its file in pieces.
 void ReplicationRequest(GetStopFunctor& stop, const std::string& serverName, std::uint32_t serverPort,
                         const ServerSequenceMap& map, std::vector<ReplicationRecord>& out);

@@ -6,6 +6,7 @@
 #include "RootServer/CGI/CGIRequestBody.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/GatherStateLink.h"
+#include "RootServer/ClientRegister/ReplicationFormats.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
@@ -23,7 +24,7 @@ const std::string* NonEmptyAttribute(const XMLNode& element, const char* name) {
 }  // namespace
 
 void HandleReplicate(std::int64_t contentLength, ClientWriter& writer, ClientRegistrationList& list) {
-    XMLTreeParserPL parser;
+    XMLTreeParserPL parser(ReplicationDocumentLimits());
     parser.Begin();
     std::int64_t remaining = contentLength < 0 ? 0 : contentLength;
     char piece[kPieceSize];

@@ -1,5 +1,6 @@
 #include "RootServer/ClientRegister/ReplicationServerList.h"
 
+#include "RootServer/ClientRegister/ReplicationFormats.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/FileItem.h"
@@ -77,7 +78,7 @@ void ReplicationServerList::Load() {
         if (!PathExists(location)) return;
     }
 
-    XMLTreeParserPL parser;
+    XMLTreeParserPL parser(ReplicationDocumentLimits());
     parser.Begin();
     {
         FileReadingPath file(location);

@@ -131,7 +131,8 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
                               const PostResultsLog logText = [log](std::string_view text) {
                                   if (log) log->Log(text);
                               };
-                              buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText);
+                              buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText,
+                                                        request.GetClientAddress());
                           });
 }
 

@@ -16,6 +16,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
@@ -134,14 +135,15 @@ bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readin
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
-    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings());
+    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings(), 0);
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                                     const PostResultsSettings::PostReadings& readings) {
+                                     const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress) {
     Plan plan;
     Budget budget;
     budget.readings = readings;
+    if (senderAddress != 0) budget.sender = FormatReportSender(senderAddress);
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
@@ -225,6 +227,8 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         throw ClientReadError();
     }
     counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
+    // Before the flush, so the sender is on the disk with the data.
+    if (!budget.sender.empty()) WriteReportSender(stored.temporary, budget.sender);
     main.End();
     endCopy();
     copy.reset();
@@ -319,7 +323,7 @@ void ResultsBuffer::MoveIntoPlace(const StoredFile& file) {
 }
 
 bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method,
-                                      std::uint32_t length, const PostResultsLog& log) {
+                                      std::uint32_t length, const PostResultsLog& log, std::uint32_t senderAddress) {
     if (!initialized_) {
         return LogAndSendPostResultsReply(
             log, std::string("Error: unique file number not initialized") + kPostResultsVersionTrailer, client, 200);
@@ -338,7 +342,7 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
             return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
                                               client, 200);
-        WriteResultsFile(client, lock, length, readings);
+        WriteResultsFile(client, lock, length, readings, senderAddress);
         return SendPostResultsReply("", client, 200, true);
     } catch (const ConfigurationUnavailableException&) {
         return LogAndSendPostResultsReply(
@@ -364,8 +368,8 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
 // ---- The process-wide forms ----
 
 bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                       const PostResultsLog& log) {
-    return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log);
+                       const PostResultsLog& log, std::uint32_t senderAddress) {
+    return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log, senderAddress);
 }
 
 void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {

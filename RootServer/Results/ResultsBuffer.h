@@ -63,9 +63,11 @@ public:
     void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length);
 
     // The request entry: checks, stores and replies (every reply has status
-    // 200). Never throws; returns whether the reply was written.
+    // 200). Never throws; returns whether the reply was written. Every file
+    // stored names the poster's address (senderAddress, host byte order; 0:
+    // none) as its sender (Sharewell/Files/ReportSender.h).
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                           const PostResultsLog& log);
+                           const PostResultsLog& log, std::uint32_t senderAddress = 0);
 
     // Whether the buffer directory lives in memory (nothing is flushed
     // there); false when not configured.
@@ -107,12 +109,13 @@ private:
         std::uint64_t limit = 0;
         std::uint64_t finished = 0;
         std::vector<const CompressedFileReader*> active;
+        std::string sender;  // the poster's address as text; empty: none
         std::uint64_t Remaining() const;
     };
 
     bool IsOverloaded(const PostResultsSettings::PostReadings& readings);
     void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                          const PostResultsSettings::PostReadings& readings);
+                          const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress);
     std::uint64_t NextFileNumber(CriticalSection& lock);
     StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
                          int depth);
@@ -134,7 +137,7 @@ private:
 
 // The process-wide forms.
 bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                       const PostResultsLog& log);
+                       const PostResultsLog& log, std::uint32_t senderAddress = 0);
 void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length);
 void InitializeFileNumber(CriticalSection& lock);
 bool IsResultsBufferOverloaded();

@@ -11,6 +11,7 @@
 
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsTestSupport.h"
+#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/UndeletableFile.h"
 
@@ -321,6 +322,32 @@ TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord) {
     EXPECT_EQ(Files(), (FileMap{{Name(2), "one"}, {Name(3), "two"}}));
     // The copies hold the bundle as posted and each record.
     EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(1), bundle}, {Name(2), "one"}, {Name(3), "two"}}));
+}
+
+// Every stored file names its poster's address, a bundle's split records
+// too, so that the filling service can bound what one sender costs it; a
+// post without an address names none.
+TEST_F(RootServerResultsBufferTest, StoredFilesNameTheirSender) {
+    SetPostResultsNumber("SkipDecompressionFlag", 0);
+    Start();
+    const auto post = [this](const std::string& body, std::uint32_t address) {
+        MemoryClient client(body);
+        ASSERT_TRUE(
+            buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(body.size()), nullptr, address));
+    };
+    post("plain report", 0x7F000205);
+    post(MakeBundle({"one", MakeBundle({"inner"})}), 0x0A000001);
+    post("no address", 0);
+    const auto sender = [this](std::uint64_t number) {
+        return ReadReportSender(FileLocation(bufferDirectory + "/" + Name(number)));
+    };
+    EXPECT_EQ(Files(),
+              (FileMap{{Name(1), "plain report"}, {Name(3), "one"}, {Name(5), "inner"}, {Name(6), "no address"}}));
+    EXPECT_EQ(sender(1), "127.0.2.5");
+    EXPECT_EQ(sender(3), "10.0.0.1");
+    EXPECT_EQ(sender(5), "10.0.0.1");
+    EXPECT_EQ(sender(6), "");
+    EXPECT_EQ(FormatReportSender(0xFFFFFFFF), "255.255.255.255");
 }
 
 TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothing) {

@@ -173,9 +173,22 @@ DownloadPath ParseDownloadPath(const std::string& rawPath, bool logRefusals, con
 
     std::string name = indexText.substr(3);
     const std::size_t underscore = name.find('_');
+    std::string suffix;
     if (underscore != std::string::npos) {
-        result.suffix = name.substr(underscore + 1);
+        suffix = name.substr(underscore + 1);
         name = name.substr(0, underscore);
+    }
+    // The name becomes part of a path served and the suffix part of a file
+    // name in the gather service's inbox: an action id in decimal and a chain
+    // of server ids ("12_3_"), nothing that could name another place.
+    const auto digitsOnly = [](std::string_view text, bool underscores) {
+        return std::all_of(text.begin(), text.end(),
+                           [&](char c) { return (c >= '0' && c <= '9') || (underscores && c == '_'); });
+    };
+    if (name.empty() || !digitsOnly(name, false) || !digitsOnly(suffix, true))
+        return refuse("VNTRelayConnection: Invalid download index");
+    if (underscore != std::string::npos) {
+        result.suffix = suffix;
         result.dlPath = "vnmirror\\downloads\\" + std::to_string(actionID) + "\\dl_" + name;
     }
     if (ParseActionIDText(ConstData(name)) != actionID)

@@ -61,6 +61,14 @@ TEST(DownloadRelay, ReadsDownloadPathsAgainstTheDownloadLocation) {
         {"C:\\dl\\123\\dl_124_7", 0, 0, "7", "vnmirror\\downloads\\123\\dl_124",
          "VNTRelayConnection: dl_ file has wrong action id"},
         {"C:\\dl\\123\\dl_123", 123, 0, "", "", nullptr},
+        // A dl_ name is the action id in decimal and its suffix a chain of
+        // server ids: names that climb out of the tree or into another
+        // folder of the inbox are refused, with nothing to serve.
+        {"C:\\dl\\1\\dl_..\\..\\..\\..\\etc\\passwd1_2", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
+        {"C:\\dl\\1\\dl_1_..\\..\\x", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
+        {"C:\\dl\\1\\dl_x1_2", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
+        {"C:\\dl\\1\\dl__2", 0, 0, "", "", "VNTRelayConnection: Invalid download index"},
+        {"C:\\dl\\1\\dl_1_12_3_", 1, 0, "12_3_", "vnmirror\\downloads\\1\\dl_1", nullptr},
         {"C:\\dl\\123\\5", 123, 5, "", "", "VNTRelayConnection: Download index is not 0, requesting downloads anyway"},
         {"C:\\dl\\123\\-5", 0, 0, "", "", "VNTRelayConnection: Invalid download index, negative"},
         {"C:\\dl\\123", 0, 0, "", "", "VNTRelayConnection: Invalid download index, missing slash"},

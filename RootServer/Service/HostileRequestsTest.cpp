@@ -345,6 +345,39 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              EXPECT_EQ(bench.Post(kPostResults, bundle).Header("x-vantrel-zazadivi-status"), "1");
              ++expectedBufferFiles;  // kept whole: none of its records goes its own way
          }},
+        {"a 64 MiB text as a replication request",
+         [&] {
+             // Read in 16 KiB pieces as it arrives: refused at the text bound
+             // of replication documents (whose data are attributes), the text
+             // never held.
+             const std::uint64_t before = bench.PeakMemoryKiB();
+             const std::string body =
+                 "<ServerSequenceList><a>" + std::string(64 << 20, 't') + "</a></ServerSequenceList>";
+             const http_test::ParsedResponse reply = bench.Post(kClientRegister + "?RequestType=Replicate", body);
+             EXPECT_NE(reply.body.find("Error parsing posted replication request data."), std::string::npos)
+                 << reply.body.substr(0, 300);
+             EXPECT_LE(bench.PeakMemoryKiB(), before + 8 * 1024);
+         }},
+        {"a replication peer's reply longer than the bound",
+         [&] {
+             // Announced as a gigabyte: refused at its head, nothing of it kept
+             // (first of the peers' replies: their failure lines are rate-limited).
+             test_support::ScriptedHTTPPeer peer(
+                 {test_support::Reply("HTTP/1.0 200 OK\r\nContent-Length: 1073741824\r\n\r\n<ReplicationRecordList>" +
+                                      std::string(1 << 20, ' '))});
+             const std::string serverList = "<ReplicationServerList><ReplicationServer ServerID=\"2\" ServerURL=\"" +
+                                            peer.URL() +
+                                            "\" LastUpdateServerID=\"2\" Connected=\"Yes\"/></ReplicationServerList>";
+             bench.Post(kClientRegister + "?RequestType=TriggerReplicate", serverList);
+             EXPECT_GE(peer.WaitForRequests(1, 30s).size(), 1u);
+             EXPECT_TRUE(http_test::WaitFor(
+                 [&] {
+                     return bench.Log().find("The server's answer is longer than 268435456 bytes.") !=
+                            std::string::npos;
+                 },
+                 30s))
+                 << bench.Log();
+         }},
         {"deep XML as a replication request",
          [&] {
              const http_test::ParsedResponse reply = bench.Post(kClientRegister + "?RequestType=Replicate", DeepXML());

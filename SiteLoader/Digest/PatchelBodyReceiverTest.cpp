@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
@@ -88,4 +89,44 @@ TEST_F(PatchelBody, IncludesComeFromTheSiteFolderOnly) {
         EXPECT_EQ(Names(record), (std::vector<std::string>{"Body#0"})) << bad;
         EXPECT_EQ(record.GetFieldText("Body"), body);
     }
+}
+
+// Gathered content is outside input: a link with a piece missing is passed
+// over with one line for the body, and takes nothing of the links after it.
+TEST_F(PatchelBody, MalformedLinksAreSkippedWithALine) {
+    LogCapture critical({"critical"});
+    const std::string noHref =
+        "<!-- StartVNTPatchelPrelink -->a<!-- EndVNTPatchelPrelink --><!-- StartVNTPatchelLink -->b"
+        "<!-- EndVNTPatchelLink --><!-- StartVNTPatchelPostlink -->c<!-- EndVNTPatchelPostlink -->";
+    const std::string noPostlink =
+        "<!-- StartVNTPatchelPrelink -->a<!-- EndVNTPatchelPrelink --><a href=\"cid:Lost\">"
+        "<!-- StartVNTPatchelLink -->b<!-- EndVNTPatchelLink -->";
+    const DatabaseObject record = Read(kMessage + noHref + Link("cid:First") + noPostlink + Link("cid:Second", "two"));
+    EXPECT_EQ(record.GetFieldText("ActionDescriptionContentID", 1), "First");
+    EXPECT_EQ(record.GetFieldText("ActionDescriptionContentID", 2), "Second");
+    EXPECT_EQ(record.GetFieldText("ActionDescriptionLink", 2), "two");
+    EXPECT_EQ(record.FindField("ActionDescriptionContentID", 3), nullptr);
+    EXPECT_TRUE(critical.HasLineStartingWith(
+        "Skipped 2 malformed action link(s) of a Patchel message, the first at byte " +
+        std::to_string(kMessage.size()) + ": a link needs its prelink, href, link and postlink"));
+
+    // Pieces of every kind repeated without end: read in one pass, the
+    // complete link at the end kept.
+    std::string markers;
+    for (int i = 0; i < 4000; ++i) {
+        markers += "<!-- StartVNTPatchelPrelink --><!-- EndVNTPatchelPrelink -->href=\"<!-- StartVNTPatchelLink -->";
+    }
+    const DatabaseObject hostile = Read(kMessage + markers + Link("cid:Last") + std::string(20000, '<'));
+    EXPECT_EQ(hostile.GetFieldText("Message"), "Hello");
+    EXPECT_EQ(hostile.GetFieldText("ActionDescriptionContentID", 1), "Last");
+    EXPECT_EQ(hostile.FindField("ActionDescriptionContentID", 2), nullptr);
+    EXPECT_TRUE(critical.HasLineStartingWith("Skipped 4000 malformed action link(s)"));
+
+    // Message and footer markers without their ends.
+    std::string opened;
+    for (int i = 0; i < 8000; ++i) opened += "<!-- StartVNTPatchelMessage --><!-- StartVNTPatchelFooter -->";
+    EXPECT_EQ(Names(Read(opened)), (std::vector<std::string>{"Body#0"}));
+    const DatabaseObject unclosedFooter = Read(kMessage + opened);
+    EXPECT_EQ(unclosedFooter.GetFieldText("Message"), "Hello");
+    EXPECT_FALSE(unclosedFooter.HasField("FooterHTML"));
 }

@@ -263,3 +263,27 @@ TEST_F(SiteLoaderServiceTest, TheMainLoopWaitsForTheActionSiteAndEndsOnStop) {
     loop.join();
     EXPECT_TRUE(Logged("Action site not yet initialized; will reconnect in 10 seconds."));
 }
+
+// A gathered site whose Patchel message is a quarter of a megabyte of link
+// pieces that never make a link, through the root server's mirror: the
+// version goes in whole, the hostile Patchel with its message and without
+// actions (one line says what was skipped), the Patchel beside it as usual.
+TEST_F(SiteLoaderServiceTest, AMessageOfRepeatedLinkPiecesIsReadInOnePass) {
+    std::string markers;
+    while (markers.size() < 252 * 1024) {
+        markers += "<!-- StartVNTPatchelPrelink --><!-- EndVNTPatchelPrelink -->href=\"\"<!-- StartVNTPatchelLink -->";
+    }
+    std::string digest = Digest({{1, "first"}, {2, "hostile"}});
+    const std::string hostileEnd = "hostile<!-- EndVNTPatchelMessage -->";
+    digest.insert(digest.find(hostileEnd) + hostileEnd.size(), markers);
+    publisher_.Publish(1, {{"content.pxf", digest}});
+    StartServer();
+
+    ASSERT_TRUE(Pass()) << server_->Log();
+    EXPECT_EQ(Patchels("content__1"), (std::vector<std::string>{"1:first", "2:hostile"}));
+    const DatabaseObject hostile = LoadObject(*connection_, "content__1", 2, true);
+    EXPECT_EQ(hostile.GetFieldText("Message"), "hostile");
+    EXPECT_EQ(hostile.FindField("ActionDescriptionContentID", 1), nullptr);
+    EXPECT_TRUE(Logged("malformed action link(s) of a Patchel message"));
+    ExpectAgentNotified(1);
+}

@@ -18,8 +18,7 @@ std::string ExtractPatchelDescription(ConstData body);
 
 // The link texts of the body's link to "cid:" + the content ID, between the
 // body's include comments, joined to the link with "&nbsp;"; the default
-// texts when the body holds no such link.
+// texts when the body holds no such link, or holds its opening without the
+// rest (a "debug" line says where). Both readings take time in proportion
+// to the body's length.
 LinkText ExtractActionDescription(ConstData body, ConstData contentID);
-
-// The text with a backslash before each of . [ { ( ) \ * + ? | ^ $.
-std::string EscapeRegexText(ConstData text);

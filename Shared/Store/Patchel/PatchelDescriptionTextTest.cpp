@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Sharewell/Log/LogTestSupport.h"
+
 namespace {
 
 const std::string kInclude = "<!--#include file=\"part.html\"-->";
@@ -24,5 +26,26 @@ TEST(PatchelDescriptionText, ActionLinkTextsAroundTheLink) {
     EXPECT_EQ(ExtractActionDescription(body, "Action(1"), MakeDefaultActionDescription());
     EXPECT_EQ(ExtractActionDescription("no link", "Action1"),
               (LinkText{"Click&nbsp;", "here", "&nbsp;to deploy this action."}));
-    EXPECT_EQ(EscapeRegexText("a.b[c]{d}(e)\\*+?|^$"), "a\\.b\\[c]\\{d}\\(e\\)\\\\\\*\\+\\?\\|\\^\\$");
+}
+
+// Include comments whose names are not closed, anchors without their
+// include, descriptions opened and never closed: each body is read in one
+// pass and gives what a well-formed body in its place would.
+TEST(PatchelDescriptionText, HostileBodiesAreReadInOnePass) {
+    std::string unclosed;
+    for (int i = 0; i < 10000; ++i) unclosed += "<!--#include file=\"x-->";
+    EXPECT_EQ(ExtractPatchelDescription(unclosed + kInclude + "a" + kInclude + "b" + kInclude), "b");
+    EXPECT_EQ(ExtractPatchelDescription(unclosed), "");
+
+    LogCapture debug({"debug"});
+    std::string anchors;
+    for (int i = 0; i < 5000; ++i) anchors += "<A href=\"cid:A1\"><A href=\"cid:A1\">" + kInclude;
+    EXPECT_EQ(ExtractActionDescription(anchors, "A1"), MakeDefaultActionDescription());
+    EXPECT_TRUE(debug.HasLineStartingWith("The description of action A1 at byte 17 of a Patchel body is not closed"));
+
+    const std::string opening = "<A href=\"cid:A1\">" + kInclude;
+    EXPECT_EQ(ExtractActionDescription(unclosed + "<A href=\"cid:A1\">x" + opening + "pre<A href=\"cid:A1\">link</A>" +
+                                           unclosed + "post" + kInclude,
+                                       "A1"),
+              (LinkText{"pre&nbsp;", "link", "&nbsp;" + unclosed + "post"}));
 }

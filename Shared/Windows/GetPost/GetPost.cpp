@@ -107,7 +107,7 @@ int HTTPGetWithAuthentication(const char* host, std::uint16_t port, const char* 
                                          host, port, path, outputFile, headerHandler, status, progressCallback,
                                          statusCallback, stop, authorization, proxyAuthorization, serverChallenge,
                                          challengeSize, proxyChallenge, challengeSize, settings.proxyHost.GetText(),
-                                         settings.proxyPort, timeoutSeconds);
+                                         settings.proxyPort, timeoutSeconds, settings.maximumResponseBytes);
                                  });
 }
 
@@ -116,15 +116,15 @@ int HTTPPostWithAuthentication(const char* host, std::uint16_t port, const char*
                                HeaderHandler* headerHandler, int* statusOut, int timeoutSeconds,
                                const GetPostProgressCallback& progressCallback,
                                const GetPostStatusCallback& statusCallback, GetStopFunctor& stop) {
-    return RunWithAuthentication(host, path, settings, statusOut,
-                                 [&](int* status, const char* authorization, const char* proxyAuthorization,
-                                     char* serverChallenge, char* proxyChallenge, int challengeSize) {
-                                     return RunHTTPPostThread(
-                                         host, port, path, fileToSend, outputFile, headerHandler, status,
-                                         progressCallback, statusCallback, stop, authorization, proxyAuthorization,
-                                         serverChallenge, challengeSize, proxyChallenge, challengeSize,
-                                         settings.proxyHost.GetText(), settings.proxyPort, timeoutSeconds);
-                                 });
+    return RunWithAuthentication(
+        host, path, settings, statusOut,
+        [&](int* status, const char* authorization, const char* proxyAuthorization, char* serverChallenge,
+            char* proxyChallenge, int challengeSize) {
+            return RunHTTPPostThread(host, port, path, fileToSend, outputFile, headerHandler, status, progressCallback,
+                                     statusCallback, stop, authorization, proxyAuthorization, serverChallenge,
+                                     challengeSize, proxyChallenge, challengeSize, settings.proxyHost.GetText(),
+                                     settings.proxyPort, timeoutSeconds, settings.maximumResponseBytes);
+        });
 }
 
 int HTTPGet(const char* url, GetPostConnectionSettings& settings, const char* outputFile, HeaderHandler* headerHandler,

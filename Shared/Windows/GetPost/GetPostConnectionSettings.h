@@ -39,6 +39,10 @@ public:
     Stringy password;
     Stringy proxyHost;
     std::uint16_t proxyPort = 0;
+    // The longest response body a request may receive, in bytes; 0 is no
+    // limit. A longer one (or one announced longer) ends the request with
+    // kGetPostTooLong before more of it is written to the output file.
+    std::int64_t maximumResponseBytes = 0;
     // The "Proxy-Authorization" value of the last request that ended with 200.
     Stringy lastProxyAuthorization;
 };

@@ -46,7 +46,8 @@ struct GetPostRequest {
     std::size_t proxyChallengeSize = 0;
     std::string proxyHost;
     std::uint16_t proxyPort = 0;
-    int timeoutMilliseconds = -1;  // -1: wait as long as it takes
+    int timeoutMilliseconds = -1;           // -1: wait as long as it takes
+    std::int64_t maximumResponseBytes = 0;  // 0: any length
     int result = kGetPostOK;
     int httpStatus = 0;
     std::string serverChallenge;
@@ -281,6 +282,7 @@ private:
                 }
                 lengthGiven = parser_.IsContentLengthGiven();
                 expected = parser_.GetContentLength();
+                if (lengthGiven && TooLong(expected)) return Fail(kGetPostTooLong);
                 skipLineFeed = parser_.EndedWithCR();
                 body += taken;
                 count -= taken;
@@ -297,12 +299,17 @@ private:
                 count = static_cast<std::size_t>(
                     std::min<std::int64_t>(static_cast<std::int64_t>(count), std::max<std::int64_t>(expected, 0)));
             if (count > 0) {
+                if (TooLong(bodyReceived + static_cast<std::int64_t>(count))) return Fail(kGetPostTooLong);
                 if (output_ && !WriteBody(body, count, bodyReceived)) return;
                 bodyReceived += static_cast<std::int64_t>(count);
                 if (lengthGiven) expected -= static_cast<std::int64_t>(count);
             }
             if (checkEnd && lengthGiven && expected <= 0) return;
         }
+    }
+
+    bool TooLong(std::int64_t bodyBytes) const {
+        return r_.maximumResponseBytes > 0 && bodyBytes > r_.maximumResponseBytes;
     }
 
     bool WriteBody(const char* body, std::size_t count, std::int64_t receivedBefore) {
@@ -472,12 +479,13 @@ int RunHTTPGetThread(const char* host, std::uint16_t port, const char* path, con
                      const GetPostStatusCallback& statusCallback, GetStopFunctor& stop, const char* authorization,
                      const char* proxyAuthorization, char* serverChallenge, int serverChallengeSize,
                      char* proxyChallenge, int proxyChallengeSize, const char* proxyHost, std::uint16_t proxyPort,
-                     int timeoutSeconds) {
+                     int timeoutSeconds, std::int64_t maximumResponseBytes) {
     std::unique_ptr<GetPostRequest> request;
     try {
         request =
             MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback, authorization,
                         proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost, proxyPort);
+        request->maximumResponseBytes = maximumResponseBytes;
     } catch (...) {
         return kGetPostException;
     }
@@ -490,12 +498,14 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
                       const GetPostProgressCallback& progressCallback, const GetPostStatusCallback& statusCallback,
                       GetStopFunctor& stop, const char* authorization, const char* proxyAuthorization,
                       char* serverChallenge, int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize,
-                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds) {
+                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds,
+                      std::int64_t maximumResponseBytes) {
     std::unique_ptr<GetPostRequest> request;
     try {
         request =
             MakeRequest(host, port, path, outputFile, headerHandler, progressCallback, statusCallback, authorization,
                         proxyAuthorization, serverChallengeSize, proxyChallengeSize, proxyHost, proxyPort);
+        request->maximumResponseBytes = maximumResponseBytes;
         request->isPost = true;
         request->fileToSend = TextOrEmpty(fileToSend);
     } catch (...) {

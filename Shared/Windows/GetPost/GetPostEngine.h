@@ -24,13 +24,14 @@ using GetPostStatusCallback = std::function<bool(const char*)>;
 // authorization, proxyAuthorization: header values, empty for none. The
 // challenges of a 401 or 407 response are copied into their buffers (cut to
 // size - 1, NUL-terminated). proxyHost empty: direct. timeoutSeconds below 1
-// leaves the socket without time-outs.
+// leaves the socket without time-outs. maximumResponseBytes above 0 bounds
+// the response body (kGetPostTooLong past it).
 int RunHTTPGetThread(const char* host, std::uint16_t port, const char* path, const char* outputFile,
                      HeaderHandler* headerHandler, int* statusOut, const GetPostProgressCallback& progressCallback,
                      const GetPostStatusCallback& statusCallback, GetStopFunctor& stop, const char* authorization,
                      const char* proxyAuthorization, char* serverChallenge, int serverChallengeSize,
                      char* proxyChallenge, int proxyChallengeSize, const char* proxyHost, std::uint16_t proxyPort,
-                     int timeoutSeconds);
+                     int timeoutSeconds, std::int64_t maximumResponseBytes = 0);
 
 // The same for a POST whose body is the file fileToSend.
 int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, const char* fileToSend,
@@ -38,4 +39,5 @@ int RunHTTPPostThread(const char* host, std::uint16_t port, const char* path, co
                       const GetPostProgressCallback& progressCallback, const GetPostStatusCallback& statusCallback,
                       GetStopFunctor& stop, const char* authorization, const char* proxyAuthorization,
                       char* serverChallenge, int serverChallengeSize, char* proxyChallenge, int proxyChallengeSize,
-                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds);
+                      const char* proxyHost, std::uint16_t proxyPort, int timeoutSeconds,
+                      std::int64_t maximumResponseBytes = 0);

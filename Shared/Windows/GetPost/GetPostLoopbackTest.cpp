@@ -274,6 +274,47 @@ TEST_F(GetPostLoopbackTest, PostSendsTheFileAndKeepsTheReply) {
     EXPECT_EQ(second.Request(0).find("User-Agent"), std::string::npos);
 }
 
+// A caller's bound on the answer: a body announced longer ends the request
+// at its head, one without a length once it passes the bound, for a GET and
+// a POST alike; a body of exactly the bound is taken.
+TEST_F(GetPostLoopbackTest, ResponsesLongerThanTheCallersBoundAreRefused) {
+    folder_.Write("send.bin", "request");
+    const std::string input = folder_.Path("send.bin");
+    const std::string output = folder_.Path("reply.bin");
+    settings_.maximumResponseBytes = 100;
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+        std::size_t written;  // the most bytes the output file may hold
+    };
+    const Case cases[] = {
+        {"exactly the bound", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'a'), kGetPostOK,
+         100},
+        {"announced longer", "HTTP/1.0 200 OK\r\nContent-Length: 1073741824\r\n\r\n" + std::string(5000, 'b'),
+         kGetPostTooLong, 0},
+        {"longer without a length", "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'c'), kGetPostTooLong, 100},
+        {"without a length within the bound", "HTTP/1.0 200 OK\r\n\r\n" + std::string(60, 'd'), kGetPostOK, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool post : {false, true}) {
+            ScriptedHTTPPeer server({Reply(c.reply)});
+            std::filesystem::remove(output);
+            const int code = post ? HTTPPost(server.URL("/p").c_str(), settings_, input.c_str(), output.c_str(),
+                                             nullptr, &status_, 20, {}, {}, stop_)
+                                  : Get(server.URL("/g"), output);
+            EXPECT_EQ(code, c.result) << post;
+            const std::string written = std::filesystem::exists(output) ? ReadWholeFile(output) : "";
+            EXPECT_LE(written.size(), c.written) << post;
+            if (c.result == kGetPostOK) {
+                EXPECT_EQ(written.size(), c.written) << post;
+            }
+        }
+    }
+    EXPECT_STREQ(GetPostFailureSentence(kGetPostTooLong), "the server's answer is longer than allowed");
+}
+
 TEST_F(GetPostLoopbackTest, FileFailures) {
     ScriptedHTTPPeer server({Reply("HTTP/1.0 200 OK\r\n\r\nx")});
     // A missing file to post: nothing is sent.

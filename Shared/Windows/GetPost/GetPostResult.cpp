@@ -13,6 +13,7 @@ const char* GetPostFailureSentence(int code) {
         case kGetPostSend: return "sending to the server failed";
         case kGetPostReceive: return "receiving from the server failed";
         case kGetPostBadURL: return "the URL is empty or too long";
+        case kGetPostTooLong: return "the server's answer is longer than allowed";
         case kGetPostStopped: return "the request was stopped";
         default: return "the request failed";
     }

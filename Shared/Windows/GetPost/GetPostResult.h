@@ -22,6 +22,7 @@ inline constexpr int kGetPostThreadStart = -22;  // the worker did not start and
 inline constexpr int kGetPostException = -23;    // an exception escaped the request
 inline constexpr int kGetPostWorkerEnded = -24;  // the worker ended before the lookup without a result
 inline constexpr int kGetPostExitCode = -25;     // the worker's state could not be read
+inline constexpr int kGetPostTooLong = -26;      // the response body is longer than the caller allows
 inline constexpr int kGetPostStopped = -100;     // stopped, or a challenge could not be answered
 inline constexpr int kGetPostThreadErrnoBase = 1000000;
 

@@ -13,6 +13,7 @@ struct XMLLimits {
     static constexpr std::size_t kDefaultDepth = 256;
     static constexpr std::size_t kDefaultElements = 1000000;
     static constexpr std::size_t kDefaultAttributes = 256;
+    static constexpr std::size_t kDefaultText = 8 * 1024 * 1024;
     static constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 
     // Elements open at once, the document element included. The default is
@@ -28,4 +29,10 @@ struct XMLLimits {
     // attribute defaults a document type declares in all. No element the
     // programs write carries more than a few dozen.
     std::size_t attributes = kDefaultAttributes;
+    // Bytes of text (character data, CDATA and what entities give) in one
+    // element, counted as it arrives, so a document fed in pieces is refused
+    // at the same byte as one given whole. The default lies below the bound
+    // libxml2 itself sets on a text it is given whole (10,000,000 bytes), so
+    // that this one is met first either way.
+    std::size_t text = kDefaultText;
 };

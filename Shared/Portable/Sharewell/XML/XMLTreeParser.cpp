@@ -65,6 +65,8 @@ struct XMLTreeParserPL::Context {
     xmlParserCtxtPtr parser = nullptr;  // made once the first bytes are known
     std::string head;
     std::vector<XMLElementPL*> open;
+    // The text bytes of each open element so far, beside `open`.
+    std::vector<std::size_t> openText;
     bool ended = false;
     std::uint64_t bytesFed = 0;
     std::uint64_t bytesDelivered = 0;
@@ -180,17 +182,28 @@ void XMLTreeParserPL::Context::StartElement(void* ctx, const xmlChar* localName,
         self.open.back()->AddChild(std::move(element));
     }
     self.open.push_back(added);
+    self.openText.push_back(0);
 }
 
 void XMLTreeParserPL::Context::EndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     Context& self = From(ctx);
-    if (!self.open.empty()) self.open.pop_back();
+    if (!self.open.empty()) {
+        self.open.pop_back();
+        self.openText.pop_back();
+    }
 }
 
 void XMLTreeParserPL::Context::Characters(void* ctx, const xmlChar* text, int length) {
     Context& self = From(ctx);
     if (self.owner.error_ || !self.Deliver(static_cast<std::size_t>(length))) return;
-    if (!self.open.empty()) self.open.back()->AppendText(ConstData(AsChars(text), static_cast<std::size_t>(length)));
+    if (self.open.empty()) return;
+    std::size_t& held = self.openText.back();
+    held += static_cast<std::size_t>(length);
+    if (held > self.owner.limits_.text) {
+        self.Refuse("More than " + std::to_string(self.owner.limits_.text) + " bytes of text in one element");
+        return;
+    }
+    self.open.back()->AppendText(ConstData(AsChars(text), static_cast<std::size_t>(length)));
 }
 
 // A reference to an entity that only a DTD defines: left out of the text.

@@ -8,8 +8,8 @@
 // document are never loaded.
 //
 // A document is refused (as an XMLParseError) when it nests elements deeper
-// than its limits allow, holds more elements than they allow or an element
-// with more attributes: the tree is then never built past the bound, and a
+// than its limits allow, holds more elements than they allow, an element
+// with more attributes or with more text: the tree is then never built past the bound, and a
 // start tag past the attribute bound is refused before libxml2 reads it.
 
 #include <cstddef>

@@ -258,6 +258,7 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
     const std::string secretEntities = folder.Write("secret.ent", "<!ENTITY s \"SECRET\">");
     const LoopbackListener listener;
     const XMLLimits small{8, 100, 8};
+    const XMLLimits shortText{8, 100, 8, 64};
 
     std::string laughs = "<!DOCTYPE r [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 10; ++i) {
@@ -336,6 +337,14 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
         {"a quote in a comment of the document type hides no tag",
          "<!DOCTYPE r [<!-- don't -->]><r a=\"\" b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>", small,
          "More than 8 attributes"},
+        {"text at a small bound", "<r>" + std::string(64, 't') + "<e>" + std::string(64, 'u') + "</e></r>", shortText,
+         nullptr},
+        {"text one past a small bound", "<r><e>" + std::string(65, 't') + "</e></r>", shortText,
+         "More than 64 bytes of text in one element"},
+        {"text in pieces of every kind past a small bound",
+         "<!DOCTYPE r [<!ENTITY t \"" + std::string(30, 't') + "\">]><r>" + std::string(40, 'c') + "<![CDATA[" +
+             std::string(10, 'd') + "]]>&t;&#65;</r>",
+         shortText, "More than 64 bytes of text in one element"},
         {"UCS-4", std::string("\0\0\0<\0\0\0r\0\0\0/\0\0\0>", 16), {}, "are not read"},
         {"EBCDIC", "\x4c\x6f\xa7\x94\x93", {}, "are not read"},
         {"an encoding that switches by escapes",
@@ -371,6 +380,33 @@ TEST(XMLTreeParserTest, HostileDocumentsAreReadWithinTheirBoundsOrRefused) {
         }
         EXPECT_FALSE(listener.Connected());
     }
+}
+
+// A text longer than the default bound is refused at the same byte whether
+// the document comes whole or in the pieces the replication handlers feed,
+// and before the rest of it is read.
+TEST(XMLTreeParserTest, TextIsBoundedTheSameWayWholeAndInPieces) {
+    const std::string head = "<r><e>";
+    const std::string document = head + std::string(XMLLimits::kDefaultText + 1, 't') + "</e></r>";
+    for (const std::size_t piece : {document.size(), std::size_t{16384}}) {
+        XMLTreeParserPL parser;
+        parser.Begin();
+        std::size_t fed = 0;
+        for (; fed < document.size() && !parser.HasError(); fed += piece)
+            parser.Receive(ConstData(document.data() + fed, std::min(piece, document.size() - fed)));
+        parser.End();
+        ASSERT_TRUE(parser.HasError()) << piece;
+        EXPECT_NE(std::string(parser.GetError()->what()).find("More than 8388608 bytes of text in one element"),
+                  std::string::npos)
+            << parser.GetError()->what();
+        // In pieces, the parser stops within a piece or two of the bound.
+        if (piece != document.size()) {
+            EXPECT_LE(fed, head.size() + XMLLimits::kDefaultText + 3 * piece);
+        }
+    }
+    EXPECT_THROW(ParseXMLTree(ConstData(document)), XMLParseError);
+    const std::string within = head + std::string(XMLLimits::kDefaultText, 't') + "</e></r>";
+    EXPECT_EQ(ParseXMLTree(ConstData(within))->GetChild(0).GetText().size(), XMLLimits::kDefaultText);
 }
 
 // A tree far deeper than the parser allows, built by hand, is freed without

@@ -1,0 +1,61 @@
+#include "ReportIngest/Buffer/LeafMessageSpool.h"
+
+#include <algorithm>
+#include <array>
+
+#include "Sharewell/Files/FileErrors.h"
+
+LeafMessageSpool::LeafMessageSpool(std::uint64_t keptBytes, std::size_t memoryBytes)
+    : keptBytes_(keptBytes), memoryBytes_(memoryBytes) {}
+
+LeafMessageSpool::~LeafMessageSpool() {
+    if (spill_) std::fclose(spill_);
+}
+
+void LeafMessageSpool::Keep(ConstData bytes, Leaf& leaf) {
+    if (leaf.inMemory && memory_.size() + bytes.size() <= memoryBytes_) {
+        memory_.append(bytes.begin, bytes.size());
+        leaf.length += bytes.size();
+        return;
+    }
+    if (leaf.inMemory) {
+        // The message goes to the temporary file whole, its bytes so far too.
+        if (!spill_ && !(spill_ = std::tmpfile())) throw DiskFullError();
+        const std::string held = memory_.substr(static_cast<std::size_t>(leaf.offset));
+        memory_.resize(static_cast<std::size_t>(leaf.offset));
+        leaf.inMemory = false;
+        leaf.offset = spilled_;
+        leaf.length = 0;
+        Keep(ConstData(held), leaf);
+    }
+    if (std::fseek(spill_, static_cast<long>(spilled_), SEEK_SET) != 0 ||
+        std::fwrite(bytes.begin, 1, bytes.size(), spill_) != bytes.size())
+        throw DiskFullError();
+    spilled_ += bytes.size();
+    leaf.length += bytes.size();
+}
+
+void LeafMessageSpool::Take(DataReader& message) {
+    Leaf leaf;
+    leaf.offset = memory_.size();
+    std::array<char, 16384> piece{};
+    for (;;) {
+        const std::size_t got = message.ReadSome(MutableData(piece.data(), piece.size()));
+        if (got == 0) break;
+        const std::uint64_t room = keptBytes_ == 0 ? got : keptBytes_ - std::min(keptBytes_, leaf.length);
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(room, got));
+        if (kept > 0) Keep(ConstData(piece.data(), kept), leaf);
+    }
+    leaves_.push_back(leaf);
+}
+
+std::string LeafMessageSpool::Read(std::size_t index) const {
+    const Leaf& leaf = leaves_.at(index);
+    if (leaf.inMemory)
+        return memory_.substr(static_cast<std::size_t>(leaf.offset), static_cast<std::size_t>(leaf.length));
+    std::string bytes(static_cast<std::size_t>(leaf.length), '\0');
+    if (std::fseek(spill_, static_cast<long>(leaf.offset), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), spill_) != bytes.size())
+        throw FileSeekError();
+    return bytes;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the archives of one sender's report files may decompress within one
+// period. A per-file bound alone lets a sender post many small files that
+// each stay just within it: fifty posts of a few hundred bytes, each
+// decompressing to almost the file bound, cost a minute of CPU and held
+// every other report back as long. The walk charges every file's
+// decompressed bytes to the sender its file names
+// (Sharewell/Files/ReportSender.h; files naming none share one account), and
+// once a sender has spent the limit in the current period, its further
+// archive files wait in the buffer directory for the next period, while
+// plain reports and other senders' files go on.
+//
+// A file is charged after it was read, so a sender spends at most the limit
+// plus one file's bound in a period. The accounts start afresh at every
+// period (on the steady clock) and hold only the senders of that period.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class SenderDecompressionBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // limit: bytes one sender's archives may decompress per period; 0 is no
+    // limit.
+    SenderDecompressionBudget(std::uint64_t limit, std::chrono::seconds period);
+
+    // Whether the sender may have another archive file read now.
+    bool HasRoom(const std::string& sender, Clock::time_point now);
+    // Charges bytes decompressed for the sender.
+    void Spend(const std::string& sender, std::uint64_t bytes, Clock::time_point now);
+    // True the first time in a period that the sender's files are held back
+    // (so the walk logs it once per period).
+    bool FirstWaitOfPeriod(const std::string& sender, Clock::time_point now);
+
+    std::uint64_t GetLimit() const { return limit_; }
+    std::chrono::seconds GetPeriod() const { return period_; }
+    // Bytes the sender spent in the current period.
+    std::uint64_t GetSpent(const std::string& sender) const;
+
+private:
+    struct Account {
+        std::uint64_t spent = 0;
+        bool waitLogged = false;
+    };
+    void Renew(Clock::time_point now);
+
+    std::uint64_t limit_;
+    std::chrono::seconds period_;
+    Clock::time_point periodStart_{};
+    bool started_ = false;
+    std::map<std::string, Account> accounts_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The address a report file came from, kept with the file itself: the root
+// server names it in an extended attribute of each report file it stores
+// ("user.vantrel.sender", the address as dotted text), and the filling
+// service reads it to bound what one sender's archives may cost it. The
+// attribute travels with the file's inode, so the file's name and content
+// stay as they are for every other reader.
+//
+// A file system without user attributes stores the files all the same:
+// writing then fails quietly and such files have no sender.
+
+#include <cstdint>
+#include <string>
+
+#include "Sharewell/Files/FileLocation.h"
+
+// "a.b.c.d" of an IPv4 address in host byte order.
+std::string FormatReportSender(std::uint32_t address);
+
+// Names the sender of the file; false when the file system refused.
+bool WriteReportSender(const FileLocation& file, const std::string& sender) noexcept;
+
+// The sender the file names; "" when it names none.
+std::string ReadReportSender(const FileLocation& file);
