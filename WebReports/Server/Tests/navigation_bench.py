@@ -46,340 +46,23 @@ Usage: navigation_bench.py --build BUILD_DIR --source SOURCE_DIR [--computers N]
 import argparse
 import math
 import os
-import re
 import sys
 import threading
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bench_deployment  # noqa: E402
-from bench_support import (MachineWatch, Nginx, conditions, cpus_of, create_restricted_user,  # noqa: E402
-                           fetch, format_ms, format_rate, found_counts, kill_process, load_average,
-                           log_in_first_administrator, page_text, pin_server, process_memory_kb,
-                           relevance_answers, run_pgbench, run_wrk, section_rows, table_rows, timed_fetch)
-from webreports_deployment import Deployment  # noqa: E402
-
-DATABASE_NAME = "Main"
-RESTRICTED_USER = "relays"
-RESTRICTING_PROPERTY = "VNT Relay Service Installed"
-# The generated reports' reserved rows (ReportIngest/Testing): the computer
-# name is analysis 1, the relay flag analysis 3, of the action site.
-NAME_ROW = "SiteID = 1 and AnalysisID = 1 and PropertyID = 1"
-RELAY_ROW = "SiteID = 1 and AnalysisID = 3 and PropertyID = 1"
+from bench_checks import (NAME_ROW, check_action_summary, check_all_computers, check_all_patchels,  # noqa: E402
+                          check_issue_assessment, check_issue_compliance, check_overview, check_patchel_history,
+                          check_patchel_progress, check_relevance_computer, check_relevance_count,
+                          check_relevant_issue_history, check_relevant_patchels, check_single_computer,
+                          check_single_patchel, check_text)
+from bench_server import DATABASE_NAME, RESTRICTED_USER, BenchServer, add_arguments  # noqa: E402
+from bench_support import (Nginx, conditions, cpus_of, fetch, format_ms, format_rate, found_counts,  # noqa: E402
+                           load_average, page_text, relevance_answers, run_pgbench, run_wrk, table_rows, timed_fetch)
 CHOSEN_PATCHELS = 10
 SLOW_PAGE_SECONDS = 1.0
 REFRESH_TIMEOUT = 1800
-
-
-class Truth:
-    """What the database holds for the computers one user may see, by SQL."""
-
-    def __init__(self, deployment, database, restricted):
-        self.deployment = deployment
-        self.database = database
-        self.restricted = restricted
-        self.visible = "select ComputerID from COMPUTERS where IsDeleted = 0"
-        if restricted:
-            self.visible += " and ComputerID in (select ComputerID from QUESTIONRESULTS where %s and " \
-                            "ResultsText = 'Yes' || chr(10))" % RELAY_ROW
-        self.site = self.value("select SiteName from SITENAMEMAP where SiteID = 2")
-        self.reload()
-
-    def value(self, statement):
-        return self.deployment.sql(statement, database=self.database)
-
-    def rows(self, statement):
-        return [line.split("\t") for line in self.value(statement).splitlines() if line]
-
-    def reload(self):
-        """Reads the counts again (after the rows changed)."""
-        self.computers = int(self.value("select count(*) from (%s) v" % self.visible))
-        self.names = {int(i): name for i, name in self.rows(
-            "select ID, Name from EXTERNAL_OBJECT_DEFS where Sitename = '%s' and IsPatchel = 1" % self.site)}
-        self.ids = {name: i for i, name in self.names.items()}
-        self.severity = {int(i): severity for i, severity in self.rows(
-            "select ID, substring(convert_from(Fields, 'UTF8') from "
-            "'<Name>Source Severity</Name><Number>0</Number><Contents>([^<]*)</Contents>') "
-            "from EXTERNAL_OBJECT_DEFS where Sitename = '%s' and IsPatchel = 1" % self.site)}
-        self.counts = {i: (0, 0) for i in self.names}
-        for i, affected, total in self.rows(
-                "select ID, sum(IsRelevant), count(*) from PATCHELRESULTS where SiteID = 2 and ComputerID in (%s) "
-                "group by ID" % self.visible):
-            self.counts[int(i)] = (int(affected), int(total) - int(affected))
-        self.relevant_results = sum(affected for affected, _ in self.counts.values())
-
-    def is_visible(self, computer):
-        return self.value("select count(*) from (%s) v where ComputerID = %d" % (self.visible, computer)) == "1"
-
-    def computer_patchels(self, computer):
-        """The computer's relevant and remediated Patchel IDs."""
-        relevant, remediated = set(), set()
-        if not self.is_visible(computer):
-            return relevant, remediated
-        for i, flag in self.rows("select ID, IsRelevant from PATCHELRESULTS where SiteID = 2 and ComputerID = %d"
-                                 % computer):
-            (relevant if flag == "1" else remediated).add(int(i))
-        return relevant, remediated
-
-    def names_of_computers(self, computers):
-        if not computers:
-            return {}
-        return {int(c): name.rstrip("\n").replace("\\n", "") for c, name in self.rows(
-            "select ComputerID, ResultsText from QUESTIONRESULTS where %s and ComputerID in (%s)"
-            % (NAME_ROW, ",".join(str(c) for c in computers)))}
-
-    def visible_of(self, computers):
-        if not computers:
-            return set()
-        return {int(c) for (c,) in self.rows("select ComputerID from (%s) v where ComputerID in (%s)"
-                                             % (self.visible, ",".join(str(c) for c in computers)))}
-
-    def patchel_computers(self, patchel, relevant):
-        return {int(c) for (c,) in self.rows(
-            "select ComputerID from PATCHELRESULTS where SiteID = 2 and ID = %d and IsRelevant = %d and "
-            "ComputerID in (%s)" % (patchel, 1 if relevant else 0, self.visible))}
-
-    def names_ending_in(self, digit):
-        return int(self.value("select count(*) from QUESTIONRESULTS where %s and ResultsText like '%%%s' || chr(10) "
-                              "and ComputerID in (%s)" % (NAME_ROW, digit, self.visible)))
-
-    def top_issues(self):
-        """The affected counts of the ten Critical or Important Patchels
-        that affect the most computers, highest first."""
-        severe = [self.counts[i][0] for i, severity in self.severity.items()
-                  if severity in ("Critical", "Important") and self.counts[i][0] > 0]
-        return sorted(severe, reverse=True)[:10]
-
-
-def share(remediated, affected):
-    total = remediated + affected
-    return remediated * 100.0 / total if total else 0.0
-
-
-def close(shown, expected, places):
-    return abs(float(shown) - expected) <= 0.5 * 10 ** -places + 1e-9
-
-
-# ---- the checks of each page: lists of faults ----
-def check_count(faults, what, shown, expected):
-    if shown != expected:
-        faults.append("%s: the page shows %s, the database holds %s" % (what, shown, expected))
-
-
-def check_patchel_rows(faults, rows, truth, what):
-    """Rows whose first cells are name, site, ID, affected, remediated."""
-    for cells in rows:
-        if len(cells) < 5 or not cells[2].isdigit():
-            continue
-        patchel = int(cells[2])
-        expected = truth.counts.get(patchel)
-        if expected is None:
-            faults.append("%s: Patchel %d is not in the database" % (what, patchel))
-        elif (int(cells[3]), int(cells[4])) != expected:
-            faults.append("%s: %s shows %s affected and %s remediated, the database %d and %d"
-                          % (what, cells[0], cells[3], cells[4], expected[0], expected[1]))
-
-
-def check_all_computers(page, truth, context):
-    faults = []
-    check_count(faults, "computers found", found_counts(page, "computers")[:1], [truth.computers])
-    rows = [cells for _, cells in table_rows(page) if len(cells) >= 2 and cells[1].isdigit()]
-    check_count(faults, "rows on the first page", len(rows), min(100, truth.computers))
-    shown = {int(cells[1]): cells[0] for cells in rows}
-    names = truth.names_of_computers(list(shown))
-    hidden = set(shown) - truth.visible_of(list(shown))
-    if hidden:
-        faults.append("computers shown that the user may not see: %s" % sorted(hidden)[:10])
-    wrong = [c for c, name in shown.items() if names.get(c) != name]
-    if wrong:
-        faults.append("computers shown under another name: %s" % ["%d %s/%s" % (c, shown[c], names.get(c))
-                                                                   for c in wrong[:5]])
-    return faults
-
-
-def check_single_computer(page, truth, context):
-    faults = []
-    relevant, remediated = truth.computer_patchels(context["computer"])
-    check_count(faults, "relevant and remediated Patchels found", found_counts(page, "Patchels")[:2],
-                [len(relevant), len(remediated)])
-    for heading, expected in (("Relevant Patchels", relevant), ("Remediated Patchels", remediated)):
-        rows = section_rows(page, heading)
-        ids = {int(cells[2]) for cells in rows if len(cells) > 2 and cells[2].isdigit()}
-        if not ids <= expected:
-            faults.append("%s: Patchels listed that are not: %s" % (heading, sorted(ids - expected)[:10]))
-        check_patchel_rows(faults, rows, truth, heading)
-    return faults
-
-
-def check_overview(page, truth, context):
-    faults = []
-    text = page_text(page)
-    for label, expected in (("Computers Total", "%d Computers Total" % truth.computers),
-                            ("Total Number Of Computers", "Total Number Of Computers: %d" % truth.computers),
-                            ("Total Number Of Patchels", "Total Number Of Patchels: %d" % len(truth.names))):
-        if expected not in text:
-            found = re.search(r"(\d+) Computers Total" if label == "Computers Total" else label + r": (\d+)", text)
-            faults.append("%s: the page shows %s, the database holds %s" % (
-                label, found.group(1) if found else "nothing", expected))
-    average = re.search(r"Relevant Patchels Per Computer \(average\): ([\d.]+)", text)
-    expected = truth.relevant_results / truth.computers if truth.computers else 0
-    if not average or not close(average.group(1), expected, 2):
-        faults.append("Relevant Patchels Per Computer: the page shows %s, the database holds %.2f"
-                      % (average.group(1) if average else "nothing", expected))
-    top = re.findall(r"\d+\. (.+?) (Critical|Important) (\d+) ([\d.]+)%", text)
-    check_count(faults, "top issues' affected counts", [int(row[2]) for row in top], truth.top_issues())
-    for name, severity, affected, completion in top:
-        patchel = truth.ids.get(name)
-        if patchel is None:
-            faults.append("top issue %s is not in the database" % name)
-            continue
-        a, r = truth.counts[patchel]
-        if int(affected) != a or not close(completion, share(r, a), 2):
-            faults.append("top issue %s: %s affected, %s%% done; the database %d and %.2f%%"
-                          % (name, affected, completion, a, share(r, a)))
-        if truth.severity.get(patchel) != severity:
-            faults.append("top issue %s shown as %s, the database says %s" % (name, severity,
-                                                                               truth.severity.get(patchel)))
-    return faults
-
-
-def check_all_patchels(page, truth, context):
-    faults = []
-    check_count(faults, "Patchels found", found_counts(page, "Patchels")[:1], [len(truth.names)])
-    rows = [cells for _, cells in table_rows(page)]
-    check_count(faults, "rows on the first page", len(rows), min(100, len(truth.names)))
-    check_patchel_rows(faults, rows, truth, "All Patchels")
-    return faults
-
-
-def check_relevant_patchels(page, truth, context):
-    faults = []
-    relevant = [i for i, (affected, _) in truth.counts.items() if affected > 0]
-    check_count(faults, "relevant Patchels found", found_counts(page, "Patchels")[:1], [len(relevant)])
-    check_patchel_rows(faults, [cells for _, cells in table_rows(page)], truth, "Relevant Patchels")
-    return faults
-
-
-def check_single_patchel(page, truth, context):
-    faults = []
-    patchel = context["patchel"]
-    affected, remediated = truth.counts[patchel]
-    check_count(faults, "affected and remediated computers found", found_counts(page, "computers")[:2],
-                [affected, remediated])
-    for heading, relevant in (("Affected Computers", True), ("Remediated Computers", False)):
-        rows = section_rows(page, heading)
-        ids = {int(cells[1]) for cells in rows if len(cells) > 1 and cells[1].isdigit()}
-        wrong = ids - truth.patchel_computers(patchel, relevant)
-        if wrong:
-            faults.append("%s: computers listed that are not: %s" % (heading, sorted(wrong)[:10]))
-    done = re.search(r"([\d.]+)% \[ \? \] Affected Computers", page_text(page))
-    if not done or not close(done.group(1), share(remediated, affected), 2):
-        faults.append("share remediated: the page shows %s%%, the database %.2f%%"
-                      % (done.group(1) if done else "nothing", share(remediated, affected)))
-    return faults
-
-
-def check_relevance_computer(answer, truth, context):
-    relevant, _ = truth.computer_patchels(context["computer"])
-    expected = sorted(truth.names[i] for i in relevant)
-    shown = sorted(relevance_answers(answer))
-    if shown != expected:
-        return ["relevant Patchels of computer %d: %d answers (%s...), the database %d (%s...)"
-                % (context["computer"], len(shown), shown[:3], len(expected), expected[:3])]
-    return []
-
-
-def check_relevance_count(answer, truth, context):
-    shown = relevance_answers(answer)
-    expected = truth.names_ending_in(7)
-    return [] if shown == [str(expected)] else ["computers whose names end in 7: the answer %s, the database %d"
-                                                 % (shown, expected)]
-
-
-def check_issue_assessment(page, truth, context):
-    faults = []
-    shown = {name: (int(a), int(r), int(t), int(p)) for name, a, r, t, p in
-             re.findall(r"(Patchel \d+) (\d+) (\d+) (\d+) (\d+)%", page_text(page))}
-    for patchel in context["patchels"]:
-        a, r = truth.counts[patchel]
-        name = truth.names[patchel]
-        if a + r == 0:
-            continue
-        row = shown.get(name)
-        percent = share(r, a)
-        if row is None or row[:3] != (a, r, a + r) or row[3] not in (math.floor(percent), round(percent)):
-            faults.append("%s: the page shows %s (affected, remediated, total, percent), the database %s"
-                          % (name, row, (a, r, a + r, "%.1f" % percent)))
-    return faults
-
-
-def check_issue_compliance(page, truth, context):
-    faults = []
-    results = sum(sum(truth.counts[p]) for p in context["patchels"])
-    check_count(faults, "issues found", found_counts(page, "issues")[:1], [results])
-    shown = {int(i): (int(total), deployed) for _, i, total, deployed in
-             re.findall(r"(Patchel \d+) %s (\d+) (\d+) ([\d.]+)%%" % re.escape(truth.site.split("__")[0]),
-                        page_text(page))}
-    if not set(shown) & set(context["patchels"]):
-        faults.append("none of the chosen Patchels is shown")
-    # The page shows the issues a page at a time: the Patchels of its first
-    # page only.
-    for patchel in context["patchels"]:
-        a, r = truth.counts[patchel]
-        row = shown.get(patchel)
-        if row is not None and (row[0] != a + r or not close(row[1], share(r, a), 2)):
-            faults.append("Patchel %d: the page shows %s (computers, deployed), the database %d, %.2f%%"
-                          % (patchel, row, a + r, share(r, a)))
-    return faults
-
-
-def check_patchel_progress(page, truth, context):
-    faults = []
-    shown = {name: (int(total), done) for name, total, done in
-             re.findall(r"(Patchel \d+) (\d+) Computers Total\. ([\d.]+)%", page_text(page))}
-    for patchel in context["patchels"]:
-        a, r = truth.counts[patchel]
-        row = shown.get(truth.names[patchel])
-        if a + r and (row is None or row[0] != a + r or not close(row[1], share(r, a), 2)):
-            faults.append("%s: the page shows %s (computers, done), the database %d, %.2f%%"
-                          % (truth.names[patchel], row, a + r, share(r, a)))
-    return faults
-
-
-def check_patchel_history(page, truth, context):
-    rows = [cells for _, cells in table_rows(page) if cells and cells[0].isdigit()]
-    expected = sum(truth.counts[p][0] for p in context["history_patchels"])
-    if not rows or int(rows[-1][0]) != expected:
-        return ["affected computers at the last data point: the page shows %s, the database %d"
-                % (rows[-1][0] if rows else "nothing", expected)]
-    return []
-
-
-def check_relevant_issue_history(page, truth, context):
-    rows = [cells for _, cells in table_rows(page) if len(cells) > 1 and cells[0].isdigit()]
-    stored = truth.rows("select p.Total, c.ComputerCount from (select Time, sum(RelevantPatchels) as Total from "
-                        "HISTORICAL_PATCHEL_COUNTS group by Time order by Time desc limit 1) p join "
-                        "HISTORICAL_COMPUTER_COUNTS c on c.Time = p.Time")
-    shown = rows[-1][:2] if rows else None
-    if not stored or shown != stored[0]:
-        return ["last data point (relevant issues, computers): the page shows %s, the stored counts %s"
-                % (shown, stored[0] if stored else "none")]
-    return []
-
-
-def check_action_summary(page, truth, context):
-    faults = []
-    expected = int(truth.value("select count(*) from ACTION_DEFS"))
-    check_count(faults, "actions found", found_counts(page, "actions")[:1], [expected])
-    return faults
-
-
-def check_text(*expected):
-    def check(page, truth, context):
-        text = page_text(page)
-        return ["the page does not say %r" % phrase for phrase in expected if phrase not in text]
-    return check
 
 
 # ---- the SQL each page's rows need ----
@@ -544,44 +227,6 @@ def navigation(truth, context):
 
 
 # ---- the run ----
-def wait_for_load(deployment, url, cookie, truth, watch, started, timeout=3600):
-    """Waits until every database is loaded and the pages show what the
-    database holds (All Computers every computer, All Patchels the first
-    Patchels' counts); gives the seconds from the start."""
-    computers = url + "webreports?page=CreateNewReport2&ReportType=sc"
-    patchels = url + "webreports?page=CreateNewReport2&ReportType=tf"
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        watch.raise_if_stopped()
-        if not deployment.alive():
-            raise RuntimeError("the server ended while loading")
-        try:
-            if fetch(url + "webreports?page=RefreshStoreOnly", cookie).strip().endswith(b"1") and \
-                    not check_all_computers(fetch(computers, cookie), truth, {}) and \
-                    not check_all_patchels(fetch(patchels, cookie), truth, {}):
-                return time.monotonic() - started
-        except OSError:
-            pass
-        time.sleep(2)
-    raise RuntimeError("the pages did not show the database's counts within %d s" % timeout)
-
-
-def memory_figures(deployment, database, before_kb, truth_results):
-    after_kb = process_memory_kb(deployment.process.pid, "VmRSS")
-    peak_kb = process_memory_kb(deployment.process.pid, "VmHWM")
-    total, heap, rows = deployment.sql("select pg_total_relation_size('patchelresults'), "
-                                       "pg_relation_size('patchelresults'), count(*) from PATCHELRESULTS",
-                                       database=database).split("\t")
-    rows = int(rows)
-    print("memory: the server %d MB before the load, %d MB after (peak %d MB): %.0f bytes a result over %s "
-          "results; PostgreSQL %.0f bytes a row with its indexes (%d MB), %.0f in the table alone"
-          % (before_kb // 1024, after_kb // 1024, peak_kb // 1024, (after_kb - before_kb) * 1024.0 / rows,
-             "{:,}".format(rows), int(total) / rows, int(total) // (1024 * 1024), int(heap) / rows), flush=True)
-    return {"before": before_kb, "after": after_kb, "peak": peak_kb, "rows": rows,
-            "server": (after_kb - before_kb) * 1024.0 / rows, "postgres": int(total) / rows,
-            "heap": int(heap) / rows}
-
-
 def run_checks(pages, url, cookies, truths, context, faults):
     """Reads every page for each user and checks it; gives the
     administrator's page bodies and the seconds each took."""
@@ -798,51 +443,20 @@ def refresh_round(url, cookies, truth, flipped, deployment, database, label, wat
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--computers", type=int, default=10000)
-    parser.add_argument("--patchels", type=int, default=1000)
-    parser.add_argument("--seconds", type=int, default=10)
-    parser.add_argument("--connections", type=int, default=16)
+    add_arguments(parser)
     parser.add_argument("--slow-connections", type=int, default=2)
-    parser.add_argument("--rebuild", action="store_true", help="build the kept deployment again")
-    parser.add_argument("--drop", action="store_true", help="drop the kept deployment at the end")
     parser.add_argument("--pages", help="the keys of the pages to time (all when not given)")
     parser.add_argument("--no-refresh", action="store_true", help="leave out the refresh rounds")
     arguments = parser.parse_args()
 
-    deployment = Deployment(arguments.build, arguments.source)
     faults = []
     nginx = None
-    database = None
-    with MachineWatch(deployment.environment["VNT_DB_DIR"]) as watch:
-        watch.stops.append(lambda: kill_process(deployment.process))
+    with BenchServer(arguments) as server:
         try:
-            print("conditions: " + conditions(), flush=True)
-            database, record = bench_deployment.prepare(deployment, watch, arguments.computers, arguments.patchels,
-                                                        arguments.rebuild, DATABASE_NAME, enabled=False)
-            print("deployment %s: %s" % (database, bench_deployment.describe(record)), flush=True)
-            deployment.registry("HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest", "RefreshSeconds",
-                                "86400")
-            deployment.start(debug_log=False)
-            pin_server(deployment.process)
-            url = deployment.url
-            cookies = {"admin": log_in_first_administrator(url, deployment.setup_code())}
-            cookies[RESTRICTED_USER] = create_restricted_user(url, cookies["admin"], RESTRICTED_USER, "Relays",
-                                                              RESTRICTING_PROPERTY, "Yes")
-            truths = {"admin": Truth(deployment, database, False), RESTRICTED_USER: Truth(deployment, database, True)}
-            before_kb = process_memory_kb(deployment.process.pid, "VmRSS")
-            started = time.monotonic()
-            deployment.enable_enterprise_database(DATABASE_NAME)
-            load_seconds = wait_for_load(deployment, url, cookies["admin"], truths["admin"], watch, started)
-            print("the server loaded the deployment in %.1f s (until the pages showed its counts)" % load_seconds,
-                  flush=True)
-            memory = memory_figures(deployment, database, before_kb, truths["admin"].relevant_results)
-
-            first = min(truths["admin"].names)
+            url, cookies, truths = server.url, server.cookies, server.truths
             context = {
                 "computer": 1000 + arguments.computers // 2, "restricted computer": 1000,
-                "hidden computer": 1001, "patchel": first,
+                "hidden computer": 1001, "patchel": min(truths["admin"].names),
                 "patchels": sorted(truths["admin"].names)[:CHOSEN_PATCHELS],
                 "history_patchels": sorted(truths["admin"].names)[:2]}
             pages = navigation(truths["admin"], context)
@@ -854,38 +468,26 @@ def main():
                            for page in chosen if page.key in bodies})
             print("timing: %d connections (%d for pages of a second or more), %d s each; %s"
                   % (arguments.connections, arguments.slow_connections, arguments.seconds, conditions()), flush=True)
-            rows = time_pages(chosen, deployment, database, url, cookies, truths["admin"], context, bodies, seconds,
-                              nginx, arguments, watch)
-            figures = [
-                "deployment: %s computers with %s Patchel results each (%s results), %s"
-                % ("{:,}".format(arguments.computers), "{:,}".format(arguments.patchels), "{:,}".format(memory["rows"]),
-                   bench_deployment.describe(record)),
-                "load: %.1f s until the pages showed the database's counts" % load_seconds,
-                "memory: the server %.0f bytes a result (%d MB resident after the load, %d MB before, peak %d MB); "
-                "PostgreSQL %.0f bytes a row with its indexes, %.0f in the table"
-                % (memory["server"], memory["after"] // 1024, memory["before"] // 1024, memory["peak"] // 1024,
-                   memory["postgres"], memory["heap"])]
+            rows = time_pages(chosen, server.deployment, server.database, url, cookies, truths["admin"], context,
+                              bodies, seconds, nginx, arguments, server.watch)
+            figures = server.figures()
             if not arguments.no_refresh:
                 table_page = fetch(url + "webreports?page=CreateNewReport2&ReportType=tf", cookies["admin"])
                 flipped = [int(cells[2]) for _, cells in table_rows(table_page) if len(cells) > 2
                            and cells[2].isdigit()][:CHOSEN_PATCHELS]
                 for label in ("flipped", "flipped back"):
-                    found, took = refresh_round(url, cookies, truths["admin"], flipped, deployment, database, label,
-                                                watch)
+                    found, took = refresh_round(url, cookies, truths["admin"], flipped, server.deployment,
+                                                server.database, label, server.watch)
                     faults += found
                     figures.append("refresh (%s, %d Patchels' results): %s until the pages showed the new counts"
                                    % (label, len(flipped), "%.1f s" % took if took is not None else "never"))
+                # The space of the rows the rounds rewrote is free for the next run.
+                server.deployment.sql("vacuum analyze PATCHELRESULTS", database=server.database)
             figures.append("conditions at the end: " + conditions())
             print_table(rows, arguments, figures)
-        except BaseException:
-            watch.raise_if_stopped()
-            raise
         finally:
             if nginx is not None:
                 nginx.stop()
-            deployment.stop()
-            if arguments.drop and database:
-                bench_deployment.drop_database(deployment, database)
     if faults:
         print("\n%d faults:" % len(faults))
         for fault in faults:
