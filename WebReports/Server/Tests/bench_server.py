@@ -40,7 +40,8 @@ class BenchServer:
     def __init__(self, arguments):
         self.arguments = arguments
         self.deployment = Deployment(arguments.build, arguments.source)
-        self.watch = MachineWatch(self.deployment.environment["VNT_DB_DIR"])
+        self.watch = MachineWatch(self.deployment.environment["VNT_DB_DIR"], bench_deployment.tablespace_folder(),
+                                  self.deployment.root)
         self.database = None
 
     def __enter__(self):

@@ -130,19 +130,23 @@ def free_memory_mb():
 
 
 def free_disk_mb(path):
+    """The free megabytes of the file system a path is on (or would be on,
+    for a path not made yet)."""
+    while not os.path.exists(path) and os.path.dirname(path) != path:
+        path = os.path.dirname(path)
     usage = shutil.disk_usage(path)
     return usage.free // (1024 * 1024)
 
 
 class MachineWatch:
-    """Watches free memory and disk once a second while a benchmark runs;
-    when either falls below its limit it runs the stop callbacks (which end
-    the benchmark's own processes) and remembers why, so that the benchmark
-    ends with that reason rather than starving the other users of the
-    machine."""
+    """Watches free memory and the free disk of the paths' file systems once
+    a second while a benchmark runs; when either falls below its limit it
+    runs the stop callbacks (which end the benchmark's own processes) and
+    remembers why, so that the benchmark ends with that reason rather than
+    starving the other users of the machine."""
 
-    def __init__(self, disk_path):
-        self.disk_path = disk_path
+    def __init__(self, *disk_paths):
+        self.disk_paths = [path for path in disk_paths if path]
         self.min_memory = int(os.environ.get("VNT_BENCH_MIN_FREE_MB", "1500"))
         self.min_disk = int(os.environ.get("VNT_BENCH_MIN_FREE_DISK_MB", "2500"))
         self.reason = None
@@ -151,18 +155,20 @@ class MachineWatch:
         self.thread = threading.Thread(target=self._run, daemon=True)
 
     def check(self):
-        memory, disk = free_memory_mb(), free_disk_mb(self.disk_path)
+        memory = free_memory_mb()
         if memory < self.min_memory:
             return "free memory fell to %d MB (limit %d MB)" % (memory, self.min_memory)
-        if disk < self.min_disk:
-            return "free disk fell to %d MB (limit %d MB)" % (disk, self.min_disk)
+        for path in self.disk_paths:
+            disk = free_disk_mb(path)
+            if disk < self.min_disk:
+                return "free disk of %s fell to %d MB (limit %d MB)" % (path, disk, self.min_disk)
         return None
 
-    def require_disk(self, megabytes, what):
-        free = free_disk_mb(self.disk_path)
+    def require_disk(self, megabytes, what, path):
+        free = free_disk_mb(path)
         if free < megabytes + self.min_disk:
-            raise RuntimeError("%s needs about %d MB of disk and %d MB stay free; %d MB are free"
-                               % (what, megabytes, self.min_disk, free))
+            raise RuntimeError("%s needs about %d MB in %s and %d MB stay free; %d MB are free"
+                               % (what, megabytes, path, self.min_disk, free))
 
     def _run(self):
         while not self.stopping.wait(1):

@@ -90,17 +90,21 @@ class Deployment:
                   "--database", database, "--user", self.environment["VNT_DB_USER"],
                   "--password-file", password_file, "--create-database", "--quiet"])
 
-    def fill_enterprise_database(self, database, computers, patchels=None, folder=None):
+    def fill_enterprise_database(self, database, computers, patchels=None, folder=None, after_create=None):
         """Creates the database and fills it: the seed rows and the action
         site's masthead signed under a root of this installation, then the
         generated reports of the computers through the filling service's
         passes (vntstorefill), their files made in the folder (a new one
-        under the installation root when not given) and removed after. Gives
-        the seconds of the three steps (create and seed, generate, fill)."""
+        under the installation root when not given) and removed after.
+        after_create, when given, is called with the database's name once the
+        schema is made, before any row is written. Gives the seconds of the
+        three steps (create and seed, generate, fill)."""
         began = time.monotonic()
         samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
         patchel_arguments = [str(patchels)] if patchels else []
         self.create_database(database)
+        if after_create:
+            after_create(database)
         # The server URL before the Patchel count is the seed's own default.
         seed = self.run([samples, "seed-sql"] + (["http://127.0.0.1:1"] + patchel_arguments if patchels else [])).stdout
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database], input=seed,
