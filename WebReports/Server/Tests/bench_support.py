@@ -304,6 +304,37 @@ def run_wrk(url, connections, seconds, cookie=None):
             "timeouts": int(timeouts.group(1)) if timeouts else 0}
 
 
+def run_slow_client(url, connections, seconds, cookie=None, least=2):
+    """For pages that take seconds, where wrk would end its run before they
+    answer: as many client threads as connections, each asking again and
+    again until the seconds have passed and it had at least `least`
+    answers; the same figures as run_wrk."""
+    latencies, failures = [], []
+    began = time.monotonic()
+
+    def client():
+        count = 0
+        while count < least or time.monotonic() - began < seconds:
+            start = time.monotonic()
+            try:
+                fetch(url, cookie)
+                latencies.append((time.monotonic() - start) * 1000)
+            except OSError as error:
+                failures.append(error)
+            count += 1
+
+    threads = [threading.Thread(target=client) for _ in range(connections)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    elapsed = time.monotonic() - began
+    ordered = sorted(latencies)
+    return {"rate": len(ordered) / elapsed, "p50": ordered[len(ordered) // 2] if ordered else None,
+            "p99": ordered[min(len(ordered) - 1, int(len(ordered) * 0.99))] if ordered else None,
+            "requests": len(ordered), "errors": len(failures), "timeouts": 0}
+
+
 def wrk_milliseconds(text):
     number, unit = re.match(r"([0-9.]+)(\w+)", text).groups()
     return float(number) * {"us": 0.001, "ms": 1.0, "s": 1000.0, "m": 60000.0}[unit]

@@ -23,8 +23,10 @@ database holds. Then:
    (computer, Patchel and result counts, each shown row's counts, the
    relevance answers); a difference is printed as a fault and the run ends
    with status 1 after the figures;
-3. figures: each page with wrk (16 connections, 2 for a page that takes a
-   second or more), p50 and requests/s, beside pgbench running the SQL that
+3. figures: each page with wrk (16 connections; 2 for a page that takes a
+   second or more, asked for by the benchmark's own client threads, at
+   least twice each, since wrk ends its run before such pages answer), p50
+   and requests/s, beside pgbench running the SQL that
    reads the page's rows with as many clients (PATCHELRESULTS indexed by
    Patchel and, through its primary key, by computer) and beside nginx
    serving the page saved as a file; a few pages again for the restricted
@@ -59,7 +61,9 @@ from bench_checks import (NAME_ROW, check_action_summary, check_all_computers, c
                           check_single_patchel, check_text)
 from bench_server import DATABASE_NAME, RESTRICTED_USER, BenchServer, add_arguments  # noqa: E402
 from bench_support import (Nginx, conditions, cpus_of, fetch, format_ms, format_rate, found_counts,  # noqa: E402
-                           load_average, page_text, relevance_answers, run_pgbench, run_wrk, table_rows, timed_fetch)
+                           load_average, page_text, process_memory_kb, relevance_answers, run_pgbench,
+                           run_slow_client, run_wrk, table_rows, timed_fetch)
+
 CHOSEN_PATCHELS = 10
 SLOW_PAGE_SECONDS = 1.0
 REFRESH_TIMEOUT = 1800
@@ -283,11 +287,13 @@ def time_pages(pages, deployment, database, url, cookies, truth, context, bodies
         duration = arguments.seconds if not slow else max(arguments.seconds,
                                                           min(60, math.ceil(3 * seconds[page.key])))
         average = load_average()
-        ours = run_wrk(url + "webreports?" + page.query, connections, duration, cookies["admin"])
+        # wrk ends its run before a page of seconds answers often enough.
+        client = run_slow_client if slow else run_wrk
+        ours = client(url + "webreports?" + page.query, connections, duration, cookies["admin"])
         restricted = None
         if page.timed_restricted:
             query = page.query.replace(str(context["computer"]), str(context["restricted computer"]))
-            restricted = run_wrk(url + "webreports?" + query, connections, duration, cookies[RESTRICTED_USER])
+            restricted = client(url + "webreports?" + query, connections, duration, cookies[RESTRICTED_USER])
         anchors = []
         for key in ([page.key, "computer-counts"] if page.key == "computer" else [page.key]):
             statements = sql_of(key, truth, context)
@@ -366,13 +372,20 @@ class Watcher(threading.Thread):
 
 def patchel_state(rows_of, generations):
     """Classifies an answer by the counts it shows of the flipped Patchels:
-    all as before, all as after, or anything else."""
+    all as before, all as after, or anything else (then the detail says
+    which Patchels showed which)."""
     def classify(body):
         shown = rows_of(body)
         for name, counts in generations.items():
             if shown == counts:
                 return name, ""
-        return "mixed", str(sorted(shown.items())[:4])
+        by_state = {}
+        for patchel in sorted(set(shown) | set(generations["old"])):
+            state = next((name for name, counts in generations.items() if shown.get(patchel) == counts[patchel]),
+                         "neither %s" % (shown.get(patchel, "missing"),))
+            by_state.setdefault(state, []).append(patchel)
+        return "mixed", "; ".join("Patchels %s %s" % (", ".join(map(str, patchels)), state)
+                                  for state, patchels in by_state.items())
     return classify
 
 
@@ -483,6 +496,9 @@ def main():
                                    % (label, len(flipped), "%.1f s" % took if took is not None else "never"))
                 # The space of the rows the rounds rewrote is free for the next run.
                 server.deployment.sql("vacuum analyze PATCHELRESULTS", database=server.database)
+            figures.append("memory at the end: the server %d MB resident (peak %d MB)" % (
+                process_memory_kb(server.deployment.process.pid, "VmRSS") // 1024,
+                process_memory_kb(server.deployment.process.pid, "VmHWM") // 1024))
             figures.append("conditions at the end: " + conditions())
             print_table(rows, arguments, figures)
         finally:
