@@ -332,7 +332,7 @@ def run_slow_client(url, connections, seconds, cookie=None, least=2):
     ordered = sorted(latencies)
     return {"rate": len(ordered) / elapsed, "p50": ordered[len(ordered) // 2] if ordered else None,
             "p99": ordered[min(len(ordered) - 1, int(len(ordered) * 0.99))] if ordered else None,
-            "requests": len(ordered), "errors": len(failures), "timeouts": 0}
+            "requests": len(ordered), "errors": len(failures), "timeouts": 0, "own client": True}
 
 
 def wrk_milliseconds(text):

@@ -274,6 +274,18 @@ def run_checks(pages, url, cookies, truths, context, faults):
     return bodies, seconds
 
 
+def time_page(url, connections, seconds, cookie, slow):
+    """wrk's figures of a page, or the benchmark's own client threads' for a
+    page of seconds: wrk ends its run before such a page answers often
+    enough (also where a page alone took less than a second but every
+    connection was still waiting for its first answer at the end)."""
+    if not slow:
+        result = run_wrk(url, connections, seconds, cookie)
+        if result["requests"] >= connections:
+            return result
+    return run_slow_client(url, connections, seconds, cookie)
+
+
 def time_pages(pages, deployment, database, url, cookies, truth, context, bodies, seconds, nginx, arguments,
                watch):
     """wrk, pgbench and nginx for each page; gives the table's rows."""
@@ -287,13 +299,12 @@ def time_pages(pages, deployment, database, url, cookies, truth, context, bodies
         duration = arguments.seconds if not slow else max(arguments.seconds,
                                                           min(60, math.ceil(3 * seconds[page.key])))
         average = load_average()
-        # wrk ends its run before a page of seconds answers often enough.
-        client = run_slow_client if slow else run_wrk
-        ours = client(url + "webreports?" + page.query, connections, duration, cookies["admin"])
+        ours = time_page(url + "webreports?" + page.query, connections, duration, cookies["admin"], slow)
         restricted = None
         if page.timed_restricted:
             query = page.query.replace(str(context["computer"]), str(context["restricted computer"]))
-            restricted = client(url + "webreports?" + query, connections, duration, cookies[RESTRICTED_USER])
+            restricted = time_page(url + "webreports?" + query, connections, duration, cookies[RESTRICTED_USER],
+                                   slow)
         anchors = []
         for key in ([page.key, "computer-counts"] if page.key == "computer" else [page.key]):
             statements = sql_of(key, truth, context)
@@ -334,6 +345,8 @@ def print_table(rows, arguments, figures):
     for row in rows:
         connections = "" if row["connections"] == arguments.connections else \
             ", %d connections" % row["connections"]
+        if row["ours"].get("own client"):
+            connections += " (own client)"
         sql = "; ".join("%s%s (%s)" % ("with the counts: " if key == "computer-counts" else "",
                                        format_ms(anchor["p50"]), format_rate(anchor["rate"]))
                         for key, anchor in row["sql"]) or "-"
@@ -352,7 +365,7 @@ class Watcher(threading.Thread):
     def __init__(self, url, cookie, classify):
         super().__init__(daemon=True)
         self.url, self.cookie, self.classify = url, cookie, classify
-        self.answers = []  # (ended, seconds, state, detail)
+        self.answers = []  # (ended, seconds, state, detail, began)
         self.stopping = threading.Event()
 
     def run(self):
@@ -363,7 +376,7 @@ class Watcher(threading.Thread):
                 state, detail = self.classify(body)
             except OSError as error:
                 state, detail = "error", str(error)
-            self.answers.append((time.monotonic(), time.monotonic() - began, state, detail))
+            self.answers.append((time.monotonic(), time.monotonic() - began, state, detail, began))
 
     def settled(self, state, count=3):
         last = self.answers[-count:]
@@ -436,17 +449,18 @@ def refresh_round(url, cookies, truth, flipped, deployment, database, label, wat
     states = {}
     for answer in during:
         states[answer[2]] = states.get(answer[2], 0) + 1
-    last_old = max((answer[0] for answer in during if answer[2] != "new"), default=asked)
+    # The last answer asked for that did not show the new counts.
+    last_old = max((answer[4] for answer in during if answer[2] != "new"), default=asked)
     faults = []
     for answer in during:
         if answer[2] not in ("old", "new"):
-            faults.append("refresh (%s): an answer %.1f s after the request showed %s %s"
-                          % (label, answer[0] - asked, answer[2], answer[3]))
+            faults.append("refresh (%s): an answer asked for %.1f s and given %.1f s after the request showed %s: %s"
+                          % (label, answer[4] - asked, answer[0] - asked, answer[2], answer[3]))
     if first_new is None:
         faults.append("refresh (%s): no page showed the new counts within %d s" % (label, REFRESH_TIMEOUT))
     latencies = sorted(answer[1] for answer in during)
     print("refresh (%s): %d results changed by SQL in %.1f s; the pages showed the new counts %s after the "
-          "request, every page from %.1f s on; %d answers meanwhile (%s), p50 %s"
+          "request, every page asked for from %.1f s on; %d answers meanwhile (%s), p50 %s"
           % (label, sum(sum(c) for c in before.values()), updated - began,
              "%.1f s" % (first_new - asked) if first_new else "never", last_old - asked, len(during),
              ", ".join("%d %s" % (n, s) for s, n in sorted(states.items())),
