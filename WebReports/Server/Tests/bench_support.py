@@ -356,9 +356,22 @@ def format_rate(rate):
     return "%.1f/s" % rate if rate < 100 else "{:,.0f}/s".format(rate)
 
 
+def time_page(url, connections, seconds, cookie, slow):
+    """wrk's figures of a page, or the benchmark's own client threads' for a
+    page of seconds: wrk ends its run before such a page answers often
+    enough (also where a page alone took less than a second but every
+    connection was still waiting for its first answer at the end)."""
+    if not slow:
+        result = run_wrk(url, connections, seconds, cookie)
+        if result["requests"] >= connections:
+            return result
+    return run_slow_client(url, connections, seconds, cookie)
+
+
 def measure(label, url, arguments, cookie=None):
-    """One wrk run under the arguments' connections and seconds, printed."""
-    result = run_wrk(url, arguments.connections, arguments.seconds, cookie)
+    """One run under the arguments' connections and seconds (time_page),
+    printed."""
+    result = time_page(url, arguments.connections, arguments.seconds, cookie, False)
     note = "   (%d non-2xx answers)" % result["errors"] if result["errors"] else ""
     print("%-48s %10s req/s   p50 %-9s p99 %-9s%s" % (label, "%.2f" % result["rate"], format_ms(result["p50"]),
                                                       format_ms(result["p99"]), note), flush=True)

@@ -61,8 +61,8 @@ from bench_checks import (NAME_ROW, check_action_summary, check_all_computers, c
                           check_single_patchel, check_text)
 from bench_server import DATABASE_NAME, RESTRICTED_USER, BenchServer, add_arguments  # noqa: E402
 from bench_support import (Nginx, conditions, cpus_of, fetch, format_ms, format_rate, found_counts,  # noqa: E402
-                           load_average, page_text, process_memory_kb, relevance_answers, run_pgbench,
-                           run_slow_client, run_wrk, table_rows, timed_fetch)
+                           load_average, page_text, process_memory_kb, relevance_answers, run_pgbench, run_wrk,
+                           table_rows, time_page, timed_fetch)
 
 CHOSEN_PATCHELS = 10
 SLOW_PAGE_SECONDS = 1.0
@@ -272,18 +272,6 @@ def run_checks(pages, url, cookies, truths, context, faults):
     except RuntimeError:
         pass
     return bodies, seconds
-
-
-def time_page(url, connections, seconds, cookie, slow):
-    """wrk's figures of a page, or the benchmark's own client threads' for a
-    page of seconds: wrk ends its run before such a page answers often
-    enough (also where a page alone took less than a second but every
-    connection was still waiting for its first answer at the end)."""
-    if not slow:
-        result = run_wrk(url, connections, seconds, cookie)
-        if result["requests"] >= connections:
-            return result
-    return run_slow_client(url, connections, seconds, cookie)
 
 
 def time_pages(pages, deployment, database, url, cookies, truth, context, bodies, seconds, nginx, arguments,
