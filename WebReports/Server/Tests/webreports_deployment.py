@@ -15,6 +15,7 @@ import time
 import urllib.error
 import urllib.request
 
+REMOTE_DATABASES = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\"
 
 def private_database_environment(source):
     """The environment of scripts/db-env (the private instance and its driver)."""
@@ -38,6 +39,7 @@ class Deployment:
         self.environment["VNT_INSTALL_ROOT"] = self.root
         self.database = "wr_test_" + secrets.token_hex(6)
         self.enterprise_databases = []
+        self.kept_databases = set()
         self.process = None
         self.port = None
 
@@ -66,29 +68,50 @@ class Deployment:
         patchels, the generated site has that many Patchels, defined in the
         database, and every report carries a result of each. Call before
         start()."""
-        samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
-        patchel_arguments = [str(patchels)] if patchels else []
         database = "wr_ent_" + secrets.token_hex(6)
         self.enterprise_databases.append(database)
+        self.fill_enterprise_database(database, computers, patchels)
+        self.list_enterprise_database(name, database)
+        return database
+
+    def use_enterprise_database(self, name, database, enabled=True):
+        """Lists a database that exists already (one a benchmark keeps
+        between runs) under the name, with its action site signed under a
+        root of this installation; stop() leaves it in place."""
+        self.enterprise_databases.append(database)
+        self.kept_databases.add(database)
+        self.sign_action_site(database)
+        self.list_enterprise_database(name, database, enabled)
+
+    def create_database(self, database):
+        """An empty server database: the schema and nothing else."""
         password_file = os.path.join(self.environment["VNT_DB_DIR"], "superuser-password")
         self.run([self.tool("Tools", "DatabaseSetup", "vntdbsetup"), "--dsn", self.environment["VNT_DB_DSN"],
                   "--database", database, "--user", self.environment["VNT_DB_USER"],
                   "--password-file", password_file, "--create-database", "--quiet"])
+
+    def fill_enterprise_database(self, database, computers, patchels=None, folder=None, after_create=None):
+        """Creates the database and fills it: the seed rows and the action
+        site's masthead signed under a root of this installation, then the
+        generated reports of the computers through the filling service's
+        passes (vntstorefill), their files made in the folder (a new one
+        under the installation root when not given) and removed after.
+        after_create, when given, is called with the database's name once the
+        schema is made, before any row is written. Gives the seconds of the
+        three steps (create and seed, generate, fill)."""
+        began = time.monotonic()
+        samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
+        patchel_arguments = [str(patchels)] if patchels else []
+        self.create_database(database)
+        if after_create:
+            after_create(database)
         # The server URL before the Patchel count is the seed's own default.
         seed = self.run([samples, "seed-sql"] + (["http://127.0.0.1:1"] + patchel_arguments if patchels else [])).stdout
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database], input=seed,
                        env=self.environment, capture_output=True, text=True, check=True)
-        # The action site's masthead, signed under a root the server trusts.
-        folder = tempfile.mkdtemp(prefix="reports-", dir=self.root)
-        anchors = os.path.join(self.root, "etc", "trust-anchors", "actionsite")
-        os.makedirs(anchors, exist_ok=True)
-        masthead = os.path.join(folder, "masthead")
-        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead, os.path.join(anchors, "root.pem")])
-        with open(masthead, encoding="latin-1") as text:
-            literal = text.read().replace("'", "''")
-        subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database],
-                       input="select update_adminfields('Masthead', '%s');\n" % literal, env=self.environment,
-                       capture_output=True, text=True, check=True)
+        self.sign_action_site(database)
+        seeded = time.monotonic()
+        folder = folder or tempfile.mkdtemp(prefix="reports-", dir=self.root)
         buffer = os.path.join(folder, "buffer")
         bad = os.path.join(folder, "bad")
         os.makedirs(buffer)
@@ -102,22 +125,44 @@ class Deployment:
             file_name = "%016X" % number
             shutil.move(path, os.path.join(buffer, "_" + file_name))
             os.rename(os.path.join(buffer, "_" + file_name), os.path.join(buffer, file_name))
+        generated = time.monotonic()
         fill = dict(self.environment, VNT_FILL_DATABASE=database, VNT_FILL_USER=self.environment["VNT_DB_USER"],
                     VNT_FILL_PASSWORD=self.environment["VNT_DB_PASSWORD"])
         subprocess.run([self.tool("Tools", "StoreFill", "vntstorefill"), buffer, bad], env=fill,
                        capture_output=True, text=True, check=True)
+        shutil.rmtree(folder, ignore_errors=True)
+        return seeded - began, generated - seeded, time.monotonic() - generated
 
-        entry = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\" + name
+    def sign_action_site(self, database):
+        """The database's action-site masthead, signed under a root the
+        server trusts (its anchor under etc/trust-anchors/actionsite)."""
+        anchors = os.path.join(self.root, "etc", "trust-anchors", "actionsite")
+        os.makedirs(anchors, exist_ok=True)
+        masthead = os.path.join(self.root, "actionsite-masthead")
+        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead, os.path.join(anchors, "root.pem")])
+        with open(masthead, encoding="latin-1") as text:
+            literal = text.read().replace("'", "''")
+        subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database],
+                       input="select update_adminfields('Masthead', '%s');\n" % literal, env=self.environment,
+                       capture_output=True, text=True, check=True)
+
+    def list_enterprise_database(self, name, database, enabled=True):
+        """The database's entry in the server's remote-database list, and the
+        data folders the sessions keep their files in."""
         for value_name, value in (("Name", name), ("DSNName", self.environment["VNT_DB_DSN"]),
                                   ("Username", self.environment["VNT_DB_USER"]), ("Password", ""),
-                                  ("Database", database), ("Disable", "0")):
-            self.registry(entry, value_name, value)
+                                  ("Database", database), ("Disable", "0" if enabled else "1")):
+            self.registry(REMOTE_DATABASES + name, value_name, value)
         preferences = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports\\Preferences"
         for value_name, folder_name in (("Data Directory", "data"), ("Private Data Directory", "private")):
             path = os.path.join(self.root, folder_name)
             os.makedirs(path, exist_ok=True)
             self.registry(preferences, value_name, path)
-        return database
+
+    def enable_enterprise_database(self, name, enabled=True):
+        """Switches a listed database on or off; the running server reads
+        the list again once the settings store changed."""
+        self.registry(REMOTE_DATABASES + name, "Disable", "0" if enabled else "1")
 
     def enterprise_sql(self, statement, index=0):
         return self.sql(statement, database=self.enterprise_databases[index])
@@ -140,9 +185,10 @@ class Deployment:
                        env=self.environment, capture_output=True, text=True, check=True)
 
     # ---- life ----
-    def start(self, port=0):
+    def start(self, port=0, debug_log=True):
         """Starts the server on the port given (0: one the system picks; the
-        WSDL then names port 0)."""
+        WSDL then names port 0). Without debug_log the debug log is switched
+        off (a benchmark's requests would write gigabytes of it)."""
         self.run([self.tool("WebReports", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
                   "--create-database"])
         www = os.path.join(self.root, "www")
@@ -160,6 +206,7 @@ class Deployment:
         self.debug_log = os.path.join(self.root, "debug.log")
         self.registry(reports, "Path", os.path.join(www, "cgi-bin", "vntreports"))
         self.registry(reports, "LogPath", self.debug_log)
+        self.registry(reports, "LogOn", "1" if debug_log else "0", "REG_DWORD")
         self.registry(reports + "\\Paths", "wsdl",
                       os.path.join(self.source, "WebReports", "Server", "RelevanceService.wsdl"))
         self.registry(database, "LocalDBDSN", self.environment["VNT_DB_DSN"])
@@ -221,7 +268,8 @@ class Deployment:
                 self.process.kill()
                 self.process.wait()
         try:
-            for database in [self.database] + self.enterprise_databases:
+            for database in [self.database] + [name for name in self.enterprise_databases
+                                               if name not in self.kept_databases]:
                 self.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", self.environment["VNT_DB_NAME"],
                           "drop database if exists %s with (force)" % database], check=False)
         finally:
