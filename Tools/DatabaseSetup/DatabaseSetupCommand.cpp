@@ -11,6 +11,7 @@
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Log/ConsoleStatusUpdater.h"
 
 namespace {
 
@@ -29,31 +30,6 @@ CommandLineGrammar Grammar() {
     grammar.values.insert(grammar.values.end(), {"--admin-database", "--server-id"});
     return grammar;
 }
-
-// Writes the status texts as they come, and the log lines of each table and
-// routine unless quiet.
-class StreamStatusUpdater : public StatusUpdater {
-public:
-    StreamStatusUpdater(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
-    void LogMessage(std::string_view text) override {
-        if (!quiet_) out_ << text;
-    }
-    void SetStatus(std::string_view text) override {
-        out_ << text;
-        if (text.empty() || text.back() != '\n') out_ << '\n';
-        // Progress is seen as it happens, also through a pipe.
-        out_.flush();
-    }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
-
-private:
-    std::ostream& out_;
-    bool quiet_;
-};
 
 }  // namespace
 
@@ -78,7 +54,9 @@ int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& ou
         settings.databaseName = database;
         settings.importHistoricalOperators = &ImportHistoricalOperators;
         settings.showAllExternalSitesToAll = &ShowAllExternalSitesToAll;
-        StreamStatusUpdater status(out, settings.quiet);
+        // The status texts as they come, and the log lines of each table and
+        // routine unless quiet.
+        ConsoleStatusUpdater status(out, {.showLogLines = !settings.quiet});
         const UpgradeResult result = UpgradeDatabase(settings, connection, status);
         if (result.outcome == UpgradeOutcome::Refused) {
             if (!settings.quiet) err << result.refusalMessage << '\n';
