@@ -7,8 +7,8 @@
 #include "Database/Interface/DatabaseOptions.h"
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Sites/SiteWrites.h"
-#include "Database/Schema/DatabaseMaintenance.h"
 #include "Database/Schema/DatabaseUpgrade.h"
+#include "Database/Schema/SetupCommandLine.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Log/ConsoleStatusUpdater.h"
@@ -20,32 +20,19 @@ const std::string kApplication = "vntdbsetup";
 
 const std::string kUsage = std::string("usage: vntdbsetup ") + DatabaseOptions::kUsage +
                            "\n"
-                           "                  [--create-database [--admin-database NAME]] [--server-id N] [--quiet]\n"
+                           "                  " +
+                           kCreateDatabaseUsage +
+                           " [--server-id N] [--quiet]\n"
                            "Creates the server database's schema or brings it to the current version.\n";
-
-CommandLineGrammar Grammar() {
-    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--create-database", "--quiet"},
-                               .operands = CommandLineGrammar::Operands::Refused};
-    grammar.values.insert(grammar.values.end(), {"--admin-database", "--server-id"});
-    return grammar;
-}
 
 }  // namespace
 
 int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     return RunTool({"vntdbsetup", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
-        const CommandLine line(given, Grammar());
+        const CommandLine line(given, DatabaseSetupGrammar({"--quiet"}, {"--server-id"}));
         const DatabaseOptions options(line);
         const std::optional<int> serverID = line.Number<int>("--server-id", 0, 127, "--server-id needs 0 to 127");
-        const bool createDatabase = line.Has("--create-database");
-        if (createDatabase && !line.Has("--database")) throw UsageError("--create-database needs --database");
-        const std::string database = options.Database();
-        if (createDatabase) {
-            const std::string admin = line.Get("--admin-database").value_or(line.Has("--driver") ? "postgres" : "");
-            DatabaseConnection administrator(options.Settings(admin, kApplication));
-            CreateDatabase(administrator, database);
-        }
+        const std::string database = CreateDatabaseWhenAsked(line, options, kApplication);
         DatabaseConnection connection(options.Settings(database, kApplication));
         UpgradeSettings settings;
         settings.quiet = line.Has("--quiet");
