@@ -18,6 +18,51 @@ set(VNT_DELIVERABLE_RANK 5)
 set(VNT_LAYER_NAMES "portable base" "platform stand-ins" "Windows-form services" "database" "stores"
     "deliverables")
 
+# Deliverables apart: a target of one deliverable (the first folder below
+# the root, Tools/<tool> for the small tools) links no library of another,
+# unless the library is on this list of libraries that deliverables share.
+# Tests, benchmarks and fuzz targets (VNT_TEST_CODE) and test support
+# libraries (a name with the word "test", a folder named ...Testing) may link
+# any, as they run the real parts.
+set(VNT_SHARED_LIBRARIES
+  # The web-reports server's database list, which the administration tool
+  # fills at installation.
+  webreports_remote_databases
+  # The relevance evaluator of the web-reports server, which the relevance
+  # tool runs by hand.
+  webreports_relevance
+  # The filling service's batches, client requests and queries, with which
+  # the store fill tool makes a deployment as the service would.
+  reportingest_batches reportingest_clientrequests reportingest_queries
+  # The root server's fetches, which the gather forwarding service carries
+  # out in a process of its own.
+  rootserver_urlfetch rootserver_downloadtransfer rootserver_httpget rootserver_plugin)
+
+# The deliverable of a folder below VNT_ROOT (absolute path); empty for the
+# shared layers.
+function(vnt_deliverable folder out)
+  file(RELATIVE_PATH relative "${VNT_ROOT}" "${folder}")
+  set(deliverable "")
+  if(NOT relative MATCHES "^(Shared|Platform)(/|$)")
+    if(relative MATCHES "^(Tools/[^/]+)")
+      set(deliverable "${CMAKE_MATCH_1}")
+    elseif(relative MATCHES "^([^/]+)")
+      set(deliverable "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${deliverable}" PARENT_SCOPE)
+endfunction()
+
+# Whether a target is test code, which may link any deliverable.
+function(vnt_is_test_code target folder out)
+  get_target_property(test ${target} VNT_TEST_CODE)
+  if(test OR target MATCHES "(^|_)test(_|$)" OR folder MATCHES "Testing(/|$)")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Links that still point upward, as "target>linked target". Each is to be
 # turned around; the check refuses any link not on this list, and an entry
 # whose link is gone, so the list only shrinks.
@@ -100,6 +145,20 @@ function(vnt_check_layers)
       get_target_property(linked_folder ${linked} SOURCE_DIR)
       vnt_layer_rank("${linked_folder}" linked_rank)
       if(linked_rank LESS_EQUAL rank)
+        vnt_deliverable("${folder}" deliverable)
+        vnt_deliverable("${linked_folder}" linked_deliverable)
+        if(deliverable STREQUAL "" OR linked_deliverable STREQUAL "" OR deliverable STREQUAL linked_deliverable
+           OR linked IN_LIST VNT_SHARED_LIBRARIES)
+          continue()
+        endif()
+        vnt_is_test_code(${target} "${folder}" test_code)
+        if(NOT test_code)
+          file(RELATIVE_PATH from "${VNT_ROOT}" "${folder}")
+          file(RELATIVE_PATH to "${VNT_ROOT}" "${linked_folder}")
+          string(CONCAT line "  ${target} (${from}) links to ${linked} (${to}) of the deliverable "
+                 "${linked_deliverable}: move what both use into a library of its own, listed in VNT_SHARED_LIBRARIES")
+          list(APPEND refused "${line}")
+        endif()
         continue()
       endif()
       if("${target}>${linked}" IN_LIST VNT_LAYER_LINKS_TO_TURN)
@@ -113,6 +172,11 @@ function(vnt_check_layers)
       list(APPEND refused "  ${target} (${from}, ${from_name}) links to ${linked} (${to}, ${to_name})")
     endforeach()
   endforeach()
+  foreach(library ${VNT_SHARED_LIBRARIES})
+    if(NOT TARGET ${library})
+      list(APPEND refused "  ${library} is listed as a shared library but is no target: remove it")
+    endif()
+  endforeach()
   foreach(entry ${VNT_LAYER_LINKS_TO_TURN})
     if(NOT entry IN_LIST seen_to_turn)
       list(APPEND refused "  ${entry} is listed as a link to turn but no longer links upward: remove it")
@@ -120,7 +184,7 @@ function(vnt_check_layers)
   endforeach()
   if(refused)
     list(JOIN refused "\n" text)
-    message(FATAL_ERROR "Layers: a target may link only to modules of its own rank or below "
-                        "(README.md, \"Layers\"):\n${text}")
+    message(FATAL_ERROR "Layers: a target may link only to modules of its own rank or below, and a deliverable "
+                        "only to its own libraries and the shared ones (README.md, \"Layers\"):\n${text}")
   endif()
 endfunction()

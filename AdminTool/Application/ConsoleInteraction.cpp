@@ -20,7 +20,7 @@
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
-#include "Sharewell/Log/LogStream.h"
+#include "Sharewell/Log/ConsoleStatusUpdater.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/Signing/CertificateBuilding.h"
 #include "Windows/Certificates/PrivateKeyFiles.h"
@@ -91,26 +91,15 @@ std::optional<std::string> ReadAtTerminal(const std::string& prompt, bool echo) 
     return FirstLine(line);
 }
 
-class ConsoleStatusWindow : public AdminStatusWindow, public StatusUpdater {
+// The status texts on the console unless quiet; every text in the debug log.
+class ConsoleStatusWindow : public AdminStatusWindow {
 public:
-    ConsoleStatusWindow(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
-    StatusUpdater& GetStatusUpdater() override { return *this; }
-    void LogMessage(std::string_view text) override { LogStream("debug") << text; }
-    void SetStatus(std::string_view text) override {
-        LogStream("debug") << text;
-        if (quiet_) return;
-        out_ << text;
-        if (text.empty() || text.back() != '\n') out_ << '\n';
-    }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
+    ConsoleStatusWindow(std::ostream& out, bool quiet)
+        : status_(out, {.showStatus = !quiet, .showLogLines = false, .log = "debug"}) {}
+    StatusUpdater& GetStatusUpdater() override { return status_; }
 
 private:
-    std::ostream& out_;
-    bool quiet_;
+    ConsoleStatusUpdater status_;
 };
 
 }  // namespace

@@ -83,11 +83,6 @@ class DummyStatusUpdater : public StatusUpdater {
 public:
     void LogMessage(std::string_view text) override;
     void SetStatus(std::string_view text) override { status_ = text; }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
     void SetFlag() { flag_ = true; }
 
     bool HasError() const { return hasError_; }

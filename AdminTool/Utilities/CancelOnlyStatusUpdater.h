@@ -9,9 +9,4 @@ class CancelOnlyStatusUpdater : public StatusUpdater {
 public:
     void LogMessage(std::string_view text) override;
     void SetStatus(std::string_view text) override;
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
 };

@@ -1,7 +1,6 @@
 // "vnt patchel action" and "vnt patchel result": the actions an item offers,
 // and one item's result on one computer with the relations between the two.
 
-#include <stdexcept>
 #include <string>
 
 #include "Inspectors/SessionInspect/Families.h"
@@ -35,7 +34,7 @@ AV* DefaultAction(AV* out, void*, const PV* patchel) {
 AV* ActionAt(AV* out, const integer* position, void*, const PV* patchel) {
     const std::vector<PatchelAction>& actions = patchel->record->GetActions();
     const auto index = static_cast<std::uint32_t>(*position);
-    if (index >= actions.size()) throw std::out_of_range("vector");
+    if (index >= actions.size()) throw NoSuchObject();
     *out = actions[index];
     return out;
 }

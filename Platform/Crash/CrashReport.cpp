@@ -2,6 +2,7 @@
 
 #include "Platform/Crash/CrashReportError.h"
 #include "Platform/Crash/ThrowStack.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -105,16 +106,12 @@ std::string WriteCrashReport(const CrashReport& report, const std::string& folde
 
     for (int attempt = 1; attempt < 100; ++attempt) {
         std::string path = stem + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".txt";
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) throw CrashReportError("The crash report " + path + " cannot be created: " + std::strerror(errno));
-        try {
-            WriteAll(fd, text, path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        if (::close(fd) != 0)
+        DescriptorHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd.IsOpen() && errno == EEXIST) continue;
+        if (!fd.IsOpen())
+            throw CrashReportError("The crash report " + path + " cannot be created: " + std::strerror(errno));
+        WriteAll(fd.Get(), text, path);
+        if (fd.Close() != 0)
             throw CrashReportError("The crash report " + path + " cannot be written: " + std::strerror(errno));
         return path;
     }

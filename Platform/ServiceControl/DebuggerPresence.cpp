@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "Sharewell/Base/DescriptorHandle.h"
+
 bool StatusShowsTracer(const char* statusText) noexcept {
     const char* line = statusText;
     while (line && *line) {
@@ -21,17 +23,16 @@ bool StatusShowsTracer(const char* statusText) noexcept {
 
 bool IsDebuggerAttached() noexcept {
     // Plain reads into a fixed buffer: this runs inside crash handling.
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const DescriptorHandle fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return false;
     char buffer[4096];
     size_t filled = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer + filled, sizeof(buffer) - 1 - filled);
+        ssize_t got = ::read(fd.Get(), buffer + filled, sizeof(buffer) - 1 - filled);
         if (got <= 0) break;
         filled += static_cast<size_t>(got);
         if (filled == sizeof(buffer) - 1) break;
     }
-    ::close(fd);
     buffer[filled] = '\0';
     return StatusShowsTracer(buffer);
 }

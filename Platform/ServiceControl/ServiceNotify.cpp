@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Sharewell/Base/DescriptorHandle.h"
+
 bool NotifyServiceManager(const std::string& state) noexcept {
     const char* target = std::getenv("NOTIFY_SOCKET");
     if (!target || !*target) return false;
@@ -24,14 +26,13 @@ bool NotifyServiceManager(const std::string& state) noexcept {
     socklen_t addressLength =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length + (target[0] == '/' ? 1 : 0));
 
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    const DescriptorHandle fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.IsOpen()) return false;
     ssize_t sent;
     do {
-        sent = ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+        sent = ::sendto(fd.Get(), state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
                         addressLength);
     } while (sent < 0 && errno == EINTR);
-    ::close(fd);
     return sent == static_cast<ssize_t>(state.size());
 }
 

@@ -1,8 +1,6 @@
 #include "ReportIngest/Buffer/BufferDirectoryLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,31 +8,29 @@
 #include "Sharewell/SystemError/ErrnoMapping.h"
 #include "Sharewell/SystemError/Error.h"
 
+namespace {
+
+// The directory, made when it is missing, opened for its lock.
+DescriptorHandle OpenDirectory(const FileLocation& directory) {
+    EnsureDirectoryExists(directory);
+    DescriptorHandle descriptor(::open(directory.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.IsOpen()) {
+        WindowsPlatform::SetLastErrorFromErrno(errno);
+        ThrowLastWindowsError();
+    }
+    return descriptor;
+}
+
+}  // namespace
+
 BufferDirectoryInUse::BufferDirectoryInUse(const std::string& directory)
     : ExceptionPL("Another filling service is already working on the buffer directory " + directory +
                   "; only one may run on a buffer directory, so this one stops.") {}
 
-BufferDirectoryLock::BufferDirectoryLock(const FileLocation& directory) {
-    EnsureDirectoryExists(directory);
-    const std::string path = directory.GetSystemPath();
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        WindowsPlatform::SetLastErrorFromErrno(errno);
-        ThrowLastWindowsError();
-    }
-    int result;
-    do {
-        result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) return;
-    const int error = errno;
-    ::close(descriptor_);
-    descriptor_ = -1;
-    if (error == EWOULDBLOCK) throw BufferDirectoryInUse(path);
+BufferDirectoryLock::BufferDirectoryLock(const FileLocation& directory) : lock_(OpenDirectory(directory)) {
+    const int error = lock_.TryLock();
+    if (error == 0) return;
+    if (error == EWOULDBLOCK) throw BufferDirectoryInUse(directory.GetSystemPath());
     WindowsPlatform::SetLastErrorFromErrno(error);
     ThrowLastWindowsError();
-}
-
-BufferDirectoryLock::~BufferDirectoryLock() {
-    if (descriptor_ >= 0) ::close(descriptor_);  // the lock goes with the descriptor
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "Sharewell/Base/DescriptorLock.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
 
@@ -26,8 +27,7 @@ public:
     explicit BufferDirectoryLock(const FileLocation& directory);
     BufferDirectoryLock(const BufferDirectoryLock&) = delete;
     BufferDirectoryLock& operator=(const BufferDirectoryLock&) = delete;
-    ~BufferDirectoryLock();
 
 private:
-    int descriptor_ = -1;
+    DescriptorLock lock_;
 };

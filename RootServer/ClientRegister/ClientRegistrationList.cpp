@@ -1,21 +1,16 @@
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <random>
-#include <system_error>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/ReadFileLines.h"
@@ -50,43 +45,6 @@ private:
     std::uint64_t& corrupt_;
     std::string line_;
 };
-
-// Writes the whole text to a new file, flushes it to the disk and renames it
-// over the target; the directory entry is flushed too. The list names every
-// computer with its address: readable by the server's own user only (a
-// temporary file left by an older run is made so too).
-void WriteFileDurably(const std::string& temporaryPath, const std::string& targetPath, const std::string& text) {
-    const std::filesystem::path target = FileLocation(targetPath).GetSystemPath();
-    const std::filesystem::path temporary = FileLocation(temporaryPath).GetSystemPath();
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "open");
-    if (::fchmod(descriptor, 0600) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        throw std::system_error(error, std::generic_category(), "fchmod");
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(descriptor);
-            throw std::system_error(error, std::generic_category(), "write");
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(descriptor) != 0 || ::close(descriptor) != 0)
-        throw std::system_error(errno, std::generic_category(), "fsync");
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        throw std::system_error(errno, std::generic_category(), "rename");
-    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    const int directoryDescriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryDescriptor >= 0) {
-        ::fsync(directoryDescriptor);
-        ::close(directoryDescriptor);
-    }
-}
 
 std::mutex& ProcessListMutex() {
     static std::mutex mutex;
@@ -253,7 +211,12 @@ void ClientRegistrationList::Write() {
             std::error_code ignored;
             std::filesystem::create_directories(directory, ignored);
         }
-        WriteFileDurably(temporaryPath_, path_, text);
+        // The list names every computer with its address: readable by the
+        // server's own user only (a temporary file left by an older run is
+        // made so too).
+        ReplaceFileContents(
+            FileLocation(path_), ConstData(text),
+            ReplacementFile::Options{.mode = 0600, .flushFolder = true, .temporary = FileLocation(temporaryPath_)});
     } catch (const ClientRegistrationListNotAvailable&) {
         throw;
     } catch (...) {

@@ -12,9 +12,10 @@
 // Writing copies the records under the record lock and writes the file
 // without it, so registrations go on while the list is written.
 //
-// The file is written to "~" + its name in the same directory, flushed to
-// the disk and renamed over the list, so a crash leaves either the old list
-// or the new one, never half of one.
+// The file is written with ReplaceFileContents to "~" + its name in the same
+// directory, flushed to the disk and renamed over the list, the directory
+// flushed too, so a crash leaves either the old list or the new one, never
+// half of one.
 
 #include <atomic>
 #include <cstdint>

@@ -25,7 +25,6 @@ LockedSettings& Settings() {
 std::atomic<bool> useUrlMoniker{false};
 std::atomic<bool> useDownloadService{false};
 std::atomic<std::uint32_t> channelThreshold{500000};
-std::atomic<bool> downloadsKilled{false};
 
 template <typename T>
 void Store(T LockedSettings::*field, T value) {
@@ -71,5 +70,3 @@ void SetInactivityTimeout(std::uint32_t seconds) {
 TimeInterval GetInactivityTimeout() { return Load(&LockedSettings::inactivityTimeout); }
 void SetJobDeletionGuard(const std::string& guard) { Store(&LockedSettings::jobDeletionGuard, guard); }
 std::string GetJobDeletionGuard() { return Load(&LockedSettings::jobDeletionGuard); }
-void KillAllDownloads() { downloadsKilled = true; }
-bool AreDownloadsKilled() { return downloadsKilled; }

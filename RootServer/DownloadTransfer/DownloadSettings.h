@@ -51,8 +51,3 @@ void SetInactivityTimeout(std::uint32_t seconds);
 TimeInterval GetInactivityTimeout();
 void SetJobDeletionGuard(const std::string& guard);
 std::string GetJobDeletionGuard();
-
-// Every running download ends with HttpHandlerKilled at its next abort test;
-// nothing clears it.
-void KillAllDownloads();
-bool AreDownloadsKilled();

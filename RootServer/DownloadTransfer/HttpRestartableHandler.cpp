@@ -412,5 +412,5 @@ void HttpRestartableHandler::EndBody() {
 
 void HttpRestartableHandler::CheckAbort() {
     if (cancelRequested_) throw HttpHandlerCANCEL();
-    if (killRequested_ || AreDownloadsKilled()) throw HttpHandlerKilled();
+    if (killRequested_) throw HttpHandlerKilled();
 }

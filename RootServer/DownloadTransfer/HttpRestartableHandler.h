@@ -66,7 +66,7 @@ public:
     void RequestCancel() { cancelRequested_ = true; }
     bool IsCancelRequested() const { return cancelRequested_; }
     // Ends the transfer at the next abort test with HttpHandlerKilled (the
-    // engine's own stop of one job; the process-wide stop is KillAllDownloads).
+    // engine's own stop of one job).
     void RequestKill() { killRequested_ = true; }
     // Records the item's total size in its "pending" slot, once per attempt.
     void WritePendingSize(std::uint32_t low, std::uint32_t high);

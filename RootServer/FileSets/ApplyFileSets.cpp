@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Difference/ApplyDifferenceRecord.h"
 #include "Sharewell/Difference/FileSetRecords.h"
@@ -14,6 +13,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 #include "Sharewell/Time/TimeParser.h"

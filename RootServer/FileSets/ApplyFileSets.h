@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 
 class STDFileList;

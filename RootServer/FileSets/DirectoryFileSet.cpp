@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "RootServer/FileSets/CreateFileSetError.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextFormat.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
@@ -17,6 +16,7 @@
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Sharewell/Trust/STDFileList.h"

@@ -6,7 +6,6 @@
 // its SHA-1: an archive is content like any gathered version.
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
@@ -19,6 +18,7 @@
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"

@@ -31,11 +31,6 @@ constexpr const char* kConnectivityEndpoint = "http://connectivity.vantrel.examp
 constexpr std::int64_t kCacheCleanUpPeriod = 3'600'000'000;  // an hour, in microseconds
 constexpr std::int64_t kRecentlyUsed = 86'400'000'000;       // a day
 
-std::atomic<GatherServiceDownloadWork*>& DownloadWork() {
-    static std::atomic<GatherServiceDownloadWork*> work{nullptr};
-    return work;
-}
-
 std::vector<FileLocation> InboxFiles(const FileLocation& inbox, const char* pattern) {
     std::vector<FileLocation> files;
     for (DirectoryIterator entry(inbox, pattern); entry.IsValid(); entry.Next()) {
@@ -72,10 +67,6 @@ std::int64_t Microseconds(std::chrono::steady_clock::duration duration) {
 
 }  // namespace
 
-GatherServiceDownloadWork::~GatherServiceDownloadWork() = default;
-
-void InstallGatherServiceDownloadWork(GatherServiceDownloadWork* work) { DownloadWork().store(work); }
-
 GatherService::GatherService(GatherState& state) : state_(state) {}
 
 GatherService::~GatherService() {
@@ -101,14 +92,6 @@ void GatherService::Run() {
     const FileLocation inbox = GetGatherInboxLocation();
     const FileLocation downloads = GetGatherDownloadContentLocation();
     GatherLogVerbose("Gather service running.");
-    if (GatherServiceDownloadWork* work = DownloadWork().load()) {
-        try {
-            work->ApplySettings();
-            work->Initialize();
-        } catch (...) {
-            GatherLogCurrentException("Unable to configure the download manager.");
-        }
-    }
     bool connected = false;
     try {
         connected = CheckConnectivity();
@@ -118,23 +101,11 @@ void GatherService::Run() {
     auto connectivityWatch = std::chrono::steady_clock::now();
     auto cacheWatch = std::chrono::steady_clock::now();
     while (!GatherServiceControl::IsStopRequested()) {
-        GatherServiceDownloadWork* work = DownloadWork().load();
-        if (work) {
-            try {
-                work->ApplySettings();
-            } catch (...) {
-                // The settings before stay in force.
-                static LogRateLimit limit;
-                GatherLogCurrentException(limit, "Unable to apply the download settings.");
-            }
-        }
         StartGather();
         ProcessArchives(inbox);
         ProcessMastheads(inbox);
-        if (work) work->RunTurn(inbox);
-        const bool busy = work != nullptr && work->IsBusy();
         try {
-            if (!busy && Microseconds(std::chrono::steady_clock::now() - cacheWatch) > kCacheCleanUpPeriod) {
+            if (Microseconds(std::chrono::steady_clock::now() - cacheWatch) > kCacheCleanUpPeriod) {
                 try {
                     CleanUpOldCacheFiles(downloads);
                 } catch (...) {
@@ -157,9 +128,8 @@ void GatherService::Run() {
         } catch (...) {
             GatherLogCurrentException("Unhandled exception in CheckConnectivity test.");
         }
-        // A queued gather, a download request or a finished download job
-        // ends the wait early, so the work starts at once.
-        const std::uint32_t wait = busy ? 1000 : 3000;
+        // A queued gather ends the wait early, so the work starts at once.
+        const std::uint32_t wait = 3000;
         for (std::uint32_t waited = 0; waited < wait && !GatherServiceControl::IsStopRequested(); waited += 200) {
             if (state_.GetPendingRequestCount() > 0) break;
             if (WaitForServiceLoopWake(200)) break;

@@ -19,25 +19,6 @@
 
 class GatherState;
 
-class GatherServiceDownloadWork {
-public:
-    virtual ~GatherServiceDownloadWork();
-    // Once, when the service starts: the download manager's configuration.
-    virtual void Initialize() = 0;
-    // Every turn: the download switches read afresh.
-    virtual void ApplySettings() = 0;
-    // Every turn: the manager's work step (with its notifications), then the
-    // "dl_*", "rdl_*" and "dr_*" files of the inbox. Each step handles its
-    // own failures.
-    virtual void RunTurn(const FileLocation& inbox) = 0;
-    // True while a download is queued or running.
-    virtual bool IsBusy() = 0;
-};
-
-// Installs the download mirror's work (null removes it); it must outlive the
-// gather service.
-void InstallGatherServiceDownloadWork(GatherServiceDownloadWork* work);
-
 class GatherService {
 public:
     explicit GatherService(GatherState& state);

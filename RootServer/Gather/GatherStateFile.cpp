@@ -98,7 +98,7 @@ bool GatherState::WriteSnapshot(const StateSnapshot& snapshot) {
     // A later snapshot already on the disk holds everything this one does.
     if (snapshot.generation <= generationWritten_) return true;
     try {
-        ReplaceFileContent(stateFilePath_, snapshot.text);
+        ReplaceFileContents(stateFilePath_, ConstData(snapshot.text), kGatherFileWriting);
         generationWritten_ = snapshot.generation;
         return true;
     } catch (...) {

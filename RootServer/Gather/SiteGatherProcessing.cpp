@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
@@ -16,6 +15,7 @@
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Trust/MastheadItem.h"
 
 namespace {

@@ -192,7 +192,7 @@ bool SiteIdMap::SaveLocked() {
                 writer.EndElement();
             }
         });
-        ReplaceFileContent(mapFilePath_, text);
+        ReplaceFileContents(mapFilePath_, ConstData(text), kGatherFileWriting);
         return true;
     } catch (...) {
         return false;

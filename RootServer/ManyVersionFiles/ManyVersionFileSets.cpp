@@ -4,7 +4,6 @@
 #include <array>
 
 #include "RootServer/Archive/ArchiveWriter.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyDirList.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
@@ -18,6 +17,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Trust/STDFileList.h"
 

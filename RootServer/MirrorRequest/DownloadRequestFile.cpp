@@ -85,9 +85,3 @@ DownloadRequest ReadDownloadRequestFile(const FileLocation& location) {
     ReadFileLines(location, maker);
     return request;
 }
-
-std::string HashOfHashLine(const std::string& hashLine) {
-    if (hashLine.size() < 5) return std::string();
-    const std::string value = hashLine.substr(5);
-    return IsHashValueGiven(value) ? value : std::string();
-}

@@ -61,6 +61,3 @@ private:
 
 // Reads a request file; file errors pass on.
 DownloadRequest ReadDownloadRequestFile(const FileLocation& location);
-
-// The hash text of a hash line (after "sha1:"); empty for "sha1:null" or "sha1:".
-std::string HashOfHashLine(const std::string& hashLine);

@@ -4,13 +4,13 @@
 #include <array>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/PropServer/PropagationErrors.h"
 #include "RootServer/PropServer/PropagationMessage.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Pipeline/Base64Decoder.h"
 

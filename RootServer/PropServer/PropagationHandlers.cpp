@@ -4,7 +4,6 @@
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/FileSets/TimeTable.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/PropServer/CommitScript.h"
 #include "RootServer/PropServer/PackageFiles.h"
 #include "RootServer/PropServer/PropagationErrors.h"
@@ -19,6 +18,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Pipeline/StringReceiver.h"

@@ -24,17 +24,6 @@ constexpr std::size_t kBodyChunk = 4098;
 
 void Write(DataReceiver& reply, std::string_view text) { reply.Receive(ConstData(text)); }
 
-// A message over a bound is an attack or a broken client, worth the
-// administrator's eye even with the debug log off. Called while the failure
-// is being handled.
-void LogRefusalOverLimit() {
-    try {
-        throw;
-    } catch (const PropagationMessageOverLimit& error) {
-        LogStream("critical") << "Propagation message refused: " << error.what();
-    } catch (...) {}
-}
-
 // Why a refused signer was refused, where the reply does not say it; empty
 // otherwise. Called while the failure is being handled.
 std::string DescribeRefusalReason() {
@@ -105,6 +94,14 @@ void PropagationServer::ServePropagation(const PropagationRequest& request) {
         reply.End();
         return;
     }
+    // Called while the failure is being handled.
+    const auto refuse = [this, &reply] {
+        const std::string text = DescribePropagationFailure();
+        const std::string reason = DescribeRefusalReason();
+        if (!reason.empty()) WriteDebugLine("Refused: " + reason);
+        WriteDebugLine("END TRANSACTION (" + text + ")");
+        SendAbortTransactionReply(reply, text);
+    };
     try {
         WriteDebugLine("BEGIN TRANSACTION");
         if (request.contentLength > kLongestMessage) throw ExceptionPL("Message too long.");
@@ -126,13 +123,13 @@ void PropagationServer::ServePropagation(const PropagationRequest& request) {
             file.Close();
         }
         DispatchPropagationMessage(messageFile.GetLocation(), reply);
+    } catch (const PropagationMessageOverLimit& error) {
+        // A message over a bound is an attack or a broken client, worth the
+        // administrator's eye even with the debug log off.
+        LogStream("critical") << "Propagation message refused: " << error.what();
+        refuse();
     } catch (...) {
-        const std::string text = DescribePropagationFailure();
-        const std::string reason = DescribeRefusalReason();
-        if (!reason.empty()) WriteDebugLine("Refused: " + reason);
-        WriteDebugLine("END TRANSACTION (" + text + ")");
-        LogRefusalOverLimit();
-        SendAbortTransactionReply(reply, text);
+        refuse();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 
 namespace {
@@ -48,22 +49,20 @@ std::optional<std::uint64_t> EntrySize(const std::string& path) {
 struct BufferDirCounter::Follower {
     Follower(BufferDirCounter& counter, const FileLocation& location, bool countSubfolderFiles)
         : owner(counter), directory(location), path(location.GetSystemPath()), deep(countSubfolderFiles) {
-        watches = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (watches >= 0) topWatch = ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
+        watches.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        wake.Reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        if (watches.IsOpen()) topWatch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
         {
             const std::lock_guard<std::mutex> hold(lock);
             Walk();  // after the watch: a change during the walk is not missed
         }
-        if (watches >= 0 && wake >= 0) thread = std::thread([this] { Follow(); });
+        if (watches.IsOpen() && wake.IsOpen()) thread = std::thread([this] { Follow(); });
     }
     ~Follower() {
         const std::uint64_t one = 1;
-        if (wake >= 0) [[maybe_unused]]
-            const ssize_t written = ::write(wake, &one, sizeof one);
+        if (wake.IsOpen()) [[maybe_unused]]
+            const ssize_t written = ::write(wake.Get(), &one, sizeof one);
         if (thread.joinable()) thread.join();
-        if (watches >= 0) ::close(watches);
-        if (wake >= 0) ::close(wake);
     }
     Follower(const Follower&) = delete;
     Follower& operator=(const Follower&) = delete;
@@ -72,7 +71,7 @@ struct BufferDirCounter::Follower {
     // are listed.
     void WalkSubfolder(const std::string& folder, std::unordered_map<std::string, std::uint64_t>& found) {
         const int watch =
-            watches >= 0 ? ::inotify_add_watch(watches, (path + "/" + folder).c_str(), kSubfolderEvents) : -1;
+            watches.IsOpen() ? ::inotify_add_watch(watches.Get(), (path + "/" + folder).c_str(), kSubfolderEvents) : -1;
         if (watch >= 0) subfolders[watch] = folder;
         try {
             for (DirectoryIterator entry(FileLocation::FileLocationJoin(directory, folder.c_str()), "*");
@@ -109,7 +108,7 @@ struct BufferDirCounter::Follower {
             // A missing directory counts as empty.
         }
         if (deep) {
-            for (const auto& [watch, folder] : subfolders) ::inotify_rm_watch(watches, watch);
+            for (const auto& [watch, folder] : subfolders) ::inotify_rm_watch(watches.Get(), watch);
             subfolders.clear();
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
@@ -212,15 +211,15 @@ struct BufferDirCounter::Follower {
     void Follow() {
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
-            pollfd ready[2] = {{watches, POLLIN, 0}, {wake, POLLIN, 0}};
+            pollfd ready[2] = {{watches.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
             if (::poll(ready, 2, -1) < 0) continue;
             if (ready[1].revents) return;
             // Let the changes of the next moment join this batch: a post
             // makes four events, and waking for each cost the writers a
             // processor switch apiece. The numbers lag by no more than this.
-            pollfd stop{wake, POLLIN, 0};
+            pollfd stop{wake.Get(), POLLIN, 0};
             if (::poll(&stop, 1, kBatchMilliseconds) > 0) return;
-            const ssize_t count = ::read(watches, buffer, sizeof buffer);
+            const ssize_t count = ::read(watches.Get(), buffer, sizeof buffer);
             if (count <= 0) continue;
             const std::lock_guard<std::mutex> hold(lock);
             bool rewalk = false;
@@ -269,7 +268,7 @@ struct BufferDirCounter::Follower {
             if (rewalk) {
                 // The directory went or was replaced, or events were lost:
                 // look at it afresh (and watch whatever is there now).
-                topWatch = ::inotify_add_watch(watches, path.c_str(), kWatchedEvents);
+                topWatch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
                 Walk();
             } else {
                 Publish();
@@ -282,8 +281,8 @@ struct BufferDirCounter::Follower {
     const std::string path;
     const bool deep;
     std::mutex lock;  // the view below: the thread's batches, a walk, a writer's note
-    int watches = -1;
-    int wake = -1;
+    DescriptorHandle watches;
+    DescriptorHandle wake;
     int topWatch = -1;
     std::unordered_map<int, std::string> subfolders;       // watches of followed subfolders, their names
     std::unordered_map<std::string, std::uint64_t> sizes;  // entry names and their sizes

@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Log/IgnoredFailure.h"
@@ -46,10 +47,8 @@ void ReportFileSink::End() {
 }
 
 void SyncDirectory(const FileLocation& directory) noexcept {
-    const int handle = ::open(directory.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return;
-    ::fsync(handle);
-    ::close(handle);
+    const DescriptorHandle handle(::open(directory.GetSystemPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.IsOpen()) ::fsync(handle.Get());
 }
 
 bool GroupDirectorySync::IsInMemory(const FileLocation& directory) {

@@ -15,7 +15,7 @@
 
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Results/ResultsErrors.h"
-#include "RootServer/Results/ResultsServerProcess.h"
+#include "RootServer/Results/ResultsServerTestSupport.h"
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"

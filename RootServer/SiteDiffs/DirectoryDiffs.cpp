@@ -4,7 +4,6 @@
 #include "RootServer/FileSets/CreateFileSetError.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/Files/DirectoryTrees.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/SiteDiffs/ArchivedVersions.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -18,6 +17,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Time/Clock.h"
 
 namespace {

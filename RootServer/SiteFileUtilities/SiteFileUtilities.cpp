@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
-#include "RootServer/Files/ReplacementFile.h"
 #include "RootServer/SiteListings/ManyDirList.h"
 #include "Sharewell/Base/TextURL.h"
 #include "Sharewell/Difference/DifferenceWriter.h"
@@ -15,6 +14,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/URL/URLInfo.h"
 

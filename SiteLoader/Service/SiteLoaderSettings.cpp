@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -37,7 +39,9 @@ SiteLoaderSettings SiteLoaderSettings::Read() {
     // One level only; a directory that cannot be made shows at the first pass.
     try {
         CreateDirectoryOneLevel(FileLocation(s.DataDirectoryPath));
-    } catch (...) {}
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not make the site loader's data folder " + s.DataDirectoryPath);
+    }
     return s;
 }
 

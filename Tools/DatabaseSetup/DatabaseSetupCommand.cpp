@@ -7,10 +7,11 @@
 #include "Database/Interface/DatabaseOptions.h"
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Sites/SiteWrites.h"
-#include "Database/Schema/DatabaseMaintenance.h"
 #include "Database/Schema/DatabaseUpgrade.h"
+#include "Database/Schema/SetupCommandLine.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Log/ConsoleStatusUpdater.h"
 
 namespace {
 
@@ -19,57 +20,19 @@ const std::string kApplication = "vntdbsetup";
 
 const std::string kUsage = std::string("usage: vntdbsetup ") + DatabaseOptions::kUsage +
                            "\n"
-                           "                  [--create-database [--admin-database NAME]] [--server-id N] [--quiet]\n"
+                           "                  " +
+                           kCreateDatabaseUsage +
+                           " [--server-id N] [--quiet]\n"
                            "Creates the server database's schema or brings it to the current version.\n";
-
-CommandLineGrammar Grammar() {
-    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--create-database", "--quiet"},
-                               .operands = CommandLineGrammar::Operands::Refused};
-    grammar.values.insert(grammar.values.end(), {"--admin-database", "--server-id"});
-    return grammar;
-}
-
-// Writes the status texts as they come, and the log lines of each table and
-// routine unless quiet.
-class StreamStatusUpdater : public StatusUpdater {
-public:
-    StreamStatusUpdater(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
-    void LogMessage(std::string_view text) override {
-        if (!quiet_) out_ << text;
-    }
-    void SetStatus(std::string_view text) override {
-        out_ << text;
-        if (text.empty() || text.back() != '\n') out_ << '\n';
-        // Progress is seen as it happens, also through a pipe.
-        out_.flush();
-    }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return false; }
-
-private:
-    std::ostream& out_;
-    bool quiet_;
-};
 
 }  // namespace
 
 int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     return RunTool({"vntdbsetup", kUsage}, arguments, out, err, [&](const std::vector<std::string>& given) {
-        const CommandLine line(given, Grammar());
+        const CommandLine line(given, DatabaseSetupGrammar({"--quiet"}, {"--server-id"}));
         const DatabaseOptions options(line);
         const std::optional<int> serverID = line.Number<int>("--server-id", 0, 127, "--server-id needs 0 to 127");
-        const bool createDatabase = line.Has("--create-database");
-        if (createDatabase && !line.Has("--database")) throw UsageError("--create-database needs --database");
-        const std::string database = options.Database();
-        if (createDatabase) {
-            const std::string admin = line.Get("--admin-database").value_or(line.Has("--driver") ? "postgres" : "");
-            DatabaseConnection administrator(options.Settings(admin, kApplication));
-            CreateDatabase(administrator, database);
-        }
+        const std::string database = CreateDatabaseWhenAsked(line, options, kApplication);
         DatabaseConnection connection(options.Settings(database, kApplication));
         UpgradeSettings settings;
         settings.quiet = line.Has("--quiet");
@@ -78,7 +41,9 @@ int RunDatabaseSetup(const std::vector<std::string>& arguments, std::ostream& ou
         settings.databaseName = database;
         settings.importHistoricalOperators = &ImportHistoricalOperators;
         settings.showAllExternalSitesToAll = &ShowAllExternalSitesToAll;
-        StreamStatusUpdater status(out, settings.quiet);
+        // The status texts as they come, and the log lines of each table and
+        // routine unless quiet.
+        ConsoleStatusUpdater status(out, {.showLogLines = !settings.quiet});
         const UpgradeResult result = UpgradeDatabase(settings, connection, status);
         if (result.outcome == UpgradeOutcome::Refused) {
             if (!settings.quiet) err << result.refusalMessage << '\n';

@@ -23,24 +23,13 @@
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServer.h"
 #include "Sharewell/HTTP/Server/ThrottleHooks.h"
-#include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/Log/ConsoleStatusUpdater.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
-
-class ConsoleStatusUpdater : public StatusUpdater {
-public:
-    void LogMessage(std::string_view text) override { std::cerr << text << '\n'; }
-    void SetStatus(std::string_view text) override { LogMessage(text); }
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
-    bool IsAbortRequested() override { return stopRequested != 0; }
-};
 
 const char kUsage[] =
     "usage: vnthttpdemo --root FOLDER [--port N] [--host ADDRESS] [--log FOLDER] [--log-days N]"
@@ -62,7 +51,7 @@ int ServeDemo(const std::vector<std::string>& arguments) {
     std::signal(SIGTERM, RequestStop);
     DemoEchoPlugIn echo;
     DemoSlowPlugIn slow;
-    ConsoleStatusUpdater status;
+    ConsoleStatusUpdater status(std::cerr, {.abortRequested = [] { return stopRequested != 0; }});
     ThrottleHooks throttling;
     std::unique_ptr<AccessLog> log;
     HTTPServer server(status, nullptr, std::max(maxConnections, HTTPProtocol::kDefaultConnectionLimit));

@@ -8,6 +8,9 @@
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogRateLimit.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {
@@ -15,7 +18,15 @@ namespace {
 void FinishQuietly(HTTPPlugInInterface& request) {
     try {
         request.Finish();
-    } catch (...) {}
+    } catch (const HTTPPlugInAbortException&) {
+        // The client left before the reply ended; nobody waits for it.
+    }
+}
+
+// Called while a request's failure is being handled.
+void LogFailedRequest(const char* plugIn) {
+    static LogRateLimit limit;
+    LogIgnoredFailure(limit, std::string("Could not answer a request of the demo plug-in ") + plugIn);
 }
 
 }  // namespace
@@ -31,7 +42,9 @@ void DemoEchoPlugIn::Launch(HTTPPlugInInterface& request) {
             std::size_t got = 0;
             while (writer.Read(buffer, sizeof buffer, got) && got > 0) text.append(buffer, got);
             WritePlainTextResponse(writer, text, 200);
-        } catch (...) {}
+        } catch (...) {
+            LogFailedRequest("echo");
+        }
         FinishQuietly(request);
     });
 }
@@ -52,7 +65,9 @@ void DemoSlowPlugIn::Launch(HTTPPlugInInterface& request) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             HTTPClientWriter writer(request);
             WritePlainTextResponse(writer, "slept " + std::to_string(ms) + " ms\n", 200);
-        } catch (...) {}
+        } catch (...) {
+            LogFailedRequest("slow");
+        }
         FinishQuietly(request);
         --running_;
     });

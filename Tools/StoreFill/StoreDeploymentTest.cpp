@@ -24,7 +24,7 @@
 #include "Database/Queries/Objects/ActionFlags.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Schema/DatabaseIdentity.h"
-#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Batches/SignedDeploymentTest.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/TestSupport/BuildPath.h"
@@ -39,68 +39,18 @@
 
 namespace {
 
-const char kDeploymentURL[] = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
-constexpr std::uint32_t kFirstAction = 10;
 constexpr std::uint32_t kActions = 5;  // the generator's action IDs 10..14
 
 using RowTexts = std::set<std::string>;
 
-class StoreDeploymentTest : public FillTestDatabase {
+class StoreDeploymentTest : public SignedDeploymentTest {
 protected:
-    static void SetUpTestSuite() {
-        pki_ = new CommandLinePKI("Deployment", kDeploymentURL);
-        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_->Root().certificate.Get());
-        masthead_ = new std::string(pki_->MakeMastheadText(kDeploymentURL, {}));
-        admin_ = new CommandLinePKI::Identity(pki_->MakeOperator("Admin", "Administrator", 1, "admin"));
-    }
-    static void TearDownTestSuite() {
-        delete admin_;
-        delete masthead_;
-        delete pki_;
-    }
-
-    void SetUp() override {
-        FillTestDatabase::SetUp();
-        if (HasFatalFailure()) return;
-        folder_ = std::make_unique<test_support::TemporaryFolder>("storedeployment");
-        std::filesystem::create_directory(folder_->Path() + "/buffer");
-        std::filesystem::create_directory(folder_->Path() + "/bad");
-        std::filesystem::create_directory(folder_->Path() + "/session");
-        std::filesystem::create_directory(folder_->Path() + "/restarted");
-        // The filling program finds its database here (never on its command line).
-        ::setenv("VNT_FILL_DATABASE", role_->GetDatabase().c_str(), 1);
-        ::setenv("VNT_FILL_USER", role_->GetName().c_str(), 1);
-        ::setenv("VNT_FILL_PASSWORD", role_->GetPassword().c_str(), 1);
-        SetAdminField(*connection_, "Masthead", *masthead_);
-        for (std::uint32_t id = kFirstAction; id < kFirstAction + kActions; ++id) AddAction(id);
-    }
-    void TearDown() override {
-        folder_.reset();
-        FillTestDatabase::TearDown();
-    }
-
-    // An action as the console creates it: signed by the administrator.
-    void AddAction(std::uint32_t id) {
-        DatabaseObject action(CPropertiesRow(kActionSiteName, id, false, ManyVersion(), 0, ZonedTime(), "", 7,
-                                             "Action " + std::to_string(id)));
-        action.SetFieldText("Relevance", "true");
-        action.SetFieldText("SMIME", ConstData(pki_->Sign("Action " + std::to_string(id) + "\r\n", *admin_)));
-        CreateObject(*connection_, action);
-    }
+    StoreDeploymentTest()
+        : SignedDeploymentTest(VNT_STORE_FILL_PATH, "storedeployment", {"session", "restarted"}, kActions) {}
 
     std::unique_ptr<TestStoreSession> MakeSession(const std::string& subfolder = "session") {
         return std::make_unique<TestStoreSession>([this] { return role_->Connect(); },
                                                   FileLocation(folder_->Path() + "/" + subfolder));
-    }
-
-    // The reports go as buffer files through the filling service's passes,
-    // run by a program of their own, until the buffer is empty.
-    void Fill(const std::vector<std::string>& reports) {
-        const std::string buffer = folder_->Path() + "/buffer";
-        nextFile_ = WritePlainReportFiles(FileLocation(buffer), reports, nextFile_);
-        const std::string command =
-            std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + folder_->Path() + "/bad'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     // What the database holds, in the same text form as the stores' dumps.
@@ -159,18 +109,7 @@ protected:
         for (ActionID action : session.actions.GetAllActionIDs()) stored.push_back(std::to_string(action));
         EXPECT_EQ(stored, actions);
     }
-
-    static CommandLinePKI* pki_;
-    static std::string* masthead_;
-    static CommandLinePKI::Identity* admin_;
-
-    std::unique_ptr<test_support::TemporaryFolder> folder_;
-    std::uint64_t nextFile_ = 1;
 };
-
-CommandLinePKI* StoreDeploymentTest::pki_ = nullptr;
-std::string* StoreDeploymentTest::masthead_ = nullptr;
-CommandLinePKI::Identity* StoreDeploymentTest::admin_ = nullptr;
 
 TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
     ReportGeneratorOptions options;

@@ -12,6 +12,9 @@
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogRateLimit.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLInfo.h"
@@ -32,6 +35,33 @@ bool NameIs(const std::string& name, const char* wanted) {
 
 std::string GatherServiceSetting(const char* subsection, const char* name, const char* fallback) {
     return ConfigurationString(2, "GatherService", subsection, name, fallback).GetText();
+}
+
+// The status of the reply to a failed fetch: the upstream server's when it
+// answered, else 200 with the failure in the body. Called while the failure
+// is being handled.
+int FailureStatus() {
+    try {
+        throw;
+    } catch (const ForwardGetError& error) {
+        return error.GetStatus();
+    } catch (...) {
+        return 200;
+    }
+}
+
+// Called while the failure of writing a failure reply is being handled.
+void LogUnansweredFailure(const char* plugIn) {
+    static LogRateLimit limit;
+    LogIgnoredFailure(limit, std::string("Could not send the failure reply of the plug-in ") + plugIn);
+}
+
+void FinishRequest(HTTPPlugInInterface& request) {
+    try {
+        request.Finish();
+    } catch (const HTTPPlugInAbortException&) {
+        // The client left before the reply ended; nobody waits for it.
+    }
 }
 
 bool VerboseErrors() { return ConfigurationNumber(2, "GatherService", "HTTPServer", "VerboseErrors", 0) != 0; }
@@ -261,11 +291,11 @@ void ServeForwardGet(HTTPPlugInInterface& request) {
             // A head already sent stays the only one: the record follows it.
             if (!handler || !handler->IsHeadWritten()) reply.WritePlainHead();
             reply.WriteRecord(retryText.empty() ? 5 : 4, message.data(), message.size());
-        } catch (...) {}
+        } catch (...) {
+            LogUnansweredFailure("ForwardGet");
+        }
     }
-    try {
-        request.Finish();
-    } catch (...) {}
+    FinishRequest(request);
 }
 
 void ServeForwardGetPost(HTTPPlugInInterface& request) {
@@ -298,12 +328,7 @@ void ServeForwardGetPost(HTTPPlugInInterface& request) {
         const std::string& head = headers.GetKeptHead();
         writer.Write(head.data(), head.size());
     } catch (...) {
-        int status = 200;
-        try {
-            throw;
-        } catch (const ForwardGetError& error) {
-            status = error.GetStatus();
-        } catch (...) {}
+        const int status = FailureStatus();
         std::string retryText;
         std::string failureText;
         std::string message = FailureMessage(forward, retryText, failureText);
@@ -319,11 +344,11 @@ void ServeForwardGetPost(HTTPPlugInInterface& request) {
         const std::string extra = "x-vnt-downloadservice-error: " + message + "\r\n";
         try {
             WriteStandardReply(writer, ConstData(message), extra.c_str(), status, false, kPlainTextContentType);
-        } catch (...) {}
+        } catch (...) {
+            LogUnansweredFailure("ForwardGetPost");
+        }
     }
-    try {
-        request.Finish();
-    } catch (...) {}
+    FinishRequest(request);
 }
 
 ForwardGetPlugIn::ForwardGetPlugIn() : HTTPPlugIn("cgi-bin\\vivazododuvo\\ForwardGet.exe") {}

@@ -6,6 +6,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "WebReports/ActivityPages/ActivityDescription.h"
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityPages/ArchivePages.h"
@@ -64,9 +65,12 @@ void DeleteActivities(PageContext& page, const std::vector<std::int32_t>& number
                              std::to_string(error.GetCode()));
             }
         }
+        const FileLocation lastRun = GetLastRunFileLocation(number);
         try {
-            DeleteExistingFile(GetLastRunFileLocation(number));
-        } catch (...) {}
+            DeleteFileOrDirectoryIfPresent(lastRun);
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not delete the last-run file " + lastRun.str());
+        }
     }
     if (!held.empty()) store.DeleteActivities(held);
 }

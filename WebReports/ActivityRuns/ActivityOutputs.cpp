@@ -4,12 +4,15 @@
 #include <fstream>
 #include <vector>
 
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "WebReports/ActivityRuns/ActivityMail.h"
 #include "WebReports/ActivityRuns/ActivityPlaceholders.h"
 #include "WebReports/BackgroundProcesses/BackgroundProcess.h"
@@ -38,9 +41,12 @@ std::string LinkStart(const std::string& queryText) {
 std::uint64_t FolderFileBytes(const FileLocation& folder) {
     std::uint64_t total = 0;
     for (const std::string& name : ListFolderNames(false, folder)) {
+        const FileLocation file = FileLocation::FileLocationJoin(folder, name.c_str());
         try {
-            total += FileItem::FileItemAt(FileLocation::FileLocationJoin(folder, name.c_str())).GetSize();
-        } catch (...) {}
+            total += FileItem::FileItemAt(file).GetSize();
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not read the size of the archived file " + file.str());
+        }
     }
     return total;
 }
@@ -90,7 +96,9 @@ void LimitActivityArchive(const ScheduledActivity& activity) {
                     const std::int64_t written =
                         FileItem::FileItemAt(path).GetLastWriteTime().GetMicroseconds() / 1000000;
                     remove = now - written > activity.GetLimitArchiveTime();
-                } catch (...) {}
+                } catch (const FileIOError&) {
+                    LogIgnoredFailure("Could not read the time of the archived run " + path.str());
+                }
             } else if (kind == "space") {
                 const std::uint64_t total = FolderFileBytes(path);
                 if (keptSize + total < spaceLimit)
@@ -180,7 +188,9 @@ void SendActivityDisabledNotice(WebReportsDataContext& context, std::int32_t num
             std::uint32_t action = 0;
             try {
                 ParseObjectIdentifier(activity.GetTypeParameters(), database, action);
-            } catch (...) {}
+            } catch (const DebuggableException&) {
+                // A malformed identifier: the mail names Action 0.
+            }
             body = "Scheduled activity " + id + " has been disabled.  It reported on Action " + std::to_string(action) +
                    ".";
             break;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/SystemError/Error.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -62,25 +63,19 @@ public:
         if (text.size() > kLargestStandardInput) throw ExceptionPL("The input of an outside program is too long.");
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) throw ExceptionPL("The input pipe of an outside program cannot be made.");
-        reading_ = ends[0];
+        reading_.Reset(ends[0]);
+        const DescriptorHandle writing(ends[1]);
         std::size_t done = 0;
         while (done < text.size()) {
-            const ssize_t written = ::write(ends[1], text.data() + done, text.size() - done);
-            if (written <= 0) {
-                ::close(ends[1]);
-                throw ExceptionPL("The input of an outside program cannot be written.");
-            }
+            const ssize_t written = ::write(writing.Get(), text.data() + done, text.size() - done);
+            if (written <= 0) throw ExceptionPL("The input of an outside program cannot be written.");
             done += static_cast<std::size_t>(written);
         }
-        ::close(ends[1]);
     }
-    StandardInputPipe(const StandardInputPipe&) = delete;
-    StandardInputPipe& operator=(const StandardInputPipe&) = delete;
-    ~StandardInputPipe() { ::close(reading_); }
-    int GetReadingEnd() const { return reading_; }
+    int GetReadingEnd() const { return reading_.Get(); }
 
 private:
-    int reading_ = -1;
+    DescriptorHandle reading_;
 };
 
 void Start(const FileLocation& program, std::vector<std::string> arguments, std::string_view loggedArguments,

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "WebReports/Configuration/ProgramSettings.h"
 #include "WebReports/EmailProgram/MailDelivery.h"
-#include "Windows/Registry/RegistryValues.h"
 
 namespace {
 
@@ -33,10 +33,6 @@ constexpr const char* kUsage =
     "  on its first line) give a login, which is sent only over TLS;\n"
     "  EmailCAFile names trust anchors of its own. On a failure the reason is\n"
     "  left in the setting EmailLastError and the exit status is not 0.\n";
-
-constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
-
-std::string Setting(const char* name) { return ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportsKey, name, ""); }
 
 // The first line of a file that no one but its owner may read or write.
 std::string ReadPasswordFile(const std::string& path) {
@@ -56,13 +52,6 @@ std::string ReadPasswordFile(const std::string& path) {
     close(file);
     const std::size_t end = text.find_first_of("\r\n");
     return end == std::string::npos ? text : text.substr(0, end);
-}
-
-void LeaveLastError(const std::string& text) {
-    try {
-        if (WriteRegistryString(HKEY_LOCAL_MACHINE, kReportsKey, "EmailLastError", text.c_str())) return;
-    } catch (...) {}
-    std::cerr << "VNTSendMail: the reason could not be left in EmailLastError\n";
 }
 
 constexpr std::string_view kReplyToOption = "--reply-to=";
@@ -88,17 +77,18 @@ int SendMail(const std::vector<std::string>& given) {
         mail.recipients.assign(arguments.begin() + 6, arguments.end());
         SMTPSettings settings;
         settings.server = arguments[3];
-        settings.userName = Setting("EmailUsername");
-        const std::string passwordFile = Setting("EmailPasswordFile");
+        settings.userName = ReadProgramSetting("EmailUsername");
+        const std::string passwordFile = ReadProgramSetting("EmailPasswordFile");
         if (!settings.userName.empty() && !passwordFile.empty()) settings.password = ReadPasswordFile(passwordFile);
-        settings.caFile = Setting("EmailCAFile");
+        settings.caFile = ReadProgramSetting("EmailCAFile");
         DeliverMail(mail, settings);
         return 0;
     } catch (const MailDeliveryFailure& failure) {
-        LeaveLastError(failure.what());
+        LeaveProgramLastError("VNTSendMail", "EmailLastError", failure.what());
         throw ToolFailure(failure.what());
     } catch (const std::exception& failure) {
-        LeaveLastError(std::string("The mail could not be sent: ") + failure.what());
+        LeaveProgramLastError("VNTSendMail", "EmailLastError",
+                              std::string("The mail could not be sent: ") + failure.what());
         throw;
     }
 }

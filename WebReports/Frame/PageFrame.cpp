@@ -303,25 +303,6 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
 
 void WriteSimplePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
 
-void WritePageStartWithHeadText(const PageStart& start, std::string_view headText) {
-    WebReportsHTML& writer = start.writer;
-    JavaScriptIncludeList scripts;
-    scripts.Include(HeaderScript());
-    writer.WriteDoctype();
-    writer.StartHTML();
-    writer.StartHead();
-    writer.WriteTitleAndStylesheets(start.user != nullptr ? GetUserStylesheet(*start.user) : std::string(),
-                                    start.title);
-    WriteUIStyleBlock(writer, start.cookies);
-    scripts.Write(writer);
-    writer.WriteText(headText);
-    writer.EndHead();
-    writer.StartBody("OnBodyLoad();", "onresize=\"OnBodyResize();\"");
-    writer.StartDiv("id=\"wr_bodyDiv\"");
-    writer.SetOpenFrameDivisions(1);
-    WritePageHeader(writer, start, writer.EscapeText(start.title, true, true));
-}
-
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload) {
     WritePageHead(writer, scripts, onload, "", Configuration().GetStylesURL() + Configuration().GetStylesheetName(),
                   "Login", nullptr, "");

@@ -99,10 +99,6 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
                           std::string_view title);
 void WriteSimplePageEnd(WebReportsHTML& writer);
 
-// The normal frame with extra markup in the head (the change-password
-// page): no error or warning box, no base element.
-void WritePageStartWithHeadText(const PageStart& start, std::string_view headText);
-
 // The reduced frame of the login and first-user pages.
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload);
 void WriteLoginPageEnd(WebReportsHTML& writer);

@@ -56,27 +56,3 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
 // A row of the label in bold and the number.
 void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number);
-
-// Orders a table's rows by the keys of its sort order, stably. A key names a
-// column by its position among the table's sortable columns; compare(a, b,
-// kind) gives -1, 0 or 1 for that column's kind in ascending order, and a
-// descending key reverses it. A key that names no sortable column is
-// skipped; rows that every key finds equal keep their order.
-template <typename Row, typename CompareByKind>
-void SortTableRows(std::vector<Row>& rows, const ColumnSortOrder& order, const ReportColumnList& columns,
-                   CompareByKind compare) {
-    std::vector<ColumnSortKey> keys;
-    order.BuildKeyList(keys);
-    std::vector<std::pair<std::int32_t, SortOrder>> kinds;
-    for (const ColumnSortKey& key : keys) {
-        ReportColumn column;
-        if (columns.GetSortableColumn(key.column, column)) kinds.emplace_back(column.kind, key.direction);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        for (const auto& [kind, direction] : kinds) {
-            const int result = compare(a, b, kind);
-            if (result != 0) return (direction == kSortAscending ? result : -result) < 0;
-        }
-        return false;
-    });
-}

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
@@ -123,10 +124,10 @@ void AnnounceFirstUserSetupCode(StatusUpdater& status) {
 // tool left it readable to others.
 void KeepStatusLogPrivate(const std::string& path) {
     if (path.empty()) return;
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file < 0) return;  // the status updater says why it cannot write there
-    if (::fchmod(file, 0600) != 0) std::fprintf(stderr, "The status log %s could not be made private.\n", path.c_str());
-    ::close(file);
+    const DescriptorHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.IsOpen()) return;  // the status updater says why it cannot write there
+    if (::fchmod(file.Get(), 0600) != 0)
+        std::fprintf(stderr, "The status log %s could not be made private.\n", path.c_str());
 }
 
 }  // namespace

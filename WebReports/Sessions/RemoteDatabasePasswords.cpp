@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 

@@ -7,7 +7,6 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Sessions/RemoteDatabasePasswords.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -62,13 +61,13 @@ RemoteDatabaseEntry MakeRemoteDatabaseEntry(const std::string& name) {
     return entry;
 }
 
-void EnumerateRemoteDatabases(WebReportsGlobalState* globalState, std::list<RemoteDatabaseEntry>& list) {
+void EnumerateRemoteDatabases(const DatabaseNumberLookup& numbers, std::list<RemoteDatabaseEntry>& list) {
     ListPL<StringPL> names;
     EnumerateRegistrySubKeys(RemoteDatabasesKeyPath(), names);
     for (const StringPL& name : names) {
         RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry(name.c_str());
-        if (globalState != nullptr) {
-            const std::int32_t id = globalState->GetDatabaseID(entry.name);
+        if (numbers) {
+            const std::int32_t id = numbers(entry.name);
             if (id != -1) entry.databaseID = id;
         }
         ReadRemoteDatabase(entry);
@@ -98,7 +97,7 @@ KeptRemoteDatabaseList& KeptList() {
 
 }  // namespace
 
-std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* globalState) {
+std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(const DatabaseNumberLookup& numbers) {
     const std::uint64_t epoch = MachineSettingsEpoch();
     const std::string keyPath = RemoteDatabasesKeyPath();
     const std::string webReportsURL = WebReportsConfiguration::Instance().GetWebReportsURL();
@@ -123,9 +122,9 @@ std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* g
         kept.webReportsURL = webReportsURL;
         kept.entries = entries;
     }
-    if (globalState != nullptr)
+    if (numbers)
         for (RemoteDatabaseEntry& entry : entries) {
-            const std::int32_t id = globalState->GetDatabaseID(entry.name);
+            const std::int32_t id = numbers(entry.name);
             if (id != -1) entry.databaseID = id;
         }
     return entries;

@@ -20,6 +20,7 @@
 // The aggregate key is WebReportsConfiguration::GetAggregateIngestKeyPath.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -27,17 +28,18 @@
 #include "Sharewell/Time/Instant.h"
 #include "WebReports/Context/RemoteDatabaseEntry.h"
 
-class WebReportsGlobalState;
+// The number a running server gave the database of a name, -1 for none.
+using DatabaseNumberLookup = std::function<std::int32_t(const std::string& name)>;
 
 // An entry with the defaults of a new database of that name: the web-reports
 // URL is the server's own.
 RemoteDatabaseEntry MakeRemoteDatabaseEntry(const std::string& name);
 
 // Appends one filled entry per subkey of RemoteDatabases, in the registry's
-// order; the IDs come from the global state (null: none). A missing list key
+// order; the IDs come from the lookup (none: no IDs). A missing list key
 // gives no entry.
-void EnumerateRemoteDatabases(WebReportsGlobalState* globalState, std::list<RemoteDatabaseEntry>& list);
-std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(WebReportsGlobalState* globalState);
+void EnumerateRemoteDatabases(const DatabaseNumberLookup& numbers, std::list<RemoteDatabaseEntry>& list);
+std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(const DatabaseNumberLookup& numbers);
 // Fills an entry whose name is set from its key. A key without string
 // values (or one that does not open) reads as disabled.
 void ReadRemoteDatabase(RemoteDatabaseEntry& entry);

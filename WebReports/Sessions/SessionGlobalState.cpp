@@ -513,7 +513,9 @@ std::string SessionGlobalState::GetDatabaseName(std::int32_t id) {
     return name == names_.end() ? std::string() : name->second;
 }
 
-std::vector<RemoteDatabaseEntry> SessionGlobalState::EnumerateRemoteDatabases() { return ReadRemoteDatabaseList(this); }
+std::vector<RemoteDatabaseEntry> SessionGlobalState::EnumerateRemoteDatabases() {
+    return ReadRemoteDatabaseList([this](const std::string& name) { return GetDatabaseID(name); });
+}
 
 bool SessionGlobalState::ReadReadiness(std::int32_t databaseID, WebReportsSession& session, StoreLoadFlags& flags) {
     const std::optional<DatabaseLoadState> state = GetLoadState(databaseID);

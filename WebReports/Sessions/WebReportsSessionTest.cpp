@@ -15,7 +15,7 @@
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Schema/DatabaseIdentity.h"
-#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Batches/SignedDeploymentTest.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
@@ -26,56 +26,21 @@
 
 namespace {
 
-const char kDeploymentURL[] = "http://root.example:52311/cgi-bin/vngather.exe/actionsite";
-constexpr std::uint32_t kFirstAction = 10;
 constexpr std::uint32_t kActions = 3;
 
-class WebReportsSessionTest : public FillTestDatabase {
+class WebReportsSessionTest : public SignedDeploymentTest {
 protected:
-    static void SetUpTestSuite() {
-        pki_ = new CommandLinePKI("Deployment", kDeploymentURL);
-        MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, pki_->Root().certificate.Get());
-        masthead_ = new std::string(pki_->MakeMastheadText(kDeploymentURL, {}));
-        admin_ = new CommandLinePKI::Identity(pki_->MakeOperator("Admin", "Administrator", 1, "admin"));
-    }
-    static void TearDownTestSuite() {
-        delete admin_;
-        delete masthead_;
-        delete pki_;
-    }
+    WebReportsSessionTest()
+        : SignedDeploymentTest(VNT_STORE_FILL_PATH, "websession", {"data", "private", "reference"}, kActions) {}
 
     void SetUp() override {
-        FillTestDatabase::SetUp();
-        if (HasFatalFailure()) return;
         root_ = std::make_unique<TemporaryInstallationRoot>();
         CreateWebReportsSettingsKeys("reports.example");
-        folder_ = std::make_unique<test_support::TemporaryFolder>("websession");
-        for (const char* name : {"buffer", "bad", "data", "private", "reference"})
-            std::filesystem::create_directory(folder_->Path() + "/" + name);
-        ::setenv("VNT_FILL_DATABASE", role_->GetDatabase().c_str(), 1);
-        ::setenv("VNT_FILL_USER", role_->GetName().c_str(), 1);
-        ::setenv("VNT_FILL_PASSWORD", role_->GetPassword().c_str(), 1);
-        SetAdminField(*connection_, "Masthead", *masthead_);
-        for (std::uint32_t id = kFirstAction; id < kFirstAction + kActions; ++id) {
-            DatabaseObject action(CPropertiesRow(kActionSiteName, id, false, ManyVersion(), 0, ZonedTime(), "", 7,
-                                                 "Action " + std::to_string(id)));
-            action.SetFieldText("Relevance", "true");
-            action.SetFieldText("SMIME", ConstData(pki_->Sign("Action " + std::to_string(id) + "\r\n", *admin_)));
-            CreateObject(*connection_, action);
-        }
+        SignedDeploymentTest::SetUp();
     }
     void TearDown() override {
-        folder_.reset();
+        SignedDeploymentTest::TearDown();
         root_.reset();
-        FillTestDatabase::TearDown();
-    }
-
-    void Fill(const std::vector<std::string>& reports) {
-        const std::string buffer = folder_->Path() + "/buffer";
-        nextFile_ = WritePlainReportFiles(FileLocation(buffer), reports, nextFile_);
-        const std::string command =
-            std::string("'") + VNT_STORE_FILL_PATH + "' '" + buffer + "' '" + folder_->Path() + "/bad'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     std::unique_ptr<WebReportsSession> MakeSession() {
@@ -110,17 +75,8 @@ protected:
         return std::set<ComputerID>(ids.begin(), ids.end());
     }
 
-    static CommandLinePKI* pki_;
-    static std::string* masthead_;
-    static CommandLinePKI::Identity* admin_;
     std::unique_ptr<TemporaryInstallationRoot> root_;
-    std::unique_ptr<test_support::TemporaryFolder> folder_;
-    std::uint64_t nextFile_ = 1;
 };
-
-CommandLinePKI* WebReportsSessionTest::pki_ = nullptr;
-std::string* WebReportsSessionTest::masthead_ = nullptr;
-CommandLinePKI::Identity* WebReportsSessionTest::admin_ = nullptr;
 
 TEST_F(WebReportsSessionTest, LoadsThroughItsWorkerAndFollowsTheNextReports) {
     ReportGeneratorOptions options;

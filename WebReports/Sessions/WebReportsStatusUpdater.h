@@ -26,7 +26,6 @@ public:
     }
     // Sets the step.
     void SetValue(int value) override { step_ = value; }
-    bool IsAbortRequested() override { return false; }
 
     // (position - low) / (high - low) when high > low and the position lies
     // in (low, high]; else 0.

@@ -2,7 +2,9 @@
 // "DeleteDB" and "DeleteDB2": registering, changing and removing the
 // databases the server reports over.
 
+#include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogStream.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/ErrorPages.h"
@@ -23,6 +25,18 @@
 namespace {
 
 constexpr const char* kSupportAddress = "https://support.vantrel.example/webreports/aggregation";
+
+// Takes this server off the database's list of servers that aggregate it. A
+// database that cannot be reached keeps the entry; its session is dropped all
+// the same.
+void UnregisterAggregatedByLogged(WebReportsGlobalState& global, std::int32_t id, const std::string& url) {
+    try {
+        global.UnregisterAggregatedBy(id, url);
+    } catch (const ODBCException&) {
+        LogIgnoredFailure("Could not remove this server from the aggregating servers of database " +
+                          std::to_string(id));
+    }
+}
 
 std::string DatabaseLocalized(const char* text) { return LocalizeText(text); }
 
@@ -241,9 +255,7 @@ void PrintAddToDBPage2(PageContext& page, RemoteDatabaseEntry& entry, bool overw
     const bool changed = HaveConnectionSettingsChanged(existing.nameExists, existing.registered, entry);
     if (existing.nameExists) {
         if (changed) {
-            try {
-                global.UnregisterAggregatedBy(id, entry.webReportsURL);
-            } catch (...) {}
+            UnregisterAggregatedByLogged(global, id, entry.webReportsURL);
             global.MarkSessionForRemoval(id);
         } else if (entry.webReportsURL != existing.registered.webReportsURL) {
             global.UnregisterAggregatedBy(id, entry.webReportsURL);
@@ -357,9 +369,7 @@ void PrintDeleteDBPage2(PageContext& page) {
     if (!CheckFormToken(page, title)) return;
     WebReportsGlobalState& global = page.dataContext.GetGlobalState();
     if (entry.databaseID != -1) {
-        try {
-            global.UnregisterAggregatedBy(entry.databaseID, entry.webReportsURL);
-        } catch (...) {}
+        UnregisterAggregatedByLogged(global, entry.databaseID, entry.webReportsURL);
         global.MarkSessionForRemoval(entry.databaseID);
     }
     if (!DeleteRemoteDatabase(name)) {

@@ -5,11 +5,18 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Context/WebReportsGlobalState.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Sessions/RemoteDatabasePasswords.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 
 namespace {
+
+// The numbers the running server gave its databases.
+DatabaseNumberLookup DatabaseNumbers(WebReportsDataContext& context) {
+    WebReportsGlobalState& global = context.GetGlobalState();
+    return [&global](const std::string& name) { return global.GetDatabaseID(name); };
+}
 
 // The ODBC driver a connection without data source goes through.
 constexpr const char* kRemoteDatabaseDriver = "PostgreSQL Unicode";
@@ -100,7 +107,7 @@ std::string ValidateRemoteDatabase(WebReportsDataContext& context, const RemoteD
 
 ExistingRemoteDatabase CheckExistingRemoteDatabases(WebReportsDataContext& context, const RemoteDatabaseEntry& entry) {
     ExistingRemoteDatabase result;
-    for (const RemoteDatabaseEntry& registered : ReadRemoteDatabaseList(&context.GetGlobalState())) {
+    for (const RemoteDatabaseEntry& registered : ReadRemoteDatabaseList(DatabaseNumbers(context))) {
         if (EqualsIgnoringCase(ConstData(registered.name), ConstData(entry.name))) {
             result.nameExists = true;
             result.registered = registered;
@@ -114,7 +121,7 @@ ExistingRemoteDatabase CheckExistingRemoteDatabases(WebReportsDataContext& conte
 }
 
 bool FindRemoteDatabase(WebReportsDataContext& context, const std::string& name, RemoteDatabaseEntry& entry) {
-    for (const RemoteDatabaseEntry& registered : ReadRemoteDatabaseList(&context.GetGlobalState())) {
+    for (const RemoteDatabaseEntry& registered : ReadRemoteDatabaseList(DatabaseNumbers(context))) {
         if (registered.name == name) {
             entry = registered;
             return true;

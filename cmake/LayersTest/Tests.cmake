@@ -17,3 +17,9 @@ vnt_layers_case(RefusesAListedLinkThatIsGone stale-entry
                 "low>stand is listed as a link to turn but no longer links upward")
 vnt_layers_case(RefusesASharedFolderWithoutRank unranked-shared-folder
                 "the folder Shared/Elsewhere/ has no rank")
+vnt_layers_case(RefusesALinkIntoAnotherDeliverable cross-deliverable
+                "other_tool \\(Tools/Other\\) links to program_library \\(RootServer/Program\\) of the deliverable RootServer")
+vnt_layers_case(PassesALinkToASharedLibrary shared-listed "Generating done")
+vnt_layers_case(PassesATestLinkingAnotherDeliverable test-crossing "Generating done")
+vnt_layers_case(RefusesASharedLibraryThatIsGone shared-gone
+                "no_such_library is listed as a shared library but is no target")

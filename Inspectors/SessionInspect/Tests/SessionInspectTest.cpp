@@ -133,8 +133,8 @@ TEST_F(SessionInspectTest, FollowsTheRulesOfTheVocabulary) {
         {"content ids of actions of vnt patchels whose (id of it = 50)", "Action1|Action2"},
         {"content ids of actions \"action2\" of vnt patchels whose (id of it = 50)", "Action2"},
         {"content ids of actions 1 of vnt patchels whose (id of it = 50)", "Action2"},
-        {"content ids of actions 2 of vnt patchels whose (id of it = 50)",
-         "!The expression could not be evaluated for an unknown reason."},
+        // A position past the last action is no object: the plural is empty.
+        {"content ids of actions 2 of vnt patchels whose (id of it = 50)", ""},
         {"(content id of it, script of it, script type of it) of default actions of vnt patchels whose (id of it = "
          "50)",
          "Action1, run first, application/x-Patchel-Windows-Shell"},

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Database/Benchmarks/BenchmarkPatchels.h"
+#include "Database/Benchmarks/LibPQReference.h"
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCStatement.h"
@@ -28,18 +30,6 @@ constexpr int kComputers = 10;
 constexpr int kChangedPatchels = 100;
 constexpr int kChangedResults = 1000;
 
-// The fields of a Patchel as the site loader stores them: a title, a
-// relevance clause, a description and a few headers.
-const char kFieldsSQL[] =
-    "convert_to('<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object>' || "
-    "'<Fields><Name>Title</Name><Number>0</Number><Contents>Security update ' || g || '</Contents></Fields>' || "
-    "'<Fields><Name>Relevance</Name><Number>1</Number><Contents>exists file \"system32\\kernel' || g || "
-    "'.dll\" whose (version of it &lt; \"10.0.' || g || '\")</Contents></Fields>' || "
-    "'<Fields><Name>Description</Name><Number>0</Number><Contents>' || repeat('A fix for a flaw in the kernel. ', 30) "
-    "|| '</Contents></Fields>' || "
-    "'<Fields><Name>x-vnt-severity</Name><Number>0</Number><Contents>Critical</Contents></Fields>' || "
-    "'<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>5</Contents></Fields></Object>', 'UTF8')";
-
 class SiteDatabase {
 public:
     SiteDatabase() : role_(TestDatabaseRole::OwnDatabase) {
@@ -52,14 +42,7 @@ public:
             "insert into SITENAMEMAP (SiteID, SiteURL, Sitename, UndecoratedSitename, Masthead, SubscribeSMIME, "
             "UnsubscribeSMIME, ModificationTime, IsDeleted, ManyVersion) values (1, 'http://server/actionsite', "
             "'ActionSite', 'ActionSite', '', '', '', '2024-01-01', 0, '\\x01')");
-        Execute(std::string("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
-                            "ContentType, Name, Fields) select g, 1, int4send(g), 0, '2024-01-01', 'loader', 0, "
-                            "'Patchel ' || g, ") +
-                kFieldsSQL + " from generate_series(1, " + std::to_string(kPatchels) + ") g");
-        Execute(
-            "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) select 'ActionSite', g, 1, "
-            "int4send(g), int4send(g) from generate_series(1, " +
-            std::to_string(kPatchels) + ") g");
+        for (const std::string& statement : ActionSitePatchelStatements(kPatchels)) Execute(statement);
         Execute(
             "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) select c, '2024-01-01', 1 from "
             "generate_series(1, " +
@@ -70,9 +53,6 @@ public:
             "from generate_series(1, " +
             std::to_string(kPatchels) + ") g, generate_series(1, " + std::to_string(kComputers) + ") c");
         Execute("analyze");
-    }
-    ~SiteDatabase() {
-        if (libpq_) PQfinish(libpq_);
     }
 
     SQLHDBC Handle() const { return connection_->GetODBCHandle(); }
@@ -89,37 +69,12 @@ public:
     }
 
     // Bytes handed out by a COPY of the query, read whole.
-    std::size_t Copy(const std::string& query) {
-        PGconn* connection = LibPQ();
-        PGresult* result = PQexec(connection, ("COPY (" + query + ") TO STDOUT").c_str());
-        if (PQresultStatus(result) != PGRES_COPY_OUT) throw std::runtime_error(PQerrorMessage(connection));
-        PQclear(result);
-        std::size_t bytes = 0;
-        char* buffer = nullptr;
-        int length = 0;
-        while ((length = PQgetCopyData(connection, &buffer, 0)) > 0) {
-            bytes += static_cast<std::size_t>(length);
-            PQfreemem(buffer);
-        }
-        while ((result = PQgetResult(connection)) != nullptr) PQclear(result);
-        return bytes;
-    }
+    std::size_t Copy(const std::string& query) { return libpq_.CopyBytes(query); }
 
 private:
-    PGconn* LibPQ() {
-        if (libpq_) return libpq_;
-        const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
-        const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {instance.host.c_str(),   instance.port.c_str(),       role_.GetDatabase().c_str(),
-                                role_.GetName().c_str(), role_.GetPassword().c_str(), nullptr};
-        libpq_ = PQconnectdbParams(keywords, values, 0);
-        if (PQstatus(libpq_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(libpq_));
-        return libpq_;
-    }
-
     TestDatabaseRole role_;
     std::unique_ptr<DatabaseConnection> connection_;
-    PGconn* libpq_ = nullptr;
+    LibPQReference libpq_{role_};
 };
 
 SiteDatabase& Database() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Database/Benchmarks/LibPQReference.h"
 #include "Database/Interface/ArrayParameters.h"
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/ODBCBinding.h"
@@ -71,9 +72,6 @@ public:
             "SELECT * FROM unnest(computers, actions, states, texts); "
             "SELECT cardinality(computers) $$");
     }
-    ~BenchmarkDatabase() {
-        if (libpq_) PQfinish(libpq_);
-    }
 
     SQLHDBC Handle() const { return connection_->GetODBCHandle(); }
     void Execute(const std::string& sql) { ExecuteSQLStatement(Handle(), sql); }
@@ -87,21 +85,12 @@ public:
         return count;
     }
 
-    PGconn* LibPQ() {
-        if (libpq_) return libpq_;
-        const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
-        const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {instance.host.c_str(),   instance.port.c_str(),       role_.GetDatabase().c_str(),
-                                role_.GetName().c_str(), role_.GetPassword().c_str(), nullptr};
-        libpq_ = PQconnectdbParams(keywords, values, 0);
-        if (PQstatus(libpq_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(libpq_));
-        return libpq_;
-    }
+    PGconn* LibPQ() { return libpq_.Get(); }
 
 private:
     TestDatabaseRole role_;
     std::unique_ptr<DatabaseConnection> connection_;
-    PGconn* libpq_ = nullptr;
+    LibPQReference libpq_{role_};
 };
 
 // Runs the benchmark's iterations, each writing all rows into an empty table.

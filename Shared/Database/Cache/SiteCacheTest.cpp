@@ -30,10 +30,6 @@ public:
     explicit AbortingUpdater(int stepsBeforeAbort) : left_(stepsBeforeAbort) {}
     void LogMessage(std::string_view) override {}
     void SetStatus(std::string_view) override {}
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
     bool IsAbortRequested() override { return --left_ < 0; }
 
 private:

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Database/Benchmarks/BenchmarkPatchels.h"
+#include "Database/Benchmarks/LibPQReference.h"
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCStatement.h"
@@ -41,17 +43,6 @@ constexpr int kChangedComputers = 100;
 constexpr int kChangedPatchels = 50;
 
 const char kDeploymentURL[] = "http://server:52311/cgi-bin/vngather.exe/actionsite";
-
-// The fields of a Patchel as the site loader stores them.
-const char kFieldsSQL[] =
-    "convert_to('<?xml version=\"1.0\" encoding=\"UTF-8\"?><Object>' || "
-    "'<Fields><Name>Title</Name><Number>0</Number><Contents>Security update ' || g || '</Contents></Fields>' || "
-    "'<Fields><Name>Relevance</Name><Number>1</Number><Contents>exists file \"system32\\kernel' || g || "
-    "'.dll\" whose (version of it &lt; \"10.0.' || g || '\")</Contents></Fields>' || "
-    "'<Fields><Name>Description</Name><Number>0</Number><Contents>' || repeat('A fix for a flaw in the kernel. ', 30) "
-    "|| '</Contents></Fields>' || "
-    "'<Fields><Name>x-vnt-severity</Name><Number>0</Number><Contents>Critical</Contents></Fields>' || "
-    "'<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>5</Contents></Fields></Object>', 'UTF8')";
 
 double ResidentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -103,14 +94,7 @@ public:
                 "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) values ('ActionSite', " +
                 id + ", 0, '\\x01', '\\x01')");
         }
-        Execute(std::string("insert into LOCAL_OBJECT_DEFS (ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
-                            "ContentType, Name, Fields) select g, 1, int4send(g), 0, '2024-01-01', 'loader', 0, "
-                            "'Patchel ' || g, ") +
-                kFieldsSQL + " from generate_series(1, " + std::to_string(kPatchels) + ") g");
-        Execute(
-            "insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion) select 'ActionSite', g, 1, "
-            "int4send(g), int4send(g) from generate_series(1, " +
-            std::to_string(kPatchels) + ") g");
+        for (const std::string& statement : ActionSitePatchelStatements(kPatchels)) Execute(statement);
         Execute(
             "insert into COMPUTERS (ComputerID, IsDeleted, LastReportTime, ReportNumber) select c, 0, '2024-01-01', 1 "
             "from generate_series(1, " +
@@ -121,9 +105,6 @@ public:
             std::to_string(kComputers) + ") c, generate_series(" + std::to_string(kFirstAction) + ", " +
             std::to_string(kFirstAction + kActions - 1) + ") a");
         Execute("analyze");
-    }
-    ~Deployment() {
-        if (libpq_) PQfinish(libpq_);
     }
 
     std::unique_ptr<DatabaseConnection> Connect() { return role_.Connect(); }
@@ -147,38 +128,13 @@ public:
     }
 
     // Bytes handed out by a COPY of the query, read whole.
-    std::size_t Copy(const std::string& query) {
-        PGconn* connection = LibPQ();
-        PGresult* result = PQexec(connection, ("COPY (" + query + ") TO STDOUT").c_str());
-        if (PQresultStatus(result) != PGRES_COPY_OUT) throw std::runtime_error(PQerrorMessage(connection));
-        PQclear(result);
-        std::size_t bytes = 0;
-        char* buffer = nullptr;
-        int length = 0;
-        while ((length = PQgetCopyData(connection, &buffer, 0)) > 0) {
-            bytes += static_cast<std::size_t>(length);
-            PQfreemem(buffer);
-        }
-        while ((result = PQgetResult(connection)) != nullptr) PQclear(result);
-        return bytes;
-    }
+    std::size_t Copy(const std::string& query) { return libpq_.CopyBytes(query); }
 
 private:
-    PGconn* LibPQ() {
-        if (libpq_) return libpq_;
-        const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
-        const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {instance.host.c_str(),   instance.port.c_str(),       role_.GetDatabase().c_str(),
-                                role_.GetName().c_str(), role_.GetPassword().c_str(), nullptr};
-        libpq_ = PQconnectdbParams(keywords, values, 0);
-        if (PQstatus(libpq_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(libpq_));
-        return libpq_;
-    }
-
     TestDatabaseRole role_;
     test_support::TemporaryFolder folder_;
     std::unique_ptr<DatabaseConnection> connection_;
-    PGconn* libpq_ = nullptr;
+    LibPQReference libpq_{role_};
 };
 
 Deployment& TheDeployment() {

@@ -5,7 +5,7 @@
 #include <openssl/x509v3.h>
 
 #include "Sharewell/Files/FileLocation.h"
-#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"

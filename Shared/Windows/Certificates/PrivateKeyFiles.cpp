@@ -3,7 +3,7 @@
 #include <openssl/err.h>
 
 #include "Sharewell/Files/FileLocation.h"
-#include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningErrors.h"

@@ -9,32 +9,29 @@
 #include <system_error>
 
 GetPostTransferState::GetPostTransferState() {
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    wake_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake_.IsOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-GetPostTransferState::~GetPostTransferState() {
-    if (socket_ >= 0) ::close(socket_);
-    ::close(wake_);
-}
+GetPostTransferState::~GetPostTransferState() = default;
 
 void GetPostTransferState::SetSocket(int socket) {
     std::lock_guard<std::mutex> lock(mutex_);
-    socket_ = socket;
+    socket_.Reset(socket);
 }
 
 int GetPostTransferState::GetSocket() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return socket_;
+    return socket_.Get();
 }
 
 void GetPostTransferState::CloseSocketForStop() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closedForStop_) return;
     closedForStop_ = true;
-    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+    if (socket_.IsOpen()) ::shutdown(socket_.Get(), SHUT_RDWR);
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
 }
 
 bool GetPostTransferState::IsClosedForStop() {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "Sharewell/Base/DescriptorHandle.h"
+
 class GetPostTransferState {
 public:
     // Makes the wake-up descriptor; std::system_error when it cannot.
@@ -25,7 +27,7 @@ public:
     void SetSocket(int socket);
     int GetSocket();
     // The descriptor that becomes readable when the socket was closed for a stop.
-    int GetWakeDescriptor() const { return wake_; }
+    int GetWakeDescriptor() const { return wake_.Get(); }
 
     // Waiting thread: stops the transfer (shuts the socket down and wakes the worker).
     void CloseSocketForStop();
@@ -64,8 +66,8 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int socket_ = -1;
-    int wake_ = -1;
+    DescriptorHandle socket_;
+    DescriptorHandle wake_;
     bool closedForStop_ = false;
     bool abortRequested_ = false;
     bool lookupFinished_ = false;

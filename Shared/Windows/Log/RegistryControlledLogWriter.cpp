@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Log/FileLogWriter.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -26,8 +27,7 @@ std::set<std::string, std::less<>> SplitLogList(std::string_view list) {
 // A log names users and carries statements: a file it starts is its owner's
 // alone (0600). One that exists keeps its mode.
 void CreatePrivateFileIfMissing(const std::string& path) {
-    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (handle >= 0) ::close(handle);
+    DescriptorHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)).Close();
 }
 
 }  // namespace

@@ -10,6 +10,21 @@
 #include <cstdio>
 #include <exception>
 
+namespace {
+
+// Whether the failure being handled is one that never produces a report.
+bool IsNonDumpable() {
+    try {
+        throw;
+    } catch (const NonDumpableException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 std::uint32_t CrashDumpType() { return ReadCrashDumpSetting(); }
 
 std::string CrashReportFolder() { return InstallationPath("var/crash"); }
@@ -17,12 +32,7 @@ std::string CrashReportFolder() { return InstallationPath("var/crash"); }
 bool WriteCrashDumpIfEnabled() noexcept {
     if (!std::current_exception()) return false;  // not inside a handler
     try {
-        try {
-            throw;
-        } catch (const NonDumpableException&) {
-            return false;
-        } catch (...) {}
-        if (IsDebuggerAttached() || CrashDumpType() == 0) return false;
+        if (IsNonDumpable() || IsDebuggerAttached() || CrashDumpType() == 0) return false;
         const std::string path = WriteCrashReport(DescribeCurrentExceptionForReport(), CrashReportFolder());
         std::fprintf(stderr, "Crash report written to %s\n", path.c_str());
         return true;

@@ -1,6 +1,7 @@
 #include "Windows/Service/StopSignals.h"
 
 #include "Platform/ServiceControl/ServiceControlError.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,14 +37,15 @@ StopSignalWatcher::StopSignalWatcher() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw ServiceControlError(std::string("The control pipe cannot be made: ") + std::strerror(errno));
-    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    DescriptorHandle readEnd(ends[0]);
+    DescriptorHandle writeEnd(ends[1]);
+    ::fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK);
     int expected = -1;
-    if (!g_writeEnd.compare_exchange_strong(expected, ends[1])) {
-        ::close(ends[0]);
-        ::close(ends[1]);
+    if (!g_writeEnd.compare_exchange_strong(expected, writeEnd.Get()))
         throw ServiceControlError("The service host is already running in this process");
-    }
-    g_readEnd = ends[0];
+    // The signal handler writes to the end from now on; the destructor closes both.
+    writeEnd.Release();
+    g_readEnd = readEnd.Release();
 
     struct sigaction action {};
     action.sa_handler = QueueStopSignal;
@@ -61,10 +64,8 @@ StopSignalWatcher::StopSignalWatcher() {
 StopSignalWatcher::~StopSignalWatcher() {
     ::sigaction(SIGINT, &g_previousInterrupt, nullptr);
     ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
-    int writeEnd = g_writeEnd.exchange(-1);
-    ::close(writeEnd);
-    ::close(g_readEnd);
-    g_readEnd = -1;
+    DescriptorHandle(g_writeEnd.exchange(-1)).Close();
+    DescriptorHandle(std::exchange(g_readEnd, -1)).Close();
 }
 
 int StopSignalWatcher::Wait() {

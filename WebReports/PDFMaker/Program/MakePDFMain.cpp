@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "WebReports/Configuration/ProgramSettings.h"
 #include "WebReports/PDFMaker/Program/DevToolsPipe.h"
 #include "WebReports/PDFMaker/Program/PrintPage.h"
-#include "Windows/Registry/RegistryValues.h"
 
 namespace {
 
@@ -25,8 +25,6 @@ constexpr const char* kUsage =
     "  a PDF to PDF-FILE, with HEADER and FOOTER (either may be empty) on every\n"
     "  page. On a failure the reason is left in the web-reports setting\n"
     "  PDFLastError and the exit status is not 0.\n";
-
-constexpr const char* kReportsKey = "SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports";
 
 // Writes the bytes over the file in place (the server made it, possibly for
 // the account this program runs under), then flushes them to the disk.
@@ -42,13 +40,6 @@ void WritePDF(const std::string& path, const std::string& bytes) {
         done += static_cast<std::size_t>(written);
     }
     if (fsync(file) != 0 || close(file) != 0) throw PDFMakerFailure("The PDF file " + path + " could not be written.");
-}
-
-void LeaveLastError(const std::string& text) {
-    try {
-        if (WriteRegistryString(HKEY_LOCAL_MACHINE, kReportsKey, "PDFLastError", text.c_str())) return;
-    } catch (...) {}
-    std::cerr << "VNTMakePDF: the reason could not be left in PDFLastError\n";
 }
 
 // The address of "-": the first line of standard input, where the server
@@ -67,10 +58,11 @@ int MakePDF(const std::vector<std::string>& arguments) {
         WritePDF(arguments[1], PrintPageToPDF(address, arguments[2], arguments[3]));
         return 0;
     } catch (const PDFMakerFailure& failure) {
-        LeaveLastError(failure.what());
+        LeaveProgramLastError("VNTMakePDF", "PDFLastError", failure.what());
         throw ToolFailure(failure.what());
     } catch (const std::exception& failure) {
-        LeaveLastError(std::string("The PDF could not be made: ") + failure.what());
+        LeaveProgramLastError("VNTMakePDF", "PDFLastError",
+                              std::string("The PDF could not be made: ") + failure.what());
         throw;
     }
 }

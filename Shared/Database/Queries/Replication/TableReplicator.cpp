@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {
 
@@ -324,7 +326,10 @@ void TableReplicator::CloseCursor() noexcept {
     if (!cursorOpen_ && !ownSourceTransaction_) return;
     try {
         if (cursorOpen_) ExecuteSQLStatement(source_, std::string("CLOSE ") + kCursorName);
-    } catch (...) {}
+    } catch (const ODBCException&) {
+        // In a transaction of its own the rollback below drops the cursor too.
+        if (!ownSourceTransaction_) LogIgnoredFailure("Could not close the replication cursor of " + tableName_);
+    }
     cursorOpen_ = false;
     if (ownSourceTransaction_) {
         ownSourceTransaction_ = false;

@@ -39,16 +39,15 @@ std::string TreePath(const FileLocation& location) {
 // The names in an open directory other than "." and "..".
 std::vector<std::string> NamesIn(int folder, const FileLocation& location) {
     // A second descriptor for the listing: closedir closes it, not `folder`.
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) {
+    DescriptorHandle listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing.IsOpen()) {
         ThrowFileErrorFromErrno(errno, location);
     }
-    DIR* stream = ::fdopendir(listing);
+    DIR* stream = ::fdopendir(listing.Get());
     if (stream == nullptr) {
-        const int error = errno;
-        ::close(listing);
-        ThrowFileErrorFromErrno(error, location);
+        ThrowFileErrorFromErrno(errno, location);
     }
+    listing.Release();  // the stream owns it now
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {

@@ -424,17 +424,3 @@ TEST_F(FilesTemporary, DirectoryGoesWithItsContent) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(FilesDirectories, ReplaceFileContentsLeavesNoPartOnAFailure) {
-    WriteFile("list", "old");
-    ReplaceFileContents(Location("list"), ConstData("new contents"));
-    EXPECT_EQ(ReadFile("list"), "new contents");
-    // A target that is a directory cannot be replaced: nothing beside it stays.
-    std::filesystem::create_directory(Path("folder"));
-    EXPECT_THROW(ReplaceFileContents(Location("folder"), ConstData("x")), FileIOError);
-    EXPECT_EQ(EntryCount(), 2u) << "only the list and the folder";
-}
-
-}  // namespace

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/SystemError/Win32Codes.h"
@@ -27,60 +29,51 @@ off_t CheckedOffset(std::uint64_t position, int handle) {
 
 FileReadingPath::FileReadingPath(const FileLocation& location) { FileReadingPath::Open(location); }
 
-FileReadingPath::~FileReadingPath() {
-    if (handle_ >= 0) {
-        ::close(handle_);
-    }
-}
+FileReadingPath::~FileReadingPath() = default;
 
 void FileReadingPath::Open(const FileLocation& location) { OpenWithFlags(location, O_RDONLY); }
 
 void FileReadingPath::OpenWithFlags(const FileLocation& location, int flags) {
-    if (handle_ >= 0) {
-        ::close(handle_);
-        handle_ = -1;
-    }
+    handle_.Reset();
     location_ = location;
     const std::string systemPath = location.GetSystemPath();
-    const int handle = ::open(systemPath.c_str(), flags | O_CLOEXEC, kNewFileMode);
-    if (handle < 0) {
+    DescriptorHandle handle(::open(systemPath.c_str(), flags | O_CLOEXEC, kNewFileMode));
+    if (!handle.IsOpen()) {
         ThrowFileErrorFromErrno(errno, location);
     }
     // A directory opens for reading here, but is no file to read or write.
     // (A file just created new is none: no need to look.)
     struct stat status {};
     const bool createdNew = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-    if (!createdNew && (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode))) {
+    if (!createdNew && (::fstat(handle.Get(), &status) != 0 || S_ISDIR(status.st_mode))) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(handle);
         ThrowFileErrorFromErrno(error, location);
     }
-    handle_ = handle;
+    handle_ = std::move(handle);
 }
 
 void FileReadingPath::Close() {
-    if (handle_ < 0) {
+    if (!handle_.IsOpen()) {
         return;
     }
-    const int handle = handle_;
-    handle_ = -1;
-    if (::close(handle) != 0 && errno != EINTR) {
+    const int handle = handle_.Get();
+    if (handle_.Close() != 0 && errno != EINTR) {
         ThrowFileErrorFromErrnoForHandle(errno, handle);
     }
 }
 
 void FileReadingPath::RequireOpen() const {
-    if (handle_ < 0) {
+    if (!handle_.IsOpen()) {
         WindowsPlatform::SetLastError(WindowsPlatform::Win32Code::InvalidHandle);
-        ThrowFileErrorForHandle(WindowsPlatform::Win32Code::InvalidHandle, handle_);
+        ThrowFileErrorForHandle(WindowsPlatform::Win32Code::InvalidHandle, handle_.Get());
     }
 }
 
 std::uint64_t FileReadingPath::GetSize() const {
     RequireOpen();
     struct stat status {};
-    if (::fstat(handle_, &status) != 0) {
-        ThrowFileErrorFromErrnoForHandle(errno, handle_);
+    if (::fstat(handle_.Get(), &status) != 0) {
+        ThrowFileErrorFromErrnoForHandle(errno, handle_.Get());
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
@@ -89,13 +82,13 @@ std::size_t FileReadingPath::ReadAt(std::uint64_t position, MutableData target) 
     RequireOpen();
     std::size_t total = 0;
     while (total < target.size()) {
-        const ssize_t count =
-            ::pread(handle_, target.begin + total, target.size() - total, CheckedOffset(position + total, handle_));
+        const ssize_t count = ::pread(handle_.Get(), target.begin + total, target.size() - total,
+                                      CheckedOffset(position + total, handle_.Get()));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            ThrowFileErrorFromErrnoForHandle(errno, handle_);
+            ThrowFileErrorFromErrnoForHandle(errno, handle_.Get());
         }
         if (count == 0) {
             break;

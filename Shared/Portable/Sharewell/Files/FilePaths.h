@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Sharewell/Base/ConstData.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class FileReadingPath {
@@ -30,9 +31,9 @@ public:
     // path does nothing.
     void Close();
 
-    bool IsOpen() const { return handle_ >= 0; }
+    bool IsOpen() const { return handle_.IsOpen(); }
     const FileLocation& GetLocation() const { return location_; }
-    int GetHandle() const { return handle_; }
+    int GetHandle() const { return handle_.Get(); }
 
     // The file's current size in bytes.
     std::uint64_t GetSize() const;
@@ -48,7 +49,7 @@ protected:
 
 private:
     FileLocation location_;
-    int handle_ = -1;
+    DescriptorHandle handle_;
 };
 
 class FileWritingPath : public FileReadingPath {

@@ -11,7 +11,6 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
-#include "Sharewell/Files/UniqueNames.h"
 
 namespace {
 
@@ -41,27 +40,6 @@ void WriteBytesToFile(ConstData bytes, const FileLocation& location) {
     FileWritingPath file(location);
     file.WriteAt(0, bytes);
     file.Close();
-}
-
-void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t mode) {
-    FileLocation partial;
-    DescriptorHandle file = CreateUniqueFile(location.GetDirectory(), "new", partial, mode);
-    try {
-        const char* position = bytes.begin;
-        while (position != bytes.end) {
-            const ssize_t written = ::write(file.Get(), position, static_cast<std::size_t>(bytes.end - position));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) ThrowFileErrorFromErrno(written < 0 ? errno : ENOSPC, partial);
-            position += written;
-        }
-        if (::fsync(file.Get()) != 0) ThrowFileErrorFromErrno(errno, partial);
-        if (file.Close() != 0) ThrowFileErrorFromErrno(errno, partial);
-        MoveFileReplacing(partial, location);
-    } catch (...) {
-        file.Close();
-        DeleteFileByName(partial.GetSystemPath().c_str());
-        throw;
-    }
 }
 
 void SendFileToReceiver(const FileLocation& location, DataReceiver& receiver) {

@@ -16,13 +16,6 @@ StringPL ReadFileToText(const FileLocation& location);
 // Creates or truncates the file and writes the bytes.
 void WriteBytesToFile(ConstData bytes, const FileLocation& location);
 
-// Replaces the file's contents so that a crash never leaves a part of them:
-// the bytes go to a new file beside it (a unique ".tmp" name, created with
-// the mode and only for this call), which is flushed to the disk, then
-// renamed over the file. On a failure the old file stays and the new one is
-// removed.
-void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t mode = 0644);
-
 // Opens the file, calls Begin, hands each chunk read to Receive, then End.
 void SendFileToReceiver(const FileLocation& location, DataReceiver& receiver);
 

@@ -31,10 +31,6 @@ public:
     void LogMessage(std::string_view text) override;
     // Status texts are logged as lines too.
     void SetStatus(std::string_view text) override;
-    void Step() override {}
-    void SetProgress(int) override {}
-    void SetRange(int, int) override {}
-    void SetValue(int) override {}
     bool IsAbortRequested() override;
 
     // Sets the abort request and logs "LogFileStatusUpdater: Abort Requested.".

@@ -15,11 +15,14 @@ public:
     virtual void LogMessage(std::string_view text) = 0;
     // The operation's current status text.
     virtual void SetStatus(std::string_view text) = 0;
-    virtual void Step() = 0;
-    virtual void SetProgress(int value) = 0;
-    virtual void SetRange(int low, int high) = 0;
-    virtual void SetValue(int value) = 0;
-    virtual bool IsAbortRequested() = 0;
+    // Progress within a range; an updater that shows none keeps these
+    // defaults, which do nothing.
+    virtual void Step() {}
+    virtual void SetProgress(int) {}
+    virtual void SetRange(int, int) {}
+    virtual void SetValue(int) {}
+    // Whether the user asked to stop; never, unless an updater can tell.
+    virtual bool IsAbortRequested() { return false; }
 };
 
 // A status updater whose own range (0 to 1000 unless set) covers the stretch

@@ -22,7 +22,6 @@ std::string InstallationPath(std::string_view relative) {
 std::string RegistryDirectory() { return InstallationPath("var/registry"); }
 std::string LogDirectory() { return InstallationPath("var/log"); }
 std::string DataDirectory() { return InstallationPath("var/lib"); }
-std::string RunDirectory() { return InstallationPath("var/run"); }
 std::string ConfigurationDirectory() { return InstallationPath("etc"); }
 std::string ProgramDirectory() { return InstallationPath("bin"); }
 

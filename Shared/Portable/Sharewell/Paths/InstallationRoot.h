@@ -24,7 +24,6 @@ std::string InstallationPath(std::string_view relative);
 std::string RegistryDirectory();       // var/registry: the settings store's hive files
 std::string LogDirectory();            // var/log
 std::string DataDirectory();           // var/lib
-std::string RunDirectory();            // var/run: pid files, sockets
 std::string ConfigurationDirectory();  // etc
 
 // A service's log file setting as a path: a relative one lies in the log

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/SettingsStore/SettingsTypes.h"
 
 std::uint32_t SettingsDatabaseError::ToResult() const {
@@ -106,11 +107,8 @@ namespace {
 // mode 600 before SQLite opens it (its journal files take the same mode), and
 // an older hive that others could read is closed to them.
 void KeepHiveToItsOwner(const std::string& path) {
-    const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (created >= 0) {
-        ::close(created);
+    if (DescriptorHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)).IsOpen())
         return;
-    }
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)

@@ -6,7 +6,9 @@
 // process exclude each other as two processes do. Single operations of the
 // store need no lock: each is a transaction of its own.
 
-#include "Sharewell/Base/DescriptorHandle.h"
+#include <optional>
+
+#include "Sharewell/Base/DescriptorLock.h"
 #include "Sharewell/SettingsStore/SettingsTypes.h"
 
 class SettingsHiveLock {
@@ -20,9 +22,8 @@ public:
     ~SettingsHiveLock();
 
     // False when the lock file could not be made or the wait ran out.
-    bool IsHeld() const { return held_; }
+    bool IsHeld() const { return lock_ && lock_->IsHeld(); }
 
 private:
-    DescriptorHandle descriptor_;
-    bool held_ = false;
+    std::optional<DescriptorLock> lock_;
 };

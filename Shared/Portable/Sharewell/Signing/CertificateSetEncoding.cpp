@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/DEREncoding.h"

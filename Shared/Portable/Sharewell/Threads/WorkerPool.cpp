@@ -34,11 +34,9 @@ WorkerPool::~WorkerPool() {
         threads.swap(threads_);
     }
     ready_.notify_all();
-    for (auto& thread : threads) {
-        try {
-            thread->Join();
-        } catch (...) {}
-    }
+    // Each thread's destruction joins it; Work lets no exception escape, so
+    // there is none for a join to raise.
+    threads.clear();
 }
 
 void WorkerPool::Submit(std::function<void()> work) {

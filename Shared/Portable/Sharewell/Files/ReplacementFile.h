@@ -3,17 +3,22 @@
 // the target only when complete, so that readers (and a crash) see either the
 // old file or the whole new one.
 
+#include <sys/types.h>
+
 #include <optional>
 
+#include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Time/Instant.h"
 
 // The temporary file is made in the target's folder, exclusively, under a
 // name that begins with "__t" (so the walks over site folders, which pass over
-// names beginning with "__", never take it for a site file). Commit flushes
-// it to the disk, gives it mode 0644 and renames it over the target; a
-// ReplacementFile destroyed without Commit deletes its temporary file.
+// names beginning with "__", never take it for a site file), with its mode
+// (0644 unless told) before a byte is written. Commit flushes it to the disk
+// and renames it over the target, and flushes the folder's entries too when
+// told, so that the rename itself survives a crash; a ReplacementFile
+// destroyed without Commit deletes its temporary file.
 //
 // A file inside a folder that is itself made complete under a temporary name
 // and flushed as a whole before it is renamed into place (a new site version)
@@ -21,8 +26,19 @@
 class ReplacementFile {
 public:
     enum class Flush { OnCommit, Deferred };
+    struct Options {
+        Flush flush = Flush::OnCommit;
+        mode_t mode = 0644;
+        // Commit flushes the folder's entries after the rename.
+        bool flushFolder = false;
+        // A fixed temporary name in place of a unique one, for a file whose
+        // reader looks for it after a crash: created or emptied (a file an
+        // older run left is taken over and given the mode).
+        FileLocation temporary;
+    };
 
     explicit ReplacementFile(const FileLocation& target, Flush flush = Flush::OnCommit);
+    ReplacementFile(const FileLocation& target, const Options& options);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -33,11 +49,11 @@ public:
     const FileLocation& GetTarget() const { return target_; }
 
     // Ends the writing but not the rename: flushes (OnCommit), gives the
-    // file mode 0644 and, when given, its last-write time, and closes it.
-    // Commit then only renames. File errors pass on.
+    // file its last-write time when one is given, and closes it. Commit then
+    // only renames. File errors pass on.
     void Close(std::optional<Instant> lastWrite = std::nullopt);
-    // Closes (unless Close did) and renames; file errors pass on (and the
-    // temporary file is deleted).
+    // Closes (unless Close did), renames and flushes the folder when told;
+    // file errors pass on (and the temporary file is deleted).
     void Commit();
 
 private:
@@ -45,9 +61,16 @@ private:
     FileLocation temporary_;
     FileWritingPath file_;
     Flush flush_;
+    bool flushFolder_;
     bool closed_ = false;
     bool committed_ = false;
 };
+
+// Replaces the file's contents with the bytes through a ReplacementFile, so
+// that a crash leaves the old contents or the new, never a part of them; the
+// new file has the mode. On a failure the old file stays.
+void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t mode = 0644);
+void ReplaceFileContents(const FileLocation& location, ConstData bytes, const ReplacementFile::Options& options);
 
 // Flushes the file system that holds the folder: every file written so far
 // (the folder's whole tree included) reaches the disk. The step that

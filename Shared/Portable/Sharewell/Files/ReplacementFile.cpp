@@ -1,4 +1,4 @@
-#include "RootServer/Files/ReplacementFile.h"
+#include "Sharewell/Files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,16 +19,31 @@ constexpr int kNameAttempts = 16;
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const FileLocation& target, Flush flush) : target_(target), flush_(flush) {
-    const FileLocation folder = target.GetDirectory();
-    for (int attempt = 1;; ++attempt) {
-        temporary_ = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
-        try {
-            file_.CreateNew(temporary_);
-            return;
-        } catch (const FileFoundError&) {
-            if (attempt == kNameAttempts) throw;
+ReplacementFile::ReplacementFile(const FileLocation& target, Flush flush)
+    : ReplacementFile(target, Options{.flush = flush}) {}
+
+ReplacementFile::ReplacementFile(const FileLocation& target, const Options& options)
+    : target_(target), flush_(options.flush), flushFolder_(options.flushFolder) {
+    if (!options.temporary.IsEmpty()) {
+        temporary_ = options.temporary;
+        file_.Create(temporary_);
+    } else {
+        const FileLocation folder = target.GetDirectory();
+        for (int attempt = 1;; ++attempt) {
+            temporary_ = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
+            try {
+                file_.CreateNew(temporary_);
+                break;
+            } catch (const FileFoundError&) {
+                if (attempt == kNameAttempts) throw;
+            }
         }
+    }
+    if (::fchmod(file_.GetHandle(), options.mode) != 0) {
+        const int error = errno;
+        file_.Close();
+        DeleteFileOrDirectoryIfPresent(temporary_);
+        ThrowFileErrorFromErrno(error, temporary_);
     }
 }
 
@@ -52,7 +67,6 @@ ReplacementFile::~ReplacementFile() {
 void ReplacementFile::Close(std::optional<Instant> lastWrite) {
     if (closed_) return;
     if (flush_ == Flush::OnCommit) file_.Flush();
-    ::fchmod(file_.GetHandle(), 0644);
     if (lastWrite) {
         // The time as a file item would set it (through the file time's units).
         timespec times[2];
@@ -69,6 +83,25 @@ void ReplacementFile::Commit() {
     Close();
     MoveFileReplacing(temporary_, target_);
     committed_ = true;
+    if (flushFolder_) FlushFolderEntries(target_.GetDirectory().IsEmpty() ? FileLocation(".") : target_.GetDirectory());
+}
+
+void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t mode) {
+    ReplaceFileContents(location, bytes, ReplacementFile::Options{.mode = mode});
+}
+
+void ReplaceFileContents(const FileLocation& location, ConstData bytes, const ReplacementFile::Options& options) {
+    ReplacementFile file(location, options);
+    // Written in order rather than at positions, so that whatever a fixed
+    // temporary name stands for takes the bytes, a pipe included.
+    const int handle = file.GetFile().GetHandle();
+    for (const char* position = bytes.begin; position != bytes.end;) {
+        const ssize_t written = ::write(handle, position, static_cast<std::size_t>(bytes.end - position));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) ThrowFileErrorFromErrno(written < 0 ? errno : ENOSPC, file.GetTemporaryPath());
+        position += written;
+    }
+    file.Commit();
 }
 
 namespace {
