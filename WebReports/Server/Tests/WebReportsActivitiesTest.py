@@ -71,7 +71,7 @@ class ActivitiesTest(BrowserTestCase):
             cls.deployment.stop()
             raise
         cls.driver = make_driver()
-        cls.log_in(cls)
+        cls.logged_in = False
 
     @classmethod
     def tearDownClass(cls):
@@ -80,8 +80,13 @@ class ActivitiesTest(BrowserTestCase):
         finally:
             cls.deployment.stop()
 
+    def setUp(self):
+        # The browser logs in once, for all the tests of the class.
+        if not self.logged_in:
+            self.log_in()
+            type(self).logged_in = True
+
     def log_in(self):
-        """The browser logged in (also called on the class, from setUpClass)."""
         from selenium.webdriver.common.by import By
         self.open_url(self.deployment.url + "webreports")
         self.element(By.NAME, "Username").send_keys("admin")
