@@ -162,7 +162,9 @@ class SavedReportsMailTest(BrowserTestCase):
         self.open(deployment, "page=StoredReport")
         self.element(self.by().NAME, "Username").send_keys("admin")
         self.element(self.by().NAME, "Password").send_keys(PASSWORD)
-        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit]"), lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit]"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
 
     def type_into(self, name, text):
         field = self.element(self.by().NAME, name)
@@ -203,7 +205,9 @@ class SavedReportsMailTest(BrowserTestCase):
                       "the new contact's inputs")
         self.type_into("NewContact", "Dana")
         self.type_into("NewEmail", "dana@example.org")
-        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "form[name=NewEmailForm] input[type=submit]"), lambda: "dana@example.org" in self.page(), 30, "the contact")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "form[name=NewEmailForm] input[type=submit]"),
+                            lambda: "dana@example.org" in self.page(),
+                            30, "the contact")
 
         # The report from its page's "Email Report" entry, as HTML, with the
         # contact picked from the address book.
@@ -219,7 +223,9 @@ class SavedReportsMailTest(BrowserTestCase):
                          "alice@example.org, bob@example.org, alice@example.org, dana@example.org")
         self.type_into("EmailSubject", "Computers \u2013 weekly")
         self.type_into("EmailDoc", "The computers as of today.")
-        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"), lambda: self.sink.messages, 120, "the HTML mail")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"),
+                            lambda: self.sink.messages,
+                            120, "the HTML mail")
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["alice@example.org", "bob@example.org", "dana@example.org"])
         self.assertEqual(mail["message"]["Subject"], "Computers \u2013 weekly")
@@ -238,7 +244,9 @@ class SavedReportsMailTest(BrowserTestCase):
         self.wait_for(lambda: "Email Report" in self.driver.title, 30, "the mail form")
         self.type_into("EmailText", "carol@example.org")
         self.driver.find_element(self.by().CSS_SELECTOR, "input[type=radio][name=EmailPDF][value='1']").click()
-        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"), lambda: self.sink.messages, 180, "the PDF mail")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"),
+                            lambda: self.sink.messages,
+                            180, "the PDF mail")
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["carol@example.org"])
         [pdf] = list(mail["message"].iter_attachments())
@@ -299,13 +307,15 @@ class SavedReportsMailTest(BrowserTestCase):
         self.type_into("SaveReportName", REPORT_NAME)
         self.type_into("ReportDescription", "  Every computer, weekly.  ")
         self.driver.find_element(by.ID, "Public").click()
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Store Report']"), lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Store Report']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertIn("Public Reports", self.page())
 
         # A favourite through the row's link (a posted form).
         row = self.driver.find_element(by.XPATH, "//tr[.//a[contains(., 'r\u00e9sum\u00e9')]]")
-        self.click_and_wait(row.find_element(by.LINK_TEXT, "[add]"), lambda: "Report added to your Favorites." in self.page(),
-                            what="the favourite")
+        self.click_and_wait(row.find_element(by.LINK_TEXT, "[add]"),
+                            lambda: "Report added to your Favorites." in self.page(), what="the favourite")
         self.assertEqual(self.deployment.sql("select count(*) from FAVORITE_WEBREPORTS where Username = 'admin'"), "1")
 
         # The stored document, read by ElementTree.
@@ -328,7 +338,9 @@ class SavedReportsMailTest(BrowserTestCase):
         with open(exported, "w", newline="") as out:
             out.write(document)
         self.login(self.fresh)
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import Report']"), lambda: "Import Report" in self.driver.title, 30, "the import page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import Report']"),
+                            lambda: "Import Report" in self.driver.title,
+                            30, "the import page")
         names = self.driver.find_element(by.ID, "wr_nameAndDescriptionInput")
         self.assertFalse(names.is_displayed())
         # The HTML format asks for a name, description and category.
@@ -338,18 +350,26 @@ class SavedReportsMailTest(BrowserTestCase):
         self.assertFalse(names.is_displayed())
         self.driver.find_element(by.NAME, "xmlReport").send_keys(exported)
         self.driver.find_element(by.ID, "Public").click()
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import']"), lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertEqual(self.read_document(self.stored_xml(self.fresh)), fields)
         number = self.fresh.sql("select ID from WEBREPORTS")
 
         # Opened from the list: the saved page's report.
-        self.click_and_wait(self.element(by.PARTIAL_LINK_TEXT, "r\u00e9sum\u00e9"), lambda: REPORT_NAME in self.driver.title, 30, "the saved report")
+        self.click_and_wait(self.element(by.PARTIAL_LINK_TEXT, "r\u00e9sum\u00e9"),
+                            lambda: REPORT_NAME in self.driver.title,
+                            30, "the saved report")
 
         # Renamed.
         self.open(self.fresh, "page=StoredReport")
-        self.click_and_wait(self.element(by.LINK_TEXT, "rename"), lambda: "Rename Report" in self.driver.title, 30, "the rename page")
+        self.click_and_wait(self.element(by.LINK_TEXT, "rename"),
+                            lambda: "Rename Report" in self.driver.title,
+                            30, "the rename page")
         self.type_into("SaveReportName", "Renamed report")
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value=Submit]"), lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value=Submit]"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertIn("Renamed report", self.page())
         renamed = self.read_document(self.stored_xml(self.fresh))
         self.assertEqual(renamed, dict(fields, Name="Renamed report"))
@@ -357,9 +377,13 @@ class SavedReportsMailTest(BrowserTestCase):
 
         # Deleted: marked, confirmed.
         self.driver.find_element(by.CSS_SELECTOR, "input[name=ReportCheckBox][value='%s']" % number).click()
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Delete Reports']"), lambda: "Are you sure you wish to delete reports?" in self.page(), 30, "the question")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Delete Reports']"),
+                            lambda: "Are you sure you wish to delete reports?" in self.page(),
+                            30, "the question")
         self.assertIn("Renamed report", self.page())
-        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value*='Yes']"), lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value*='Yes']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertEqual(self.fresh.sql("select count(*) from WEBREPORTS"), "0")
         self.assertNotIn("Renamed report", self.page())
         errors = [entry for entry in self.driver.get_log("browser")

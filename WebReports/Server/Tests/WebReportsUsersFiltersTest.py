@@ -318,14 +318,17 @@ class RestrictedUserInTheBrowserTest(BrowserTestCase):
         for name in names:
             values.select_by_visible_text(name)
         self.shot("filter-values")
-        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][onclick*='filterPropertyForm']"), lambda: "Save Filter" in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][onclick*='filterPropertyForm']"),
+                            lambda: "Save Filter" in self.page())
 
     def save_filter(self, name):
         By = self.by()
-        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit][value='Save Filter']"), lambda: self.driver.find_elements(By.NAME, "FilterName"))
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit][value='Save Filter']"),
+                            lambda: self.driver.find_elements(By.NAME, "FilterName"))
         self.driver.find_element(By.NAME, "FilterName").send_keys(name)
         self.shot("save-filter-" + name.replace(" ", "-"))
-        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value=Save]"), lambda: "wr_logout" in self.page() and "SaveFilterForm" not in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value=Save]"),
+                            lambda: "wr_logout" in self.page() and "SaveFilterForm" not in self.page())
 
     def test_a_restricted_users_day(self):
         By = self.by()
@@ -351,7 +354,8 @@ class RestrictedUserInTheBrowserTest(BrowserTestCase):
         self.driver.find_element(By.ID, "UserClassID3").click()
         Select(self.driver.find_element(By.ID, "SavedUserFilterID")).select_by_visible_text("Two computers (admin)")
         self.shot("create-user")
-        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Add New User']"), lambda: "The user has been successfully created." in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Add New User']"),
+                            lambda: "The user has been successfully created." in self.page())
         self.assertIn("Restricted", self.page())
         self.shot("user-list")
         self.logout()
@@ -364,7 +368,8 @@ class RestrictedUserInTheBrowserTest(BrowserTestCase):
         self.driver.find_element(By.NAME, "OldPassword").send_keys(PASSWORD)
         self.driver.find_element(By.NAME, "NewPassword").send_keys(new_password)
         self.driver.find_element(By.NAME, "NewPassword2").send_keys(new_password)
-        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Change Password']"), lambda: "View restricted on saved filter:" in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Change Password']"),
+                            lambda: "View restricted on saved filter:" in self.page())
         self.shot("password-changed")
 
         # Only the filter's computers, on the page and in its count.
