@@ -28,9 +28,11 @@
 
 namespace fill_service_test {
 
-// Waits up to a minute for the condition, polling.
+// Waits for the condition, polling, up to three minutes: long enough for the
+// sanitizer build on a machine whose every core is busy; a working service
+// meets it in seconds.
 inline bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

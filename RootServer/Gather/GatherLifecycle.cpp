@@ -110,6 +110,16 @@ bool GatherState::NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool
                          " siteid = " + std::to_string(siteID));
         return true;
     }
+    // The version this server holds already: nothing to gather, and the
+    // announcement goes on. (An older version's announcement that came in
+    // meanwhile changed the expected version; this server's own announcement
+    // of its commit would otherwise queue a gather that finds nothing new and
+    // be dropped, and no other server would hear of the version.)
+    if (!isCRC && value != 0 && value == state.committedVersion) {
+        GatherLogVerbose("NewSiteVersion, Not Queued Because Of Committed version, version = " + std::to_string(value) +
+                         " siteid = " + std::to_string(siteID));
+        return true;
+    }
     const std::string url = siteIdMap_->GetURL(siteID);
     SiteGatherRequest request;
     try {

@@ -150,6 +150,20 @@ TEST_F(GatherStateTest, AnOlderVersionIsNothingNewAndAnEqualOneIs) {
     EXPECT_EQ(state_->GetCurrentVersionOfSite(kSite, false), 4u);
 }
 
+TEST_F(GatherStateTest, TheAnnouncementOfTheCommittedVersionGoesOnAfterAnOlderOne) {
+    const std::string ha = std::string(kPrefix) + "haSite_3_actionsite";
+    Gathered(ha, 2);
+    // An older version's announcement arrives late: a gather for it is
+    // queued where the site's masthead is known (here none is).
+    try {
+        state_->NewSiteVersion(Id(ha), 1, false);
+    } catch (const NoMastheadMatchesURL&) {}
+    // The announcement of the version held passes on without a gather.
+    EXPECT_TRUE(state_->NewSiteVersion(Id(ha), 2, false)) << Log();
+    EXPECT_NE(Log().find("NewSiteVersion, Not Queued Because Of Committed version, version = 2"), std::string::npos)
+        << Log();
+}
+
 TEST_F(GatherStateTest, ANotFoundSiteWithoutVersionIsNoErrorInTheLog) {
     Queue(kSite, VersionOrCRC());
     const SiteGatherRequest request = state_->TakeQueuedRequest(Id(kSite));

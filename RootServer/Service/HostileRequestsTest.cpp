@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,9 +198,17 @@ public:
         std::filesystem::create_directories(root_.Path() + "/spool");
         std::filesystem::create_directories(Inbox());
         std::ofstream(root_.Path() + "/wwwrootvnt/index.html") << "hello";
-        child_ = std::make_unique<service_test::ChildProcess>(
-            kProgram, std::vector<std::string>{"-d"},
-            std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
+        std::map<std::string, std::string> environment{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}};
+#if defined(__SANITIZE_ADDRESS__)
+        // A small quarantine, so that the address sanitizer gives freed
+        // memory back as the allocator would: its default quarantine of 256
+        // MiB would count in the memory bound as far as the machine's speed
+        // let it fill.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] = std::string(options != nullptr ? options : "") +
+                                      (options != nullptr && *options != '\0' ? ":" : "") + "quarantine_size_mb=16";
+#endif
+        child_ = std::make_unique<service_test::ChildProcess>(kProgram, std::vector<std::string>{"-d"}, environment);
         running_ = http_test::WaitFor(
             [this] {
                 try {

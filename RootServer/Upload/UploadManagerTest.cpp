@@ -251,8 +251,11 @@ TEST_F(RootServerUploadManagerTest, RunningWorkerForwardsOnItsOwn) {
     const std::string sha1 = AddUpload(content);
     manager_ = std::make_unique<UploadManager>(kChildSection, false, FileLocation((root_ / "chunk.bin").string()));
     manager_->SetParentRelayHost(parentHost_.c_str());
+    // The worker takes the upload away, then the chunk file it posted from:
+    // the wait ends when both are gone.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fs::exists(childFolder_ / sha1) && std::chrono::steady_clock::now() < until) {
+    while ((fs::exists(childFolder_ / sha1) || fs::exists(root_ / "chunk.bin")) &&
+           std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(fs::exists(childFolder_ / sha1));

@@ -14,7 +14,6 @@ import argparse
 import html
 import os
 import re
-import socket
 import sys
 import time
 import unittest
@@ -30,12 +29,6 @@ ERRORS = [
     ("name of vnt computer whose (id of it = 4242)", "Singular expression refers to nonexistent object."),
     ("operating system of vnt property \"OS\"", "The operator \"operating system\" is not defined."),
 ]
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def read_cases():
@@ -56,7 +49,7 @@ def read_cases():
 class SessionInterfacesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        from webreports_deployment import Deployment
+        from webreports_deployment import Deployment, unused_port
         from WebReportsServerTest import Client
         import zeep
         deployment = cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
@@ -77,7 +70,7 @@ class SessionInterfacesTest(unittest.TestCase):
         cls.run_sql(database, "update SITENAMEMAP set Masthead = '%s' where SiteID = 2;\n" % literal)
         with open(os.path.join(HERE, "deployment.sql"), encoding="utf-8") as text:
             cls.run_sql(database, text.read())
-        deployment.start(port=free_port())
+        deployment.start(port=unused_port())
         first = Client(deployment.url)
         status, _, page = first.create_first_administrator(deployment.setup_code(), "admin", PASSWORD)
         assert status == 200, page[:2000]

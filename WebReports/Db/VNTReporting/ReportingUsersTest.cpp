@@ -60,6 +60,10 @@ TEST_F(ReportingUsersTest, OldHashesAreReplaced) {
 }
 
 TEST_F(ReportingUsersTest, SessionsExpireAndFollowTheirUser) {
+    // The clock stands still while the sessions are checked, so that the
+    // second a session expires in is the test's, not the machine's.
+    ManualReportsClock clock(CurrentTimeInSeconds());
+    const ScopedReportsClock installed(clock);
     ASSERT_TRUE(database_.AddUser("ann", "h", false));
     const std::int64_t now = CurrentTimeInSeconds();
     database_.CreateSession("ann", now + 100, "t1");
@@ -71,7 +75,18 @@ TEST_F(ReportingUsersTest, SessionsExpireAndFollowTheirUser) {
     EXPECT_FALSE(database_.IsSessionValid("ann", "t1' or '1'='1"));
     std::vector<std::string> purged;
     database_.PurgeExpiredSessions(purged);
-    EXPECT_EQ(purged, (std::vector<std::string>{"t3"}));
+    EXPECT_EQ(purged, (std::vector<std::string>{"t3"}));  // the session of this second is still kept
+    // A second later that one goes too.
+    clock.AdvanceSeconds(1);
+    purged.clear();
+    database_.PurgeExpiredSessions(purged);
+    EXPECT_EQ(purged, (std::vector<std::string>{"t2"}));
+    // The last second of a session is valid, the next is not.
+    clock.SetSeconds(now + 99);
+    EXPECT_TRUE(database_.IsSessionValid("ann", "t1"));
+    clock.SetSeconds(now + 100);
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1"));
+    clock.SetSeconds(now);
     database_.DeleteSession("t2");
     database_.DeleteUserRecord("ann");
     EXPECT_FALSE(database_.IsSessionValid("ann", "t1"));  // a deleted user's session is invalid

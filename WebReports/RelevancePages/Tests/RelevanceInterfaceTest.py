@@ -19,14 +19,13 @@ import argparse
 import html
 import os
 import re
-import socket
 import sys
 import unittest
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Server", "Tests"))
-from webreports_deployment import Deployment  # noqa: E402
+from webreports_deployment import Deployment, unused_port  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -59,12 +58,6 @@ def content_type(headers):
     return {name.lower(): value for name, value in headers.items()}.get("content-type", "")
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def zeep_available():
     try:
         import zeep  # noqa: F401
@@ -76,7 +69,7 @@ def zeep_available():
 class RelevanceInterfaceTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start(port=free_port())
+        cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source).start(port=unused_port())
         first = Client(cls.deployment.url)
         status, _, page = first.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
         assert status == 200 and cls.deployment.sql("select count(*) from USERS") == "1", page[:2000]

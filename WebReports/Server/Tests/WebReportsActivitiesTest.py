@@ -24,32 +24,24 @@ Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
 import os
-import re
 import shutil
-import socket
 import stat
 import subprocess
 import sys
-import time
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
-from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class ActivitiesTest(unittest.TestCase):
+class ActivitiesTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
@@ -70,18 +62,16 @@ class ActivitiesTest(unittest.TestCase):
                                     cls.deployment.tool("WebReports", "PDFMaker", "Program", "VNTMakePDF"))),
                                 ("ProcessTimeLimit", "120")):
                 cls.deployment.registry(REPORTS, name, value)
-            # The PDF maker fetches from the server's configured address, so
-            # the port is chosen here rather than by the system at start.
-            cls.deployment.start(free_port())
+            # The PDF maker fetches from the port the server listens on,
+            # which the system picks.
+            cls.deployment.start()
             cls.client = Client(cls.deployment.url)
             cls.client.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
         except BaseException:
             cls.deployment.stop()
             raise
         cls.driver = make_driver()
-        cls.driver.set_page_load_timeout(60)
-        cls.driver.get(cls.deployment.url + "webreports")
-        cls.login(cls)
+        cls.logged_in = False
 
     @classmethod
     def tearDownClass(cls):
@@ -90,25 +80,25 @@ class ActivitiesTest(unittest.TestCase):
         finally:
             cls.deployment.stop()
 
-    def login(self):
-        from selenium.webdriver.common.by import By
-        self.driver.find_element(By.NAME, "Username").send_keys("admin")
-        self.driver.find_element(By.NAME, "Password").send_keys(PASSWORD)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+    def setUp(self):
+        # The browser logs in once, for all the tests of the class.
+        if not self.logged_in:
+            self.log_in()
+            type(self).logged_in = True
 
-    def page(self):
-        return self.driver.page_source
+    def log_in(self):
+        from selenium.webdriver.common.by import By
+        self.open_url(self.deployment.url + "webreports")
+        self.element(By.NAME, "Username").send_keys("admin")
+        self.element(By.NAME, "Password").send_keys(PASSWORD)
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"),
+                            lambda: "wr_logout" in self.page(), what="the login")
 
     def open(self, query):
-        self.driver.get(self.deployment.url + "webreports?" + query)
+        self.open_url(self.deployment.url + "webreports?" + query)
 
-    def wait_for(self, condition, seconds=60, what="the condition"):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.2)
-        self.fail("timed out waiting for %s; debug log tail:\n%s" % (what, self.debug_log_tail()))
+    def failure_details(self):
+        return "debug log tail:\n" + self.debug_log_tail()
 
     def debug_log_tail(self):
         try:
@@ -135,7 +125,7 @@ class ActivitiesTest(unittest.TestCase):
         (program, argument text)."""
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select
-        Select(self.driver.find_element(By.ID, "ScheduleTypeID")).select_by_value("Overview")
+        Select(self.element(By.ID, "ScheduleTypeID")).select_by_value("Overview")
         self.driver.find_element(By.ID, "runOnceID").click()
         self.driver.find_element(By.ID, "Format" + archive_format).click()
         if archive_format == "PDF":
@@ -155,8 +145,8 @@ class ActivitiesTest(unittest.TestCase):
             arguments = self.driver.find_element(By.ID, "CustomizedArgs1")
             arguments.clear()
             arguments.send_keys(custom[1])
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Submit]").click()
-        self.wait_for(lambda: "Scheduled Activities" in self.driver.title, 30, "the list page")
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value=Submit]"),
+                            lambda: "Scheduled Activities" in self.driver.title, what="the list page")
 
     def activity_number(self, folder):
         return self.deployment.sql(
@@ -176,27 +166,27 @@ class ActivitiesTest(unittest.TestCase):
                       90, "the first run")
         self.open("page=SingleScheduledActivity&ScheduledID=%s" % number)
         self.assertIn("Schedule ID:", self.page())
-        self.driver.find_element(By.LINK_TEXT, "archive.html").click()
-        self.wait_for(lambda: "Report created:" in self.page(), 30, "the archived report")
+        self.click_and_wait(self.element(By.LINK_TEXT, "archive.html"), lambda: "Report created:" in self.page(),
+                            what="the archived report")
 
         # Edit it from the list: ticked, Edit, then CSV.
         self.open("page=ScheduledActivity")
-        self.driver.find_element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
-        self.driver.find_element(By.CSS_SELECTOR, "form[name=editSubmitForm] input[type=submit]").click()
-        self.wait_for(lambda: "Edit Scheduled Activity %s" % number in self.driver.title, 30, "the editor")
-        self.assertEqual(self.driver.find_element(By.ID, "ArchiveFolderID").get_attribute("value"), "BrowserRun")
-        self.driver.find_element(By.ID, "FormatCSV").click()
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Submit]").click()
-        self.wait_for(lambda: "Scheduled Activities" in self.driver.title, 30, "the list page")
+        self.element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "form[name=editSubmitForm] input[type=submit]"),
+                            lambda: "Edit Scheduled Activity %s" % number in self.driver.title, what="the editor")
+        self.assertEqual(self.element(By.ID, "ArchiveFolderID").get_attribute("value"), "BrowserRun")
+        self.element(By.ID, "FormatCSV").click()
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value=Submit]"),
+                            lambda: "Scheduled Activities" in self.driver.title, what="the list page")
         self.wait_for(lambda: any(os.path.exists(os.path.join(self.archive, "BrowserRun", run, "archive.csv"))
                                   for run in self.runs("BrowserRun")), 90, "the run after the edit")
         self.assertEqual(self.script_errors(), [])
 
         # Delete it: the activity and its archive folder are gone.
         self.open("page=ScheduledActivity")
-        self.driver.find_element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
-        self.driver.find_element(By.CSS_SELECTOR, "form[name=deleteSubmitForm] input[type=submit]").click()
-        self.wait_for(lambda: self.activity_number("BrowserRun") == "", 30, "the deletion")
+        self.element(By.CSS_SELECTOR, "input[name=ScheduledID][value='%s']" % number).click()
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "form[name=deleteSubmitForm] input[type=submit]"),
+                            lambda: self.activity_number("BrowserRun") == "", what="the deletion")
         self.assertFalse(os.path.exists(os.path.join(self.archive, "BrowserRun")))
 
     def test_an_activity_archives_its_report_as_pdf(self):

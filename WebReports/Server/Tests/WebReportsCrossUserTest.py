@@ -38,7 +38,6 @@ import http.server
 import os
 import re
 import secrets
-import socket
 import stat
 import subprocess
 import sys
@@ -49,8 +48,9 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webreports_deployment import Deployment  # noqa: E402
-from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
+from webreports_deployment import Deployment, unused_port  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
 from WebReportsHostileTest import post_form, raw_request, run_together  # noqa: E402
 
 ARGUMENTS = None
@@ -87,12 +87,6 @@ HOSTILE_REPORT = """<p id="wrMarker">not run</p>
   request.send();
 })();
 </script>"""
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def form_token(page):
@@ -184,12 +178,12 @@ def activity_form(folder, **extra):
     return {name: str(value) for name, value in fields.items()}
 
 
-class CrossUserTest(unittest.TestCase):
+class CrossUserTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         from aiosmtpd.controller import Controller
         cls.sink = Sink()
-        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=free_port())
+        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
         cls.smtp.start()
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
         # A small quarantine, so that the address sanitizer (when the server
@@ -216,7 +210,7 @@ class CrossUserTest(unittest.TestCase):
                                 ("EmailServer", "127.0.0.1:%d" % cls.smtp.port), ("EmailDomain", "example.org"),
                                 ("ProcessTimeLimit", "120")):
                 cls.deployment.registry(REPORTS, name, value)
-            cls.deployment.start(free_port())
+            cls.deployment.start()
             Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
             cls.admin = UserClient(cls.deployment.url)
             for name in ("mallory", "reader"):
@@ -239,14 +233,6 @@ class CrossUserTest(unittest.TestCase):
 
     def sql(self, statement):
         return self.deployment.sql(statement)
-
-    def wait_for(self, condition, seconds=60, what="the condition"):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.1)
-        self.fail("timed out waiting for %s" % what)
 
     def take_messages(self):
         messages, self.sink.messages[:] = list(self.sink.messages), []
@@ -280,14 +266,13 @@ class CrossUserTest(unittest.TestCase):
         if not browser_available():
             self.skipTest("no headless browser to run the report's script")
         users_before = self.sql("select count(*) from USERS")
-        driver = make_driver()
+        driver = self.driver = make_driver()
         try:
-            driver.set_page_load_timeout(60)
             self.log_in_browser(driver, "admin")
             # The administrator's own copy of the same report runs in his
             # page: there the script can create an administrator ...
             control, _ = self.import_report(self.admin, "Admin's own copy", HOSTILE_REPORT)
-            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + control)
+            self.open_url(self.deployment.url + "webreports?page=CustomReport&ReportID=" + control)
             self.wait_for(lambda: "ran:" in self.marker_text(driver), 60, "the control report's script")
             self.assertIn("parent: reached", self.marker_text(driver))
             self.wait_for(lambda: self.sql("select count(*) from USERS where Username = 'evil'") == "1", 30,
@@ -295,7 +280,7 @@ class CrossUserTest(unittest.TestCase):
             self.sql("delete from USERS where Username = 'evil'")
             # ... while mallory's report, opened by him, reaches neither his
             # page nor his login.
-            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
+            self.open_url(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
             self.wait_for(lambda: "ran:" in self.framed_marker_text(driver), 60, "the sandboxed report's script")
             said = self.framed_marker_text(driver)
             self.assertIn("parent: blocked", said)
@@ -305,12 +290,13 @@ class CrossUserTest(unittest.TestCase):
             # Its author still runs it as part of her page.
             driver.delete_all_cookies()
             self.log_in_browser(driver, "mallory")
-            driver.get(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
+            self.open_url(self.deployment.url + "webreports?page=CustomReport&ReportID=" + number)
             self.wait_for(lambda: "ran:" in self.marker_text(driver), 60, "the author's report's script")
             self.assertIn("parent: reached", self.marker_text(driver))
             self.assertEqual(self.sql("select count(*) from USERS where Username = 'evil'"), "0")
         finally:
             driver.quit()
+            self.driver = None
 
     def test_without_allow_user_custom_a_user_stores_no_custom_report(self):
         self.deployment.registry(REPORTS, "AllowUserCustom", "0")
@@ -329,11 +315,11 @@ class CrossUserTest(unittest.TestCase):
 
     def log_in_browser(self, driver, name):
         from selenium.webdriver.common.by import By
-        driver.get(self.deployment.url + "webreports?page=CreateNewReport")
-        driver.find_element(By.NAME, "Username").send_keys(name)
-        driver.find_element(By.NAME, "Password").send_keys(PASSWORD)
-        driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-        self.wait_for(lambda: "createForm" in driver.page_source, 30, "the login of " + name)
+        self.open_url(self.deployment.url + "webreports?page=CreateNewReport")
+        self.element(By.NAME, "Username").send_keys(name)
+        self.element(By.NAME, "Password").send_keys(PASSWORD)
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"),
+                            lambda: "createForm" in driver.page_source, what="the login of " + name)
 
     @staticmethod
     def marker_text(driver):

@@ -20,12 +20,11 @@ Exit status 77 (skipped) when no headless browser is installed."""
 import argparse
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
-from WebReportsServerTest import browser_available, make_driver  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "report-pages-7"
@@ -33,7 +32,7 @@ COMPUTERS = 12
 PATCHELS = 6
 
 
-class ReportPagesBrowserTest(unittest.TestCase):
+class ReportPagesBrowserTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
@@ -55,7 +54,6 @@ class ReportPagesBrowserTest(unittest.TestCase):
             cls.deployment.stop()
             raise
         cls.driver = make_driver()
-        cls.driver.set_page_load_timeout(60)
 
     @classmethod
     def tearDownClass(cls):
@@ -65,78 +63,44 @@ class ReportPagesBrowserTest(unittest.TestCase):
             cls.deployment.stop()
 
     # ---- the browser ----
-    def page(self):
-        return self.driver.page_source
-
     def open(self, path):
-        self.driver.get(self.deployment.url + path)
-
-    def wait_for(self, condition, seconds=60):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.1)
-        self.fail("timed out; page:\n" + self.page()[:2000])
-
-    def script_errors(self):
-        """The console's errors since the last call (a missing favicon is no
-        error of a page)."""
-        return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+        self.open_url(self.deployment.url + path)
 
     def screenshot(self, name):
-        folder = os.path.join(ARGUMENTS.build, "WebReports", "Server", "Tests", "screenshots")
-        os.makedirs(folder, exist_ok=True)
-        self.driver.save_screenshot(os.path.join(folder, name + ".png"))
-
-    def drawn_pixels(self, chart_id):
-        return self.driver.execute_script(
-            "var canvas = document.querySelector('#' + arguments[0] + ' canvas');"
-            "if (!canvas) return -1;"
-            "var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
-            "var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i] > 0) ++painted;"
-            "return painted;", chart_id)
+        self.save_screenshot(ARGUMENTS.build, name)
 
     def assert_chart_drawn(self, chart_id):
-        from selenium.webdriver.common.by import By
-        self.wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#%s canvas" % chart_id) != [])
-        self.assertGreater(self.drawn_pixels(chart_id), 500, chart_id)
+        self.assert_charts_drawn([chart_id])
 
     def log_in(self):
         """The first administrator, made with the set-up code, logged in."""
         from selenium.webdriver.common.by import By
         self.open("")
         if "create your initial administrative user" in self.page():
-            self.driver.find_element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
-            self.driver.find_element(By.NAME, "NewUserUsername").send_keys("admin")
-            self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
-            self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
-            self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-            self.wait_for(lambda: "wr_logout" in self.page())
+            self.element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
+            self.element(By.NAME, "NewUserUsername").send_keys("admin")
+            self.element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
+            self.element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
+            self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"), lambda: "wr_logout" in self.page(),
+                                what="the first administrator")
         # The database loads in the background; until then no computer shows.
-        deadline = time.monotonic() + 120
-        self.open("webreports?page=Main")
-        while ("%d Computers Total" % COMPUTERS not in self.page() or "page=SinglePatchelReport" not in self.page()) \
-                and time.monotonic() < deadline:
-            time.sleep(1)
-            self.open("webreports?page=Main")
-        self.assertIn("%d Computers Total" % COMPUTERS, self.page())
+        self.open_until(self.deployment.url + "webreports?page=Main",
+                        lambda: "%d Computers Total" % COMPUTERS in self.page()
+                        and "page=SinglePatchelReport" in self.page(), what="the computers and their top issues")
 
     def click(self, element, condition):
-        element.click()
-        self.wait_for(lambda: "</html>" in self.page() and condition())
+        self.click_and_wait(element, condition)
 
     def choose_report(self, code, title):
         """Opens a report type from the Create Report page (the navigation's
         link) and gets to its form or result."""
         from selenium.webdriver.common.by import By
         self.open("webreports?page=Main")
-        self.click(self.driver.find_element(By.CSS_SELECTOR, "a[href*='page=CreateNewReport']"),
+        self.click(self.element(By.CSS_SELECTOR, "a[href*='page=CreateNewReport']"),
                    lambda: "Please choose a report type" in self.page())
-        radio = self.driver.find_element(By.CSS_SELECTOR, "input[type=radio][name=ReportType][value=%s]" % code)
+        radio = self.element(By.CSS_SELECTOR, "input[type=radio][name=ReportType][value=%s]" % code)
         radio.click()
-        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+        self.click(self.element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
                    lambda: title in self.driver.title)
 
     def test_report_pages_open_from_the_overview_and_the_create_report_page(self):
@@ -159,7 +123,7 @@ class ReportPagesBrowserTest(unittest.TestCase):
 
         # The progress of the top issues, from the Overview's link.
         self.open("webreports?page=Main")
-        self.click(self.driver.find_element(By.PARTIAL_LINK_TEXT, "Show Progress of Top 10"),
+        self.click(self.element(By.PARTIAL_LINK_TEXT, "Show Progress of Top 10"),
                    lambda: "Progress of Top 10" in self.driver.title)
         self.assertIn("Computers Total.", self.page())
         self.assertEqual(self.script_errors(), [])
@@ -185,7 +149,7 @@ class ReportPagesBrowserTest(unittest.TestCase):
         self.choose_report("vc", "Create Issue Compliance")
         self.wait_for(lambda: len(Select(self.driver.find_element(By.ID, "PatchelParamID")).options) > 0)
         Select(self.driver.find_element(By.ID, "PatchelParamID")).select_by_index(0)
-        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+        self.click(self.element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
                    lambda: self.driver.title.startswith("Issue Compliance"))
         self.assertIn("Patch Deployment", self.page())
         self.assertIn("(%d issues found." % COMPUTERS, self.page())
@@ -199,7 +163,7 @@ class ReportPagesBrowserTest(unittest.TestCase):
         chooser.select_by_index(0)
         chooser.select_by_index(1)
         self.driver.find_element(By.ID, "hour").click()
-        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+        self.click(self.element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
                    lambda: self.driver.title.startswith("Patchel History"))
         self.assert_chart_drawn("lineGraph")
         self.assertIn("data point", self.page())
@@ -208,7 +172,7 @@ class ReportPagesBrowserTest(unittest.TestCase):
 
         # The relevant issue history: the period form, then its line chart.
         self.choose_report("fh", "Create Relevant Issue History")
-        self.click(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+        self.click(self.element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
                    lambda: self.driver.title.startswith("Relevant Issue History"))
         self.assert_chart_drawn("lineGraph")
         self.assertIn("data point", self.page())

@@ -31,31 +31,24 @@ import email.policy
 import os
 import re
 import secrets
-import socket
 import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webreports_deployment import Deployment  # noqa: E402
-from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+from webreports_deployment import Deployment, unused_port  # noqa: E402
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 REPORT_NAME = "Weekly r\u00e9sum\u00e9 of computers"
 FIELDS = ["Name", "Description", "Type", "Category", "Source", "Data", "URLParameters"]
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def form_token(page):
@@ -104,12 +97,12 @@ class UserClient(Client):
                             {"Content-Type": "multipart/form-data; boundary=" + boundary})
 
 
-class SavedReportsMailTest(unittest.TestCase):
+class SavedReportsMailTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         from aiosmtpd.controller import Controller
         cls.sink = Sink()
-        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=free_port())
+        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
         cls.smtp.start()
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
         cls.fresh = Deployment(ARGUMENTS.build, ARGUMENTS.source)
@@ -126,9 +119,9 @@ class SavedReportsMailTest(unittest.TestCase):
                                     cls.deployment.tool("WebReports", "PDFMaker", "Program", "VNTMakePDF"))),
                                 ("ProcessTimeLimit", "120")):
                 cls.deployment.registry(REPORTS, name, value)
-            # The PDF maker fetches from the server's configured address, so
-            # the port is chosen here rather than by the system at start.
-            cls.deployment.start(free_port())
+            # The PDF maker fetches from the port the server listens on,
+            # which the system picks.
+            cls.deployment.start()
             Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
             cls.client = UserClient(cls.deployment.url)
             cls.fresh.start()
@@ -138,7 +131,6 @@ class SavedReportsMailTest(unittest.TestCase):
             cls.tear_down_servers()
             raise
         cls.driver = make_driver()
-        cls.driver.set_page_load_timeout(60)
 
     @classmethod
     def tear_down_servers(cls):
@@ -160,37 +152,27 @@ class SavedReportsMailTest(unittest.TestCase):
         from selenium.webdriver.common.by import By
         return By
 
-    def page(self):
-        return self.driver.page_source
-
     def open(self, deployment, query):
-        self.driver.get(deployment.url + "webreports?" + query)
-
-    def wait_for(self, condition, seconds=60, what="the condition"):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.1)
-        self.fail("timed out waiting for %s; page:\n%s" % (what, self.page()[:3000]))
+        self.open_url(deployment.url + "webreports?" + query)
 
     def login(self, deployment):
         """Logs the browser into the server (its cookies of any earlier
         login dropped: both servers are on 127.0.0.1)."""
         self.driver.delete_all_cookies()
         self.open(deployment, "page=StoredReport")
-        self.driver.find_element(self.by().NAME, "Username").send_keys("admin")
-        self.driver.find_element(self.by().NAME, "Password").send_keys(PASSWORD)
-        self.driver.find_element(self.by().CSS_SELECTOR, "input[type=submit]").click()
-        self.wait_for(lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.element(self.by().NAME, "Username").send_keys("admin")
+        self.element(self.by().NAME, "Password").send_keys(PASSWORD)
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit]"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
 
     def type_into(self, name, text):
-        field = self.driver.find_element(self.by().NAME, name)
+        field = self.element(self.by().NAME, name)
         field.clear()
         field.send_keys(text)
 
     def click_menu(self, text):
-        self.driver.find_element(self.by().LINK_TEXT, text).click()
+        self.click_and_wait(self.element(self.by().LINK_TEXT, text))
 
     # ---- mail ----
     def take_messages(self):
@@ -223,8 +205,9 @@ class SavedReportsMailTest(unittest.TestCase):
                       "the new contact's inputs")
         self.type_into("NewContact", "Dana")
         self.type_into("NewEmail", "dana@example.org")
-        self.driver.find_element(self.by().CSS_SELECTOR, "form[name=NewEmailForm] input[type=submit]").click()
-        self.wait_for(lambda: "dana@example.org" in self.page(), 30, "the contact")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "form[name=NewEmailForm] input[type=submit]"),
+                            lambda: "dana@example.org" in self.page(),
+                            30, "the contact")
 
         # The report from its page's "Email Report" entry, as HTML, with the
         # contact picked from the address book.
@@ -240,8 +223,9 @@ class SavedReportsMailTest(unittest.TestCase):
                          "alice@example.org, bob@example.org, alice@example.org, dana@example.org")
         self.type_into("EmailSubject", "Computers \u2013 weekly")
         self.type_into("EmailDoc", "The computers as of today.")
-        self.driver.find_element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']").click()
-        self.wait_for(lambda: self.sink.messages, 120, "the HTML mail")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"),
+                            lambda: self.sink.messages,
+                            120, "the HTML mail")
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["alice@example.org", "bob@example.org", "dana@example.org"])
         self.assertEqual(mail["message"]["Subject"], "Computers \u2013 weekly")
@@ -260,8 +244,9 @@ class SavedReportsMailTest(unittest.TestCase):
         self.wait_for(lambda: "Email Report" in self.driver.title, 30, "the mail form")
         self.type_into("EmailText", "carol@example.org")
         self.driver.find_element(self.by().CSS_SELECTOR, "input[type=radio][name=EmailPDF][value='1']").click()
-        self.driver.find_element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']").click()
-        self.wait_for(lambda: self.sink.messages, 180, "the PDF mail")
+        self.click_and_wait(self.element(self.by().CSS_SELECTOR, "input[type=submit][value='Email Report']"),
+                            lambda: self.sink.messages,
+                            180, "the PDF mail")
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["carol@example.org"])
         [pdf] = list(mail["message"].iter_attachments())
@@ -322,14 +307,15 @@ class SavedReportsMailTest(unittest.TestCase):
         self.type_into("SaveReportName", REPORT_NAME)
         self.type_into("ReportDescription", "  Every computer, weekly.  ")
         self.driver.find_element(by.ID, "Public").click()
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Store Report']").click()
-        self.wait_for(lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Store Report']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertIn("Public Reports", self.page())
 
         # A favourite through the row's link (a posted form).
         row = self.driver.find_element(by.XPATH, "//tr[.//a[contains(., 'r\u00e9sum\u00e9')]]")
-        row.find_element(by.LINK_TEXT, "[add]").click()
-        self.wait_for(lambda: "Report added to your Favorites." in self.page(), 30, "the favourite")
+        self.click_and_wait(row.find_element(by.LINK_TEXT, "[add]"),
+                            lambda: "Report added to your Favorites." in self.page(), what="the favourite")
         self.assertEqual(self.deployment.sql("select count(*) from FAVORITE_WEBREPORTS where Username = 'admin'"), "1")
 
         # The stored document, read by ElementTree.
@@ -352,8 +338,9 @@ class SavedReportsMailTest(unittest.TestCase):
         with open(exported, "w", newline="") as out:
             out.write(document)
         self.login(self.fresh)
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Import Report']").click()
-        self.wait_for(lambda: "Import Report" in self.driver.title, 30, "the import page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import Report']"),
+                            lambda: "Import Report" in self.driver.title,
+                            30, "the import page")
         names = self.driver.find_element(by.ID, "wr_nameAndDescriptionInput")
         self.assertFalse(names.is_displayed())
         # The HTML format asks for a name, description and category.
@@ -363,22 +350,26 @@ class SavedReportsMailTest(unittest.TestCase):
         self.assertFalse(names.is_displayed())
         self.driver.find_element(by.NAME, "xmlReport").send_keys(exported)
         self.driver.find_element(by.ID, "Public").click()
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Import']").click()
-        self.wait_for(lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Import']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertEqual(self.read_document(self.stored_xml(self.fresh)), fields)
         number = self.fresh.sql("select ID from WEBREPORTS")
 
         # Opened from the list: the saved page's report.
-        self.driver.find_element(by.PARTIAL_LINK_TEXT, "r\u00e9sum\u00e9").click()
-        self.wait_for(lambda: REPORT_NAME in self.driver.title, 30, "the saved report")
+        self.click_and_wait(self.element(by.PARTIAL_LINK_TEXT, "r\u00e9sum\u00e9"),
+                            lambda: REPORT_NAME in self.driver.title,
+                            30, "the saved report")
 
         # Renamed.
         self.open(self.fresh, "page=StoredReport")
-        self.driver.find_element(by.LINK_TEXT, "rename").click()
-        self.wait_for(lambda: "Rename Report" in self.driver.title, 30, "the rename page")
+        self.click_and_wait(self.element(by.LINK_TEXT, "rename"),
+                            lambda: "Rename Report" in self.driver.title,
+                            30, "the rename page")
         self.type_into("SaveReportName", "Renamed report")
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value=Submit]").click()
-        self.wait_for(lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value=Submit]"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertIn("Renamed report", self.page())
         renamed = self.read_document(self.stored_xml(self.fresh))
         self.assertEqual(renamed, dict(fields, Name="Renamed report"))
@@ -386,11 +377,13 @@ class SavedReportsMailTest(unittest.TestCase):
 
         # Deleted: marked, confirmed.
         self.driver.find_element(by.CSS_SELECTOR, "input[name=ReportCheckBox][value='%s']" % number).click()
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value='Delete Reports']").click()
-        self.wait_for(lambda: "Are you sure you wish to delete reports?" in self.page(), 30, "the question")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value='Delete Reports']"),
+                            lambda: "Are you sure you wish to delete reports?" in self.page(),
+                            30, "the question")
         self.assertIn("Renamed report", self.page())
-        self.driver.find_element(by.CSS_SELECTOR, "input[type=submit][value*='Yes']").click()
-        self.wait_for(lambda: "Report Management" in self.driver.title, 30, "the management page")
+        self.click_and_wait(self.element(by.CSS_SELECTOR, "input[type=submit][value*='Yes']"),
+                            lambda: "Report Management" in self.driver.title,
+                            30, "the management page")
         self.assertEqual(self.fresh.sql("select count(*) from WEBREPORTS"), "0")
         self.assertNotIn("Renamed report", self.page())
         errors = [entry for entry in self.driver.get_log("browser")

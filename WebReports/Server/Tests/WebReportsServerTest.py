@@ -37,39 +37,19 @@ import subprocess
 import os
 import re
 import secrets
-import shutil
 import sys
-import time
 import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 COMPUTERS = 25  # generated computers, IDs 1000 to 1024, named SIM-1000 and so on
-
-
-def browser_available():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        return False
-    return shutil.which("chromedriver") is not None and (shutil.which("chromium") is not None)
-
-
-def make_driver():
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu"):
-        options.add_argument(argument)
-    options.binary_location = shutil.which("chromium")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
 
 
 class Client:
@@ -111,7 +91,7 @@ class Client:
                           "SetupCode": setup_code or "", "FormToken": token or ""})
 
 
-class WebReportsServerTest(unittest.TestCase):
+class WebReportsServerTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
@@ -122,7 +102,6 @@ class WebReportsServerTest(unittest.TestCase):
             cls.deployment.stop()
             raise
         cls.driver = make_driver()
-        cls.driver.set_page_load_timeout(60)
 
     @classmethod
     def tearDownClass(cls):
@@ -131,26 +110,16 @@ class WebReportsServerTest(unittest.TestCase):
         finally:
             cls.deployment.stop()
 
-    def page(self):
-        return self.driver.page_source
-
-    def open(self, path):
-        self.driver.get(self.deployment.url + path)
+    def open(self, path, condition=None):
+        self.open_url(self.deployment.url + path, condition)
 
     def login_in_browser(self, name, password):
+        """Fills the login form once it is there and sends it; the answer
+        is the page after it (a failed login shows the form again)."""
         from selenium.webdriver.common.by import By
-        self.driver.find_element(By.NAME, "Username").send_keys(name)
-        self.driver.find_element(By.NAME, "Password").send_keys(password)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-        self.wait_for(lambda: "LoginForm" not in self.page() or "Invalid username" in self.page())
-
-    def wait_for(self, condition, seconds=30):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.1)
-        self.fail("timed out; page:\n" + self.page()[:2000])
+        self.element(By.NAME, "Username").send_keys(name)
+        self.element(By.NAME, "Password").send_keys(password)
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"), what="the login's answer")
 
     def ensure_administrator(self):
         if self.deployment.sql("select count(*) from USERS") != "0":
@@ -158,13 +127,18 @@ class WebReportsServerTest(unittest.TestCase):
         from selenium.webdriver.common.by import By
         self.open("")
         self.assertIn("create your initial administrative user", self.page())
-        self.driver.find_element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
-        self.driver.find_element(By.NAME, "NewUserUsername").send_keys("admin")
-        self.driver.find_element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
-        self.driver.find_element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-        self.wait_for(lambda: "wr_logout" in self.page())
+        self.element(By.NAME, "SetupCode").send_keys(self.deployment.setup_code())
+        self.element(By.NAME, "NewUserUsername").send_keys("admin")
+        self.element(By.NAME, "NewUserPassword").send_keys(PASSWORD)
+        self.element(By.NAME, "NewUserPassword2").send_keys(PASSWORD)
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"), lambda: "wr_logout" in self.page(),
+                            what="the first administrator")
         self.driver.delete_all_cookies()
+
+    def log_out(self):
+        from selenium.webdriver.common.by import By
+        self.click_and_wait(self.element(By.ID, "wr_logout"),
+                            lambda: "Please enter your username and password" in self.page(), what="the logout")
 
     # ---- the browser ----
 
@@ -183,8 +157,8 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertEqual(len(radios), 19)  # an administrator also sees Hidden Items
         # The description panel is filled by the page's scripts.
         self.wait_for(lambda: "Computer Properties" in self.driver.find_element(By.ID, "reportDetails").text)
-        self.driver.find_element(By.ID, "ReportType13").click()
-        self.wait_for(lambda: "Lists all actions." in self.driver.find_element(By.ID, "reportDetails").text)
+        self.click_in_page(self.element(By.ID, "ReportType13"),
+                           lambda: "Lists all actions." in self.driver.find_element(By.ID, "reportDetails").text)
 
         cookies = {cookie["name"]: cookie for cookie in self.driver.get_cookies()}
         session = cookies["VNTReportsLoginSession"]
@@ -192,8 +166,7 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertEqual(session.get("sameSite"), "Lax")
         self.assertEqual(len(session["value"]), 64)
 
-        self.driver.find_element(By.ID, "wr_logout").click()
-        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.log_out()
         self.assertEqual(self.deployment.sql("select count(*) from SESSION where SessionToken = '%s'" %
                                              session["value"]), "0")
         self.open("webreports?page=CreateNewReport")
@@ -209,21 +182,6 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertEqual(names, ["SIM-%d" % number for number in ids])
         return ids
 
-    @staticmethod
-    def is_stale(element):
-        """The element's page was replaced (the browser then says the element
-        is stale, or that it belongs to no document)."""
-        from selenium.common.exceptions import WebDriverException
-        try:
-            element.tag_name
-            return False
-        except WebDriverException:
-            return True
-
-    def click_and_wait(self, element, condition):
-        element.click()
-        self.wait_for(condition)
-
     def test_browser_opens_a_sorted_paged_computer_table_and_logs_out(self):
         from selenium.webdriver.common.by import By
         self.ensure_administrator()
@@ -236,16 +194,15 @@ class WebReportsServerTest(unittest.TestCase):
         self.login_in_browser("admin", PASSWORD)
         # The server loads the enterprise database in the background; until
         # it has, the table has no rows.
-        deadline = time.monotonic() + 120
-        while True:
+        def table_loaded():
+            if "Please choose a report type" not in self.page():
+                self.open("webreports?page=CreateNewReport")
             self.wait_for(lambda: "Please choose a report type" in self.page())
-            self.driver.find_element(By.ID, "ReportType1").click()  # All Computers
-            self.click_and_wait(self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
-                                lambda: "All Computers" in self.driver.title and "</html>" in self.page())
-            if found in self.page() or time.monotonic() > deadline:
-                break
-            time.sleep(1)
-            self.open("webreports?page=CreateNewReport")
+            self.element(By.ID, "ReportType1").click()  # All Computers
+            self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit][value=Next]"),
+                                lambda: "All Computers" in self.driver.title)
+            return found in self.page()
+        self.wait_for(table_loaded, 120, "the enterprise database's computers")
         self.assertIn(found + "Displaying computers 1-10)", self.page())
         self.assertEqual(self.driver.title, "All Computers - Web Reports")
         self.assertEqual(self.shown_computers(), list(range(1000, 1010)))  # by name, ascending
@@ -258,9 +215,7 @@ class WebReportsServerTest(unittest.TestCase):
         for heading, expected, arrow in steps:
             # The heading posts the sort through its form: a new page, at the
             # same address.
-            before = self.driver.find_element(By.TAG_NAME, "html")
-            self.click_and_wait(self.driver.find_element(By.LINK_TEXT, heading),
-                                lambda: self.is_stale(before) and "</html>" in self.page())
+            self.click_and_wait(self.element(By.LINK_TEXT, heading))
             self.assertEqual(self.shown_computers(), expected, heading)
             cell = self.driver.find_element(By.XPATH, "//a[text()='%s']/ancestor::th[1]" % heading)
             self.assertIn(arrow, cell.get_attribute("innerHTML"))
@@ -283,8 +238,7 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertNotIn(PASSWORD, self.page())
         self.assertNotIn(PASSWORD, self.driver.current_url)
 
-        self.driver.find_element(By.ID, "wr_logout").click()
-        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.log_out()
         self.open("webreports?page=CreateNewReport2&ReportType=sc")
         self.assertIn("Please enter your username and password", self.page())
         self.assertNotIn("SIM-1000", self.page())
@@ -294,16 +248,14 @@ class WebReportsServerTest(unittest.TestCase):
         loaded (the server loads it in the background)."""
         from selenium.webdriver.common.by import By
         found = "(%d computers found. " % COMPUTERS
-        deadline = time.monotonic() + 120
-        while True:
+
+        def shown():
             self.open("webreports?page=CreateNewReport2&ReportType=sc")
             if self.driver.find_elements(By.NAME, "Username"):
                 self.login_in_browser("admin", PASSWORD)
                 self.open("webreports?page=CreateNewReport2&ReportType=sc")
-            if found in self.page() or time.monotonic() > deadline:
-                break
-            time.sleep(1)
-        self.assertIn(found, self.page())
+            return found in self.page()
+        self.wait_for(shown, 120, "the enterprise database's computers")
 
     def painted_canvas_pixels(self):
         """How many pixels of the page's first chart canvas are painted."""
@@ -322,9 +274,8 @@ class WebReportsServerTest(unittest.TestCase):
         self.screenshot("walk-all-computers")
 
         # All Computers: a computer's name opens its page.
-        self.click_and_wait(self.driver.find_element(By.LINK_TEXT, "SIM-1003"),
-                            lambda: "SingleComputerReport" in self.driver.current_url + self.page()
-                            and "</html>" in self.page())
+        self.click_and_wait(self.element(By.LINK_TEXT, "SIM-1003"),
+                            lambda: "SingleComputerReport" in self.driver.current_url + self.page())
         body = self.driver.find_element(By.TAG_NAME, "body").text
         self.assertIn("SIM-1003", body)
         self.assertIn("Retrieved Properties", body)
@@ -341,8 +292,7 @@ class WebReportsServerTest(unittest.TestCase):
         name = chosen.text
         value_link = chosen.find_element(By.XPATH, "ancestor::tr[1]//a[contains(@href, 'page=ComputerListReport')]")
         value = value_link.text
-        self.click_and_wait(chosen, lambda: "RetrievedPropertiesReport" in self.driver.current_url
-                            and "</html>" in self.page())
+        self.click_and_wait(chosen, lambda: "RetrievedPropertiesReport" in self.driver.current_url)
         self.assertIn(name, self.driver.find_element(By.TAG_NAME, "body").text)
         self.wait_for(lambda: self.painted_canvas_pixels() > 500)
         value_links = {link.text: link.get_attribute("href") for link in
@@ -362,8 +312,7 @@ class WebReportsServerTest(unittest.TestCase):
 
         # A value lists the computers that report it: this computer among them,
         # as many as the counts say.
-        self.driver.get(value_links[value])
-        self.wait_for(lambda: "</html>" in self.page())
+        self.open_url(value_links[value])
         shown = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SingleComputerReport']")
         self.assertIn("SIM-1003", [link.text for link in shown])
         self.assertIn("(%d computer" % counted[value], self.page())
@@ -372,38 +321,18 @@ class WebReportsServerTest(unittest.TestCase):
 
         # Back through the browser's history to the value counts and the computer.
         self.driver.back()
-        self.wait_for(lambda: self.driver.current_url == values_url and "</html>" in self.page())
+        self.wait_for(lambda: self.driver.current_url == values_url)
+        self.wait_for_page()
         self.wait_for(lambda: self.painted_canvas_pixels() > 500)
         self.driver.back()
-        self.wait_for(lambda: self.driver.current_url == computer_url and "</html>" in self.page())
+        self.wait_for(lambda: self.driver.current_url == computer_url)
+        self.wait_for_page()
         self.assertIn("SIM-1003", self.driver.find_element(By.TAG_NAME, "body").text)
         self.assertEqual(self.script_errors(), [])
 
     # ---- presentation ----
-    def script_errors(self):
-        """The browser console's errors since the last call (a missing
-        favicon is no error of a page)."""
-        return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
-
-    def broken_images(self):
-        return self.driver.execute_script(
-            "return Array.from(document.images).filter(function (image) {"
-            "  return !image.complete || image.naturalWidth === 0; }).map(function (image) { return image.src; });")
-
-    def drawn_pixels(self, chart_id):
-        """How many pixels of the chart's canvas are painted (not transparent)."""
-        return self.driver.execute_script(
-            "var canvas = document.querySelector('#' + arguments[0] + ' canvas');"
-            "if (!canvas) return -1;"
-            "var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
-            "var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i] > 0) ++painted;"
-            "return painted;", chart_id)
-
     def screenshot(self, name):
-        folder = os.path.join(ARGUMENTS.build, "WebReports", "Server", "Tests", "screenshots")
-        os.makedirs(folder, exist_ok=True)
-        self.driver.save_screenshot(os.path.join(folder, name + ".png"))
+        self.save_screenshot(ARGUMENTS.build, name)
 
     def browser_client(self):
         """A plain client with the browser's login cookies."""
@@ -412,12 +341,6 @@ class WebReportsServerTest(unittest.TestCase):
         client.opener.addheaders = [("Cookie", header)]
         return client
 
-    def assert_charts_drawn(self, chart_ids):
-        from selenium.webdriver.common.by import By
-        for chart_id in chart_ids:
-            self.wait_for(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#%s canvas" % chart_id) != [])
-            self.assertGreater(self.drawn_pixels(chart_id), 500, chart_id)
-
     def test_overview_draws_its_charts_and_every_image_loads(self):
         from selenium.webdriver.common.by import By
         self.ensure_administrator()
@@ -425,11 +348,8 @@ class WebReportsServerTest(unittest.TestCase):
         if self.driver.find_elements(By.NAME, "Username"):
             self.login_in_browser("admin", PASSWORD)
         # The database loads in the background; until then no computer shows.
-        deadline = time.monotonic() + 120
-        while "%d Computers Total" % COMPUTERS not in self.page() and time.monotonic() < deadline:
-            time.sleep(1)
-            self.open("webreports?page=Main")
-        self.assertIn("%d Computers Total" % COMPUTERS, self.page())
+        self.open_until(self.deployment.url + "webreports?page=Main",
+                        lambda: "%d Computers Total" % COMPUTERS in self.page(), what="the computers' total")
         self.assertEqual(self.driver.title, "Overview - Web Reports")
         self.script_errors()
         self.open("webreports?page=Main")
@@ -442,20 +362,22 @@ class WebReportsServerTest(unittest.TestCase):
         self.screenshot("overview")
 
         # The left bar hides and shows again, and remembers it in its cookie.
-        self.driver.find_element(By.ID, "wr_togglebar").click()
-        self.wait_for(lambda: not self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
+        self.click_in_page(self.element(By.ID, "wr_togglebar"),
+                           lambda: not self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
         self.assertTrue(any(cookie["name"] == "wruistyle" for cookie in self.driver.get_cookies()))
         self.open("webreports?page=Main")
-        self.assertFalse(self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
-        self.driver.find_element(By.ID, "wr_togglebar").click()
-        self.wait_for(lambda: self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
+        self.assertFalse(self.element(By.ID, "wr_leftbar").is_displayed())
+        self.click_in_page(self.element(By.ID, "wr_togglebar"),
+                           lambda: self.driver.find_element(By.ID, "wr_leftbar").is_displayed())
 
         # Every page the navigation and the Create Report page show loads its pictures.
-        self.open("webreports?page=CreateNewReport")
-        self.wait_for(lambda: "Please choose a report type" in self.page())
-        for radio in self.driver.find_elements(By.CSS_SELECTOR, "input[type=radio][name=ReportType]")[:3]:
+        # (A report type's description brings pictures of its own; each is
+        # waited for before it is counted.)
+        self.open("webreports?page=CreateNewReport", lambda: "Please choose a report type" in self.page())
+        for radio in self.elements(By.CSS_SELECTOR, "input[type=radio][name=ReportType]")[:3]:
             radio.click()
-        self.assertEqual(self.broken_images(), [])
+            self.wait_for_page()
+            self.assertEqual(self.broken_images(), [])
         self.assertEqual(self.script_errors(), [])
 
         # A section page with its data table; its table and the page as CSV.
@@ -482,8 +404,7 @@ class WebReportsServerTest(unittest.TestCase):
         self.assertEqual(weekly[-1][1], str(COMPUTERS))
 
         self.open("webreports?page=Main")
-        self.driver.find_element(By.ID, "wr_logout").click()
-        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.log_out()
         self.driver.delete_cookie("wruistyle")
 
     def test_every_chart_kind_draws(self):
@@ -497,17 +418,18 @@ class WebReportsServerTest(unittest.TestCase):
         # The range selector of a time chart draws the chosen range.
         from selenium.webdriver.support.ui import Select
         from selenium.webdriver.common.by import By
-        Select(self.driver.find_element(By.CSS_SELECTOR, "#TI select")).select_by_index(1)
-        self.assertGreater(self.drawn_pixels("TI"), 500)
+        Select(self.element(By.CSS_SELECTOR, "#TI select")).select_by_index(1)
+        self.assert_charts_drawn(["TI"])
         self.assertEqual(self.script_errors(), [])
 
     def test_wrong_password_expired_and_forged_sessions_are_refused(self):
         self.ensure_administrator()
         self.open("webreports?page=CreateNewReport")
         self.login_in_browser("admin", PASSWORD + "x")
-        self.assertIn("Invalid username or password.", self.page())
+        self.wait_for(lambda: "Invalid username or password." in self.page(), what="the refusal")
         self.assertEqual(self.driver.get_cookies(), [])
 
+        # The refusal shows the form again; the next login fills that one.
         self.login_in_browser("ADMIN", PASSWORD)  # names compare without regard to case
         self.wait_for(lambda: "Please choose a report type" in self.page())
         self.deployment.sql("update SESSION set ExpirationTime = 1")

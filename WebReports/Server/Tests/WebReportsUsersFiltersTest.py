@@ -21,13 +21,13 @@ import argparse
 import os
 import re
 import sys
-import time
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
-from WebReportsServerTest import Client, browser_available, make_driver  # noqa: E402
+from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
+from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
@@ -248,7 +248,7 @@ class WebReportsUsersFiltersTest(unittest.TestCase):
 
 
 @unittest.skipUnless(browser_available(), "no headless browser (chromium, chromedriver, python3-selenium)")
-class RestrictedUserInTheBrowserTest(unittest.TestCase):
+class RestrictedUserInTheBrowserTest(BrowserTestCase):
     """An administrator builds and saves a filter, creates a user restricted
     by it; the user logs in, changes the password, sees only the filter's
     computers, saves a filter of its own and logs out."""
@@ -264,7 +264,6 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
             cls.deployment.stop()
             raise
         cls.driver = make_driver()
-        cls.driver.set_page_load_timeout(60)
         cls.shots = os.path.join(ARGUMENTS.build, "test-screenshots", "users-filters")
         os.makedirs(cls.shots, exist_ok=True)
 
@@ -275,25 +274,11 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
         finally:
             cls.deployment.stop()
 
-    def page(self):
-        return self.driver.page_source
-
     def open(self, query):
-        self.driver.get(self.deployment.url + "webreports?" + query)
+        self.open_url(self.deployment.url + "webreports?" + query)
 
     def shot(self, name):
         self.driver.save_screenshot(os.path.join(self.shots, name + ".png"))
-
-    def wait_for(self, condition, seconds=30):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            try:
-                if condition():
-                    return
-            except Exception:  # the page was being replaced
-                pass
-            time.sleep(0.1)
-        self.fail("timed out; page:\n" + self.page()[:3000])
 
     def by(self):
         from selenium.webdriver.common.by import By
@@ -301,28 +286,24 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
 
     def login(self, name, password):
         By = self.by()
-        self.wait_for(lambda: self.driver.find_elements(By.NAME, "Username"))
-        self.driver.find_element(By.NAME, "Username").send_keys(name)
-        self.driver.find_element(By.NAME, "Password").send_keys(password)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-        self.wait_for(lambda: "wr_logout" in self.page())
+        self.element(By.NAME, "Username").send_keys(name)
+        self.element(By.NAME, "Password").send_keys(password)
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit]"), lambda: "wr_logout" in self.page(),
+                            what="the login")
 
     def logout(self):
-        self.driver.find_element(self.by().ID, "wr_logout").click()
-        self.wait_for(lambda: "Please enter your username and password" in self.page())
+        self.click_and_wait(self.element(self.by().ID, "wr_logout"),
+                            lambda: "Please enter your username and password" in self.page(), what="the logout")
 
     def all_computers(self):
         """The names of the All Computers table, once the database is loaded."""
         By = self.by()
-        deadline = time.monotonic() + 120
-        while True:
+
+        def names():
             self.open("page=CreateNewReport2&ReportType=sc")
-            self.wait_for(lambda: "</html>" in self.page())
             links = self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SingleComputerReport']")
-            names = sorted({link.text for link in links if link.text.startswith("SIM-")})
-            if names or time.monotonic() > deadline:
-                return names
-            time.sleep(1)
+            return sorted({link.text for link in links if link.text.startswith("SIM-")})
+        return self.wait_for(names, 120, "the computers of All Computers")
 
     def build_name_filter(self, names):
         """On Create Filter: the Computer Name values chosen and added."""
@@ -337,17 +318,17 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
         for name in names:
             values.select_by_visible_text(name)
         self.shot("filter-values")
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][onclick*='filterPropertyForm']").click()
-        self.wait_for(lambda: "Save Filter" in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][onclick*='filterPropertyForm']"),
+                            lambda: "Save Filter" in self.page())
 
     def save_filter(self, name):
         By = self.by()
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=submit][value='Save Filter']").click()
-        self.wait_for(lambda: self.driver.find_elements(By.NAME, "FilterName"))
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=submit][value='Save Filter']"),
+                            lambda: self.driver.find_elements(By.NAME, "FilterName"))
         self.driver.find_element(By.NAME, "FilterName").send_keys(name)
         self.shot("save-filter-" + name.replace(" ", "-"))
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value=Save]").click()
-        self.wait_for(lambda: "wr_logout" in self.page() and "SaveFilterForm" not in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value=Save]"),
+                            lambda: "wr_logout" in self.page() and "SaveFilterForm" not in self.page())
 
     def test_a_restricted_users_day(self):
         By = self.by()
@@ -373,8 +354,8 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
         self.driver.find_element(By.ID, "UserClassID3").click()
         Select(self.driver.find_element(By.ID, "SavedUserFilterID")).select_by_visible_text("Two computers (admin)")
         self.shot("create-user")
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value='Add New User']").click()
-        self.wait_for(lambda: "The user has been successfully created." in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Add New User']"),
+                            lambda: "The user has been successfully created." in self.page())
         self.assertIn("Restricted", self.page())
         self.shot("user-list")
         self.logout()
@@ -387,8 +368,8 @@ class RestrictedUserInTheBrowserTest(unittest.TestCase):
         self.driver.find_element(By.NAME, "OldPassword").send_keys(PASSWORD)
         self.driver.find_element(By.NAME, "NewPassword").send_keys(new_password)
         self.driver.find_element(By.NAME, "NewPassword2").send_keys(new_password)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=button][value='Change Password']").click()
-        self.wait_for(lambda: "View restricted on saved filter:" in self.page())
+        self.click_and_wait(self.element(By.CSS_SELECTOR, "input[type=button][value='Change Password']"),
+                            lambda: "View restricted on saved filter:" in self.page())
         self.shot("password-changed")
 
         # Only the filter's computers, on the page and in its count.

@@ -6,9 +6,11 @@ over, filled with generated computers' reports. Used by the browser and
 hostile-input tests."""
 
 import os
+import random
 import re
 import secrets
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -16,6 +18,29 @@ import urllib.error
 import urllib.request
 
 REMOTE_DATABASES = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\"
+
+
+def unused_port():
+    """A TCP port of 127.0.0.1 that nothing listens on, for a server that
+    must be told its port before it starts (one that takes port 0 and says
+    which it got needs none). A port of the kernel's own range could be
+    handed to another process's outgoing connection or port-0 bind between
+    this probe and the server's bind, so ports are drawn at random below
+    that range, where suites running side by side rarely draw the same one."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+            ephemeral_start = int(ports.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        ephemeral_start = 32768
+    candidates = [random.randrange(10000, ephemeral_start) for _ in range(100)] if ephemeral_start > 11000 else []
+    for port in candidates + [0]:
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return probe.getsockname()[1]
+    raise RuntimeError("no unused port")
 
 def private_database_environment(source):
     """The environment of scripts/db-env (the private instance and its driver)."""

@@ -27,11 +27,18 @@ public:
     std::optional<std::uint64_t> Admit() { return Admit(Clock::now()); }
     std::optional<std::uint64_t> Admit(Clock::time_point now);
 
+    // Lets the next line of every limit of the process through, as at its
+    // start, and forgets what was held back. A test that checks a line is
+    // logged (LogCapture does it) so sees it whatever an earlier test, or an
+    // earlier repetition of the same one, logged within the interval.
+    static void StartAllAfresh();
+
 private:
     const Clock::duration interval_;
     std::mutex mutex_;
     std::optional<Clock::time_point> lastAdmitted_;
     std::uint64_t heldBack_ = 0;
+    std::uint64_t generation_ = 0;  // of StartAllAfresh, when this limit last admitted a line
 };
 
 // " (N similar lines held back)" for a count above 0, else "".

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogRateLimit.h"
 #include "Sharewell/Log/LogWriter.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 
@@ -64,10 +65,17 @@ private:
 //     LogCapture critical({"critical"});
 //     ...
 //     EXPECT_TRUE(critical.HasLineStartingWith("Could not delete "));
+//
+// The rate limits of repeated lines start afresh with it, so that the first
+// line of each kind reaches the capture even when an earlier test, or an
+// earlier repetition of this one (--gtest_repeat), logged one within the
+// limit's interval.
 class LogCapture {
 public:
     explicit LogCapture(std::initializer_list<std::string> logs)
-        : registration_(std::make_unique<CapturingLogWriter>(record_, logs)) {}
+        : registration_(std::make_unique<CapturingLogWriter>(record_, logs)) {
+        LogRateLimit::StartAllAfresh();
+    }
 
     // Every line logged so far, queued ones included.
     std::vector<std::string> Lines() {
