@@ -141,11 +141,13 @@ protected:
     // times of the generated reports.
     static std::string Stable(std::string page) {
         static const std::regex progress("UpdateProgress\\([0-9]+\\)");
-        static const std::regex dateTime("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?");
-        static const std::regex generated("Generated on [^<\"\n]* at [0-9]+:[0-9]{2} [AP]M");
+        // 2026-12-19 18:41:42, 12/19/2026 6:41 PM, Sat, Dec 19, 2026 at 6:41 PM
+        static const std::regex times(
+            "[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}(:[0-9]{2})?)?"
+            "|[0-9]{1,2}/[0-9]{1,2}/[0-9]{4}( [0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( [AP]M)?)?"
+            "|([A-Z][a-z]{2}, )?[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4}( at [0-9]{1,2}:[0-9]{2}( [AP]M)?)?");
         page = std::regex_replace(page, progress, "UpdateProgress(index)");
-        page = std::regex_replace(page, generated, "Generated on date-time");
-        return std::regex_replace(page, dateTime, "date-time");
+        return std::regex_replace(page, times, "(time)");
     }
 };
 
