@@ -3,10 +3,10 @@
 // counts the results and tells which the page shows, whose second row holds
 // the column headings (each a sort link), and whose further rows hold one
 // result each, written by the row writer of the table's kind of object
-// (RowWriters.h). A page builds its ReportColumnList, sorts its rows with its
-// ColumnSortOrder, builds the ResultPager, writes the header, then for each
-// row: progress step, and when the row is on the page a striped row with the
-// row writer's cells; the pager's counter advances for every row.
+// (RowWriters.h) or of the row type's column table (ColumnTable.h). A page
+// chooses its columns from the column table, sorts its rows with its
+// ColumnSortOrder and hands both to WriteResultTable, which writes the
+// header, the rows on the page with the progress steps, and the paging.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,13 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ColumnTable.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/Users/WebReportsUser.h"
 
-class ResultPager;
 class URLParameters;
 class WebReportsDataContext;
-class WebReportsHTML;
-class WebReportsUser;
 
 // What a row writer receives for every row of its table.
 struct ReportTableContext {
@@ -57,26 +60,52 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
 // A row of the label in bold and the number.
 void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number);
 
-// Orders a table's rows by the keys of its sort order, stably. A key names a
-// column by its position among the table's sortable columns; compare(a, b,
-// kind) gives -1, 0 or 1 for that column's kind in ascending order, and a
-// descending key reverses it. A key that names no sortable column is
-// skipped; rows that every key finds equal keep their order.
-template <typename Row, typename CompareByKind>
-void SortTableRows(std::vector<Row>& rows, const ColumnSortOrder& order, const ReportColumnList& columns,
-                   CompareByKind compare) {
-    std::vector<ColumnSortKey> keys;
-    order.BuildKeyList(keys);
-    std::vector<std::pair<std::int32_t, SortOrder>> kinds;
-    for (const ColumnSortKey& key : keys) {
-        ReportColumn column;
-        if (columns.GetSortableColumn(key.column, column)) kinds.emplace_back(column.kind, key.direction);
+// What a result table shows besides its columns and rows: the request (its
+// parameters make the heading links and the paging), the result page asked
+// for ("ResultPage"), the sort parameters' prefix and the words that count
+// the rows.
+struct ResultTableOptions {
+    const WebReportsUser& user;
+    const URLParameters& parameters;
+    std::int32_t page = 0;
+    std::string_view sortPrefix;
+    std::string singularItem;
+    std::string pluralItem;
+};
+
+// One striped row of a column table's cells, one per chosen column.
+template <typename Row, typename Context>
+void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
+                    const Context& context, const Row& row) {
+    const std::string attributes = table.Attributes(context, row);
+    writer.StartStripedRow("");
+    for (std::size_t i = 0; i < columns.Count(); ++i) {
+        writer.StartStripedCell(attributes);
+        writer.WriteText(table.Cell(context, row, columns.At(i).kind));
+        writer.EndCell();
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        for (const auto& [kind, direction] : kinds) {
-            const int result = compare(a, b, kind);
-            if (result != 0) return (direction == kSortAscending ? result : -result) < 0;
-        }
-        return false;
-    });
+    writer.EndRow();
+}
+
+// The one writer of a result table: the count line and the sortable
+// headings, a striped row of the column table's cells for every row on the
+// page shown (every row outside the normal output), a progress step for
+// every row, and the paging under the table. The rows are read in their
+// view's order (sorted already, ColumnTable::Sort).
+template <typename Row, typename Context>
+void WriteResultTable(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
+                      const ReportColumnList& columns, const Context& context, const WebReportsObjectList<Row>& rows,
+                      ReportProgress& progress) {
+    ResultPager pager(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
+                      !writer.IsNormal());
+    PrintListTableHeader(writer, options.user, columns, pager, options.parameters, options.sortPrefix,
+                         options.singularItem, options.pluralItem);
+    progress.Start(static_cast<std::uint32_t>(rows.Size()));
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
+        progress.Step();
+        if (pager.IsCurrentRowOnPage()) WriteResultRow(writer, table, columns, context, rows.At(i));
+        pager.NextRow();
+    }
+    writer.EndTable();
+    WritePagingControls(writer, options.parameters, pager, "");
 }

@@ -275,31 +275,6 @@ int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSor
     }
 }
 
-// ---- Operators ----
-
-void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(row.databaseID);
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName:
-                return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, row.name, row.name);
-            case ColumnKind::kDatabase: return w.EscapeText(database);
-            case ColumnKind::kType: return w.EscapeText(LocalizeText(row.master ? "Master Operator" : "Operator"));
-            case ColumnKind::kCreationTime: return w.EscapeText(FormatShortDateTime(LocalTime(row.creationTime)));
-            case ColumnKind::kLastLogin:
-                return w.EscapeText(row.lastLogin ? FormatShortDateTime(LocalTime(*row.lastLogin))
-                                                  : LocalizeText("<none>"));
-            case ColumnKind::kCustomContent:
-                return w.EscapeText(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
-            case ColumnKind::kEmail: return w.EscapeText(row.email);
-            case ColumnKind::kAdministrableComputers: return std::to_string(row.administrableComputers);
-            case ColumnKind::kDeployedActions: return std::to_string(row.deployedActions);
-            default: return std::string();
-        }
-    });
-}
-
 // ---- Patchels ----
 
 void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,

@@ -147,19 +147,6 @@ int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSor
                         const ReportColumn& column);
 
 // ---- Operators ----
-struct OperatorRow {
-    std::string name;
-    bool master = false;
-    std::int64_t creationTime = 0;
-    std::optional<std::int64_t> lastLogin;
-    std::int32_t databaseID = 0;
-    std::uint32_t administrableComputers = 0;
-    std::uint32_t deployedActions = 0;
-    bool customContent = false;
-    std::string email;
-};
-void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row);
-
 // The comments an operator made (single-operator page). The name cell is a
 // link the page has made for the object; kind 0 writes no cells.
 struct OperatorCommentRow {

@@ -19,13 +19,13 @@
 #include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/AnalysisReports/AnalysisReports.h"
 #include "WebReports/AssetReports/AssetReports.h"
-#include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/IssueReports/IssueReports.h"
 #include "WebReports/OperatorReports/OperatorReports.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
 #include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
+#include "WebReports/Sessions/SessionGlobalState.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ const PageSample kSamples[] = {
     {"single-asset", "SingleUnmanagedAssetReport&AssetID=Main%2F1"},
     {"retrieved-properties", "RetrievedPropertiesReport&RetrievedProperties=Tag&GraphRetrievedPropertiesType=none"},
     {"property-list",
-     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&TertiaryRetrievedProperties="},
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties="},
     {"computer-properties", "CreateNewReport2&ReportType=cs"},
     {"computer-property-list", "CreateNewReport2&ReportType=cl"},
 };
