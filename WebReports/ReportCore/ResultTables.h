@@ -62,13 +62,13 @@ void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::in
 
 // What a result table shows besides its columns and rows: the request (its
 // parameters make the heading links and the paging), the result page asked
-// for ("ResultPage"), the sort parameters' prefix and the words that count
-// the rows.
+// for (prefix + "ResultPage"), the prefix of the table's sort and paging
+// parameters and the words that count the rows.
 struct ResultTableOptions {
     const WebReportsUser& user;
     const URLParameters& parameters;
     std::int32_t page = 0;
-    std::string_view sortPrefix;
+    std::string_view prefix;
     std::string singularItem;
     std::string pluralItem;
 };
@@ -98,8 +98,8 @@ void WriteResultTable(WebReportsHTML& writer, const ResultTableOptions& options,
                       ReportProgress& progress) {
     ResultPager pager(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
                       !writer.IsNormal());
-    PrintListTableHeader(writer, options.user, columns, pager, options.parameters, options.sortPrefix,
-                         options.singularItem, options.pluralItem);
+    PrintListTableHeader(writer, options.user, columns, pager, options.parameters, options.prefix, options.singularItem,
+                         options.pluralItem);
     progress.Start(static_cast<std::uint32_t>(rows.Size()));
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         progress.Step();
@@ -107,5 +107,5 @@ void WriteResultTable(WebReportsHTML& writer, const ResultTableOptions& options,
         pager.NextRow();
     }
     writer.EndTable();
-    WritePagingControls(writer, options.parameters, pager, "");
+    WritePagingControls(writer, options.parameters, pager, options.prefix);
 }
