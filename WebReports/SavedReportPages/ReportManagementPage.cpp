@@ -11,6 +11,7 @@
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
@@ -225,17 +226,11 @@ void SavedReportListPage(PageContext& page) {
         writer.EndForm();
         writer.EndCell();
         writer.StartCell("");
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenInput("page", "ImportReport");
-        writer.WriteSubmitButton(LocalizeText("Import Report"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {{"page", "ImportReport"}}, LocalizeText("Import Report"));
         writer.EndCell();
         writer.StartCell("");
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenInput("page", "SaveReport");
-        writer.WriteHiddenInput("IsExternal", "1");
-        writer.WriteSubmitButton(LocalizeText("Add External Link"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {{"page", "SaveReport"}, {"IsExternal", "1"}},
+                        LocalizeText("Add External Link"));
         writer.EndCell();
         writer.EndRow();
         writer.EndTable();
