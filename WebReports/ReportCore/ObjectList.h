@@ -149,6 +149,13 @@ private:
     bool viewValid_ = false;
 };
 
+// Whether a row type has a CompareRowsByColumn overload (a row type with a
+// column table may sort through the table alone).
+template <typename T>
+concept HasRowComparison = requires(const T& row, const RowSortContext& context, const ReportColumn& column) {
+    {CompareRowsByColumn(row, row, context, column)};
+};
+
 // The comparison of a row type's CompareRowsByColumn (found for the type).
 struct CompareByRowType {
     template <typename T>
@@ -194,7 +201,10 @@ private:
 
 template <typename T>
 void WebReportsObjectList<T>::Sort(const RowSortContext& context) {
-    SortBy(context, CompareByRowType{});
+    if constexpr (HasRowComparison<T>)
+        SortBy(context, CompareByRowType{});
+    else
+        throw ExceptionPL("The rows sort through their column table.");
 }
 
 template <typename T>
