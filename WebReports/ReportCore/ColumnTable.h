@@ -29,6 +29,10 @@ public:
     using CellText = std::function<std::string(const Context&, const Row&)>;
     // -1, 0 or 1 for the two rows in ascending order.
     using Compare = std::function<int(const Row&, const Row&, const RowSortContext&)>;
+    // The same for a kind that stands for several columns (one per chosen
+    // property, told apart by their headings).
+    using CellTextOfColumn = std::function<std::string(const Context&, const Row&, const ReportColumn&)>;
+    using CompareOfColumn = std::function<int(const Row&, const Row&, const RowSortContext&, const ReportColumn&)>;
     // The attributes of every cell of a row ("" for plain cells).
     using CellAttributes = std::function<std::string(const Context&, const Row&)>;
 
@@ -38,6 +42,9 @@ public:
         bool sortable = false;
         CellText cell;
         Compare compare;  // empty: the kind does not sort
+        // Given instead of cell and compare for a kind of several columns.
+        CellTextOfColumn cellOfColumn;
+        CompareOfColumn compareOfColumn;
     };
 
     // What a sort by a kind the table does not compare does: raise
@@ -73,14 +80,17 @@ public:
 
     int CompareRows(const Row& a, const Row& b, const RowSortContext& context, const ReportColumn& column) const {
         const Column* found = Find(column.kind);
+        if (found != nullptr && found->compareOfColumn) return found->compareOfColumn(a, b, context, column);
         if (found != nullptr && found->compare) return found->compare(a, b, context);
         if (unknown_ == UnknownKind::kEqual) return 0;
         throw UnknownColumnException();
     }
-    // The cell of a kind; "" for a kind the table does not define.
-    std::string Cell(const Context& context, const Row& row, std::int32_t kind) const {
-        const Column* found = Find(kind);
-        return found != nullptr && found->cell ? found->cell(context, row) : std::string();
+    // The cell of a column; "" for a kind the table does not define.
+    std::string Cell(const Context& context, const Row& row, const ReportColumn& column) const {
+        const Column* found = Find(column.kind);
+        if (found == nullptr) return std::string();
+        if (found->cellOfColumn) return found->cellOfColumn(context, row, column);
+        return found->cell ? found->cell(context, row) : std::string();
     }
     // Orders the rows stably by the context's keys, each compared by its
     // column of this table.

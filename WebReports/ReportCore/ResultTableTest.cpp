@@ -49,8 +49,7 @@ FruitTable MakeTable(FruitTable::UnknownKind unknown) {
              [](const Fruit& a, const Fruit& b, const RowSortContext&) { return CompareValues(a.count, b.count); }},
             {kNoteKind, "Note", false, [](const FruitCells&, const Fruit&) { return std::string("<i>n</i>"); }, {}},
         },
-        unknown,
-        [](const FruitCells& c, const Fruit& f) {
+        unknown, [](const FruitCells& c, const Fruit& f) {
             return f.name == c.highlighted ? std::string("style=\"x\"") : std::string();
         });
 }
@@ -58,8 +57,8 @@ FruitTable MakeTable(FruitTable::UnknownKind unknown) {
 class ResultTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const Fruit& fruit : {Fruit{"pear", 3}, Fruit{"<apple>", 10}, Fruit{"fig", 3}, Fruit{"kiwi", 1},
-                                   Fruit{"date", 7}})
+        for (const Fruit& fruit :
+             {Fruit{"pear", 3}, Fruit{"<apple>", 10}, Fruit{"fig", 3}, Fruit{"kiwi", 1}, Fruit{"date", 7}})
             rows_.Add(fruit);
         user_.SetSetting("ResultsPerPage", "2");
     }

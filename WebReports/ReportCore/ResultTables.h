@@ -81,7 +81,7 @@ void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& tab
     writer.StartStripedRow("");
     for (std::size_t i = 0; i < columns.Count(); ++i) {
         writer.StartStripedCell(attributes);
-        writer.WriteText(table.Cell(context, row, columns.At(i).kind));
+        writer.WriteText(table.Cell(context, row, columns.At(i)));
         writer.EndCell();
     }
     writer.EndRow();

@@ -415,41 +415,6 @@ void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValu
 
 // ---- Unmanaged assets ----
 
-void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
-                            const std::map<std::string, std::int32_t>& propertyIndexes,
-                            const UnmanagedAssetRow& asset) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(asset.databaseID);
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        const ReportColumn& column = context.columns.At(i);
-        std::string cell;
-        switch (column.kind) {
-            case ColumnKind::kName:
-                cell = MakeAssetLink(w.GetOutputMode(), context.linkParameters,
-                                     MakeObjectIdentifier(database, asset.assetID), std::to_string(asset.assetID));
-                break;
-            case ColumnKind::kDatabase: cell = w.EscapeText(database); break;
-            case ColumnKind::kSiteName: {
-                const auto source = sourceNames.find(asset.sourceID);
-                cell = w.EscapeText(source == sourceNames.end() ? std::string() : source->second);
-                break;
-            }
-            case ColumnKind::kRunningClient: cell = asset.runningClient ? "yes" : "no"; break;
-            case ColumnKind::kPercentageOrProperty: {
-                const auto index = propertyIndexes.find(column.heading);
-                const auto value =
-                    index == propertyIndexes.end() ? asset.values.end() : asset.values.find(index->second);
-                cell = w.EscapeText(value == asset.values.end() ? LocalizeText("<not reported>") : value->second);
-                break;
-            }
-            default: break;
-        }
-        w.StartStripedCell("");
-        w.WriteText(cell);
-        w.EndCell();
-    }
-}
-
 // ---- History data points ----
 
 namespace {

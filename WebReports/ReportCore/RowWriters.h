@@ -213,17 +213,6 @@ void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValu
 // escaped.
 void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer);
 
-// ---- Unmanaged assets ----
-struct UnmanagedAssetRow {
-    std::uint32_t assetID = 0;
-    std::int32_t sourceID = 0;
-    bool runningClient = false;
-    std::int32_t databaseID = 0;
-    std::map<std::int32_t, std::string> values;  // by property index
-};
-void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
-                            const std::map<std::string, std::int32_t>& propertyIndexes, const UnmanagedAssetRow& asset);
-
 // ---- History data points ----
 struct DataPointRow {
     std::string label;

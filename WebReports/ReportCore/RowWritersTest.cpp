@@ -98,7 +98,7 @@ TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
     EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
 }
 
-TEST_F(RowWritersTest, ComponentsValuesAssetsAndDataPoints) {
+TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {
     columns_.Add(ColumnKind::kAffected, "Applicable", true);
     PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
     EXPECT_NE(Take().find(">3/5<"), std::string::npos);
@@ -113,17 +113,6 @@ TEST_F(RowWritersTest, ComponentsValuesAssetsAndDataPoints) {
     const std::string row = Take();
     EXPECT_NE(row.find("33.33%"), std::string::npos);
     EXPECT_EQ(row.find("<a"), std::string::npos);
-
-    ReportColumnList assets;
-    assets.Add(ColumnKind::kPercentageOrProperty, "OS", true);
-    assets.Add(ColumnKind::kPercentageOrProperty, "Unknown property", true);
-    assets.Add(ColumnKind::kRunningClient, "Running Client", true);
-    ReportTableContext assetTable{writer_, parameters_, dataContext_, "", assets};
-    PrintUnmanagedAssetRow(assetTable, {}, {{"OS", 1}}, UnmanagedAssetRow{5, 0, true, 0, {{1, "<Linux>"}}});
-    const std::string asset = Take();
-    EXPECT_NE(asset.find("&lt;Linux&gt;"), std::string::npos);
-    EXPECT_NE(asset.find("&lt;not reported&gt;"), std::string::npos);
-    EXPECT_NE(asset.find(">yes<"), std::string::npos);
 
     ReportColumnList points;
     points.Add(ColumnKind::kRelevantPerComputer, "Relevant Patchels per Computer", false);
