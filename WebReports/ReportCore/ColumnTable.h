@@ -72,7 +72,8 @@ public:
     // (localized) heading.
     void Add(ReportColumnList& columns, std::int32_t kind) const {
         const Column& column = Get(kind);
-        columns.Add(kind, LocalizeText(column.heading), column.sortable);
+        // A column without a heading (a choice box) keeps its empty one.
+        columns.Add(kind, *column.heading == '\0' ? std::string() : LocalizeText(column.heading), column.sortable);
     }
     void Add(ReportColumnList& columns, std::int32_t kind, std::string heading) const {
         columns.Add(kind, std::move(heading), Get(kind).sortable);

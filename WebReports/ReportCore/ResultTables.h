@@ -91,21 +91,55 @@ void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& tab
 // headings, a striped row of the column table's cells for every row on the
 // page shown (every row outside the normal output), a progress step for
 // every row, and the paging under the table. The rows are read in their
-// view's order (sorted already, ColumnTable::Sort).
+// view's order (sorted already, ColumnTable::Sort). WriteResultTable writes
+// all of it; a page that puts something of its own between the parts (a
+// form around the rows, buttons above the paging) writes them one by one.
+template <typename Row, typename Context>
+class ResultTableWriter {
+public:
+    ResultTableWriter(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
+                      const ReportColumnList& columns, const Context& context, const WebReportsObjectList<Row>& rows)
+        : writer_(writer),
+          options_(options),
+          table_(table),
+          columns_(columns),
+          context_(context),
+          rows_(rows),
+          pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
+                 !writer.IsNormal()) {}
+
+    // Opens the table with the count line and the headings.
+    void WriteHead() {
+        PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
+                             options_.singularItem, options_.pluralItem);
+    }
+    void WriteRows(ReportProgress& progress) {
+        progress.Start(static_cast<std::uint32_t>(rows_.Size()));
+        for (std::size_t i = 0; i < rows_.Size(); ++i) {
+            progress.Step();
+            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, context_, rows_.At(i));
+            pager_.NextRow();
+        }
+    }
+    void WritePaging() { WritePagingControls(writer_, options_.parameters, pager_, options_.prefix); }
+
+private:
+    WebReportsHTML& writer_;
+    const ResultTableOptions& options_;
+    const ColumnTable<Row, Context>& table_;
+    const ReportColumnList& columns_;
+    const Context& context_;
+    const WebReportsObjectList<Row>& rows_;
+    ResultPager pager_;
+};
+
 template <typename Row, typename Context>
 void WriteResultTable(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
                       const ReportColumnList& columns, const Context& context, const WebReportsObjectList<Row>& rows,
                       ReportProgress& progress) {
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
-                      !writer.IsNormal());
-    PrintListTableHeader(writer, options.user, columns, pager, options.parameters, options.prefix, options.singularItem,
-                         options.pluralItem);
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) WriteResultRow(writer, table, columns, context, rows.At(i));
-        pager.NextRow();
-    }
+    ResultTableWriter<Row, Context> parts(writer, options, table, columns, context, rows);
+    parts.WriteHead();
+    parts.WriteRows(progress);
     writer.EndTable();
-    WritePagingControls(writer, options.parameters, pager, options.prefix);
+    parts.WritePaging();
 }

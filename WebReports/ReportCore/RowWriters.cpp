@@ -167,19 +167,6 @@ void PrintUserRow(const ReportTableContext& context, const WebReportsUser& logge
     });
 }
 
-void PrintContactRow(const ReportTableContext& context, const ContactRow& contact) {
-    WebReportsHTML& w = context.writer;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kCheckbox:
-                return w.MakeCheckbox("", "EmailAddress", contact.address, "EmailAddressID", false, "", true);
-            case ColumnKind::kName: return w.EscapeText(contact.name);
-            case ColumnKind::kEmail: return w.EscapeText(contact.address);
-            default: return std::string();
-        }
-    });
-}
-
 void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment) {
     WebReportsHTML& w = context.writer;
     w.WriteStripedCell(

@@ -100,11 +100,6 @@ void PrintScheduledActivityRow(const ReportTableContext& context, const Schedule
 
 // ---- Users, contacts, comments ----
 void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);
-struct ContactRow {
-    std::string address;
-    std::string name;
-};
-void PrintContactRow(const ReportTableContext& context, const ContactRow& contact);
 struct CommentRow {
     std::string text;
     std::string author;
