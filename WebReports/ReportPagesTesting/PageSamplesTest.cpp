@@ -92,6 +92,11 @@ const PageSample kSamples[] = {
      "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
      "TertiaryRetrievedProperties="},
     {"computer-properties", "CreateNewReport2&ReportType=cs"},
+    {"issue-assessment-form", "CreateNewReport2&ReportType=va"},
+    {"issue-compliance-form", "CreateNewReport2&ReportType=vc"},
+    {"issue-compliance-form-edited", "VCReport&EditReport=1&PatchelParam={P1}&firstDay=3&secondDay=9"},
+    {"patchel-progress-form", "CreateNewReport2&ReportType=fp"},
+    {"patchel-history-form", "CreateNewReport2&ReportType=ft"},
     {"computer-property-list", "CreateNewReport2&ReportType=cl"},
 };
 
