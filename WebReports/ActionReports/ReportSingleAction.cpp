@@ -189,9 +189,8 @@ void ReportSingleAction::PrintMultipleActionGroup(std::int32_t databaseID, const
         tableParameters.AddValue("ActionColumn", LocalizeText("Failed"));
     }
     progress.SetRange(100, 950);
-    ResultPager pager(static_cast<std::int32_t>(members.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
     WriteActionList(ActionListRequest{writer, dataContext, tableParameters, user, parameters, order, "", false},
-                    members, pager, progress);
+                    members, page, progress);
     writer.EndReportPage();
 }
 

@@ -175,24 +175,16 @@ void ReportSingleComputer::PrintReport() {
     // Action results.
     {
         progress.SetRange(850, 900);
-        ResultPager pager(static_cast<std::int32_t>(actions.Size()), rowsPerPage, actionPage, !writer.IsNormal());
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kActionID, LocalizeText("Action ID"), true);
-        columns.Add(ColumnKind::kActionStatus, LocalizeText("Status"), true);
-        columns.Add(ColumnKind::kType, LocalizeText("Source Type"), true);
-        columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-        columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-        columns.Add(ColumnKind::kOperator, LocalizeText("Operator"), true);
-        columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
-        columns.Add(ColumnKind::kSourceName, LocalizeText("Result"), true);
-        actions.Sort(RowSortContext{dataContext, actionOrder, columns});
+        const ActionTable& table = ActionColumns();
+        const ReportColumnList columns = table.Choose(
+            {ColumnKind::kActionID, ColumnKind::kActionStatus, ColumnKind::kType, ColumnKind::kName,
+             ColumnKind::kSiteName, ColumnKind::kOperator, ColumnKind::kStartTime, ColumnKind::kSourceName});
+        table.Sort(actions, RowSortContext{dataContext, actionOrder, columns});
         WriteSectionStart(writer, scripts, user, {"Action Results", "AImg", "ADiv"});
-        PrintListTableHeader(writer, user, columns, pager, requestParameters, "Action", LocalizeText("action"),
-                             LocalizeText("actions"));
-        WriteActionRows(ActionTablePrinter{writer, requestParameters, dataContext, query, columns, user}, pager,
-                        actions, progress);
-        writer.EndTable();
-        WritePagingControls(writer, requestParameters, pager, "Action");
+        const ActionTablePrinter printer{writer, requestParameters, dataContext, query, columns, user};
+        WriteResultTable(
+            writer, {user, requestParameters, actionPage, "Action", LocalizeText("action"), LocalizeText("actions")},
+            table, columns, printer, actions, progress);
         writer.EndDiv();
         progress.SetPosition(900);
     }

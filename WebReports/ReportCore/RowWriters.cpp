@@ -177,46 +177,6 @@ void PrintCommentRow(const ReportTableContext& context, const std::string& datab
 
 // ---- Actions and analyses ----
 
-void PrintActionRow(const ReportTableContext& context, const ActionRow& action) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(action.databaseID);
-    std::size_t columnIndex = 0;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        // The heading of a status-count column names its status.
-        const ReportColumn& column = context.columns.At(columnIndex++);
-        switch (kind) {
-            case ColumnKind::kActionID: {
-                char split[32];
-                std::snprintf(split, sizeof split, "%02x-%u", action.actionID >> 24, action.actionID & 0xffffffu);
-                return MakeActionLink(w.GetOutputMode(), context.linkParameters, database, action.actionID, split);
-            }
-            case ColumnKind::kName: return action.nameLink;
-            case ColumnKind::kDatabase: return w.EscapeText(database);
-            case ColumnKind::kActionStatus: return w.EscapeText(action.statusText);
-            case ColumnKind::kType: return w.EscapeText(action.sourceTypeText);
-            case ColumnKind::kSiteName:
-                if (action.fromContentSite)
-                    return w.EscapeText(action.sourceSiteDisplayName.empty() ? LocalizeText("<Unknown Source>")
-                                                                             : action.sourceSiteDisplayName);
-                return w.EscapeText(context.dataContext.CountVisibleDatabases() < 2 ? "ActionSite"
-                                                                                    : "ActionSite (" + database + ")");
-            case ColumnKind::kReported: return std::to_string(action.reportedCount);
-            case ColumnKind::kStatusCount: {
-                const auto count = action.statusCounts.find(column.heading);
-                return std::to_string(count == action.statusCounts.end() ? 0U : count->second);
-            }
-            case ColumnKind::kOperator:
-                if (action.issuer)
-                    return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, *action.issuer,
-                                            *action.issuer);
-                return w.EscapeText(LocalizeText("<No Issuer>"));
-            case ColumnKind::kStartTime: return w.EscapeText(FormatDateTimeSeconds(LocalTime(action.startTime)));
-            case ColumnKind::kSourceName: return w.EscapeText(action.sourceName);
-            default: return std::string();
-        }
-    });
-}
-
 void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis) {
     WebReportsHTML& w = context.writer;
     const std::string database = context.dataContext.GetDatabaseName(analysis.databaseID);

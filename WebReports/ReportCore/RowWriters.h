@@ -108,21 +108,6 @@ struct CommentRow {
 void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment);
 
 // ---- Actions and analyses ----
-struct ActionRow {
-    std::int32_t databaseID = 0;
-    std::uint32_t actionID = 0;
-    std::string nameLink;  // the action's name link, made by the action pages
-    std::string statusText;
-    std::string sourceTypeText;
-    bool fromContentSite = false;
-    std::string sourceSiteDisplayName;  // "" when the database no longer knows the site
-    std::uint32_t reportedCount = 0;
-    std::map<std::string, std::uint32_t> statusCounts;
-    std::optional<std::string> issuer;
-    std::int64_t startTime = 0;  // seconds
-    std::string sourceName;
-};
-void PrintActionRow(const ReportTableContext& context, const ActionRow& action);
 struct AnalysisRow {
     std::string name;
     std::string siteName;
