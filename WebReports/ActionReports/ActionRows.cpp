@@ -270,32 +270,6 @@ void WriteActionList(const ActionListRequest& request, WebReportsObjectList<WebR
                      table, columns, printer, rows, progress);
 }
 
-void WriteCommentRows(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                      ReportProgress& progress) {
-    const ReportTableContext table{printer.writer, printer.requestParameters, printer.dataContext, printer.queryText,
-                                   printer.columns};
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t index = 0; index < rows.Size(); ++index) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const Comment& comment = rows.At(index);
-            printer.writer.StartStripedRow("");
-            PrintCommentRow(table, printer.databaseName,
-                            CommentRow{comment.Text, comment.UserName, comment.Time.GetSeconds()});
-            printer.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-}
-
-void WriteCommentTable(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                       ReportProgress& progress) {
-    PrintListTableHeader(printer.writer, printer.user, printer.columns, pager, printer.requestParameters, "Comment",
-                         LocalizeText("comment"), LocalizeText("comments"));
-    WriteCommentRows(printer, pager, rows, progress);
-    printer.writer.EndTable();
-}
-
 void WriteOperatorChoice(WebReportsHTML& writer, const std::set<std::string>& chosen,
                          const std::vector<std::string>& operators) {
     writer.StartSelect("ActionUser", 10, true, {}, {});

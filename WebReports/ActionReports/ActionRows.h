@@ -77,7 +77,7 @@ const ActionTable& ActionColumns();
 int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
                         const RowSortContext& context, const ReportColumn& column);
 
-// The comments' order is ReportCore's (ObjectList.h).
+// The comment tables' columns are ReportCore's (RowWriters.h).
 
 // The shared action table: "Action ID", "Name", "Database", "Status", with
 // sourceColumns "Source Type" and "Sitename", "Reported", one count column
@@ -97,27 +97,6 @@ struct ActionListRequest {
 };
 void WriteActionList(const ActionListRequest& request, WebReportsObjectList<WebReportsActionWithStatus>& rows,
                      std::int32_t page, ReportProgress& progress);
-
-// What the rows of a comment table are written with: the comments of one
-// object of one database (the operator links name the database).
-struct CommentTablePrinter {
-    WebReportsHTML& writer;
-    const URLParameters& requestParameters;
-    WebReportsDataContext& dataContext;
-    const WebReportsUser& user;
-    std::string queryText;
-    const ReportColumnList& columns;
-    std::string databaseName;
-};
-// The rows of the sorted list on the pager's page: the operator (a link to
-// its page), the time at the server's offset ("%i/%i/%i %i:%02i %s") and the
-// text.
-void WriteCommentRows(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                      ReportProgress& progress);
-// The table head (count line "comment"/"comments", sortable headings of the
-// prefix "Comment"), the rows, the end of the table.
-void WriteCommentTable(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                       ReportProgress& progress);
 
 // The Action Summary form's choices: the multiple select "ActionUser" (its
 // first option, the empty value, is "ALL" and stands selected when the

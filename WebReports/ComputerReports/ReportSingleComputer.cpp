@@ -221,16 +221,14 @@ void ReportSingleComputer::PrintReport() {
     // Comments.
     {
         progress.SetRange(940, 990);
-        ResultPager pager(static_cast<std::int32_t>(comments.Size()), rowsPerPage, commentPage, !writer.IsNormal());
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
-        columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-        columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
-        comments.Sort(RowSortContext{dataContext, commentOrder, columns});
+        const ReportColumnList columns = CommentTableColumns();
+        CommentColumns().Sort(comments, RowSortContext{dataContext, commentOrder, columns});
         WriteSectionStart(writer, scripts, user, {"Comments", "CImg", "CDiv"});
-        WriteCommentTable(CommentTablePrinter{writer, requestParameters, dataContext, user, query, columns, database},
-                          pager, comments, progress);
-        WritePagingControls(writer, requestParameters, pager, "Comment");
+        const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
+        WriteResultTable(
+            writer,
+            {user, requestParameters, commentPage, "Comment", LocalizeText("comment"), LocalizeText("comments")},
+            CommentColumns(), columns, CommentCells{table, database}, comments, progress);
         writer.EndDiv();
     }
     writer.WriteLineBreak();

@@ -65,34 +65,24 @@ void PrintComponentApplicabilityTable(const PatchelPageTable& table, const Colum
 void PrintCommentTable(const PatchelPageTable& table, std::int32_t totalComments, std::int32_t requestedPage,
                        const ColumnSortOrder& order, CommentListsByDatabase& comments) {
     WebReportsHTML& writer = table.writer;
-    ResultPager pager(totalComments, table.user.GetResultsPerPage(), requestedPage, !writer.IsNormal());
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-    columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
-    PrintListTableHeader(writer, table.user, columns, pager, table.requestParameters, "Comment",
-                         LocalizeText("comment"), LocalizeText("comments"));
+    const ReportColumnList columns = CommentTableColumns();
+    const ResultTableOptions options{table.user, table.requestParameters, requestedPage,
+                                     "Comment",  LocalizeText("comment"), LocalizeText("comments")};
+    ResultTableWriter<Comment, CommentCells> list(writer, options, CommentColumns(), columns, totalComments);
+    list.WriteHead();
     const ReportTableContext rows{writer, table.requestParameters, table.dataContext,
                                   LinkQueryOf(table.reportParameters), columns};
-    for (auto& [databaseID, list] : comments) {
-        list.Sort(RowSortContext{table.dataContext, order, columns});
+    // The comments of each database after a row that names it.
+    for (auto& [databaseID, group] : comments) {
+        CommentColumns().Sort(group, RowSortContext{table.dataContext, order, columns});
         const std::string databaseName = table.dataContext.GetDatabaseName(databaseID);
         writer.StartRow("");
         writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText("Database: " + databaseName), 4), "colspan=3");
         writer.EndRow();
-        for (std::size_t i = 0; i < list.Size(); ++i) {
-            if (pager.IsCurrentRowOnPage()) {
-                const Comment& comment = list.At(i);
-                writer.StartStripedRow("");
-                PrintCommentRow(rows, databaseName,
-                                CommentRow{comment.Text, comment.UserName, comment.Time.GetSeconds()});
-                writer.EndRow();
-            }
-            pager.NextRow();
-        }
+        list.WriteGroupRows(group, CommentCells{rows, databaseName});
     }
     writer.EndTable();
-    WritePagingControls(writer, table.requestParameters, pager, "Comment");
+    list.WritePaging();
 }
 
 void PrintPatchelVisibilityTable(WebReportsHTML& writer, WebReportsDataContext& context,

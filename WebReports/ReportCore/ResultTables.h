@@ -103,10 +103,20 @@ public:
           options_(options),
           table_(table),
           columns_(columns),
-          context_(context),
-          rows_(rows),
+          context_(&context),
+          rows_(&rows),
           pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
                  !writer.IsNormal()) {}
+
+    // A table whose rows come in groups, each after a heading row of the
+    // page's own (WriteGroupRows): total rows in all.
+    ResultTableWriter(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
+                      const ReportColumnList& columns, std::int32_t total)
+        : writer_(writer),
+          options_(options),
+          table_(table),
+          columns_(columns),
+          pager_(total, options.user.GetResultsPerPage(), options.page, !writer.IsNormal()) {}
 
     // Opens the table with the count line and the headings.
     void WriteHead() {
@@ -114,10 +124,18 @@ public:
                              options_.singularItem, options_.pluralItem);
     }
     void WriteRows(ReportProgress& progress) {
-        progress.Start(static_cast<std::uint32_t>(rows_.Size()));
-        for (std::size_t i = 0; i < rows_.Size(); ++i) {
+        progress.Start(static_cast<std::uint32_t>(rows_->Size()));
+        for (std::size_t i = 0; i < rows_->Size(); ++i) {
             progress.Step();
-            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, context_, rows_.At(i));
+            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+            pager_.NextRow();
+        }
+    }
+    // The rows of one group on the page shown; the rows counted go on from
+    // the groups before.
+    void WriteGroupRows(const WebReportsObjectList<Row>& group, const Context& context) {
+        for (std::size_t i = 0; i < group.Size(); ++i) {
+            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, context, group.At(i));
             pager_.NextRow();
         }
     }
@@ -128,8 +146,8 @@ private:
     const ResultTableOptions& options_;
     const ColumnTable<Row, Context>& table_;
     const ReportColumnList& columns_;
-    const Context& context_;
-    const WebReportsObjectList<Row>& rows_;
+    const Context* context_ = nullptr;
+    const WebReportsObjectList<Row>* rows_ = nullptr;
     ResultPager pager_;
 };
 

@@ -167,12 +167,33 @@ void PrintUserRow(const ReportTableContext& context, const WebReportsUser& logge
     });
 }
 
-void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment) {
-    WebReportsHTML& w = context.writer;
-    w.WriteStripedCell(
-        MakeOperatorLink(w.GetOutputMode(), context.linkParameters, databaseName, comment.author, comment.author), "");
-    w.WriteStripedCell(w.EscapeText(FormatShortDateTime(LocalTime(comment.time))), "");
-    w.WriteStripedCell(w.EscapeText(comment.text), "");
+const CommentTable& CommentColumns() {
+    static const CommentTable columns({
+        {ColumnKind::kName, "Operator", true,
+         [](const CommentCells& c, const Comment& comment) {
+             const HTMLOutputMode mode = c.table.writer.GetOutputMode();
+             return MakeOperatorLink(mode, c.table.linkParameters, c.databaseName, comment.UserName, comment.UserName);
+         },
+         [](const Comment& a, const Comment& b, const RowSortContext&) {
+             const int compared = a.UserName.compare(b.UserName);
+             return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+         }},
+        {ColumnKind::kNextTimeOrDate, "Time", true,
+         [](const CommentCells& c, const Comment& comment) {
+             return c.table.writer.EscapeText(FormatShortDateTime(LocalTime(comment.Time.GetSeconds())));
+         },
+         [](const Comment& a, const Comment& b, const RowSortContext&) {
+             return a.Time < b.Time ? -1 : (b.Time < a.Time ? 1 : 0);
+         }},
+        {ColumnKind::kPercentageOrProperty, "Comment", true,
+         [](const CommentCells& c, const Comment& comment) { return c.table.writer.EscapeText(comment.Text); },
+         [](const Comment& a, const Comment& b, const RowSortContext&) { return CompareSortValues(a.Text, b.Text); }},
+    });
+    return columns;
+}
+
+ReportColumnList CommentTableColumns() {
+    return CommentColumns().Choose({ColumnKind::kName, ColumnKind::kNextTimeOrDate, ColumnKind::kPercentageOrProperty});
 }
 
 // ---- Actions and analyses ----

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Database/Queries/Computers/Comments.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ResultTables.h"
@@ -100,12 +101,19 @@ void PrintScheduledActivityRow(const ReportTableContext& context, const Schedule
 
 // ---- Users, contacts, comments ----
 void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);
-struct CommentRow {
-    std::string text;
-    std::string author;
-    std::int64_t time = 0;  // seconds since 1970
+// The comment tables of an object of one database (the operator links name
+// the database): 0 "Operator" (a link to the operator), 36 "Time" (at the
+// server's offset), 3 "Comment"; they sort by the operators' names byte by
+// byte, the times and the texts as sort texts, any other kind
+// UnknownColumnException.
+struct CommentCells {
+    const ReportTableContext& table;
+    std::string databaseName;
 };
-void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment);
+using CommentTable = ColumnTable<Comment, CommentCells>;
+const CommentTable& CommentColumns();
+// The three, in that order.
+ReportColumnList CommentTableColumns();
 
 // ---- Actions and analyses ----
 struct AnalysisRow {
