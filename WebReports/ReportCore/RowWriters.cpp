@@ -332,29 +332,34 @@ void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCo
 
 // ---- Components and property values ----
 
-void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component) {
-    WebReportsHTML& w = context.writer;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kNumber: return std::to_string(component.number);
-            case ColumnKind::kName:
-                return component.patchel
-                           ? MakePatchelLink(w.GetOutputMode(), context.linkParameters,
-                                             component.patchel->siteDisplayName, component.patchel->id, component.name)
-                           : w.EscapeText(component.name);
-            case ColumnKind::kAffected: {
-                std::string text =
-                    std::to_string(component.applicable) + "/" + std::to_string(component.applicable + component.other);
-                if (component.unknown != 0) {
-                    FormatString unknown(" ({unknownCount} unknown)");
-                    unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
-                    text += FormatToText(unknown);
-                }
-                return w.EscapeText(text);
-            }
-            default: return std::string();
-        }
+const ComponentTable& ComponentColumns() {
+    using Row = ComponentRow;
+    static const ComponentTable columns({
+        {ColumnKind::kNumber, "Number", true,
+         [](const ReportTableContext&, const Row& component) { return std::to_string(component.number); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.number, b.number); }},
+        {ColumnKind::kName, "Component Name", true,
+         [](const ReportTableContext& t, const Row& component) {
+             return component.patchel
+                        ? MakePatchelLink(t.writer.GetOutputMode(), t.linkParameters,
+                                          component.patchel->siteDisplayName, component.patchel->id, component.name)
+                        : t.writer.EscapeText(component.name);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+        {ColumnKind::kAffected, "Applicable Computer Count", true,
+         [](const ReportTableContext& t, const Row& component) {
+             std::string text =
+                 std::to_string(component.applicable) + "/" + std::to_string(component.applicable + component.other);
+             if (component.unknown != 0) {
+                 FormatString unknown(" ({unknownCount} unknown)");
+                 unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
+                 text += FormatToText(unknown);
+             }
+             return t.writer.EscapeText(text);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.applicable, b.applicable); }},
     });
+    return columns;
 }
 
 void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row) {

@@ -181,7 +181,12 @@ struct ComponentRow {
     std::uint32_t other = 0;
     std::uint32_t unknown = 0;
 };
-void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component);
+// The components' columns: 46 "Number", 0 "Component Name", 10
+// "Applicable Computer Count" ("applicable/applicable + other", with the
+// unknown count when there are some), sorted by number, name and
+// applicable count; any other kind UnknownColumnException.
+using ComponentTable = ColumnTable<ComponentRow, ReportTableContext>;
+const ComponentTable& ComponentColumns();
 
 // One value of a single analysis's property: the value, its computers and
 // their share; the links lead to the computers with the value.

@@ -99,10 +99,10 @@ TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
 }
 
 TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {
-    columns_.Add(ColumnKind::kAffected, "Applicable", true);
-    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
+    ComponentColumns().Add(columns_, ColumnKind::kAffected);
+    WriteResultRow(writer_, ComponentColumns(), columns_, Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
     EXPECT_NE(Take().find(">3/5<"), std::string::npos);
-    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
+    WriteResultRow(writer_, ComponentColumns(), columns_, Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
     EXPECT_NE(Take().find("3/5 (4 unknown)"), std::string::npos);
 
     ReportColumnList values;
