@@ -97,6 +97,10 @@ const PageSample kSamples[] = {
     {"issue-compliance-form-edited", "VCReport&EditReport=1&PatchelParam={P1}&firstDay=3&secondDay=9"},
     {"patchel-progress-form", "CreateNewReport2&ReportType=fp"},
     {"patchel-history-form", "CreateNewReport2&ReportType=ft"},
+    {"patchel-history", "SinglePatchelHistoryReport&GroupInterval=hour&PatchelParam={P1}&PatchelParam={P2}"},
+    {"relevant-issue-history", "PatchelHistoryReport&ReportType=fh"},
+    {"relevant-issue-history-csv", "PatchelHistoryReport&ReportType=fh&ExportCSV=1"},
+    {"relevant-per-computer-history", "PatchelHistoryReport&ReportType=af"},
     {"computer-property-list", "CreateNewReport2&ReportType=cl"},
 };
 
