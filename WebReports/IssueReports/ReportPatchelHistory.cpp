@@ -262,13 +262,14 @@ void ReportPatchelHistory::PrintResult() {
     if (enlarge) return;
 
     progress.SetRange(500, 950);
+    const GraphNodeTable& nodeTable = GraphNodeColumns();
     ReportColumnList columns;
-    columns.Add(ColumnKind::kAffectedHistory, LocalizeText("Affected Computers"), true);
-    columns.Add(ColumnKind::kRegressed, LocalizeText("Regressed Computers"), true);
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Date"), true);
-    ResultPager pager(static_cast<std::int32_t>(totals.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    nodeTable.Add(columns, ColumnKind::kAffectedHistory, LocalizeText("Affected Computers"));
+    nodeTable.Add(columns, ColumnKind::kRegressed, LocalizeText("Regressed Computers"));
+    nodeTable.Add(columns, ColumnKind::kNextTimeOrDate);
     const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
-    WriteGraphNodeTable(table, pager, totals, LocalizeText("data point"), LocalizeText("data points"), progress);
-    WritePagingControls(writer, requestParameters, pager, "");
+    WriteResultTable(writer,
+                     {user, requestParameters, page, "", LocalizeText("data point"), LocalizeText("data points"), true},
+                     nodeTable, columns, table, totals, progress);
     writer.EndReportPage();
 }

@@ -71,6 +71,7 @@ struct ResultTableOptions {
     std::string_view prefix;
     std::string singularItem;
     std::string pluralItem;
+    bool plainHeadings = false;  // bold and underlined, no sort links
 };
 
 // One striped row of a column table's cells, one per chosen column.
@@ -120,8 +121,11 @@ public:
 
     // Opens the table with the count line and the headings.
     void WriteHead() {
-        PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
-                             options_.singularItem, options_.pluralItem);
+        if (options_.plainHeadings)
+            PrintPlainListTableHeader(writer_, columns_, pager_, options_.singularItem, options_.pluralItem);
+        else
+            PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
+                                 options_.singularItem, options_.pluralItem);
     }
     void WriteRows(ReportProgress& progress) {
         progress.Start(static_cast<std::uint32_t>(rows_->Size()));
