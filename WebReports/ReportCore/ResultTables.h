@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,7 +95,8 @@ void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& tab
 // every row, and the paging under the table. The rows are read in their
 // view's order (sorted already, ColumnTable::Sort). WriteResultTable writes
 // all of it; a page that puts something of its own between the parts (a
-// form around the rows, buttons above the paging) writes them one by one.
+// form around the rows, buttons above the paging) writes them one by one;
+// the column table, the columns and the rows must outlive the writer.
 template <typename Row, typename Context>
 class ResultTableWriter {
 public:
@@ -104,7 +106,7 @@ public:
           options_(options),
           table_(table),
           columns_(columns),
-          context_(&context),
+          context_(context),
           rows_(&rows),
           pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
                  !writer.IsNormal()) {}
@@ -147,10 +149,12 @@ public:
 
 private:
     WebReportsHTML& writer_;
-    const ResultTableOptions& options_;
+    const ResultTableOptions options_;
     const ColumnTable<Row, Context>& table_;
     const ReportColumnList& columns_;
-    const Context* context_ = nullptr;
+    // Copies: a page may hand the writer its options and cells' context as
+    // temporaries.
+    const std::optional<Context> context_;
     const WebReportsObjectList<Row>* rows_ = nullptr;
     ResultPager pager_;
 };

@@ -34,61 +34,136 @@ ZonedTime LocalTime(std::int64_t seconds) {
 
 // ---- Stored reports ----
 
-void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
-                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report) {
-    WebReportsHTML& w = context.writer;
-    const std::string identifier =
-        report.siteID ? MakeObjectIdentifier(report.siteDisplayName, static_cast<std::uint32_t>(report.reportID))
-                      : std::to_string(report.reportID);
-    const std::string idPart = URLParameter::WithValue("ReportID", identifier).ToQueryPart();
-    const auto pageLink = [&](const char* page, const char* word, bool idFirst) {
-        const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
-        return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
-                               LocalizeText(word));
-    };
-    const auto nameCell = [&]() {
-        std::string cell;
-        if (w.IsNormal()) {
-            const std::string description = "/webreports?" + idPart + "&" +
-                                            URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
-            cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
-                    "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
-                    "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
-            cell += w.MakeSpaces(2);
-        }
-        const std::string target =
-            report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
-        return cell + w.MakeLink(target, report.name);
-    };
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName: return nameCell();
-            case ColumnKind::kNameWithCheckbox:
-                return w.MakeCheckbox("", "ReportCheckBox", identifier, "", false, "HighlightRow( this );", true) +
-                       nameCell();
-            case ColumnKind::kSiteName: return report.siteID ? w.EscapeText(report.siteDisplayName) : std::string();
-            case ColumnKind::kCategory: return w.EscapeText(report.category);
-            case ColumnKind::kSource: return w.EscapeText(report.source);
-            case ColumnKind::kCreator: return report.isPublic ? w.EscapeText(report.owner) : w.MakeSpaces(1);
-            case ColumnKind::kEditLink:
-                if (!user.IsAdmin() && !SameUserName(user.GetName(), report.owner)) return std::string();
-                return pageLink("EditStoredReport", report.type == 0 ? "rename" : "edit", false);
-            case ColumnKind::kFavorite: {
-                const bool favourite = favourites.count(ReportIdentity(report.siteID, report.reportID)) != 0;
-                const std::string word =
-                    "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
-                const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
-                const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
-                if (!w.IsNormal()) return word;
-                // A favourite changes only through the page's posted form
-                // (SubmitFavoriteForm), which carries the login's form token.
-                return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
-                       w.EscapeScriptInAttribute(identifier) + "');\">" + text + "</a>";
-            }
-            case ColumnKind::kCopyLink: return pageLink("SaveReport", "copy", true);
-            default: return std::string();
-        }
+StoredReportRow MakeStoredReportRow(WebReportsDataContext& context, const WebReport& report) {
+    StoredReportRow row;
+    if (report.id.Site) {
+        row.siteID = *report.id.Site;
+        row.siteDisplayName = context.GetSiteDisplayName(*report.id.Site);
+    }
+    row.reportID = static_cast<std::int32_t>(report.id.ObjectID);
+    row.name = report.name;
+    row.type = report.type;
+    row.category = report.category;
+    row.source = report.source;
+    row.url = report.type == WebReport::kExternal ? report.data : std::string();
+    row.owner = report.username;
+    row.isPublic = report.isPublic;
+    return row;
+}
+
+namespace {
+
+std::string StoredReportIdentifier(const StoredReportRow& report) {
+    return report.siteID ? MakeObjectIdentifier(report.siteDisplayName, static_cast<std::uint32_t>(report.reportID))
+                         : std::to_string(report.reportID);
+}
+
+std::string StoredReportIDPart(const StoredReportRow& report) {
+    return URLParameter::WithValue("ReportID", StoredReportIdentifier(report)).ToQueryPart();
+}
+
+// A link to one of the report pages for the report.
+std::string StoredReportPageLink(WebReportsHTML& w, const StoredReportRow& report, const char* page, const char* word,
+                                 bool idFirst) {
+    const std::string idPart = StoredReportIDPart(report);
+    const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
+    return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
+                           LocalizeText(word));
+}
+
+std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& report) {
+    const std::string idPart = StoredReportIDPart(report);
+    std::string cell;
+    if (w.IsNormal()) {
+        const std::string description =
+            "/webreports?" + idPart + "&" + URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
+        cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
+                "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
+                "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
+        cell += w.MakeSpaces(2);
+    }
+    const std::string target =
+        report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
+    return cell + w.MakeLink(target, report.name);
+}
+
+// A column of the report lists: its cell from the report's fields, its
+// order CompareWebReportsByColumn's for its kind.
+StoredReportTable::Column StoredReportColumn(std::int32_t kind, const char* heading, bool sortable,
+                                             std::string (*cell)(const StoredReportCells&, const StoredReportRow&)) {
+    return {kind, heading, sortable,
+            [cell](const StoredReportCells& c, const WebReport& report) {
+                return cell(c, MakeStoredReportRow(c.table.dataContext, report));
+            },
+            [kind](const WebReport& a, const WebReport& b, const RowSortContext& context) {
+                return CompareWebReportsByColumn(a, b, context.dataContext, kind);
+            }};
+}
+
+}  // namespace
+
+const StoredReportTable& StoredReportColumns() {
+    using Cells = StoredReportCells;
+    using Row = StoredReportRow;
+    static const StoredReportTable columns({
+        StoredReportColumn(ColumnKind::kName, "Name", true,
+                           [](const Cells& c, const Row& r) { return StoredReportNameCell(c.table.writer, r); }),
+        StoredReportColumn(ColumnKind::kNameWithCheckbox, "Name", true,
+                           [](const Cells& c, const Row& r) {
+                               WebReportsHTML& w = c.table.writer;
+                               return w.MakeCheckbox("", "ReportCheckBox", StoredReportIdentifier(r), "", false,
+                                                     "HighlightRow( this );", true) +
+                                      StoredReportNameCell(w, r);
+                           }),
+        StoredReportColumn(ColumnKind::kSiteName, "Sitename", true,
+                           [](const Cells& c, const Row& r) {
+                               return r.siteID ? c.table.writer.EscapeText(r.siteDisplayName) : std::string();
+                           }),
+        StoredReportColumn(ColumnKind::kCategory, "Category", true,
+                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.category); }),
+        StoredReportColumn(ColumnKind::kSource, "Source", true,
+                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.source); }),
+        StoredReportColumn(ColumnKind::kCreator, "Creator", true,
+                           [](const Cells& c, const Row& r) {
+                               return r.isPublic ? c.table.writer.EscapeText(r.owner) : c.table.writer.MakeSpaces(1);
+                           }),
+        {ColumnKind::kEditLink,
+         " ",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             const Row r = MakeStoredReportRow(c.table.dataContext, report);
+             if (!c.user.IsAdmin() && !SameUserName(c.user.GetName(), r.owner)) return std::string();
+             return StoredReportPageLink(c.table.writer, r, "EditStoredReport", r.type == 0 ? "rename" : "edit", false);
+         },
+         {}},
+        {ColumnKind::kFavorite,
+         "Favorite",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             const Row r = MakeStoredReportRow(c.table.dataContext, report);
+             WebReportsHTML& w = c.table.writer;
+             const bool favourite = c.favourites.count(ReportIdentity(r.siteID, r.reportID)) != 0;
+             const std::string word =
+                 "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
+             const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
+             const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
+             if (!w.IsNormal()) return word;
+             // A favourite changes only through the page's posted form
+             // (SubmitFavoriteForm), which carries the login's form token.
+             return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
+                    w.EscapeScriptInAttribute(StoredReportIdentifier(r)) + "');\">" + text + "</a>";
+         },
+         {}},
+        {ColumnKind::kCopyLink,
+         " ",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             return StoredReportPageLink(c.table.writer, MakeStoredReportRow(c.table.dataContext, report), "SaveReport",
+                                         "copy", true);
+         },
+         {}},
     });
+    return columns;
 }
 
 // ---- Scheduled activities ----

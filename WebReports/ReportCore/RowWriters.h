@@ -90,10 +90,26 @@ struct StoredReportRow {
     bool isPublic = false;
 };
 using ReportIdentity = std::pair<std::optional<std::int32_t>, std::int32_t>;  // site, report number
-// The favourite cell's links call the page's script SubmitFavoriteForm(page,
-// identifier), which posts the change with the login's form token.
-void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
-                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report);
+// The fields a stored or site report's cells show.
+StoredReportRow MakeStoredReportRow(WebReportsDataContext& context, const WebReport& report);
+// What the report lists' cells get besides the table: the user (who may
+// edit which reports) and the user's favourites.
+struct StoredReportCells {
+    const ReportTableContext& table;
+    const WebReportsUser& user;
+    const std::set<ReportIdentity>& favourites;
+};
+// The report lists' columns: 0 the name (a link to the report, an
+// external report's own address unless it is a script; with its
+// description's "[?]" in the normal output), 1 the same after a check box,
+// 9 the site, 13 the category, 15 the source, 32 the creator of a public
+// report, 33 the edit (or rename) link for the owner or an administrator,
+// 50 whether it is a favourite with the link that changes it (through the
+// page's script SubmitFavoriteForm(page, identifier), which posts the change
+// with the login's form token), 51 the copy link. They sort as
+// CompareWebReportsByColumn (ObjectList.h).
+using StoredReportTable = ColumnTable<WebReport, StoredReportCells>;
+const StoredReportTable& StoredReportColumns();
 
 // ---- Scheduled activities (the display name comes from the activity pages) ----
 void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,

@@ -33,18 +33,19 @@ protected:
 
 TEST_F(RowWritersTest, StoredReportsEscapeAndRefuseScriptLinks) {
     for (std::int32_t kind : {ColumnKind::kName, ColumnKind::kCreator, ColumnKind::kEditLink, ColumnKind::kFavorite})
-        columns_.Add(kind, "h", true);
-    StoredReportRow report;
-    report.reportID = 7;
-    report.type = 1;
-    report.url = "javascript:alert(1)";
+        StoredReportColumns().Add(columns_, kind, "h");
+    WebReport report;
+    report.id.ObjectID = 7;
+    report.type = WebReport::kExternal;
+    report.data = "javascript:alert(1)";
     report.name = "<img src=x onerror=alert(1)>";
-    report.owner = "Eve<b>";
+    report.username = "Eve<b>";
     report.isPublic = true;
     const WebReportsUser owner = WebReportsUser::ForName("eve<B>");
     writer_.StartStripedTable("", "", "");
-    writer_.StartStripedRow("");
-    PrintStoredReportRow(Table(), owner, {{std::nullopt, 7}}, report);
+    const std::set<ReportIdentity> favourites{{std::nullopt, 7}};
+    const ReportTableContext table = Table();
+    WriteResultRow(writer_, StoredReportColumns(), columns_, StoredReportCells{table, owner, favourites}, report);
     const std::string row = Take();
     EXPECT_EQ(row.find("<img"), std::string::npos) << row;
     EXPECT_EQ(row.find("javascript:alert"), std::string::npos) << row;
