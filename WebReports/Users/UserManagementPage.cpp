@@ -107,10 +107,10 @@ void UserMgmtPage(PageContext& page) {
     WriteResultTable(writer, {page.user, page.parameters, resultPage, "", LocalizeText("user"), LocalizeText("users")},
                      table, columns, page, users, progress);
     writer.WriteLineBreak();
-    writer.WriteRawLine("<a href=\"/webreports?page=AdministerUsers\">" +
-                        writer.EscapeText(LocalizeText("Add New User")) + "</a>");
-    writer.WriteRawLine("<a href=\"/webreports?page=EditAllUsers\">" + writer.EscapeText(LocalizeText("User Options")) +
-                        "</a>");
+    writer.WriteRawLine(Html::Literal("<a href=\"/webreports?page=AdministerUsers\">") +
+                        writer.Escaped(LocalizeText("Add New User")) + Html::Literal("</a>"));
+    writer.WriteRawLine(Html::Literal("<a href=\"/webreports?page=EditAllUsers\">") +
+                        writer.Escaped(LocalizeText("User Options")) + Html::Literal("</a>"));
     writer.WriteLineBreak();
     writer.EndReportPage();
 }
