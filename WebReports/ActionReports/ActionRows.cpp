@@ -1,8 +1,10 @@
 #include "WebReports/ActionReports/ActionRows.h"
 
+#include <cstdio>
 #include <map>
 
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Time/Clock.h"
 #include "Store/Action/Action.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
@@ -79,27 +81,15 @@ std::string ActionNameCell(const ActionTablePrinter& printer, const WebReportsAc
     return writer.EscapeText(name);
 }
 
-void WriteActionRowCells(const ActionTablePrinter& printer, const WebReportsActionWithStatus& row) {
-    const Action& action = *row.action;
-    ActionRow cells;
-    cells.databaseID = row.databaseID;
-    cells.actionID = action.GetID();
-    cells.nameLink = ActionNameCell(printer, row);
-    cells.statusText = GetActionStateName(row);
-    cells.sourceTypeText = GetActionSourceTypeName(row);
-    cells.fromContentSite = action.HasSourcePatchelID();
-    if (cells.fromContentSite) {
-        const std::string site = SiteNameText(row, false);
-        cells.sourceSiteDisplayName = site == LocalizeText("<Unknown Source>") ? std::string() : site;
-    }
-    cells.reportedCount = static_cast<std::uint32_t>(row.total);
-    for (const auto& [status, count] : row.statusCounts) cells.statusCounts[status] = static_cast<std::uint32_t>(count);
-    if (action.GetSMIMEFields().HasIssuer()) cells.issuer = action.GetSMIMEFields().GetIssuer();
-    cells.startTime = ZonedTimeToSeconds(GetActionStartTime(action));
-    cells.sourceName = GetActionFirstStatus(row);
-    PrintActionRow(ReportTableContext{printer.writer, printer.requestParameters, printer.dataContext, printer.queryText,
-                                      printer.columns},
-                   cells);
+// The start time as the table shows it: to the second, at the server's offset.
+std::string ActionStartTimeText(const Action& action) {
+    ZonedTime time = ZonedTimeFromSeconds(ZonedTimeToSeconds(GetActionStartTime(action)));
+    time.ConvertToOffset(GetLocalUTCOffset());
+    return FormatDateTimeSeconds(time);
+}
+
+std::string ActionDatabase(const ActionTablePrinter& printer, const WebReportsActionWithStatus& row) {
+    return printer.dataContext.GetDatabaseName(row.databaseID);
 }
 
 }  // namespace
@@ -165,104 +155,119 @@ ZonedTime GetActionStartTime(const Action& action) {
     return settings == nullptr ? ZonedTime() : settings->GetBaseTime();
 }
 
-int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
-                        const RowSortContext& context, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kActionID: return CompareNumbers(a.action->GetID(), b.action->GetID());
-        case ColumnKind::kName: return CompareSortValues(a.action->GetName(), b.action->GetName());
-        case ColumnKind::kDatabase:
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kActionStatus: return CompareSortValues(GetActionStateName(a), GetActionStateName(b));
-        case ColumnKind::kType: return CompareSortValues(GetActionSourceTypeName(a), GetActionSourceTypeName(b));
-        case ColumnKind::kSiteName: return CompareSortValues(SiteNameText(a, true), SiteNameText(b, true));
-        case ColumnKind::kReported: return CompareNumbers(a.total, b.total);
-        case ColumnKind::kStatusCount:
-            return CompareNumbers(GetActionStatusCount(a, column.heading), GetActionStatusCount(b, column.heading));
-        case ColumnKind::kOperator: {
-            const bool hasA = a.action->GetSMIMEFields().HasIssuer();
-            const bool hasB = b.action->GetSMIMEFields().HasIssuer();
-            if (!hasA || !hasB) return hasA == hasB ? 0 : (hasA ? 1 : -1);
-            return CompareSortValues(a.action->GetSMIMEFields().GetIssuer(), b.action->GetSMIMEFields().GetIssuer());
-        }
-        case ColumnKind::kStartTime:
-            return CompareNumbers(Instant::FromZonedTime(GetActionStartTime(*a.action)),
-                                  Instant::FromZonedTime(GetActionStartTime(*b.action)));
-        case ColumnKind::kSourceName: return CompareSortValues(GetActionFirstStatus(a), GetActionFirstStatus(b));
-        default: throw UnknownColumnException();
-    }
+const ActionTable& ActionColumns() {
+    using Row = WebReportsActionWithStatus;
+    using Printer = ActionTablePrinter;
+    static const ActionTable columns({
+        {ColumnKind::kActionID, "Action ID", true,
+         [](const Printer& p, const Row& row) {
+             const std::uint32_t id = row.action->GetID();
+             char split[32];
+             std::snprintf(split, sizeof split, "%02x-%u", id >> 24, id & 0xffffffu);
+             return MakeActionLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), id, split);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareNumbers(a.action->GetID(), b.action->GetID());
+         }},
+        {ColumnKind::kName, "Name", true, [](const Printer& p, const Row& row) { return ActionNameCell(p, row); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(a.action->GetName(), b.action->GetName());
+         }},
+        {ColumnKind::kDatabase, "Database", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(ActionDatabase(p, row)); },
+         [](const Row& a, const Row& b, const RowSortContext& context) {
+             return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                      context.dataContext.GetDatabaseName(b.databaseID));
+         }},
+        {ColumnKind::kActionStatus, "Status", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionStateName(row)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(GetActionStateName(a), GetActionStateName(b));
+         }},
+        {ColumnKind::kType, "Source Type", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionSourceTypeName(row)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(GetActionSourceTypeName(a), GetActionSourceTypeName(b));
+         }},
+        {ColumnKind::kSiteName, "Sitename", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(SiteNameText(row, false)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(SiteNameText(a, true), SiteNameText(b, true));
+         }},
+        {ColumnKind::kReported, "Reported", true,
+         [](const Printer&, const Row& row) { return std::to_string(static_cast<std::uint32_t>(row.total)); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.total, b.total); }},
+        // One column per status, headed by it.
+        {ColumnKind::kStatusCount,
+         "",
+         true,
+         {},
+         {},
+         [](const Printer&, const Row& row, const ReportColumn& column) {
+             return std::to_string(static_cast<std::uint32_t>(GetActionStatusCount(row, column.heading)));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&, const ReportColumn& column) {
+             return CompareNumbers(GetActionStatusCount(a, column.heading), GetActionStatusCount(b, column.heading));
+         }},
+        {ColumnKind::kOperator, "Operator", true,
+         [](const Printer& p, const Row& row) {
+             if (!row.action->GetSMIMEFields().HasIssuer()) return p.writer.EscapeText(LocalizeText("<No Issuer>"));
+             const std::string issuer = row.action->GetSMIMEFields().GetIssuer();
+             return MakeOperatorLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), issuer, issuer);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             const bool hasA = a.action->GetSMIMEFields().HasIssuer();
+             const bool hasB = b.action->GetSMIMEFields().HasIssuer();
+             if (!hasA || !hasB) return hasA == hasB ? 0 : (hasA ? 1 : -1);
+             return CompareSortValues(a.action->GetSMIMEFields().GetIssuer(), b.action->GetSMIMEFields().GetIssuer());
+         }},
+        {ColumnKind::kStartTime, "Start Time", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(ActionStartTimeText(*row.action)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareNumbers(Instant::FromZonedTime(GetActionStartTime(*a.action)),
+                                   Instant::FromZonedTime(GetActionStartTime(*b.action)));
+         }},
+        {ColumnKind::kSourceName, "Result", true,
+         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionFirstStatus(row)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(GetActionFirstStatus(a), GetActionFirstStatus(b));
+         }},
+    });
+    return columns;
 }
 
-void WriteActionRows(const ActionTablePrinter& printer, ResultPager& pager,
-                     WebReportsObjectList<WebReportsActionWithStatus>& rows, ReportProgress& progress) {
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t index = 0; index < rows.Size(); ++index) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            printer.writer.StartStripedRow("");
-            WriteActionRowCells(printer, rows.At(index));
-            printer.writer.EndRow();
-        }
-        pager.NextRow();
-    }
+int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
+                        const RowSortContext& context, const ReportColumn& column) {
+    return ActionColumns().CompareRows(a, b, context, column);
 }
 
 void WriteActionList(const ActionListRequest& request, WebReportsObjectList<WebReportsActionWithStatus>& rows,
-                     ResultPager& pager, ReportProgress& progress) {
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kActionID, LocalizeText("Action ID"), true);
-    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-    columns.Add(ColumnKind::kActionStatus, LocalizeText("Status"), true);
+                     std::int32_t page, ReportProgress& progress) {
+    const ActionTable& table = ActionColumns();
+    ReportColumnList columns =
+        table.Choose({ColumnKind::kActionID, ColumnKind::kName, ColumnKind::kDatabase, ColumnKind::kActionStatus});
     if (request.sourceColumns) {
-        columns.Add(ColumnKind::kType, LocalizeText("Source Type"), true);
-        columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
+        table.Add(columns, ColumnKind::kType);
+        table.Add(columns, ColumnKind::kSiteName);
     }
-    columns.Add(ColumnKind::kReported, LocalizeText("Reported"), true);
+    table.Add(columns, ColumnKind::kReported);
     if (request.requestParameters.HasParameter("ActionColumn"))
         for (const std::string& status : request.requestParameters.GetParameter("ActionColumn").GetValues())
-            columns.Add(ColumnKind::kStatusCount, status, true);
-    columns.Add(ColumnKind::kOperator, LocalizeText("Operator"), true);
-    columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
+            table.Add(columns, ColumnKind::kStatusCount, status);
+    table.Add(columns, ColumnKind::kOperator);
+    table.Add(columns, ColumnKind::kStartTime);
 
-    rows.Sort(RowSortContext{request.dataContext, request.order, columns});
+    table.Sort(rows, RowSortContext{request.dataContext, request.order, columns});
     const ActionTablePrinter printer{request.writer,
                                      request.requestParameters,
                                      request.dataContext,
                                      request.reportParameters.ToQueryString(),
                                      columns,
                                      request.user};
-    PrintListTableHeader(request.writer, request.user, columns, pager, request.requestParameters, request.prefix,
-                         LocalizeText("action"), LocalizeText("actions"));
-    WriteActionRows(printer, pager, rows, progress);
-    request.writer.EndTable();
-    WritePagingControls(request.writer, request.requestParameters, pager, request.prefix);
-}
-
-void WriteCommentRows(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                      ReportProgress& progress) {
-    const ReportTableContext table{printer.writer, printer.requestParameters, printer.dataContext, printer.queryText,
-                                   printer.columns};
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t index = 0; index < rows.Size(); ++index) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const Comment& comment = rows.At(index);
-            printer.writer.StartStripedRow("");
-            PrintCommentRow(table, printer.databaseName,
-                            CommentRow{comment.Text, comment.UserName, comment.Time.GetSeconds()});
-            printer.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-}
-
-void WriteCommentTable(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                       ReportProgress& progress) {
-    PrintListTableHeader(printer.writer, printer.user, printer.columns, pager, printer.requestParameters, "Comment",
-                         LocalizeText("comment"), LocalizeText("comments"));
-    WriteCommentRows(printer, pager, rows, progress);
-    printer.writer.EndTable();
+    WriteResultTable(request.writer,
+                     {request.user, request.requestParameters, page, request.prefix, LocalizeText("action"),
+                      LocalizeText("actions")},
+                     table, columns, printer, rows, progress);
 }
 
 void WriteOperatorChoice(WebReportsHTML& writer, const std::set<std::string>& chosen,

@@ -21,6 +21,7 @@
 #include "Sharewell/Time/ZonedTime.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
+#include "WebReports/ReportCore/ResultTables.h"
 
 class Action;
 class ReportProgress;
@@ -54,14 +55,7 @@ void AddActionStatus(WebReportsActionWithStatus& row, const std::string& status)
 // When the action was issued (its settings' base time).
 ZonedTime GetActionStartTime(const Action& action);
 
-// The action table's order: -1, 0 or 1 for the column's kind, ascending;
-// UnknownColumnException for a kind the table does not show.
-int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
-                        const RowSortContext& context, const ReportColumn& column);
-
-// The comments' order is ReportCore's (ObjectList.h).
-
-// What the rows of an action table are written with.
+// What the cells of an action table are written with.
 struct ActionTablePrinter {
     WebReportsHTML& writer;
     const URLParameters& requestParameters;
@@ -71,16 +65,26 @@ struct ActionTablePrinter {
     const WebReportsUser& user;
 };
 
-// The rows of the sorted list that fall on the pager's page, each a striped
-// row; every row counts one progress step and one pager row.
-void WriteActionRows(const ActionTablePrinter& printer, ResultPager& pager,
-                     WebReportsObjectList<WebReportsActionWithStatus>& rows, ReportProgress& progress);
+// The columns of the action tables: 24 "Action ID" (a link to the action,
+// "hh-nnnnnn"), 0 "Name" (a link to the source Patchel, task or baseline
+// the user can see), 2 "Database", 28 "Status", 31 "Source Type", 9
+// "Sitename", 30 "Reported", 29 one count per status (headed by it), 25
+// "Operator" (a link, "<No Issuer>" without one), 26 "Start Time", 27
+// "Result" (the first status); all sort, any other kind
+// UnknownColumnException.
+using ActionTable = ColumnTable<WebReportsActionWithStatus, ActionTablePrinter>;
+const ActionTable& ActionColumns();
+int CompareRowsByColumn(const WebReportsActionWithStatus& a, const WebReportsActionWithStatus& b,
+                        const RowSortContext& context, const ReportColumn& column);
+
+// The comment tables' columns are ReportCore's (RowWriters.h).
 
 // The shared action table: "Action ID", "Name", "Database", "Status", with
 // sourceColumns "Source Type" and "Sitename", "Reported", one count column
 // per "ActionColumn" value of the request parameters, "Operator", "Start
 // Time"; the rows sorted by the order, the count line with the words
-// "action"/"actions", the page's rows and the paging controls of the prefix.
+// "action"/"actions", the rows of the result page asked for and the paging
+// controls of the prefix.
 struct ActionListRequest {
     WebReportsHTML& writer;
     WebReportsDataContext& dataContext;
@@ -92,28 +96,7 @@ struct ActionListRequest {
     bool sourceColumns = false;
 };
 void WriteActionList(const ActionListRequest& request, WebReportsObjectList<WebReportsActionWithStatus>& rows,
-                     ResultPager& pager, ReportProgress& progress);
-
-// What the rows of a comment table are written with: the comments of one
-// object of one database (the operator links name the database).
-struct CommentTablePrinter {
-    WebReportsHTML& writer;
-    const URLParameters& requestParameters;
-    WebReportsDataContext& dataContext;
-    const WebReportsUser& user;
-    std::string queryText;
-    const ReportColumnList& columns;
-    std::string databaseName;
-};
-// The rows of the sorted list on the pager's page: the operator (a link to
-// its page), the time at the server's offset ("%i/%i/%i %i:%02i %s") and the
-// text.
-void WriteCommentRows(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                      ReportProgress& progress);
-// The table head (count line "comment"/"comments", sortable headings of the
-// prefix "Comment"), the rows, the end of the table.
-void WriteCommentTable(const CommentTablePrinter& printer, ResultPager& pager, WebReportsObjectList<Comment>& rows,
-                       ReportProgress& progress);
+                     std::int32_t page, ReportProgress& progress);
 
 // The Action Summary form's choices: the multiple select "ActionUser" (its
 // first option, the empty value, is "ALL" and stands selected when the

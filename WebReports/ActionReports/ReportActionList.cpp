@@ -43,7 +43,6 @@ void ReportActionList::PrintReport() {
 }
 
 void ReportActionList::PrintResult() {
-    const std::int32_t rowsPerPage = user.GetResultsPerPage();
     if (requestParameters.HasParameter("EditReport")) {
         PrintEditForm();
         return;
@@ -67,7 +66,6 @@ void ReportActionList::PrintResult() {
     dataContext.ListActions(
         operators, [&](const WebReportsActionWithStatus& row) { rows.Add(row); }, prefix);
     progress.SetPosition(500);
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), rowsPerPage, page, !writer.IsNormal());
     std::vector<std::string> shownOperators;
     for (const std::string& name : operatorParameter.GetValues())
         shownOperators.push_back(writer.IsCSV() ? name : writer.EscapeText(name));
@@ -76,7 +74,7 @@ void ReportActionList::PrintResult() {
     WriteSearchBox(writer, requestParameters, "ActionNameBegins",
                    writer.EscapeText(LocalizeText("Find actions whose names start with: ")), prefix);
     WriteActionList(ActionListRequest{writer, dataContext, requestParameters, user, parameters, order, "", true}, rows,
-                    pager, progress);
+                    page, progress);
     writer.EndReportPage();
 }
 

@@ -138,17 +138,13 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
 
     WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Comments")), "CDiv", "CImg");
     writer.StartDiv("id=\"CDiv\"");
-    ReportColumnList commentColumns;
-    commentColumns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
-    commentColumns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-    commentColumns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
-    comments.Sort(RowSortContext{dataContext, commentOrder, commentColumns});
-    ResultPager commentPager(static_cast<std::int32_t>(comments.Size()), user.GetResultsPerPage(), commentPage,
-                             !writer.IsNormal());
-    WriteCommentTable(CommentTablePrinter{writer, requestParameters, dataContext, user, parameters.ToQueryString(),
-                                          commentColumns, databaseName},
-                      commentPager, comments, progress);
-    WritePagingControls(writer, requestParameters, commentPager, "Comment");
+    const ReportColumnList commentColumns = CommentTableColumns();
+    CommentColumns().Sort(comments, RowSortContext{dataContext, commentOrder, commentColumns});
+    const ReportTableContext commentTable{writer, requestParameters, dataContext, parameters.ToQueryString(),
+                                          commentColumns};
+    WriteResultTable(
+        writer, {user, requestParameters, commentPage, "Comment", LocalizeText("comment"), LocalizeText("comments")},
+        CommentColumns(), commentColumns, CommentCells{commentTable, databaseName}, comments, progress);
     writer.EndDiv();
     writer.WriteLineBreak();
     writer.EndReportPage();
@@ -189,9 +185,8 @@ void ReportSingleAction::PrintMultipleActionGroup(std::int32_t databaseID, const
         tableParameters.AddValue("ActionColumn", LocalizeText("Failed"));
     }
     progress.SetRange(100, 950);
-    ResultPager pager(static_cast<std::int32_t>(members.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
     WriteActionList(ActionListRequest{writer, dataContext, tableParameters, user, parameters, order, "", false},
-                    members, pager, progress);
+                    members, page, progress);
     writer.EndReportPage();
 }
 

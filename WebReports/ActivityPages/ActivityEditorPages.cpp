@@ -19,6 +19,7 @@
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
@@ -52,10 +53,7 @@ void WriteSubmitAndCancel(WebReportsHTML& writer, const std::string& formName) {
     writer.WriteButton(LocalizeText("Submit"), formName + ".submit();");
     writer.EndCell();
     writer.StartCell("valign=\"top\"");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "ScheduledActivity");
-    writer.WriteSubmitButton(LocalizeText("Cancel"));
-    writer.EndForm();
+    WriteButtonForm(writer, "POST", {{"page", "ScheduledActivity"}}, LocalizeText("Cancel"));
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();

@@ -1,7 +1,10 @@
 #include "WebReports/ActivityPages/ActivityForm.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/RelativeLocation.h"
@@ -50,6 +53,14 @@ void AddLocalTime(URLParameters& parameters, std::int32_t seconds, const char* p
     AddField(parameters, name + "Year", std::to_string(time.year));
     AddField(parameters, name + "Hour", std::to_string(time.hour));
     AddField(parameters, name + "Min", std::to_string(time.minute));
+}
+
+// Sets every option whose value differs; whether any did.
+bool SetOptionsIfDifferent(ScheduledActivity& activity,
+                           std::initializer_list<std::pair<std::string, std::string>> options) {
+    bool changed = false;
+    for (const auto& [key, value] : options) changed = activity.SetOptionIfDifferent(key, value) || changed;
+    return changed;
 }
 
 }  // namespace
@@ -483,38 +494,35 @@ bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& us
                 changed = true;
             }
         }
-        if (editRelevance && activity.SetOptionIfDifferent("RelevanceOn", relevanceOn ? "1" : "0")) {
+        // The condition's texts follow only a change of whether it is on.
+        if (editRelevance && SetOptionsIfDifferent(activity, {{"RelevanceOn", relevanceOn ? "1" : "0"}})) {
             changed = true;
-            if (relevanceOn) {
-                activity.SetOptionIfDifferent("Relevance", relevanceText);
-                activity.SetOptionIfDifferent("RunWhenRelevance", runWhenAnswer);
-            } else {
-                activity.SetOptionIfDifferent("Relevance", "");
-            }
+            if (relevanceOn)
+                SetOptionsIfDifferent(activity, {{"Relevance", relevanceText}, {"RunWhenRelevance", runWhenAnswer}});
+            else
+                SetOptionsIfDifferent(activity, {{"Relevance", ""}});
         }
-        if (editOnChange) changed = activity.SetOptionIfDifferent("ActOnChange", onlyOnChange ? "1" : "0") || changed;
-        if (editIncludeTrigger)
-            changed = activity.SetOptionIfDifferent("IncludeTrigger", includeTrigger ? "1" : "0") || changed;
-        if (editFormat) changed = activity.SetOptionIfDifferent("Format", format) || changed;
+        if (editOnChange && SetOptionsIfDifferent(activity, {{"ActOnChange", onlyOnChange ? "1" : "0"}}))
+            changed = true;
+        if (editIncludeTrigger && SetOptionsIfDifferent(activity, {{"IncludeTrigger", includeTrigger ? "1" : "0"}}))
+            changed = true;
+        if (editFormat && SetOptionsIfDifferent(activity, {{"Format", format}})) changed = true;
         if (editEmail) {
             if (email != activity.HasEmailOutput()) {
                 activity.SetEmailOutput(email);
                 changed = true;
             }
-            if (email) {
-                changed = activity.SetOptionIfDifferent("EmailAddress", checkedEmailText) || changed;
-                changed = activity.SetOptionIfDifferent("EmailFrom", emailFrom) || changed;
-            }
+            if (email &&
+                SetOptionsIfDifferent(activity, {{"EmailAddress", checkedEmailText}, {"EmailFrom", emailFrom}}))
+                changed = true;
         }
         if (editCustom) {
             if (custom != activity.HasCustomOutput()) {
                 activity.SetCustomOutput(custom);
                 changed = true;
             }
-            if (custom) {
-                changed = activity.SetOptionIfDifferent("CustomExe", customExe) || changed;
-                changed = activity.SetOptionIfDifferent("CustomArgs", customArgs) || changed;
-            }
+            if (custom && SetOptionsIfDifferent(activity, {{"CustomExe", customExe}, {"CustomArgs", customArgs}}))
+                changed = true;
         }
         if (changed) store.UpdateActivity(activity);
     }

@@ -17,6 +17,7 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
@@ -192,10 +193,7 @@ void ScheduledActivityPage(PageContext& page) {
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "CreateScheduledActivity");
-    writer.WriteSubmitButton(LocalizeText("New"));
-    writer.EndForm();
+    WriteButtonForm(writer, "POST", {{"page", "CreateScheduledActivity"}}, LocalizeText("New"));
     writer.EndCell();
     const char* const forms[][3] = {{"editSubmitForm", "OnEdit", "Edit"},
                                     {"enableSubmitForm", "OnEnable", "Enable"},

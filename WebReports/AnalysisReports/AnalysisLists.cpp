@@ -59,17 +59,14 @@ void ReportInventoryList::PrintReport() {
     GatherAnalysisRows(dataContext, wanted, prefix, rows);
     progress.SetPosition(500);
 
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
-    ReportColumnList columns;
-    BuildAnalysisColumns(columns);
-    rows.Sort(RowSortContext{dataContext, order, columns});
+    const ReportColumnList columns = AnalysisListColumns();
+    AnalysisColumns().Sort(rows, RowSortContext{dataContext, order, columns});
     WriteSearchBox(writer, requestParameters, "AnalysisBeginsWith",
                    writer.EscapeText(LocalizeText("Find Analyses that start with: ")), prefix);
     progress.SetRange(500, 950);
-    WriteAnalysisTable(
-        AnalysisTableRequest{writer, requestParameters, dataContext, user, parameters.ToQueryString(), columns, ""},
-        pager, rows, progress);
-    WritePagingControls(writer, requestParameters, pager, "");
+    const ReportTableContext cells{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
+    WriteResultTable(writer, {user, requestParameters, page, "", LocalizeText("analysis"), LocalizeText("analyses")},
+                     AnalysisColumns(), columns, cells, rows, progress);
     writer.EndReportPage();
 }
 

@@ -13,6 +13,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Html/ReportLinks.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
@@ -274,61 +275,66 @@ void WriteAnalysisInfoBox(WebReportsHTML& writer, WebReportsDataContext& context
     writer.EndTable();
 }
 
-void BuildAnalysisColumns(ReportColumnList& columns) {
-    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-    columns.Add(ColumnKind::kOperator, LocalizeText("Activated By"), true);
-    columns.Add(ColumnKind::kStartTime, LocalizeText("Time Activated"), true);
-    columns.Add(ColumnKind::kActivationStatus, LocalizeText("Status"), true);
+const AnalysisTable& AnalysisColumns() {
+    using Row = WebReportsAnalysis;
+    using Table = ReportTableContext;
+    static const AnalysisTable columns({
+        {ColumnKind::kName, "Name", true,
+         [](const Table& t, const Row& row) {
+             std::string address =
+                 "/webreports?page=SingleAnalysisReport&" +
+                 URLParameter::WithValue("AnalysisID", row.siteName + "/" + std::to_string(row.analysisID))
+                     .ToQueryPart() +
+                 "&" +
+                 URLParameter::WithValue("AnalysisDB", t.dataContext.GetDatabaseName(row.databaseID)).ToQueryPart() +
+                 "&" + URLParameter::WithNumber("AnalysisInteger", row.activationNumber).ToQueryPart();
+             if (!t.linkParameters.empty()) address += "&" + t.linkParameters;
+             return t.writer.MakeLink(address, row.name);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+        {ColumnKind::kSiteName, "Sitename", true,
+         [](const Table& t, const Row& row) { return t.writer.EscapeText(row.siteDisplayName); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(a.siteDisplayName, b.siteDisplayName);
+         }},
+        {ColumnKind::kDatabase, "Database", true,
+         [](const Table& t, const Row& row) {
+             return t.writer.EscapeText(t.dataContext.GetDatabaseName(row.databaseID));
+         },
+         [](const Row& a, const Row& b, const RowSortContext& context) {
+             return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                      context.dataContext.GetDatabaseName(b.databaseID));
+         }},
+        {ColumnKind::kOperator, "Activated By", true,
+         [](const Table& t, const Row& row) {
+             return row.issuer.empty()
+                        ? t.writer.MakeSpaces(1)
+                        : MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters,
+                                           t.dataContext.GetDatabaseName(row.databaseID), row.issuer, row.issuer);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.issuer, b.issuer); }},
+        {ColumnKind::kStartTime, "Time Activated", true,
+         [](const Table& t, const Row& row) { return t.writer.EscapeText(GetAnalysisTimeText(row)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             const Instant first = LocalActivationTime(a);
+             const Instant second = LocalActivationTime(b);
+             return first < second ? -1 : (second < first ? 1 : 0);
+         }},
+        {ColumnKind::kActivationStatus, "Status", true,
+         [](const Table& t, const Row& row) { return t.writer.EscapeText(GetAnalysisStatusText(row.status)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(GetAnalysisStatusText(a.status), GetAnalysisStatusText(b.status));
+         }},
+    });
+    return columns;
 }
 
-void WriteAnalysisTable(const AnalysisTableRequest& request, ResultPager& pager,
-                        WebReportsObjectList<WebReportsAnalysis>& rows, ReportProgress& progress) {
-    PrintListTableHeader(request.writer, request.user, request.columns, pager, request.requestParameters,
-                         request.prefix, LocalizeText("analysis"), LocalizeText("analyses"));
-    const ReportTableContext table{request.writer, request.requestParameters, request.dataContext, request.queryText,
-                                   request.columns};
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t index = 0; index < rows.Size(); ++index) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const WebReportsAnalysis& row = rows.At(index);
-            AnalysisRow cells;
-            cells.name = row.name;
-            cells.siteName = row.siteDisplayName;
-            cells.databaseID = row.databaseID;
-            cells.activatedBy = row.issuer;
-            cells.activationTime = GetAnalysisTimeText(row);
-            cells.status = GetAnalysisStatusText(row.status);
-            cells.siteLinkName = row.siteName;
-            cells.number = row.analysisID;
-            cells.activationNumber = static_cast<std::uint32_t>(row.activationNumber);
-            request.writer.StartStripedRow("");
-            PrintAnalysisRow(table, cells);
-            request.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    request.writer.EndTable();
+ReportColumnList AnalysisListColumns() {
+    return AnalysisColumns().Choose({ColumnKind::kName, ColumnKind::kSiteName, ColumnKind::kDatabase,
+                                     ColumnKind::kOperator, ColumnKind::kStartTime, ColumnKind::kActivationStatus});
 }
 
 int CompareRowsByColumn(const WebReportsAnalysis& a, const WebReportsAnalysis& b, const RowSortContext& context,
                         const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kDatabase:
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kSiteName: return CompareSortValues(a.siteDisplayName, b.siteDisplayName);
-        case ColumnKind::kActivationStatus:
-            return CompareSortValues(GetAnalysisStatusText(a.status), GetAnalysisStatusText(b.status));
-        case ColumnKind::kOperator: return CompareSortValues(a.issuer, b.issuer);
-        case ColumnKind::kStartTime: {
-            const Instant first = LocalActivationTime(a);
-            const Instant second = LocalActivationTime(b);
-            return first < second ? -1 : (second < first ? 1 : 0);
-        }
-        default: throw UnknownColumnException();
-    }
+    return AnalysisColumns().CompareRows(a, b, context, column);
 }

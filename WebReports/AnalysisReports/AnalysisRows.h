@@ -23,6 +23,7 @@
 #include "Store/Property/RetrievedPropertyResult.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
+#include "WebReports/ReportCore/ResultTables.h"
 
 class JavaScriptIncludeList;
 class PropertyConditions;
@@ -82,22 +83,14 @@ void GatherAnalysisRows(WebReportsDataContext& context, const std::map<std::int3
 // "Status: " and their values, escaped.
 void WriteAnalysisInfoBox(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsAnalysis& row);
 
-// The list of analysis rows: the count line and sortable headings of the
-// prefix, the page's rows, the end of the table.
-struct AnalysisTableRequest {
-    WebReportsHTML& writer;
-    const URLParameters& requestParameters;
-    WebReportsDataContext& dataContext;
-    const WebReportsUser& user;
-    std::string queryText;
-    const ReportColumnList& columns;
-    std::string prefix;
-};
-void WriteAnalysisTable(const AnalysisTableRequest& request, ResultPager& pager,
-                        WebReportsObjectList<WebReportsAnalysis>& rows, ReportProgress& progress);
-// 0 "Name", 9 "Sitename", 2 "Database", 25 "Activated By", 26 "Time
-// Activated", 21 "Status", all sortable.
-void BuildAnalysisColumns(ReportColumnList& columns);
+// The columns of the analysis lists (their cells get the table context,
+// whose link parameters every link carries): 0 "Name" (a link to the
+// analysis's page), 9 "Sitename", 2 "Database", 25 "Activated By" (a link
+// to the operator), 26 "Time Activated", 21 "Status", all sortable.
+using AnalysisTable = ColumnTable<WebReportsAnalysis, ReportTableContext>;
+const AnalysisTable& AnalysisColumns();
+// The six, in that order.
+ReportColumnList AnalysisListColumns();
 
 // 0 names, 2 database names, 9 site display names, 21 status texts, 25
 // issuers (sort texts), 26 activation times; UnknownColumnException for

@@ -8,7 +8,13 @@
 #include <vector>
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/AssetReports/AssetReports.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
 #include "WebReports/Request/URLParameters.h"
 
@@ -23,6 +29,34 @@ protected:
         ReportPagesTest::SetUpTestSuite();
     }
 };
+
+// The cells of the asset list's columns: a chosen property's value
+// escaped, a property the asset has no value of, the running client.
+TEST(AssetColumnsTest, PropertyCellsAreEscapedAndMissingValuesSaidSo) {
+    TemporaryInstallationRoot root;
+    NoSessionsGlobalState global;
+    WebReportsDataContext dataContext(global, nullptr);
+    URLParameters parameters;
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    AssetListTables tables;
+    const std::int32_t os = tables.properties.Number("OS");
+    tables.properties.Number("Unknown property");
+    ReportColumnList columns;
+    AssetColumns().Add(columns, ColumnKind::kPercentageOrProperty, "OS");
+    AssetColumns().Add(columns, ColumnKind::kPercentageOrProperty, "Not chosen");
+    AssetColumns().Add(columns, ColumnKind::kRunningClient);
+    const ReportTableContext table{writer, parameters, dataContext, "", columns};
+    WebReportsUnmanagedAsset asset;
+    asset.assetID = 5;
+    asset.runningClient = true;
+    asset.properties[os] = "<Linux>";
+    WriteResultRow(writer, AssetColumns(), columns, AssetCells{table, tables}, asset);
+    const std::string row = client.Output();
+    EXPECT_NE(row.find(">&lt;Linux&gt;<"), std::string::npos) << row;
+    EXPECT_NE(row.find(">&lt;not reported&gt;<"), std::string::npos) << row;
+    EXPECT_NE(row.find(">yes<"), std::string::npos) << row;
+}
 
 TEST_F(AssetPagesTest, TheListWithChosenProperties) {
     const std::string plain = D().Render("page=UnmanagedAssetsReport");

@@ -8,8 +8,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Frame/PageFrame.h"
-#include "WebReports/Html/PagingControls.h"
-#include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/ReportLinks.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/ReportCore/RowWriters.h"
@@ -48,29 +47,66 @@ std::map<std::int32_t, std::string> AssetNameTable::GetNames() const {
     return names;
 }
 
+const AssetTable& AssetColumns() {
+    using Row = WebReportsUnmanagedAsset;
+    static const AssetTable columns({
+        {ColumnKind::kName, "Asset ID", true,
+         [](const AssetCells& c, const Row& row) {
+             return MakeAssetLink(
+                 c.table.writer.GetOutputMode(), c.table.linkParameters,
+                 MakeObjectIdentifier(c.table.dataContext.GetDatabaseName(row.databaseID), row.assetID),
+                 std::to_string(row.assetID));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareAssetValues(a.assetID, b.assetID); }},
+        {ColumnKind::kDatabase, "Database Name", true,
+         [](const AssetCells& c, const Row& row) {
+             return c.table.writer.EscapeText(c.table.dataContext.GetDatabaseName(row.databaseID));
+         },
+         [](const Row& a, const Row& b, const RowSortContext& context) {
+             return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                      context.dataContext.GetDatabaseName(b.databaseID));
+         }},
+        {ColumnKind::kSiteName, "Source Name", true,
+         [](const AssetCells& c, const Row& row) {
+             return c.table.writer.EscapeText(NameOf(c.tables.sources, row.sourceNumber));
+         },
+         [](const Row& a, const Row& b, const RowSortContext& context) {
+             const AssetListTables& tables = context.GetExtras<AssetListTables>();
+             return CompareSortValues(NameOf(tables.sources, a.sourceNumber), NameOf(tables.sources, b.sourceNumber));
+         }},
+        {ColumnKind::kRunningClient, "Running Client", true,
+         [](const AssetCells&, const Row& row) { return std::string(row.runningClient ? "yes" : "no"); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareAssetValues(a.runningClient, b.runningClient);
+         }},
+        // One column per chosen property, headed by its name.
+        {ColumnKind::kPercentageOrProperty,
+         "",
+         true,
+         {},
+         {},
+         [](const AssetCells& c, const Row& row, const ReportColumn& column) {
+             const std::int32_t number = c.tables.properties.Find(column.heading);
+             const auto value = number < 0 ? row.properties.end() : row.properties.find(number);
+             return c.table.writer.EscapeText(value == row.properties.end() ? LocalizeText("<not reported>")
+                                                                            : value->second);
+         },
+         [](const Row& a, const Row& b, const RowSortContext& context, const ReportColumn& column) {
+             const std::int32_t number = context.GetExtras<AssetListTables>().properties.Find(column.heading);
+             if (number < 0) return 0;
+             const auto valueA = a.properties.find(number);
+             const auto valueB = b.properties.find(number);
+             if (valueA != a.properties.end())
+                 return valueB == b.properties.end() ? 1 : CompareSortValues(valueA->second, valueB->second);
+             return valueB == b.properties.end() ? 0 : -1;
+         }},
+    });
+    return columns;
+}
+
 int CompareRowsByColumn(const WebReportsUnmanagedAsset& a, const WebReportsUnmanagedAsset& b,
                         const RowSortContext& context, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareAssetValues(a.assetID, b.assetID);
-        case ColumnKind::kDatabase:
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kSiteName: {
-            const AssetListTables& tables = context.GetExtras<AssetListTables>();
-            return CompareSortValues(NameOf(tables.sources, a.sourceNumber), NameOf(tables.sources, b.sourceNumber));
-        }
-        case ColumnKind::kRunningClient: return CompareAssetValues(a.runningClient, b.runningClient);
-        case ColumnKind::kPercentageOrProperty: {
-            const std::int32_t number = context.GetExtras<AssetListTables>().properties.Find(column.heading);
-            if (number < 0) return 0;
-            const auto valueA = a.properties.find(number);
-            const auto valueB = b.properties.find(number);
-            if (valueA != a.properties.end())
-                return valueB == b.properties.end() ? 1 : CompareSortValues(valueA->second, valueB->second);
-            return valueB == b.properties.end() ? 0 : -1;
-        }
-        default: throw UnknownColumnException();
-    }
+    return AssetColumns().CompareRows(a, b, context, column);
 }
 
 int CompareRowsByColumn(const UnmanagedAssetNameValue& a, const UnmanagedAssetNameValue& b, const RowSortContext&,
@@ -166,37 +202,18 @@ void ReportUnmanagedAssets::PrintResult() {
         rows.Add(row);
     }
     progress.SetPosition(200);
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kName, LocalizeText("Asset ID"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database Name"), true);
-    columns.Add(ColumnKind::kSiteName, LocalizeText("Source Name"), true);
-    columns.Add(ColumnKind::kRunningClient, LocalizeText("Running Client"), true);
-    for (const std::string& name : chosen) columns.Add(ColumnKind::kPercentageOrProperty, name, true);
-    rows.Sort(RowSortContext{dataContext, order, columns, &tables});
+    const AssetTable& table = AssetColumns();
+    ReportColumnList columns =
+        table.Choose({ColumnKind::kName, ColumnKind::kDatabase, ColumnKind::kSiteName, ColumnKind::kRunningClient});
+    for (const std::string& name : chosen) table.Add(columns, ColumnKind::kPercentageOrProperty, name);
+    table.Sort(rows, RowSortContext{dataContext, order, columns, &tables});
     progress.SetPosition(300);
     progress.SetRange(300, 900);
     URLParameters linkParameters = parameters;
     linkParameters.RemoveLoginParameters();
-    const ReportTableContext table{writer, requestParameters, dataContext, linkParameters.ToQueryString(), columns};
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
-    PrintListTableHeader(writer, user, columns, pager, requestParameters, "", LocalizeText("asset"),
-                         LocalizeText("assets"));
-    const std::map<std::int32_t, std::string> sourceNames = tables.sources.GetNames();
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const WebReportsUnmanagedAsset& row = rows.At(i);
-            writer.StartStripedRow("");
-            PrintUnmanagedAssetRow(
-                table, sourceNames, tables.properties.GetNumbers(),
-                UnmanagedAssetRow{row.assetID, row.sourceNumber, row.runningClient, row.databaseID, row.properties});
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    writer.EndTable();
-    WritePagingControls(writer, requestParameters, pager, "");
+    const ReportTableContext cells{writer, requestParameters, dataContext, linkParameters.ToQueryString(), columns};
+    WriteResultTable(writer, {user, requestParameters, page, "", LocalizeText("asset"), LocalizeText("assets")}, table,
+                     columns, AssetCells{cells, tables}, rows, progress);
     writer.EndReportPage();
 }
 

@@ -13,6 +13,7 @@
 
 #include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/ReportCore/ResultTables.h"
 
 // The names a list numbers in the order it meets them.
 class AssetNameTable {
@@ -41,9 +42,19 @@ struct WebReportsUnmanagedAsset {
     std::map<std::int32_t, std::string> properties;  // by the property table's number
     std::int32_t databaseID = -1;
 };
-// 0 the IDs, 2 the database names, 9 the source names, 37 the running-client
-// flags, 3 a chosen property (rows without it first); any other kind
-// UnknownColumnException.
+// What the asset list's cells get: the table and the list's name tables.
+struct AssetCells {
+    const ReportTableContext& table;
+    const AssetListTables& tables;
+};
+// The asset list's columns: 0 the ID (a link to the asset's page), 2 the
+// database, 9 the source, 37 whether the client runs, and 3 for each chosen
+// property (headed by its name; "<not reported>" without a value). They
+// sort by the IDs, the database and source names, the running-client
+// flags and the property values (rows without the property first); any
+// other kind UnknownColumnException.
+using AssetTable = ColumnTable<WebReportsUnmanagedAsset, AssetCells>;
+const AssetTable& AssetColumns();
 int CompareRowsByColumn(const WebReportsUnmanagedAsset& a, const WebReportsUnmanagedAsset& b,
                         const RowSortContext& context, const ReportColumn& column);
 

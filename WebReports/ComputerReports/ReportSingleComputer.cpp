@@ -175,24 +175,16 @@ void ReportSingleComputer::PrintReport() {
     // Action results.
     {
         progress.SetRange(850, 900);
-        ResultPager pager(static_cast<std::int32_t>(actions.Size()), rowsPerPage, actionPage, !writer.IsNormal());
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kActionID, LocalizeText("Action ID"), true);
-        columns.Add(ColumnKind::kActionStatus, LocalizeText("Status"), true);
-        columns.Add(ColumnKind::kType, LocalizeText("Source Type"), true);
-        columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-        columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-        columns.Add(ColumnKind::kOperator, LocalizeText("Operator"), true);
-        columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
-        columns.Add(ColumnKind::kSourceName, LocalizeText("Result"), true);
-        actions.Sort(RowSortContext{dataContext, actionOrder, columns});
+        const ActionTable& table = ActionColumns();
+        const ReportColumnList columns = table.Choose(
+            {ColumnKind::kActionID, ColumnKind::kActionStatus, ColumnKind::kType, ColumnKind::kName,
+             ColumnKind::kSiteName, ColumnKind::kOperator, ColumnKind::kStartTime, ColumnKind::kSourceName});
+        table.Sort(actions, RowSortContext{dataContext, actionOrder, columns});
         WriteSectionStart(writer, scripts, user, {"Action Results", "AImg", "ADiv"});
-        PrintListTableHeader(writer, user, columns, pager, requestParameters, "Action", LocalizeText("action"),
-                             LocalizeText("actions"));
-        WriteActionRows(ActionTablePrinter{writer, requestParameters, dataContext, query, columns, user}, pager,
-                        actions, progress);
-        writer.EndTable();
-        WritePagingControls(writer, requestParameters, pager, "Action");
+        const ActionTablePrinter printer{writer, requestParameters, dataContext, query, columns, user};
+        WriteResultTable(
+            writer, {user, requestParameters, actionPage, "Action", LocalizeText("action"), LocalizeText("actions")},
+            table, columns, printer, actions, progress);
         writer.EndDiv();
         progress.SetPosition(900);
     }
@@ -229,16 +221,14 @@ void ReportSingleComputer::PrintReport() {
     // Comments.
     {
         progress.SetRange(940, 990);
-        ResultPager pager(static_cast<std::int32_t>(comments.Size()), rowsPerPage, commentPage, !writer.IsNormal());
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
-        columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-        columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
-        comments.Sort(RowSortContext{dataContext, commentOrder, columns});
+        const ReportColumnList columns = CommentTableColumns();
+        CommentColumns().Sort(comments, RowSortContext{dataContext, commentOrder, columns});
         WriteSectionStart(writer, scripts, user, {"Comments", "CImg", "CDiv"});
-        WriteCommentTable(CommentTablePrinter{writer, requestParameters, dataContext, user, query, columns, database},
-                          pager, comments, progress);
-        WritePagingControls(writer, requestParameters, pager, "Comment");
+        const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
+        WriteResultTable(
+            writer,
+            {user, requestParameters, commentPage, "Comment", LocalizeText("comment"), LocalizeText("comments")},
+            CommentColumns(), columns, CommentCells{table, database}, comments, progress);
         writer.EndDiv();
     }
     writer.WriteLineBreak();

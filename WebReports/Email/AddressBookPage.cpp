@@ -31,11 +31,31 @@ namespace {
 constexpr std::size_t kLongestContactName = 127;
 constexpr std::size_t kLongestContactAddress = 63;
 
-ReportColumnList ContactColumns() {
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kCheckbox, "", false);
-    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kEmail, LocalizeText("Email"), true);
+using ContactTable = ColumnTable<WebReportsEmailAddress, ReportTableContext>;
+
+// The address book's columns: the choice box of each contact (the form
+// deletes the chosen ones), the name and the address.
+const ContactTable& ContactColumns() {
+    using Row = WebReportsEmailAddress;
+    static const ContactTable columns({
+        {ColumnKind::kCheckbox,
+         "",
+         false,
+         [](const ReportTableContext& t, const Row& row) {
+             return t.writer.MakeCheckbox("", "EmailAddress", row.address, "EmailAddressID", false, "", true);
+         },
+         {}},
+        {ColumnKind::kName, "Name", true,
+         [](const ReportTableContext& t, const Row& row) { return t.writer.EscapeText(row.name); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareEmailAddressColumn(a, b, ColumnKind::kName);
+         }},
+        {ColumnKind::kEmail, "Email", true,
+         [](const ReportTableContext& t, const Row& row) { return t.writer.EscapeText(row.address); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareEmailAddressColumn(a, b, ColumnKind::kEmail);
+         }},
+    });
     return columns;
 }
 
@@ -107,8 +127,9 @@ void AddressBookPage(PageContext& page) {
     database.GetUserEmails(userName, stored);
     WebReportsObjectList<WebReportsEmailAddress> contacts;
     for (const WebReportsEmailAddress& contact : stored) contacts.Add(contact);
-    const ReportColumnList columns = ContactColumns();
-    contacts.Sort(RowSortContext{context, order, columns});
+    const ContactTable& table = ContactColumns();
+    const ReportColumnList columns = table.Choose({ColumnKind::kCheckbox, ColumnKind::kName, ColumnKind::kEmail});
+    table.Sort(contacts, RowSortContext{context, order, columns});
 
     writer.WriteHTMLResponseHead();
     JavaScriptIncludeList scripts;
@@ -153,26 +174,18 @@ void AddressBookPage(PageContext& page) {
     writer.EndForm();
     writer.EndDiv();
 
-    ResultPager pager(static_cast<std::int32_t>(contacts.Size()), page.user.GetResultsPerPage(), resultPage,
-                      !writer.IsNormal());
-    PrintListTableHeader(writer, page.user, columns, pager, display, "", LocalizeText("contact"),
-                         LocalizeText("contacts"));
+    const ReportTableContext cells{writer, display, context, "", columns};
+    const ResultTableOptions options{
+        page.user, display, resultPage, "", LocalizeText("contact"), LocalizeText("contacts")};
+    ResultTableWriter<WebReportsEmailAddress, ReportTableContext> list(writer, options, table, columns, cells,
+                                                                       contacts);
+    list.WriteHead();
     writer.StartReportsForm("POST", "EmailAddressForm", "", "");
     writer.WriteHiddenRequestParameters(form);
     writer.WriteHiddenInput("deleteEmailSubmit", "1");
     WriteFormTokenInput(writer, context);
-    progress.StartRange(100, 950, static_cast<std::uint32_t>(contacts.Size()));
-    const ReportTableContext rows{writer, display, context, "", columns};
-    for (std::size_t i = 0; i < contacts.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const WebReportsEmailAddress& contact = contacts.At(i);
-            writer.StartStripedRow("");
-            PrintContactRow(rows, ContactRow{contact.address, contact.name});
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
+    progress.SetRange(100, 950);
+    list.WriteRows(progress);
     writer.EndForm();
     writer.EndTable();
     writer.WriteLineBreak();
@@ -194,6 +207,6 @@ void AddressBookPage(PageContext& page) {
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();
-    WritePagingControls(writer, display, pager, "");
+    list.WritePaging();
     writer.EndReportPage();
 }

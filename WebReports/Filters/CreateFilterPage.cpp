@@ -14,6 +14,7 @@
 #include "WebReports/Filters/ReportFilterRequests.h"
 #include "WebReports/Frame/FilterSummary.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/ToggleHeadings.h"
 #include "WebReports/Html/WebReportsHTML.h"
@@ -198,11 +199,7 @@ void ReportCreateFilter::PrintCurrentFilter() {
         writer.EndCell();
         if (!user.IsReadOnly()) {
             writer.StartCell("align=\"center\" valign=\"top\"");
-            writer.StartReportsForm("POST", "", "", "");
-            writer.WriteHiddenInput("page", "SaveFilterPage");
-            writer.WriteHiddenRequestParameters(parameters);
-            writer.WriteSubmitButton(LocalizeText("Save Filter"));
-            writer.EndForm();
+            WriteButtonForm(writer, "POST", {{"page", "SaveFilterPage"}}, parameters, LocalizeText("Save Filter"));
             writer.EndCell();
         }
         writer.StartCell("align=\"left\" valign=\"top\"");
@@ -210,11 +207,7 @@ void ReportCreateFilter::PrintCurrentFilter() {
         clear.Remove("FilterName");
         clear.Remove("FilterType");
         RemoveFilterParameters(clear);
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenInput("page", "CreateFilter");
-        writer.WriteHiddenRequestParameters(clear);
-        writer.WriteSubmitButton(LocalizeText("Clear Filter"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {{"page", "CreateFilter"}}, clear, LocalizeText("Clear Filter"));
         writer.EndCell();
     }
     writer.EndRow();

@@ -13,6 +13,7 @@
 #include "WebReports/Filters/ReportFilterRequests.h"
 #include "WebReports/Frame/FilterSummary.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/SavedFilterLinks.h"
 #include "WebReports/Html/ToggleHeadings.h"
@@ -85,10 +86,7 @@ void WriteFilterConfirmationPage(PageContext& page, URLParameters yes, const URL
     writer.EndForm();
     writer.EndCell();
     writer.StartCell("");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenRequestParameters(no);
-    writer.WriteSubmitButton("No");
-    writer.EndForm();
+    WriteButtonForm(writer, "POST", {}, no, "No");
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();

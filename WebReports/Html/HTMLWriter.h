@@ -19,6 +19,7 @@
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Html/Html.h"
 
 // The client connection failed while the page was written.
 class HTMLWriterException : public NonDumpableExceptionPL {
@@ -76,6 +77,8 @@ public:
     // HTMLWriterException when the client refuses the bytes.
     void WriteRaw(std::string_view text);
     void WriteRawLine(std::string_view text);
+    void WriteRaw(const Html& markup) { WriteRaw(std::string_view(markup.Markup())); }
+    void WriteRawLine(const Html& markup) { WriteRawLine(std::string_view(markup.Markup())); }
     bool PollClient();
 
     // ---- Text ----
@@ -96,6 +99,9 @@ public:
         return EscapeTextForMode(outputMode_, text, preserveSpaces, escapeAmpersands);
     }
     std::string EscapeAttribute(std::string_view text) const;
+    // The same as markup (Html.h).
+    Html Escaped(std::string_view text) const { return Html(EscapeText(text)); }
+    Html EscapedAttribute(std::string_view text) const { return Html(EscapeAttribute(text)); }
     std::string EscapeScriptInAttribute(std::string_view text) const;
     static std::string EscapeScriptString(std::string_view text);
     static std::string EncodeIdentifier(std::string_view text);

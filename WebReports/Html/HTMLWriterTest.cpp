@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 #include "WebReports/Html/MemoryClientWriter.h"
 
 namespace {
@@ -26,6 +30,26 @@ TEST_F(HTMLWriterTest, HtmlEscaping) {
     EXPECT_EQ(HTMLWriter::EscapeScriptString("a'b\\c\r\n</SCRIPT>\""), "a\\'b\\\\c\\r\\n<\\/SCRIPT>\"");
     EXPECT_EQ(writer_.EscapeScriptInAttribute("a'\"\\"), "a\\'&quot;\\\\");
     EXPECT_EQ(HTMLWriter::EncodeIdentifier("ax 1\xe9"), "ax120x321x-23");
+}
+
+// No text becomes markup but through an escaper or as markup of the code.
+static_assert(!std::is_constructible_v<Html, std::string>);
+static_assert(!std::is_constructible_v<Html, std::string_view>);
+static_assert(!std::is_convertible_v<const char*, Html>);
+
+TEST_F(HTMLWriterTest, MarkupIsMadeOnlyOfLiteralsAndEscapedTexts) {
+    const Html link = Html::Literal("<a href=\"") + writer_.EscapedAttribute("x\"><script>") + Html::Literal("\">") +
+                      writer_.Escaped("<b>&") + Html::Literal("</a>");
+    EXPECT_EQ(link.Markup(), "<a href=\"x&quot;&gt;&lt;script&gt;\">&lt;b&gt;&amp;</a>");
+    EXPECT_TRUE(Html().IsEmpty());
+    EXPECT_EQ(LocalizeHtmlWithArgument("Return to {x} page.", writer_.Escaped("<p>")).Markup(),
+              "Return to &lt;p&gt; page.");
+    writer_.WriteRaw(link);
+    writer_.WriteRawLine(Html::Literal("<hr>"));
+    EXPECT_EQ(Take(), link.Markup() + "<hr><br />\n");
+    // In the CSV output the escapers give the texts as quoted fields.
+    writer_.SetOutputMode(kOutputCSV);
+    EXPECT_EQ(writer_.Escaped("<b>").Markup(), writer_.EscapeText("<b>"));
 }
 
 TEST_F(HTMLWriterTest, CsvEscaping) {

@@ -163,50 +163,42 @@ std::string DatabaseNames(WebReportsDataContext& context, const std::string& ids
 
 }  // namespace
 
-void WriteGraphNodeRowCells(const ReportTableContext& context, const WebReportsGraphNode& node) {
-    WebReportsHTML& writer = context.writer;
-    for (std::size_t index = 0; index < context.columns.Count(); ++index) {
-        switch (context.columns.At(index).kind) {
-            case ColumnKind::kDatabase:
-                writer.WriteStripedCell(writer.EscapeText(DatabaseNames(context.dataContext, node.GetLabel())), "");
-                break;
-            case ColumnKind::kAffected: writer.WriteStripedCell(IntegerText(node, kRelevantPatchelsKey), ""); break;
-            case ColumnKind::kAdministrableComputers:
-                writer.WriteStripedCell(IntegerText(node, kTotalComputersKey), "");
-                break;
-            case ColumnKind::kNextTimeOrDate: writer.WriteStripedCell(writer.EscapeText(node.GetKeyText()), ""); break;
-            case ColumnKind::kRelevantPerComputer: {
-                const double relevant = node.GetValue(kRelevantPatchelsKey);
-                const double computers = node.GetValue(kTotalComputersKey);
-                if (computers == 0) {
-                    writer.WriteStripedCell(writer.EscapeText(LocalizeText("(No computers for this time)")), "");
-                } else {
-                    char text[64];
-                    std::snprintf(text, sizeof text, "%.02f", relevant / computers);
-                    writer.WriteStripedCell(text, "");
-                }
-                break;
-            }
-            case ColumnKind::kAffectedHistory: writer.WriteStripedCell(IntegerText(node, kAffectedKey), ""); break;
-            case ColumnKind::kRegressed: writer.WriteStripedCell(IntegerText(node, kRegressedKey), ""); break;
-            default: writer.WriteStripedCell("", ""); break;
-        }
-    }
-}
-
-void WriteGraphNodeTable(const ReportTableContext& context, ResultPager& pager, const WebReportsGraphNodeList& nodes,
-                         std::string_view singularItem, std::string_view pluralItem, ReportProgress& progress) {
-    WebReportsHTML& writer = context.writer;
-    PrintPlainListTableHeader(writer, context.columns, pager, singularItem, pluralItem);
-    progress.Start(static_cast<std::uint32_t>(nodes.Size()));
-    for (std::size_t index = 0; index < nodes.Size(); ++index) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            writer.StartStripedRow("");
-            WriteGraphNodeRowCells(context, *nodes.At(index));
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    writer.EndTable();
+const GraphNodeTable& GraphNodeColumns() {
+    using Row = GraphNodePointer;
+    using Table = ReportTableContext;
+    const auto integer = [](std::int32_t kind, const char* key) {
+        return GraphNodeTable::Column{
+            kind, "", true, [key](const Table&, const Row& node) { return IntegerText(*node, key); }, {}};
+    };
+    static const GraphNodeTable columns({
+        {ColumnKind::kDatabase,
+         "Databases",
+         true,
+         [](const Table& t, const Row& node) {
+             return t.writer.EscapeText(DatabaseNames(t.dataContext, node->GetLabel()));
+         },
+         {}},
+        integer(ColumnKind::kAffected, kRelevantPatchelsKey),
+        integer(ColumnKind::kAdministrableComputers, kTotalComputersKey),
+        {ColumnKind::kNextTimeOrDate,
+         "Date",
+         true,
+         [](const Table& t, const Row& node) { return t.writer.EscapeText(node->GetKeyText()); },
+         {}},
+        {ColumnKind::kRelevantPerComputer,
+         "Relevant Patchels per Computer",
+         true,
+         [](const Table& t, const Row& node) {
+             const double relevant = node->GetValue(kRelevantPatchelsKey);
+             const double computers = node->GetValue(kTotalComputersKey);
+             if (computers == 0) return t.writer.EscapeText(LocalizeText("(No computers for this time)"));
+             char text[64];
+             std::snprintf(text, sizeof text, "%.02f", relevant / computers);
+             return std::string(text);
+         },
+         {}},
+        integer(ColumnKind::kAffectedHistory, kAffectedKey),
+        integer(ColumnKind::kRegressed, kRegressedKey),
+    });
+    return columns;
 }

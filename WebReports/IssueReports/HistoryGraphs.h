@@ -11,6 +11,7 @@
 #include "Sharewell/Time/ZonedTime.h"
 #include "WebReports/Charts/GraphNodes.h"
 #include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ResultTables.h"
 
 class ReportProgress;
 class ResultPager;
@@ -51,12 +52,10 @@ void CollectPatchelStateChanges(GraphLabelMode style, const PatchelComputerPairs
 void MakeRunningTotals(const WebReportsGraphNodeList& changes, const ZonedTime& start, const ZonedTime& end,
                        GraphLabelMode style, WebReportsGraphNodeList& totals);
 
-// The cells of one node by column kind: 2 the names of the databases its
-// label lists, 10 "RF", 22 "TC", 36 the date text, 43 RF / TC ("%.02f", or
-// "(No computers for this time)"), 44 "2Sure", 45 "1Unsure".
-void WriteGraphNodeRowCells(const ReportTableContext& context, const WebReportsGraphNode& node);
-
-// The count line and plain headings, one striped row per node of the page
-// (the pager counts every node), the end of the table.
-void WriteGraphNodeTable(const ReportTableContext& context, ResultPager& pager, const WebReportsGraphNodeList& nodes,
-                         std::string_view singularItem, std::string_view pluralItem, ReportProgress& progress);
+// The columns of the history tables over data points (their headings are
+// the pages' own, written plain, the rows in the points' order): 2 the
+// names of the databases a combined point lists, 10 "RF", 22 "TC", 36 the
+// date text, 43 RF / TC ("%.02f", or "(No computers for this time)"), 44
+// "2Sure", 45 "1Unsure".
+using GraphNodeTable = ColumnTable<GraphNodePointer, ReportTableContext>;
+const GraphNodeTable& GraphNodeColumns();

@@ -122,22 +122,17 @@ void ReportIssueAssessment::PrintEditForm() {
     parameters.Remove("ReportType");
 
     PatchelChoiceMap choiceMap;
-    const bool anyPatchel = CollectChoosablePatchels(dataContext, progress, choiceMap);
+    if (!StartPatchelChoiceForm(
+            {writer, scripts, dataContext, progress}, choiceMap, preselectedSites, preselectedPatchels,
+            [&](const std::string& onLoad) {
+                PrintHeader(LocalizeText("Create Issue Assessment"), onLoad, 13, kActionFilter, true);
+            },
+            writer.EscapeText(LocalizeText("No relevant Patchels found."))))
+        return;
     PropertySelectorSet properties;
     GetDistinctProperties(dataContext, properties);
     PropertySelectorList propertyList;
     SortPropertySelectorsByName(properties, propertyList);
-
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    const std::string onLoad =
-        anyPatchel ? DeclarePatchelChoiceScripts(scripts, choiceMap, preselectedSites, preselectedPatchels, false)
-                   : std::string();
-    PrintHeader(LocalizeText("Create Issue Assessment"), onLoad, 13, kActionFilter, true);
-    if (!anyPatchel) {
-        writer.WriteEscapedText(LocalizeText("No relevant Patchels found."));
-        writer.EndReportPage();
-        return;
-    }
     writer.StartReportsForm("POST", "VA", "", "");
     writer.WriteHiddenInput("page", "VAReport");
     writer.WriteHiddenRequestParameters(parameters);

@@ -134,17 +134,13 @@ void ReportIssueCompliance::PrintEditForm() {
     }
     parameters.Remove("ReportType");
     PatchelChoiceMap choices;
-    const bool anyPatchel = CollectChoosablePatchels(dataContext, progress, choices);
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    const std::string onLoad =
-        anyPatchel ? DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, false)
-                   : std::string();
-    PrintHeader(LocalizeText("Create Issue Compliance"), onLoad, 0, kActionFilter, true);
-    if (!anyPatchel) {
-        writer.WriteRaw("No Patchels found.");
-        writer.EndReportPage();
+    if (!StartPatchelChoiceForm(
+            {writer, scripts, dataContext, progress}, choices, preselectedSites, preselectedPatchels,
+            [&](const std::string& onLoad) {
+                PrintHeader(LocalizeText("Create Issue Compliance"), onLoad, 0, kActionFilter, true);
+            },
+            "No Patchels found."))
         return;
-    }
     writer.StartReportsForm("POST", "VC", "", "");
     writer.WriteHiddenInput("page", "VCReport");
     writer.WriteHiddenRequestParameters(parameters);

@@ -206,20 +206,21 @@ void ReportPatchelCountHistory::PrintResult() {
     }
     if (enlarge) return;
 
+    const GraphNodeTable& nodeTable = GraphNodeColumns();
     ReportColumnList columns;
     if (average) {
-        columns.Add(ColumnKind::kRelevantPerComputer, LocalizeText("Relevant Patchels per Computer"), true);
+        nodeTable.Add(columns, ColumnKind::kRelevantPerComputer);
     } else {
-        columns.Add(ColumnKind::kAffected, LocalizeText("Relevant Issues"), true);
-        columns.Add(ColumnKind::kAdministrableComputers, LocalizeText("Total Computers"), true);
+        nodeTable.Add(columns, ColumnKind::kAffected, LocalizeText("Relevant Issues"));
+        nodeTable.Add(columns, ColumnKind::kAdministrableComputers, LocalizeText("Total Computers"));
     }
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Date"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Databases"), true);
+    nodeTable.Add(columns, ColumnKind::kNextTimeOrDate);
+    nodeTable.Add(columns, ColumnKind::kDatabase);
     progress.SetRange(300, 950);
-    ResultPager pager(static_cast<std::int32_t>(combined.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
     const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
-    WriteGraphNodeTable(table, pager, combined, LocalizeText("data point"), LocalizeText("data points"), progress);
-    WritePagingControls(writer, requestParameters, pager, "");
+    WriteResultTable(writer,
+                     {user, requestParameters, page, "", LocalizeText("data point"), LocalizeText("data points"), true},
+                     nodeTable, columns, table, combined, progress);
     writer.WriteLineBreak();
     writer.EndReportPage();
 }

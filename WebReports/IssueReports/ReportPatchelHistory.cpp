@@ -81,17 +81,13 @@ void ReportPatchelHistory::PrintEditForm() {
     }
     parameters.Remove("ReportType");
     PatchelChoiceMap choices;
-    const bool anyPatchel = CollectChoosablePatchels(dataContext, progress, choices);
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    const std::string onLoad =
-        anyPatchel ? DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, false)
-                   : std::string();
-    PrintHeader(LocalizeText("Create Patchel History"), onLoad, 0, kActionFilter, true);
-    if (!anyPatchel) {
-        writer.WriteRaw("No Patchels found.");
-        writer.EndReportPage();
+    if (!StartPatchelChoiceForm(
+            {writer, scripts, dataContext, progress}, choices, preselectedSites, preselectedPatchels,
+            [&](const std::string& onLoad) {
+                PrintHeader(LocalizeText("Create Patchel History"), onLoad, 0, kActionFilter, true);
+            },
+            "No Patchels found."))
         return;
-    }
     writer.StartReportsForm("POST", "FTForm", "", "");
     writer.WriteHiddenInput("page", "SinglePatchelHistoryReport");
     writer.WriteHiddenRequestParameters(parameters);
@@ -266,13 +262,14 @@ void ReportPatchelHistory::PrintResult() {
     if (enlarge) return;
 
     progress.SetRange(500, 950);
+    const GraphNodeTable& nodeTable = GraphNodeColumns();
     ReportColumnList columns;
-    columns.Add(ColumnKind::kAffectedHistory, LocalizeText("Affected Computers"), true);
-    columns.Add(ColumnKind::kRegressed, LocalizeText("Regressed Computers"), true);
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Date"), true);
-    ResultPager pager(static_cast<std::int32_t>(totals.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    nodeTable.Add(columns, ColumnKind::kAffectedHistory, LocalizeText("Affected Computers"));
+    nodeTable.Add(columns, ColumnKind::kRegressed, LocalizeText("Regressed Computers"));
+    nodeTable.Add(columns, ColumnKind::kNextTimeOrDate);
     const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
-    WriteGraphNodeTable(table, pager, totals, LocalizeText("data point"), LocalizeText("data points"), progress);
-    WritePagingControls(writer, requestParameters, pager, "");
+    WriteResultTable(writer,
+                     {user, requestParameters, page, "", LocalizeText("data point"), LocalizeText("data points"), true},
+                     nodeTable, columns, table, totals, progress);
     writer.EndReportPage();
 }

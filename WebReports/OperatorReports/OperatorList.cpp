@@ -3,6 +3,7 @@
 
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Sharewell/Time/Clock.h"
 #include "Store/Action/Action.h"
 #include "WebReports/ActionReports/ActionRows.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -11,6 +12,7 @@
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/OperatorReports/OperatorReports.h"
@@ -19,6 +21,7 @@
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -31,16 +34,92 @@ struct OperatorNameLess {
 };
 using OperatorNameCounts = std::map<std::string, std::int32_t, OperatorNameLess>;
 
-template <typename T>
-int CompareOperatorValues(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 int CompareOperatorTimes(const ZonedTime& a, const ZonedTime& b) {
     return a.IsBefore(b) ? -1 : (b.IsBefore(a) ? 1 : 0);
 }
 
-std::int64_t Seconds(const ZonedTime& time) { return Instant::FromZonedTime(time).GetSeconds(); }
+// A time of the operator's record as the list shows it: to the second, in
+// the server's local time.
+std::string OperatorTimeText(const ZonedTime& time) {
+    ZonedTime local = ZonedTimeFromSeconds(Instant::FromZonedTime(time).GetSeconds());
+    local.ConvertToOffset(GetLocalUTCOffset());
+    return FormatShortDateTime(local);
+}
+
+using OperatorTable = ColumnTable<WebReportsOperator, ReportTableContext>;
+
+std::string DatabaseOf(const ReportTableContext& table, const WebReportsOperator& row) {
+    return table.dataContext.GetDatabaseName(row.databaseID);
+}
+
+// The columns of the operator list.
+const OperatorTable& OperatorColumns() {
+    using Row = WebReportsOperator;
+    using Table = ReportTableContext;
+    static const OperatorTable columns({
+        {ColumnKind::kName, "Name", true,
+         [](const Table& t, const Row& row) {
+             const std::string& name = row.record.GetUserName();
+             return MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters, DatabaseOf(t, row), name, name);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             const int compared =
+                 CompareIgnoringCase(ConstData(a.record.GetUserName()), ConstData(b.record.GetUserName()));
+             return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+         }},
+        {ColumnKind::kDatabase, "Database", true,
+         [](const Table& t, const Row& row) { return t.writer.EscapeText(DatabaseOf(t, row)); },
+         [](const Row& a, const Row& b, const RowSortContext& context) {
+             return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                      context.dataContext.GetDatabaseName(b.databaseID));
+         }},
+        {ColumnKind::kType, "Type", true,
+         [](const Table& t, const Row& row) {
+             return t.writer.EscapeText(LocalizeText(row.record.IsMaster() ? "Master Operator" : "Operator"));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareValues(a.record.IsMaster(), b.record.IsMaster());
+         }},
+        {ColumnKind::kCreationTime, "Creation Time", true,
+         [](const Table& t, const Row& row) {
+             return t.writer.EscapeText(OperatorTimeText(row.record.GetCreationTime()));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareOperatorTimes(a.record.GetCreationTime(), b.record.GetCreationTime());
+         }},
+        {ColumnKind::kLastLogin, "Last Login", true,
+         [](const Table& t, const Row& row) {
+             return t.writer.EscapeText(row.record.HasLoggedIn() ? OperatorTimeText(row.record.GetLastLoginTime())
+                                                                 : LocalizeText("<none>"));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareOperatorTimes(a.record.GetLastLoginTime(), b.record.GetLastLoginTime());
+         }},
+        {ColumnKind::kCustomContent, "Custom Content", true,
+         [](const Table& t, const Row& row) {
+             return t.writer.EscapeText(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareValues(a.customContent, b.customContent);
+         }},
+        {ColumnKind::kEmail, "Email Address", true,
+         [](const Table& t, const Row& row) { return t.writer.EscapeText(row.email); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.email, b.email); }},
+        {ColumnKind::kAdministrableComputers, "Administrable Computers", true,
+         [](const Table&, const Row& row) {
+             return std::to_string(static_cast<std::uint32_t>(row.administrableComputers));
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareValues(a.administrableComputers, b.administrableComputers);
+         }},
+        {ColumnKind::kDeployedActions, "Deployed Actions", true,
+         [](const Table&, const Row& row) { return std::to_string(static_cast<std::uint32_t>(row.deployedActions)); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareValues(a.deployedActions, b.deployedActions);
+         }},
+    });
+    return columns;
+}
 
 std::int32_t CountOf(const std::map<std::int32_t, OperatorNameCounts>& counts, std::int32_t databaseID,
                      const std::string& name) {
@@ -61,27 +140,7 @@ std::optional<OperatorDetails> FindOperatorDetails(WebReportsSession& session, c
 
 int CompareRowsByColumn(const WebReportsOperator& a, const WebReportsOperator& b, const RowSortContext& context,
                         const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: {
-            const int compared =
-                CompareIgnoringCase(ConstData(a.record.GetUserName()), ConstData(b.record.GetUserName()));
-            return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
-        }
-        case ColumnKind::kDatabase:
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kType: return CompareOperatorValues(a.record.IsMaster(), b.record.IsMaster());
-        case ColumnKind::kCreationTime:
-            return CompareOperatorTimes(a.record.GetCreationTime(), b.record.GetCreationTime());
-        case ColumnKind::kLastLogin:
-            return CompareOperatorTimes(a.record.GetLastLoginTime(), b.record.GetLastLoginTime());
-        case ColumnKind::kCustomContent: return CompareOperatorValues(a.customContent, b.customContent);
-        case ColumnKind::kEmail: return CompareSortValues(a.email, b.email);
-        case ColumnKind::kAdministrableComputers:
-            return CompareOperatorValues(a.administrableComputers, b.administrableComputers);
-        case ColumnKind::kDeployedActions: return CompareOperatorValues(a.deployedActions, b.deployedActions);
-        default: throw UnknownColumnException();
-    }
+    return OperatorColumns().CompareRows(a, b, context, column);
 }
 
 void ReportOperatorList::CollectOperators(std::string_view namePrefix, WebReportsObjectList<WebReportsOperator>& rows) {
@@ -144,48 +203,19 @@ void ReportOperatorList::PrintReport() {
     progress.SetPosition(500);
     WriteSearchBox(writer, requestParameters, "OperatorNameBegins", LocalizeText("Find operators that start with: "),
                    namePrefix);
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-    columns.Add(ColumnKind::kType, LocalizeText("Type"), true);
-    columns.Add(ColumnKind::kCreationTime, LocalizeText("Creation Time"), true);
-    columns.Add(ColumnKind::kLastLogin, LocalizeText("Last Login"), true);
-    columns.Add(ColumnKind::kCustomContent, LocalizeText("Custom Content"), true);
-    columns.Add(ColumnKind::kEmail, LocalizeText("Email Address"), true);
-    columns.Add(ColumnKind::kAdministrableComputers, LocalizeText("Administrable Computers"), true);
-    columns.Add(ColumnKind::kDeployedActions, LocalizeText("Deployed Actions"), true);
-    rows.Sort(RowSortContext{dataContext, order, columns});
+    const OperatorTable& table = OperatorColumns();
+    const ReportColumnList columns =
+        table.Choose({ColumnKind::kName, ColumnKind::kDatabase, ColumnKind::kType, ColumnKind::kCreationTime,
+                      ColumnKind::kLastLogin, ColumnKind::kCustomContent, ColumnKind::kEmail,
+                      ColumnKind::kAdministrableComputers, ColumnKind::kDeployedActions});
+    table.Sort(rows, RowSortContext{dataContext, order, columns});
     progress.SetPosition(600);
     progress.SetRange(600, 950);
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
     URLParameters linkParameters = parameters;
     linkParameters.RemoveLoginParameters();
-    const ReportTableContext table{writer, requestParameters, dataContext, linkParameters.ToQueryString(), columns};
-    PrintListTableHeader(writer, user, columns, pager, requestParameters, "", LocalizeText("operator"),
-                         LocalizeText("operators"));
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const WebReportsOperator& row = rows.At(i);
-            OperatorRow cells;
-            cells.name = row.record.GetUserName();
-            cells.master = row.record.IsMaster();
-            cells.creationTime = Seconds(row.record.GetCreationTime());
-            if (row.record.HasLoggedIn()) cells.lastLogin = Seconds(row.record.GetLastLoginTime());
-            cells.databaseID = row.databaseID;
-            cells.administrableComputers = static_cast<std::uint32_t>(row.administrableComputers);
-            cells.deployedActions = static_cast<std::uint32_t>(row.deployedActions);
-            cells.customContent = row.customContent;
-            cells.email = row.email;
-            writer.StartStripedRow("");
-            PrintOperatorRow(table, cells);
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    writer.EndTable();
-    WritePagingControls(writer, requestParameters, pager, "");
+    const ReportTableContext cells{writer, requestParameters, dataContext, linkParameters.ToQueryString(), columns};
+    WriteResultTable(writer, {user, requestParameters, page, "", LocalizeText("operator"), LocalizeText("operators")},
+                     table, columns, cells, rows, progress);
     writer.EndReportPage();
 }
 

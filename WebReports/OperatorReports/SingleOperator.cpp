@@ -256,7 +256,6 @@ void ReportSingleOperator::PrintReport() {
 
     StartOperatorSection(writer, scripts, user, "Deployed Actions", "DADiv", "DAImg");
     {
-        ResultPager pager(static_cast<std::int32_t>(actions.Size()), rowsPerPage, actionPage, !writer.IsNormal());
         URLParameters withColumns = requestParameters;
         if (!withColumns.HasParameter("ActionColumn")) {
             URLParameter statusColumns("ActionColumn");
@@ -267,7 +266,7 @@ void ReportSingleOperator::PrintReport() {
         progress.SetRange(700, 750);
         WriteActionList(
             ActionListRequest{writer, dataContext, withColumns, user, parameters, actionOrder, "Action", true}, actions,
-            pager, progress);
+            actionPage, progress);
     }
     writer.EndDiv();
     progress.SetPosition(750);

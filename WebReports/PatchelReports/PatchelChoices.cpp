@@ -9,6 +9,7 @@
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Html/HTMLWriter.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/PatchelTables/PatchelList.h"
 #include "WebReports/PatchelTables/PatchelTables.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
@@ -24,6 +25,22 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
     KeepPatchelsInEitherMap(patchels, relevant, remediated);
     GroupPatchelsBySite(patchels, context, choices);
     return !patchels.empty();
+}
+
+bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
+                            const std::set<std::string>& preselectedSites,
+                            const std::set<std::string>& preselectedPatchels,
+                            const std::function<void(const std::string& onLoad)>& writeTop,
+                            std::string_view noneMarkup) {
+    const bool anyPatchel = CollectChoosablePatchels(page.dataContext, page.progress, choices);
+    page.scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    writeTop(anyPatchel
+                 ? DeclarePatchelChoiceScripts(page.scripts, choices, preselectedSites, preselectedPatchels, false)
+                 : std::string());
+    if (anyPatchel) return true;
+    page.writer.WriteRaw(noneMarkup);
+    page.writer.EndReportPage();
+    return false;
 }
 
 std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,

@@ -8,6 +8,7 @@
 // themselves, and the chosen identifiers read back.
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +33,23 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
 std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
                                         const std::set<std::string>& preselectedSites,
                                         const std::set<std::string>& preselectedPatchels, bool selectedList);
+
+// The start of the issue and history forms: collects the choosable
+// Patchels, includes the toggle-display script, declares the choice scripts
+// with the preselections and has the page write its top (writeTop gets the
+// body-load script, "" when nothing is offered). Without a Patchel to offer
+// it writes noneMarkup, ends the page and gives false.
+struct PatchelChoiceFormStart {
+    WebReportsHTML& writer;
+    JavaScriptIncludeList& scripts;
+    WebReportsDataContext& dataContext;
+    ReportProgress& progress;
+};
+bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
+                            const std::set<std::string>& preselectedSites,
+                            const std::set<std::string>& preselectedPatchels,
+                            const std::function<void(const std::string& onLoad)>& writeTop,
+                            std::string_view noneMarkup);
 
 // Takes the sites ("PatchelSiteFilter") and Patchels ("PatchelParam") an
 // edited report carries back to its form out of the parameters, adding them

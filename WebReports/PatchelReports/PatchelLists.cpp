@@ -231,15 +231,12 @@ void ReportHiddenItem::PrintReport() {
     writer.StartDiv("id=\"HADiv\"");
     WebReportsObjectList<WebReportsAnalysis> analyses;
     GatherAnalysisRows(dataContext, hiddenAnalyses, "", analyses);
-    ResultPager pager(static_cast<std::int32_t>(analyses.Size()), user.GetResultsPerPage(), analysisPage,
-                      !writer.IsNormal());
-    ReportColumnList columns;
-    BuildAnalysisColumns(columns);
-    analyses.Sort(RowSortContext{dataContext, analysisOrder, columns});
-    WriteAnalysisTable(AnalysisTableRequest{writer, requestParameters, dataContext, user, parameters.ToQueryString(),
-                                            columns, "Analysis"},
-                       pager, analyses, progress);
-    WritePagingControls(writer, requestParameters, pager, "Analysis");
+    const ReportColumnList columns = AnalysisListColumns();
+    AnalysisColumns().Sort(analyses, RowSortContext{dataContext, analysisOrder, columns});
+    const ReportTableContext cells{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
+    WriteResultTable(
+        writer, {user, requestParameters, analysisPage, "Analysis", LocalizeText("analysis"), LocalizeText("analyses")},
+        AnalysisColumns(), columns, cells, analyses, progress);
     writer.EndDiv();
     writer.WriteLineBreak();
     writer.EndReportPage();

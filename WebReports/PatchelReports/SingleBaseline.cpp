@@ -153,9 +153,8 @@ void ReportSingleBaseline::PrintReport() {
         const std::string table = "Component" + std::to_string(position);
         const ColumnSortOrder order(parameters, table);
         const std::int32_t page = parameters.TakeIntOrDefault(table + "ResultPage", 0);
-        ResultPager pager(static_cast<std::int32_t>(rows.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
         PrintComponentApplicabilityTable(PatchelPageTable{writer, requestParameters, parameters, user, dataContext},
-                                         order, rows, pager, progress, table);
+                                         order, rows, page, progress, table);
         writer.EndDiv();
         writer.WriteLineBreak();
         ++position;

@@ -83,24 +83,17 @@ void ReportSinglePatchelActions::PrintReport() {
     progress.SetPosition(200);
     PrintLinkedPatchelSummary(writer, dataContext, *patchel, BuildURLQuery(parameters, dataContext),
                               kPatchelListKindPatchel);
-    ResultPager pager(static_cast<std::int32_t>(actions.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kActionID, LocalizeText("Action ID"), true);
-    columns.Add(ColumnKind::kActionStatus, LocalizeText("Status"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-    columns.Add(ColumnKind::kReported, LocalizeText("Reported"), true);
-    columns.Add(ColumnKind::kStatusCount, LocalizeText("Fixed"), true);
-    columns.Add(ColumnKind::kStatusCount, LocalizeText("Failed"), true);
-    columns.Add(ColumnKind::kOperator, LocalizeText("Operator"), true);
-    columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
-    actions.Sort(RowSortContext{dataContext, order, columns});
+    const ActionTable& table = ActionColumns();
+    ReportColumnList columns =
+        table.Choose({ColumnKind::kActionID, ColumnKind::kActionStatus, ColumnKind::kDatabase, ColumnKind::kReported});
+    table.Add(columns, ColumnKind::kStatusCount, LocalizeText("Fixed"));
+    table.Add(columns, ColumnKind::kStatusCount, LocalizeText("Failed"));
+    table.Add(columns, ColumnKind::kOperator);
+    table.Add(columns, ColumnKind::kStartTime);
+    table.Sort(actions, RowSortContext{dataContext, order, columns});
     progress.SetRange(200, 900);
-    PrintListTableHeader(writer, user, columns, pager, requestParameters, "", LocalizeText("action"),
-                         LocalizeText("actions"));
-    WriteActionRows(
-        ActionTablePrinter{writer, requestParameters, dataContext, parameters.ToQueryString(), columns, user}, pager,
-        actions, progress);
-    writer.EndTable();
-    WritePagingControls(writer, requestParameters, pager, "");
+    const ActionTablePrinter printer{writer, requestParameters, dataContext, parameters.ToQueryString(), columns, user};
+    WriteResultTable(writer, {user, requestParameters, page, "", LocalizeText("action"), LocalizeText("actions")},
+                     table, columns, printer, actions, progress);
     writer.EndReportPage();
 }

@@ -110,8 +110,6 @@ void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, Patch
     page.progress.SetRange(start, start + 100);
     start += 100;
     heading("Action Results", "ADiv", "AImg");
-    ResultPager pager(static_cast<std::int32_t>(sections.actions.Size()), page.user.GetResultsPerPage(),
-                      orders.actionPage, !writer.IsNormal());
     URLParameters actionParameters = page.requestParameters;
     if (!actionParameters.HasParameter("ActionColumn")) {
         actionParameters.AddValue("ActionColumn", LocalizeText("Fixed"));
@@ -119,7 +117,7 @@ void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, Patch
     }
     WriteActionList(ActionListRequest{writer, page.dataContext, actionParameters, page.user, page.reportParameters,
                                       orders.actions, "Action", false},
-                    sections.actions, pager, page.progress);
+                    sections.actions, orders.actionPage, page.progress);
     writer.EndDiv();
 
     page.progress.SetRange(start, start + 100);

@@ -13,11 +13,6 @@
 
 namespace {
 
-template <typename T>
-int CompareComponentNumbers(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 std::string LinkQueryOf(const URLParameters& parameters) {
     URLParameters links = parameters;
     links.RemoveLoginParameters();
@@ -26,73 +21,47 @@ std::string LinkQueryOf(const URLParameters& parameters) {
 
 }  // namespace
 
-int CompareRowsByColumn(const ComponentRow& a, const ComponentRow& b, const RowSortContext&,
+int CompareRowsByColumn(const ComponentRow& a, const ComponentRow& b, const RowSortContext& context,
                         const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kNumber: return CompareComponentNumbers(a.number, b.number);
-        case ColumnKind::kName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kAffected: return CompareComponentNumbers(a.applicable, b.applicable);
-        default: throw UnknownColumnException();
-    }
+    return ComponentColumns().CompareRows(a, b, context, column);
 }
 
 void PrintComponentApplicabilityTable(const PatchelPageTable& table, const ColumnSortOrder& order,
-                                      WebReportsObjectList<ComponentRow>& list, ResultPager& pager,
+                                      WebReportsObjectList<ComponentRow>& list, std::int32_t page,
                                       ReportProgress& progress, std::string_view prefix) {
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kNumber, LocalizeText("Number"), true);
-    columns.Add(ColumnKind::kName, LocalizeText("Component Name"), true);
-    columns.Add(ColumnKind::kAffected, LocalizeText("Applicable Computer Count"), true);
-    list.Sort(RowSortContext{table.dataContext, order, columns});
-    PrintListTableHeader(table.writer, table.user, columns, pager, table.requestParameters, prefix,
-                         LocalizeText("component"), LocalizeText("components"));
+    const ComponentTable& columnTable = ComponentColumns();
+    const ReportColumnList columns =
+        columnTable.Choose({ColumnKind::kNumber, ColumnKind::kName, ColumnKind::kAffected});
+    columnTable.Sort(list, RowSortContext{table.dataContext, order, columns});
     const ReportTableContext rows{table.writer, table.requestParameters, table.dataContext,
                                   LinkQueryOf(table.reportParameters), columns};
-    progress.Start(static_cast<std::uint32_t>(list.Size()));
-    for (std::size_t i = 0; i < list.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            table.writer.StartStripedRow("");
-            PrintComponentRow(rows, list.At(i));
-            table.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    table.writer.EndTable();
-    WritePagingControls(table.writer, table.requestParameters, pager, prefix);
+    WriteResultTable(
+        table.writer,
+        {table.user, table.requestParameters, page, prefix, LocalizeText("component"), LocalizeText("components")},
+        columnTable, columns, rows, list, progress);
 }
 
 void PrintCommentTable(const PatchelPageTable& table, std::int32_t totalComments, std::int32_t requestedPage,
                        const ColumnSortOrder& order, CommentListsByDatabase& comments) {
     WebReportsHTML& writer = table.writer;
-    ResultPager pager(totalComments, table.user.GetResultsPerPage(), requestedPage, !writer.IsNormal());
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kName, LocalizeText("Operator"), true);
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-    columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
-    PrintListTableHeader(writer, table.user, columns, pager, table.requestParameters, "Comment",
-                         LocalizeText("comment"), LocalizeText("comments"));
+    const ReportColumnList columns = CommentTableColumns();
+    const ResultTableOptions options{table.user, table.requestParameters, requestedPage,
+                                     "Comment",  LocalizeText("comment"), LocalizeText("comments")};
+    ResultTableWriter<Comment, CommentCells> list(writer, options, CommentColumns(), columns, totalComments);
+    list.WriteHead();
     const ReportTableContext rows{writer, table.requestParameters, table.dataContext,
                                   LinkQueryOf(table.reportParameters), columns};
-    for (auto& [databaseID, list] : comments) {
-        list.Sort(RowSortContext{table.dataContext, order, columns});
+    // The comments of each database after a row that names it.
+    for (auto& [databaseID, group] : comments) {
+        CommentColumns().Sort(group, RowSortContext{table.dataContext, order, columns});
         const std::string databaseName = table.dataContext.GetDatabaseName(databaseID);
         writer.StartRow("");
         writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText("Database: " + databaseName), 4), "colspan=3");
         writer.EndRow();
-        for (std::size_t i = 0; i < list.Size(); ++i) {
-            if (pager.IsCurrentRowOnPage()) {
-                const Comment& comment = list.At(i);
-                writer.StartStripedRow("");
-                PrintCommentRow(rows, databaseName,
-                                CommentRow{comment.Text, comment.UserName, comment.Time.GetSeconds()});
-                writer.EndRow();
-            }
-            pager.NextRow();
-        }
+        list.WriteGroupRows(group, CommentCells{rows, databaseName});
     }
     writer.EndTable();
-    WritePagingControls(writer, table.requestParameters, pager, "Comment");
+    list.WritePaging();
 }
 
 void PrintPatchelVisibilityTable(WebReportsHTML& writer, WebReportsDataContext& context,

@@ -39,7 +39,7 @@ struct PatchelPageTable {
 // Name", 10 "Applicable Computer Count", sorted, with the group's prefix on
 // their sort and page parameters, then the paging controls.
 void PrintComponentApplicabilityTable(const PatchelPageTable& table, const ColumnSortOrder& order,
-                                      WebReportsObjectList<ComponentRow>& list, ResultPager& pager,
+                                      WebReportsObjectList<ComponentRow>& list, std::int32_t page,
                                       ReportProgress& progress, std::string_view prefix);
 
 // The comments of each database (in database order) under a "Database: "

@@ -4,6 +4,7 @@
 #include "Database/Queries/Computers/Comments.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/ReportCore/LocaleCollation.h"
+#include "WebReports/ReportCore/RowWriters.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ int CompareRowsByColumn(const WebReport& a, const WebReport& b, const RowSortCon
     return CompareWebReportsByColumn(a, b, context.dataContext, column.kind);
 }
 
-int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext&, const ReportColumn& column) {
-    switch (column.kind) {
-        case 0: {
-            const int compared = a.UserName.compare(b.UserName);
-            return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
-        }
-        case 3: return CompareSortValues(a.Text, b.Text);
-        case 36: return a.Time < b.Time ? -1 : (b.Time < a.Time ? 1 : 0);
-        default: throw UnknownColumnException();
-    }
+int CompareRowsByColumn(const Comment& a, const Comment& b, const RowSortContext& context, const ReportColumn& column) {
+    return CommentColumns().CompareRows(a, b, context, column);
 }

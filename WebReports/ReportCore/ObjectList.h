@@ -93,8 +93,13 @@ public:
         viewValid_ = false;
         view_.clear();
     }
-    // Builds the view, then orders it stably by the context's keys.
+    // Builds the view, then orders it stably by the context's keys, each
+    // column compared by the row type's CompareRowsByColumn.
     virtual void Sort(const RowSortContext& context);
+    // The same with the columns compared by compare(a, b, context, column)
+    // (a column table's CompareRows).
+    template <typename CompareByColumn>
+    void SortBy(const RowSortContext& context, CompareByColumn compare);
     // Puts at positions [first, end) of the view the rows, in the order, that
     // Sort puts there (ties in the view's order before), leaving the others
     // in no particular order: a page of a long table sorts its own rows, not
@@ -144,13 +149,29 @@ private:
     bool viewValid_ = false;
 };
 
+// Whether a row type has a CompareRowsByColumn overload (a row type with a
+// column table may sort through the table alone).
+template <typename T>
+concept HasRowComparison = requires(const T& row, const RowSortContext& context, const ReportColumn& column) {
+    {CompareRowsByColumn(row, row, context, column)};
+};
+
+// The comparison of a row type's CompareRowsByColumn (found for the type).
+struct CompareByRowType {
+    template <typename T>
+    int operator()(const T& a, const T& b, const RowSortContext& context, const ReportColumn& column) const {
+        return CompareRowsByColumn(a, b, context, column);
+    }
+};
+
 // The comparison of two rows by the keys of a sort context: the first key
 // whose column decides, reversed for a descending key. A key whose position
 // names no sortable column is skipped.
-template <typename T>
+template <typename T, typename CompareByColumn = CompareByRowType>
 class ColumnSortComparator {
 public:
-    explicit ColumnSortComparator(const RowSortContext& context) : context_(context) {
+    explicit ColumnSortComparator(const RowSortContext& context, CompareByColumn compare = {})
+        : context_(context), compare_(std::move(compare)) {
         std::vector<ColumnSortKey> keys;
         context.order.BuildKeyList(keys);
         for (const ColumnSortKey& key : keys) {
@@ -161,7 +182,7 @@ public:
     }
     bool IsBefore(const T& a, const T& b) const {
         for (const auto& [column, weight] : keys_) {
-            const int result = weight * CompareRowsByColumn(a, b, context_, column);
+            const int result = weight * compare_(a, b, context_, column);
             if (result < 0) return true;
             if (result > 0) return false;
         }
@@ -174,12 +195,22 @@ private:
         int weight;
     };
     const RowSortContext& context_;
+    CompareByColumn compare_;
     std::vector<Key> keys_;
 };
 
 template <typename T>
 void WebReportsObjectList<T>::Sort(const RowSortContext& context) {
-    const ColumnSortComparator<T> comparator(context);
+    if constexpr (HasRowComparison<T>)
+        SortBy(context, CompareByRowType{});
+    else
+        throw ExceptionPL("The rows sort through their column table.");
+}
+
+template <typename T>
+template <typename CompareByColumn>
+void WebReportsObjectList<T>::SortBy(const RowSortContext& context, CompareByColumn compare) {
+    const ColumnSortComparator<T, CompareByColumn> comparator(context, std::move(compare));
     SortView([&](const T& a, const T& b) { return comparator.IsBefore(a, b); });
 }
 

@@ -1,4 +1,5 @@
 #include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/Html/ButtonForms.h"
 
 #include <cstdio>
 
@@ -78,20 +79,14 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
         const std::string page = edit.TakeValueOrEmpty("page");
         edit.AddParameter(URLParameter::WithValue("oldPage", page));
         edit.AddValue("page", "CreateFilter");
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenRequestParameters(edit);
-        writer.WriteSubmitButton(LocalizeText("Edit Filter"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {}, edit, LocalizeText("Edit Filter"));
         writer.EndCell();
         writer.StartCell("align=\"left\" valign=\"top\"");
         URLParameters clear = requestParameters;
         clear.Remove("FilterName");
         clear.Remove("FilterType");
         RemoveFilterParameters(clear);
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenRequestParameters(clear);
-        writer.WriteSubmitButton(LocalizeText("Clear Filter"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {}, clear, LocalizeText("Clear Filter"));
         writer.EndCell();
     }
     writer.EndRow();

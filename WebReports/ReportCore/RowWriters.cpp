@@ -34,61 +34,136 @@ ZonedTime LocalTime(std::int64_t seconds) {
 
 // ---- Stored reports ----
 
-void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
-                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report) {
-    WebReportsHTML& w = context.writer;
-    const std::string identifier =
-        report.siteID ? MakeObjectIdentifier(report.siteDisplayName, static_cast<std::uint32_t>(report.reportID))
-                      : std::to_string(report.reportID);
-    const std::string idPart = URLParameter::WithValue("ReportID", identifier).ToQueryPart();
-    const auto pageLink = [&](const char* page, const char* word, bool idFirst) {
-        const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
-        return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
-                               LocalizeText(word));
-    };
-    const auto nameCell = [&]() {
-        std::string cell;
-        if (w.IsNormal()) {
-            const std::string description = "/webreports?" + idPart + "&" +
-                                            URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
-            cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
-                    "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
-                    "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
-            cell += w.MakeSpaces(2);
-        }
-        const std::string target =
-            report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
-        return cell + w.MakeLink(target, report.name);
-    };
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName: return nameCell();
-            case ColumnKind::kNameWithCheckbox:
-                return w.MakeCheckbox("", "ReportCheckBox", identifier, "", false, "HighlightRow( this );", true) +
-                       nameCell();
-            case ColumnKind::kSiteName: return report.siteID ? w.EscapeText(report.siteDisplayName) : std::string();
-            case ColumnKind::kCategory: return w.EscapeText(report.category);
-            case ColumnKind::kSource: return w.EscapeText(report.source);
-            case ColumnKind::kCreator: return report.isPublic ? w.EscapeText(report.owner) : w.MakeSpaces(1);
-            case ColumnKind::kEditLink:
-                if (!user.IsAdmin() && !SameUserName(user.GetName(), report.owner)) return std::string();
-                return pageLink("EditStoredReport", report.type == 0 ? "rename" : "edit", false);
-            case ColumnKind::kFavorite: {
-                const bool favourite = favourites.count(ReportIdentity(report.siteID, report.reportID)) != 0;
-                const std::string word =
-                    "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
-                const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
-                const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
-                if (!w.IsNormal()) return word;
-                // A favourite changes only through the page's posted form
-                // (SubmitFavoriteForm), which carries the login's form token.
-                return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
-                       w.EscapeScriptInAttribute(identifier) + "');\">" + text + "</a>";
-            }
-            case ColumnKind::kCopyLink: return pageLink("SaveReport", "copy", true);
-            default: return std::string();
-        }
+StoredReportRow MakeStoredReportRow(WebReportsDataContext& context, const WebReport& report) {
+    StoredReportRow row;
+    if (report.id.Site) {
+        row.siteID = *report.id.Site;
+        row.siteDisplayName = context.GetSiteDisplayName(*report.id.Site);
+    }
+    row.reportID = static_cast<std::int32_t>(report.id.ObjectID);
+    row.name = report.name;
+    row.type = report.type;
+    row.category = report.category;
+    row.source = report.source;
+    row.url = report.type == WebReport::kExternal ? report.data : std::string();
+    row.owner = report.username;
+    row.isPublic = report.isPublic;
+    return row;
+}
+
+namespace {
+
+std::string StoredReportIdentifier(const StoredReportRow& report) {
+    return report.siteID ? MakeObjectIdentifier(report.siteDisplayName, static_cast<std::uint32_t>(report.reportID))
+                         : std::to_string(report.reportID);
+}
+
+std::string StoredReportIDPart(const StoredReportRow& report) {
+    return URLParameter::WithValue("ReportID", StoredReportIdentifier(report)).ToQueryPart();
+}
+
+// A link to one of the report pages for the report.
+std::string StoredReportPageLink(WebReportsHTML& w, const StoredReportRow& report, const char* page, const char* word,
+                                 bool idFirst) {
+    const std::string idPart = StoredReportIDPart(report);
+    const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
+    return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
+                           LocalizeText(word));
+}
+
+std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& report) {
+    const std::string idPart = StoredReportIDPart(report);
+    std::string cell;
+    if (w.IsNormal()) {
+        const std::string description =
+            "/webreports?" + idPart + "&" + URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
+        cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
+                "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
+                "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
+        cell += w.MakeSpaces(2);
+    }
+    const std::string target =
+        report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
+    return cell + w.MakeLink(target, report.name);
+}
+
+// A column of the report lists: its cell from the report's fields, its
+// order CompareWebReportsByColumn's for its kind.
+StoredReportTable::Column StoredReportColumn(std::int32_t kind, const char* heading, bool sortable,
+                                             std::string (*cell)(const StoredReportCells&, const StoredReportRow&)) {
+    return {kind, heading, sortable,
+            [cell](const StoredReportCells& c, const WebReport& report) {
+                return cell(c, MakeStoredReportRow(c.table.dataContext, report));
+            },
+            [kind](const WebReport& a, const WebReport& b, const RowSortContext& context) {
+                return CompareWebReportsByColumn(a, b, context.dataContext, kind);
+            }};
+}
+
+}  // namespace
+
+const StoredReportTable& StoredReportColumns() {
+    using Cells = StoredReportCells;
+    using Row = StoredReportRow;
+    static const StoredReportTable columns({
+        StoredReportColumn(ColumnKind::kName, "Name", true,
+                           [](const Cells& c, const Row& r) { return StoredReportNameCell(c.table.writer, r); }),
+        StoredReportColumn(ColumnKind::kNameWithCheckbox, "Name", true,
+                           [](const Cells& c, const Row& r) {
+                               WebReportsHTML& w = c.table.writer;
+                               return w.MakeCheckbox("", "ReportCheckBox", StoredReportIdentifier(r), "", false,
+                                                     "HighlightRow( this );", true) +
+                                      StoredReportNameCell(w, r);
+                           }),
+        StoredReportColumn(ColumnKind::kSiteName, "Sitename", true,
+                           [](const Cells& c, const Row& r) {
+                               return r.siteID ? c.table.writer.EscapeText(r.siteDisplayName) : std::string();
+                           }),
+        StoredReportColumn(ColumnKind::kCategory, "Category", true,
+                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.category); }),
+        StoredReportColumn(ColumnKind::kSource, "Source", true,
+                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.source); }),
+        StoredReportColumn(ColumnKind::kCreator, "Creator", true,
+                           [](const Cells& c, const Row& r) {
+                               return r.isPublic ? c.table.writer.EscapeText(r.owner) : c.table.writer.MakeSpaces(1);
+                           }),
+        {ColumnKind::kEditLink,
+         " ",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             const Row r = MakeStoredReportRow(c.table.dataContext, report);
+             if (!c.user.IsAdmin() && !SameUserName(c.user.GetName(), r.owner)) return std::string();
+             return StoredReportPageLink(c.table.writer, r, "EditStoredReport", r.type == 0 ? "rename" : "edit", false);
+         },
+         {}},
+        {ColumnKind::kFavorite,
+         "Favorite",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             const Row r = MakeStoredReportRow(c.table.dataContext, report);
+             WebReportsHTML& w = c.table.writer;
+             const bool favourite = c.favourites.count(ReportIdentity(r.siteID, r.reportID)) != 0;
+             const std::string word =
+                 "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
+             const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
+             const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
+             if (!w.IsNormal()) return word;
+             // A favourite changes only through the page's posted form
+             // (SubmitFavoriteForm), which carries the login's form token.
+             return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
+                    w.EscapeScriptInAttribute(StoredReportIdentifier(r)) + "');\">" + text + "</a>";
+         },
+         {}},
+        {ColumnKind::kCopyLink,
+         " ",
+         false,
+         [](const Cells& c, const WebReport& report) {
+             return StoredReportPageLink(c.table.writer, MakeStoredReportRow(c.table.dataContext, report), "SaveReport",
+                                         "copy", true);
+         },
+         {}},
     });
+    return columns;
 }
 
 // ---- Scheduled activities ----
@@ -167,68 +242,36 @@ void PrintUserRow(const ReportTableContext& context, const WebReportsUser& logge
     });
 }
 
-void PrintContactRow(const ReportTableContext& context, const ContactRow& contact) {
-    WebReportsHTML& w = context.writer;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kCheckbox:
-                return w.MakeCheckbox("", "EmailAddress", contact.address, "EmailAddressID", false, "", true);
-            case ColumnKind::kName: return w.EscapeText(contact.name);
-            case ColumnKind::kEmail: return w.EscapeText(contact.address);
-            default: return std::string();
-        }
+const CommentTable& CommentColumns() {
+    static const CommentTable columns({
+        {ColumnKind::kName, "Operator", true,
+         [](const CommentCells& c, const Comment& comment) {
+             const HTMLOutputMode mode = c.table.writer.GetOutputMode();
+             return MakeOperatorLink(mode, c.table.linkParameters, c.databaseName, comment.UserName, comment.UserName);
+         },
+         [](const Comment& a, const Comment& b, const RowSortContext&) {
+             const int compared = a.UserName.compare(b.UserName);
+             return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+         }},
+        {ColumnKind::kNextTimeOrDate, "Time", true,
+         [](const CommentCells& c, const Comment& comment) {
+             return c.table.writer.EscapeText(FormatShortDateTime(LocalTime(comment.Time.GetSeconds())));
+         },
+         [](const Comment& a, const Comment& b, const RowSortContext&) {
+             return a.Time < b.Time ? -1 : (b.Time < a.Time ? 1 : 0);
+         }},
+        {ColumnKind::kPercentageOrProperty, "Comment", true,
+         [](const CommentCells& c, const Comment& comment) { return c.table.writer.EscapeText(comment.Text); },
+         [](const Comment& a, const Comment& b, const RowSortContext&) { return CompareSortValues(a.Text, b.Text); }},
     });
+    return columns;
 }
 
-void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment) {
-    WebReportsHTML& w = context.writer;
-    w.WriteStripedCell(
-        MakeOperatorLink(w.GetOutputMode(), context.linkParameters, databaseName, comment.author, comment.author), "");
-    w.WriteStripedCell(w.EscapeText(FormatShortDateTime(LocalTime(comment.time))), "");
-    w.WriteStripedCell(w.EscapeText(comment.text), "");
+ReportColumnList CommentTableColumns() {
+    return CommentColumns().Choose({ColumnKind::kName, ColumnKind::kNextTimeOrDate, ColumnKind::kPercentageOrProperty});
 }
 
 // ---- Actions and analyses ----
-
-void PrintActionRow(const ReportTableContext& context, const ActionRow& action) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(action.databaseID);
-    std::size_t columnIndex = 0;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        // The heading of a status-count column names its status.
-        const ReportColumn& column = context.columns.At(columnIndex++);
-        switch (kind) {
-            case ColumnKind::kActionID: {
-                char split[32];
-                std::snprintf(split, sizeof split, "%02x-%u", action.actionID >> 24, action.actionID & 0xffffffu);
-                return MakeActionLink(w.GetOutputMode(), context.linkParameters, database, action.actionID, split);
-            }
-            case ColumnKind::kName: return action.nameLink;
-            case ColumnKind::kDatabase: return w.EscapeText(database);
-            case ColumnKind::kActionStatus: return w.EscapeText(action.statusText);
-            case ColumnKind::kType: return w.EscapeText(action.sourceTypeText);
-            case ColumnKind::kSiteName:
-                if (action.fromContentSite)
-                    return w.EscapeText(action.sourceSiteDisplayName.empty() ? LocalizeText("<Unknown Source>")
-                                                                             : action.sourceSiteDisplayName);
-                return w.EscapeText(context.dataContext.CountVisibleDatabases() < 2 ? "ActionSite"
-                                                                                    : "ActionSite (" + database + ")");
-            case ColumnKind::kReported: return std::to_string(action.reportedCount);
-            case ColumnKind::kStatusCount: {
-                const auto count = action.statusCounts.find(column.heading);
-                return std::to_string(count == action.statusCounts.end() ? 0U : count->second);
-            }
-            case ColumnKind::kOperator:
-                if (action.issuer)
-                    return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, *action.issuer,
-                                            *action.issuer);
-                return w.EscapeText(LocalizeText("<No Issuer>"));
-            case ColumnKind::kStartTime: return w.EscapeText(FormatDateTimeSeconds(LocalTime(action.startTime)));
-            case ColumnKind::kSourceName: return w.EscapeText(action.sourceName);
-            default: return std::string();
-        }
-    });
-}
 
 void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis) {
     WebReportsHTML& w = context.writer;
@@ -273,31 +316,6 @@ int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSor
         case ColumnKind::kActivationStatus: return CompareSortValues(a.status, b.status);
         default: throw UnknownColumnException();
     }
-}
-
-// ---- Operators ----
-
-void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(row.databaseID);
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName:
-                return MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, row.name, row.name);
-            case ColumnKind::kDatabase: return w.EscapeText(database);
-            case ColumnKind::kType: return w.EscapeText(LocalizeText(row.master ? "Master Operator" : "Operator"));
-            case ColumnKind::kCreationTime: return w.EscapeText(FormatShortDateTime(LocalTime(row.creationTime)));
-            case ColumnKind::kLastLogin:
-                return w.EscapeText(row.lastLogin ? FormatShortDateTime(LocalTime(*row.lastLogin))
-                                                  : LocalizeText("<none>"));
-            case ColumnKind::kCustomContent:
-                return w.EscapeText(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
-            case ColumnKind::kEmail: return w.EscapeText(row.email);
-            case ColumnKind::kAdministrableComputers: return std::to_string(row.administrableComputers);
-            case ColumnKind::kDeployedActions: return std::to_string(row.deployedActions);
-            default: return std::string();
-        }
-    });
 }
 
 // ---- Patchels ----
@@ -389,29 +407,34 @@ void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCo
 
 // ---- Components and property values ----
 
-void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component) {
-    WebReportsHTML& w = context.writer;
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kNumber: return std::to_string(component.number);
-            case ColumnKind::kName:
-                return component.patchel
-                           ? MakePatchelLink(w.GetOutputMode(), context.linkParameters,
-                                             component.patchel->siteDisplayName, component.patchel->id, component.name)
-                           : w.EscapeText(component.name);
-            case ColumnKind::kAffected: {
-                std::string text =
-                    std::to_string(component.applicable) + "/" + std::to_string(component.applicable + component.other);
-                if (component.unknown != 0) {
-                    FormatString unknown(" ({unknownCount} unknown)");
-                    unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
-                    text += FormatToText(unknown);
-                }
-                return w.EscapeText(text);
-            }
-            default: return std::string();
-        }
+const ComponentTable& ComponentColumns() {
+    using Row = ComponentRow;
+    static const ComponentTable columns({
+        {ColumnKind::kNumber, "Number", true,
+         [](const ReportTableContext&, const Row& component) { return std::to_string(component.number); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.number, b.number); }},
+        {ColumnKind::kName, "Component Name", true,
+         [](const ReportTableContext& t, const Row& component) {
+             return component.patchel
+                        ? MakePatchelLink(t.writer.GetOutputMode(), t.linkParameters,
+                                          component.patchel->siteDisplayName, component.patchel->id, component.name)
+                        : t.writer.EscapeText(component.name);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+        {ColumnKind::kAffected, "Applicable Computer Count", true,
+         [](const ReportTableContext& t, const Row& component) {
+             std::string text =
+                 std::to_string(component.applicable) + "/" + std::to_string(component.applicable + component.other);
+             if (component.unknown != 0) {
+                 FormatString unknown(" ({unknownCount} unknown)");
+                 unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
+                 text += FormatToText(unknown);
+             }
+             return t.writer.EscapeText(text);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.applicable, b.applicable); }},
     });
+    return columns;
 }
 
 void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row) {
@@ -439,41 +462,6 @@ void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValu
 }
 
 // ---- Unmanaged assets ----
-
-void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
-                            const std::map<std::string, std::int32_t>& propertyIndexes,
-                            const UnmanagedAssetRow& asset) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(asset.databaseID);
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        const ReportColumn& column = context.columns.At(i);
-        std::string cell;
-        switch (column.kind) {
-            case ColumnKind::kName:
-                cell = MakeAssetLink(w.GetOutputMode(), context.linkParameters,
-                                     MakeObjectIdentifier(database, asset.assetID), std::to_string(asset.assetID));
-                break;
-            case ColumnKind::kDatabase: cell = w.EscapeText(database); break;
-            case ColumnKind::kSiteName: {
-                const auto source = sourceNames.find(asset.sourceID);
-                cell = w.EscapeText(source == sourceNames.end() ? std::string() : source->second);
-                break;
-            }
-            case ColumnKind::kRunningClient: cell = asset.runningClient ? "yes" : "no"; break;
-            case ColumnKind::kPercentageOrProperty: {
-                const auto index = propertyIndexes.find(column.heading);
-                const auto value =
-                    index == propertyIndexes.end() ? asset.values.end() : asset.values.find(index->second);
-                cell = w.EscapeText(value == asset.values.end() ? LocalizeText("<not reported>") : value->second);
-                break;
-            }
-            default: break;
-        }
-        w.StartStripedCell("");
-        w.WriteText(cell);
-        w.EndCell();
-    }
-}
 
 // ---- History data points ----
 

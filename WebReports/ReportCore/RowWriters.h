@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Database/Queries/Computers/Comments.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ResultTables.h"
@@ -89,10 +90,26 @@ struct StoredReportRow {
     bool isPublic = false;
 };
 using ReportIdentity = std::pair<std::optional<std::int32_t>, std::int32_t>;  // site, report number
-// The favourite cell's links call the page's script SubmitFavoriteForm(page,
-// identifier), which posts the change with the login's form token.
-void PrintStoredReportRow(const ReportTableContext& context, const WebReportsUser& user,
-                          const std::set<ReportIdentity>& favourites, const StoredReportRow& report);
+// The fields a stored or site report's cells show.
+StoredReportRow MakeStoredReportRow(WebReportsDataContext& context, const WebReport& report);
+// What the report lists' cells get besides the table: the user (who may
+// edit which reports) and the user's favourites.
+struct StoredReportCells {
+    const ReportTableContext& table;
+    const WebReportsUser& user;
+    const std::set<ReportIdentity>& favourites;
+};
+// The report lists' columns: 0 the name (a link to the report, an
+// external report's own address unless it is a script; with its
+// description's "[?]" in the normal output), 1 the same after a check box,
+// 9 the site, 13 the category, 15 the source, 32 the creator of a public
+// report, 33 the edit (or rename) link for the owner or an administrator,
+// 50 whether it is a favourite with the link that changes it (through the
+// page's script SubmitFavoriteForm(page, identifier), which posts the change
+// with the login's form token), 51 the copy link. They sort as
+// CompareWebReportsByColumn (ObjectList.h).
+using StoredReportTable = ColumnTable<WebReport, StoredReportCells>;
+const StoredReportTable& StoredReportColumns();
 
 // ---- Scheduled activities (the display name comes from the activity pages) ----
 void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,
@@ -100,34 +117,21 @@ void PrintScheduledActivityRow(const ReportTableContext& context, const Schedule
 
 // ---- Users, contacts, comments ----
 void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);
-struct ContactRow {
-    std::string address;
-    std::string name;
+// The comment tables of an object of one database (the operator links name
+// the database): 0 "Operator" (a link to the operator), 36 "Time" (at the
+// server's offset), 3 "Comment"; they sort by the operators' names byte by
+// byte, the times and the texts as sort texts, any other kind
+// UnknownColumnException.
+struct CommentCells {
+    const ReportTableContext& table;
+    std::string databaseName;
 };
-void PrintContactRow(const ReportTableContext& context, const ContactRow& contact);
-struct CommentRow {
-    std::string text;
-    std::string author;
-    std::int64_t time = 0;  // seconds since 1970
-};
-void PrintCommentRow(const ReportTableContext& context, const std::string& databaseName, const CommentRow& comment);
+using CommentTable = ColumnTable<Comment, CommentCells>;
+const CommentTable& CommentColumns();
+// The three, in that order.
+ReportColumnList CommentTableColumns();
 
 // ---- Actions and analyses ----
-struct ActionRow {
-    std::int32_t databaseID = 0;
-    std::uint32_t actionID = 0;
-    std::string nameLink;  // the action's name link, made by the action pages
-    std::string statusText;
-    std::string sourceTypeText;
-    bool fromContentSite = false;
-    std::string sourceSiteDisplayName;  // "" when the database no longer knows the site
-    std::uint32_t reportedCount = 0;
-    std::map<std::string, std::uint32_t> statusCounts;
-    std::optional<std::string> issuer;
-    std::int64_t startTime = 0;  // seconds
-    std::string sourceName;
-};
-void PrintActionRow(const ReportTableContext& context, const ActionRow& action);
 struct AnalysisRow {
     std::string name;
     std::string siteName;
@@ -147,19 +151,6 @@ int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSor
                         const ReportColumn& column);
 
 // ---- Operators ----
-struct OperatorRow {
-    std::string name;
-    bool master = false;
-    std::int64_t creationTime = 0;
-    std::optional<std::int64_t> lastLogin;
-    std::int32_t databaseID = 0;
-    std::uint32_t administrableComputers = 0;
-    std::uint32_t deployedActions = 0;
-    bool customContent = false;
-    std::string email;
-};
-void PrintOperatorRow(const ReportTableContext& context, const OperatorRow& row);
-
 // The comments an operator made (single-operator page). The name cell is a
 // link the page has made for the object; kind 0 writes no cells.
 struct OperatorCommentRow {
@@ -206,7 +197,12 @@ struct ComponentRow {
     std::uint32_t other = 0;
     std::uint32_t unknown = 0;
 };
-void PrintComponentRow(const ReportTableContext& context, const ComponentRow& component);
+// The components' columns: 46 "Number", 0 "Component Name", 10
+// "Applicable Computer Count" ("applicable/applicable + other", with the
+// unknown count when there are some), sorted by number, name and
+// applicable count; any other kind UnknownColumnException.
+using ComponentTable = ColumnTable<ComponentRow, ReportTableContext>;
+const ComponentTable& ComponentColumns();
 
 // One value of a single analysis's property: the value, its computers and
 // their share; the links lead to the computers with the value.
@@ -225,17 +221,6 @@ void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValu
 // extra column (kind 36, ColumnKind::kNextTimeOrDate), the row's extra text,
 // escaped.
 void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer);
-
-// ---- Unmanaged assets ----
-struct UnmanagedAssetRow {
-    std::uint32_t assetID = 0;
-    std::int32_t sourceID = 0;
-    bool runningClient = false;
-    std::int32_t databaseID = 0;
-    std::map<std::int32_t, std::string> values;  // by property index
-};
-void PrintUnmanagedAssetRow(const ReportTableContext& context, const std::map<std::int32_t, std::string>& sourceNames,
-                            const std::map<std::string, std::int32_t>& propertyIndexes, const UnmanagedAssetRow& asset);
 
 // ---- History data points ----
 struct DataPointRow {

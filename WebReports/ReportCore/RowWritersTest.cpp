@@ -33,18 +33,19 @@ protected:
 
 TEST_F(RowWritersTest, StoredReportsEscapeAndRefuseScriptLinks) {
     for (std::int32_t kind : {ColumnKind::kName, ColumnKind::kCreator, ColumnKind::kEditLink, ColumnKind::kFavorite})
-        columns_.Add(kind, "h", true);
-    StoredReportRow report;
-    report.reportID = 7;
-    report.type = 1;
-    report.url = "javascript:alert(1)";
+        StoredReportColumns().Add(columns_, kind, "h");
+    WebReport report;
+    report.id.ObjectID = 7;
+    report.type = WebReport::kExternal;
+    report.data = "javascript:alert(1)";
     report.name = "<img src=x onerror=alert(1)>";
-    report.owner = "Eve<b>";
+    report.username = "Eve<b>";
     report.isPublic = true;
     const WebReportsUser owner = WebReportsUser::ForName("eve<B>");
     writer_.StartStripedTable("", "", "");
-    writer_.StartStripedRow("");
-    PrintStoredReportRow(Table(), owner, {{std::nullopt, 7}}, report);
+    const std::set<ReportIdentity> favourites{{std::nullopt, 7}};
+    const ReportTableContext table = Table();
+    WriteResultRow(writer_, StoredReportColumns(), columns_, StoredReportCells{table, owner, favourites}, report);
     const std::string row = Take();
     EXPECT_EQ(row.find("<img"), std::string::npos) << row;
     EXPECT_EQ(row.find("javascript:alert"), std::string::npos) << row;
@@ -98,11 +99,11 @@ TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
     EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
 }
 
-TEST_F(RowWritersTest, ComponentsValuesAssetsAndDataPoints) {
-    columns_.Add(ColumnKind::kAffected, "Applicable", true);
-    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
+TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {
+    ComponentColumns().Add(columns_, ColumnKind::kAffected);
+    WriteResultRow(writer_, ComponentColumns(), columns_, Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 0});
     EXPECT_NE(Take().find(">3/5<"), std::string::npos);
-    PrintComponentRow(Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
+    WriteResultRow(writer_, ComponentColumns(), columns_, Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
     EXPECT_NE(Take().find("3/5 (4 unknown)"), std::string::npos);
 
     ReportColumnList values;
@@ -113,17 +114,6 @@ TEST_F(RowWritersTest, ComponentsValuesAssetsAndDataPoints) {
     const std::string row = Take();
     EXPECT_NE(row.find("33.33%"), std::string::npos);
     EXPECT_EQ(row.find("<a"), std::string::npos);
-
-    ReportColumnList assets;
-    assets.Add(ColumnKind::kPercentageOrProperty, "OS", true);
-    assets.Add(ColumnKind::kPercentageOrProperty, "Unknown property", true);
-    assets.Add(ColumnKind::kRunningClient, "Running Client", true);
-    ReportTableContext assetTable{writer_, parameters_, dataContext_, "", assets};
-    PrintUnmanagedAssetRow(assetTable, {}, {{"OS", 1}}, UnmanagedAssetRow{5, 0, true, 0, {{1, "<Linux>"}}});
-    const std::string asset = Take();
-    EXPECT_NE(asset.find("&lt;Linux&gt;"), std::string::npos);
-    EXPECT_NE(asset.find("&lt;not reported&gt;"), std::string::npos);
-    EXPECT_NE(asset.find(">yes<"), std::string::npos);
 
     ReportColumnList points;
     points.Add(ColumnKind::kRelevantPerComputer, "Relevant Patchels per Computer", false);

@@ -12,6 +12,7 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
@@ -121,10 +122,7 @@ void EditStoredReportPage(PageContext& page) {
     writer.EndForm();
     writer.EndCell();
     writer.StartCell("valign=\"top\"");
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "StoredReport");
-    writer.WriteSubmitButton(LocalizeText("Cancel"));
-    writer.EndForm();
+    WriteButtonForm(writer, "POST", {{"page", "StoredReport"}}, LocalizeText("Cancel"));
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();

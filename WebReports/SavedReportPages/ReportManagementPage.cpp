@@ -11,6 +11,7 @@
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
@@ -78,24 +79,8 @@ Favourites ReadFavourites(WebReportsDataContext& context, const std::string& use
     return favourites;
 }
 
-StoredReportRow MakeRow(WebReportsDataContext& context, const WebReport& report) {
-    StoredReportRow row;
-    if (report.id.Site) {
-        row.siteID = *report.id.Site;
-        row.siteDisplayName = context.GetSiteDisplayName(*report.id.Site);
-    }
-    row.reportID = static_cast<std::int32_t>(report.id.ObjectID);
-    row.name = report.name;
-    row.type = report.type;
-    row.category = report.category;
-    row.source = report.source;
-    row.url = report.type == WebReport::kExternal ? report.data : std::string();
-    row.owner = report.username;
-    row.isPublic = report.isPublic;
-    return row;
-}
-
-// One section: its title, sortable headings, the rows of its page, paging.
+// One section: its title, sortable headings, the rows of its page (inside
+// the section's form when it has one), paging.
 void WriteReportSection(PageContext& page, const std::string& prefix, const std::string& title,
                         WebReportsObjectList<WebReport>& rows, const ReportColumnList& columns,
                         const Favourites& favourites, ReportProgress& progress, bool inForm) {
@@ -104,26 +89,19 @@ void WriteReportSection(PageContext& page, const std::string& prefix, const std:
     const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.parameters, prefix);
     const std::int32_t resultPage = page.parameters.GetIntOrDefault(prefix + "ResultPage", 0);
     writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(title), kStyleBold));
-    rows.Sort(RowSortContext{page.dataContext, order, columns});
-    ResultPager pager(static_cast<std::int32_t>(rows.Size()), page.user.GetResultsPerPage(), resultPage,
-                      !writer.IsNormal());
-    PrintListTableHeader(writer, page.user, columns, pager, page.parameters, prefix, LocalizeText("report"),
-                         LocalizeText("reports"));
+    const StoredReportTable& table = StoredReportColumns();
+    table.Sort(rows, RowSortContext{page.dataContext, order, columns});
+    const ReportTableContext cells{writer, page.parameters, page.dataContext, "", columns};
+    const ResultTableOptions options{page.user, page.parameters,        resultPage,
+                                     prefix,    LocalizeText("report"), LocalizeText("reports")};
+    ResultTableWriter<WebReport, StoredReportCells> list(writer, options, table, columns,
+                                                         StoredReportCells{cells, page.user, favourites}, rows);
+    list.WriteHead();
     if (inForm) writer.StartReportsForm("POST", prefix + "ReportsForm", "", "");
-    const ReportTableContext table{writer, page.parameters, page.dataContext, "", columns};
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            writer.StartStripedRow("");
-            PrintStoredReportRow(table, page.user, favourites, MakeRow(page.dataContext, rows.At(i)));
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
+    list.WriteRows(progress);
     if (inForm) writer.EndForm();
     writer.EndTable();
-    WritePagingControls(writer, page.parameters, pager, prefix);
+    list.WritePaging();
 }
 
 // The report an identifier names when the user may see it.
@@ -166,13 +144,13 @@ void SavedReportListPage(PageContext& page) {
         row.id = report->first;
         content.Add(row);
     }
-    ReportColumnList contentColumns;
-    contentColumns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    contentColumns.Add(ColumnKind::kSiteName, "Sitename", true);
-    contentColumns.Add(ColumnKind::kCategory, LocalizeText("Category"), true);
-    contentColumns.Add(ColumnKind::kSource, "Source", true);
-    contentColumns.Add(ColumnKind::kFavorite, "Favorite", false);
-    contentColumns.Add(ColumnKind::kCopyLink, " ", false);
+    const StoredReportTable& table = StoredReportColumns();
+    ReportColumnList contentColumns = table.Choose({ColumnKind::kName});
+    table.Add(contentColumns, ColumnKind::kSiteName, "Sitename");
+    table.Add(contentColumns, ColumnKind::kCategory);
+    table.Add(contentColumns, ColumnKind::kSource, "Source");
+    table.Add(contentColumns, ColumnKind::kFavorite, "Favorite");
+    table.Add(contentColumns, ColumnKind::kCopyLink, " ");
     WriteReportSection(page, "Content", LocalizeText("Content Reports"), content, contentColumns, favourites, progress,
                        false);
     writer.WriteLineBreak();
@@ -182,12 +160,11 @@ void SavedReportListPage(PageContext& page) {
     context.GetReportingDatabase().GetStoredReportStore().EnumerateReports(publicReports, ownReports, page.user);
     const bool readOnly = page.user.IsReadOnly();
     const auto savedColumns = [&](bool withCreator) {
-        ReportColumnList columns;
-        columns.Add(readOnly ? ColumnKind::kName : ColumnKind::kNameWithCheckbox, LocalizeText("Name"), true);
-        columns.Add(ColumnKind::kCategory, LocalizeText("Category"), true);
-        if (withCreator) columns.Add(ColumnKind::kCreator, LocalizeText("Creator"), true);
-        columns.Add(ColumnKind::kFavorite, LocalizeText("Favorite"), false);
-        columns.Add(ColumnKind::kEditLink, " ", false);
+        ReportColumnList columns =
+            table.Choose({readOnly ? ColumnKind::kName : ColumnKind::kNameWithCheckbox, ColumnKind::kCategory});
+        if (withCreator) table.Add(columns, ColumnKind::kCreator);
+        table.Add(columns, ColumnKind::kFavorite);
+        table.Add(columns, ColumnKind::kEditLink, " ");
         return columns;
     };
     WebReportsObjectList<WebReport> publicList;
@@ -225,17 +202,11 @@ void SavedReportListPage(PageContext& page) {
         writer.EndForm();
         writer.EndCell();
         writer.StartCell("");
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenInput("page", "ImportReport");
-        writer.WriteSubmitButton(LocalizeText("Import Report"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {{"page", "ImportReport"}}, LocalizeText("Import Report"));
         writer.EndCell();
         writer.StartCell("");
-        writer.StartReportsForm("POST", "", "", "");
-        writer.WriteHiddenInput("page", "SaveReport");
-        writer.WriteHiddenInput("IsExternal", "1");
-        writer.WriteSubmitButton(LocalizeText("Add External Link"));
-        writer.EndForm();
+        WriteButtonForm(writer, "POST", {{"page", "SaveReport"}, {"IsExternal", "1"}},
+                        LocalizeText("Add External Link"));
         writer.EndCell();
         writer.EndRow();
         writer.EndTable();

@@ -10,6 +10,7 @@
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/Help.h"
 #include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/ButtonForms.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
@@ -382,10 +383,7 @@ void PrintDeleteDBPage2(PageContext& page) {
 }
 
 void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label) {
-    writer.StartReportsForm("POST", "", "", "");
-    writer.WriteHiddenInput("page", "Settings");
-    writer.WriteSubmitButton(label);
-    writer.EndForm();
+    WriteButtonForm(writer, "POST", {{"page", "Settings"}}, label);
 }
 
 void WriteSettingsFormButtons(WebReportsHTML& writer, const std::string& submitScript) {

@@ -25,7 +25,7 @@ namespace {
 void WriteHeading(WebReportsHTML& writer, const char* text) { writer.WriteEscapedTextLine(LocalizeText(text)); }
 
 void WriteItem(WebReportsHTML& writer, std::string_view name) {
-    writer.WriteRaw("&nbsp;&nbsp;&nbsp;&nbsp;");
+    writer.WriteRaw(Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;"));
     writer.WriteEscapedTextLine(name);
 }
 
@@ -61,9 +61,9 @@ void WriteConfirmation(PageContext& page, const std::string& name) {
     writer.StartCell("valign=\"top\"");
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "UserMgmt");
-    writer.WriteRaw(
+    writer.WriteRaw(Html::Literal(
         "<input type=\"submit\" value=\"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Cancel&nbsp;&nbsp;&nbsp;&nbsp;"
-        "&nbsp;&nbsp;&nbsp;\">");
+        "&nbsp;&nbsp;&nbsp;\">"));
     writer.EndForm();
     writer.EndCell();
     writer.EndRow();
@@ -158,8 +158,8 @@ void DeleteUserPage(PageContext& page) {
     writer.WriteLineBreak();
     writer.WriteEscapedTextLine(LocalizeTextWithArgument("User '{x}' successfully deleted.", name));
     writer.WriteLineBreak();
-    writer.WriteRaw(LocalizeTextWithArgument(
-        "Return to {PageName} page.",
-        "<a href=\"/webreports?page=UserMgmt\">" + writer.EscapeText(LocalizeText("User Management")) + "</a>"));
+    writer.WriteRaw(LocalizeHtmlWithArgument(
+        "Return to {PageName} page.", Html::Literal("<a href=\"/webreports?page=UserMgmt\">") +
+                                          writer.Escaped(LocalizeText("User Management")) + Html::Literal("</a>")));
     writer.EndReportPage();
 }

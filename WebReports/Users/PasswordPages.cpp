@@ -244,13 +244,14 @@ void ChangePassword2Page(PageContext& page) {
     writer.StartHTML();
     writer.StartHead();
     writer.WriteTitleAndStylesheets("", LocalizeText("Logging in..."));
-    writer.WriteRawLine("<META HTTP-EQUIV=\"refresh\" content=\"0;URL=" + writer.EscapeAttribute(next) + "\">");
+    writer.WriteRawLine(Html::Literal("<META HTTP-EQUIV=\"refresh\" content=\"0;URL=") + writer.EscapedAttribute(next) +
+                        Html::Literal("\">"));
     writer.EndHead();
     WritePageBodyStart(PageStart{writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies, &page.parameters,
                                  scripts, "", LocalizeText("Logging in..."), 0, -1, kActionNoBox, false});
     writer.WriteRaw(
-        LocalizeTextWithArgument("Logging in with new password, please wait.  If you are not automatically "
+        LocalizeHtmlWithArgument("Logging in with new password, please wait.  If you are not automatically "
                                  "redirected, <a href=\"{url}\">click here:</a><br>",
-                                 writer.EscapeAttribute(next)));
+                                 writer.EscapedAttribute(next)));
     writer.EndReportPage();
 }

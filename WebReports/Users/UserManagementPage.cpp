@@ -6,8 +6,6 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
-#include "WebReports/Html/PagingControls.h"
-#include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportCore/ReportBase.h"
@@ -33,42 +31,49 @@ std::string ConfirmationOf(const std::string& message) {
     return std::string();
 }
 
-void WriteUserRow(PageContext& page, const WebReportsUser& row) {
-    WebReportsHTML& writer = page.writer;
-    const bool own = IsOwnAccount(page, row.GetName());
-    const std::string attributes = own ? "style=\"background-color: #EEBE33\"" : "";
-    writer.WriteStripedCell(writer.EscapeText(row.GetName()), attributes);
-    writer.WriteStripedCell(writer.EscapeText(row.GetTypeText()), attributes);
-    std::string options =
-        writer.MakeLink(UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()), LocalizeText("Edit"));
-    options += "&nbsp;&nbsp;&nbsp;";
-    if (!own)
-        options +=
-            writer.MakeLink(UserPageAddress("DeleteUser", "UserToDelete", row.GetName()), " " + LocalizeText("Delete"));
-    writer.WriteStripedCell(options, attributes);
-}
+using UserTable = ColumnTable<WebReportsUser, PageContext>;
 
-void WriteUserRows(PageContext& page, ResultPager& pager, const WebReportsObjectList<WebReportsUser>& users,
-                   ReportProgress& progress) {
-    progress.Start(static_cast<std::uint32_t>(users.Size()));
-    for (std::size_t i = 0; i < users.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            page.writer.StartStripedRow("");
-            WriteUserRow(page, users.At(i));
-            page.writer.EndRow();
-        }
-        pager.NextRow();
-    }
+// The user list's columns; the row of the own account is marked.
+const UserTable& UserColumns() {
+    using Row = WebReportsUser;
+    static const UserTable columns(
+        {
+            {kNameColumn, "Name", true,
+             [](const PageContext& page, const Row& row) { return page.writer.EscapeText(row.GetName()); },
+             [](const Row& a, const Row& b, const RowSortContext&) {
+                 return CompareSortValues(a.GetName(), b.GetName());
+             }},
+            {kTypeColumn, "Type", true,
+             [](const PageContext& page, const Row& row) { return page.writer.EscapeText(row.GetTypeText()); },
+             [](const Row& a, const Row& b, const RowSortContext&) {
+                 return CompareSortValues(a.GetTypeText(), b.GetTypeText());
+             }},
+            {kOptionsColumn,
+             "Options",
+             false,
+             [](const PageContext& page, const Row& row) {
+                 std::string options = page.writer.MakeLink(
+                     UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()), LocalizeText("Edit"));
+                 options += "&nbsp;&nbsp;&nbsp;";
+                 if (!IsOwnAccount(page, row.GetName()))
+                     options += page.writer.MakeLink(UserPageAddress("DeleteUser", "UserToDelete", row.GetName()),
+                                                     " " + LocalizeText("Delete"));
+                 return options;
+             },
+             {}},
+        },
+        UserTable::UnknownKind::kRaise, [](const PageContext& page, const Row& row) {
+            return IsOwnAccount(page, row.GetName()) ? std::string("style=\"background-color: #EEBE33\"")
+                                                     : std::string();
+        });
+    return columns;
 }
 
 }  // namespace
 
-int CompareRowsByColumn(const WebReportsUser& a, const WebReportsUser& b, const RowSortContext&,
+int CompareRowsByColumn(const WebReportsUser& a, const WebReportsUser& b, const RowSortContext& context,
                         const ReportColumn& column) {
-    if (column.kind == kNameColumn) return CompareSortValues(a.GetName(), b.GetName());
-    if (column.kind == kTypeColumn) return CompareSortValues(a.GetTypeText(), b.GetTypeText());
-    throw UnknownColumnException();
+    return UserColumns().CompareRows(a, b, context, column);
 }
 
 void UserMgmtPage(PageContext& page) {
@@ -94,26 +99,18 @@ void UserMgmtPage(PageContext& page) {
     const std::string confirmation = ConfirmationOf(page.parameters.GetValueOrEmpty("msg"));
     if (!confirmation.empty()) writer.WriteSuccessBox(writer.EscapeText(confirmation));
 
-    ReportColumnList columns;
-    columns.Add(kNameColumn, LocalizeText("Name"), true);
-    columns.Add(kTypeColumn, LocalizeText("Type"), true);
-    columns.Add(kOptionsColumn, LocalizeText("Options"), false);
+    const UserTable& table = UserColumns();
+    const ReportColumnList columns = table.Choose({kNameColumn, kTypeColumn, kOptionsColumn});
     progress.SetRange(200, 900);
     const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.parameters, "");
-    users.Sort(RowSortContext{page.dataContext, order, columns});
-
-    ResultPager pager(static_cast<std::int32_t>(users.Size()), page.user.GetResultsPerPage(), resultPage,
-                      !writer.IsNormal());
-    PrintListTableHeader(writer, page.user, columns, pager, page.parameters, "", LocalizeText("user"),
-                         LocalizeText("users"));
-    WriteUserRows(page, pager, users, progress);
-    writer.EndTable();
-    WritePagingControls(writer, page.parameters, pager, "");
+    table.Sort(users, RowSortContext{page.dataContext, order, columns});
+    WriteResultTable(writer, {page.user, page.parameters, resultPage, "", LocalizeText("user"), LocalizeText("users")},
+                     table, columns, page, users, progress);
     writer.WriteLineBreak();
-    writer.WriteRawLine("<a href=\"/webreports?page=AdministerUsers\">" +
-                        writer.EscapeText(LocalizeText("Add New User")) + "</a>");
-    writer.WriteRawLine("<a href=\"/webreports?page=EditAllUsers\">" + writer.EscapeText(LocalizeText("User Options")) +
-                        "</a>");
+    writer.WriteRawLine(Html::Literal("<a href=\"/webreports?page=AdministerUsers\">") +
+                        writer.Escaped(LocalizeText("Add New User")) + Html::Literal("</a>"));
+    writer.WriteRawLine(Html::Literal("<a href=\"/webreports?page=EditAllUsers\">") +
+                        writer.Escaped(LocalizeText("User Options")) + Html::Literal("</a>"));
     writer.WriteLineBreak();
     writer.EndReportPage();
 }

@@ -19,25 +19,9 @@ void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::strin
                                  kActionNoBox, false});
 }
 
-namespace {
-
-void WriteFields(WebReportsHTML& writer, const HiddenFields& fields) {
-    for (const auto& [name, value] : fields) writer.WriteHiddenInput(name, value);
-}
-
-}  // namespace
-
-void WriteButtonForm(WebReportsHTML& writer, std::string_view method, const HiddenFields& fields,
-                     std::string_view label) {
-    writer.StartReportsForm(method, "", "", "");
-    WriteFields(writer, fields);
-    writer.WriteSubmitButton(label);
-    writer.EndForm();
-}
-
 void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label) {
     page.writer.StartReportsForm("POST", "", "", "");
-    WriteFields(page.writer, fields);
+    WriteHiddenFields(page.writer, fields);
     WriteFormTokenInput(page.writer, page.dataContext);
     page.writer.WriteSubmitButton(label);
     page.writer.EndForm();

@@ -1,27 +1,26 @@
 #pragma once
-// What the user pages share: the page start, the forms of one button, the
-// refusal page, and the checks of who may act on which account.
+// What the user pages share: the page start, the change forms of one
+// button, the refusal page, and the checks of who may act on which account.
 
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "WebReports/Html/ButtonForms.h"
+
 class JavaScriptIncludeList;
 class WebReportsHTML;
 class WebReportsUser;
 struct PageContext;
 
-using HiddenFields = std::vector<std::pair<std::string, std::string>>;
-
 // The HTTP head and the page frame with the title (the request's
 // "navHistoryIndex"), up to the content area.
 void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::string_view title,
                    std::string_view onload = {});
-// A form that posts (or gets) the hidden fields with one submit button.
-void WriteButtonForm(WebReportsHTML& writer, std::string_view method, const HiddenFields& fields,
-                     std::string_view label);
-// The same with the login's form token, for a form whose page changes something.
+// A form that posts the hidden fields and the login's form token with one
+// submit button, for a form whose page changes something (the plain one:
+// WriteButtonForm, Html/ButtonForms.h).
 void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label);
 // The error page of the user pages.
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message);

@@ -1,0 +1,122 @@
+#pragma once
+// The columns of one row type, defined once: for every kind the heading
+// (page text, localized when a page chooses the column), whether it sorts,
+// how its cell is written and how two rows compare by it. A page picks its
+// columns from the table by kind; the kind numbers are those of ColumnKind
+// (RowWriters.h), which the pages and saved addresses use. The table writer
+// (WriteResultTable, ResultTables.h) writes the cells and sorts the rows
+// through it, so a column's heading, cell and order never drift apart.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ObjectList.h"
+
+// Context: what every cell of the table is given besides its row (the
+// writer and the request's parameters, through ReportTableContext or a
+// page's struct holding one).
+template <typename Row, typename Context>
+class ColumnTable {
+public:
+    // The markup of a cell (every text of a user or a database escaped).
+    using CellText = std::function<std::string(const Context&, const Row&)>;
+    // -1, 0 or 1 for the two rows in ascending order.
+    using Compare = std::function<int(const Row&, const Row&, const RowSortContext&)>;
+    // The same for a kind that stands for several columns (one per chosen
+    // property, told apart by their headings).
+    using CellTextOfColumn = std::function<std::string(const Context&, const Row&, const ReportColumn&)>;
+    using CompareOfColumn = std::function<int(const Row&, const Row&, const RowSortContext&, const ReportColumn&)>;
+    // The attributes of every cell of a row ("" for plain cells).
+    using CellAttributes = std::function<std::string(const Context&, const Row&)>;
+
+    struct Column {
+        std::int32_t kind = 0;
+        const char* heading = "";  // page text, before localizing
+        bool sortable = false;
+        CellText cell;
+        Compare compare;  // empty: the kind does not sort
+        // Given instead of cell and compare for a kind of several columns.
+        CellTextOfColumn cellOfColumn;
+        CompareOfColumn compareOfColumn;
+    };
+
+    // What a sort by a kind the table does not compare does: raise
+    // UnknownColumnException, or find the rows equal.
+    enum class UnknownKind { kRaise, kEqual };
+
+    explicit ColumnTable(std::vector<Column> columns, UnknownKind unknown = UnknownKind::kRaise,
+                         CellAttributes attributes = {})
+        : columns_(std::move(columns)), unknown_(unknown), attributes_(std::move(attributes)) {}
+
+    // The column of a kind; nullptr when the table has none.
+    const Column* Find(std::int32_t kind) const {
+        for (const Column& column : columns_)
+            if (column.kind == kind) return &column;
+        return nullptr;
+    }
+    // A page's columns: the kinds in order, with their localized headings.
+    // ExceptionPL for a kind the table does not define.
+    ReportColumnList Choose(std::initializer_list<std::int32_t> kinds) const {
+        ReportColumnList columns;
+        for (const std::int32_t kind : kinds) Add(columns, kind);
+        return columns;
+    }
+    // Adds one column; a page that names a column its own way gives the
+    // (localized) heading.
+    void Add(ReportColumnList& columns, std::int32_t kind) const {
+        const Column& column = Get(kind);
+        // A column without a heading (a choice box) keeps its empty one.
+        columns.Add(kind, *column.heading == '\0' ? std::string() : LocalizeText(column.heading), column.sortable);
+    }
+    void Add(ReportColumnList& columns, std::int32_t kind, std::string heading) const {
+        columns.Add(kind, std::move(heading), Get(kind).sortable);
+    }
+
+    int CompareRows(const Row& a, const Row& b, const RowSortContext& context, const ReportColumn& column) const {
+        const Column* found = Find(column.kind);
+        if (found != nullptr && found->compareOfColumn) return found->compareOfColumn(a, b, context, column);
+        if (found != nullptr && found->compare) return found->compare(a, b, context);
+        if (unknown_ == UnknownKind::kEqual) return 0;
+        throw UnknownColumnException();
+    }
+    // The cell of a column; "" for a kind the table does not define.
+    std::string Cell(const Context& context, const Row& row, const ReportColumn& column) const {
+        const Column* found = Find(column.kind);
+        if (found == nullptr) return std::string();
+        if (found->cellOfColumn) return found->cellOfColumn(context, row, column);
+        return found->cell ? found->cell(context, row) : std::string();
+    }
+    // Orders the rows stably by the context's keys, each compared by its
+    // column of this table.
+    void Sort(WebReportsObjectList<Row>& rows, const RowSortContext& context) const {
+        rows.SortBy(context, [this](const Row& a, const Row& b, const RowSortContext& sortContext,
+                                    const ReportColumn& column) { return CompareRows(a, b, sortContext, column); });
+    }
+    std::string Attributes(const Context& context, const Row& row) const {
+        return attributes_ ? attributes_(context, row) : std::string();
+    }
+
+private:
+    const Column& Get(std::int32_t kind) const {
+        const Column* found = Find(kind);
+        if (found == nullptr) throw ExceptionPL("The table defines no column of kind " + std::to_string(kind) + ".");
+        return *found;
+    }
+
+    std::vector<Column> columns_;
+    UnknownKind unknown_;
+    CellAttributes attributes_;
+};
+
+// The comparisons the tables' columns are built from.
+template <typename T>
+int CompareValues(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}

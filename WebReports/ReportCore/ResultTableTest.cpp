@@ -1,0 +1,169 @@
+// The column table of a row type and the one writer of result tables: a
+// page's columns chosen by kind, the rows sorted by every column both ways
+// through the table's comparisons, a kind the table does not compare, and
+// the table written with its count line, the rows of the page shown (every
+// row outside the normal output), the cells' markup and the paging.
+
+#include "WebReports/ReportCore/ColumnTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/Request/URLParameters.h"
+#include "WebReports/Users/WebReportsUser.h"
+
+namespace {
+
+struct Fruit {
+    std::string name;
+    int count = 0;
+};
+
+// What the cells get: the writer, and a mark for the row to highlight.
+struct FruitCells {
+    WebReportsHTML& writer;
+    std::string highlighted;
+};
+
+using FruitTable = ColumnTable<Fruit, FruitCells>;
+
+constexpr std::int32_t kNameKind = 0;
+constexpr std::int32_t kCountKind = 35;
+constexpr std::int32_t kNoteKind = 42;  // written, never sorted
+
+FruitTable MakeTable(FruitTable::UnknownKind unknown) {
+    return FruitTable(
+        {
+            {kNameKind, "Name", true, [](const FruitCells& c, const Fruit& f) { return c.writer.EscapeText(f.name); },
+             [](const Fruit& a, const Fruit& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return std::to_string(f.count); },
+             [](const Fruit& a, const Fruit& b, const RowSortContext&) { return CompareValues(a.count, b.count); }},
+            {kNoteKind, "Note", false, [](const FruitCells&, const Fruit&) { return std::string("<i>n</i>"); }, {}},
+        },
+        unknown, [](const FruitCells& c, const Fruit& f) {
+            return f.name == c.highlighted ? std::string("style=\"x\"") : std::string();
+        });
+}
+
+class ResultTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Fruit& fruit :
+             {Fruit{"pear", 3}, Fruit{"<apple>", 10}, Fruit{"fig", 3}, Fruit{"kiwi", 1}, Fruit{"date", 7}})
+            rows_.Add(fruit);
+        user_.SetSetting("ResultsPerPage", "2");
+    }
+    std::vector<std::string> SortedNames(const FruitTable& table, const ReportColumnList& columns,
+                                         const std::string& query) {
+        URLParameters parameters;
+        parameters.ParseQueryString(query);
+        const ColumnSortOrder order(parameters, "");
+        table.Sort(rows_, RowSortContext{context_, order, columns});
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < rows_.Size(); ++i) names.push_back(rows_.At(i).name);
+        return names;
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, nullptr};
+    WebReportsObjectList<Fruit> rows_;
+    WebReportsUser user_ = WebReportsUser::ForName("ann");
+};
+
+TEST_F(ResultTableTest, APageChoosesItsColumnsByKind) {
+    const FruitTable table = MakeTable(FruitTable::UnknownKind::kRaise);
+    const ReportColumnList columns = table.Choose({kCountKind, kNoteKind, kNameKind});
+    ASSERT_EQ(columns.Count(), 3u);
+    EXPECT_EQ(columns.At(0).kind, kCountKind);
+    EXPECT_EQ(columns.At(0).heading, "Count");
+    EXPECT_TRUE(columns.At(0).sortable);
+    EXPECT_FALSE(columns.At(1).sortable);
+    EXPECT_EQ(columns.At(2).heading, "Name");
+    ReportColumnList named;
+    table.Add(named, kNameKind, "Fruit");
+    EXPECT_EQ(named.At(0).heading, "Fruit");
+    EXPECT_TRUE(named.At(0).sortable);
+    EXPECT_THROW(table.Choose({kNameKind, 99}), ExceptionPL) << "a kind the table does not define";
+    EXPECT_EQ(table.Find(99), nullptr);
+}
+
+TEST_F(ResultTableTest, RowsSortByEveryColumnBothWays) {
+    const FruitTable table = MakeTable(FruitTable::UnknownKind::kRaise);
+    const ReportColumnList columns = table.Choose({kNameKind, kNoteKind, kCountKind});
+    struct Case {
+        const char* query;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"<apple>", "date", "fig", "kiwi", "pear"}},
+        {"SortColumn=0-0&ColumnSortOrder=-0", {"pear", "kiwi", "fig", "date", "<apple>"}},
+        // Sortable column 1 is the count (the note does not sort); equal
+        // counts keep the order of the sort before.
+        {"SortColumn=1-1&ColumnSortOrder=-1", {"kiwi", "pear", "fig", "date", "<apple>"}},
+        {"SortColumn=1-0&ColumnSortOrder=-1", {"<apple>", "date", "pear", "fig", "kiwi"}},
+        // Count ascending, then name descending.
+        {"SortColumn=1-1&SortColumn=0-0&ColumnSortOrder=-0-1", {"kiwi", "pear", "fig", "date", "<apple>"}},
+        // A position beyond the sortable columns decides nothing.
+        {"SortColumn=5-0&ColumnSortOrder=-5", {"kiwi", "pear", "fig", "date", "<apple>"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SortedNames(table, columns, c.query), c.names) << c.query;
+
+    // A sortable column the table does not compare: raised, or equal rows.
+    ReportColumnList foreign;
+    foreign.Add(77, "Other", true);
+    EXPECT_THROW(SortedNames(table, foreign, ""), UnknownColumnException);
+    const FruitTable lenient = MakeTable(FruitTable::UnknownKind::kEqual);
+    const std::vector<std::string> before = SortedNames(lenient, columns, "SortColumn=0-1&ColumnSortOrder=-0");
+    EXPECT_EQ(SortedNames(lenient, foreign, ""), before) << "equal rows keep their order";
+}
+
+TEST_F(ResultTableTest, TheWriterWritesThePageOfRowsWithTheirCellsAndThePaging) {
+    const FruitTable table = MakeTable(FruitTable::UnknownKind::kRaise);
+    const ReportColumnList columns = table.Choose({kNameKind, kCountKind, kNoteKind});
+    URLParameters parameters;
+    parameters.ParseQueryString("page=Fruit&ResultPage=2");
+    const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(parameters, "");
+    table.Sort(rows_, RowSortContext{context_, order, columns});
+    ReportProgress progress;
+
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    const FruitCells cells{writer, "fig"};
+    WriteResultTable(writer, {user_, parameters, 2, "", "fruit", "fruits"}, table, columns, cells, rows_, progress);
+    const std::string page = client.Output();
+    EXPECT_NE(page.find("(5 fruits found. Displaying fruits 3-4)"), std::string::npos) << page;
+    EXPECT_EQ(page.find(">pear<"), std::string::npos) << "the rows of other pages are left out";
+    EXPECT_EQ(page.find("&lt;apple&gt;</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td  class=\"wr_oddRowCell\" style=\"x\">fig</td><td  class=\"wr_oddRowCell\" "
+                        "style=\"x\">3</td><td  class=\"wr_oddRowCell\" style=\"x\"><i>n</i></td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td  class=\"wr_evenRowCell\" >kiwi</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find(">Count</a>"), std::string::npos) << "a sortable heading is a link";
+    EXPECT_EQ(page.find(">Note</a>"), std::string::npos);
+    EXPECT_NE(page.find("</table>"), std::string::npos);
+    EXPECT_NE(page.find("ResultPage"), std::string::npos) << "the paging under the table";
+
+    // Outside the normal output every row is written, as CSV fields.
+    MemoryClientWriter csvClient;
+    WebReportsHTML csv(csvClient);
+    csv.SetOutputMode(kOutputCSV);
+    const FruitCells csvCells{csv, ""};
+    WriteResultTable(csv, {user_, parameters, 2, "", "fruit", "fruits"}, table, columns, csvCells, rows_, progress);
+    const std::string lines = csvClient.Output();
+    EXPECT_NE(lines.find("\"Name\",\"Count\",\"Note\""), std::string::npos) << lines;
+    for (const char* name : {"\"<apple>\",10,", "\"pear\",3", "\"kiwi\",1", "\"fig\",3", "\"date\",7"})
+        EXPECT_NE(lines.find(name), std::string::npos) << name;
+}
+
+}  // namespace
