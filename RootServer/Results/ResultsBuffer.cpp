@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/CompressedFileClientWriter.h"
@@ -148,7 +149,7 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
     budget.limit = settings_.GetMaxCompressedSize();
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
     if (beforeRename_) beforeRename_();
-    Commit(plan, body);
+    Commit(plan, body, std::move(budget.arrival));
 }
 
 ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
@@ -229,11 +230,15 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
     // Before the flush, so the sender is on the disk with the data.
     if (!budget.sender.empty()) WriteReportSender(stored.temporary, budget.sender);
+    // The directory's next flush waits for this post while its file flushes.
+    if (depth == 0) budget.arrival = directorySync_.Announce(directory);
     main.End();
     endCopy();
     copy.reset();
 
     if (compressed && !settings_.SkipDecompression() && depth < kMaxBundleDepth) {
+        // Splitting writes and flushes more files first: no flush waits for it.
+        budget.arrival.Withdraw();
         Plan records;
         if (SplitBundle(stored.temporary, client, lock, records, budget, depth)) {
             plan.Append(std::move(records));
@@ -278,13 +283,15 @@ bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client
     return succeeded;
 }
 
-void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
+void ResultsBuffer::Commit(Plan& plan, const StoredFile& body, GroupDirectorySync::Arrival arrival) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
-        directorySync_.RenameAndSync(directory, [this, &body] { MoveIntoPlace(body); });
+        directorySync_.RenameAndSync(
+            directory, [this, &body] { MoveIntoPlace(body); }, std::move(arrival));
         return;
     }
+    arrival.Withdraw();
     // A split bundle: its records become visible, then the bundle goes.
     for (std::size_t index = 0; index < plan.renames.size(); ++index) {
         try {
