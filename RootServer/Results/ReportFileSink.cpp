@@ -5,7 +5,6 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
-#include <utility>
 
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -71,44 +70,7 @@ void GroupDirectorySync::Sync(const FileLocation& directory) {
     RenameAndSync(directory, nothing);
 }
 
-GroupDirectorySync::Arrival::Arrival(Arrival&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), ticket_(other.ticket_) {}
-
-GroupDirectorySync::Arrival& GroupDirectorySync::Arrival::operator=(Arrival&& other) noexcept {
-    if (this != &other) {
-        Withdraw();
-        owner_ = std::exchange(other.owner_, nullptr);
-        ticket_ = other.ticket_;
-    }
-    return *this;
-}
-
-void GroupDirectorySync::Arrival::Withdraw() noexcept {
-    if (!owner_) return;
-    GroupDirectorySync* owner = std::exchange(owner_, nullptr);
-    std::lock_guard<std::mutex> lock(owner->mutex_);
-    owner->Forget(ticket_);
-}
-
-GroupDirectorySync::Arrival GroupDirectorySync::Announce(const FileLocation& directory) {
-    if (IsInMemory(directory)) return Arrival();
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::uint64_t ticket = ++announced_;
-    awaited_.insert(ticket);
-    return Arrival(*this, ticket);
-}
-
-void GroupDirectorySync::Forget(std::uint64_t ticket) {
-    awaited_.erase(ticket);
-    handedOver_.notify_all();
-}
-
 void GroupDirectorySync::RenameAndSync(const FileLocation& directory, const std::function<void()>& rename) {
-    RenameAndSync(directory, rename, Arrival());
-}
-
-void GroupDirectorySync::RenameAndSync(const FileLocation& directory, const std::function<void()>& rename,
-                                       Arrival arrival) {
     if (IsInMemory(directory)) {
         rename();
         return;
@@ -116,21 +78,13 @@ void GroupDirectorySync::RenameAndSync(const FileLocation& directory, const std:
     Waiting self{&directory, &rename, nullptr, false};
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_.push_back(&self);
-    if (arrival.owner_ == this) {
-        arrival.owner_ = nullptr;
-        Forget(arrival.ticket_);
-    }
     while (!self.done) {
         if (flushing_) {
             done_.wait(lock);
             continue;
         }
+        // Everybody who arrived while the last flush ran goes in this one.
         flushing_ = true;
-        // The posts announced so far are flushing their files now: they
-        // join this flush rather than each wait for one of their own.
-        const std::uint64_t horizon = announced_;
-        handedOver_.wait(lock, [this, horizon] { return awaited_.empty() || *awaited_.begin() > horizon; });
-        // Everybody who arrived meanwhile goes in this one.
         std::vector<Waiting*> batch;
         batch.swap(waiting_);
         lock.unlock();

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -54,47 +53,16 @@ void SyncDirectory(const FileLocation& directory) noexcept;
 // instead of by every writer at once, and every post answered has its names
 // on the disk.
 //
-// A post announces itself before it flushes its file (Announce), and a flush
-// that begins waits for every post announced before it to hand over its
-// rename (or to give up, when its Arrival goes without one): the posts whose
-// file flushes overlap, as those of many writers do, share one flush of the
-// directory instead of the first of them flushing alone. The wait is for
-// file flushes already running, never for a client.
-//
 // A directory in memory (tmpfs, ramfs) keeps nothing over a power loss
 // whatever is flushed, so there the renames run at once and nothing is
 // flushed, and IsInMemory tells the writers that their files need no flush
 // either.
 class GroupDirectorySync {
 public:
-    // A post announced and not yet handed over; it gives up when destroyed
-    // (or Withdraw) without RenameAndSync.
-    class Arrival {
-    public:
-        Arrival() = default;
-        ~Arrival() { Withdraw(); }
-        Arrival(Arrival&& other) noexcept;
-        Arrival& operator=(Arrival&& other) noexcept;
-        Arrival(const Arrival&) = delete;
-        Arrival& operator=(const Arrival&) = delete;
-        void Withdraw() noexcept;
-
-    private:
-        friend class GroupDirectorySync;
-        Arrival(GroupDirectorySync& owner, std::uint64_t ticket) : owner_(&owner), ticket_(ticket) {}
-        GroupDirectorySync* owner_ = nullptr;
-        std::uint64_t ticket_ = 0;
-    };
-
-    // Before a post's file flush on a disk: the flushes that begin from now
-    // wait for the post's rename. Nothing to wait for in memory.
-    Arrival Announce(const FileLocation& directory);
     // Runs rename (on this thread or another waiting one) and returns once
     // its name changes and every one made before the call are on the disk.
     // Rethrows what rename threw; the directory is flushed either way.
     void RenameAndSync(const FileLocation& directory, const std::function<void()>& rename);
-    // An announced post hands its Arrival over with its rename.
-    void RenameAndSync(const FileLocation& directory, const std::function<void()>& rename, Arrival arrival);
     // The same for name changes already made.
     void Sync(const FileLocation& directory);
     // Whether the directory's file system lives in memory; looked up once
@@ -117,15 +85,9 @@ private:
     // Runs the renames of a batch and flushes each directory they name once.
     static void RenameAndFlush(const std::vector<Waiting*>& batch);
 
-    // Under the lock: the post of ticket is no longer awaited.
-    void Forget(std::uint64_t ticket);
-
     mutable std::mutex mutex_;
     std::condition_variable done_;
-    std::condition_variable handedOver_;
     std::vector<Waiting*> waiting_;
-    std::uint64_t announced_ = 0;
-    std::set<std::uint64_t> awaited_;  // tickets of posts announced, not handed over
     std::uint64_t flushes_ = 0;
     bool flushing_ = false;
     std::string memoryCheckedPath_;

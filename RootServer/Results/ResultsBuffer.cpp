@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/CompressedFileClientWriter.h"
@@ -172,7 +171,7 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
     budget.limit = settings_.GetMaxCompressedSize();
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
     if (beforeRename_) beforeRename_();
-    Commit(plan, body, std::move(budget.arrival));
+    Commit(plan, body);
 }
 
 ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
@@ -262,15 +261,11 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     if (!onDisk) counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
     // Before the flush, so the sender is on the disk with the data.
     if (!budget.sender.empty()) WriteReportSender(stored.temporary, budget.sender);
-    // The directory's next flush waits for this post while its file flushes.
-    if (depth == 0) budget.arrival = directorySync_.Announce(directory);
     main.End();
     endCopy();
     copy.reset();
 
     if (compressed && !settings_.SkipDecompression() && depth < kMaxBundleDepth) {
-        // Splitting writes and flushes more files first: no flush waits for it.
-        budget.arrival.Withdraw();
         Plan records;
         if (SplitBundle(stored.temporary, client, lock, records, budget, depth)) {
             plan.Append(std::move(records));
@@ -315,15 +310,13 @@ bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client
     return succeeded;
 }
 
-void ResultsBuffer::Commit(Plan& plan, const StoredFile& body, GroupDirectorySync::Arrival arrival) {
+void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
-        directorySync_.RenameAndSync(
-            directory, [this, &body] { MoveIntoPlace(body); }, std::move(arrival));
+        directorySync_.RenameAndSync(directory, [this, &body] { MoveIntoPlace(body); });
         return;
     }
-    arrival.Withdraw();
     // A split bundle: its records become visible, then the bundle goes.
     for (std::size_t index = 0; index < plan.renames.size(); ++index) {
         try {

@@ -122,9 +122,6 @@ private:
         std::uint64_t finished = 0;
         std::vector<const CompressedFileReader*> active;
         std::string sender;  // the poster's address as text; empty: none
-        // Announced before the post's own file is flushed, handed over with
-        // its rename (a post whose bundle is split gives it up first).
-        GroupDirectorySync::Arrival arrival;
         std::uint64_t Remaining() const;
     };
 
@@ -136,7 +133,7 @@ private:
                          int depth);
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
-    void Commit(Plan& plan, const StoredFile& body, GroupDirectorySync::Arrival arrival);
+    void Commit(Plan& plan, const StoredFile& body);
     // Renames the file to its final name (MoveFileNew), telling the counter
     // the size it arrives with.
     void MoveIntoPlace(const StoredFile& file);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,43 +307,6 @@ TEST(RootServerGroupDirectorySync, PostsArrivingDuringAFlushShareTheNextOne) {
     EXPECT_NE(renamers[1], renamers[0]);
     EXPECT_EQ(outcomes[0], 1);
     EXPECT_TRUE(std::filesystem::exists(final(0)));
-}
-
-// A flush that begins while an announced post still flushes its file waits
-// for that post's rename and takes it along; a post that gives up (its
-// Arrival gone without a rename) lets the flush go on without it.
-TEST(RootServerGroupDirectorySync, AFlushWaitsForThePostsAnnouncedBeforeIt) {
-    const test_support::TemporaryFolder disk("vnt-sync", "/var/tmp");
-    const FileLocation directory(disk.Path());
-    GroupDirectorySync sync;
-    if (sync.IsInMemory(directory)) GTEST_SKIP() << "/var/tmp lives in memory here";
-    for (const bool handsOver : {true, false}) {
-        SCOPED_TRACE(handsOver ? "hands over" : "gives up");
-        const std::uint64_t flushesBefore = sync.GetFlushCount();
-        GroupDirectorySync::Arrival announced = sync.Announce(directory);
-        std::vector<std::thread::id> renamers;
-        std::mutex renamersMutex;
-        const auto record = [&] {
-            std::lock_guard<std::mutex> hold(renamersMutex);
-            renamers.push_back(std::this_thread::get_id());
-        };
-        std::thread other([&] { sync.RenameAndSync(directory, record); });
-        // The other post's flush holds it among the waiting until the
-        // announced post has spoken.
-        const bool waiting = Eventually([&] { return sync.GetWaitingCount() == 1; });
-        if (handsOver) {
-            sync.RenameAndSync(directory, record, std::move(announced));
-        } else {
-            announced.Withdraw();
-        }
-        other.join();
-        ASSERT_TRUE(waiting);
-        EXPECT_EQ(sync.GetFlushCount(), flushesBefore + 1);
-        ASSERT_EQ(renamers.size(), handsOver ? 2u : 1u);
-        if (handsOver) {
-            EXPECT_EQ(renamers[0], renamers[1]);
-        }
-    }
 }
 
 TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines) {
