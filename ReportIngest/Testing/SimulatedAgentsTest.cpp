@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -38,10 +37,7 @@ TEST(SimulatedAgents, RegisterPostReportsAndHearTheirNotifications) {
     agents.StartListening();
     ASSERT_EQ(agents.RegisterAll(), 20u);
     EXPECT_EQ(agents.PostReports(), 20u);
-    const auto reports =
-        std::count_if(std::filesystem::directory_iterator(buffer), std::filesystem::directory_iterator(),
-                      [](const std::filesystem::directory_entry& entry) { return entry.is_regular_file(); });
-    EXPECT_EQ(reports, 20);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(buffer), std::filesystem::directory_iterator()), 20);
 
     // Registering again keeps every id.
     std::vector<std::uint64_t> ids;

@@ -1,9 +1,6 @@
 #include "RootServer/Results/ResultsBuffer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -25,11 +22,6 @@
 namespace {
 
 constexpr std::size_t kChunkSize = 16384;
-
-// Whether the folder is there now (made or found).
-bool MakeWritingFolder(const FileLocation& folder) noexcept {
-    return ::mkdir(folder.GetSystemPath().c_str(), 0700) == 0 || errno == EEXIST;
-}
 
 // Raises the number to the highest file number named in the directory.
 void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& number) {
@@ -106,22 +98,11 @@ ResultsBuffer& ResultsBuffer::Instance() {
 ResultsBuffer::ResultsBuffer(const PostResultsSettings& settings, BufferDirCounter& counter)
     : settings_(settings), counter_(counter) {}
 
-FileLocation ResultsBuffer::WritingFolder(const FileLocation& directory, std::uint64_t number) {
-    const std::string name = "_writing" + std::to_string(number % kWritingFolders);
-    return FileLocation::FileLocationJoin(directory, name.c_str());
-}
-
 void ResultsBuffer::InitializeFileNumber(CriticalSection& lock) {
     SharedCriticalSectionLock hold(lock);
     if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
     const FileLocation directory = settings_.GetBufferDirectory();
     removedUnfinished_ = RemoveUnfinishedReports(directory);
-    if (!directorySync_.IsInMemory(directory)) {
-        for (std::uint64_t folder = 0; folder < kWritingFolders; ++folder) {
-            const FileLocation writing = WritingFolder(directory, folder);
-            if (MakeWritingFolder(writing)) removedUnfinished_ += RemoveUnfinishedReports(writing);
-        }
-    }
     RaiseToHighestIn(directory, fileNumber_);
     if (const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath())
         RaiseToHighestIn(*copies, fileNumber_);
@@ -150,11 +131,7 @@ bool ResultsBuffer::IsResultsBufferOverloaded() { return IsOverloaded(PostResult
 
 bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readings) {
     if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
-    const FileLocation directory = settings_.GetBufferDirectory();
-    // The writing folders are this program's own entries: the limit is on
-    // the others.
-    const std::uint64_t folders = directorySync_.IsInMemory(directory) ? 0 : kWritingFolders;
-    return counter_.IsOverloaded(directory, readings.maxCount + folders, readings.maxSize);
+    return counter_.IsOverloaded(settings_.GetBufferDirectory(), readings.maxCount, readings.maxSize);
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
@@ -182,20 +159,12 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const std::string name = FormatFileNumber(number);
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string pendingName = kPendingFilePrefix + name;
-    const bool onDisk = !directorySync_.IsInMemory(directory);
-    const FileLocation writing = onDisk ? WritingFolder(directory, number) : directory;
-    const StoredFile stored{FileLocation::FileLocationJoin(writing, pendingName.c_str()),
+    const StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
                             FileLocation::FileLocationJoin(directory, name.c_str()), length};
 
     // Flushed before its rename, unless the directory lives in memory.
-    ReportFileSink main(stored.temporary, onDisk);
-    try {
-        main.Begin();
-    } catch (const FileIOError&) {
-        // A writing folder removed meanwhile is made again.
-        if (!onDisk || !MakeWritingFolder(writing)) throw;
-        main.Begin();
-    }
+    ReportFileSink main(stored.temporary, !directorySync_.IsInMemory(directory));
+    main.Begin();
     // The carbon copy is a convenience: none of its failures fails the post.
     std::unique_ptr<ReportFileSink> copy;
     if (copies) {
@@ -257,8 +226,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         endCopy();
         throw ClientReadError();
     }
-    // The counter follows the directory itself, not its writing folders.
-    if (!onDisk) counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
+    counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
     // Before the flush, so the sender is on the disk with the data.
     if (!budget.sender.empty()) WriteReportSender(stored.temporary, budget.sender);
     main.End();

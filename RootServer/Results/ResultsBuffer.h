@@ -2,9 +2,8 @@
 // ResultsBuffer: stores posted reports as files of the buffer directory.
 //
 // Every stored report is one file named by a 64-bit file number in 16
-// hexadecimal digits. It is written under "_" and the number (on a disk in
-// one of the writing folders below), flushed to the disk, and only then
-// renamed to its final name; the poster hears "taken"
+// hexadecimal digits. It is written under "_" and the number, flushed to the
+// disk, and only then renamed to its final name; the poster hears "taken"
 // only after the rename is on the disk too (one flush of the directory
 // serves the posts that finish together). A compressed bundle of "PRFILE:" records is stored as
 // it came, or, with decompression on, split into one file per record: the
@@ -13,8 +12,8 @@
 // stored whole, and none of its records is kept separately.
 //
 // At start (InitializeFileNumber) "_" report files left by an interrupted run
-// (in the directory and its writing folders) are deleted: none of them was ever answered as taken, so their posters
-// send them again.
+// are deleted: none of them was ever answered as taken, so their posters send
+// them again.
 //
 // The free functions at the end act on the process-wide object.
 
@@ -37,17 +36,6 @@ class ResultsBuffer {
 public:
     // Bundles nested deeper than this are stored whole, not split.
     static constexpr int kMaxBundleDepth = 16;
-
-    // On a disk the "_" files are written in a few folders of the buffer
-    // directory and renamed from there into it. A new file's inode is found
-    // while its folder's lock is held, and ext4 without a journal walks past
-    // every inode freed in the last seconds before it takes one (the filling
-    // service frees one a report): in one folder the writers would take that
-    // walk one after the other, spinning on the lock meanwhile.
-    static constexpr std::uint64_t kWritingFolders = 4;
-    // The writing folder of a file number: "_writing" and number modulo
-    // kWritingFolders (a "_" name, which the filling service passes over).
-    static FileLocation WritingFolder(const FileLocation& directory, std::uint64_t number);
 
     // Over the process-wide settings and counter.
     static ResultsBuffer& Instance();

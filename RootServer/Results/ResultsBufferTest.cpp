@@ -510,7 +510,7 @@ TEST_F(RootServerResultsBufferTest, ABundleThatCannotBeDeletedAfterTheSplitIsLog
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     const std::string bundle = MakeBundle({"one", "two"});
-    const std::string bundlePath = PendingPath(1);
+    const std::string bundlePath = bufferDirectory + "/_" + Name(1);
     std::unique_ptr<test_support::UndeletableFile> undeletable;
     buffer->SetBeforeRenameHook([&] { undeletable = std::make_unique<test_support::UndeletableFile>(bundlePath); });
     LogCapture critical({"critical"});
@@ -526,19 +526,11 @@ TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     FileMap seen;
-    std::vector<bool> pendingWhereWritten;
-    buffer->SetBeforeRenameHook([&] {
-        seen = Files();
-        for (std::uint64_t number = 1; number <= 3; ++number)
-            pendingWhereWritten.push_back(std::filesystem::is_regular_file(PendingPath(number)));
-    });
+    buffer->SetBeforeRenameHook([&] { seen = Files(); });
     Post(MakeBundle({"one", "two"}));
-    // Before the renames: every record under "_" (on a disk in the writing
-    // folders, not in the directory the filling service reads), the bundle
-    // still there.
+    // Before the renames: every record under "_", the bundle still there.
     EXPECT_EQ(seen,
               (FileMap{{"_" + Name(2), "one"}, {"_" + Name(3), "two"}, {"_" + Name(1), MakeBundle({"one", "two"})}}));
-    EXPECT_EQ(pendingWhereWritten, std::vector<bool>(3, true));
     EXPECT_EQ(Files(), (FileMap{{Name(2), "one"}, {Name(3), "two"}}));
 }
 
@@ -572,8 +564,7 @@ TEST_F(RootServerResultsBufferTest, DecompressionBudgetCoversAllNestedBundles) {
 // the answer turns at the post that passes the limit and back as soon as the
 // filling service takes files away.
 TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
-    // ".", ".." and two files (the writing folders aside).
-    SetPostResultsNumber("BufferDirectoryMaxCount", 4);
+    SetPostResultsNumber("BufferDirectoryMaxCount", 4);  // ".", ".." and two files
     Start();
     EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(Post("b").headers.at("x-vantrel-zazadivi-status"), "1");
@@ -581,13 +572,13 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
     EXPECT_EQ(Post("c").headers.at("x-vantrel-zazadivi-status"), "1");
     const auto refused = [this] { return Post("more").headers.at("x-vantrel-zazadivi-status") == "0"; };
     EXPECT_TRUE(Eventually(refused));
-    EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2 + WritingFolderCount());
+    EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
     // The filling service takes two files away.
     for (const auto& [name, content] : Files()) {
         std::filesystem::remove(bufferDirectory + "/" + name);
         if (Files().size() <= 1) break;
     }
-    EXPECT_TRUE(Eventually([this] { return counter->GetEntryCount() == Files().size() + 2 + WritingFolderCount(); }));
+    EXPECT_TRUE(Eventually([this] { return counter->GetEntryCount() == Files().size() + 2; }));
     EXPECT_EQ(Post("again").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(counter->GetWalkCount(), 1u);
 }

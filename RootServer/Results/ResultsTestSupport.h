@@ -85,12 +85,11 @@ inline Reply ParseReply(const std::string& written) {
     return reply;
 }
 
-// The content of every file in a directory, by name (its folders left out).
+// The content of every file in a directory, by name.
 inline std::map<std::string, std::string> ReadDirectory(const std::string& directory) {
     std::map<std::string, std::string> files;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
-        if (entry.is_directory(ignored)) continue;
         std::ifstream file(entry.path(), std::ios::binary);
         files[entry.path().filename().string()] =
             std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -163,26 +162,7 @@ protected:
         return ParseReply(client.written);
     }
 
-    // The buffer directory's files and the "_" files of its writing folders
-    // (where a buffer directory on a disk has them written), by name.
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files = ReadDirectory(bufferDirectory);
-        for (std::uint64_t folder = 0; folder < ResultsBuffer::kWritingFolders; ++folder)
-            files.merge(ReadDirectory(WritingFolder(folder)));
-        return files;
-    }
-    std::string WritingFolder(std::uint64_t number) const {
-        return ResultsBuffer::WritingFolder(FileLocation(bufferDirectory), number).GetSystemPath();
-    }
-    // The writing folders a buffer directory on a disk has.
-    std::size_t WritingFolderCount() const {
-        return GroupDirectorySync().IsInMemory(FileLocation(bufferDirectory)) ? 0 : ResultsBuffer::kWritingFolders;
-    }
-    // Where the "_" file of a file number is written.
-    std::string PendingPath(std::uint64_t number) const {
-        const bool inMemory = GroupDirectorySync().IsInMemory(FileLocation(bufferDirectory));
-        return (inMemory ? bufferDirectory : WritingFolder(number)) + "/_" + Name(number);
-    }
+    std::map<std::string, std::string> Files() const { return ReadDirectory(bufferDirectory); }
 
     // Whether the counter's numbers are the buffer directory's as a fresh
     // walk finds them.

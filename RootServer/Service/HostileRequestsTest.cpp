@@ -80,15 +80,12 @@ std::size_t FileCount(const std::string& folder) {
     return count;
 }
 
-// The "_" files of posts being stored, in the folder and its "_" folders
-// (where a buffer directory on a disk has them written).
+// The "_" files of posts being stored.
 std::size_t PendingFileCount(const std::string& folder) {
     std::size_t count = 0;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        if (entry.path().filename().string().rfind('_', 0) != 0) continue;
-        if (entry.is_regular_file()) ++count;
-        if (entry.is_directory(ignored)) count += PendingFileCount(entry.path().string());
+        if (entry.is_regular_file() && entry.path().filename().string().rfind('_', 0) == 0) ++count;
     }
     return count;
 }

@@ -103,7 +103,7 @@ TEST(VNTRootServerProgram, PostedReportsLandInTheBufferDirectory) {
     EXPECT_EQ(response.Header("x-vantrel-zazadivi-status"), "1");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(bufferDirectory))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        names.push_back(entry.path().filename().string());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].size(), 16u);
     EXPECT_EQ(test_support::ReadWholeFile(bufferDirectory + "/" + names[0]), "a client report");
