@@ -1,5 +1,6 @@
 #include "RootServer/Results/ReportFileSink.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -64,29 +65,59 @@ bool GroupDirectorySync::IsInMemory(const FileLocation& directory) {
 }
 
 void GroupDirectorySync::Sync(const FileLocation& directory) {
-    if (IsInMemory(directory)) return;
+    static const std::function<void()> nothing = [] {};
+    RenameAndSync(directory, nothing);
+}
+
+void GroupDirectorySync::RenameAndSync(const FileLocation& directory, const std::function<void()>& rename) {
+    if (IsInMemory(directory)) {
+        rename();
+        return;
+    }
+    Waiting self{&directory, &rename, nullptr, false};
     std::unique_lock<std::mutex> lock(mutex_);
-    const std::uint64_t ticket = ++requested_;
-    while (completed_ < ticket) {
+    waiting_.push_back(&self);
+    while (!self.done) {
         if (flushing_) {
             done_.wait(lock);
             continue;
         }
-        // Every ticket handed out so far was taken after its rename: one
-        // flush that starts now covers them all.
+        // Everybody who arrived while the last flush ran goes in this one.
         flushing_ = true;
-        const std::uint64_t covered = requested_;
+        std::vector<Waiting*> batch;
+        batch.swap(waiting_);
         lock.unlock();
-        SyncDirectory(directory);
+        RenameAndFlush(batch);
         lock.lock();
+        for (Waiting* post : batch) post->done = true;
         flushing_ = false;
-        completed_ = covered;
         ++flushes_;
         done_.notify_all();
     }
+    lock.unlock();
+    if (self.failure) std::rethrow_exception(self.failure);
+}
+
+void GroupDirectorySync::RenameAndFlush(const std::vector<Waiting*>& batch) {
+    std::vector<const FileLocation*> directories;
+    for (Waiting* post : batch) {
+        try {
+            (*post->rename)();
+        } catch (...) {
+            post->failure = std::current_exception();
+        }
+        const auto same = [post](const FileLocation* directory) { return *directory == *post->directory; };
+        if (std::none_of(directories.begin(), directories.end(), same)) directories.push_back(post->directory);
+    }
+    for (const FileLocation* directory : directories) SyncDirectory(*directory);
 }
 
 std::uint64_t GroupDirectorySync::GetFlushCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return flushes_;
+}
+
+std::size_t GroupDirectorySync::GetWaitingCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
 }

@@ -5,10 +5,14 @@
 // End closes and deletes its unfinished file.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -41,16 +45,25 @@ private:
 // ignored: the names are in place either way.
 void SyncDirectory(const FileLocation& directory) noexcept;
 
-// SyncDirectory for many posts at once: every name change made before Sync
-// is on the disk when it returns, and posts that finish together share one
-// flush of the directory (a caller that arrives while a flush runs waits for
-// the next one, which covers all who arrived meanwhile).
+// SyncDirectory for many posts at once. A post hands over the renames that
+// make its files visible and returns once they are done and on the disk; the
+// posts that arrive while a flush runs wait for it, and then one of them
+// renames all their files, one after the other, and flushes the directory
+// once for them all. The directory's lock is taken by one thread at a time
+// instead of by every writer at once, and every post answered has its names
+// on the disk.
 //
 // A directory in memory (tmpfs, ramfs) keeps nothing over a power loss
-// whatever is flushed, so there Sync returns at once, and IsInMemory tells
-// the writers that their files need no flush either.
+// whatever is flushed, so there the renames run at once and nothing is
+// flushed, and IsInMemory tells the writers that their files need no flush
+// either.
 class GroupDirectorySync {
 public:
+    // Runs rename (on this thread or another waiting one) and returns once
+    // its name changes and every one made before the call are on the disk.
+    // Rethrows what rename threw; the directory is flushed either way.
+    void RenameAndSync(const FileLocation& directory, const std::function<void()>& rename);
+    // The same for name changes already made.
     void Sync(const FileLocation& directory);
     // Whether the directory's file system lives in memory; looked up once
     // per directory name.
@@ -58,12 +71,23 @@ public:
 
     // Flushes made so far (for tests and benchmarks).
     std::uint64_t GetFlushCount() const;
+    // Posts waiting for the next flush (for tests).
+    std::size_t GetWaitingCount() const;
 
 private:
+    // One post's renames, waiting for a flush.
+    struct Waiting {
+        const FileLocation* directory;
+        const std::function<void()>* rename;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    // Runs the renames of a batch and flushes each directory they name once.
+    static void RenameAndFlush(const std::vector<Waiting*>& batch);
+
     mutable std::mutex mutex_;
     std::condition_variable done_;
-    std::uint64_t requested_ = 0;
-    std::uint64_t completed_ = 0;
+    std::vector<Waiting*> waiting_;
     std::uint64_t flushes_ = 0;
     bool flushing_ = false;
     std::string memoryCheckedPath_;

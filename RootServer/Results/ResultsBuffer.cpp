@@ -282,8 +282,7 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
-        MoveIntoPlace(body);
-        directorySync_.Sync(directory);
+        directorySync_.RenameAndSync(directory, [this, &body] { MoveIntoPlace(body); });
         return;
     }
     // A split bundle: its records become visible, then the bundle goes.

@@ -11,6 +11,7 @@
 
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsTestSupport.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/UndeletableFile.h"
@@ -249,6 +250,63 @@ TEST(RootServerGroupDirectorySync, FlushesOnlyDirectoriesOnADisk) {
     onDisk.Sync(FileLocation(disk.Path()));
     onDisk.Sync(FileLocation(disk.Path()));
     EXPECT_EQ(onDisk.GetFlushCount(), 2u);
+}
+
+// Posts that arrive while a flush runs wait for it and then go together: one
+// of them makes all their renames and flushes the directory once for them. A
+// rename that fails fails its own post alone.
+TEST(RootServerGroupDirectorySync, PostsArrivingDuringAFlushShareTheNextOne) {
+    const test_support::TemporaryFolder disk("vnt-sync", "/var/tmp");
+    const FileLocation directory(disk.Path());
+    GroupDirectorySync sync;
+    if (sync.IsInMemory(directory)) GTEST_SKIP() << "/var/tmp lives in memory here";
+    constexpr int kPosts = 6;
+    constexpr int kFailing = 3;
+    const auto pending = [&disk](int post) { return disk.Path() + "/_" + std::to_string(post); };
+    const auto final = [&disk](int post) { return disk.Path() + "/" + std::to_string(post); };
+    for (int post = 0; post < kPosts; ++post) std::ofstream(pending(post)) << post;
+
+    std::atomic<bool> firstEntered{false};
+    std::atomic<bool> released{false};
+    std::vector<std::thread::id> renamers(kPosts);
+    std::vector<int> outcomes(kPosts, -1);  // 1: stored, 0: its failure came back
+    const auto post = [&](int number) {
+        try {
+            sync.RenameAndSync(directory, [&, number] {
+                renamers[number] = std::this_thread::get_id();
+                if (number == 0) {
+                    // The first flush is held until every other post waits.
+                    firstEntered = true;
+                    while (!released) std::this_thread::yield();
+                }
+                if (number == kFailing) throw FileMoveError();
+                std::filesystem::rename(pending(number), final(number));
+            });
+            outcomes[number] = 1;
+        } catch (const FileMoveError&) {
+            outcomes[number] = 0;
+        }
+    };
+    std::vector<std::thread> posters;
+    posters.emplace_back(post, 0);
+    ASSERT_TRUE(Eventually([&] { return firstEntered.load(); }));
+    for (int number = 1; number < kPosts; ++number) posters.emplace_back(post, number);
+    const bool allWaiting = Eventually([&] { return sync.GetWaitingCount() == kPosts - 1; });
+    released = true;
+    for (std::thread& poster : posters) poster.join();
+    ASSERT_TRUE(allWaiting);
+
+    EXPECT_EQ(sync.GetFlushCount(), 2u);
+    for (int number = 1; number < kPosts; ++number) {
+        // The posts that waited were renamed by one of them.
+        EXPECT_EQ(renamers[number], renamers[1]) << number;
+        EXPECT_EQ(outcomes[number], number == kFailing ? 0 : 1) << number;
+        EXPECT_EQ(std::filesystem::exists(final(number)), number != kFailing) << number;
+        EXPECT_EQ(std::filesystem::exists(pending(number)), number == kFailing) << number;
+    }
+    EXPECT_NE(renamers[1], renamers[0]);
+    EXPECT_EQ(outcomes[0], 1);
+    EXPECT_TRUE(std::filesystem::exists(final(0)));
 }
 
 TEST_F(RootServerResultsBufferTest, ReplyBytesAndLogLines) {
