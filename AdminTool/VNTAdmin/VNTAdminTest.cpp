@@ -451,6 +451,29 @@ TEST_F(VNTAdminTest, ContentIsSignedByItsPublisherAndResignedWhenItsSignerIsRevo
     ASSERT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", Path("updates.efxm")}, Key()), Database())), 0) << output_;
     EXPECT_EQ(QueryText("select count(*) from SITENAMEMAP where SiteURL = 'http://sites.example/updates'"), "1");
 
+    // The deployment's own masthead, as issued and as stored now, is no
+    // content site: refused with a sentence, the action site's subscription
+    // and its versions as they were.
+    const std::string subscription =
+        "select md5(SubscribeSMIME) || ' ' || SiteURL || ' ' || count(*) over () from "
+        "SITENAMEMAP where Sitename = 'ActionSite'";
+    const std::string subscribed = QueryText(subscription);
+    const auto servedVersions = [&] {
+        std::uint32_t count = 0;
+        while (std::filesystem::exists(server_.Served(count + 1, "__sdirlist"))) ++count;
+        return count;
+    };
+    const std::uint32_t actionSiteVersions = servedVersions();
+    WriteText(Path("stored.apxm"), GetAdminField(*connection_, "Masthead"));
+    for (const std::string& own : {Path("ActionSite.apxm"), Path("stored.apxm")}) {
+        EXPECT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", own}, Key()), Database())), 1) << output_;
+        EXPECT_NE(output_.find("names this deployment's own action site"), std::string::npos) << output_;
+        EXPECT_NE(output_.find("Nothing was changed."), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("Subscribed"), std::string::npos) << output_;
+        EXPECT_EQ(QueryText(subscription), subscribed);
+        EXPECT_EQ(servedVersions(), actionSiteVersions);
+    }
+
     // Jane's certificate revoked: her action no longer verifies, and is
     // signed again with the site key.
     WriteText(Path("site-only.pem"), ReadText(site_.certificatePath));
