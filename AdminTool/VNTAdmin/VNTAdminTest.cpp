@@ -236,6 +236,66 @@ TEST_F(VNTAdminTest, MaintenanceModesConfirmAndRunWhole) {
     EXPECT_TRUE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
 }
 
+// The command "upgrade" asks before it creates a database or a schema, or
+// changes one: without an answer nothing changes (exit status 3). A
+// database the web-reports server does not list is listed only when told,
+// and the run says what it listed.
+TEST_F(VNTAdminTest, AnUpgradeAsksFirstAndListsTheDatabaseOnlyWhenTold) {
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath, "Hostname", "127.0.0.1"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "Path", Path("reports")));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath, "LocalDBDatabase", "reporting"));
+    const std::string registration = RemoteDatabaseKeyPath(role_->GetDatabase());
+    const std::string missing = role_->GetDatabase() + "_new";
+    const std::vector<std::string> missingDatabase = {"--database",     missing,           "--user",
+                                                      role_->GetName(), "--password-file", Path("db-password")};
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* question;
+    } unanswered[] = {
+        {"no schema", Join({"upgrade"}, Database()), "holds no schema. Do you want to create the schema of version"},
+        {"silent, no schema", Join({"upgrade", "--silent"}, Database()), "holds no schema."},
+        {"no database", Join({"upgrade"}, missingDatabase), " does not exist. Do you want to create it"},
+    };
+    for (const auto& c : unanswered) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(VNTAdmin(c.arguments), 3) << output_;
+        EXPECT_NE(output_.find(c.question), std::string::npos) << output_;
+        EXPECT_NE(output_.find("not confirmed, nothing changed; give --yes to confirm."), std::string::npos) << output_;
+        EXPECT_EQ(QueryText("select count(*) from information_schema.tables where table_name = 'dbinfo'"), "0");
+        EXPECT_EQ(QueryText("select count(*) from pg_catalog.pg_database where datname = '" + missing + "'"), "0");
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), "none");
+    }
+
+    // Confirmed: the schema, and the database left unlisted, as the run says.
+    ASSERT_EQ(VNTAdmin(Join({"upgrade", "--yes"}, Database())), 0) << output_;
+    EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
+    EXPECT_NE(output_.find("The database " + role_->GetDatabase() +
+                           " is not listed among the web-reports server's databases, and stays so; give "
+                           "--list-in-web-reports to list it there."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), "none");
+
+    // At the current version nothing is asked; told, the run lists it.
+    ASSERT_EQ(VNTAdmin(Join({"upgrade", "--list-in-web-reports"}, Database())), 0) << output_;
+    EXPECT_EQ(output_.find("Do you want"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("The database " + role_->GetDatabase() +
+                           " is now listed among the web-reports server's databases (data source " +
+                           EnsurePrivateDatabase().dsn + ", login " + role_->GetName() + ")."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), role_->GetDatabase());
+    ASSERT_EQ(VNTAdmin(Join({"upgrade"}, Database())), 0) << output_;
+    EXPECT_NE(output_.find("The entry of the database " + role_->GetDatabase() +
+                           " among the web-reports server's databases is brought up to date"),
+              std::string::npos)
+        << output_;
+}
+
 // Only the deployment's master database is administered: this server's ID
 // must be the one the admin field "Z:masterDatabaseServerID" names (server 0
 // when it names none).
