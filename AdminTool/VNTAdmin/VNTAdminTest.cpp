@@ -408,6 +408,27 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
         << output_;
     EXPECT_TRUE(Verifies(server_.ServedSite("CustomSite_Web-5fTeam", 1, "__sdirlist"))) << output_;
 
+    // Jane, its owner and no administrator, signs the custom site with her
+    // own key and certificate, and no site key: the root server takes the
+    // version under the custom site's policy, her role certificate beside
+    // her signature.
+    const std::vector<std::string> janeSigns = {"--key",         Path("jane-keys/publisher.pvk"), "--certificate",
+                                                janeCertificate, "--key-password-file",           Path("new-password")};
+    ASSERT_EQ(
+        VNTAdmin(Join(Join({"propagate", "--operator", jane_, "--custom-site", "Web Team"}, janeSigns), Database())), 0)
+        << output_;
+    const std::string janeList = server_.ServedSite("CustomSite_Web-5fTeam", 2, "__sdirlist");
+    ASSERT_TRUE(std::filesystem::exists(janeList)) << output_;
+    // The authority and the site certificate come from the masthead, as the
+    // agents and the root server take them.
+    WriteText(Path("deployment-chain.pem"), ReadText(pki_.Root().certificatePath) + ReadText(Path("site.pem")));
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", janeList, "-CAfile", Path("deployment-chain.pem"),
+                       "-out", Path("verified.txt"), "-signer", Path("signer.pem")}),
+              0)
+        << output_;
+    EXPECT_EQ(EncodeX509DER(ReadX509File(FileLocation(Path("signer.pem"))).Get()),
+              EncodeX509DER(ReadX509File(FileLocation(janeCertificate)).Get()));
+
     const auto refused = [&](std::vector<std::string> arguments, const std::string& reason) {
         EXPECT_EQ(VNTAdmin(Join(Join(std::move(arguments), Key()), Database())), 1) << output_;
         EXPECT_NE(output_.find(reason), std::string::npos) << output_;
@@ -418,6 +439,11 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
     refused({"operator-site", "--operator", admin_, "--certificate", adminCertificate},
             admin_ + " is a master operator, whose site is the master action site.");
     refused({"propagate", "--operator", "nobody"}, "No operator nobody in the masthead.");
+    // Her own key signs only what her certificate names her for.
+    EXPECT_EQ(VNTAdmin(Join(Join({"propagate", "--operator", admin_}, janeSigns), Database())), 1) << output_;
+    EXPECT_NE(output_.find("The certificate " + janeCertificate + " is not the certificate of " + admin_ + "."),
+              std::string::npos)
+        << output_;
     EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
 }
 
