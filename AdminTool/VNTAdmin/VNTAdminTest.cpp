@@ -163,6 +163,10 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     EXPECT_TRUE(Verifies(server_.Served(1, "__sdirlist"))) << output_;
 
     ASSERT_NO_FATAL_FAILURE(CreateJane());
+    EXPECT_NE(output_.find("The operator " + jane_ + " is created, its key and certificate are in " +
+                           Path("jane-keys") + " (publisher.pvk, publisher.crt), and the action site is propagated."),
+              std::string::npos)
+        << output_;
     const MastheadOperator jane = DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_));
     EXPECT_EQ(jane.GetType(), "Operator");
     EXPECT_EQ(jane.GetCommonName(), "jane@example.org");
@@ -183,6 +187,9 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
               "jane.doe@example.org");
 
     ASSERT_EQ(VNTAdmin(Join(Join({"delete-user", jane_}, Key()), Database())), 0) << output_;
+    EXPECT_NE(output_.find("The operator " + jane_ + " is removed, and the action site is propagated."),
+              std::string::npos)
+        << output_;
     EXPECT_FALSE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
     EXPECT_EQ(QueryText("select IsDeleted from USERINFO where Username = '" + jane_ + "'"), "1");
     EXPECT_FALSE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));

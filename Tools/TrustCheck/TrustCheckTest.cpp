@@ -174,6 +174,14 @@ TEST_F(TrustCheckTool, CertificatesAndUsage) {
         << err_;
     EXPECT_EQ(err_.find("class "), std::string::npos) << err_;
     EXPECT_NE(err_.find("ReadX509File failed"), std::string::npos) << err_;
+    // A revocation list of the wrong format is said to be one.
+    EXPECT_EQ(
+        Run({"signed", folder_.Path("note"), "--trust", folder_.Path("trust"), "--crl", folder_.Path("site.pem")}), 2);
+    EXPECT_NE(err_.find("cannot read the revocation list " + folder_.Path("site.pem") +
+                        ": the file is not a revocation list (PEM or DER) this program can read"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("internal failure"), std::string::npos) << err_;
 }
 
 TEST_F(TrustCheckTool, TheProgramRuns) {
