@@ -261,11 +261,13 @@ TEST_F(TrustMasthead, TheProcessWideAnchorsFollowTheirFolder) {
     ASSERT_EQ(::setenv("VNT_INSTALL_ROOT", folder_.Path("installation").c_str(), 1), 0);
     const TestHierarchy later = TestHierarchy::Make("Later");
     const auto trusted = [&] {
-        return MastheadTrustAnchors::GetInstance().GetAnchors(MastheadKindActionSite).Contains(
-            later.root.certificate.Get());
+        return MastheadTrustAnchors::GetInstance()
+            .GetAnchors(MastheadKindActionSite)
+            .Contains(later.root.certificate.Get());
     };
     EXPECT_FALSE(trusted());
-    folder_.Write("installation/etc/trust-anchors/actionsite/later.pem", CertificateToPEM(later.root.certificate.Get()));
+    folder_.Write("installation/etc/trust-anchors/actionsite/later.pem",
+                  CertificateToPEM(later.root.certificate.Get()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!trusted() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
