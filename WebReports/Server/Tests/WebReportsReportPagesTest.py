@@ -80,10 +80,10 @@ class ReportPagesBrowserTest(unittest.TestCase):
         self.fail("timed out; page:\n" + self.page()[:2000])
 
     def script_errors(self):
-        """The console's errors since the last call (a missing favicon is no
-        error of a page)."""
+        """The console's errors since the last call (the favicon is served:
+        its request is no error either)."""
         return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                if entry["level"] == "SEVERE"]
 
     def screenshot(self, name):
         folder = os.path.join(ARGUMENTS.build, "WebReports", "Server", "Tests", "screenshots")

@@ -381,10 +381,10 @@ class WebReportsServerTest(unittest.TestCase):
 
     # ---- presentation ----
     def script_errors(self):
-        """The browser console's errors since the last call (a missing
-        favicon is no error of a page)."""
+        """The browser console's errors since the last call (the favicon is
+        served: its request is no error either)."""
         return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                if entry["level"] == "SEVERE"]
 
     def broken_images(self):
         return self.driver.execute_script(
