@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include "Windows/Controls/MessageBoxes.h"
+
 namespace {
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -84,4 +86,11 @@ void AppendColoredText(QTextEdit* richEdit, const std::string& text, const QColo
     richEdit->repaint();
 }
 
-void OpenInBrowser(const std::string& link) { QDesktopServices::openUrl(QUrl(Text(link))); }
+void OpenInBrowser(const std::string& link, QWidget* parent) {
+    if (QDesktopServices::openUrl(QUrl(Text(link)))) return;
+    ShowMessageBox(parent,
+                   "No browser could be started for\r\n" + link +
+                       "\r\nThis desktop names no browser for web addresses (or there is no desktop); open the "
+                       "address in a browser yourself.",
+                   "VNTDiagnostics", MessageIcon::Information);
+}
