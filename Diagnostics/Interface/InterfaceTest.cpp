@@ -384,6 +384,20 @@ TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
     EXPECT_TRUE(opened.links[2].ends_with("?vntproblem=client_register_failed"));
 }
 
+TEST_F(DiagnosticWindows, TheWindowShowsEveryCheckTitleWhole) {
+    CVNTDiagnosticsDlg dialog;
+    dialog.show();
+    for (const TestRowsPage* page :
+         std::initializer_list<const TestRowsPage*>{dialog.ServerPage(), dialog.ServicesPage()}) {
+        for (const auto& row : page->Rows()) {
+            const QString title = row.titleBox->toPlainText();
+            EXPECT_GE(row.titleBox->minimumWidth(), row.titleBox->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+        }
+    }
+    EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+}
+
 TEST_F(DiagnosticWindows, ABrowserThatCannotBeStartedIsSaidSo) {
     CVNTDiagnosticsDlg dialog;
     PutText(kServerKeyPath, "Port", "8052");

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "Windows/Controls/MessageBoxes.h"
@@ -18,7 +19,12 @@ CLedReporter::CLedReporter(CMyEdit* titleBox, CLed* passLed, CLed* problemLed)
 
 void CLedReporter::Attach(DiagnosticTest* test) {
     test_ = test;
-    titleBox_->setPlainText(Text(test ? test->Title() : std::string()));
+    const QString title = Text(test ? test->Title() : std::string());
+    titleBox_->setPlainText(title);
+    // The row is at least as wide as its title, so that the window that
+    // holds it shows every title whole.
+    const int margins = 2 * (titleBox_->frameWidth() + static_cast<int>(titleBox_->document()->documentMargin())) + 8;
+    titleBox_->setMinimumWidth(titleBox_->fontMetrics().horizontalAdvance(title) + margins);
     Reset();
 }
 
