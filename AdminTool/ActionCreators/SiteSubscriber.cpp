@@ -8,6 +8,7 @@
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Sites/SiteWrites.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/OpenSSL/Certificates.h"
@@ -112,7 +113,16 @@ std::string MakeUnsubscribeAction(PropagationHelper& context, std::uint32_t site
     return SignActionDocument(context, object);
 }
 
+void RefuseOwnActionSite(const MastheadItem& candidate, const MastheadItem& actionSite) {
+    const bool sameURL = EqualsIgnoringCase(ConstData(candidate.GetGatherURL()), ConstData(actionSite.GetGatherURL()));
+    if (!sameURL && candidate.GetSiteID() != actionSite.GetSiteID()) return;
+    throw ExceptionPL("The masthead names this deployment's own action site (" + actionSite.GetGatherURL() +
+                      "): its agents are subscribed to it with the action site's own subscription, which stays as "
+                      "it is. Nothing was changed.");
+}
+
 bool SiteSubscriber::Do(PropagationHelper& context) {
+    RefuseOwnActionSite(masthead_, context.GetMasthead());
     const std::string siteName = masthead_.GetSiteName();
     context.GetStatus().SetStatus(LocalizeTextWithArgument("Subscribing to \"{x}\"...", siteName));
     const std::string gatherURL = masthead_.GetGatherURL();

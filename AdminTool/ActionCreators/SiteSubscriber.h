@@ -24,12 +24,20 @@ struct SubscriptionGroup {
 std::uint32_t SubscribeActionID(std::uint32_t siteNumber);
 std::uint32_t UnsubscribeActionID(std::uint32_t siteNumber);
 
+// Raises an ExceptionPL with a sentence when the candidate masthead names the
+// action site of the deployment (the same gather URL, ASCII case ignored, or
+// the same site number): the action site has a subscription of its own, made
+// with its masthead, and one made as for a content site would point the
+// agents to a masthead file they do not have.
+void RefuseOwnActionSite(const MastheadItem& candidate, const MastheadItem& actionSite);
+
 class SiteSubscriber : public PropagationTask<bool> {
 public:
     SiteSubscriber(const MastheadItem& masthead, const FileLocation& mastheadFile, const SubscriptionGroup& group,
                    bool sendGatherRequest)
         : masthead_(masthead), mastheadFile_(mastheadFile), group_(group), sendGatherRequest_(sendGatherRequest) {}
     // Records the subscription; the gather request's failures are ignored.
+    // The deployment's own action site is refused (RefuseOwnActionSite).
     bool Do(PropagationHelper& context) override;
 
 private:

@@ -155,6 +155,12 @@ private:
     DatabaseConnectionSettings MakeConnectionSettings(bool useDatabaseName) const;
     std::unique_ptr<DatabaseConnection> ConnectWithRetries(bool useDatabaseName, bool probeDatabase);
     void ProbeDatabase(DatabaseConnection& connection, const std::string& databaseName);
+    // Asks before an upgrade run creates the database or changes its schema
+    // (AdminRunSettings::confirmUpgrade); UserCancelled when not confirmed.
+    // Nothing is asked of a database at the current version, nor of one of
+    // a newer version (the upgrade refuses that with its own sentence).
+    void ConfirmDatabaseCreation(DatabaseConnection& server, const std::string& databaseName);
+    void ConfirmSchemaUpgrade(DatabaseConnection& connection);
     void RunDestructiveMode(const char* question, AdminStatusKind kind, void (*operation)(DatabaseConnection&),
                             const char* done);
     std::uint8_t GetMasterServerID(DatabaseConnection& connection);

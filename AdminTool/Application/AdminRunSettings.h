@@ -75,6 +75,13 @@ struct AdminRunSettings {
     std::string databaseDNS;
     std::string serverURL;
     bool resetDatabaseEpoch = false;
+    // An upgrade that asks before it creates a database or changes a schema
+    // that is not at the current version (the command "upgrade"; the
+    // installers' mode words run as their scripts expect).
+    bool confirmUpgrade = false;
+    // Whether an upgrade may list a database the web-reports server does not
+    // list yet among its databases (an installation lists its own always).
+    bool listInWebReports = false;
 
     // The connection to use in place of the data source, user name and
     // password above (the tools' database options); the database is set as

@@ -9,6 +9,8 @@
 #include "AdminTool/Application/AdminApplication.h"
 #include "AdminTool/Application/DatabaseArchive.h"
 #include "AdminTool/Utilities/CancelOnlyStatusUpdater.h"
+#include "Database/Interface/DatabaseQueryErrors.h"
+#include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
@@ -17,6 +19,7 @@
 #include "Database/Queries/Sites/AdminFields.h"
 #include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Schema/DatabaseMaintenance.h"
+#include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TemporaryFiles.h"
@@ -85,19 +88,31 @@ void DropDatabase(DatabaseConnection& connection, const std::string& databaseNam
 
 void RenameToBackup(const std::string& path) { std::filesystem::rename(path, path + ".bak"); }
 
+bool DatabaseExists(DatabaseConnection& connection, const std::string& databaseName) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Text(databaseName);
+    statement.ExecuteDirect("select count(*) from pg_catalog.pg_database where datname = ?");
+    ODBCColumnReader columns(statement);
+    return columns.Fetch() && columns.Integer() > 0;
+}
+
 // Lists the server database among the web-reports server's remote databases
 // (its login's password is never written there: the server reads it from
 // its password file), or brings its entry up to date; the entry's other
-// settings (switched off, its web-reports address) are kept. Nothing is
-// listed when no web-reports server is set up on this computer, and a list
-// that cannot be written leaves the installation as it is, with a warning.
-void RegisterWithWebReports(const DatabaseConnectionSettings& settings) {
+// settings (switched off, its web-reports address) are kept. A database not
+// listed yet is listed only when `mayAdd` says so. Nothing is listed when no
+// web-reports server is set up on this computer, and a list that cannot be
+// written leaves the installation as it is, with a warning. Returns the
+// sentence that says what was listed, or why nothing was ("" when no
+// web-reports server is set up).
+std::string RegisterWithWebReports(const DatabaseConnectionSettings& settings, bool mayAdd) {
     const std::string name = settings.Database.empty() ? kDefaultDriverFormDatabase : settings.Database;
     RegistryKey reportsKey;
     if (TryOpenRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, KEY_READ, reportsKey) != SettingsResult::Success) {
         LogStream("debug") << "No web-reports server is set up on this computer; the database " << name
                            << " is not listed among its remote databases.";
-        return;
+        return {};
     }
     try {
         bool exists = false;
@@ -106,6 +121,11 @@ void RegisterWithWebReports(const DatabaseConnectionSettings& settings) {
             if (listed.name != name) continue;
             exists = true;
             entry = listed;
+        }
+        if (!exists && !mayAdd) {
+            return "The database " + name +
+                   " is not listed among the web-reports server's databases, and stays so; give "
+                   "--list-in-web-reports to list it there.";
         }
         if (!exists) {
             CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath());
@@ -119,10 +139,18 @@ void RegisterWithWebReports(const DatabaseConnectionSettings& settings) {
         entry.trustedConnection = false;
         entry.database = name;
         if (!WriteRemoteDatabase(entry, exists)) throw ExceptionPL("the registry refused the entry");
+        const std::string source = entry.isDSN ? "data source " + entry.dsnName : "server " + entry.server;
+        return (exists ? "The entry of the database " + name +
+                             " among the web-reports server's databases is "
+                             "brought up to date ("
+                       : "The database " + name + " is now listed among the web-reports server's databases (") +
+               source + ", login " + entry.userName + ").";
     } catch (...) {
-        LogStream("warning") << "The database " << name
-                             << " could not be listed among the web-reports server's remote databases: "
-                             << DescribeCurrentException();
+        const std::string failure =
+            "The database " + name +
+            " could not be listed among the web-reports server's databases: " + DescribeCurrentException();
+        LogStream("warning") << failure;
+        return failure;
     }
 }
 
@@ -147,6 +175,7 @@ void CVNEAdminApp::DoInstallerUI() {
 
     if (!settings_.databaseName.empty()) {
         const std::string& name = settings_.databaseName;
+        ConfirmDatabaseCreation(*connection, name);
         std::error_code error;
         const bool attach =
             !settings_.fileToAttach.empty() && std::filesystem::is_regular_file(settings_.fileToAttach, error);
@@ -206,6 +235,7 @@ void CVNEAdminApp::DoInstallerUI() {
         if (attached) MarkAllOperatorsDeleted(*connection);
     }
 
+    ConfirmSchemaUpgrade(*connection);
     InitializeOrUpgradeDatabase(*connection, *status);
 
     if (!settings_.upgradeOnly && !settings_.silent && !settings_.replicated) {
@@ -229,9 +259,51 @@ void CVNEAdminApp::DoInstallerUI() {
             if (interaction_.ShowMessage(question) == AdminAnswer::Yes) return;
         }
     }
-    RegisterWithWebReports(connection->GetSettings());
+    AdminMessage listed;
+    listed.text =
+        RegisterWithWebReports(connection->GetSettings(), !settings_.upgradeOnly || settings_.listInWebReports);
+    listed.icon =
+        listed.text.find(" could not be listed ") != std::string::npos ? AdminIcon::Warning : AdminIcon::Information;
+    if (!listed.text.empty() && !settings_.silent) ShowAdminMessage(listed);
+    if (!listed.text.empty() && settings_.silent) LogStream("debug") << listed.text;
     if (settings_.silent) LogStream("debug") << "Silent upgrade completed successfully!";
     profile_.WriteInt("LastRunInfo", "Success", 1);
+}
+
+void CVNEAdminApp::ConfirmDatabaseCreation(DatabaseConnection& server, const std::string& databaseName) {
+    if (!settings_.confirmUpgrade || DatabaseExists(server, databaseName)) return;
+    AdminMessage question;
+    question.caption = "Database Not Found";
+    question.text = "The database " + databaseName + " does not exist. Do you want to create it with the schema of " +
+                    "version '" + DBVER + "'?";
+    question.buttons = AdminButtons::OKCancel;
+    question.confirmsChange = true;
+    if (ShowAdminMessage(question) != AdminAnswer::OK) throw UserCancelled();
+    // Asked once: the new database's schema needs no second question.
+    settings_.confirmUpgrade = false;
+}
+
+void CVNEAdminApp::ConfirmSchemaUpgrade(DatabaseConnection& connection) {
+    if (!settings_.confirmUpgrade) return;
+    const std::string name =
+        settings_.databaseName.empty() ? std::string("of the data source") : settings_.databaseName;
+    AdminMessage question;
+    question.buttons = AdminButtons::OKCancel;
+    question.confirmsChange = true;
+    try {
+        ::CheckDatabaseVersion(connection.GetODBCHandle());
+        return;
+    } catch (const DatabaseNotInitialized&) {
+        question.caption = "Database Not Initialized";
+        question.text = "The database " + name + " holds no schema. Do you want to create the schema of version '" +
+                        DBVER + "' in it?";
+    } catch (const BadDatabaseVersion& bad) {
+        if (!(bad.GetFoundVersion() < bad.GetRequiredVersion())) return;
+        question.caption = "Upgrade Database";
+        question.text = "The database " + name + " is at version '" + bad.GetFoundVersion() +
+                        "'. Do you want to upgrade it to version '" + bad.GetRequiredVersion() + "'?";
+    }
+    if (ShowAdminMessage(question) != AdminAnswer::OK) throw UserCancelled();
 }
 
 void CVNEAdminApp::InitializeActionSite(DatabaseConnection& connection, const FileLocation& siteKeyLocation,

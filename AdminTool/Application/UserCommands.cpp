@@ -101,6 +101,19 @@ void CVNEAdminApp::RunUserCommand() {
             RunPropagationTask(*connection, settings_.sitePrivateKeyFile, sitePassword, empty, entry);
         }
     }
+    // What was done, in a sentence (a quiet run keeps it to itself).
+    AdminMessage done;
+    done.icon = AdminIcon::Information;
+    if (mode == AdminRunMode::CreateUser) {
+        done.text = "The operator " + name + " is created, its key and certificate are in " +
+                    settings_.operatorKeysOutputFolder.GetSystemPath() +
+                    " (publisher.pvk, publisher.crt), and the action site is propagated.";
+    } else if (mode == AdminRunMode::DeleteUser) {
+        done.text = "The operator " + name + " is removed, and the action site is propagated.";
+    } else {
+        done.text = "The operator " + name + " is changed, and the action site is propagated.";
+    }
+    ShowAdminMessage(done);
 }
 
 void CVNEAdminApp::DoAdminUI() {

@@ -1,20 +1,11 @@
 #include "AdminTool/MainDialog/AdminWindowsHost.h"
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "AdminTool/MainDialog/AdminDialogPages.h"
 #include "AdminTool/MainDialog/WindowsInteraction.h"
 #include "AdminTool/Replication/Windows/ReplicationServersDialog.h"
-
-namespace {
-
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
-}  // namespace
+#include "Windows/Controls/DisplayAvailability.h"
 
 void RegisterStandardAdminDialogPages() {
     RegisterAdminDialogPage([](DatabaseConnection& connection, QWidget* dialog) {
@@ -27,9 +18,7 @@ AdminWindowsHost::AdminWindowsHost(int& argc, char** argv) : argc_(argc), argv_(
 
 AdminWindowsHost::~AdminWindowsHost() = default;
 
-bool AdminWindowsHost::IsDisplayAvailable() {
-    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-}
+bool AdminWindowsHost::IsDisplayAvailable() { return ::IsDisplayAvailable(); }
 
 void AdminWindowsHost::StartApplication() {
     if (application_ || QCoreApplication::instance() != nullptr) return;

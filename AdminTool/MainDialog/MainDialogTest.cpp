@@ -477,6 +477,15 @@ TEST_F(MainDialogTest, AMastheadChangeOffersThePropagationAndApplyWaitsUntilItRa
     EXPECT_EQ(server_.Served(1, "ActionSite.apxm").empty(), false);
     EXPECT_EQ(ReadText(server_.Served(1, "ActionSite.apxm")), GetAdminField(*connection_, "Masthead"));
     EXPECT_FALSE(dialog.GetMastheadPage().IsPropagationRequired());
+    // With the action site's own subscription, made for the new masthead:
+    // agents subscribe with "ActionSite.apxm" and gather again when the
+    // masthead they hold differs from it.
+    const std::string subscription = server_.Served(1, "Subscription for ActionSite.pxf");
+    ASSERT_TRUE(std::filesystem::exists(subscription)) << "the new version lacks the action site's subscription";
+    const std::string action = ReadText(subscription);
+    EXPECT_NE(action.find("subscribe ActionSite.apxm"), std::string::npos) << action;
+    EXPECT_NE(action.find("sha1 of file \"masthead\" of folder \"__Local\""), std::string::npos) << action;
+    EXPECT_EQ(QueryText("select SubscribeSMIME from SITENAMEMAP where Sitename = 'ActionSite'"), action);
 }
 
 TEST_F(MainDialogTest, UnsavedOptionsEnableApplyWhichSavesThem) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "AdminTool/ActionCreators/ActionSiteSetup.h"
 #include "AdminTool/Dialogs/CActionSiteRequestAdvancedParametersDialog.h"
 #include "AdminTool/Masthead/MastheadParameters.h"
 #include "AdminTool/Propagation/ActionSiteEntryPoints.h"
@@ -60,9 +61,14 @@ bool CVNEAdminMastheadManagementFrame::ReissueWithNewParameters() {
     CPasswordDialog password(siteKeyLocation_, "Site Admin Private Key", this);
     if (password.exec() != QDialog::Accepted) return false;
     setCursor(Qt::WaitCursor);
-    // The same operators, in name order, under the new parameters.
+    // The same operators, in name order, under the new parameters; the
+    // action site's subscription is made anew for the new masthead (its
+    // digest changes), so that the next version of the action site carries
+    // it to the agents.
+    const std::string siteKeyPassword = password.GetPassword();
     ReissueMasthead(connection_, parameters.GetParameters(), OperatorListFromUserRecords(records), siteKeyLocation_,
-                    ConstData(password.GetPassword()));
+                    ConstData(siteKeyPassword),
+                    MakeActionSiteSubscriptionMaker(connection_, siteKeyLocation_, ConstData(siteKeyPassword)));
     unsetCursor();
     return true;
 }

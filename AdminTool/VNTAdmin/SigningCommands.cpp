@@ -19,6 +19,7 @@
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
@@ -176,9 +177,20 @@ int Revoke(const CommandLine& line, std::ostream& out) {
     return 0;
 }
 
+// Whether one of the role certificates names the signer's subject: the
+// signer owns or writes the custom site.
+bool HoldsCustomSiteRole(const AutoX509Stack& writers, X509* signer) {
+    for (std::size_t i = 0; i < writers.Size(); ++i) {
+        if (X509_NAME_cmp(X509_get_subject_name(writers.At(i)), X509_get_subject_name(signer)) == 0) return true;
+    }
+    return false;
+}
+
 // Propagates the operator's site (the master action site for an
 // administrator) and the custom sites named, each with its writers' role
-// certificates.
+// certificates. Signed with the operator's own key and certificate when
+// --key and --certificate are given (the operator must hold a role in each
+// custom site named), else with the site key.
 void PropagateSites(const CommandLine& line, DatabaseConnection& connection, const std::string& operatorName) {
     const std::string password = KeyPassword(line);
     std::optional<RevocationStoreFile> lists;
@@ -195,12 +207,34 @@ void PropagateSites(const CommandLine& line, DatabaseConnection& connection, con
         }
         std::vector<std::pair<CustomSiteName, std::shared_ptr<AutoX509Stack>>> customSites;
     } task;
+    const bool ownKey = line.Has("--key");
+    AutoX509 signer;
+    if (ownKey) {
+        signer = ReadCertificate(line, "--certificate");
+        const AutoX509Stack site = ReadX509PEMText(ConstData(GetAdminField(connection, "SiteCertificate")));
+        if (GetOperatorDatabaseName(signer.Get(), masthead.GetOperatorList(), site.At(0)) != operatorName) {
+            throw ExceptionPL("The certificate " + line.Require("--certificate") + " is not the certificate of " +
+                              operatorName + ".");
+        }
+    }
     for (const std::string& siteName : line.All("--custom-site")) {
         CustomSiteName name;
         std::shared_ptr<AutoX509Stack> writers = LoadCustomSiteWriters(connection, siteName, name);
+        if (ownKey && user.GetType() != "Administrator" && !HoldsCustomSiteRole(*writers, signer.Get())) {
+            throw ExceptionPL(operatorName + " holds no role in the custom site " + siteName + " and cannot sign it.");
+        }
         task.customSites.emplace_back(std::move(name), std::move(writers));
     }
-    RunPropagationTask(connection, FileOption(line, "--site-key"), ConstData(password), task, user);
+    if (!ownKey) {
+        RunPropagationTask(connection, FileOption(line, "--site-key"), ConstData(password), task, user);
+        return;
+    }
+    const TemporaryFile siteCertificates;
+    SaveAdminFieldToFile(connection, "SiteCertificate", siteCertificates.GetLocation());
+    const SimpleCredentialSet credentials(FileOption(line, "--key"), FileOption(line, "--certificate"),
+                                          siteCertificates.GetLocation());
+    DummyStatusUpdater status;
+    RunPropagationTask(connection, credentials, ConstData(password), task, user, status);
 }
 
 int Propagate(const CommandLine& line, const DatabaseOptions& options, std::ostream& out) {

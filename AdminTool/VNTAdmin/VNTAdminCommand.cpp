@@ -30,7 +30,9 @@ const std::string kUsage =
     "          [--attach ARCHIVE] [--new-administrator-password-file FILE]\n"
     "      creates the database's schema, stores the deployment, publishes the action site and makes the\n"
     "      first administrator\n"
-    "  upgrade DATABASE [--silent] [--yes]      brings the schema to the current version\n"
+    "  upgrade DATABASE [--silent] [--yes] [--list-in-web-reports]\n"
+    "      brings the schema to the current version (asked first); --list-in-web-reports also lists the\n"
+    "      database among the web-reports server's databases when it is not listed there yet\n"
     "  join DATABASE --masthead FILE --server-dns NAME --server-url URL --master-server HOST[,PORT]\n"
     "          [--master-database NAME] [--master-driver NAME] --master-user NAME --master-password-file FILE\n"
     "      creates this server's database as a further server of a replicated deployment\n"
@@ -67,8 +69,10 @@ const std::string kUsage =
     "  sign --certificate FILE --key FILE KEY-PASSWORD --input FILE --output FILE\n"
     "  revoke --certificate FILE --issuer-certificate FILE --issuer-key FILE KEY-PASSWORD\n"
     "          --revocation-store FILE\n"
-    "  propagate DATABASE --site-key FILE KEY-PASSWORD --operator DBNAME [--revocation-store FILE]\n"
-    "          [--custom-site NAME ...]\n"
+    "  propagate DATABASE --operator DBNAME (--key FILE --certificate FILE | --site-key FILE) KEY-PASSWORD\n"
+    "          [--revocation-store FILE] [--custom-site NAME ...]\n"
+    "      propagates the operator's site and the custom sites named, signed with the operator's own key\n"
+    "      and certificate (an operator signs the custom sites it owns or writes) or the site key\n"
     "  operator-site DATABASE --operator DBNAME --certificate FILE --site-key FILE KEY-PASSWORD\n"
     "  custom-site DATABASE --name NAME --operator DBNAME --certificate FILE [--description TEXT]\n"
     "          [--readable-by-all] --site-key FILE KEY-PASSWORD --certificate-output FILE\n"
@@ -129,7 +133,7 @@ std::string JoinSlashArguments(const std::vector<std::string>& arguments) {
 const std::map<std::string, void (*)(AdminRunSettings&)>& RunModeCommands() {
     static const std::map<std::string, void (*)(AdminRunSettings&)> commands = {
         {"install", [](AdminRunSettings& s) { s.installer = true; }},
-        {"upgrade", [](AdminRunSettings& s) { s.installer = s.upgradeOnly = true; }},
+        {"upgrade", [](AdminRunSettings& s) { s.installer = s.upgradeOnly = s.confirmUpgrade = true; }},
         {"join", [](AdminRunSettings& s) { s.installer = s.replicated = true; }},
         {"detach", [](AdminRunSettings& s) { s.quietDetach = true; }},
         {"delete-all-tables", [](AdminRunSettings& s) { s.deleteAllTables = true; }},

@@ -71,10 +71,11 @@ void ApplyMastheadOptions(const CommandLine& line, ConsoleAnswers& answers) {
 }  // namespace
 
 CommandLineGrammar VNTAdminGrammar() {
-    CommandLineGrammar grammar{.values = DatabaseOptions::kValueOptions,
-                               .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet",
-                                         "--silent", "--resign", "--master", "--custom-content"},
-                               .operands = CommandLineGrammar::Operands::Accepted};
+    CommandLineGrammar grammar{
+        .values = DatabaseOptions::kValueOptions,
+        .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet", "--silent", "--resign",
+                  "--master", "--custom-content", "--list-in-web-reports"},
+        .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
                                                  "--site-key",
                                                  "--key-password-file",
@@ -150,6 +151,7 @@ void ApplyRunOptions(const CommandLine& line, AdminRunSettings& settings, Consol
     answers.interactive = ::isatty(0) != 0;
     if (line.Has("--silent")) settings.silent = true;
     if (line.Has("--resign")) settings.resignInvalidSignatures = true;
+    if (line.Has("--list-in-web-reports")) settings.listInWebReports = true;
 
     if (const auto key = line.Get("--site-key")) {
         answers.siteKeyFile = FileLocation(*key);

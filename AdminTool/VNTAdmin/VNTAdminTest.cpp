@@ -163,6 +163,10 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     EXPECT_TRUE(Verifies(server_.Served(1, "__sdirlist"))) << output_;
 
     ASSERT_NO_FATAL_FAILURE(CreateJane());
+    EXPECT_NE(output_.find("The operator " + jane_ + " is created, its key and certificate are in " +
+                           Path("jane-keys") + " (publisher.pvk, publisher.crt), and the action site is propagated."),
+              std::string::npos)
+        << output_;
     const MastheadOperator jane = DatabaseMasthead().GetOperatorList().FindByDatabaseName(ConstData(jane_));
     EXPECT_EQ(jane.GetType(), "Operator");
     EXPECT_EQ(jane.GetCommonName(), "jane@example.org");
@@ -183,6 +187,9 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
               "jane.doe@example.org");
 
     ASSERT_EQ(VNTAdmin(Join(Join({"delete-user", jane_}, Key()), Database())), 0) << output_;
+    EXPECT_NE(output_.find("The operator " + jane_ + " is removed, and the action site is propagated."),
+              std::string::npos)
+        << output_;
     EXPECT_FALSE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
     EXPECT_EQ(QueryText("select IsDeleted from USERINFO where Username = '" + jane_ + "'"), "1");
     EXPECT_FALSE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));
@@ -234,6 +241,66 @@ TEST_F(VNTAdminTest, MaintenanceModesConfirmAndRunWhole) {
     EXPECT_FALSE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
     ASSERT_EQ(VNTAdmin(Join({"upgrade", "--quiet"}, Database())), 0) << output_;
     EXPECT_TRUE(CanLogIn(role_->GetDatabase(), role_->GetName(), role_->GetPassword()));
+}
+
+// The command "upgrade" asks before it creates a database or a schema, or
+// changes one: without an answer nothing changes (exit status 3). A
+// database the web-reports server does not list is listed only when told,
+// and the run says what it listed.
+TEST_F(VNTAdminTest, AnUpgradeAsksFirstAndListsTheDatabaseOnlyWhenTold) {
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsKeyPath));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath, "Hostname", "127.0.0.1"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "Path", Path("reports")));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath, "LocalDBDatabase", "reporting"));
+    const std::string registration = RemoteDatabaseKeyPath(role_->GetDatabase());
+    const std::string missing = role_->GetDatabase() + "_new";
+    const std::vector<std::string> missingDatabase = {"--database",     missing,           "--user",
+                                                      role_->GetName(), "--password-file", Path("db-password")};
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* question;
+    } unanswered[] = {
+        {"no schema", Join({"upgrade"}, Database()), "holds no schema. Do you want to create the schema of version"},
+        {"silent, no schema", Join({"upgrade", "--silent"}, Database()), "holds no schema."},
+        {"no database", Join({"upgrade"}, missingDatabase), " does not exist. Do you want to create it"},
+    };
+    for (const auto& c : unanswered) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(VNTAdmin(c.arguments), 3) << output_;
+        EXPECT_NE(output_.find(c.question), std::string::npos) << output_;
+        EXPECT_NE(output_.find("not confirmed, nothing changed; give --yes to confirm."), std::string::npos) << output_;
+        EXPECT_EQ(QueryText("select count(*) from information_schema.tables where table_name = 'dbinfo'"), "0");
+        EXPECT_EQ(QueryText("select count(*) from pg_catalog.pg_database where datname = '" + missing + "'"), "0");
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), "none");
+    }
+
+    // Confirmed: the schema, and the database left unlisted, as the run says.
+    ASSERT_EQ(VNTAdmin(Join({"upgrade", "--yes"}, Database())), 0) << output_;
+    EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
+    EXPECT_NE(output_.find("The database " + role_->GetDatabase() +
+                           " is not listed among the web-reports server's databases, and stays so; give "
+                           "--list-in-web-reports to list it there."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), "none");
+
+    // At the current version nothing is asked; told, the run lists it.
+    ASSERT_EQ(VNTAdmin(Join({"upgrade", "--list-in-web-reports"}, Database())), 0) << output_;
+    EXPECT_EQ(output_.find("Do you want"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("The database " + role_->GetDatabase() +
+                           " is now listed among the web-reports server's databases (data source " +
+                           EnsurePrivateDatabase().dsn + ", login " + role_->GetName() + ")."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), role_->GetDatabase());
+    ASSERT_EQ(VNTAdmin(Join({"upgrade"}, Database())), 0) << output_;
+    EXPECT_NE(output_.find("The entry of the database " + role_->GetDatabase() +
+                           " among the web-reports server's databases is brought up to date"),
+              std::string::npos)
+        << output_;
 }
 
 // Only the deployment's master database is administered: this server's ID
@@ -348,6 +415,27 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
         << output_;
     EXPECT_TRUE(Verifies(server_.ServedSite("CustomSite_Web-5fTeam", 1, "__sdirlist"))) << output_;
 
+    // Jane, its owner and no administrator, signs the custom site with her
+    // own key and certificate, and no site key: the root server takes the
+    // version under the custom site's policy, her role certificate beside
+    // her signature.
+    const std::vector<std::string> janeSigns = {"--key",         Path("jane-keys/publisher.pvk"), "--certificate",
+                                                janeCertificate, "--key-password-file",           Path("new-password")};
+    ASSERT_EQ(
+        VNTAdmin(Join(Join({"propagate", "--operator", jane_, "--custom-site", "Web Team"}, janeSigns), Database())), 0)
+        << output_;
+    const std::string janeList = server_.ServedSite("CustomSite_Web-5fTeam", 2, "__sdirlist");
+    ASSERT_TRUE(std::filesystem::exists(janeList)) << output_;
+    // The authority and the site certificate come from the masthead, as the
+    // agents and the root server take them.
+    WriteText(Path("deployment-chain.pem"), ReadText(pki_.Root().certificatePath) + ReadText(Path("site.pem")));
+    EXPECT_EQ(OpenSSL({"smime", "-verify", "-purpose", "any", "-in", janeList, "-CAfile", Path("deployment-chain.pem"),
+                       "-out", Path("verified.txt"), "-signer", Path("signer.pem")}),
+              0)
+        << output_;
+    EXPECT_EQ(EncodeX509DER(ReadX509File(FileLocation(Path("signer.pem"))).Get()),
+              EncodeX509DER(ReadX509File(FileLocation(janeCertificate)).Get()));
+
     const auto refused = [&](std::vector<std::string> arguments, const std::string& reason) {
         EXPECT_EQ(VNTAdmin(Join(Join(std::move(arguments), Key()), Database())), 1) << output_;
         EXPECT_NE(output_.find(reason), std::string::npos) << output_;
@@ -358,6 +446,11 @@ TEST_F(VNTAdminTest, OperatorAndCustomSitesAreMadeAndPropagated) {
     refused({"operator-site", "--operator", admin_, "--certificate", adminCertificate},
             admin_ + " is a master operator, whose site is the master action site.");
     refused({"propagate", "--operator", "nobody"}, "No operator nobody in the masthead.");
+    // Her own key signs only what her certificate names her for.
+    EXPECT_EQ(VNTAdmin(Join(Join({"propagate", "--operator", admin_}, janeSigns), Database())), 1) << output_;
+    EXPECT_NE(output_.find("The certificate " + janeCertificate + " is not the certificate of " + admin_ + "."),
+              std::string::npos)
+        << output_;
     EXPECT_FALSE(std::filesystem::exists(Path("again.pem")));
 }
 
@@ -450,6 +543,29 @@ TEST_F(VNTAdminTest, ContentIsSignedByItsPublisherAndResignedWhenItsSignerIsRevo
     WriteText(Path("updates.efxm"), pki_.Sign(document, site_, {&pki_.Authority()}, "sha256"));
     ASSERT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", Path("updates.efxm")}, Key()), Database())), 0) << output_;
     EXPECT_EQ(QueryText("select count(*) from SITENAMEMAP where SiteURL = 'http://sites.example/updates'"), "1");
+
+    // The deployment's own masthead, as issued and as stored now, is no
+    // content site: refused with a sentence, the action site's subscription
+    // and its versions as they were.
+    const std::string subscription =
+        "select md5(SubscribeSMIME) || ' ' || SiteURL || ' ' || count(*) over () from "
+        "SITENAMEMAP where Sitename = 'ActionSite'";
+    const std::string subscribed = QueryText(subscription);
+    const auto servedVersions = [&] {
+        std::uint32_t count = 0;
+        while (std::filesystem::exists(server_.Served(count + 1, "__sdirlist"))) ++count;
+        return count;
+    };
+    const std::uint32_t actionSiteVersions = servedVersions();
+    WriteText(Path("stored.apxm"), GetAdminField(*connection_, "Masthead"));
+    for (const std::string& own : {Path("ActionSite.apxm"), Path("stored.apxm")}) {
+        EXPECT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", own}, Key()), Database())), 1) << output_;
+        EXPECT_NE(output_.find("names this deployment's own action site"), std::string::npos) << output_;
+        EXPECT_NE(output_.find("Nothing was changed."), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("Subscribed"), std::string::npos) << output_;
+        EXPECT_EQ(QueryText(subscription), subscribed);
+        EXPECT_EQ(servedVersions(), actionSiteVersions);
+    }
 
     // Jane's certificate revoked: her action no longer verifies, and is
     // signed again with the site key.

@@ -10,6 +10,7 @@
 #include "Diagnostics/Application/CommandLineFace.h"
 #include "Diagnostics/Interface/DiagnosticsApplication.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Windows/Controls/DisplayAvailability.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "  --help        this text\n"
     "\n"
     "Without a window the exit status is 0 when every check passed, 1 when one\n"
-    "failed and 3 when only warnings were found; 2 is a wrong command line.\n";
+    "failed and 3 when only warnings were found; 2 is a wrong command line, or a\n"
+    "window asked for where there is no display.\n";
 
 }  // namespace
 
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
             else
                 WriteCheckRunText(run, std::cout);
             return ExitStatusOf(run);
+        }
+        // Without a display the application object would abort the process.
+        if (!IsDisplayAvailable()) {
+            std::cerr << "VNTDiagnostics: there is no display to show the window on (DISPLAY, WAYLAND_DISPLAY and "
+                         "QT_QPA_PLATFORM are not set); give --text or --json to run the checks on the console.\n";
+            return 2;
         }
         QApplication application(argc, argv);
         CVNTDiagnosticsApp(switches).Run();

@@ -180,6 +180,19 @@ TEST_F(DiagnosticChecks, ServicesByTheirUnitsAndTheProcessesOfThisInstallation) 
     EXPECT_EQ(code(installed), ServiceExistenceTest::DoesNotExist);
     EXPECT_EQ(code(running), ServiceExistenceTest::DoesNotExist);
     EXPECT_EQ(running.ResultText(3), "The service does not exist");
+    {
+        // No unit, but started in the console in this installation: it runs,
+        // and is not installed.
+        PutText(kDiagnosticsProcessesKeyPath, "VantrelProbe", std::filesystem::canonical(kSleeper).string());
+        std::unique_ptr<service_test::ChildProcess, Ended> console(Sleeper(root_.Path()).release());
+        EXPECT_EQ(code(running), ServiceExistenceTest::Passed);
+        EXPECT_EQ(code(installed), ServiceExistenceTest::RunsWithoutUnit);
+        EXPECT_EQ(installed.ResultText(4),
+                  "The service is not installed (it has no unit file), but a process of this installation runs it, "
+                  "started in the console");
+    }
+    EXPECT_EQ(code(installed), ServiceExistenceTest::DoesNotExist) << "after the console's process ended";
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kDiagnosticsProcessesKeyPath, "VantrelProbe");
 
     InstallUnit("VantrelProbe", kSleeper);
     EXPECT_EQ(code(installed), ServiceExistenceTest::Passed) << "installed, stopped";

@@ -100,9 +100,14 @@ bool IsNumber(const char* name) {
     return true;
 }
 
-std::string ServiceProgram(const std::string& serviceName, const ServiceUnit& unit) {
+// The program of a service: the one the settings name, else the unit's
+// executable, else (no unit: a service started in the console) the file
+// name of the service's own program.
+std::string ServiceProgram(const std::string& serviceName, const std::optional<ServiceUnit>& unit) {
     const std::string named = ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kDiagnosticsProcessesKeyPath, serviceName, "");
-    return named.empty() ? unit.executable : named;
+    if (!named.empty()) return named;
+    if (unit) return unit->executable;
+    return serviceName == "GatherService" ? std::string("VNTGather") : serviceName;
 }
 
 }  // namespace
@@ -135,7 +140,11 @@ ServiceState QueryServiceState(const std::string& serviceName) {
     } catch (const ServiceControlError& error) {
         throw ServiceStateQueryError(error.what());
     }
-    if (!unit) return ServiceState::NotInstalled;
+    if (!unit) {
+        return IsProgramRunningInInstallation(ServiceProgram(serviceName, unit), InstallationRoot())
+                   ? ServiceState::RunningWithoutUnit
+                   : ServiceState::NotInstalled;
+    }
     if (HasServiceManager()) {
         try {
             return RunSystemctl({"is-active", "--quiet", serviceName + ".service"}) == 0 ? ServiceState::Running
@@ -144,7 +153,7 @@ ServiceState QueryServiceState(const std::string& serviceName) {
             throw ServiceStateQueryError(error.what());
         }
     }
-    return IsProgramRunningInInstallation(ServiceProgram(serviceName, *unit), InstallationRoot())
+    return IsProgramRunningInInstallation(ServiceProgram(serviceName, unit), InstallationRoot())
                ? ServiceState::Running
                : ServiceState::Stopped;
 }

@@ -12,12 +12,19 @@
 // else the unit's executable; a process belongs to this installation when its
 // VNT_INSTALL_ROOT is this process's installation root (a process whose
 // environment cannot be read counts).
+//
+// A service without a unit file may still run: started in the console
+// ("-d"), as the deployment road of the administration tool's README runs
+// them. When a process of this installation runs its program (the one named
+// in the settings, else the service's own program: VNTGather for
+// "GatherService", the service's name for the others), it runs without a
+// unit; otherwise it is not installed.
 
 #include <string>
 
 #include "Sharewell/Base/Exceptions.h"
 
-enum class ServiceState { NotInstalled, Stopped, Running };
+enum class ServiceState { NotInstalled, Stopped, Running, RunningWithoutUnit };
 
 // The state cannot be told: the unit file or the process list cannot be
 // read, or the control program cannot be started.

@@ -384,6 +384,34 @@ TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
     EXPECT_TRUE(opened.links[2].ends_with("?vntproblem=client_register_failed"));
 }
 
+TEST_F(DiagnosticWindows, TheWindowShowsEveryCheckTitleWhole) {
+    CVNTDiagnosticsDlg dialog;
+    dialog.show();
+    for (const TestRowsPage* page :
+         std::initializer_list<const TestRowsPage*>{dialog.ServerPage(), dialog.ServicesPage()}) {
+        for (const auto& row : page->Rows()) {
+            const QString title = row.titleBox->toPlainText();
+            EXPECT_GE(row.titleBox->minimumWidth(), row.titleBox->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+        }
+    }
+    EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+}
+
+TEST_F(DiagnosticWindows, ABrowserThatCannotBeStartedIsSaidSo) {
+    CVNTDiagnosticsDlg dialog;
+    PutText(kServerKeyPath, "Port", "8052");
+    // No handler and no desktop of the offscreen platform: nothing opens.
+    controls_test::ModalDriver driver;
+    driver.ThenMessage();
+    QTest::mouseClick(dialog.ServicesPage()->GatherStatusButton(), Qt::LeftButton);
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_NE(driver.Messages()[0].find("No browser could be started for"), std::string::npos) << driver.Messages()[0];
+    EXPECT_NE(driver.Messages()[0].find("http://127.0.0.1:8052/cgi-bin/vivazododuvo/vntgathermirrornew.exe"),
+              std::string::npos)
+        << driver.Messages()[0];
+}
+
 TEST(DiagnosticAbout, OneLightRunsBackAndForthAndTheOtherMirrorsIt) {
     CAboutTabDialog about;
     EXPECT_EQ(about.Timer().interval(), 200);

@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
+
+#include "Windows/Controls/MessageBoxes.h"
 
 namespace {
 
@@ -16,7 +19,12 @@ CLedReporter::CLedReporter(CMyEdit* titleBox, CLed* passLed, CLed* problemLed)
 
 void CLedReporter::Attach(DiagnosticTest* test) {
     test_ = test;
-    titleBox_->setPlainText(Text(test ? test->Title() : std::string()));
+    const QString title = Text(test ? test->Title() : std::string());
+    titleBox_->setPlainText(title);
+    // The row is at least as wide as its title, so that the window that
+    // holds it shows every title whole.
+    const int margins = 2 * (titleBox_->frameWidth() + static_cast<int>(titleBox_->document()->documentMargin())) + 8;
+    titleBox_->setMinimumWidth(titleBox_->fontMetrics().horizontalAdvance(title) + margins);
     Reset();
 }
 
@@ -84,4 +92,11 @@ void AppendColoredText(QTextEdit* richEdit, const std::string& text, const QColo
     richEdit->repaint();
 }
 
-void OpenInBrowser(const std::string& link) { QDesktopServices::openUrl(QUrl(Text(link))); }
+void OpenInBrowser(const std::string& link, QWidget* parent) {
+    if (QDesktopServices::openUrl(QUrl(Text(link)))) return;
+    ShowMessageBox(parent,
+                   "No browser could be started for\r\n" + link +
+                       "\r\nThis desktop names no browser for web addresses (or there is no desktop); open the "
+                       "address in a browser yourself.",
+                   "VNTDiagnostics", MessageIcon::Information);
+}

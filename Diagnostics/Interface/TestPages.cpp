@@ -102,9 +102,9 @@ CServicesTab::CServicesTab(QWidget* parent) : TestRowsPage(parent) {
     group_.Configure();
     AddRows(grid, 0, group_.Tests());
     connect(gatherStatusButton_, &QPushButton::clicked, this,
-            [] { OpenInBrowser(RootServerPage("/cgi-bin/vivazododuvo/vntgathermirrornew.exe")); });
+            [this] { OpenInBrowser(RootServerPage("/cgi-bin/vivazododuvo/vntgathermirrornew.exe"), this); });
     connect(downloadStatusButton_, &QPushButton::clicked, this,
-            [] { OpenInBrowser(RootServerPage("/cgi-bin/vivazododuvo/vntmirrorrequest.exe")); });
+            [this] { OpenInBrowser(RootServerPage("/cgi-bin/vivazododuvo/vntmirrorrequest.exe"), this); });
 }
 
 void CServicesTab::RunTests() { RunRows(); }

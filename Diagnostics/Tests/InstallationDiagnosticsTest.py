@@ -37,6 +37,8 @@ CLIENT_KEY = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
 AGENT_SERVICE = "VNTClient"
 NOT_RUNNING = "The service exists, but is not running"
 DOES_NOT_EXIST = "The service does not exist"
+RUNS_WITHOUT_UNIT = ("The service is not installed (it has no unit file), but a process of this installation runs "
+                     "it, started in the console")
 TIME_LIMIT = 60
 
 
@@ -285,11 +287,28 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         program = self.installation.programs["ReportIngest"]
         self.installation.web.run([program, "-u"])
         try:
+            # Its process, started in the console, still runs: it runs, and
+            # is not installed.
+            self.assertOnlyTheseFail({"reportingest_no_install": RUNS_WITHOUT_UNIT})
+            self.installation.stop_service("ReportIngest")
             self.assertOnlyTheseFail({"reportingest_no_install": DOES_NOT_EXIST,
                                       "reportingest_no_run": DOES_NOT_EXIST})
         finally:
             self.installation.web.run([program, "-i"])
+            if "ReportIngest" not in self.installation.processes:
+                self.installation.start_service("ReportIngest")
         self.assertOnlyTheseFail({})
+
+    def test_without_a_display_the_window_is_refused_with_the_console_choices(self):
+        environment = dict(self.installation.environment)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            environment.pop(name, None)
+        for switch in ([], ["/minimalUI"]):
+            with self.subTest(switch=switch or "full interface"):
+                run = self.installation.diagnostics(*switch, environment=environment)
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn("there is no display to show the window on", run.stderr)
+                self.assertIn("give --text or --json", run.stderr)
 
     def test_each_broken_setting_fails_its_check(self):
         installation = self.installation

@@ -203,6 +203,15 @@ std::size_t SimulatedAgents::RegisterAll() {
                                     "\r\nUser-Agent: Vantrel Agent " + options_.clientVersion + "\r\n\r\n");
         const std::size_t bodyStart = reply.find("\r\n\r\n");
         agent.lastReply = bodyStart == std::string::npos ? std::string() : reply.substr(bodyStart + 4);
+        // What a person reads when the registration failed: no answer at
+        // all, or the answer's status line when its body says nothing.
+        if (reply.empty()) {
+            agent.lastReply = "no answer from " + options_.serverHost + ":" +
+                              FormatUnsignedDecimal(options_.serverPort) +
+                              " (no root server listens there, or it closed the connection)";
+        } else if (agent.lastReply.find_first_not_of(" \t\r\n") == std::string::npos) {
+            agent.lastReply = "the server answered \"" + reply.substr(0, reply.find("\r\n")) + "\"";
+        }
         const std::string fields = HeaderValue(reply, "x-vantrel-zazadivi-computerid");
         if (StatusOf(reply) != 200 || fields.empty()) return;
         agent.computerID = ParseUInt64NumeralWithDefault(ConstData(fields.substr(0, fields.find(','))), 0);

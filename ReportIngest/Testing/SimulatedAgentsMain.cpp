@@ -6,6 +6,7 @@
 //             [--gather-wait SECONDS]] [--reports] [--listen SECONDS]
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "usage: vntagents [--server URL] [--count N] [--first-address ADDRESS] [--udp-port PORT]\n"
     "                 [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER] [--gather-wait SECONDS]]\n"
     "                 [--reports] [--listen SECONDS]\n"
-    "  --server         the root server (default http://127.0.0.1:52311; an IPv4 address)\n"
+    "  --server         the root server (default http://127.0.0.1:$VNT_ROOT_PORT, 52311 when it is not\n"
+    "                   set; an IPv4 address)\n"
     "  --count          how many agents (default 1), each with its own loopback address\n"
     "  --first-address  the first agent's address (default 127.1.0.1)\n"
     "  --udp-port       the port the agents hear notifications on (default 52311)\n"
@@ -70,7 +72,11 @@ int Run(const std::vector<std::string>& arguments) {
                                        .flags = {"--reports"},
                                        .operands = CommandLineGrammar::Operands::Refused});
     SimulatedAgentsOptions options;
-    const std::string server = line.Get("--server").value_or("http://127.0.0.1:52311");
+    // The root server of scripts/run and the README's demos: its port is
+    // VNT_ROOT_PORT when set, as the run script's is.
+    const char* rootPort = std::getenv("VNT_ROOT_PORT");
+    const std::string defaultPort = rootPort != nullptr && *rootPort != '\0' ? rootPort : "52311";
+    const std::string server = line.Get("--server").value_or("http://127.0.0.1:" + defaultPort);
     const URLInfo url{ConstData(server)};
     if (!url.HasHost()) throw UsageError("--server needs a URL with a host");
     options.serverHost = url.GetHost().ToString();

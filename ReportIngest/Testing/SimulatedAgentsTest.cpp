@@ -55,6 +55,24 @@ TEST(SimulatedAgents, RegisterPostReportsAndHearTheirNotifications) {
     EXPECT_EQ(agents.ReceivedBy(19).at(0).sequence, first.sequence);
 }
 
+// A registration that fails says why: no server on the port, or the answer
+// of one that gives no computer id.
+TEST(SimulatedAgents, AFailedRegistrationSaysWhy) {
+    SimulatedAgentsOptions options;
+    options.serverPort = test_support::UnusedPort();
+    options.firstAddress = (127u << 24) | (3u << 16) | 1u;
+    SimulatedAgents nobody(options);
+    EXPECT_EQ(nobody.RegisterAll(), 0u);
+    EXPECT_EQ(nobody.Agents().at(0).lastReply, "no answer from 127.0.0.1:" + std::to_string(options.serverPort) +
+                                                   " (no root server listens there, or it closed the connection)");
+
+    test_support::ScriptedHTTPPeer peer({test_support::Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")});
+    options.serverPort = peer.Port();
+    SimulatedAgents refused(options);
+    EXPECT_EQ(refused.RegisterAll(), 0u);
+    EXPECT_EQ(refused.Agents().at(0).lastReply, "the server answered \"HTTP/1.0 404 Not Found\"");
+}
+
 // What agents take from a gathered action site: the actions of its "Action"
 // files and the property IDs of its "Question" files by their subjects, in
 // the signed-message layout the administration tool writes; other files,

@@ -8,10 +8,8 @@
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
-#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
-#include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/Trust/MastheadCollection.h"
 
 namespace {
@@ -62,16 +60,6 @@ std::optional<MastheadItem> Search(const std::string& key) {
 }
 
 }  // namespace
-
-void CheckMastheadSignerNamesSite(const MastheadItem& masthead) {
-    const X509* signer = masthead.GetSignerCertificate();
-    if (signer == nullptr) return;
-    std::string named;
-    if (!FindCertificateNameAttribute(signer, ConstData("GatherURL:"), named)) return;
-    if (!EqualsIgnoringCase(ConstData(named), ConstData(masthead.GetGatherURL())))
-        throw MastheadSignerNotForSite("The masthead of " + masthead.GetGatherURL() +
-                                       " is signed by the certificate of another site (" + named + ").");
-}
 
 MastheadItem AddGatherMastheadFile(const FileLocation& location) {
     MastheadItem masthead;

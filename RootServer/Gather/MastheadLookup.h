@@ -5,26 +5,15 @@
 
 #include <string>
 
-#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Trust/MastheadItem.h"
-
-// The masthead's signer certificate names another site's gather URL (its
-// "GatherURL:" name attribute differs from the masthead's gather URL).
-class MastheadSignerNotForSite : public ExceptionPL {
-public:
-    using ExceptionPL::ExceptionPL;
-};
+#include "Sharewell/Trust/MastheadSignerCheck.h"
 
 // The signer kinds a gathered site's masthead may be signed by: all four.
 inline constexpr unsigned kGatherMastheadOptions = 15;
 
-// A masthead stands for a site only when its signer is that site's own
-// certificate: where the signer certificate names a gather URL, it must be
-// the masthead's (ASCII case ignored). MastheadSignerNotForSite otherwise.
-void CheckMastheadSignerNamesSite(const MastheadItem& masthead);
-
-// Loads and verifies a masthead file, checks its signer as above and adds
+// Loads and verifies a masthead file, checks that its signer is the site's
+// own certificate (CheckMastheadSignerNamesSite) and adds
 // it to the process-wide collection in place of one with the same gather
 // URL. Failures pass through and leave the collection alone.
 MastheadItem AddGatherMastheadFile(const FileLocation& location);

@@ -19,6 +19,7 @@
 #include "Sharewell/OpenSSL/SignedMessageMaker.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 #include "Sharewell/Trust/MastheadItem.h"
+#include "Sharewell/Trust/MastheadSignerCheck.h"
 #include "Sharewell/Trust/STDFileList.h"
 
 namespace {
@@ -228,6 +229,8 @@ MastheadItem LoadMasthead(const std::string& path, unsigned optionBits, const st
     MastheadItem masthead;
     masthead.SetRevocationStore(lists);
     masthead.Load(path, optionBits, anchors);
+    // The gather's own check: the signer is the site's own certificate.
+    CheckMastheadSignerNamesSite(masthead);
     return masthead;
 }
 
@@ -268,6 +271,9 @@ int CheckMasthead(const std::vector<std::string>& arguments, std::ostream& out) 
     } catch (const NotAMasthead&) {
         out << "verdict: refused, the signed content has no gather URL\n";
         return kRefused;
+    } catch (const MastheadSignerNotForSite& failure) {
+        out << "verdict: refused, " << failure.what() << "\n";
+        return kRefused;
     }
     out << "verdict: trusted\n";
     return kTrusted;
@@ -288,6 +294,9 @@ int CheckFileList(const std::vector<std::string>& arguments, std::ostream& out) 
         return kRefused;
     } catch (const NoAuthorizedSignature&) {
         out << "verdict: refused, the masthead is not trusted (" << DescribeFailureForPeople() << ")\n";
+        return kRefused;
+    } catch (const MastheadSignerNotForSite& failure) {
+        out << "verdict: refused, " << failure.what() << "\n";
         return kRefused;
     }
     out << "masthead: " << masthead.GetGatherURL() << " (kind " << masthead.GetKind() << ")\n";

@@ -126,6 +126,36 @@ TEST_F(TrustCheckTool, MastheadsAndFileLists) {
     EXPECT_EQ(Run(noLeafTest), 0) << out_;
 }
 
+// Another site's certificate under the same authority signs a masthead of
+// this site: the chain is trusted, but the gather refuses the masthead, and
+// so does the tool, in both commands that read a masthead.
+TEST_F(TrustCheckTool, AMastheadSignedByAnotherSitesCertificateIsRefused) {
+    CertificateFields fields;
+    fields.commonName = "Other Site";
+    fields.email = "admin@example.com";
+    fields.nameAttributes = {"GatherURL:http://other:52311/cgi-bin/vngather.exe/actionsite", "Server:other"};
+    fields.isCA = true;
+    fields.serialHex = "3040";
+    const TestIdentity otherSite = MakeTestIdentity(fields, &h_.authority);
+    SignOptions options;
+    options.extraCertificates = {otherSite.certificate.Get(), h_.authority.certificate.Get()};
+    folder_.Write("foreign.afxm", SignTestMessage(kMasthead, otherSite, options));
+    const std::string verdict =
+        "verdict: refused, The masthead of http://server:52311/cgi-bin/vngather.exe/actionsite is signed by the "
+        "certificate of another site (http://other:52311/cgi-bin/vngather.exe/actionsite).";
+    const std::vector<std::vector<std::string>> runs = {
+        {"masthead", folder_.Path("foreign.afxm"), "--anchors", folder_.Path("anchors")},
+        {"filelist", folder_.Path("list"), "--masthead", folder_.Path("foreign.afxm"), "--anchors",
+         folder_.Path("anchors")},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run[0]);
+        EXPECT_EQ(Run(run), 1) << out_;
+        EXPECT_NE(out_.find(verdict), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("verdict: trusted"), std::string::npos) << out_;
+    }
+}
+
 TEST_F(TrustCheckTool, CertificatesAndUsage) {
     EXPECT_EQ(Run({"certificate", folder_.Path("site.pem")}), 0);
     EXPECT_NE(out_.find("name attribute: GatherURL:http://server:52311/cgi-bin/vngather.exe/actionsite"),
@@ -144,6 +174,14 @@ TEST_F(TrustCheckTool, CertificatesAndUsage) {
         << err_;
     EXPECT_EQ(err_.find("class "), std::string::npos) << err_;
     EXPECT_NE(err_.find("ReadX509File failed"), std::string::npos) << err_;
+    // A revocation list of the wrong format is said to be one.
+    EXPECT_EQ(
+        Run({"signed", folder_.Path("note"), "--trust", folder_.Path("trust"), "--crl", folder_.Path("site.pem")}), 2);
+    EXPECT_NE(err_.find("cannot read the revocation list " + folder_.Path("site.pem") +
+                        ": the file is not a revocation list (PEM or DER) this program can read"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("internal failure"), std::string::npos) << err_;
 }
 
 TEST_F(TrustCheckTool, TheProgramRuns) {

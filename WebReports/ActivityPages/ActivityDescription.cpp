@@ -120,7 +120,7 @@ void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, co
         writer.WriteText(writer.EscapeText(LocalizeText("Archive Report: ")), kStyleBold);
         writer.WriteLineBreak();
         line("Archive Folder: ",
-             user.IsAdmin() ? std::string(activity.GetArchiveFolderLocation().GetText()) : activity.GetArchiveFolder());
+             user.IsAdmin() ? activity.GetArchiveFolderLocation().GetSystemPath() : activity.GetArchiveFolder());
         if (activity.GetLimitArchiveOn()) {
             const std::string kind = activity.GetLimitArchiveType();
             std::string limit;

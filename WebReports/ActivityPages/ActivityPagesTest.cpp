@@ -392,9 +392,13 @@ TEST_F(ActivityPagesTest, TheListShowsTheUsersOwnAndChangesOnlyWithTheFormToken)
     EXPECT_FALSE(Store().HasActivity(anns));
     EXPECT_FALSE(std::filesystem::exists(archive_ + "/AnnFolder"));
     EXPECT_FALSE(std::filesystem::exists(GetLastRunFileLocation(anns).GetSystemPath()));
-    // An administrator sees every activity.
+    // An administrator sees every activity, and an activity's archive
+    // folder as the system's path.
     LogIn("root", true);
     EXPECT_TRUE(Contains(Page("page=ScheduledActivity"), "value=\"" + std::to_string(bobs) + "\""));
+    const std::string single = Page("page=SingleScheduledActivity&ScheduledID=" + std::to_string(bobs));
+    EXPECT_TRUE(Contains(single, archive_ + "/BobFolder")) << single;
+    EXPECT_FALSE(Contains(single, "\\BobFolder")) << single;
 }
 
 TEST_F(ActivityPagesTest, TheActivityListSortsByItsColumns) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
@@ -63,6 +64,55 @@ const char* const kServerNotConfigured =
 // The default-domain label around a neutral example domain.
 std::string DefaultDomainLabel() { return LocalizeText("Default Domain ( e.g. 'example.com' ): "); }
 
+// Renders the report the form names, mails it (as HTML in the body, or as a
+// PDF attachment) and redirects back to the report: true. A failure on the
+// way leaves its sentence in `error` and nothing written (false), so that
+// the form is shown again with it, in the page frame and its menu.
+bool SendReportByMail(PageContext& page, const URLParameters& form, const std::string& sender,
+                      const std::string& subject, const std::string& recipients, const std::string& text, bool asPDF,
+                      std::string& error) {
+    WebReportsHTML& writer = page.writer;
+    WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    URLParameters copy = form;
+    try {
+        copy.Remove("page");
+        const std::string emailPage = copy.TakeValueOrEmpty("emailPage");
+        const TemporaryFile report;
+        const TemporaryFile body;
+        const TemporaryFile pdf;
+        copy.AddValue("page", emailPage);
+        URLParameters rendered = copy;
+        rendered.SetHost(std::string());
+        // The mailed page is only shown: it gets no form token, so it
+        // cannot change anything on the way into the mail.
+        const std::string token = page.dataContext.GetPostedFormToken();
+        page.dataContext.SetPostedFormToken(std::string());
+        try {
+            ReportToFile(page.dataContext, rendered, page.user, report.GetLocation(), "HTML");
+        } catch (...) {
+            page.dataContext.SetPostedFormToken(token);
+            throw;
+        }
+        page.dataContext.SetPostedFormToken(token);
+        // The typed text goes out as text: the mail comes from the
+        // server, so nothing a user types becomes its markup.
+        std::string bodyText = LineBreaksAsHTML(writer.EscapeText(text));
+        if (asPDF && configuration.GetPDFEnable()) {
+            WebReports::Create(report.GetLocation(), pdf.GetLocation(), configuration.GetPDFDefaultHeader(),
+                               configuration.GetPDFDefaultFooter());
+        } else {
+            bodyText += "<br />\n" + ReadWholeFile(report.GetLocation());
+        }
+        WriteBytesToFile(ConstData(bodyText), body.GetLocation());
+        SendEmail(sender, subject, recipients, body.GetLocation(), FileLocation(), pdf.GetLocation());
+    } catch (const std::exception&) {
+        error = LocalizeText("The report was not mailed: ") + DescribeCurrentException();
+        return false;
+    }
+    writer.WriteRedirect(PageAddress(page, copy));
+    return true;
+}
+
 }  // namespace
 
 void EmailReportPage(PageContext& page) {
@@ -90,38 +140,7 @@ void EmailReportPage(PageContext& page) {
             error = LocalizeText("E-mail headers cannot hold line breaks.");
         } else {
             if (!CheckFormToken(page, title)) return;
-            copy.Remove("page");
-            const std::string emailPage = copy.TakeValueOrEmpty("emailPage");
-            const TemporaryFile report;
-            const TemporaryFile body;
-            const TemporaryFile pdf;
-            copy.AddValue("page", emailPage);
-            URLParameters rendered = copy;
-            rendered.SetHost(std::string());
-            // The mailed page is only shown: it gets no form token, so it
-            // cannot change anything on the way into the mail.
-            const std::string token = page.dataContext.GetPostedFormToken();
-            page.dataContext.SetPostedFormToken(std::string());
-            try {
-                ReportToFile(page.dataContext, rendered, page.user, report.GetLocation(), "HTML");
-            } catch (...) {
-                page.dataContext.SetPostedFormToken(token);
-                throw;
-            }
-            page.dataContext.SetPostedFormToken(token);
-            // The typed text goes out as text: the mail comes from the
-            // server, so nothing a user types becomes its markup.
-            std::string bodyText = LineBreaksAsHTML(writer.EscapeText(text));
-            if (asPDF && configuration.GetPDFEnable()) {
-                WebReports::Create(report.GetLocation(), pdf.GetLocation(), configuration.GetPDFDefaultHeader(),
-                                   configuration.GetPDFDefaultFooter());
-            } else {
-                bodyText += "<br />\n" + ReadWholeFile(report.GetLocation());
-            }
-            WriteBytesToFile(ConstData(bodyText), body.GetLocation());
-            SendEmail(sender, subject, recipients, body.GetLocation(), FileLocation(), pdf.GetLocation());
-            writer.WriteRedirect(PageAddress(page, copy));
-            return;
+            if (SendReportByMail(page, copy, sender, subject, recipients, text, asPDF, error)) return;
         }
     } else {
         if (sender.empty()) sender = page.user.GetName();

@@ -399,6 +399,17 @@ TEST_F(EmailPagesTest, MailingAReport) {
     EXPECT_EQ(WebReportsConfiguration::Instance().GetEmailServer(), "127.0.0.1:2525");
     EXPECT_TRUE(Contains(ReadFile("body"), "nothing was changed")) << ReadFile("body");
 
+    // A mail that fails shows the form again, in the page frame with its
+    // menu, with the reason; nothing is redirected.
+    WebReportsConfiguration::Instance().SetReportsValue("EmailExe", MailProgram(3));
+    page = Page("page=EmailReport&emailSubmit=1&emailPage=EmailOptions&EmailText=bob", Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "The report was not mailed: ")) << page;
+    EXPECT_TRUE(Contains(page, "the server said no")) << page;
+    EXPECT_TRUE(Contains(page, "/JavaScript/headerjscript.js")) << "the frame and its menu";
+    EXPECT_TRUE(Contains(page, "name=\"emailSubmit\"")) << "the form again";
+    EXPECT_FALSE(Contains(page, "Location: ")) << page;
+    WebReportsConfiguration::Instance().SetReportsValue("EmailExe", MailProgram(0));
+
     // Without a server: the message with its link to the settings.
     WebReportsConfiguration::Instance().SetReportsValue("EmailServer", "");
     page = Page("page=EmailReport&emailSubmit=1&emailPage=EmailOptions&EmailText=bob", Sent::WithToken);

@@ -10,8 +10,11 @@
 #include "Database/Interface/ServerURLs.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Log/LogStream.h"
+#include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Time/Clock.h"
+#include "Sharewell/Trust/MastheadSignaturePolicy.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
@@ -335,8 +338,13 @@ bool SessionGlobalState::TryLoadStep(WebReportsSession& session, const std::func
     } catch (const DatabaseConnectionError&) {
         error = DescribeCurrentException();
         session.MarkConnectionInvalid();
+    } catch (const NoAuthorizedSignature&) {
+        // A sentence for the refused signature, and where the anchors it
+        // must lead to are looked for (read again when that folder changes).
+        error = DescribeFailureForPeople() + " (the trusted root certificates are those in " +
+                MastheadTrustAnchors::GetDefaultFolder() + ")";
     } catch (const std::exception&) {
-        error = DescribeCurrentException();
+        error = DescribeFailureForPeople();
     }
     // The name directly: the write hold is held, and the name look-up of
     // AddDatabaseError would take the lock again.

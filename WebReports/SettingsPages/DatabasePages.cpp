@@ -141,8 +141,14 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
                                  "DSNLessClicked()", !dsn),
                      "");
     writer.WriteCell(DatabaseLocalized("Server IP") + ":", "ID=\"IPBox\"" + ipHidden);
-    writer.WriteCell(TextInput(writer, "DBIP", 20, !dsn ? entry.server : std::string(), "DBIPID"),
-                     "ID=\"IPBox2\"" + ipHidden);
+    // The server's address and its port (empty: the driver's default).
+    const std::string server = !dsn ? entry.server : std::string();
+    const std::size_t comma = server.find(',');
+    writer.WriteCell(
+        TextInput(writer, "DBIP", 20, server.substr(0, comma), "DBIPID") + " " +
+            writer.EscapeText(DatabaseLocalized("Port") + ":") + " " +
+            TextInput(writer, "DBPort", 6, comma == std::string::npos ? "" : server.substr(comma + 1), "DBPortID"),
+        "ID=\"IPBox2\"" + ipHidden);
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(RadioButton("DSN", "1", "DSNID1", DatabaseLocalized("Use a system DSN."), "DSNClicked()", dsn),

@@ -70,7 +70,11 @@ void ReadRemoteDatabaseForm(WebReportsDataContext& context, const URLParameters&
     if (entry.isDSN) {
         entry.dsnName = dsn;
     } else {
+        // The port comes in a field of its own; a server text that names one
+        // after a comma keeps working.
         entry.server = parameters.GetValueOrEmpty("DBIP");
+        const std::string port = parameters.GetValueOrEmpty("DBPort");
+        if (!port.empty()) entry.server = entry.server.substr(0, entry.server.find(',')) + "," + port;
         entry.driver = kRemoteDatabaseDriver;
     }
     if (!entry.trustedConnection) {
@@ -112,8 +116,11 @@ ExistingRemoteDatabase CheckExistingRemoteDatabases(WebReportsDataContext& conte
             result.nameExists = true;
             result.registered = registered;
         } else if (!registered.disabled && !entry.disabled && registered.isDSN == entry.isDSN) {
-            const bool same = entry.isDSN ? EqualsIgnoringCase(ConstData(registered.dsnName), ConstData(entry.dsnName))
-                                          : registered.server == entry.server;
+            // A server reaches one database per connection: the data source's
+            // or server's other databases are other targets.
+            const bool same = (entry.isDSN ? EqualsIgnoringCase(ConstData(registered.dsnName), ConstData(entry.dsnName))
+                                           : registered.server == entry.server) &&
+                              registered.database == entry.database;
             if (same) result.sameTarget = true;
         }
     }
@@ -150,7 +157,9 @@ bool HaveConnectionSettingsChanged(bool nameExists, const RemoteDatabaseEntry& r
 std::string MakeConnectionTypeScript() {
     return "function DSNClicked() {\n  document.DBForm.DBIP.disabled = 1;\n  document.DBForm.DBDSN.disabled = 0;\n  "
            "ChangeDisplay('dsnBox', '');\n  ChangeDisplay('dsnBox2', '');\n  ChangeDisplay('IPBox', 'none');\n  "
-           "ChangeDisplay('IPBox2', 'none');\n}\nfunction DSNLessClicked() {\n  document.DBForm.DBIP.disabled = 0;\n  "
+           "ChangeDisplay('IPBox2', 'none');\n  document.DBForm.DBPort.disabled = 1;\n}\nfunction DSNLessClicked() {\n "
+           " "
+           "document.DBForm.DBIP.disabled = 0;\n  document.DBForm.DBPort.disabled = 0;\n  "
            "document.DBForm.DBDSN.disabled = 1;\n  ChangeDisplay('dsnBox', 'none');\n  ChangeDisplay('dsnBox2', "
            "'none');\n  ChangeDisplay('IPBox', '');\n  ChangeDisplay('IPBox2', '');\n}\n";
 }

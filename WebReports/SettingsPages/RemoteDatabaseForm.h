@@ -12,7 +12,8 @@ class URLParameters;
 class WebReportsDataContext;
 
 // The form's fields: AddDB (name), DBDSN, DBIP (the server when no data
-// source is given), DBUsername and DBPassword (left out when Trusted),
+// source is given) and DBPort (its port, kept as "server,port"), DBUsername
+// and DBPassword (left out when Trusted),
 // webReportsURL, Trusted and Disable (flags). The identifier is the one the
 // global state gave the name.
 void ReadRemoteDatabaseForm(WebReportsDataContext& context, const URLParameters& parameters,
@@ -23,7 +24,7 @@ std::string ValidateRemoteDatabase(WebReportsDataContext& context, const RemoteD
 // Against every registered database: the registered entry of the same name
 // (ASCII case ignored; the last one counts) and whether another enabled
 // database of the same kind reaches the same target (a data source named
-// alike ignoring case, or the same server text).
+// alike ignoring case, or the same server text) and the same database.
 struct ExistingRemoteDatabase {
     RemoteDatabaseEntry registered;
     bool nameExists = false;

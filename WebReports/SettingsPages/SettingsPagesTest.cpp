@@ -140,6 +140,51 @@ protected:
 
 }  // namespace
 
+// The form without a data source takes the server's port in a field of its
+// own, and a second database of the same server (or data source) is another
+// target; the same database twice is refused.
+TEST_F(DatabaseSettingsTest, APortOfItsOwnAndASecondDatabaseOfTheSameServer) {
+    using Sent = PageRequests::Sent;
+    PageRequests& pages = *requests_;
+    pages.LogIn("root", true);
+    const std::string server = role_->DriverFormSettings().Server;
+    const std::size_t comma = server.find(',');
+    ASSERT_NE(comma, std::string::npos) << "the private PostgreSQL listens on a port of its own: " << server;
+    URLParameters form = AddForm("Main", role_->GetPassword());
+    form.Remove("DBIP");
+    form.AddValue("DBIP", server.substr(0, comma));
+    form.AddValue("DBPort", server.substr(comma + 1));
+    const std::string page = pages.Page(form, Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=Settings&Updated=1")) << page;
+    EXPECT_EQ(RegistryValues(RemoteDatabasesKeyPath() + "\\Main").at("Disable"), "0");
+    EXPECT_NE(state_->GetDatabaseID("Main"), -1) << "connected on the port given";
+    const std::string edit = pages.Page("page=EditRemoteDB&DBName=Main");
+    EXPECT_TRUE(Contains(edit, "name=\"DBPort\"")) << edit;
+    EXPECT_TRUE(Contains(edit, "value=\"" + server.substr(comma + 1) + "\"")) << edit;
+
+    const std::string refusal = "Same connection properties already belong to a different database.";
+    for (const bool dsn : {false, true}) {
+        SCOPED_TRACE(dsn ? "with a data source" : "without a data source");
+        if (dsn) {
+            RemoteDatabaseEntry registered("ByDSN");
+            registered.isDSN = true;
+            registered.dsnName = "vntdb";
+            registered.userName = "u";
+            registered.database = "first";
+            ASSERT_TRUE(WriteRemoteDatabase(registered, false));
+        }
+        RemoteDatabaseEntry other("Other");
+        other.isDSN = dsn;
+        other.dsnName = dsn ? "VNTDB" : "";
+        other.server = dsn ? "" : server;
+        other.userName = "u";
+        other.database = "second";
+        EXPECT_EQ(ValidateRemoteDatabase(*context_, other), "");
+        other.database = dsn ? "first" : role_->DriverFormSettings().Database;
+        EXPECT_TRUE(Contains(ValidateRemoteDatabase(*context_, other), refusal));
+    }
+}
+
 TEST_F(DatabaseSettingsTest, AddingEditingAndDeletingADatabaseKeepsItsPasswordOutOfTheSettingsAndThePages) {
     using Sent = PageRequests::Sent;
     PageRequests& pages = *requests_;

@@ -5,10 +5,16 @@ ports and a database of the test's own given through the variables the first
 block reads. Then checks what the page promises: the action signed and
 propagated, the agents' gather of the action site, their reports taken, the
 action's result in the database as fixed, and the web-reports page listing
-both agents by name, and nothing written into the checkout. The services
-the blocks start are stopped, and the databases dropped, whatever happens."""
+both agents by name, and nothing written into the checkout. Before the
+last block stops the services, the test tries on the road's deployment what
+must be refused without a change (subscribing the deployment to its own
+action site, an upgrade nobody answers) and runs the diagnostics tool on the
+installation the road made, whose checks must tell the truth about it. The
+services the blocks start are stopped, and the databases dropped, whatever
+happens."""
 
 import argparse
+import json
 import os
 import re
 import secrets
@@ -20,6 +26,45 @@ import sys
 import tempfile
 
 SECTION = "## A new deployment, step by step"
+
+# What the test runs on the road's deployment before its last block stops the
+# services: the refusals that must change nothing, and the diagnostics tool
+# on the installation the road made. Each prints a line the checks below
+# read.
+AFTER_THE_ROAD = r"""
+query() { "$bin/Tools/DatabaseQuery/vntdb" "${db[@]}" "$1" | tail -n 1; }  # the value below the column's name
+subscription="select md5(SubscribeSMIME) from SITENAMEMAP where Sitename = 'ActionSite'"
+before=$(query "$subscription")
+status=0
+"$admin" subscribe "${db[@]}" --masthead "$deployment/ActionSite.apxm" "${site_key[@]}" </dev/null || status=$?
+echo "own masthead subscribed: status $status"
+[ "$(query "$subscription")" = "$before" ] && echo "own masthead subscribed: the action site's subscription kept"
+status=0
+"$admin" upgrade --dsn "$VNT_DB_DSN" --database "${database}_unanswered" --user "$VNT_DB_USER" \
+  --password-file "$VNT_DB_DIR/superuser-password" </dev/null || status=$?
+echo "unanswered upgrade: status $status"
+echo "unanswered upgrade: databases $(query "select count(*) from pg_database where datname = '${database}_unanswered'")"
+status=0
+"$bin/Diagnostics/Application/VNTDiagnostics" --json >"$deployment/diagnostics.json" || status=$?
+echo "diagnostics: status $status"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/Diagnostics/Application/VNTDiagnostics" \
+  >"$deployment/diagnostics-window.out" 2>&1 || status=$?
+echo "diagnostics window without a display: status $status, $(cat "$deployment/diagnostics-window.out")"
+"""
+
+# The checks of the diagnostics tool that pass on the road's installation,
+# and those whose sentence says what the road did not set up.
+DIAGNOSTICS_PASSING = ["no_webserver", "client_register_failed", "postresults_failed", "vntgathermirror_failed",
+                       "vntgathermirrornew_failed", "vntmirrorrequest_failed", "hostname_not_localhost",
+                       "reportingest_no_run", "siteloader_no_run"]
+DIAGNOSTICS_SENTENCES = {
+    "reportingest_no_install": "The service is not installed (it has no unit file), but a process of this "
+                               "installation runs it, started in the console",
+    "siteloader_no_install": "The service is not installed (it has no unit file), but a process of this "
+                             "installation runs it, started in the console",
+    "mirrorservice_no_install": "The service does not exist",
+}
 
 
 def road_blocks(readme):
@@ -51,6 +96,25 @@ def private_database_environment(source):
     return environment
 
 
+def diagnostics_failures(path):
+    """What the diagnostics tool got wrong about the road's installation."""
+    try:
+        with open(path, encoding="utf-8") as report:
+            checks = {check["id"]: check for check in json.load(report)["checks"]}
+    except (OSError, ValueError, KeyError) as failure:
+        return ["the diagnostics tool gave no report (%s)" % failure]
+    failures = []
+    for check_id in DIAGNOSTICS_PASSING:
+        check = checks.get(check_id)
+        if check is None or not check["passed"]:
+            failures.append("the diagnostics check %s does not pass: %s" % (check_id, check))
+    for check_id, sentence in DIAGNOSTICS_SENTENCES.items():
+        check = checks.get(check_id)
+        if check is None or check["passed"] or check["result"] != sentence:
+            failures.append("the diagnostics check %s does not say %r: %s" % (check_id, sentence, check))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -72,7 +136,7 @@ def main():
         "database": database,
     })
     checkout_before = set(os.listdir(arguments.source))
-    script = "set -euo pipefail\n" + "\n".join(blocks)
+    script = "set -euo pipefail\n" + "\n".join(blocks[:-1]) + AFTER_THE_ROAD + blocks[-1]
     shell = subprocess.Popen(["bash", "-c", script], cwd=arguments.source, env=environment,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
     try:
@@ -101,6 +165,21 @@ def main():
         for pattern, complaint in expected:
             if not re.search(pattern, output, re.MULTILINE):
                 failures.append(complaint)
+        refusals = [
+            (r"^own masthead subscribed: status 1$", "subscribing the deployment's own masthead was not refused"),
+            (r"names this deployment's own action site", "the refusal of the own masthead has no sentence"),
+            (r"^own masthead subscribed: the action site's subscription kept$",
+             "subscribing the own masthead changed the action site's subscription"),
+            (r"^unanswered upgrade: status 3$", "an upgrade without an answer did not stop with status 3"),
+            (r"Do you want to create it", "an upgrade without an answer did not say what it asked"),
+            (r"^unanswered upgrade: databases 0$", "an upgrade without an answer created the database"),
+            (r"^diagnostics window without a display: status 2, .*give --text or --json",
+             "the diagnostics window without a display does not say to use --text"),
+        ]
+        for pattern, complaint in refusals:
+            if not re.search(pattern, output, re.MULTILINE):
+                failures.append(complaint)
+        failures += diagnostics_failures(os.path.join(environment["deployment"], "diagnostics.json"))
         strays = set(os.listdir(arguments.source)) - checkout_before
         if strays:
             failures.append("the road wrote into the checkout: %s" % sorted(strays))
@@ -120,7 +199,7 @@ def main():
             sys.exit("; ".join(failures))
     finally:
         database_environment = private_database_environment(arguments.source)
-        for name in (database, database + "reports"):
+        for name in (database, database + "reports", database + "_unanswered"):
             subprocess.run([os.path.join(arguments.build, "Tools", "DatabaseQuery", "vntdb"), "--database", "postgres",
                             "drop database if exists %s with (force)" % name],
                            env=database_environment, capture_output=True, check=False)

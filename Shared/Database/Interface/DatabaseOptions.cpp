@@ -47,6 +47,13 @@ std::string DatabaseOptions::ReadPassword() const {
 DatabaseConnectionSettings DatabaseOptions::Settings(const std::string& database,
                                                      const std::string& application) const {
     const std::string user = user_.value_or(Environment("VNT_DB_USER"));
+    // Without a server named and without the private instance's variables
+    // the driver would answer with its own code for a missing data source.
+    if (!driver_ && !dsn_ && Environment("VNT_DB_DSN").empty()) {
+        throw UsageError(
+            "no database server is named: give --dsn NAME, or --driver NAME --server HOST[,PORT], or set the private "
+            "instance's variables (source scripts/db-env)");
+    }
     const std::string password = ReadPassword();
     DatabaseConnectionSettings settings =
         driver_ ? DatabaseConnectionSettings::ForDriver(*server_, *driver_, user, password)

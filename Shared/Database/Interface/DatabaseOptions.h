@@ -42,7 +42,8 @@ public:
     // The settings to reach a database of the server (empty: the default
     // one); the application name is what the server shows for the session.
     // Reads the password each time: UsageError "cannot read FILE" when the
-    // password file cannot be read.
+    // password file cannot be read. UsageError with a sentence when no
+    // server is named and the private instance's VNT_DB_DSN is not set.
     DatabaseConnectionSettings Settings(const std::string& database, const std::string& application) const;
 
 private:

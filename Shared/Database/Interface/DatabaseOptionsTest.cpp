@@ -61,6 +61,20 @@ TEST_F(DatabaseOptionsTest, WithoutAServerThePrivateInstanceIsUsed) {
     EXPECT_EQ(settings.APP, "tool");
 }
 
+TEST_F(DatabaseOptionsTest, NoServerAndNoPrivateInstanceIsSaidSo) {
+    ::unsetenv("VNT_DB_DSN");
+    const DatabaseOptions options = Read({});
+    try {
+        options.Settings(options.Database(), "tool");
+        ADD_FAILURE() << "settings without a data source";
+    } catch (const UsageError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "no database server is named: give --dsn NAME, or --driver NAME --server HOST[,PORT], or set the "
+                  "private instance's variables (source scripts/db-env)");
+    }
+    EXPECT_EQ(Read({"--dsn", "named"}).Settings("", "tool").DSN, "named");
+}
+
 TEST_F(DatabaseOptionsTest, ANamedServerTakesOnlyWhatIsGiven) {
     const DatabaseOptions dsn = Read({"--dsn", "other", "--user", "u"});
     EXPECT_EQ(dsn.Database(), "");  // the data source's own

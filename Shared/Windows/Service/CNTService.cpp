@@ -63,7 +63,22 @@ int CNTService::ProcessCommandLine(int argc, char** argv) {
     }
 }
 
-int CNTService::RunDispatcher() { return RunHost(false); }
+int CNTService::RunDispatcher() {
+    // systemd gives every service it starts an invocation id (and, to one
+    // that notifies, a socket). Started from a shell without a switch the
+    // program still runs as a service, whose messages go to its logs only:
+    // it says so once, instead of seeming to wait.
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!isSet("INVOCATION_ID") && !isSet("NOTIFY_SOCKET")) {
+        std::cerr << displayName_
+                  << ": not started by systemd; running as a service, its messages go to its log files only. Give "
+                     "-d to run it in the console, -h for the choices; Ctrl-C stops it.\n";
+    }
+    return RunHost(false);
+}
 
 int CNTService::RunInConsole() {
     std::cerr << displayName_ << " is running in the console; press Ctrl-C to stop it.\n";

@@ -83,6 +83,25 @@ TEST_F(ServiceHost, RunEndingByItselfEndsTheProgram) {
     EXPECT_NE(probe.Output().find("Unexpected exception: probe run failure"), std::string::npos) << probe.Output();
 }
 
+// Without a switch and not started by systemd the program says that it runs
+// as a service and how to run it in the console; under systemd it says
+// nothing of the kind.
+TEST_F(ServiceHost, RunWithoutASwitchOutsideSystemdSaysSo) {
+    const std::string note = "not started by systemd; running as a service";
+    const struct {
+        const char* invocation;
+        bool said;
+    } cases[] = {{"", true}, {"0123456789abcdef0123456789abcdef", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.invocation);
+        EXPECT_EQ(RunProbe({}, {{"VNT_PROBE_MODE", "run-throws"}, {"INVOCATION_ID", c.invocation}}), 1) << output_;
+        EXPECT_EQ(output_.find(note) != std::string::npos, c.said) << output_;
+        if (c.said) {
+            EXPECT_NE(output_.find("Give -d to run it in the console"), std::string::npos) << output_;
+        }
+    }
+}
+
 TEST_F(ServiceHost, InstallWritesTheUnitAndRemoveDeletesIt) {
     TemporaryFolder root;
     ASSERT_EQ(RunProbe({"-i", "-l", "vntsvc"}, {{"VNT_INSTALL_ROOT", root.Path()}}), 0) << output_;

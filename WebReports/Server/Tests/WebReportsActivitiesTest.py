@@ -13,6 +13,10 @@ real scheduling thread:
   the page from the server with a one-time token; the PDF's text (with its
   header and footer) is read back with pdftotext, and a page is rendered to
   PNG with pdftoppm and kept under the build folder's Testing/Artefacts;
+- an activity mails its report as a PDF attachment (the real e-mail program,
+  VNTSendMail, delivering to an SMTP server on loopback, Debian's
+  python3-aiosmtpd): the message arrives with its subject and the PDF, whose
+  text pdftotext reads back;
 - a custom program of the program folder receives exactly its arguments
   (quotes, spaces, semicolons, a line break, shell syntax), and nothing runs
   through a shell;
@@ -23,17 +27,20 @@ Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
+import email
+import email.policy
 import os
 import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
-from webreports_deployment import Deployment  # noqa: E402
+from webreports_deployment import Deployment, unused_port  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -41,9 +48,25 @@ PASSWORD = "correct-horse-7"
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 
 
+class Sink:
+    """Keeps every message the SMTP server takes."""
+
+    def __init__(self):
+        self.messages = []
+
+    async def handle_DATA(self, server, session, envelope):
+        self.messages.append({"to": sorted(envelope.rcpt_tos),
+                              "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
+        return "250 OK"
+
+
 class ActivitiesTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
+        from aiosmtpd.controller import Controller
+        cls.sink = Sink()
+        cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
+        cls.smtp.start()
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
         root = cls.deployment.root
         cls.archive = os.path.join(root, "archive")
@@ -60,7 +83,10 @@ class ActivitiesTest(BrowserTestCase):
             for name, value in (("ArchivePath", cls.archive), ("ExePath", cls.programs), ("PDFEnable", "1"),
                                 ("PDFExe", os.path.abspath(
                                     cls.deployment.tool("WebReports", "PDFMaker", "Program", "VNTMakePDF"))),
-                                ("ProcessTimeLimit", "120")):
+                                ("ProcessTimeLimit", "120"),
+                                ("EmailExe", os.path.abspath(
+                                    cls.deployment.tool("WebReports", "EmailProgram", "VNTSendMail"))),
+                                ("EmailServer", "127.0.0.1:%d" % cls.smtp.port), ("EmailDomain", "example.org")):
                 cls.deployment.registry(REPORTS, name, value)
             # The PDF maker fetches from the port the server listens on,
             # which the system picks.
@@ -69,6 +95,7 @@ class ActivitiesTest(BrowserTestCase):
             cls.client.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
         except BaseException:
             cls.deployment.stop()
+            cls.smtp.stop()
             raise
         cls.driver = make_driver()
         cls.logged_in = False
@@ -79,6 +106,7 @@ class ActivitiesTest(BrowserTestCase):
             cls.driver.quit()
         finally:
             cls.deployment.stop()
+            cls.smtp.stop()
 
     def setUp(self):
         # The browser logs in once, for all the tests of the class.
@@ -119,10 +147,11 @@ class ActivitiesTest(BrowserTestCase):
                 if entry.get("level") == "SEVERE" and entry.get("source") != "network"
                 and "OnBodyLoad" not in entry.get("message", "") and "OnBodyResize" not in entry.get("message", "")]
 
-    def fill_editor(self, folder, archive_format="HTML", custom=None):
+    def fill_editor(self, folder, archive_format="HTML", custom=None, mail=None):
         """Fills the create form: the overview, once, starting now, archived
         into the folder in the format; with custom, also handed to that
-        (program, argument text)."""
+        (program, argument text); with mail, also mailed with the report as
+        its attachment (recipients, subject)."""
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select
         Select(self.element(By.ID, "ScheduleTypeID")).select_by_value("Overview")
@@ -139,6 +168,14 @@ class ActivitiesTest(BrowserTestCase):
         name = self.driver.find_element(By.ID, "ArchiveFolderID")
         name.clear()
         name.send_keys(folder)
+        if mail:
+            self.driver.find_element(By.ID, "ScheduleEmailID").click()
+            for name, value in (("EmailText", mail[0]), ("EmailSubject", mail[1])):
+                field = self.driver.find_element(By.NAME, name)
+                field.clear()
+                field.send_keys(value)
+            if not self.driver.find_element(By.ID, "includeReportTextID").is_selected():
+                self.driver.find_element(By.ID, "includeReportTextID").click()
         if custom:
             self.driver.find_element(By.ID, "CustomizedAction1").click()
             Select(self.driver.find_element(By.ID, "CustomizedExe1")).select_by_value(custom[0])
@@ -213,6 +250,26 @@ class ActivitiesTest(BrowserTestCase):
         # The conversion's work files and tokens are gone.
         work = os.path.join(self.archive, "__pdf")
         self.assertEqual(os.listdir(work) if os.path.isdir(work) else [], [])
+
+    def test_an_activity_mails_its_report_as_a_pdf(self):
+        self.sink.messages[:] = []
+        self.open("page=CreateScheduledActivity")
+        self.fill_editor("PDFMail", "PDF", mail=("ops@example.org", "Weekly PDF"))
+        self.wait_for(lambda: self.sink.messages, 180, "the activity's mail")
+        [mail] = self.sink.messages
+        self.assertEqual(mail["to"], ["ops@example.org"])
+        self.assertEqual(mail["message"]["Subject"], "Weekly PDF")
+        [pdf] = list(mail["message"].iter_attachments())
+        self.assertEqual(pdf.get_content_type(), "application/pdf")
+        content = pdf.get_content()
+        self.assertTrue(content.startswith(b"%PDF-"), content[:200])
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as file:
+            file.write(content)
+            file.flush()
+            text = subprocess.run(["pdftotext", file.name, "-"], capture_output=True, text=True, check=True).stdout
+        self.assertIn("Report created:", text)
+        self.assertIn("Weekly patch summary", text)
+        self.assertIn("Confidential", text)
 
     def test_a_custom_program_receives_exactly_its_arguments(self):
         self.open("page=CreateScheduledActivity")

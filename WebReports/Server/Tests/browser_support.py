@@ -233,10 +233,10 @@ class BrowserTestCase(unittest.TestCase):
             self.wait_for(lambda: self.drawn_pixels(chart_id) > 500, what="the chart %s to be drawn" % chart_id)
 
     def script_errors(self):
-        """The browser console's errors since the last call (a missing
-        favicon is no error of a page)."""
+        """The browser console's errors since the last call (the favicon is
+        served: its request is no error either)."""
         return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and "favicon.ico" not in entry["message"]]
+                if entry["level"] == "SEVERE"]
 
     def save_screenshot(self, build, name):
         folder = os.path.join(build, "WebReports", "Server", "Tests", "screenshots")

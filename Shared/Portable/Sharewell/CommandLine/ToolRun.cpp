@@ -34,6 +34,7 @@ constexpr KindSentence kKindSentences[] = {
     {"FileIOError", "the file could not be read or written"},
     {"FormatError", "the file is not in the expected format"},
     {"ReadPKCS7Failed", "the file is not a signed message this program can read"},
+    {"ReadX509_CRLFailed", "the file is not a revocation list (PEM or DER) this program can read"},
     {"NotASignedMessage", "the file is not a signed message"},
     {"NoVerifiedSignature", "no signature verified over the content"},
     {"NoAuthorizedSignature", "no signer is authorized"},

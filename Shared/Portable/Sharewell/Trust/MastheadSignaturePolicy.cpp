@@ -1,6 +1,14 @@
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
@@ -23,6 +31,30 @@ bool IsCertificateFileName(const std::string& name) {
     return endsWith(".pem") || endsWith(".crt") || endsWith(".cer");
 }
 
+constexpr std::chrono::seconds kAnchorFolderLookInterval{1};
+
+// What the anchor folder holds: the name, size and change time of every
+// file of each kind's subfolder; equal texts mean nothing to read again.
+std::string AnchorFolderState(const std::string& folder) {
+    std::string state;
+    for (const unsigned kind : kKindOrder) {
+        std::error_code error;
+        const std::filesystem::path kindFolder = std::filesystem::path(folder) / GetMastheadKindFolderName(kind);
+        std::vector<std::string> entries;
+        for (std::filesystem::directory_iterator entry(kindFolder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            struct stat status {};
+            if (::stat(entry->path().c_str(), &status) != 0) continue;
+            entries.push_back(entry->path().filename().string() + ":" + std::to_string(status.st_size) + ":" +
+                              std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec));
+        }
+        std::sort(entries.begin(), entries.end());
+        state += std::string(GetMastheadKindFolderName(kind)) + "/";
+        for (const std::string& entry : entries) state += entry + "\n";
+    }
+    return state;
+}
+
 }  // namespace
 
 const char* GetMastheadKindFolderName(unsigned kind) {
@@ -41,11 +73,24 @@ MastheadTrustAnchors& MastheadTrustAnchors::GetInstance() {
     // OpenSSL is set up first, so the anchors go before OpenSSL's tables at
     // exit.
     OpenSSLInitializer::Instance();
-    static MastheadTrustAnchors instance = [] {
-        MastheadTrustAnchors anchors;
-        anchors.LoadFolder(GetDefaultFolder());
-        return anchors;
-    }();
+    static MastheadTrustAnchors instance;
+    // An administrator adds an anchor to the folder while the services run:
+    // the folder is looked at again at most once a second, and read again
+    // when what it holds changed.
+    static std::mutex looking;
+    static std::optional<std::string> loadedState;
+    static std::chrono::steady_clock::time_point lastLook;
+    const std::lock_guard<std::mutex> hold(looking);
+    const auto now = std::chrono::steady_clock::now();
+    if (!loadedState || now - lastLook >= kAnchorFolderLookInterval) {
+        lastLook = now;
+        const std::string folder = GetDefaultFolder();
+        std::string state = AnchorFolderState(folder);
+        if (state != loadedState) {
+            instance.LoadFolder(FileLocation(folder));
+            loadedState = std::move(state);
+        }
+    }
     return instance;
 }
 

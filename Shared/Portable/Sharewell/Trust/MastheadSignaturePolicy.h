@@ -41,7 +41,10 @@ const char* GetMastheadKindFolderName(unsigned kind);
 class MastheadTrustAnchors {
 public:
     // The process-wide anchors, loaded on first use from the default folder
-    // (GetDefaultFolder); empty when it does not exist.
+    // (GetDefaultFolder); empty when it does not exist. The folder is looked
+    // at again at most once a second, and a changed folder is read again:
+    // anchors added to it are trusted without a restart (an anchor removed
+    // from it stays trusted until the process starts again).
     static MastheadTrustAnchors& GetInstance();
     // "<configuration directory>/trust-anchors" below the installation root.
     static std::string GetDefaultFolder();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
@@ -248,6 +251,33 @@ TEST_F(TrustMasthead, AnchorsLoadFromKindFolders) {
     EXPECT_EQ(anchors.GetAnchors(MastheadKindEnterprise).Size(), 0u);
     EXPECT_EQ(anchors.LoadFolder(folder_.Path("anchors")), 0u);  // nothing new
     EXPECT_EQ(anchors.LoadFolder(folder_.Path("nowhere")), 0u);
+}
+
+// An anchor an administrator adds to the installation's folder while the
+// process runs is trusted without a restart.
+TEST_F(TrustMasthead, TheProcessWideAnchorsFollowTheirFolder) {
+    const char* given = std::getenv("VNT_INSTALL_ROOT");
+    const std::string before = given != nullptr ? given : "";
+    ASSERT_EQ(::setenv("VNT_INSTALL_ROOT", folder_.Path("installation").c_str(), 1), 0);
+    const TestHierarchy later = TestHierarchy::Make("Later");
+    const auto trusted = [&] {
+        return MastheadTrustAnchors::GetInstance()
+            .GetAnchors(MastheadKindActionSite)
+            .Contains(later.root.certificate.Get());
+    };
+    EXPECT_FALSE(trusted());
+    folder_.Write("installation/etc/trust-anchors/actionsite/later.pem",
+                  CertificateToPEM(later.root.certificate.Get()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!trusted() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(trusted()) << "the anchor added to " << MastheadTrustAnchors::GetDefaultFolder();
+    if (before.empty()) {
+        ::unsetenv("VNT_INSTALL_ROOT");
+    } else {
+        ::setenv("VNT_INSTALL_ROOT", before.c_str(), 1);
+    }
 }
 
 TEST_F(TrustMasthead, CollectionKeepsOneMastheadPerGatherURL) {

@@ -6,7 +6,13 @@ function UpdateCache() {
   request.onreadystatechange = function () {
     if (request.readyState !== 4) return;
     var box = document.getElementById('wr_warningbox');
-    var text = request.status === 200 ? request.responseText.replace(/<[^>]*>/g, ' ') : '';
+    // The answer is HTML: read as a document (inert: no script runs), its
+    // text has the entities decoded and the tags gone.
+    var text = '';
+    if (request.status === 200) {
+      var page = new DOMParser().parseFromString(request.responseText, 'text/html');
+      text = (page.body ? page.body.textContent : '').replace(/\s+/g, ' ').trim();
+    }
     if (!box) return;
     if (text.indexOf('refreshing') < 0) {
       box.style.display = 'none';
