@@ -107,7 +107,13 @@ void GroupDirectorySync::RenameAndFlush(const std::vector<Waiting*>& batch) {
             post->failure = std::current_exception();
         }
         const auto same = [post](const FileLocation* directory) { return *directory == *post->directory; };
-        if (std::none_of(directories.begin(), directories.end(), same)) directories.push_back(post->directory);
+        try {
+            if (std::none_of(directories.begin(), directories.end(), same)) directories.push_back(post->directory);
+        } catch (...) {
+            // No memory to note the directory: it is flushed at once instead,
+            // and the flush that the posts wait for still ends.
+            SyncDirectory(*post->directory);
+        }
     }
     for (const FileLocation* directory : directories) SyncDirectory(*directory);
 }
