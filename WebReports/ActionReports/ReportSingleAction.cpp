@@ -119,7 +119,7 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
         if (patchel.AtEnd()) {
             writer.WriteLineBreak();
             writer.WriteRaw(
-                LocalizeText("This Patchel no longer exists in the site.  It may have existed at a prior "
+                LocalizeHtml("This Patchel no longer exists in the site.  It may have existed at a prior "
                              "time, but has since been removed."));
             writer.WriteLineBreak();
         } else {

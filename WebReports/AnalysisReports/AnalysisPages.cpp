@@ -293,7 +293,7 @@ void ReportSingleAnalysisComputers::PrintReport() {
             hidden.Remove("CustomProperties");
             writer.StartReportsForm("POST", "Properties", "", "");
             writer.WriteHiddenRequestParameters(hidden);
-            writer.WriteRawLine(writer.EscapeText(LocalizeText("Set Global Property Columns")));
+            writer.WriteRawLine(writer.Escaped(LocalizeText("Set Global Property Columns")));
             PropertySelectorSet universal;
             GetDistinctUniversalProperties(dataContext, universal);
             PropertySelectorList list;

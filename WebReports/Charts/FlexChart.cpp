@@ -77,10 +77,10 @@ void FlexChart::WriteContainer() {
         // do not run the notice stays.
         writer_.StartDiv("class=\"wr_warningbox\"");
         writer_.OpenTag("strong", "");
-        writer_.WriteRaw(writer_.EscapeText(LocalizeText("The charts of this page are drawn by its scripts.")));
+        writer_.WriteRaw(writer_.Escaped(LocalizeText("The charts of this page are drawn by its scripts.")));
         writer_.CloseTag("strong");
         writer_.WriteLineBreak();
-        writer_.WriteRaw(writer_.EscapeText(LocalizeText("Allow scripts for this server to see them.")));
+        writer_.WriteRaw(writer_.Escaped(LocalizeText("Allow scripts for this server to see them.")));
         writer_.EndDiv();
         writer_.ClearFlashNoticePending();
     }

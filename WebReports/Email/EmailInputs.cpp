@@ -87,7 +87,7 @@ void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, st
         writer.WriteCell(LocalizeText("Format:"), "");
         writer.StartCell("");
         writer.WriteRadioButton("EmailPDF", "0", LocalizeText("HTML"), "0", true, false);
-        writer.WriteRaw("&nbsp;&nbsp;");
+        writer.WriteRaw(Html::Literal("&nbsp;&nbsp;"));
         writer.WriteRadioButton("EmailPDF", "1", LocalizeText("PDF"), "1", false, true);
         writer.EndCell();
         writer.EndRow();

@@ -324,8 +324,8 @@ void TestEmailPage(PageContext& page) {
                 FileClientWriter output(file, 0, 0);
                 WebReportsHTML bodyWriter(output);
                 bodyWriter.SetOmitHTTPHead(true);
-                bodyWriter.WriteRaw(LocalizeText("This is a test email sent from the VNT Web Reports application.") +
-                                    "<br />\n");
+                bodyWriter.WriteRaw(LocalizeHtml("This is a test email sent from the VNT Web Reports application.") +
+                                    Html::Literal("<br />\n"));
                 output.Flush();
                 file.Close();
             }

@@ -25,6 +25,9 @@ public:
         return Html(std::string(markup, N - 1));
     }
 
+    // A number in decimal digits.
+    static Html Number(long long number) { return Html(std::to_string(number)); }
+
     const std::string& Markup() const { return markup_; }
     bool IsEmpty() const { return markup_.empty(); }
 

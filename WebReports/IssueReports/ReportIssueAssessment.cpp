@@ -127,7 +127,7 @@ void ReportIssueAssessment::PrintEditForm() {
             [&](const std::string& onLoad) {
                 PrintHeader(LocalizeText("Create Issue Assessment"), onLoad, 13, kActionFilter, true);
             },
-            writer.EscapeText(LocalizeText("No relevant Patchels found."))))
+            writer.Escaped(LocalizeText("No relevant Patchels found."))))
         return;
     PropertySelectorSet properties;
     GetDistinctProperties(dataContext, properties);
@@ -191,7 +191,7 @@ void ReportIssueAssessment::PrintResult() {
     PrintHeader(LocalizeText("Issue Assessment"), "", 14,
                 kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
     if (chosen.empty()) {
-        writer.WriteRaw("No Patchels selected or the Patchels no longer exist.");
+        writer.WriteRaw(Html::Literal("No Patchels selected or the Patchels no longer exist."));
         writer.WriteLineBreak();
         writer.EndReportPage();
         return;

@@ -139,7 +139,7 @@ void ReportIssueCompliance::PrintEditForm() {
             [&](const std::string& onLoad) {
                 PrintHeader(LocalizeText("Create Issue Compliance"), onLoad, 0, kActionFilter, true);
             },
-            "No Patchels found."))
+            Html::Literal("No Patchels found.")))
         return;
     writer.StartReportsForm("POST", "VC", "", "");
     writer.WriteHiddenInput("page", "VCReport");
@@ -188,12 +188,12 @@ void ReportIssueCompliance::PrintResult() {
     PrintHeader(LocalizeText("Issue Compliance"), "", 15,
                 kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
     if (static_cast<std::uint32_t>(firstDay) > 10000 || static_cast<std::uint32_t>(secondDay) > 10000) {
-        writer.WriteRawLine(LocalizeText("Both day values must be integers between 0 and 10,000."));
+        writer.WriteRawLine(LocalizeHtml("Both day values must be integers between 0 and 10,000."));
         writer.EndReportPage();
         return;
     }
     if (firstDay >= secondDay) {
-        writer.WriteRawLine(LocalizeText("The primary number of days must be less than the secondary number of days."));
+        writer.WriteRawLine(LocalizeHtml("The primary number of days must be less than the secondary number of days."));
         writer.EndReportPage();
         return;
     }
@@ -218,7 +218,7 @@ void ReportIssueCompliance::PrintResult() {
                              writer.EscapeText(LocalizeText("Secondary day: ")) + std::to_string(secondDay));
     if (patchels.IsEmpty()) {
         writer.WriteRawLine(
-            LocalizeText("No Patchels found.  Patchels were not selected, have been deleted, or are filtered out."));
+            LocalizeHtml("No Patchels found.  Patchels were not selected, have been deleted, or are filtered out."));
         writer.EndReportPage();
         return;
     }

@@ -91,7 +91,7 @@ void ReportPatchelCountHistory::PrintEditForm() {
     ZonedTime end;
     CollectHistoryNodes(samples, 0, start, end);
     if (samples.IsEmpty()) {
-        writer.WriteRaw(LocalizeText("No relevant Patchel entries over time."));
+        writer.WriteRaw(LocalizeHtml("No relevant Patchel entries over time."));
         writer.EndReportPage();
         return;
     }
@@ -105,12 +105,12 @@ void ReportPatchelCountHistory::PrintEditForm() {
     writer.WriteHiddenInput("page", "PatchelHistoryReport");
     writer.WriteHiddenInput("ReportType", reportType);
     writer.WriteHiddenRequestParameters(parameters);
-    writer.WriteRaw(writer.EscapeText(LocalizeText("From")) + " ");
+    writer.WriteRaw(writer.Escaped(LocalizeText("From")) + Html::Literal(" "));
     writer.StartSelect("StartDate", 1, false, "", "");
     writer.WriteOption(LocalizeText("Earliest date"), "", startDate.empty());
     for (const std::string& date : dates) writer.WriteOption(date, date, date == startDate);
     writer.EndSelect();
-    writer.WriteRaw(writer.EscapeText(LocalizeText(" to ")));
+    writer.WriteRaw(writer.Escaped(LocalizeText(" to ")));
     writer.StartSelect("EndDate", 1, false, "", "");
     for (const std::string& date : dates) writer.WriteOption(date, date, date == endDate);
     writer.WriteOption(LocalizeText("Latest date"), "", endDate.empty());
@@ -168,7 +168,7 @@ void ReportPatchelCountHistory::PrintResult() {
     writer.WriteDateRange(startDate, endDate);
     progress.SetPosition(100);
     if (samples.IsEmpty()) {
-        writer.WriteRaw(LocalizeText("No relevant Patchel entries over time."));
+        writer.WriteRaw(LocalizeHtml("No relevant Patchel entries over time."));
         writer.EndReportPage();
         return;
     }
@@ -184,7 +184,7 @@ void ReportPatchelCountHistory::PrintResult() {
     GroupByDatabase(perDatabase, combined, interval, style);
     progress.SetPosition(200);
     if (combined.IsEmpty()) {
-        writer.WriteRawLine(LocalizeText("No relevant Patchel entries between the dates given."));
+        writer.WriteRawLine(LocalizeHtml("No relevant Patchel entries between the dates given."));
         writer.EndReportPage();
         return;
     }

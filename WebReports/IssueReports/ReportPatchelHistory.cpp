@@ -86,7 +86,7 @@ void ReportPatchelHistory::PrintEditForm() {
             [&](const std::string& onLoad) {
                 PrintHeader(LocalizeText("Create Patchel History"), onLoad, 0, kActionFilter, true);
             },
-            "No Patchels found."))
+            Html::Literal("No Patchels found.")))
         return;
     writer.StartReportsForm("POST", "FTForm", "", "");
     writer.WriteHiddenInput("page", "SinglePatchelHistoryReport");
@@ -200,7 +200,7 @@ void ReportPatchelHistory::PrintResult() {
         end = ZonedTime{};
     }
     if (!buckets->anyChange) {
-        writer.WriteRaw(LocalizeText("No information for this Patchel."));
+        writer.WriteRaw(LocalizeHtml("No information for this Patchel."));
         writer.EndReportPage();
         return;
     }

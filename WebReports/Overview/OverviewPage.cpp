@@ -369,9 +369,9 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
     // The history charts of all computers are not shown through a filter.
     const bool restricted = std::string_view(section.code) != "RI" && IsRestricting(page.dataContext);
     if (restricted) {
-        writer.WriteRaw(
+        writer.WriteRaw(Html::Literal(
             "Graph has been disabled.  This can be caused by insufficient privileges or an active filter on the "
-            "page.");
+            "page."));
     } else if (!writer.IsCSV()) {
         WriteTimeGraphSection(writer, source, title, section, HelpLink(writer, section.helpTopic), now);
     }
@@ -381,7 +381,7 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
         GetTimePeriodStart(period, start, now);
         const TimeInterval interval = writer.IsCSV() ? kOneDay : GetTimePeriodInterval(period);
         if (restricted) {
-            writer.WriteRaw("Must have administrative privileges to view this data.");
+            writer.WriteRaw(Html::Literal("Must have administrative privileges to view this data."));
         } else {
             WebReportsGraphNodeList nodes;
             CreateOverviewGraphNodes(interval, start, source, nodes, section.severities, section.mergeKind, now);

@@ -30,8 +30,7 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
 bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
                             const std::set<std::string>& preselectedSites,
                             const std::set<std::string>& preselectedPatchels,
-                            const std::function<void(const std::string& onLoad)>& writeTop,
-                            std::string_view noneMarkup) {
+                            const std::function<void(const std::string& onLoad)>& writeTop, const Html& noneMarkup) {
     const bool anyPatchel = CollectChoosablePatchels(page.dataContext, page.progress, choices);
     page.scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     writeTop(anyPatchel

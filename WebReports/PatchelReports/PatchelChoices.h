@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Database/Objects/StoreIdentities.h"
+#include "WebReports/Html/Html.h"
 
 class JavaScriptIncludeList;
 class PatchelChoiceMap;
@@ -48,8 +49,7 @@ struct PatchelChoiceFormStart {
 bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
                             const std::set<std::string>& preselectedSites,
                             const std::set<std::string>& preselectedPatchels,
-                            const std::function<void(const std::string& onLoad)>& writeTop,
-                            std::string_view noneMarkup);
+                            const std::function<void(const std::string& onLoad)>& writeTop, const Html& noneMarkup);
 
 // Takes the sites ("PatchelSiteFilter") and Patchels ("PatchelParam") an
 // edited report carries back to its form out of the parameters, adding them

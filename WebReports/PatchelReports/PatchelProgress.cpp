@@ -158,7 +158,7 @@ void ReportPatchelProgress::PrintEditForm() {
     PrintHeader(LocalizeText("Create Patchel Progress"), onLoad, 10, kActionFilter, true);
     if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
     if (visible.empty()) {
-        writer.WriteRaw(LocalizeText("No Patchels found."));
+        writer.WriteRaw(LocalizeHtml("No Patchels found."));
         writer.EndReportPage();
         return;
     }
@@ -201,7 +201,7 @@ void ReportPatchelProgress::PrintEditForm() {
     writer.WriteButton(LocalizeText("Clear"), "ClearForm.submit();");
     writer.EndCell();
     writer.StartCell("valign=\"top\" width=\"50%\" bgcolor=\"#CCCCCC\"");
-    writer.WriteRaw(writer.EscapeText(LocalizeText("Selected List:")) + " <ul id=\"selectedList\"></ul>");
+    writer.WriteRaw(writer.Escaped(LocalizeText("Selected List:")) + Html::Literal(" <ul id=\"selectedList\"></ul>"));
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();
@@ -332,7 +332,7 @@ void ReportPatchelProgress::PrintProgress() {
     PrintHeader(LocalizeText("Patchel Progress"), "", 11,
                 kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
     if (chosen.empty()) {
-        writer.WriteRaw(LocalizeText("No Patchels found."));
+        writer.WriteRaw(LocalizeHtml("No Patchels found."));
         writer.EndReportPage();
         return;
     }

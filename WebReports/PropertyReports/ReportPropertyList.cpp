@@ -231,7 +231,7 @@ void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, s
     WriteIndent(depth, groupTexts);
     writer.StartCell(attributes);
     if (writer.IsCSV())
-        writer.WriteRaw(std::to_string(count));
+        writer.WriteRaw(Html::Number(count));
     else
         writer.WriteResultCountLine(count, LocalizeText("computer"), LocalizeText("computers"), firstIndex, endIndex,
                                     shortForm, false, "");
@@ -239,7 +239,7 @@ void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, s
     if (showIssues) {
         if (writer.IsCSV()) {
             writer.StartCell(attributes);
-            writer.WriteRaw(std::to_string(issueCount));
+            writer.WriteRaw(Html::Number(issueCount));
             writer.EndCell();
         } else {
             writer.EndRow();
@@ -403,7 +403,7 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
     if (table.hidePatchels) {
         writer.StartCell("class=\"wr_retrievedPropertyPatchelCell\" colspan=" + Quoted(table.columns - depth));
         if (csv)
-            writer.WriteRaw(std::to_string(row.patchels.size()));
+            writer.WriteRaw(Html::Number(static_cast<long long>(row.patchels.size())));
         else
             writer.WriteResultCountLine(static_cast<std::int32_t>(row.patchels.size()), LocalizeText("issue"),
                                         LocalizeText("issues"), 0, 0, true, false, "");
@@ -492,7 +492,7 @@ void ReportPropertyList::PrintEditForm() {
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "RetrievedPropertiesList");
     writer.WriteHiddenRequestParameters(parameters);
-    writer.WriteRawLine(writer.EscapeText(
+    writer.WriteRawLine(writer.Escaped(
         LocalizeText("Please select the properties that you would like to use to organize the results.")));
     WritePropertyGroupingPickers(writer, dataContext, list, choices);
     writer.StartParagraph("");

@@ -86,7 +86,7 @@ void ReportRetrievedProperty::PrintEditForm() {
     PropertySelectorSet properties;
     GetDistinctProperties(dataContext, properties);
     if (properties.empty()) {
-        writer.WriteRawLine(writer.EscapeText(LocalizeText("There are no retrieved properties in existence.")));
+        writer.WriteRawLine(writer.Escaped(LocalizeText("There are no retrieved properties in existence.")));
         writer.EndReportPage();
         return;
     }
@@ -106,7 +106,7 @@ void ReportRetrievedProperty::PrintEditForm() {
     writer.WriteEscapedTextLine(LocalizeText("Select the type of graph to display the data with: "));
     WriteGraphTypeChoices(chartType);
     writer.EndParagraph();
-    writer.WriteRaw(writer.EscapeText(LocalizeText("Number of property values to graph: ")));
+    writer.WriteRaw(writer.Escaped(LocalizeText("Number of property values to graph: ")));
     writer.WriteTextInput("GraphLimit", 2, std::to_string(limit), "GraphLimit");
     writer.WriteLineBreak();
     writer.WriteLineBreak();
@@ -214,7 +214,7 @@ void ReportRetrievedProperty::PrintResult() {
     GetPropertyValueLists(dataContext, selector, lists);
     progress.SetPosition(500);
     if (lists.empty()) {
-        writer.WriteRaw(writer.EscapeText(
+        writer.WriteRaw(writer.Escaped(
             LocalizeText("The retrieved property is not valid or there are no values for this property.")));
         writer.EndReportPage();
         return;

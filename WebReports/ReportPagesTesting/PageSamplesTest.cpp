@@ -151,11 +151,13 @@ protected:
     // times of the generated reports.
     static std::string Stable(std::string page) {
         static const std::regex progress("UpdateProgress\\([0-9]+\\)");
-        // 2026-12-19 18:41:42, 12/19/2026 6:41 PM, Sat, Dec 19, 2026 at 6:41 PM
+        // 2026-12-19 18:41:42, 12/19/2026 6:41 PM, Sat, Dec 19, 2026 at 6:41 PM,
+        // Sat, 19 Dec 2026 18:00:00 +0000 (the charts' points)
         static const std::regex times(
             "[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}(:[0-9]{2})?)?"
             "|[0-9]{1,2}/[0-9]{1,2}/[0-9]{4}( [0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( [AP]M)?)?"
-            "|([A-Z][a-z]{2}, )?[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4}( at [0-9]{1,2}:[0-9]{2}( [AP]M)?)?");
+            "|([A-Z][a-z]{2}, )?[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4}( at [0-9]{1,2}:[0-9]{2}( [AP]M)?)?"
+            "|[A-Z][a-z]{2}, [0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}");
         page = std::regex_replace(page, progress, "UpdateProgress(index)");
         return std::regex_replace(page, times, "(time)");
     }

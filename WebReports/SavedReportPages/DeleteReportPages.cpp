@@ -118,8 +118,8 @@ void DeleteSavedReportConfirmPage(PageContext& page) {
         repeated.Remove("page");
         writer.WriteHiddenRequestParameters(repeated);
         WriteFormTokenInput(writer, page.dataContext);
-        writer.WriteRaw("<input type=submit value=\"&nbsp;" + writer.EscapeAttribute(LocalizeText("Yes")) +
-                        "&nbsp;\">");
+        writer.WriteRaw(Html::Literal("<input type=submit value=\"&nbsp;") +
+                        writer.EscapedAttribute(LocalizeText("Yes")) + Html::Literal("&nbsp;\">"));
         writer.EndForm();
         writer.EndCell();
         writer.StartCell("");
@@ -131,8 +131,8 @@ void DeleteSavedReportConfirmPage(PageContext& page) {
                                                               {"PrivateSortColumn", "0-1"},
                                                               {"PrivateColumnSortOrder", "-0"}})
             writer.WriteHiddenInput(name, value);
-        writer.WriteRaw("<input type=submit value=\"&nbsp;" + writer.EscapeAttribute(LocalizeText("No")) +
-                        "&nbsp;&nbsp;\">");
+        writer.WriteRaw(Html::Literal("<input type=submit value=\"&nbsp;") +
+                        writer.EscapedAttribute(LocalizeText("No")) + Html::Literal("&nbsp;&nbsp;\">"));
         writer.EndForm();
         writer.EndCell();
         writer.EndRow();
