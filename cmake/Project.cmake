@@ -36,21 +36,12 @@ if(VNT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # The checked build's programs are position-dependent: a position-independent
-  # one carries a dynamic relocation for each pointer of its instrumented data,
-  # which the loader applies at every start, touching every page of that data
-  # (a third of the file and of the link's work, a quarter more memory).
-  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
-  # mold 1.10 may place a position-dependent program's thread-local bss in the
-  # unmapped gap between its code and its relocated data and begin the range
-  # to protect after relocation there; the loader then cannot protect that
-  # page and the program does not start ("cannot apply additional memory
-  # protection after relocation"), depending only on how long the code came
-  # out. The checked build's programs run the tests and need no such
-  # protection.
-  if(VNT_MOLD)
-    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,-z,norelro>)
-  endif()
+  # The checked build's programs stay position-independent. Position-
+  # dependent ones would carry no dynamic relocation for each pointer of
+  # their instrumented data, but mold 1.10 fails them two ways: it may begin
+  # the range to protect after relocation in an unmapped page (the program
+  # then does not start), and with that protection turned off it spun
+  # forever on some links, depending only on the link's layout.
   # Line tables are all a sanitizer's reports need; full debug information
   # would double the time spent compiling and linking the checked build.
   add_compile_options(-g1)
