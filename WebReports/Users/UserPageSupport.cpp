@@ -35,14 +35,6 @@ void WriteButtonForm(WebReportsHTML& writer, std::string_view method, const Hidd
     writer.EndForm();
 }
 
-void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label) {
-    page.writer.StartReportsForm("POST", "", "", "");
-    WriteFields(page.writer, fields);
-    WriteFormTokenInput(page.writer, page.dataContext);
-    page.writer.WriteSubmitButton(label);
-    page.writer.EndForm();
-}
-
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message) {
     WriteErrorPage(page.writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title, message);
 }

@@ -21,8 +21,6 @@ void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::strin
 // A form that posts (or gets) the hidden fields with one submit button.
 void WriteButtonForm(WebReportsHTML& writer, std::string_view method, const HiddenFields& fields,
                      std::string_view label);
-// The same with the login's form token, for a form whose page changes something.
-void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label);
 // The error page of the user pages.
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message);
 // The logged-in user is the named one (ASCII case ignored).
