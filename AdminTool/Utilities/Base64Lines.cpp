@@ -29,9 +29,3 @@ void SendFileAsBase64Lines(DataReceiver& receiver, const FileLocation& file) {
     }
     receiver.Receive(ConstData("\n"));
 }
-
-void AppendFileAsBase64Lines(std::string& text, const FileLocation& file) {
-    // Receive appends; Begin, which would empty the text, is never called.
-    StringReceiver receiver(text);
-    SendFileAsBase64Lines(receiver, file);
-}

@@ -9,8 +9,5 @@
 
 class FileLocation;
 
-// "\n", the file's lines, "\n". A file that cannot be opened raises an
-// ExceptionPL "Error: Unable to open file '<name>' for input\n".
-void AppendFileAsBase64Lines(std::string& text, const FileLocation& file);
 // The same, each piece sent to the receiver (Begin and End not called).
 void SendFileAsBase64Lines(DataReceiver& receiver, const FileLocation& file);

@@ -104,8 +104,6 @@ void EnableThrowStackRecording(bool enabled) noexcept {
     g_recording.store(enabled, std::memory_order_release);
 }
 
-bool IsThrowStackRecordingEnabled() noexcept { return g_recording.load(std::memory_order_acquire); }
-
 bool FindThrowStack(const std::type_info& type, ThrowStack& stack) noexcept {
     for (unsigned back = 1; back <= kRecordsPerThread && back <= t_nextRecord; ++back) {
         const ThrowStack& record = t_records[(t_nextRecord - back) % kRecordsPerThread];

@@ -20,7 +20,6 @@ struct ThrowStack {
 
 // Switches recording on or off for the whole process.
 void EnableThrowStackRecording(bool enabled) noexcept;
-bool IsThrowStackRecordingEnabled() noexcept;
 
 // The stack recorded on this thread for the most recent throw of an object of
 // exactly this class, among the last few throws; false when none is held.

@@ -8,8 +8,6 @@ thread_local Evaluation* tCurrentEvaluation = nullptr;
 
 }  // namespace
 
-Evaluation* CurrentEvaluation() { return tCurrentEvaluation; }
-
 CurrentEvaluationScope::CurrentEvaluationScope(Evaluation& evaluation) : previous_(tCurrentEvaluation) {
     tCurrentEvaluation = &evaluation;
 }

@@ -15,9 +15,6 @@ struct Evaluation {
     std::vector<const void*> its;  // one slot per binding of "it" in the expression
 };
 
-// The evaluation running on the calling thread, or null.
-Evaluation* CurrentEvaluation();
-
 // Makes an evaluation the calling thread's current one for its lifetime and
 // restores the previous one afterwards (evaluations may nest).
 class CurrentEvaluationScope {

@@ -86,13 +86,6 @@ void SetIsolatedPassesLeft(std::size_t count) {
 
 }  // namespace
 
-void ResetProcessWideFillMarks() {
-    ProcessWideMarks& marks = Marks();
-    std::lock_guard<std::mutex> lock(marks.mutex);
-    marks.isolatedPassesLeft = 0;
-    ProcessFillSchedule().Reset();
-}
-
 void RunConnected(const FillServiceLinks& links) {
     const ReportIngestSettings& settings = *links.settings;
     LogStream("debug") << "Connecting to local database with DSN:" << settings.GetDSN()

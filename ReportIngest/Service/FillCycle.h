@@ -35,8 +35,3 @@ struct FillServiceLinks {
 // One connected run; returns only when the stop flag is set, every failure
 // leaves it by an exception (the main loop reconnects).
 void RunConnected(const FillServiceLinks& links);
-
-// The process-wide marks that survive reconnects (the schedule of
-// FillSchedule.h, the passes left that take one file each) as at the start.
-// For tests.
-void ResetProcessWideFillMarks();

@@ -277,9 +277,7 @@ bool EnableUrlMonikers(bool on) {
     return monikersEnabled;
 }
 
-bool AreUrlMonikersEnabled() { return monikersEnabled; }
 void SetFetchThroughService(bool on) { fetchThroughService = on; }
-bool IsFetchThroughService() { return fetchThroughService; }
 
 void SetUrlMonCredentials(const char* user, const char* password) {
     Credentials& credentials = TheCredentials();

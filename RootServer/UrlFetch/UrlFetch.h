@@ -22,10 +22,8 @@
 // Requests the library transport for new fetches (true) or the socket client
 // (false); the outcome: true when requested and the library is ready.
 bool EnableUrlMonikers(bool on);
-bool AreUrlMonikersEnabled();
 // Every fetch goes to the local forwarding service while set.
 void SetFetchThroughService(bool on);
-bool IsFetchThroughService();
 // The credentials offered to servers that ask (either may be null); ignored
 // once the first library fetch was built, then kept for the process's life.
 void SetUrlMonCredentials(const char* user, const char* password);

@@ -145,11 +145,6 @@ std::int32_t GetActionStatusCount(const WebReportsActionWithStatus& row, const s
     return found == row.statusCounts.end() ? 0 : found->second;
 }
 
-void AddActionStatus(WebReportsActionWithStatus& row, const std::string& status) {
-    ++row.total;
-    ++row.statusCounts[status];
-}
-
 ZonedTime GetActionStartTime(const Action& action) {
     const ActionSettings* settings = action.GetSettings();
     return settings == nullptr ? ZonedTime() : settings->GetBaseTime();

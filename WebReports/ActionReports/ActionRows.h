@@ -51,7 +51,6 @@ std::string GetActionStateName(const WebReportsActionWithStatus& row);
 // status (0 when absent), and one more result of a status.
 std::string GetActionFirstStatus(const WebReportsActionWithStatus& row);
 std::int32_t GetActionStatusCount(const WebReportsActionWithStatus& row, const std::string& status);
-void AddActionStatus(WebReportsActionWithStatus& row, const std::string& status);
 // When the action was issued (its settings' base time).
 ZonedTime GetActionStartTime(const Action& action);
 

@@ -137,18 +137,6 @@ void AddPatchelResultCounts(const VNTPatchelID& id, std::uint32_t relevantCount,
     if (notRelevantCount > 0) notRelevant[id] += notRelevantCount;
 }
 
-void CollectRemediationStatistics(WebReportsDataContext& context, PatchelCountMap& relevant,
-                                  PatchelCountMap& notRelevant, std::int32_t& meanTimeToRemediate,
-                                  std::int32_t& relevantTotal) {
-    LogDebug("get mttp time...");
-    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
-    for (const auto& [id, count] : totals->relevant) relevant[id] += count;
-    for (const auto& [id, count] : totals->notRelevant) notRelevant[id] += count;
-    relevantTotal += totals->relevantResults;
-    if (totals->remediations > 0)
-        meanTimeToRemediate = static_cast<std::int32_t>(totals->remediationSeconds / totals->remediations);
-}
-
 void CollectIssueHistoryNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
                               Instant now) {
     LogDebug("Getting all patchel history by severity...");

@@ -55,12 +55,6 @@ std::int32_t CountActionsWithResults(WebReportsDataContext& context);
 // distinct sites, tasks and (per database) analyses.
 void CountSiteContent(WebReportsDataContext& context, std::set<VNTPatchelID>& patchels, std::int32_t& sites,
                       std::int32_t& tasks, std::int32_t& analyses);
-// Fills both count maps; the mean time to remediate (seconds) is set when
-// there was a remediation; the relevant results are counted on from the
-// given total.
-void CollectRemediationStatistics(WebReportsDataContext& context, PatchelCountMap& relevant,
-                                  PatchelCountMap& notRelevant, std::int32_t& meanTimeToRemediate,
-                                  std::int32_t& relevantTotal);
 void AddPatchelResultCounts(const VNTPatchelID& id, std::uint32_t relevantCount, std::uint32_t notRelevantCount,
                             PatchelCountMap& relevant, PatchelCountMap& notRelevant);
 

@@ -56,11 +56,6 @@ const SeverityEntry kSeverities[] = {{"Critical", 4}, {"Important", 3}, {"Low", 
 
 const char* SeverityName(int index) { return index >= 0 && index <= 5 ? kSeverityNames[index] : ""; }
 
-std::string LocalizedSeverityName(int index) {
-    if (index < 0 || index > 5) return std::string();
-    return FormatString(kSeverityNames[index]).Expand();
-}
-
 int SeverityFromName(const std::string& name) {
     const auto found = std::lower_bound(
         std::begin(kSeverities), std::end(kSeverities), name,

@@ -40,8 +40,6 @@ struct TupleCursor {
 
 // "Unclassified", "Low", "Moderate", "Important", "Critical", "None" for 0 to 5.
 const char* SeverityName(int index);
-// The same through the loaded translation, as UTF-8.
-std::string LocalizedSeverityName(int index);
 // 4, 3, 1, 2 for "Critical", "Important", "Low", "Moderate" exactly; else 0.
 int SeverityFromName(const std::string& name);
 

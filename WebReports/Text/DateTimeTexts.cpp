@@ -68,8 +68,6 @@ ZonedTime StartOfWeek(const ZonedTime& time) {
     return start;
 }
 
-ZonedTime ParseTimeAtUTC(std::string_view text) { return ParseTimeAtOffset(ConstData(text), 0); }
-
 const char* WeekdayAbbreviation(int weekday) { return weekday >= 0 && weekday <= 6 ? kWeekdays[weekday] : ""; }
 
 const char* MonthAbbreviation(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }

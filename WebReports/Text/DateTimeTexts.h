@@ -60,9 +60,6 @@ std::int64_t ZonedTimeToSeconds(const ZonedTime& time);
 ZonedTime TruncateToHour(const ZonedTime& time);
 // The Sunday on or before the time's date at 00:00:00; the offset stays.
 ZonedTime StartOfWeek(const ZonedTime& time);
-// A time-language text shown at offset 0 (a text without a zone is taken
-// there); the time parser's errors pass on.
-ZonedTime ParseTimeAtUTC(std::string_view text);
 
 // "Sun" to "Sat" for 0 to 6; "Jan" to "Dec" for 1 to 12; "" otherwise.
 const char* WeekdayAbbreviation(int weekday);

@@ -180,11 +180,6 @@ void Scroll(float& centre, GraphScroll scroll, int position, float visibleSize, 
 
 }  // namespace
 
-GraphScrollBar HorizontalScrollBar(const GraphViewState& state) {
-    const GraphRect visible = state.VisibleArea();
-    return Axis(state.world.width, visible.x, visible.width);
-}
-
 GraphScrollBar VerticalScrollBar(const GraphViewState& state) {
     const GraphRect visible = state.VisibleArea();
     return Axis(state.world.height, visible.y, visible.height);

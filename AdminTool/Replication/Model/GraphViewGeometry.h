@@ -78,7 +78,6 @@ struct GraphScrollBar {
     int page = 0;
     int position = 0;
 };
-GraphScrollBar HorizontalScrollBar(const GraphViewState& state);
 GraphScrollBar VerticalScrollBar(const GraphViewState& state);
 
 enum class GraphScroll { LineUp, LineDown, PageUp, PageDown, Thumb, Top, Bottom };

@@ -12,7 +12,6 @@
 #include <cmath>
 
 QColor ArgbColour(std::uint32_t argb) { return QColor::fromRgba(argb); }
-std::uint32_t ArgbOf(const QColor& colour) { return colour.rgba(); }
 
 namespace {
 

@@ -117,4 +117,3 @@ private:
 
 // ARGB to a Qt colour and back.
 QColor ArgbColour(std::uint32_t argb);
-std::uint32_t ArgbOf(const QColor& colour);

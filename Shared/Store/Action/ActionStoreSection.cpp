@@ -263,10 +263,6 @@ public:
     }
 };
 
-void WriteActionRecordElement(XMLWriter& writer, const Action& action) { ActionRecordXML::Write(writer, action); }
-
-void ReadActionRecordElement(const XMLNode& ac, Action& action) { ActionRecordXML::Read(ac, action); }
-
 void WriteActionStore(const ActionStore& store, XMLWriter& writer, StatusUpdater& status) {
     const std::size_t count = store.GetAllActionIDs().size();
     if (count == 0) return;

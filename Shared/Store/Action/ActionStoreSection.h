@@ -47,7 +47,3 @@ private:
     StatusUpdaterSubRange status_;
     ProgressCounter progress_;
 };
-
-// The fields of one record's "ac" element, written and read member by member.
-void WriteActionRecordElement(XMLWriter& writer, const Action& action);
-void ReadActionRecordElement(const XMLNode& ac, Action& action);

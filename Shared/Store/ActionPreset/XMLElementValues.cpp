@@ -43,13 +43,6 @@ void WriteTextElement(XMLWriter& writer, ConstData elementName, ConstData text) 
     writer.EndElement();
 }
 
-void WriteMIMETextElement(XMLWriter& writer, ConstData elementName, const MIMETypedText& text) {
-    writer.StartElement(elementName);
-    writer.WriteAttributeText("MIMEType", ToUTF8Text(text.mimeType));
-    writer.WriteTextAuto(ToUTF8Text(text.text));
-    writer.EndElement();
-}
-
 bool ReadXMLBoolean(ConstData text) { return !(text.view() == "0" || text.view() == "false"); }
 
 void WriteXMLElementValue(XMLWriter& writer, ConstData name, const std::string& text) {

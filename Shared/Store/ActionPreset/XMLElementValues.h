@@ -46,8 +46,6 @@ void ReadActionScriptElement(const XMLNode& element, MIMETypedText& script);
 // An element holding the text as UTF-8, as a CDATA section when the text
 // holds "<", "&" or ">" and no "]]>", escaped otherwise.
 void WriteTextElement(XMLWriter& writer, ConstData elementName, ConstData text);
-// The same with the attribute "MIMEType" first.
-void WriteMIMETextElement(XMLWriter& writer, ConstData elementName, const MIMETypedText& text);
 
 void WriteXMLElementValue(XMLWriter& writer, ConstData name, const std::string& text);
 void WriteXMLElementValue(XMLWriter& writer, ConstData name, const char* text);

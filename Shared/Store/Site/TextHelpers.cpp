@@ -18,11 +18,6 @@ LinkText SplitLinkText(ConstData text) {
     return parts;
 }
 
-std::size_t MemoryUsageOfThreeTexts(const LinkText& texts) {
-    auto size = [](const std::string& text) { return text.empty() ? std::size_t(0) : text.capacity(); };
-    return size(texts.beforeLink) + size(texts.linkText) + size(texts.afterLink);
-}
-
 std::string PrefixWithDoubleUnderscore(ConstData text) { return "__" + text.ToString(); }
 
 ComponentRange TrimTrailingZeroComponents(ComponentRange range) {

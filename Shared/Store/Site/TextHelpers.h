@@ -25,10 +25,6 @@ struct LinkText {
 // link text.
 LinkText SplitLinkText(ConstData text);
 
-// The storage sizes of the three texts (each its capacity less one, 0 when
-// empty).
-std::size_t MemoryUsageOfThreeTexts(const LinkText& texts);
-
 // "__" followed by the text.
 std::string PrefixWithDoubleUnderscore(ConstData text);
 

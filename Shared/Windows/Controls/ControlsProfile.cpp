@@ -17,11 +17,6 @@ ControlsProfileIntReader& Reader() {
 
 }  // namespace
 
-void SetControlsProfileIntReader(ControlsProfileIntReader reader) {
-    const std::lock_guard<std::mutex> lock(ReaderMutex());
-    Reader() = std::move(reader);
-}
-
 int GetControlsProfileInt(const std::string& section, const std::string& entry, int defaultValue) {
     ControlsProfileIntReader reader;
     {

@@ -10,5 +10,4 @@
 using ControlsProfileIntReader =
     std::function<int(const std::string& section, const std::string& entry, int defaultValue)>;
 
-void SetControlsProfileIntReader(ControlsProfileIntReader reader);
 int GetControlsProfileInt(const std::string& section, const std::string& entry, int defaultValue);

@@ -16,10 +16,6 @@ void CallWithAction(DatabaseConnection& connection, const char* call, ActionID a
 
 }  // namespace
 
-void CreateActionFlags(DatabaseConnection& connection, ActionID action) {
-    CallWithAction(connection, "{call action_create( ? )}", action);
-}
-
 void DeleteActionFlags(DatabaseConnection& connection, ActionID action) {
     CallWithAction(connection, "{call action_delete( ? )}", action);
 }

@@ -9,7 +9,6 @@
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
-void CreateActionFlags(DatabaseConnection& connection, ActionID action);
 // Marks the flags row deleted with a new version vector and a local origin;
 // an action without a row is left as it is.
 void DeleteActionFlags(DatabaseConnection& connection, ActionID action);

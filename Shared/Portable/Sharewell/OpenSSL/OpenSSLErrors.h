@@ -10,10 +10,6 @@
 // Empties the calling thread's OpenSSL error queue.
 void ClearOpenSSLErrors() noexcept;
 
-// The text of the oldest entry of the thread's error queue, or "" when it is
-// empty; the queue is left as it is.
-std::string PeekOpenSSLErrorText();
-
 // Empties the queue and throws the failure.
 template <class Failure, class... Arguments>
 [[noreturn]] void ThrowOpenSSLFailure(Arguments&&... arguments) {

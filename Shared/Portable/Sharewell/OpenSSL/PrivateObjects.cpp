@@ -47,7 +47,6 @@ int CreateObject(const ObjectDefinition& definition) {
 }  // namespace
 
 const char* GetPrivateObjectOID(PrivateObject object) { return Definition(object).oid; }
-const char* GetPrivateObjectShortName(PrivateObject object) { return Definition(object).shortName; }
 const char* GetPrivateObjectLongName(PrivateObject object) { return Definition(object).longName; }
 
 void RegisterPrivateObjects() {

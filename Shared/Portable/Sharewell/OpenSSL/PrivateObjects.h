@@ -21,7 +21,6 @@ enum class PrivateObject {
 
 // The dotted object identifier, short name and long name of an object.
 const char* GetPrivateObjectOID(PrivateObject object);
-const char* GetPrivateObjectShortName(PrivateObject object);
 const char* GetPrivateObjectLongName(PrivateObject object);
 
 // The object's NID in this process (OpenSSL is set up first).

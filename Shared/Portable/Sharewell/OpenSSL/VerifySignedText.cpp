@@ -17,11 +17,3 @@ void VerifySignedText(ConstData text, LineReceiver& output, const PKCS7Signature
     SignedContentVerifier verifier;
     VerifySignedText(text, output, verifier, policy);
 }
-
-void VerifySignedFile(const FileLocation& location, LineReceiver& output, SignedContentVerifier& verifier,
-                      const PKCS7SignaturePolicy& policy) {
-    SignedMessageMaker maker(output, verifier);
-    SendFileToReceiver(location, maker);
-    verifier.ApplyPolicy(policy);
-    verifier.RequireAuthorizedSigner();
-}

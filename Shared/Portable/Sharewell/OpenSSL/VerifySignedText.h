@@ -18,7 +18,3 @@ class SignedContentVerifier;
 void VerifySignedText(ConstData text, LineReceiver& output, SignedContentVerifier& verifier,
                       const PKCS7SignaturePolicy& policy);
 void VerifySignedText(ConstData text, LineReceiver& output, const PKCS7SignaturePolicy& policy);
-
-// The same over a file's bytes (file errors pass through).
-void VerifySignedFile(const FileLocation& location, LineReceiver& output, SignedContentVerifier& verifier,
-                      const PKCS7SignaturePolicy& policy);

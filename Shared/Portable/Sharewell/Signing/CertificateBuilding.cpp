@@ -38,10 +38,6 @@ AutoASN1Time NewASN1UTCTime(long offsetSeconds) {
     return AutoASN1Time(RequireToolPointer<NewASN1UTCTimeFailed>(X509_gmtime_adj(nullptr, offsetSeconds)));
 }
 
-AutoX509Name CopyX509Name(const X509_NAME* name) {
-    return AutoX509Name(RequireToolPointer<CopyX509_NAME_Failed>(X509_NAME_dup(name)));
-}
-
 AutoASN1Integer MakeASN1Integer(std::int32_t value) {
     AutoASN1Integer number = NewASN1Integer();
     RequireToolSuccess<ASN1IntegerSetFailed>(ASN1_INTEGER_set(number.Get(), value));

@@ -25,8 +25,6 @@ AutoASN1OctetString NewASN1OctetString();
 // UTCTime (GeneralizedTime from 2050 on).
 AutoASN1Time NewASN1UTCTimeNow();
 AutoASN1Time NewASN1UTCTime(long offsetSeconds);
-// A copy of a name.
-AutoX509Name CopyX509Name(const X509_NAME* name);
 
 // An INTEGER of a signed 32-bit value (a value with the top bit set is
 // negative).

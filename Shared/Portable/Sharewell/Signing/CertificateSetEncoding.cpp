@@ -54,17 +54,3 @@ AutoX509Stack ReadX509StackFile(const FileLocation& location) {
 void WriteX509StackFile(const STACK_OF(X509) * certificates, const FileLocation& location) {
     ReplaceFileContents(location, ConstData(WriteX509Stack(certificates)));
 }
-
-AutoX509Stack ReadX509Files(const std::vector<FileLocation>& locations) {
-    AutoX509Stack certificates;
-    for (const FileLocation& location : locations) certificates.Push(ReadX509File(location));
-    return certificates;
-}
-
-bool IsReadableX509File(const FileLocation& location) {
-    try {
-        return static_cast<bool>(ReadX509File(location));
-    } catch (...) {
-        return false;
-    }
-}

@@ -25,8 +25,3 @@ AutoX509Stack ReadX509Stack(ConstData bytes);
 // it is whole (temporary name, flush, rename). File errors pass through.
 AutoX509Stack ReadX509StackFile(const FileLocation& location);
 void WriteX509StackFile(const STACK_OF(X509) * certificates, const FileLocation& location);
-
-// Reads a certificate from each file, in order (ReadX509File's failures).
-AutoX509Stack ReadX509Files(const std::vector<FileLocation>& locations);
-// True when the file holds a readable certificate.
-bool IsReadableX509File(const FileLocation& location);

@@ -57,11 +57,6 @@ std::string ReadBIOToText(BIO* bio) {
     }
 }
 
-AutoEVPKey CreateEmptyPublicKey() {
-    OpenSSLInitializer::Instance();
-    return AutoEVPKey(RequireToolPointer<CreateEmptyPublicKeyFailed>(EVP_PKEY_new()));
-}
-
 AutoEVPKey CreatePrivateKey(int bits) {
     OpenSSLInitializer::Instance();
     if (bits < 512) throw CreatePrivateKeyFailed();
@@ -96,10 +91,4 @@ void WritePrivateKey(BIO* bio, EVP_PKEY* key, const EVP_CIPHER* cipher, ConstDat
         PEM_write_bio_PKCS8PrivateKey(bio, key, cipher, copy.data(), static_cast<int>(copy.size()), nullptr, nullptr);
     OPENSSL_cleanse(copy.data(), copy.size());
     if (result != 1) throw WritePrivateKeyFailed();
-}
-
-std::string EncodePublicKeyPEM(EVP_PKEY* key) {
-    AutoBIO bio = NewEmptyMemBIO();
-    RequireToolSuccess<WritePrivateKeyFailed>(PEM_write_bio_PUBKEY(bio.Get(), key));
-    return ReadMemBIO(bio.Get());
 }

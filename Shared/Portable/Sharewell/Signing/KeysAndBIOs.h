@@ -20,8 +20,6 @@ std::string ReadMemBIO(BIO* bio);
 // fails before the end raises BIOReadFailed. An empty BIO gives "".
 std::string ReadBIOToText(BIO* bio);
 
-// An empty key (EVP_PKEY_new).
-AutoEVPKey CreateEmptyPublicKey();
 // An RSA key of the size in bits, public exponent 65537
 // (CreatePrivateKeyFailed).
 AutoEVPKey CreatePrivateKey(int bits);
@@ -35,6 +33,3 @@ const EVP_CIPHER* GetPrivateKeyFileCipher();
 AutoEVPKey ReadPrivateKey(BIO* bio, ConstData password);
 // An encrypted PKCS#8 PEM block of the key (WritePrivateKeyFailed).
 void WritePrivateKey(BIO* bio, EVP_PKEY* key, const EVP_CIPHER* cipher, ConstData password);
-
-// The PEM text of a key's public half.
-std::string EncodePublicKeyPEM(EVP_PKEY* key);

@@ -80,21 +80,6 @@ bool ParseDay(const std::string& text, std::int64_t& day) {
 
 }  // namespace
 
-AccessLogPlace AccessLogPlaceFromConfiguration(const HTTPServerConfiguration& configuration) {
-    namespace fs = std::filesystem;
-    AccessLogPlace place;
-    const fs::path logFile(configuration.LogFilePath.GetText());
-    if (!logFile.stem().empty()) place.stem = logFile.stem().string();
-    place.extension = logFile.extension().string();
-    fs::path folder = *configuration.HttpLogDirectoryPath.GetText()
-                          ? fs::path(configuration.HttpLogDirectoryPath.GetText())
-                          : logFile.parent_path();
-    if (folder.is_relative()) folder = fs::path(InstallationRoot()) / folder;
-    place.folder = folder.lexically_normal().string();
-    place.expirationDays = configuration.HttpLogExpirationDays;
-    return place;
-}
-
 AccessLog::AccessLog(AccessLogPlace place, ClockFunction clock) : place_(std::move(place)), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return GetCurrentInstant(); };
     std::error_code ignored;

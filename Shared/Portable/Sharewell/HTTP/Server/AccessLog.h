@@ -34,9 +34,6 @@ struct AccessLogPlace {
     unsigned expirationDays = 3;
 };
 
-// Where the configuration puts the access log.
-AccessLogPlace AccessLogPlaceFromConfiguration(const HTTPServerConfiguration& configuration);
-
 class AccessLog : public RequestLogSink {
 public:
     using ClockFunction = std::function<Instant()>;
