@@ -131,7 +131,9 @@ TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory)
     EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000001"));
     EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000002"));
     EXPECT_GT(peakKiB, 0u);
-    EXPECT_LT(peakKiB, 128u * 1024) << "peak resident memory in KiB";
+    // Below the bomb's 256 MiB, so the bomb was never held whole; the checked
+    // build's position-independent program starts at about 100 MiB resident.
+    EXPECT_LT(peakKiB, 192u * 1024) << "peak resident memory in KiB";
     RecordProperty("PeakMemoryKiB", std::to_string(peakKiB));
 }
 
