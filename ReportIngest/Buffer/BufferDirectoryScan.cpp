@@ -287,15 +287,15 @@ void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
     finished_.push_back(location);
 }
 
-void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag) {
+void BufferDirectoryScan::WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
+                                         const RecordReceiver& record) {
     if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
     PushBackDataReader pushBack(reader);
     std::array<char, 8> head{};
     pushBack.ReadExactly(MutableData(head.data(), head.size()));
     pushBack.PushBack(ConstData(head.data(), head.size()));
     if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
-        MessageReader message(pushBack, settings_.maximumMessageSize, messageBytes_);
-        handler_.HandleMessage(message);
+        leaf(pushBack);
         return;
     }
     std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
@@ -304,9 +304,19 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
     while (payload.HasMore()) {
         const std::uint64_t length = ReadRecordLength(payload);
         CompressedFileSectionReader body(payload, length);
-        HandleRecord(body, depth + 1, errorFlag);
+        record(body, depth + 1);
     }
     EndArchive(*archive);
+}
+
+void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag) {
+    WalkReportData(
+        reader, depth,
+        [&](DataReader& content) {
+            MessageReader message(content, settings_.maximumMessageSize, messageBytes_);
+            handler_.HandleMessage(message);
+        },
+        [&](DataReader& body, std::uint32_t level) { HandleRecord(body, level, errorFlag); });
 }
 
 void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag) {
@@ -322,24 +332,9 @@ void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bo
 }
 
 void BufferDirectoryScan::CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool) {
-    if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
-    PushBackDataReader pushBack(reader);
-    std::array<char, 8> head{};
-    pushBack.ReadExactly(MutableData(head.data(), head.size()));
-    pushBack.PushBack(ConstData(head.data(), head.size()));
-    if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
-        spool.Take(pushBack);
-        return;
-    }
-    std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
-    if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
-    BudgetedArchiveReader payload(*archive, fileBudget_);
-    while (payload.HasMore()) {
-        const std::uint64_t length = ReadRecordLength(payload);
-        CompressedFileSectionReader body(payload, length);
-        CollectReportData(body, depth + 1, spool);
-    }
-    EndArchive(*archive);
+    WalkReportData(
+        reader, depth, [&](DataReader& content) { spool.Take(content); },
+        [&](DataReader& body, std::uint32_t level) { CollectReportData(body, level, spool); });
 }
 
 void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, bool& errorFlag) {
@@ -352,21 +347,9 @@ void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, b
 }
 
 void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {
-    if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
-    PushBackDataReader pushBack(reader);
-    std::array<char, 8> head{};
-    pushBack.ReadExactly(MutableData(head.data(), head.size()));
-    pushBack.PushBack(ConstData(head.data(), head.size()));
-    if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) return;
-    std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
-    if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
-    BudgetedArchiveReader payload(*archive, fileBudget_);
-    while (payload.HasMore()) {
-        const std::uint64_t length = ReadRecordLength(payload);
-        CompressedFileSectionReader body(payload, length);
-        VerifyReportData(body, depth + 1);
-    }
-    EndArchive(*archive);
+    WalkReportData(
+        reader, depth, [](DataReader&) {},
+        [&](DataReader& body, std::uint32_t level) { VerifyReportData(body, level); });
 }
 
 void BufferDirectoryScan::EndArchive(CompressedFileReader& archive) {

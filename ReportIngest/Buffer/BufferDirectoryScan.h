@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,14 @@ private:
     // The same for a file over one of the limits on what a file may cost,
     // the line naming the limit.
     void DiscardOverLimit(const FileLocation& location);
+    // One level of content, within the depth, the length limits and the
+    // file's budget: a plain message goes to the leaf as it is; each record
+    // of a compressed archive goes to the record receiver with the next
+    // level's depth, and the archive's end is checked after its last record.
+    using LeafReceiver = std::function<void(DataReader& message)>;
+    using RecordReceiver = std::function<void(DataReader& body, std::uint32_t depth)>;
+    void WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
+                        const RecordReceiver& record);
     // After an archive's last record: the limits, then its end and checksum.
     void EndArchive(CompressedFileReader& archive);
     // Reads one level of an archive file's content through, as
