@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Store/Site/VNTSiteStore.h"
+#include "WebReports/ComputerReports/ComputerTable.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
 #include "WebReports/Request/URLParameters.h"
 
@@ -45,6 +50,32 @@ std::vector<std::string> AllComputers() {
     for (std::uint32_t id = kFirstComputer; id < kFirstComputer + kComputerCount; ++id)
         ids.push_back(std::to_string(id));
     return ids;
+}
+
+// A computer's row: its name escaped in its link, and "<not reported>" for
+// one that never reported; the extra column only when chosen.
+TEST(ComputerTableRowTest, UnreportedComputerAndExtraColumn) {
+    TemporaryInstallationRoot root;
+    NoSessionsGlobalState global;
+    WebReportsDataContext dataContext{global, nullptr};
+    const URLParameters parameters;
+    MemoryClientWriter client;
+    WebReportsHTML writer{client};
+    for (const bool extra : {false, true}) {
+        ReportColumnList columns;
+        BuildComputerTableColumns(columns, extra ? "Extra" : "");
+        WebReportsComputerWithTime computer("pc<b>", 3, -1);
+        computer.extraText = "x<y";
+        writer.StartStripedTable("", "", "");
+        WriteResultRow(writer, ComputerColumns(), columns,
+                       ReportTableContext{writer, parameters, dataContext, "", columns}, computer);
+        const std::string row = client.Output();
+        client.Clear();
+        EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos) << row;
+        EXPECT_EQ(row.find("pc<b>"), std::string::npos) << row;
+        EXPECT_NE(row.find("pc&lt;b&gt;"), std::string::npos) << row;
+        EXPECT_EQ(row.find("x&lt;y") != std::string::npos, extra) << row;
+    }
 }
 
 TEST_F(ComputerPagesTest, AllComputersSortPageAndRestrict) {

@@ -9,13 +9,14 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/ComputerLookups.h"
 #include "WebReports/Data/StoreCursors.h"
-#include "WebReports/Html/PagingControls.h"
+#include "WebReports/Html/ReportLinks.h"
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -29,50 +30,92 @@ bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoringCase(ConstData(text.data(), prefix.size()), ConstData(prefix));
 }
 
-// The table around its rows: the heading with the count, then the rows
-// `printRows` writes for the pager's page, then the paging controls.
-void PrintComputerTableFrame(const ComputerTableRequest& request, std::size_t total,
-                             const std::function<void(const ReportTableContext&, ResultPager&)>& printRows) {
+}  // namespace
+
+const ComputerTable& ComputerColumns() {
+    using Row = WebReportsComputerWithTime;
+    using Cells = ReportTableContext;
+    static const ComputerTable columns(
+        {
+            {ColumnKind::kComputerName, "Computer Name", true,
+             [](const Cells& c, const Row& row) {
+                 return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
+                                         row.computer, c.linkParameters, row.name);
+             },
+             [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+            {ColumnKind::kComputerID, "Computer ID", true,
+             [](const Cells& c, const Row& row) {
+                 return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
+                                         row.computer, c.linkParameters, std::to_string(row.computer));
+             },
+             [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.computer, b.computer); }},
+            {ColumnKind::kDatabase, "Database", true,
+             [](const Cells& c, const Row& row) {
+                 return c.writer.EscapeText(c.dataContext.GetDatabaseName(row.databaseID));
+             },
+             [](const Row& a, const Row& b, const RowSortContext& context) {
+                 if (a.databaseID == b.databaseID) return 0;
+                 return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
+                                          context.dataContext.GetDatabaseName(b.databaseID));
+             }},
+            {ColumnKind::kLastReportTime, "Last Report Time", true,
+             [](const Cells& c, const Row& row) {
+                 return c.writer.EscapeText(row.lastReportTime.GetSeconds() == 0
+                                                ? LocalizeText("<not reported>")
+                                                : FormatLocalDateTimeSeconds(row.lastReportTime.GetSeconds()));
+             },
+             [](const Row& a, const Row& b, const RowSortContext&) {
+                 return CompareNumbers(a.lastReportTime.GetMicroseconds(), b.lastReportTime.GetMicroseconds());
+             }},
+            // Its heading is the page's.
+            {ColumnKind::kNextTimeOrDate, "", true,
+             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.extraText); },
+             [](const Row& a, const Row& b, const RowSortContext&) {
+                 return CompareSortValues(a.extraText, b.extraText);
+             }},
+        },
+        ComputerTable::UnknownKind::kEqual);
+    return columns;
+}
+
+namespace {
+
+// The table of the rows `writeRows` writes: the heading with the count, the
+// rows, then the paging controls.
+void PrintComputerTableFrame(
+    const ComputerTableRequest& request, ResultRows<WebReportsComputerWithTime> rows,
+    const std::function<void(ResultTableWriter<WebReportsComputerWithTime, ReportTableContext>&)>& writeRows) {
     ReportColumnList columns;
     BuildComputerTableColumns(columns, request.extraTitle);
     WebReportsHTML& writer = request.writer;
-    ResultPager pager(static_cast<std::int32_t>(total), request.user.GetResultsPerPage(), request.page,
-                      !writer.IsNormal());
     URLParameters linkParameters = request.reportParameters;
     linkParameters.RemoveLoginParameters();
-    const ReportTableContext table{writer, request.requestParameters, request.dataContext,
+    const ReportTableContext cells{writer, request.requestParameters, request.dataContext,
                                    linkParameters.ToQueryString(), columns};
-    PrintListTableHeader(writer, request.user, columns, pager, request.requestParameters, request.prefix,
-                         LocalizeText("computer"), LocalizeText("computers"));
-    printRows(table, pager);
+    ResultTableWriter<WebReportsComputerWithTime, ReportTableContext> table(
+        writer,
+        {request.user, request.requestParameters, request.page, request.prefix, LocalizeText("computer"),
+         LocalizeText("computers")},
+        ComputerColumns(), columns, cells, std::move(rows));
+    table.WriteHead();
+    writeRows(table);
     writer.EndTable();
-    WritePagingControls(writer, request.requestParameters, pager, request.prefix);
+    table.WritePaging();
 }
 
 }  // namespace
 
 void BuildComputerTableColumns(ReportColumnList& columns, std::string_view extraTitle) {
-    columns.Add(ColumnKind::kComputerName, LocalizeText("Computer Name"), true);
-    columns.Add(ColumnKind::kComputerID, LocalizeText("Computer ID"), true);
-    columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-    columns.Add(ColumnKind::kLastReportTime, LocalizeText("Last Report Time"), true);
-    if (!extraTitle.empty()) columns.Add(ColumnKind::kNextTimeOrDate, std::string(extraTitle), true);
+    const ComputerTable& table = ComputerColumns();
+    for (const std::int32_t kind :
+         {ColumnKind::kComputerName, ColumnKind::kComputerID, ColumnKind::kDatabase, ColumnKind::kLastReportTime})
+        table.Add(columns, kind);
+    if (!extraTitle.empty()) table.Add(columns, ColumnKind::kNextTimeOrDate, std::string(extraTitle));
 }
 
 int CompareRowsByColumn(const WebReportsComputerWithTime& a, const WebReportsComputerWithTime& b,
                         const RowSortContext& context, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kComputerName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kComputerID: return CompareNumbers(a.computer, b.computer);
-        case ColumnKind::kDatabase:
-            if (a.databaseID == b.databaseID) return 0;
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kLastReportTime:
-            return CompareNumbers(a.lastReportTime.GetMicroseconds(), b.lastReportTime.GetMicroseconds());
-        case ColumnKind::kNextTimeOrDate: return CompareSortValues(a.extraText, b.extraText);
-        default: return 0;
-    }
+    return ComputerColumns().CompareRows(a, b, context, column);
 }
 
 void AddComputerRow(ComputerLookups& lookups, std::int32_t databaseID, ComputerID computer, std::string_view namePrefix,
@@ -90,35 +133,9 @@ void AddComputerRow(WebReportsDataContext& context, std::int32_t databaseID, Com
     AddComputerRow(lookups, databaseID, computer, namePrefix, rows);
 }
 
-void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,
-                            ReportProgress& progress) {
-    progress.Start(static_cast<std::uint32_t>(rows.Size()));
-    for (std::size_t i = 0; i < rows.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            table.writer.StartStripedRow("");
-            PrintComputerRow(table, rows.At(i));
-            table.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-}
-
 void PrintComputerTable(const ComputerTableRequest& request, const SortedComputerRows& rows) {
-    PrintComputerTableFrame(request, rows.Size(), [&](const ReportTableContext& table, ResultPager& pager) {
-        const std::size_t first = pager.IsShowAll() ? 0 : static_cast<std::size_t>(std::max(pager.GetFirstIndex(), 0));
-        const std::size_t end = pager.IsShowAll()
-                                    ? rows.Size()
-                                    : std::min(rows.Size(), static_cast<std::size_t>(std::max(pager.GetEndIndex(), 0)));
-        request.progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
-        for (std::size_t i = first; i < end; ++i) {
-            request.progress.Step();
-            table.writer.StartStripedRow("");
-            PrintComputerRow(table, rows.At(i));
-            table.writer.EndRow();
-        }
-        pager.AdvanceRows(static_cast<std::int32_t>(rows.Size()));
-    });
+    // A kept order is read at the page's rows only.
+    PrintComputerTableFrame(request, rows, [&](auto& table) { table.WritePageRows(request.progress); });
 }
 
 ComputerTableRows CollectComputerTableRows(const ComputerTableRequest& request, const std::string& table,
@@ -150,14 +167,15 @@ void PrintKeptComputerTable(const ComputerTableRequest& request, const std::stri
 }
 
 void PrintComputerTable(const ComputerTableRequest& request, ComputerRowList& rows) {
-    PrintComputerTableFrame(request, rows.Size(), [&](const ReportTableContext& table, ResultPager& pager) {
+    PrintComputerTableFrame(request, rows, [&](auto& table) {
         // Only the page's rows are written, so only they need their places.
-        const RowSortContext sorting{request.dataContext, request.order, table.columns};
+        const RowSortContext sorting{request.dataContext, request.order, table.Columns()};
+        const ResultPager& pager = table.Pager();
         if (pager.IsShowAll())
             rows.Sort(sorting);
         else
             rows.SortRange(sorting, static_cast<std::size_t>(pager.GetFirstIndex()),
                            static_cast<std::size_t>(pager.GetEndIndex()));
-        PrintComputerTableRows(table, pager, rows, request.progress);
+        table.WriteRows(request.progress);
     });
 }

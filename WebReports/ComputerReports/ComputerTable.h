@@ -15,7 +15,9 @@
 #include "Database/Objects/StoreIdentities.h"
 #include "WebReports/ComputerReports/ComputerTableCache.h"
 #include "WebReports/Data/PageRows.h"
+#include "WebReports/ReportCore/ColumnTable.h"
 #include "WebReports/ReportCore/ObjectList.h"
+#include "WebReports/ReportCore/ResultTables.h"
 
 class ComputerLookups;
 class ReportProgress;
@@ -24,7 +26,13 @@ class URLParameters;
 class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
-struct ReportTableContext;
+
+// The table's columns: Computer Name (kind 4) and Computer ID (5), each a
+// link to the computer's page, Database (2), Last Report Time (6, "<not
+// reported>" when it never reported) and the page's extra text (36, under
+// the page's heading); all sortable.
+using ComputerTable = ColumnTable<WebReportsComputerWithTime, ReportTableContext>;
+const ComputerTable& ComputerColumns();
 
 // Computer Name (kind 4), Computer ID (5), Database (2), Last Report Time
 // (6) and, for a non-empty title, the extra column (36); all sortable.
@@ -85,7 +93,3 @@ void PrintComputerTable(const ComputerTableRequest& request, ComputerTableRows& 
 // Both at once.
 void PrintKeptComputerTable(const ComputerTableRequest& request, const std::string& table,
                             const std::function<void(ComputerRowList&)>& collect);
-
-// The rows of the page, one progress step per row.
-void PrintComputerTableRows(const ReportTableContext& table, ResultPager& pager, const ComputerRowList& rows,
-                            ReportProgress& progress);

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,26 @@ struct ResultTableOptions {
     bool plainHeadings = false;  // bold and underlined, no sort links
 };
 
+// The rows of a result table in the order they are written, read by
+// position: a WebReportsObjectList sorted already, or any list that keeps
+// its own order (Size() and At(i), such as the computer tables' kept
+// orders), which the writer reads as it is. The list must outlive it.
+template <typename Row>
+class ResultRows {
+public:
+    template <typename List>
+    requires(!std::is_same_v<std::remove_cvref_t<List>, ResultRows>)
+        ResultRows(const List& list)  // NOLINT(google-explicit-constructor): every ordered list is a row source
+        : size_(list.Size()), at_([&list](std::size_t index) -> const Row& { return list.At(index); }) {}
+
+    std::size_t Size() const { return size_; }
+    const Row& At(std::size_t index) const { return at_(index); }
+
+private:
+    std::size_t size_;
+    std::function<const Row&(std::size_t)> at_;
+};
+
 // One striped row of a column table's cells, one per chosen column.
 template <typename Row, typename Context>
 void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
@@ -93,7 +115,8 @@ void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& tab
 // headings, a striped row of the column table's cells for every row on the
 // page shown (every row outside the normal output), a progress step for
 // every row, and the paging under the table. The rows are read in their
-// view's order (sorted already, ColumnTable::Sort). WriteResultTable writes
+// source's order (sorted already, ColumnTable::Sort, or kept in order).
+// WriteResultTable writes
 // all of it; a page that puts something of its own between the parts (a
 // form around the rows, buttons above the paging) writes them one by one;
 // the column table, the columns and the rows must outlive the writer.
@@ -101,13 +124,14 @@ template <typename Row, typename Context>
 class ResultTableWriter {
 public:
     ResultTableWriter(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
-                      const ReportColumnList& columns, const Context& context, const WebReportsObjectList<Row>& rows)
+                      const ReportColumnList& columns, const Context& context,
+                      std::type_identity_t<ResultRows<Row>> rows)
         : writer_(writer),
           options_(options),
           table_(table),
           columns_(columns),
           context_(context),
-          rows_(&rows),
+          rows_(std::move(rows)),
           pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
                  !writer.IsNormal()) {}
 
@@ -129,6 +153,8 @@ public:
             PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
                                  options_.singularItem, options_.pluralItem);
     }
+    // Every row passed over, a progress step each; those on the page shown
+    // written.
     void WriteRows(ReportProgress& progress) {
         progress.Start(static_cast<std::uint32_t>(rows_->Size()));
         for (std::size_t i = 0; i < rows_->Size(); ++i) {
@@ -136,6 +162,23 @@ public:
             if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
             pager_.NextRow();
         }
+    }
+    // Only the rows on the page shown read and written, a progress step
+    // each: for a source whose rows cost to read (a kept order's positions
+    // into its rows) the rows off the page are never touched.
+    void WritePageRows(ReportProgress& progress) {
+        const std::size_t total = rows_->Size();
+        const auto bound = [total](std::int32_t index) {
+            return std::min(total, static_cast<std::size_t>(std::max(index, 0)));
+        };
+        const std::size_t first = pager_.IsShowAll() ? 0 : bound(pager_.GetFirstIndex());
+        const std::size_t end = pager_.IsShowAll() ? total : bound(pager_.GetEndIndex());
+        progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
+        for (std::size_t i = first; i < end; ++i) {
+            progress.Step();
+            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+        }
+        pager_.AdvanceRows(static_cast<std::int32_t>(total));
     }
     // The rows of one group on the page shown; the rows counted go on from
     // the groups before.
@@ -146,6 +189,10 @@ public:
         }
     }
     void WritePaging() { WritePagingControls(writer_, options_.parameters, pager_, options_.prefix); }
+    // Which rows the page shows (a page that orders only those, before
+    // WriteRows).
+    const ResultPager& Pager() const { return pager_; }
+    const ReportColumnList& Columns() const { return columns_; }
 
 private:
     WebReportsHTML& writer_;
@@ -155,15 +202,15 @@ private:
     // Copies: a page may hand the writer its options and cells' context as
     // temporaries.
     const std::optional<Context> context_;
-    const WebReportsObjectList<Row>* rows_ = nullptr;
+    const std::optional<ResultRows<Row>> rows_;
     ResultPager pager_;
 };
 
 template <typename Row, typename Context>
 void WriteResultTable(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
-                      const ReportColumnList& columns, const Context& context, const WebReportsObjectList<Row>& rows,
-                      ReportProgress& progress) {
-    ResultTableWriter<Row, Context> parts(writer, options, table, columns, context, rows);
+                      const ReportColumnList& columns, const Context& context,
+                      std::type_identity_t<ResultRows<Row>> rows, ReportProgress& progress) {
+    ResultTableWriter<Row, Context> parts(writer, options, table, columns, context, std::move(rows));
     parts.WriteHead();
     parts.WriteRows(progress);
     writer.EndTable();

@@ -370,28 +370,6 @@ void PrintPatchelRow(const ReportTableContext& context, const std::optional<Patc
     });
 }
 
-// ---- Computers ----
-
-void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(computer.databaseID);
-    const HTMLOutputMode mode = w.GetOutputMode();
-    w.WriteStripedCell(MakeComputerLink(mode, database, computer.computer, context.linkParameters, computer.name), "");
-    w.WriteStripedCell(
-        MakeComputerLink(mode, database, computer.computer, context.linkParameters, std::to_string(computer.computer)),
-        "");
-    w.WriteStripedCell(w.EscapeText(database), "");
-    w.WriteStripedCell(computer.lastReportTime.GetSeconds() == 0
-                           ? w.EscapeText(LocalizeText("<not reported>"))
-                           : w.EscapeText(FormatDateTimeSeconds(LocalTime(computer.lastReportTime.GetSeconds()))),
-                       "");
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        if (context.columns.At(i).kind != ColumnKind::kNextTimeOrDate) continue;
-        w.WriteStripedCell(w.EscapeText(computer.extraText), "");
-        break;
-    }
-}
-
 // ---- Operator comments ----
 
 void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCommentRow& comment) {

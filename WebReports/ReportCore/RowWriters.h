@@ -214,14 +214,6 @@ struct PropertyValueRow {
 };
 void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row);
 
-// ---- Computers ----
-// The cells of one computer-table row: the name and the ID (each a link to
-// the computer's page), the database, the last report time ("<not
-// reported>" when it never reported) and, when the column list has the
-// extra column (kind 36, ColumnKind::kNextTimeOrDate), the row's extra text,
-// escaped.
-void PrintComputerRow(const ReportTableContext& context, const WebReportsComputerWithTime& computer);
-
 // ---- History data points ----
 struct DataPointRow {
     std::string label;

@@ -87,16 +87,13 @@ TEST_F(RowWritersTest, UserRowsHighlightTheLoggedInUser) {
     EXPECT_NE(row.find("UserToDelete=a%26b%3cc"), std::string::npos) << row;
 }
 
-TEST_F(RowWritersTest, MissingPatchelsAndUnreportedComputers) {
+TEST_F(RowWritersTest, MissingPatchels) {
     for (int i = 0; i < 5; ++i) columns_.Add(ColumnKind::kPatchelName, "h", true);
     writer_.StartStripedTable("", "", "");
     PrintPatchelRow(Table(), std::nullopt, PatchelCounts{});
     std::string row = Take();
     EXPECT_NE(row.find("&lt;Patchel not found.&gt;"), std::string::npos);
     EXPECT_EQ(row.find("<td", row.find("<td") + 1), std::string::npos);  // a single cell
-    PrintComputerRow(Table(), WebReportsComputerWithTime("pc", 3, -1));
-    row = Take();
-    EXPECT_NE(row.find("&lt;not reported&gt;"), std::string::npos);
 }
 
 TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {

@@ -87,6 +87,8 @@ std::string FormatShortDateTime(const ZonedTime& time) {
                           TwelveHour(time.hour), time.minute, Meridiem(time.hour));
 }
 
+std::string FormatLocalDateTimeSeconds(std::int64_t seconds) { return FormatDateTimeSeconds(AtLocalOffset(seconds)); }
+
 std::string FormatShortLocalDateTime(std::int64_t seconds) { return FormatShortDateTime(AtLocalOffset(seconds)); }
 
 std::string FormatLongDateTime(const ZonedTime& time) {

@@ -67,6 +67,8 @@ const char* MonthAbbreviation(int month);
 
 // 2008-01-05 09:07:03
 std::string FormatDateTimeSeconds(const ZonedTime& time);
+// The same at the server's offset from UTC.
+std::string FormatLocalDateTimeSeconds(std::int64_t seconds);
 // 2008-01-05 09:07
 std::string FormatDateTimeMinutes(const ZonedTime& time);
 // 1/5/2008 9:07 AM
