@@ -36,18 +36,10 @@
 namespace {
 
 ReportColumnList ActivityColumns() {
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kCheckbox, "", false);
-    columns.Add(ColumnKind::kNumber, LocalizeText("ID"), true);
-    columns.Add(ColumnKind::kCreator, LocalizeText("Creator"), true);
-    columns.Add(ColumnKind::kType, LocalizeText("Type"), true);
-    columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kOptions, LocalizeText("Options"), true);
-    columns.Add(ColumnKind::kStartTime, LocalizeText("Start Time"), true);
-    columns.Add(ColumnKind::kExpireTime, LocalizeText("Expire Time"), true);
-    columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Next Time"), true);
-    columns.Add(ColumnKind::kPeriod, LocalizeText("Period"), true);
-    return columns;
+    return ScheduledActivityColumns().Choose({ColumnKind::kCheckbox, ColumnKind::kNumber, ColumnKind::kCreator,
+                                              ColumnKind::kType, ColumnKind::kName, ColumnKind::kOptions,
+                                              ColumnKind::kStartTime, ColumnKind::kExpireTime,
+                                              ColumnKind::kNextTimeOrDate, ColumnKind::kPeriod});
 }
 
 void DeleteActivities(PageContext& page, const std::vector<std::int32_t>& numbers) {
@@ -162,24 +154,14 @@ void ScheduledActivityPage(PageContext& page) {
     const ReportColumnList columns = ActivityColumns();
     list.SortActivities(ActivitySortContext{page.dataContext, order, columns, &page.user});
     progress.SetPosition(300);
-    progress.StartRange(300, 900, static_cast<std::uint32_t>(list.Size()));
-    ResultPager pager(static_cast<std::int32_t>(list.Size()), page.user.GetResultsPerPage(), resultPage,
-                      !writer.IsNormal());
-    PrintListTableHeader(writer, page.user, columns, pager, page.parameters, "", LocalizeText("activity"),
-                         LocalizeText("activities"));
-    const ReportTableContext rows{writer, page.parameters, page.dataContext, parameters.ToQueryString(), columns};
-    for (std::size_t i = 0; i < list.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const ScheduledActivity& activity = list.At(i);
-            writer.StartStripedRow("");
-            PrintScheduledActivityRow(rows, activity, GetActivityName(page.dataContext, page.user, activity));
-            writer.EndRow();
-        }
-        pager.NextRow();
-    }
-    writer.EndTable();
-    WritePagingControls(writer, page.parameters, pager, "");
+    progress.SetRange(300, 900);
+    const ReportTableContext table{writer, page.parameters, page.dataContext, parameters.ToQueryString(), columns};
+    const ScheduledActivityCells cells{table, [&page](const ScheduledActivity& activity) {
+                                           return GetActivityName(page.dataContext, page.user, activity);
+                                       }};
+    WriteResultTable(writer,
+                     {page.user, page.parameters, resultPage, "", LocalizeText("activity"), LocalizeText("activities")},
+                     ScheduledActivityColumns(), columns, cells, list, progress);
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("");

@@ -168,53 +168,70 @@ const StoredReportTable& StoredReportColumns() {
 
 // ---- Scheduled activities ----
 
-void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,
-                               const std::string& displayName) {
-    WebReportsHTML& w = context.writer;
-    const bool disabled = activity.IsDisabled();
-    const auto link = [&](std::string_view text) {
-        return MakeScheduledActivityLink(w.GetOutputMode(), context.linkParameters, activity.GetID(), text);
+const ScheduledActivityTable& ScheduledActivityColumns() {
+    using Cells = ScheduledActivityCells;
+    // A disabled activity's cells in italics.
+    const auto cell = [](auto text) {
+        return [text](const Cells& c, const ScheduledActivity& activity) {
+            const std::string markup = text(c.table.writer, activity, c);
+            return activity.IsDisabled() ? "<i>" + markup + "</i>" : markup;
+        };
     };
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        std::string cell;
-        switch (kind) {
-            case ColumnKind::kCheckbox:
-                cell = w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
-                                      true);
-                break;
-            case ColumnKind::kNumber: cell = link(std::to_string(activity.GetID())); break;
-            case ColumnKind::kCreator: cell = w.EscapeText(activity.GetUsername()); break;
-            case ColumnKind::kType: cell = w.EscapeText(activity.GetTypeName()); break;
-            case ColumnKind::kName: cell = link(displayName); break;
-            case ColumnKind::kOptions: cell = w.EscapeText(activity.GetOptionsText()); break;
-            case ColumnKind::kStartTime: cell = w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime())); break;
-            case ColumnKind::kExpireTime:
-                cell = w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
-                                                               : LocalizeText("None"));
-                break;
-            case ColumnKind::kNextTimeOrDate:
-                if (disabled)
-                    cell = "Disabled";
-                else if (activity.GetNextAttempt() != 0)
-                    cell = w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
-                else if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
-                    cell = w.EscapeText(LocalizeText("Expired"));
-                else if (ScheduledActivity::RunsOnChange(activity))
-                    cell = w.EscapeText(LocalizeText("On Refresh"));
-                else
-                    cell = w.EscapeText(LocalizeText("None"));
-                break;
-            case ColumnKind::kPeriod:
-                if (activity.GetScheduleInterval() == -1)
-                    cell =
-                        w.EscapeText(LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
-                else
-                    cell = w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
-                break;
-            default: break;
-        }
-        return disabled ? "<i>" + cell + "</i>" : cell;
+    const auto link = [](const Cells& c, const ScheduledActivity& activity, std::string_view text) {
+        return MakeScheduledActivityLink(c.table.writer.GetOutputMode(), c.table.linkParameters, activity.GetID(),
+                                         text);
+    };
+    static const ScheduledActivityTable columns({
+        {ColumnKind::kCheckbox, "", false, cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
+                                   true);
+         })},
+        {ColumnKind::kNumber, "ID", true,
+         cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
+             return link(c, activity, std::to_string(activity.GetID()));
+         })},
+        {ColumnKind::kCreator, "Creator", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.EscapeText(activity.GetUsername());
+         })},
+        {ColumnKind::kType, "Type", true, cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.EscapeText(activity.GetTypeName());
+         })},
+        {ColumnKind::kName, "Name", true,
+         cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
+             return link(c, activity, c.displayName(activity));
+         })},
+        {ColumnKind::kOptions, "Options", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.EscapeText(activity.GetOptionsText());
+         })},
+        {ColumnKind::kStartTime, "Start Time", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime()));
+         })},
+        {ColumnKind::kExpireTime, "Expire Time", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             return w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
+                                                            : LocalizeText("None"));
+         })},
+        {ColumnKind::kNextTimeOrDate, "Next Time", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) -> std::string {
+             if (activity.IsDisabled()) return "Disabled";
+             if (activity.GetNextAttempt() != 0)
+                 return w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
+             if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
+                 return w.EscapeText(LocalizeText("Expired"));
+             if (ScheduledActivity::RunsOnChange(activity)) return w.EscapeText(LocalizeText("On Refresh"));
+             return w.EscapeText(LocalizeText("None"));
+         })},
+        {ColumnKind::kPeriod, "Period", true,
+         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+             if (activity.GetScheduleInterval() == -1)
+                 return w.EscapeText(LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
+             return w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
+         })},
     });
+    return columns;
 }
 
 // ---- Users, contacts, comments ----

@@ -6,6 +6,7 @@
 // a user or a database is escaped where it is written.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -112,8 +113,19 @@ using StoredReportTable = ColumnTable<WebReport, StoredReportCells>;
 const StoredReportTable& StoredReportColumns();
 
 // ---- Scheduled activities (the display name comes from the activity pages) ----
-void PrintScheduledActivityRow(const ReportTableContext& context, const ScheduledActivity& activity,
-                               const std::string& displayName);
+struct ScheduledActivityCells {
+    const ReportTableContext& table;
+    std::function<std::string(const ScheduledActivity&)> displayName;
+};
+// The activity list's columns: 49 the choice box, 46 "ID" and 0 "Name"
+// (links to the activity), 32 "Creator", 31 "Type", 42 "Options", 26 "Start
+// Time", 47 "Expire Time" ("None" when it never expires), 36 "Next Time"
+// ("Disabled", "Expired", "On Refresh" or "None" when it has none), 48
+// "Period"; a disabled activity's cells in italics. The list sorts through
+// the activity pages' own comparison (it keeps the display names it looked
+// up for the one sort).
+using ScheduledActivityTable = ColumnTable<ScheduledActivity, ScheduledActivityCells>;
+const ScheduledActivityTable& ScheduledActivityColumns();
 
 // ---- Users, contacts, comments ----
 void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);

@@ -55,19 +55,22 @@ TEST_F(RowWritersTest, StoredReportsEscapeAndRefuseScriptLinks) {
 }
 
 TEST_F(RowWritersTest, ScheduledActivities) {
-    for (std::int32_t kind : {ColumnKind::kNextTimeOrDate, ColumnKind::kPeriod, ColumnKind::kOptions})
-        columns_.Add(kind, "h", true);
+    columns_ = ScheduledActivityColumns().Choose(
+        {ColumnKind::kNextTimeOrDate, ColumnKind::kPeriod, ColumnKind::kOptions, ColumnKind::kName});
     ScheduledActivity activity("ann", ScheduledActivity::kAlert, "", 0, 0, true);
     activity.SetOption("RunOnChange", "0");
     activity.SetNextAttempt(0);
-    PrintScheduledActivityRow(Table(), activity, "Alert 1");
+    const ReportTableContext table = Table();
+    const ScheduledActivityCells cells{table, [](const ScheduledActivity&) { return std::string("Alert <1>"); }};
+    WriteResultRow(writer_, ScheduledActivityColumns(), columns_, cells, activity);
     std::string row = Take();
     EXPECT_NE(row.find("<i>Disabled</i>"), std::string::npos) << row;
     EXPECT_NE(row.find("<i>None</i>"), std::string::npos);
+    EXPECT_NE(row.find("Alert &lt;1&gt;"), std::string::npos) << row;  // the name escaped in its link
     activity.SetDisabled(false);
     activity.SetOption("RunOnChange", "");
     activity.SetOutputBits(7);
-    PrintScheduledActivityRow(Table(), activity, "Alert 1");
+    WriteResultRow(writer_, ScheduledActivityColumns(), columns_, cells, activity);
     row = Take();
     EXPECT_NE(row.find("On Refresh"), std::string::npos);
     EXPECT_NE(row.find("Email / Archive / Custom"), std::string::npos);
