@@ -62,8 +62,15 @@ struct WebReportsComment {
 // the action's name, the Patchel store item's, the computer's; "" for
 // kind 0.
 std::string GetCommentSubjectName(WebReportsDataContext& context, const WebReportsComment& row);
-// 31 the kinds, 0 the subject names, 2 the database names, 36 the times and
-// 3 the texts; any other kind UnknownColumnException.
+// The columns of an operator's comments: 31 "Type" (the kind's name), 0
+// "Name" (a link to the action, computer, analysis, Patchel or Task, a
+// computer group's name, "Undefined" when the stores no longer hold it), 2
+// "Database", 36 "Time" (at the server's offset), 3 "Comment". They sort
+// by the kinds, the subject names, the database names, the times and the
+// texts; any other kind UnknownColumnException. A comment of kind 0 is a
+// row without cells.
+using CommentListTable = ColumnTable<WebReportsComment, ReportTableContext>;
+const CommentListTable& OperatorCommentColumns();
 int CompareRowsByColumn(const WebReportsComment& a, const WebReportsComment& b, const RowSortContext& context,
                         const ReportColumn& column);
 

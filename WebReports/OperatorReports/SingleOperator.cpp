@@ -28,11 +28,6 @@
 
 namespace {
 
-template <typename T>
-int CompareCommentValues(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 std::string LongLocalTime(const ZonedTime& time) {
     ZonedTime local = time;
     local.ConvertToOffset(GetLocalUTCOffset());
@@ -50,34 +45,6 @@ void StartOperatorSection(WebReportsHTML& writer, const JavaScriptIncludeList& s
 }
 
 }  // namespace
-
-std::string GetCommentSubjectName(WebReportsDataContext& context, const WebReportsComment& row) {
-    switch (row.kind) {
-        case 1: return context.GetActionName(row.databaseID, row.action);
-        case 2:
-        case 4:
-        case 5:
-        case 6: return context.GetPatchelName(row.patchel);
-        case 3: return context.GetComputerName(row.databaseID, row.computer);
-        default: return std::string();
-    }
-}
-
-int CompareRowsByColumn(const WebReportsComment& a, const WebReportsComment& b, const RowSortContext& context,
-                        const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kType: return CompareCommentValues(a.kind, b.kind);
-        case ColumnKind::kName:
-            return CompareSortValues(GetCommentSubjectName(context.dataContext, a),
-                                     GetCommentSubjectName(context.dataContext, b));
-        case ColumnKind::kDatabase:
-            return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
-                                     context.dataContext.GetDatabaseName(b.databaseID));
-        case ColumnKind::kNextTimeOrDate: return CompareCommentValues(a.comment.Time, b.comment.Time);
-        case ColumnKind::kPercentageOrProperty: return CompareSortValues(a.comment.Text, b.comment.Text);
-        default: throw UnknownColumnException();
-    }
-}
 
 bool ReportSingleOperator::FindOperator(std::int32_t databaseID, const std::string& userName, UserInfo& record,
                                         OperatorDetails& details) {
@@ -296,75 +263,16 @@ void ReportSingleOperator::PrintReport() {
 
     // The comments.
     {
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kType, LocalizeText("Type"), true);
-        columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-        columns.Add(ColumnKind::kDatabase, LocalizeText("Database"), true);
-        columns.Add(ColumnKind::kNextTimeOrDate, LocalizeText("Time"), true);
-        columns.Add(ColumnKind::kPercentageOrProperty, LocalizeText("Comment"), true);
+        const CommentListTable& table = OperatorCommentColumns();
+        const ReportColumnList columns = table.Choose({ColumnKind::kType, ColumnKind::kName, ColumnKind::kDatabase,
+                                                       ColumnKind::kNextTimeOrDate, ColumnKind::kPercentageOrProperty});
         progress.SetRange(900, 990);
-        comments.Sort(RowSortContext{dataContext, commentOrder, columns});
-        ResultPager pager(static_cast<std::int32_t>(comments.Size()), rowsPerPage, commentPage, !writer.IsNormal());
-        const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
+        table.Sort(comments, RowSortContext{dataContext, commentOrder, columns});
         StartOperatorSection(writer, scripts, user, "Comments", "CMDiv", "CMImg");
-        PrintListTableHeader(writer, user, columns, pager, requestParameters, "Comment", LocalizeText("comment"),
-                             LocalizeText("comments"));
-        progress.Start(static_cast<std::uint32_t>(comments.Size()));
-        const HTMLOutputMode mode = writer.GetOutputMode();
-        for (std::size_t i = 0; i < comments.Size(); ++i) {
-            progress.Step();
-            if (pager.IsCurrentRowOnPage()) {
-                const WebReportsComment& row = comments.At(i);
-                const std::string database = dataContext.GetDatabaseName(row.databaseID);
-                std::string nameCell;
-                switch (row.kind) {
-                    case 1:
-                        if (!dataContext.FindTopLevelActionInDatabase(row.databaseID, row.action).AtEnd())
-                            nameCell = MakeActionLink(mode, query, database, row.action,
-                                                      dataContext.GetActionName(row.databaseID, row.action));
-                        break;
-                    case 3:
-                        nameCell = MakeComputerLink(mode, database, row.computer, query,
-                                                    dataContext.GetComputerName(row.databaseID, row.computer));
-                        break;
-                    case 4:
-                    case 5: {
-                        const std::string site = dataContext.GetSiteDisplayName(row.patchel.Site);
-                        const std::string name = dataContext.GetPatchelName(row.patchel);
-                        const auto id = static_cast<std::uint32_t>(row.patchel.ID);
-                        nameCell = row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
-                                                 : MakeTaskLink(mode, query, site, id, name);
-                        break;
-                    }
-                    case 2: {
-                        std::uint32_t activation = 0;
-                        for (WebReportsDataContext::AnalysisHandle entry = dataContext.BeginAnalyses(); !entry.AtEnd();
-                             ++entry) {
-                            if (entry.GetDatabaseID() == row.databaseID &&
-                                dataContext.TranslateReferenceForDatabase(row.databaseID, entry->second) ==
-                                    row.patchel) {
-                                activation = entry->first;
-                                break;
-                            }
-                        }
-                        const AnalysisPropertyReference analysis{dataContext.GetSiteDisplayName(row.patchel.Site),
-                                                                 static_cast<std::uint32_t>(row.patchel.ID),
-                                                                 dataContext.GetPatchelName(row.patchel), activation};
-                        nameCell = MakeAnalysisLink(mode, query, analysis, database, "");
-                        break;
-                    }
-                    case 6: nameCell = writer.EscapeText(dataContext.GetPatchelName(row.patchel)); break;
-                    default: break;
-                }
-                writer.StartStripedRow("");
-                PrintOperatorCommentRow(table, OperatorCommentRow{row.kind, nameCell, database,
-                                                                  row.comment.Time.GetSeconds(), row.comment.Text});
-                writer.EndRow();
-            }
-            pager.NextRow();
-        }
-        writer.EndTable();
-        WritePagingControls(writer, requestParameters, pager, "Comment");
+        WriteResultTable(
+            writer,
+            {user, requestParameters, commentPage, "Comment", LocalizeText("comment"), LocalizeText("comments")}, table,
+            columns, ReportTableContext{writer, requestParameters, dataContext, query, columns}, comments, progress);
         writer.EndDiv();
     }
     writer.EndReportPage();

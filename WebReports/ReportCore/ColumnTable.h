@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,10 @@ public:
     using CompareOfColumn = std::function<int(const Row&, const Row&, const RowSortContext&, const ReportColumn&)>;
     // The attributes of every cell of a row ("" for plain cells).
     using CellAttributes = std::function<std::string(const Context&, const Row&)>;
+    // The cells of a row that cannot show its columns (its object is gone:
+    // one cell saying so, or none), instead of one per column; nullopt for
+    // a row that shows them.
+    using LoneCells = std::function<std::optional<std::vector<std::string>>(const Context&, const Row&)>;
 
     struct Column {
         std::int32_t kind = 0;
@@ -52,8 +57,11 @@ public:
     enum class UnknownKind { kRaise, kEqual };
 
     explicit ColumnTable(std::vector<Column> columns, UnknownKind unknown = UnknownKind::kRaise,
-                         CellAttributes attributes = {})
-        : columns_(std::move(columns)), unknown_(unknown), attributes_(std::move(attributes)) {}
+                         CellAttributes attributes = {}, LoneCells loneCells = {})
+        : columns_(std::move(columns)),
+          unknown_(unknown),
+          attributes_(std::move(attributes)),
+          loneCells_(std::move(loneCells)) {}
 
     // The column of a kind; nullptr when the table has none.
     const Column* Find(std::int32_t kind) const {
@@ -102,6 +110,9 @@ public:
     std::string Attributes(const Context& context, const Row& row) const {
         return attributes_ ? attributes_(context, row) : std::string();
     }
+    std::optional<std::vector<std::string>> LoneRowCells(const Context& context, const Row& row) const {
+        return loneCells_ ? loneCells_(context, row) : std::nullopt;
+    }
 
 private:
     const Column& Get(std::int32_t kind) const {
@@ -113,6 +124,7 @@ private:
     std::vector<Column> columns_;
     UnknownKind unknown_;
     CellAttributes attributes_;
+    LoneCells loneCells_;
 };
 
 // The comparisons the tables' columns are built from.

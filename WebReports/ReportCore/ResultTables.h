@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,24 +90,47 @@ public:
         ResultRows(const List& list)  // NOLINT(google-explicit-constructor): every ordered list is a row source
         : size_(list.Size()), at_([&list](std::size_t index) -> const Row& { return list.At(index); }) {}
 
+    // The rows made one at a time from the items of a list (what a row
+    // shows looked up only for the rows written); a row read stays valid
+    // until the next is read.
+    template <typename List, typename Make>
+    static ResultRows Made(const List& list, Make make) {
+        auto current = std::make_shared<std::optional<Row>>();
+        return ResultRows(list.Size(), [&list, make = std::move(make), current](std::size_t index) -> const Row& {
+            current->emplace(make(list.At(index)));
+            return **current;
+        });
+    }
+
     std::size_t Size() const { return size_; }
     const Row& At(std::size_t index) const { return at_(index); }
 
 private:
+    ResultRows(std::size_t size, std::function<const Row&(std::size_t)> at) : size_(size), at_(std::move(at)) {}
+
     std::size_t size_;
     std::function<const Row&(std::size_t)> at_;
 };
 
-// One striped row of a column table's cells, one per chosen column.
+// One striped row of a column table's cells, one per chosen column (or the
+// table's lone cells of a row that cannot show its columns).
 template <typename Row, typename Context>
 void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
                     const Context& context, const Row& row) {
     const std::string attributes = table.Attributes(context, row);
     writer.StartStripedRow("");
-    for (std::size_t i = 0; i < columns.Count(); ++i) {
-        writer.StartStripedCell(attributes);
-        writer.WriteText(table.Cell(context, row, columns.At(i)));
-        writer.EndCell();
+    if (const std::optional<std::vector<std::string>> lone = table.LoneRowCells(context, row)) {
+        for (const std::string& cell : *lone) {
+            writer.StartStripedCell(attributes);
+            writer.WriteText(cell);
+            writer.EndCell();
+        }
+    } else {
+        for (std::size_t i = 0; i < columns.Count(); ++i) {
+            writer.StartStripedCell(attributes);
+            writer.WriteText(table.Cell(context, row, columns.At(i)));
+            writer.EndCell();
+        }
     }
     writer.EndRow();
 }

@@ -387,19 +387,6 @@ void PrintPatchelRow(const ReportTableContext& context, const std::optional<Patc
     });
 }
 
-// ---- Operator comments ----
-
-void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCommentRow& comment) {
-    static const char* const kinds[] = {"", "Action", "Analysis", "Computer", "Patchel", "Task", "Computer Group"};
-    if (comment.objectKind < 1 || comment.objectKind > 6) return;
-    WebReportsHTML& w = context.writer;
-    w.WriteStripedCell(w.EscapeText(LocalizeText(kinds[comment.objectKind])), "");
-    w.WriteStripedCell(comment.nameCell.empty() ? w.EscapeText(LocalizeText("Undefined")) : comment.nameCell, "");
-    w.WriteStripedCell(w.EscapeText(comment.databaseName), "");
-    w.WriteStripedCell(w.EscapeText(FormatLongDateTime(LocalTime(comment.time))), "");
-    w.WriteStripedCell(w.EscapeText(comment.text), "");
-}
-
 // ---- Components and property values ----
 
 const ComponentTable& ComponentColumns() {

@@ -162,18 +162,6 @@ void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& anal
 int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext& context,
                         const ReportColumn& column);
 
-// ---- Operators ----
-// The comments an operator made (single-operator page). The name cell is a
-// link the page has made for the object; kind 0 writes no cells.
-struct OperatorCommentRow {
-    std::int32_t objectKind = 0;  // 0 none, 1 action, 2 analysis, 3 computer, 4 Patchel, 5 Task, 6 computer group
-    std::string nameCell;
-    std::string databaseName;
-    std::int64_t time = 0;  // seconds
-    std::string text;
-};
-void PrintOperatorCommentRow(const ReportTableContext& context, const OperatorCommentRow& comment);
-
 // ---- Patchels, components, property values ----
 struct PatchelRowFields {
     std::int32_t contentType = 0;  // 0 Patchel, 1 Task, 2 Baseline
