@@ -72,18 +72,6 @@ ResultCell CellOf(const RetrievedPropertyResultPtr& result) { return result ? Ma
 
 }  // namespace
 
-// The value rows of the single analysis page order by 0 the value, 35 and 3
-// the count; any other kind UnknownColumnException.
-int CompareRowsByColumn(const PropertyValueRow& a, const PropertyValueRow& b, const RowSortContext&,
-                        const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareSortValues(a.value, b.value);
-        case ColumnKind::kCount:
-        case ColumnKind::kPercentageOrProperty: return a.count < b.count ? -1 : (b.count < a.count ? 1 : 0);
-        default: throw UnknownColumnException();
-    }
-}
-
 void ReportSingleAnalysis::PrintReport() {
     WebReportsAnalysis row = TakeAnalysisRow(parameters, dataContext);
     AnalysisPropertyResults results;
@@ -148,13 +136,16 @@ void ReportSingleAnalysis::PrintReport() {
             for (const auto& [key, count] : counts)
                 values.Add(PropertyValueRow{count.text, count.count, computers,
                                             ValueAddress(dataContext, row, propertyKey, count.text, query)});
+            const PropertyValueTable& valueTable = PropertyValueColumns();
             ReportColumnList columns;
-            columns.Add(ColumnKind::kName, "Name", true);
-            columns.Add(ColumnKind::kCount, "Count", true);
-            columns.Add(ColumnKind::kPercentageOrProperty, "Percentage", true);
-            values.Sort(RowSortContext{dataContext, order, columns});
-            ResultPager pager(static_cast<std::int32_t>(values.Size()), user.GetResultsPerPage(), page,
-                              !writer.IsNormal());
+            valueTable.Add(columns, ColumnKind::kName, "Name");
+            valueTable.Add(columns, ColumnKind::kCount, "Count");
+            valueTable.Add(columns, ColumnKind::kPercentageOrProperty, "Percentage");
+            valueTable.Sort(values, RowSortContext{dataContext, order, columns});
+            // The table's own head and paging rows around the writer's rows.
+            ResultTableWriter<PropertyValueRow, ReportTableContext> table(
+                writer, {user, requestParameters, page, prefix, "", ""}, valueTable, columns,
+                ReportTableContext{writer, requestParameters, dataContext, query, columns}, values);
             writer.StartRow("");
             writer.StartCell("colspan=3");
             if (!writer.IsCSV()) {
@@ -176,18 +167,11 @@ void ReportSingleAnalysis::PrintReport() {
                 writer.EndCell();
             }
             writer.EndRow();
-            const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
-            for (std::size_t i = 0; i < values.Size(); ++i) {
-                if (pager.IsCurrentRowOnPage()) {
-                    writer.StartStripedRow("");
-                    PrintPropertyValueRow(table, values.At(i));
-                    writer.EndRow();
-                }
-                pager.NextRow();
-            }
+            ReportProgress untracked;
+            table.WriteRows(untracked);
             writer.StartRow("");
             writer.StartCell("colspan=3");
-            WritePagingControls(writer, requestParameters, pager, prefix);
+            table.WritePaging();
             writer.EndCell();
             writer.EndRow();
             LogDebugLine("finished printing a retrieved property.");

@@ -191,30 +191,16 @@ void ReportSingleComputer::PrintReport() {
     // Analyses.
     {
         progress.SetRange(900, 930);
-        ResultPager pager(static_cast<std::int32_t>(analyses.Size()), rowsPerPage, analysisPage, !writer.IsNormal());
-        ReportColumnList columns;
-        columns.Add(ColumnKind::kName, LocalizeText("Name"), true);
-        columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-        columns.Add(ColumnKind::kOperator, LocalizeText("Activated By"), true);
-        columns.Add(ColumnKind::kStartTime, LocalizeText("Time Activated"), true);
-        columns.Add(ColumnKind::kActivationStatus, LocalizeText("Status"), true);
-        analyses.Sort(RowSortContext{dataContext, analysisOrder, columns});
+        const ComputerAnalysisTable& table = ComputerAnalysisColumns();
+        const ReportColumnList columns = table.Choose({ColumnKind::kName, ColumnKind::kSiteName, ColumnKind::kOperator,
+                                                       ColumnKind::kStartTime, ColumnKind::kActivationStatus});
+        table.Sort(analyses, RowSortContext{dataContext, analysisOrder, columns});
         WriteSectionStart(writer, scripts, user, {"Analyses", "AnImg", "AnDiv"});
-        PrintListTableHeader(writer, user, columns, pager, requestParameters, "Analysis", LocalizeText("analysis"),
-                             LocalizeText("analyses"));
-        const ReportTableContext table{writer, requestParameters, dataContext, query, columns};
-        progress.Start(static_cast<std::uint32_t>(analyses.Size()));
-        for (std::size_t i = 0; i < analyses.Size(); ++i) {
-            progress.Step();
-            if (pager.IsCurrentRowOnPage()) {
-                writer.StartStripedRow("");
-                PrintAnalysisRow(table, analyses.At(i));
-                writer.EndRow();
-            }
-            pager.NextRow();
-        }
-        writer.EndTable();
-        WritePagingControls(writer, requestParameters, pager, "Analysis");
+        WriteResultTable(
+            writer,
+            {user, requestParameters, analysisPage, "Analysis", LocalizeText("analysis"), LocalizeText("analyses")},
+            table, columns, ReportTableContext{writer, requestParameters, dataContext, query, columns}, analyses,
+            progress);
         writer.EndDiv();
         progress.SetPosition(940);
     }

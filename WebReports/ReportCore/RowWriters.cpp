@@ -290,49 +290,59 @@ ReportColumnList CommentTableColumns() {
 
 // ---- Actions and analyses ----
 
-void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis) {
-    WebReportsHTML& w = context.writer;
-    const std::string database = context.dataContext.GetDatabaseName(analysis.databaseID);
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        std::string cell;
-        switch (context.columns.At(i).kind) {
-            case ColumnKind::kName: {
-                std::string address =
-                    "/webreports?page=SingleAnalysisReport&" +
-                    URLParameter::WithValue("AnalysisID", analysis.siteLinkName + "/" + std::to_string(analysis.number))
-                        .ToQueryPart() +
-                    "&" + URLParameter::WithValue("AnalysisDB", database).ToQueryPart() + "&" +
-                    URLParameter::WithNumber("AnalysisInteger", static_cast<std::int32_t>(analysis.activationNumber))
-                        .ToQueryPart();
-                if (!context.linkParameters.empty()) address += "&" + context.linkParameters;
-                cell = w.MakeLink(address, analysis.name);
-                break;
-            }
-            case ColumnKind::kSiteName: cell = w.EscapeText(analysis.siteName); break;
-            case ColumnKind::kDatabase: cell = w.EscapeText(database); break;
-            case ColumnKind::kOperator:
-                cell = analysis.activatedBy.empty()
-                           ? w.MakeSpaces(1)
-                           : MakeOperatorLink(w.GetOutputMode(), context.linkParameters, database, analysis.activatedBy,
-                                              analysis.activatedBy);
-                break;
-            case ColumnKind::kStartTime: cell = w.EscapeText(analysis.activationTime); break;
-            case ColumnKind::kActivationStatus: cell = w.EscapeText(analysis.status); break;
-            default: cell = w.MakeSpaces(1); break;
-        }
-        w.WriteStripedCell(cell, "");
-    }
+const ComputerAnalysisTable& ComputerAnalysisColumns() {
+    using Row = AnalysisRow;
+    using Cells = ReportTableContext;
+    static const ComputerAnalysisTable columns({
+        {ColumnKind::kName, "Name", true,
+         [](const Cells& c, const Row& analysis) {
+             const std::string database = c.dataContext.GetDatabaseName(analysis.databaseID);
+             std::string address =
+                 "/webreports?page=SingleAnalysisReport&" +
+                 URLParameter::WithValue("AnalysisID", analysis.siteLinkName + "/" + std::to_string(analysis.number))
+                     .ToQueryPart() +
+                 "&" + URLParameter::WithValue("AnalysisDB", database).ToQueryPart() + "&" +
+                 URLParameter::WithNumber("AnalysisInteger", static_cast<std::int32_t>(analysis.activationNumber))
+                     .ToQueryPart();
+             if (!c.linkParameters.empty()) address += "&" + c.linkParameters;
+             return c.writer.MakeLink(address, analysis.name);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+        {ColumnKind::kSiteName, "Sitename", true,
+         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.siteName); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.siteName, b.siteName); }},
+        {ColumnKind::kDatabase,
+         "Database",
+         true,
+         [](const Cells& c, const Row& analysis) {
+             return c.writer.EscapeText(c.dataContext.GetDatabaseName(analysis.databaseID));
+         },
+         {}},
+        {ColumnKind::kOperator, "Activated By", true,
+         [](const Cells& c, const Row& analysis) {
+             if (analysis.activatedBy.empty()) return c.writer.MakeSpaces(1);
+             return MakeOperatorLink(c.writer.GetOutputMode(), c.linkParameters,
+                                     c.dataContext.GetDatabaseName(analysis.databaseID), analysis.activatedBy,
+                                     analysis.activatedBy);
+         },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(a.activatedBy, b.activatedBy);
+         }},
+        {ColumnKind::kStartTime, "Time Activated", true,
+         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.activationTime); },
+         [](const Row& a, const Row& b, const RowSortContext&) {
+             return CompareSortValues(a.activationTime, b.activationTime);
+         }},
+        {ColumnKind::kActivationStatus, "Status", true,
+         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.status); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.status, b.status); }},
+    });
+    return columns;
 }
 
-int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext&, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kSiteName: return CompareSortValues(a.siteName, b.siteName);
-        case ColumnKind::kOperator: return CompareSortValues(a.activatedBy, b.activatedBy);
-        case ColumnKind::kStartTime: return CompareSortValues(a.activationTime, b.activationTime);
-        case ColumnKind::kActivationStatus: return CompareSortValues(a.status, b.status);
-        default: throw UnknownColumnException();
-    }
+int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext& context,
+                        const ReportColumn& column) {
+    return ComputerAnalysisColumns().CompareRows(a, b, context, column);
 }
 
 // ---- Patchels ----
@@ -419,28 +429,38 @@ const ComponentTable& ComponentColumns() {
     return columns;
 }
 
-void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row) {
-    WebReportsHTML& w = context.writer;
-    const auto link = [&](std::string_view text) {
-        if (row.value == "Multiple Results") return w.EscapeText(text);
-        return w.MakeLink(row.computersAddress, text);
+const PropertyValueTable& PropertyValueColumns() {
+    using Row = PropertyValueRow;
+    using Cells = ReportTableContext;
+    // "Multiple Results" stands for no one value: its value and count are
+    // no links of their own.
+    const auto link = [](const Cells& c, const Row& row, std::string_view text) {
+        if (row.value == "Multiple Results") return c.writer.EscapeText(text);
+        return c.writer.MakeLink(row.computersAddress, text);
     };
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName: return link(row.value);
-            case ColumnKind::kCount:
-                return row.value == "Multiple Results" ? w.MakeLink(row.computersAddress, std::to_string(row.count))
-                                                       : link(std::to_string(row.count));
-            case ColumnKind::kPercentageOrProperty: {
-                if (row.total == 0) return std::string();
-                char text[32];
-                std::snprintf(text, sizeof text, "%.02f%%",
-                              static_cast<double>(static_cast<float>(100.0 * row.count / row.total)));
-                return text;
-            }
-            default: return std::string();
-        }
+    const auto byCount = [](const Row& a, const Row& b, const RowSortContext&) {
+        return CompareValues(a.count, b.count);
+    };
+    static const PropertyValueTable columns({
+        {ColumnKind::kName, "Name", true, [link](const Cells& c, const Row& row) { return link(c, row, row.value); },
+         [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.value, b.value); }},
+        {ColumnKind::kCount, "Count", true,
+         [link](const Cells& c, const Row& row) {
+             return row.value == "Multiple Results" ? c.writer.MakeLink(row.computersAddress, std::to_string(row.count))
+                                                    : link(c, row, std::to_string(row.count));
+         },
+         byCount},
+        {ColumnKind::kPercentageOrProperty, "Percentage", true,
+         [](const Cells&, const Row& row) -> std::string {
+             if (row.total == 0) return std::string();
+             char text[32];
+             std::snprintf(text, sizeof text, "%.02f%%",
+                           static_cast<double>(static_cast<float>(100.0 * row.count / row.total)));
+             return text;
+         },
+         byCount},
     });
+    return columns;
 }
 
 // ---- Unmanaged assets ----

@@ -155,10 +155,13 @@ struct AnalysisRow {
     std::uint32_t number = 0;
     std::uint32_t activationNumber = 0;
 };
-void PrintAnalysisRow(const ReportTableContext& context, const AnalysisRow& analysis);
-// The analyses' order: 0 the names, 9 the site names, 25 the activating
-// operators, 26 the activation times and 21 the status texts, all as sort
-// texts; any other kind UnknownColumnException.
+// A computer's analyses: 0 "Name" (a link to the analysis's page), 9
+// "Sitename", 2 "Database", 25 "Activated By" (a link to the operator), 26
+// "Time Activated", 21 "Status". They sort by the names, the site names,
+// the activating operators, the activation times and the status texts, all
+// as sort texts; any other kind UnknownColumnException.
+using ComputerAnalysisTable = ColumnTable<AnalysisRow, ReportTableContext>;
+const ComputerAnalysisTable& ComputerAnalysisColumns();
 int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSortContext& context,
                         const ReportColumn& column);
 
@@ -212,7 +215,12 @@ struct PropertyValueRow {
     std::uint32_t total = 0;
     std::string computersAddress;  // the page's address of the computers with the value
 };
-void PrintPropertyValueRow(const ReportTableContext& context, const PropertyValueRow& row);
+// Their columns: 0 the value, 35 the count and 3 the share of the
+// computers; the value and the count link to the computers with the value
+// ("Multiple Results" links only its count). They sort by the values as
+// sort texts and by the counts; any other kind UnknownColumnException.
+using PropertyValueTable = ColumnTable<PropertyValueRow, ReportTableContext>;
+const PropertyValueTable& PropertyValueColumns();
 
 // ---- History data points ----
 struct DataPointRow {

@@ -106,14 +106,20 @@ TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {
     WriteResultRow(writer_, ComponentColumns(), columns_, Table(), ComponentRow{1, "c", std::nullopt, 3, 2, 4});
     EXPECT_NE(Take().find("3/5 (4 unknown)"), std::string::npos);
 
-    ReportColumnList values;
-    values.Add(ColumnKind::kName, "Value", true);
-    values.Add(ColumnKind::kPercentageOrProperty, "Percentage", true);
+    const ReportColumnList values =
+        PropertyValueColumns().Choose({ColumnKind::kName, ColumnKind::kPercentageOrProperty});
     ReportTableContext valueTable{writer_, parameters_, dataContext_, "", values};
-    PrintPropertyValueRow(valueTable, PropertyValueRow{"Multiple Results", 1, 3, "/webreports?page=X"});
-    const std::string row = Take();
+    WriteResultRow(writer_, PropertyValueColumns(), values, valueTable,
+                   PropertyValueRow{"Multiple Results", 1, 3, "/webreports?page=X"});
+    std::string row = Take();
     EXPECT_NE(row.find("33.33%"), std::string::npos);
     EXPECT_EQ(row.find("<a"), std::string::npos);
+    // A value of its own links to its computers, escaped.
+    WriteResultRow(writer_, PropertyValueColumns(), values, valueTable,
+                   PropertyValueRow{"a<b", 1, 3, "/webreports?page=X"});
+    row = Take();
+    EXPECT_NE(row.find("href=\"/webreports?page=X\""), std::string::npos) << row;
+    EXPECT_NE(row.find("a&lt;b"), std::string::npos) << row;
 
     ReportColumnList points;
     points.Add(ColumnKind::kRelevantPerComputer, "Relevant Patchels per Computer", false);
