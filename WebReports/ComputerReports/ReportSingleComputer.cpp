@@ -44,7 +44,6 @@ std::string SingleComputerLinkQuery(const URLParameters& parameters) {
 
 void ReportSingleComputer::PrintReport() {
     parameters.Remove("ResultPage");
-    const std::int32_t rowsPerPage = user.GetResultsPerPage();
     ColumnSortOrder propertyOrder(parameters, "");
     ColumnSortOrder settingsOrder(parameters, "CSettings");
     ColumnSortOrder actionOrder(parameters, "Action");
@@ -155,13 +154,10 @@ void ReportSingleComputer::PrintReport() {
         WebReportsObjectList<VNTPatchelID> list;
         ReportColumnList columns;
         PreparePatchelList(dataContext, set, user, order, counts, list, columns, kPatchelListKindPatchel);
-        ResultPager pager(static_cast<std::int32_t>(list.Size()), rowsPerPage, page, !writer.IsNormal());
         WriteSectionStart(writer, scripts, user, section);
         const PatchelRowContext context{ReportTableContext{writer, requestParameters, dataContext, query, columns},
                                         user, counts};
-        PrintPatchelListTable(context, pager, list, progress, prefix, LocalizeText("Patchel"),
-                              LocalizeText("Patchels"));
-        WritePagingControls(writer, requestParameters, pager, prefix);
+        WritePatchelListTable(context, page, list, progress, prefix, LocalizeText("Patchel"), LocalizeText("Patchels"));
         writer.EndDiv();
     };
     progress.SetRange(750, 800);

@@ -131,7 +131,7 @@ void ReportPatchelHistory::WriteChosenPatchelTable(const WebReportsObjectList<VN
             if (!found.AtEnd()) fields = MakePatchelListEntry(dataContext, *found).fields;
         }
         writer.StartRow("");
-        PrintPatchelRow(table, fields, PatchelCounts{});
+        WriteResultCells(writer, PatchelColumns(), columns, table, PatchelListRow{fields, PatchelCounts{}});
         writer.EndRow();
     }
     writer.EndTable();

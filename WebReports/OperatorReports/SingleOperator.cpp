@@ -156,7 +156,6 @@ void ReportSingleOperator::CollectComments(std::int32_t databaseID, const std::s
 }
 
 void ReportSingleOperator::PrintReport() {
-    const std::int32_t rowsPerPage = user.GetResultsPerPage();
     ColumnSortOrder computerOrder(parameters, "");
     ColumnSortOrder actionOrder(parameters, "Action");
     ColumnSortOrder patchelOrder(parameters, "Patchel");
@@ -244,12 +243,10 @@ void ReportSingleOperator::PrintReport() {
         WebReportsObjectList<VNTPatchelID> list;
         ReportColumnList columns;
         PreparePatchelList(dataContext, set, user, order, counts, list, columns, kind);
-        ResultPager pager(static_cast<std::int32_t>(list.Size()), rowsPerPage, page, !writer.IsNormal());
         StartOperatorSection(writer, scripts, user, title, divID, imageID);
         const PatchelRowContext context{ReportTableContext{writer, requestParameters, dataContext, query, columns},
                                         user, counts};
-        PrintPatchelListTable(context, pager, list, progress, prefix, LocalizeText(singular), LocalizeText(plural));
-        WritePagingControls(writer, requestParameters, pager, prefix);
+        WritePatchelListTable(context, page, list, progress, prefix, LocalizeText(singular), LocalizeText(plural));
         writer.EndDiv();
     };
     progress.SetRange(750, 800);

@@ -83,14 +83,15 @@ void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestPar
     WebReportsObjectList<VNTPatchelID> list;
     ReportColumnList columns;
     PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
-    ResultPager pager(static_cast<std::int32_t>(list.Size()), user.GetResultsPerPage(), page, !writer.IsNormal());
     if (countRows) {
         const bool byCounts = SortsByCounts(order, columns);
         VNTPatchelIDSet counted;
         if (byCounts) {
             counted = patchels;
         } else {
-            ResultPager rows = pager;
+            // The rows the table shows.
+            ResultPager rows(static_cast<std::int32_t>(list.Size()), user.GetResultsPerPage(), page,
+                             !writer.IsNormal());
             for (std::size_t i = 0; i < list.Size(); ++i, rows.NextRow())
                 if (rows.IsCurrentRowOnPage()) counted.insert(list.At(i));
         }
@@ -108,8 +109,7 @@ void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestPar
     links.RemoveLoginParameters();
     const PatchelRowContext rows{ReportTableContext{writer, requestParameters, context, links.ToQueryString(), columns},
                                  user, counts};
-    PrintPatchelListTable(rows, pager, list, progress, prefix, singular, plural);
-    WritePagingControls(writer, requestParameters, pager, prefix);
+    WritePatchelListTable(rows, page, list, progress, prefix, singular, plural);
 }
 
 }  // namespace

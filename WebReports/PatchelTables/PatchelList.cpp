@@ -203,34 +203,22 @@ void PreparePatchelList(WebReportsDataContext& context, const VNTPatchelIDSet& p
     list.BuildView();
 }
 
-void PrintPatchelListRows(const PatchelRowContext& context, ResultPager& pager,
-                          const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress) {
-    progress.Start(static_cast<std::uint32_t>(list.Size()));
-    for (std::size_t i = 0; i < list.Size(); ++i) {
-        progress.Step();
-        if (pager.IsCurrentRowOnPage()) {
-            const VNTPatchelID& id = list.At(i);
-            context.table.writer.StartStripedRow("");
-            std::optional<PatchelRowFields> fields;
-            {
-                const WebReportsDataContext::PatchelHandle found = context.table.dataContext.FindPatchel(id);
-                if (!found.AtEnd()) fields = MakePatchelListEntry(context.table.dataContext, *found).fields;
-            }
-            const PatchelCounts counts{static_cast<std::uint32_t>(CountOf(context.counts.affected, id)),
-                                       static_cast<std::uint32_t>(CountOf(context.counts.remediated, id)),
-                                       static_cast<std::uint32_t>(CountOf(context.counts.deployedActions, id))};
-            PrintPatchelRow(context.table, fields, counts);
-            context.table.writer.EndRow();
-        }
-        pager.NextRow();
-    }
-}
-
-void PrintPatchelListTable(const PatchelRowContext& context, ResultPager& pager,
+void WritePatchelListTable(const PatchelRowContext& context, std::int32_t page,
                            const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress,
                            std::string_view prefix, std::string_view singularItem, std::string_view pluralItem) {
-    PrintListTableHeader(context.table.writer, context.user, context.table.columns, pager, context.table.parameters,
-                         prefix, singularItem, pluralItem);
-    PrintPatchelListRows(context, pager, list, progress);
-    context.table.writer.EndTable();
+    const ReportTableContext& table = context.table;
+    // Each row's fields and counts are looked up as it is written, for the
+    // rows on the page only.
+    const auto rows = ResultRows<PatchelListRow>::Made(list, [&context](const VNTPatchelID& id) {
+        PatchelListRow row;
+        const WebReportsDataContext::PatchelHandle found = context.table.dataContext.FindPatchel(id);
+        if (!found.AtEnd()) row.fields = MakePatchelListEntry(context.table.dataContext, *found).fields;
+        row.counts = PatchelCounts{static_cast<std::uint32_t>(CountOf(context.counts.affected, id)),
+                                   static_cast<std::uint32_t>(CountOf(context.counts.remediated, id)),
+                                   static_cast<std::uint32_t>(CountOf(context.counts.deployedActions, id))};
+        return row;
+    });
+    WriteResultTable(table.writer,
+                     {context.user, table.parameters, page, prefix, std::string(singularItem), std::string(pluralItem)},
+                     PatchelColumns(), table.columns, table, rows, progress);
 }

@@ -90,11 +90,10 @@ struct PatchelRowContext {
     const PatchelCountMaps& counts;
 };
 
-// The rows of the page, one progress step per row; a Patchel the stores no
-// longer hold gives the single cell "<Patchel not found.>".
-void PrintPatchelListRows(const PatchelRowContext& context, ResultPager& pager,
-                          const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress);
-// The table's head (result count and sortable headings), its rows and its end.
-void PrintPatchelListTable(const PatchelRowContext& context, ResultPager& pager,
+// The table: its head (result count and sortable headings), the rows of
+// the page shown (a Patchel the stores no longer hold gives the single cell
+// "<Patchel not found.>"), one progress step per row, its end and the
+// paging controls.
+void WritePatchelListTable(const PatchelRowContext& context, std::int32_t page,
                            const WebReportsObjectList<VNTPatchelID>& list, ReportProgress& progress,
                            std::string_view prefix, std::string_view singularItem, std::string_view pluralItem);

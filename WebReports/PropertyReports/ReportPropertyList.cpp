@@ -435,10 +435,9 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
             if (csv)
                 for (std::size_t d = 0; d < depth; ++d) writer.WriteCell(writer.MakeSpaces(1), "");
             const auto entry = tables.entries.find(list.At(i));
-            PrintPatchelRow(cells,
-                            entry == tables.entries.end() ? std::optional<PatchelRowFields>()
-                                                          : std::optional<PatchelRowFields>(entry->second.fields),
-                            PatchelCounts{});
+            PatchelListRow patchel;
+            if (entry != tables.entries.end()) patchel.fields = entry->second.fields;
+            WriteResultCells(writer, PatchelColumns(), table.patchelColumns, cells, patchel);
             writer.EndRow();
         }
         pager.AdvanceRows(1);

@@ -112,26 +112,34 @@ private:
     std::function<const Row&(std::size_t)> at_;
 };
 
-// One striped row of a column table's cells, one per chosen column (or the
-// table's lone cells of a row that cannot show its columns).
+// The cells of one row of a column table, one per chosen column (or the
+// table's lone cells of a row that cannot show its columns), in the row the
+// caller opened: for a table whose rows hold cells of their own besides.
 template <typename Row, typename Context>
-void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
-                    const Context& context, const Row& row) {
+void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
+                      const Context& context, const Row& row) {
     const std::string attributes = table.Attributes(context, row);
-    writer.StartStripedRow("");
     if (const std::optional<std::vector<std::string>> lone = table.LoneRowCells(context, row)) {
         for (const std::string& cell : *lone) {
             writer.StartStripedCell(attributes);
             writer.WriteText(cell);
             writer.EndCell();
         }
-    } else {
-        for (std::size_t i = 0; i < columns.Count(); ++i) {
-            writer.StartStripedCell(attributes);
-            writer.WriteText(table.Cell(context, row, columns.At(i)));
-            writer.EndCell();
-        }
+        return;
     }
+    for (std::size_t i = 0; i < columns.Count(); ++i) {
+        writer.StartStripedCell(attributes);
+        writer.WriteText(table.Cell(context, row, columns.At(i)));
+        writer.EndCell();
+    }
+}
+
+// The same as one striped row.
+template <typename Row, typename Context>
+void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
+                    const Context& context, const Row& row) {
+    writer.StartStripedRow("");
+    WriteResultCells(writer, table, columns, context, row);
     writer.EndRow();
 }
 

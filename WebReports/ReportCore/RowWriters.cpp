@@ -347,54 +347,93 @@ int CompareRowsByColumn(const AnalysisRow& a, const AnalysisRow& b, const RowSor
 
 // ---- Patchels ----
 
-void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,
-                     const PatchelCounts& counts) {
-    WebReportsHTML& w = context.writer;
-    if (!patchel) {
-        w.WriteStripedCell(w.EscapeText("<Patchel not found.>"), "");
-        return;
-    }
-    const PatchelRowFields& p = *patchel;
-    const HTMLOutputMode mode = w.GetOutputMode();
-    const auto contentLink = [&](std::string_view text) {
-        if (p.contentType == 1) return MakeTaskLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
-        if (p.contentType == 2) return MakeBaselineLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
-        return MakePatchelLink(mode, context.linkParameters, p.siteDisplayName, p.id, text);
+const PatchelTable& PatchelColumns() {
+    using Row = PatchelListRow;
+    using Cells = ReportTableContext;
+    // The link to the row's Patchel, Task or Baseline.
+    const auto contentLink = [](const Cells& c, const PatchelRowFields& p, std::string_view text) {
+        const HTMLOutputMode mode = c.writer.GetOutputMode();
+        if (p.contentType == 1) return MakeTaskLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
+        if (p.contentType == 2) return MakeBaselineLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
+        return MakePatchelLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
     };
-    const auto optionalText = [&](const std::optional<std::string>& value) {
-        return value ? w.EscapeText(*value) : std::string();
+    // An optional field's text.
+    const auto field = [](std::optional<std::string> PatchelRowFields::*member) {
+        return [member](const Cells& c, const Row& row) {
+            const std::optional<std::string>& value = (*row.fields).*member;
+            return value ? c.writer.EscapeText(*value) : std::string();
+        };
     };
-    WriteCells(context, "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kPatchelID: return contentLink(std::to_string(p.id));
-            case ColumnKind::kPatchelName: return contentLink(p.name);
-            case ColumnKind::kSiteName: return w.EscapeText(p.siteDisplayName);
-            case ColumnKind::kAffected:
-                return p.contentType == 0 ? MakeRelevantComputersLink(mode, context.linkParameters, p.siteDisplayName,
-                                                                      p.id, counts.affected)
-                                          : contentLink(std::to_string(counts.affected));
-            case ColumnKind::kRemediated:
-                return p.contentType == 0 ? MakeRemediatedComputersLink(mode, context.linkParameters, p.siteDisplayName,
-                                                                        p.id, counts.remediated)
-                                          : contentLink(std::to_string(counts.remediated));
-            case ColumnKind::kDeployedActions:
-                return p.contentType == 0 ? MakeOpenActionsLink(mode, context.linkParameters, p.siteDisplayName, p.id,
-                                                                counts.openActions)
-                                          : contentLink(std::to_string(counts.openActions));
-            case ColumnKind::kCategory: return optionalText(p.category);
-            case ColumnKind::kDownloadSize:
-                if (!p.downloadSize) return std::string();
-                return w.EscapeText(*p.downloadSize > 0 ? FormatByteCount(static_cast<std::uint64_t>(*p.downloadSize))
-                                                        : std::string("<no download>"));
-            case ColumnKind::kSource: return optionalText(p.source);
-            case ColumnKind::kSourceID: return optionalText(p.sourceID);
-            case ColumnKind::kReleaseDate: return optionalText(p.releaseDate);
-            case ColumnKind::kSeverity: return optionalText(p.severity);
-            case ColumnKind::kCVE: return optionalText(p.cve);
-            case ColumnKind::kSANS: return optionalText(p.sans);
-            default: return std::string();
-        }
-    });
+    // A count: a Patchel's links to its computers or actions, a Task's or a
+    // Baseline's to itself.
+    using CountLink = std::string (*)(HTMLOutputMode, std::string_view, std::string_view, std::uint32_t, std::uint32_t);
+    const auto count = [contentLink](std::uint32_t PatchelCounts::*member, CountLink patchelLink) {
+        return [contentLink, member, patchelLink](const Cells& c, const Row& row) {
+            const PatchelRowFields& p = *row.fields;
+            const std::uint32_t number = row.counts.*member;
+            return p.contentType == 0
+                       ? patchelLink(c.writer.GetOutputMode(), c.linkParameters, p.siteDisplayName, p.id, number)
+                       : contentLink(c, p, std::to_string(number));
+        };
+    };
+    static const PatchelTable columns(
+        {
+            {ColumnKind::kPatchelID,
+             "",
+             true,
+             [contentLink](const Cells& c, const Row& row) {
+                 return contentLink(c, *row.fields, std::to_string(row.fields->id));
+             },
+             {}},
+            {ColumnKind::kPatchelName,
+             "Name",
+             true,
+             [contentLink](const Cells& c, const Row& row) { return contentLink(c, *row.fields, row.fields->name); },
+             {}},
+            {ColumnKind::kSiteName,
+             "Sitename",
+             true,
+             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.fields->siteDisplayName); },
+             {}},
+            {ColumnKind::kAffected,
+             "Affected Computers",
+             true,
+             count(&PatchelCounts::affected, &MakeRelevantComputersLink),
+             {}},
+            {ColumnKind::kRemediated,
+             "Remediated Computers",
+             true,
+             count(&PatchelCounts::remediated, &MakeRemediatedComputersLink),
+             {}},
+            {ColumnKind::kDeployedActions,
+             "Deployed Actions",
+             true,
+             count(&PatchelCounts::openActions, &MakeOpenActionsLink),
+             {}},
+            {ColumnKind::kCategory, "Category", true, field(&PatchelRowFields::category), {}},
+            {ColumnKind::kDownloadSize,
+             "Download Size",
+             true,
+             [](const Cells& c, const Row& row) {
+                 const std::optional<std::int64_t>& size = row.fields->downloadSize;
+                 if (!size) return std::string();
+                 return c.writer.EscapeText(*size > 0 ? FormatByteCount(static_cast<std::uint64_t>(*size))
+                                                      : std::string("<no download>"));
+             },
+             {}},
+            {ColumnKind::kSource, "Source", true, field(&PatchelRowFields::source), {}},
+            {ColumnKind::kSourceID, "Source ID", true, field(&PatchelRowFields::sourceID), {}},
+            {ColumnKind::kReleaseDate, "Source Release Date", true, field(&PatchelRowFields::releaseDate), {}},
+            {ColumnKind::kSeverity, "Source Severity", true, field(&PatchelRowFields::severity), {}},
+            {ColumnKind::kCVE, "CVE", true, field(&PatchelRowFields::cve), {}},
+            {ColumnKind::kSANS, "SANS", true, field(&PatchelRowFields::sans), {}},
+        },
+        PatchelTable::UnknownKind::kEqual, {},
+        [](const Cells& c, const Row& row) -> std::optional<std::vector<std::string>> {
+            if (row.fields) return std::nullopt;
+            return std::vector<std::string>{c.writer.EscapeText("<Patchel not found.>")};
+        });
+    return columns;
 }
 
 // ---- Components and property values ----

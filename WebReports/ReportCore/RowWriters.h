@@ -185,10 +185,22 @@ struct PatchelCounts {
     std::uint32_t remediated = 0;
     std::uint32_t openActions = 0;
 };
-// A Patchel the stores do not hold (nullopt) gives the single cell
-// "<Patchel not found.>".
-void PrintPatchelRow(const ReportTableContext& context, const std::optional<PatchelRowFields>& patchel,
-                     const PatchelCounts& counts);
+// One row of a Patchel list: the Patchel's fields (nullopt when the stores
+// do not hold it) and what the page counted for it.
+struct PatchelListRow {
+    std::optional<PatchelRowFields> fields;
+    PatchelCounts counts;
+};
+// The Patchel lists' cells: 7 the ID and 8 the name (links to the Patchel,
+// Task or Baseline), 9 the site, 10 affected and 11 remediated computers and
+// 12 deployed actions (for a Patchel links to them, for a Task or a
+// Baseline to itself), and the optional fields 13 to 20 (a download size of
+// 0 or less "<no download>"); a Patchel the stores do not hold gives the
+// single cell "<Patchel not found.>". The pages name the ID column by its
+// kind of content; the lists sort by the Patchels' identities (PatchelList.h
+// in PatchelTables/, with the fields and counts looked up once).
+using PatchelTable = ColumnTable<PatchelListRow, ReportTableContext>;
+const PatchelTable& PatchelColumns();
 
 // A baseline component: its number, its name (a link when its Patchel is in
 // the stores), and how many computers it applies to.

@@ -93,7 +93,7 @@ TEST_F(RowWritersTest, UserRowsHighlightTheLoggedInUser) {
 TEST_F(RowWritersTest, MissingPatchels) {
     for (int i = 0; i < 5; ++i) columns_.Add(ColumnKind::kPatchelName, "h", true);
     writer_.StartStripedTable("", "", "");
-    PrintPatchelRow(Table(), std::nullopt, PatchelCounts{});
+    WriteResultRow(writer_, PatchelColumns(), columns_, Table(), PatchelListRow{});
     std::string row = Take();
     EXPECT_NE(row.find("&lt;Patchel not found.&gt;"), std::string::npos);
     EXPECT_EQ(row.find("<td", row.find("<td") + 1), std::string::npos);  // a single cell
