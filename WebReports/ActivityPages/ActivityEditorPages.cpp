@@ -95,7 +95,7 @@ void EditSeveralPage(PageContext& page, URLParameters& parameters, const std::st
         "'editIncludeTriggerID' );ConditionalDisable( 'editFormatID' );ConditionalDisable('editEmailID');EmailJS();"
         "ConditionalDisable( 'editCustomizedActionID' );",
         navigation));
-    writer.WriteRaw("<font color=\"red\">" + writer.EscapeText(error) + "</font>");
+    writer.WriteRaw(Html::Literal("<font color=\"red\">") + writer.Escaped(error) + Html::Literal("</font>"));
     writer.WriteLineBreak();
     writer.WriteText(writer.EscapeText(LocalizeText("Editing activities: ")), kStyleBold);
     writer.StartList("");

@@ -262,7 +262,8 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
     writer.WriteTextArea("relevanceText", 4, 60, writer.EscapeText(relevanceText), "id=\"relevanceTextID\"", true);
     writer.WriteLineBreak();
-    writer.WriteRaw("[ <a href=\"javascript:OpenEvalRelevanceWindow();\">" + writer.EscapeText(L("Test")) + "</a> ]");
+    writer.WriteRaw(Html::Literal("[ <a href=\"javascript:OpenEvalRelevanceWindow();\">") + writer.Escaped(L("Test")) +
+                    Html::Literal("</a> ]"));
     writer.WriteLineBreak();
     Radio(writer, "runWhenAnswer", "true", L("Generate report when relevance is true"), "runWhenAnswerID0", "",
           answer == "true" || answer.empty(), true);
@@ -334,10 +335,11 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
         writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
         writer.WriteText(writer.EscapeText(L("Folder name: ")));
         writer.WriteTextInput("ArchiveFolder", 40, parameters.GetValueOrEmpty("ArchiveFolder"), "ArchiveFolderID");
-        writer.WriteRaw(" [ <a href=\"javascript:" +
-                        OpenNewWindowCall("page=ExistingArchiveFolders", "ExistingArchiveFolderWindow", 640, 480,
-                                          "scrollbars=yes") +
-                        "\">" + writer.EscapeText(L("View Existing Folders")) + "</a> ]");
+        // The link runs the page's own script, which holds no value of a request.
+        writer.WriteText(" [ <a href=\"javascript:" +
+                         OpenNewWindowCall("page=ExistingArchiveFolders", "ExistingArchiveFolderWindow", 640, 480,
+                                           "scrollbars=yes") +
+                         "\">" + writer.EscapeText(L("View Existing Folders")) + "</a> ]");
         writer.WriteLineBreak();
         writer.WriteCheckboxWithOnClick(L("Limit the number of archives stored"), "limitArchive", "1", "limitArchiveID",
                                         Flag(parameters, "limitArchive", false),

@@ -268,7 +268,7 @@ void ArchiveFilePage(PageContext& page) {
         if (suffix == "csv") writer.SetOutputMode(kOutputCSV);
         if (suffix == "pdf") {
             writer.WriteResponseHead(CookieJar(), "application/pdf");
-            writer.WriteRaw(ReadWholeFile(file));
+            writer.WriteDocument(ReadWholeFile(file));
             return;
         }
     }
@@ -293,7 +293,7 @@ void ArchiveFilePage(PageContext& page) {
         const std::size_t found = content.find(base);
         if (found != std::string::npos) content.replace(found, base.size(), base.substr(0, colon) + "://" + host);
     }
-    writer.WriteRaw(content);
+    writer.WriteDocument(content);
 }
 
 void ExistingArchiveFoldersPage(PageContext& page) {
@@ -330,8 +330,8 @@ void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& paramete
         LogDebugLine("A request for an archived page was refused: " + reason);
         writer.SetHTTPStatus("403 Forbidden");
         writer.WriteResponseHead(cookies, "text/plain");
-        writer.WriteRaw(LocalizeText(reason.c_str()) + "\n" +
-                        LocalizeText("You are not authorized to view this report."));
+        writer.WriteDocument(LocalizeText(reason.c_str()) + "\n" +
+                             LocalizeText("You are not authorized to view this report."));
         return;
     }
     WebReportsUser administrator;

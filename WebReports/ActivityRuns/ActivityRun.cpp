@@ -180,7 +180,7 @@ void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFile
             writer.WriteLineBreak();
         }
         if (truncatedBefore) {
-            writer.WriteRaw(kReportTruncatedNotice);
+            writer.WriteText(kReportTruncatedNotice);
             writer.WriteLineBreak();
         }
         if (*activity.GetTypeName() != '\0' && activity.GetType() != ScheduledActivity::kAlert)

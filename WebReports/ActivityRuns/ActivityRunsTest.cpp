@@ -67,7 +67,7 @@ void WriteTestOverview(PageContext& page) {
         page.writer.EndRow();
     }
     page.writer.EndTable();
-    page.writer.WriteRaw(reportPadding);
+    page.writer.WriteText(reportPadding);
     page.writer.EndReportPage();
 }
 

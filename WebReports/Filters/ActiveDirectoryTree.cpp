@@ -126,7 +126,7 @@ void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeLi
         bool open = false;
         for (const auto& [other, otherType] : selections)
             if (other != path && other.find(path) != std::string::npos) open = true;
-        writer.WriteRaw(indentation);
+        writer.WriteText(indentation);
         const std::string label =
             writer.EscapeText(component.size() > 3 ? component.substr(3) : std::string()) + "&nbsp;&nbsp;";
         std::string section = LowerText(path) + "div";
@@ -142,7 +142,7 @@ void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeLi
         usedIdentifiers.insert(section);
         std::string attributes;
         if (child->GetChildren().empty())
-            writer.WriteRaw(label);
+            writer.WriteText(label);
         else
             WriteToggleHeader(writer, scripts, user, label, section, section + "img", open, attributes);
         writer.StartSelect("ADOption", 1, false, path, "ADSelectChanged( this );", "");

@@ -315,7 +315,7 @@ void FilterValueBody::ReportTime() {
         writer_.WriteOption(text, text, units == text);
     }
     writer_.EndSelect();
-    writer_.WriteRaw(writer_.EscapeText(LocalizeText(" ago")));
+    writer_.WriteRaw(writer_.Escaped(LocalizeText(" ago")));
     writer_.EndCell();
 }
 
@@ -343,7 +343,7 @@ void FilterValueBody::CommentInputs(std::int32_t count) {
 
 void FilterValueBody::ReleaseDateInputs() {
     Cell();
-    writer_.WriteRaw(writer_.EscapeText(LocalizeText("Patchel Source Release Date")) + "<br />");
+    writer_.WriteRaw(writer_.Escaped(LocalizeText("Patchel Source Release Date")) + Html::Literal("<br />"));
     WriteTypeSelect(writer_, "SourceReleaseDateFilter", 1);
     writer_.EndCell();
     writer_.EndRow();
@@ -595,8 +595,8 @@ void ReportFilterValue::PrintReport() {
         if (body.plus) {
             writer.StartCell("");
             writer.WriteRaw(
-                "<input type=\"button\" value=\"&nbsp;&nbsp;+&nbsp;&nbsp;\" "
-                "onclick=\"filterPropertyForm.submit();\">");
+                Html::Literal("<input type=\"button\" value=\"&nbsp;&nbsp;+&nbsp;&nbsp;\" "
+                              "onclick=\"filterPropertyForm.submit();\">"));
             writer.EndCell();
         }
         if (body.minus) {
@@ -607,7 +607,7 @@ void ReportFilterValue::PrintReport() {
             writer.WriteHiddenInput("DefaultClass", filterClass);
             writer.WriteHiddenInput("DefaultProperty", property);
             writer.WriteHiddenRequestParameters(body.removal);
-            writer.WriteRaw("<input type=\"submit\" value=\"&nbsp;&nbsp;-&nbsp;&nbsp;\">");
+            writer.WriteRaw(Html::Literal("<input type=\"submit\" value=\"&nbsp;&nbsp;-&nbsp;&nbsp;\">"));
             writer.EndForm();
             writer.EndCell();
         }

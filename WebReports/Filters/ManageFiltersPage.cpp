@@ -72,7 +72,7 @@ void WriteFilterConfirmationPage(PageContext& page, URLParameters yes, const URL
     JavaScriptIncludeList scripts;
     const std::int32_t navigation = yes.TakeIntOrDefault("navHistoryIndex", -1);
     StartHandlerPage(page, scripts, title, navigation);
-    writer.WriteRaw(text);
+    writer.WriteText(text);
     writer.WriteLineBreak();
     writer.StartTable("");
     writer.StartRow("");
@@ -182,7 +182,7 @@ void ReportManageFilter::PrintReport() {
     const std::int32_t navigation = parameters.TakeIntOrDefault("navHistoryIndex", -1);
     PrintPageStart("", LocalizeText("Manage Filters"), 0, navigation, kActionFilter, false);
     if (filters.empty()) {
-        writer.WriteRaw(LocalizeText("No filters exist."));
+        writer.WriteRaw(LocalizeHtml("No filters exist."));
         writer.EndReportPage();
         return;
     }
@@ -210,7 +210,7 @@ void ReportManageFilter::PrintReport() {
                           writer.ApplyFontStyle(writer.EscapeText(filter.GetName()), kStyleBold | 4), section,
                           section + "img", showAll, attributes);
         if (SameUserName(filter.GetOwner(), user.GetName()) || user.IsAdmin()) {
-            writer.WriteRaw(
+            writer.WriteText(
                 "&nbsp;&nbsp;" + MakeEditFilterLink(writer, parameters, "editFilter", id, LocalizeText("[edit]")) +
                 "&nbsp;" + MakeDeleteFilterLink(writer, deleting, "deleteFilter", id, LocalizeText("[delete]")) +
                 "&nbsp;" + MakeRenameFilterLink(writer, parameters, "renameFilter", id, LocalizeText("[rename]")));

@@ -240,7 +240,7 @@ void WriteActiveFilterBox(WebReportsHTML& writer, const URLParameters& parameter
     }
     // The name comes from the request: it stays inside its script string.
     writer.StartScript("");
-    writer.WriteRaw("g_current_filter = '" + HTMLWriter::EscapeScriptString(name) + "';\n");
+    writer.WriteScriptCode("g_current_filter = '" + HTMLWriter::EscapeScriptString(name) + "';\n");
     writer.EndScript();
 
     if (!dataContext.GetReportFilter().IsActive()) return;
@@ -257,7 +257,7 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
                     std::string_view label, std::string_view value) {
     if (!writer.IsNormal()) {
         if (value.empty()) return;
-        writer.WriteRaw(label);
+        writer.WriteText(label);
         writer.WriteEscapedTextLine(value);
         return;
     }
@@ -268,7 +268,7 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("");
-    writer.WriteRaw(label);
+    writer.WriteText(label);
     writer.WriteTextInput(parameterName, 20, value, parameterName);
     writer.WriteHiddenRequestParameters(others);
     writer.EndCell();

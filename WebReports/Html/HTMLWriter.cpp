@@ -99,15 +99,19 @@ bool IsSafeLinkTarget(std::string_view url) {
 
 // ---- Output ----
 
-void HTMLWriter::WriteRaw(std::string_view text) {
+void HTMLWriter::WriteMarkup(std::string_view text) {
     if (text.empty()) return;
     if (!output_->Write(text.data(), text.size())) throw HTMLWriterException();
 }
 
-void HTMLWriter::WriteRawLine(std::string_view text) {
-    WriteRaw(text);
+void HTMLWriter::WriteRawLine(const Html& markup) {
+    WriteMarkup(markup.Markup());
     WriteLineBreak();
 }
+
+void HTMLWriter::WriteDocument(std::string_view bytes) { WriteMarkup(bytes); }
+
+void HTMLWriter::WriteScriptCode(std::string_view code) { WriteMarkup(code); }
 
 bool HTMLWriter::PollClient() {
     output_->PollInput();
@@ -125,7 +129,7 @@ std::string HTMLWriter::ApplyFontStyle(std::string_view text, int style) const {
     return styled;
 }
 
-void HTMLWriter::WriteText(std::string_view text, int style) { WriteRaw(ApplyFontStyle(text, style)); }
+void HTMLWriter::WriteText(std::string_view text, int style) { WriteMarkup(ApplyFontStyle(text, style)); }
 
 void HTMLWriter::WriteTextLine(std::string_view text, int style) {
     WriteText(text, style);
@@ -215,13 +219,13 @@ void HTMLWriter::OpenTag(std::string_view name, std::string_view attributes) {
     std::string tag = "<" + std::string(name);
     if (!attributes.empty()) tag += " " + std::string(attributes);
     tag += ">";
-    WriteRaw(tag);
+    WriteMarkup(tag);
 }
 
 void HTMLWriter::CloseTag(std::string_view name) {
     if (tagStack_.empty()) throw EmptyStackPLException();
     tagStack_.pop_back();
-    WriteRaw("</" + std::string(name) + ">");
+    WriteMarkup("</" + std::string(name) + ">");
 }
 
 void HTMLWriter::StartDiv(std::string_view attributes) {
@@ -249,17 +253,17 @@ void HTMLWriter::EndList() {
 }
 
 void HTMLWriter::WriteListItem(std::string_view text) {
-    if (!IsCSV()) WriteRaw("<li>" + std::string(text));
+    if (!IsCSV()) WriteMarkup("<li>" + std::string(text));
 }
 
 void HTMLWriter::WriteHeading2(std::string_view text) {
     if (IsCSV()) {
         WriteLineBreak();
-        WriteRaw(text);
+        WriteMarkup(text);
         WriteLineBreak();
         return;
     }
-    WriteRaw("<h2>" + std::string(text) + "</h2>\n");
+    WriteMarkup("<h2>" + std::string(text) + "</h2>\n");
 }
 
 void HTMLWriter::WriteHeading3(std::string_view text, std::string_view attributes) {
@@ -270,9 +274,9 @@ void HTMLWriter::WriteHeading3(std::string_view text, std::string_view attribute
         return;
     }
     if (IsPrintable() || omitHTTPHead_)
-        WriteRaw("<h3>" + std::string(text) + "</h3>\n");
+        WriteMarkup("<h3>" + std::string(text) + "</h3>\n");
     else
-        WriteRaw("<h3 " + std::string(attributes) + ">" + std::string(text) + "</h3>\n");
+        WriteMarkup("<h3 " + std::string(attributes) + ">" + std::string(text) + "</h3>\n");
 }
 
 void HTMLWriter::WriteHeading4(std::string_view text) {
@@ -282,7 +286,7 @@ void HTMLWriter::WriteHeading4(std::string_view text) {
         WriteLineBreak();
         return;
     }
-    WriteRaw("<h4>" + std::string(text) + "</h4>\n");
+    WriteMarkup("<h4>" + std::string(text) + "</h4>\n");
 }
 
 // ---- Tables ----
@@ -294,7 +298,7 @@ void HTMLWriter::StartTable(std::string_view attributes) {
     }
     if (!IsCSV()) {
         OpenTag("table", attributes);
-        WriteRaw("\n");
+        WriteMarkup("\n");
     }
     tableState_ = kInTable;
 }
@@ -305,7 +309,7 @@ void HTMLWriter::EndTable() {
     if (tableState_ == kInTable) {
         if (!IsCSV()) {
             CloseTag("table");
-            WriteRaw("\n");
+            WriteMarkup("\n");
         }
         tableState_ = kOutsideTable;
     }
@@ -336,10 +340,10 @@ void HTMLWriter::EndRow() {
     if (tableState_ == kInCell) EndCell();
     if (tableState_ != kInRow) return;
     if (IsCSV()) {
-        WriteRaw("\n");
+        WriteMarkup("\n");
     } else {
         CloseTag("tr");
-        WriteRaw("\n");
+        WriteMarkup("\n");
     }
     tableState_ = kInTable;
 }
@@ -361,7 +365,7 @@ void HTMLWriter::StartCell(std::string_view attributes) {
         if (firstCellInRow_)
             firstCellInRow_ = false;
         else
-            WriteRaw(",");
+            WriteMarkup(",");
     } else {
         OpenTag("td", attributes);
     }
@@ -394,7 +398,7 @@ void HTMLWriter::EndHeaderCell() {
 
 void HTMLWriter::WriteHeaderCell(std::string_view text, std::string_view attributes) {
     if (IsCSV()) {
-        WriteRaw(text);
+        WriteMarkup(text);
         return;
     }
     StartHeaderCell(attributes);
@@ -406,7 +410,7 @@ void HTMLWriter::WriteHeaderCell(std::string_view text, std::string_view attribu
 
 void HTMLWriter::WriteDoctype() {
     if (IsCSV() || phase_ > kHTTPHeadWritten) return;
-    WriteRaw("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
+    WriteMarkup("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
     phase_ = kDoctypeWritten;
 }
 
@@ -434,18 +438,18 @@ void HTMLWriter::EndHead() {
 void HTMLWriter::WriteTitle(std::string_view text) {
     if (IsCSV()) return;
     OpenTag("title", "");
-    WriteRaw(text);
+    WriteMarkup(text);
     CloseTag("title");
 }
 
 void HTMLWriter::WriteStylesheetLink(std::string_view url) {
     if (IsCSV()) return;
-    WriteRaw("<link rel=\"stylesheet\" href=\"" + EscapeAttribute(url) + "\" type=\"text/css\">\n");
+    WriteMarkup("<link rel=\"stylesheet\" href=\"" + EscapeAttribute(url) + "\" type=\"text/css\">\n");
 }
 
 void HTMLWriter::WriteBase(std::string_view url) {
     if (IsCSV() || phase_ != kInHead) return;
-    WriteRaw("<BASE href=\"" + EscapeAttribute(url) + "\" >\n");
+    WriteMarkup("<BASE href=\"" + EscapeAttribute(url) + "\" >\n");
 }
 
 void HTMLWriter::StartBody(std::string_view onload, std::string_view attributes) {
@@ -473,19 +477,19 @@ void HTMLWriter::EndPageHeader() {
 void HTMLWriter::StartScript(std::string_view attributes) {
     if (IsCSV()) return;
     OpenTag("SCRIPT", "language=\"JavaScript\" type=\"text/javascript\" " + std::string(attributes));
-    WriteRaw("<!--\n");
+    WriteMarkup("<!--\n");
 }
 
 void HTMLWriter::EndScript() {
     if (IsCSV()) return;
-    WriteRaw("//-->\n");
+    WriteMarkup("//-->\n");
     CloseTag("SCRIPT");
 }
 
 void HTMLWriter::WriteScriptInclude(std::string_view url) {
     if (IsCSV()) return;
-    WriteRaw("<SCRIPT src=\"" + EscapeAttribute(url) +
-             "\" language=\"JavaScript\" type=\"text/javascript\"></SCRIPT>\n");
+    WriteMarkup("<SCRIPT src=\"" + EscapeAttribute(url) +
+                "\" language=\"JavaScript\" type=\"text/javascript\"></SCRIPT>\n");
 }
 
 // ---- HTTP heads ----
@@ -504,7 +508,7 @@ std::string HTMLWriter::SecurityHeaders() const {
 
 void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders) {
     if (phase_ >= kHTTPHeadWritten) return;
-    WriteRaw("HTTP/1.0 " + httpStatus_ + "\r\n");
+    WriteMarkup("HTTP/1.0 " + httpStatus_ + "\r\n");
     std::string rest(extraHeaders);
     rest += SecurityHeaders();
     if (IsCSV()) {
@@ -514,14 +518,14 @@ void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view ex
     } else {
         rest += "Content-type: " + std::string(contentType) + "\r\n\r\n";
     }
-    WriteRaw(rest);
+    WriteMarkup(rest);
     phase_ = kHTTPHeadWritten;
 }
 
 void HTMLWriter::WriteRedirect(std::string_view url) {
-    WriteRaw("HTTP/1.0 302 Object Moved\r\n");
-    WriteRaw(SecurityHeaders());
-    WriteRaw("Location: " + std::string(url) + "\r\n\r\n");
+    WriteMarkup("HTTP/1.0 302 Object Moved\r\n");
+    WriteMarkup(SecurityHeaders());
+    WriteMarkup("Location: " + std::string(url) + "\r\n\r\n");
 }
 
 // ---- Forms and inputs ----
@@ -534,13 +538,13 @@ void HTMLWriter::StartForm(std::string_view action, std::string_view method, std
     if (!name.empty()) form += " name=\"" + EscapeAttribute(name) + "\"";
     if (!target.empty()) form += " target=\"" + EscapeAttribute(target) + "\"";
     OpenTag("form", form);
-    WriteRaw("\n");
+    WriteMarkup("\n");
 }
 
 void HTMLWriter::EndForm() {
     if (IsCSV()) return;
     CloseTag("form");
-    WriteRaw("\n");
+    WriteMarkup("\n");
 }
 
 std::string HTMLWriter::MakeHiddenInput(std::string_view name, std::string_view value) const {
@@ -548,7 +552,7 @@ std::string HTMLWriter::MakeHiddenInput(std::string_view name, std::string_view 
 }
 
 void HTMLWriter::WriteHiddenInput(std::string_view name, std::string_view value) {
-    if (!IsCSV()) WriteRaw(MakeHiddenInput(name, value));
+    if (!IsCSV()) WriteMarkup(MakeHiddenInput(name, value));
 }
 
 void HTMLWriter::WriteHiddenInput(std::string_view name, std::int32_t number) {
@@ -559,20 +563,20 @@ void HTMLWriter::WriteSubmitButton(std::string_view label) {
     if (IsCSV()) return;
     std::string button = "<input type=submit";
     if (!label.empty()) button += " value=\"" + EscapeAttribute(label) + "\"";
-    WriteRaw(button + ">");
+    WriteMarkup(button + ">");
 }
 
 void HTMLWriter::WriteButton(std::string_view label, std::string_view onclick) {
     if (IsCSV()) return;
-    WriteRaw("<input type=\"button\" value=\"" + EscapeAttribute(label) + "\" onclick=\"" + std::string(onclick) +
-             "\">");
+    WriteMarkup("<input type=\"button\" value=\"" + EscapeAttribute(label) + "\" onclick=\"" + std::string(onclick) +
+                "\">");
 }
 
 void HTMLWriter::StartAutoSubmitBody(std::string_view formName) {
-    WriteRaw("<BODY onload=\"document." + EncodeIdentifier(formName) + ".submit()\">");
+    WriteMarkup("<BODY onload=\"document." + EncodeIdentifier(formName) + ".submit()\">");
 }
 
-void HTMLWriter::EndAutoSubmitBody() { WriteRaw("</BODY>"); }
+void HTMLWriter::EndAutoSubmitBody() { WriteMarkup("</BODY>"); }
 
 void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
                                   std::string_view id, bool checked, bool lineBreak) {
@@ -587,7 +591,7 @@ void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value,
              EscapeAttribute(id) + "\"";
     if (!onClick.empty()) radio += " onClick=\"" + std::string(onClick) + "\"";
     radio += " /><label for=\"" + EscapeAttribute(id) + "\">" + std::string(label) + "</label>";
-    WriteRaw(radio);
+    WriteMarkup(radio);
     if (lineBreak) WriteLineBreak();
 }
 
@@ -605,13 +609,13 @@ std::string HTMLWriter::MakeCheckbox(std::string_view label, std::string_view na
 
 void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, std::string_view value,
                                std::string_view id, bool checked) {
-    WriteRaw(MakeCheckbox(label, name, value, id, checked, "", true));
+    WriteMarkup(MakeCheckbox(label, name, value, id, checked, "", true));
 }
 
 void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
                                           std::string_view id, bool checked, std::string_view onClick,
                                           bool escapeLabel) {
-    WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
+    WriteMarkup(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
 }
 
 std::string HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value,
@@ -623,7 +627,7 @@ std::string HTMLWriter::MakeTextInput(std::string_view name, int size, std::stri
 }
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id) {
-    WriteRaw(MakeTextInput(name, size, value, id));
+    WriteMarkup(MakeTextInput(name, size, value, id));
 }
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id) {
@@ -632,9 +636,9 @@ void HTMLWriter::WriteTextInput(std::string_view name, int size, std::int32_t nu
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id,
                                 std::string_view onChange) {
-    WriteRaw("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
-             EscapeAttribute(value) + "\" onchange=\"" + std::string(onChange) + "\" id=\"" + EscapeAttribute(id) +
-             "\">");
+    WriteMarkup("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+                "\" value=\"" + EscapeAttribute(value) + "\" onchange=\"" + std::string(onChange) + "\" id=\"" +
+                EscapeAttribute(id) + "\">");
 }
 
 void HTMLWriter::WriteTextInputWithKeyHandler(std::string_view name, std::string_view handler, int size,
@@ -643,18 +647,18 @@ void HTMLWriter::WriteTextInputWithKeyHandler(std::string_view name, std::string
                         "\" value=\"" + EscapeAttribute(value) + "\" onkeyup=\"" + std::string(handler) +
                         "\" onblur=\"" + std::string(handler) + "\" id=\"" + EscapeAttribute(name) + "\"";
     if (!enabled) input += " disabled=\"true\"";
-    WriteRaw(input + ">");
+    WriteMarkup(input + ">");
 }
 
 void HTMLWriter::WritePasswordInput(std::string_view name, int size, std::string_view value) {
-    WriteRaw("<input type=password name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
-             "\" value=\"" + EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(name) + "\">");
+    WriteMarkup("<input type=password name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+                "\" value=\"" + EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(name) + "\">");
 }
 
 void HTMLWriter::WriteFileInput(std::string_view name, int size, std::string_view value) {
     if (IsCSV()) return;
-    WriteRaw("<input type=FILE name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
-             EscapeAttribute(value) + "\" >");
+    WriteMarkup("<input type=FILE name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+                "\" value=\"" + EscapeAttribute(value) + "\" >");
 }
 
 void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::string_view text,
@@ -664,10 +668,10 @@ void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::s
                        "\" cols=\"" + std::to_string(cols) + "\"";
     if (!enabled) open += " disabled=\"true\"";
     if (!attributes.empty()) open += " " + std::string(attributes);
-    WriteRaw(open + ">");
+    WriteMarkup(open + ">");
     // The content of a text area is text: "</textarea>" inside it must not end it.
-    WriteRaw(EscapeText(text, false, true));
-    WriteRaw("</textarea>");
+    WriteMarkup(EscapeText(text, false, true));
+    WriteMarkup("</textarea>");
 }
 
 void HTMLWriter::StartSelect(std::string_view name, int size, bool multiple, std::string_view id,
@@ -692,7 +696,7 @@ void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool
     std::string option = "<option value=\"" + EscapeAttribute(value) + "\"";
     if (!attributes.empty()) option += " " + std::string(attributes);
     if (selected) option += " selected ";
-    WriteRaw(option + ">" + EscapeText(text, true, true) + "</option>\n");
+    WriteMarkup(option + ">" + EscapeText(text, true, true) + "</option>\n");
 }
 
 // ---- Images and links ----

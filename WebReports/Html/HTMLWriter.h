@@ -75,10 +75,19 @@ public:
 
     // ---- Output ----
     // HTMLWriterException when the client refuses the bytes.
-    void WriteRaw(std::string_view text);
-    void WriteRawLine(std::string_view text);
-    void WriteRaw(const Html& markup) { WriteRaw(std::string_view(markup.Markup())); }
-    void WriteRawLine(const Html& markup) { WriteRawLine(std::string_view(markup.Markup())); }
+    // Markup as it is: literal markup of the code and escaped texts only
+    // (Html.h); no std::string is taken, so a text that missed its escape
+    // does not compile.
+    void WriteRaw(const Html& markup) { WriteMarkup(markup.Markup()); }
+    void WriteRawLine(const Html& markup);
+    // Bytes that are no markup of the page: an HTTP head of its own, a
+    // document answered as it is (an archived report's file, an XML answer,
+    // a custom report's body, which their own pages sandbox or serve as
+    // data).
+    void WriteDocument(std::string_view bytes);
+    // Script code between StartScript and EndScript: the page's own code,
+    // every value in it escaped with EscapeScriptString.
+    void WriteScriptCode(std::string_view code);
     bool PollClient();
 
     // ---- Text ----
@@ -88,8 +97,9 @@ public:
     void WriteEscapedText(std::string_view text, int style = 0);
     void WriteEscapedTextLine(std::string_view text, int style = 0);
     std::string GetLineBreakText() const { return IsCSV() ? "\n" : "<br />\n"; }
-    void WriteLineBreak() { WriteRaw(GetLineBreakText()); }
+    void WriteLineBreak() { WriteMarkup(GetLineBreakText()); }
     std::string MakeSpaces(int count) const;
+    Html Spaces(int count) const { return Html(MakeSpaces(count)); }
     // "<div " + attributes + ">" and "</div>" as texts ("" in CSV output).
     std::string GetStartDivText(std::string_view attributes) const;
     std::string GetEndDivText() const { return IsCSV() ? std::string() : std::string("</div>"); }
@@ -237,6 +247,10 @@ public:
                          bool escapeText = true) const {
         return MakeLink(outputMode_, url, text, attributes, escapeText);
     }
+
+protected:
+    // The writer's own pieces, each made of literal markup and escaped values.
+    void WriteMarkup(std::string_view markup);
 
 private:
     ClientWriter* output_;

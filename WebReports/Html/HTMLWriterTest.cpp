@@ -36,6 +36,18 @@ TEST_F(HTMLWriterTest, HtmlEscaping) {
 static_assert(!std::is_constructible_v<Html, std::string>);
 static_assert(!std::is_constructible_v<Html, std::string_view>);
 static_assert(!std::is_convertible_v<const char*, Html>);
+// The writer takes raw markup only as Html.
+template <typename T>
+constexpr bool kWritesRaw = requires(HTMLWriter& writer, const T& value) {
+    writer.WriteRaw(value);
+};
+template <typename T>
+constexpr bool kWritesRawLine = requires(HTMLWriter& writer, const T& value) {
+    writer.WriteRawLine(value);
+};
+static_assert(kWritesRaw<Html> && kWritesRawLine<Html>);
+static_assert(!kWritesRaw<std::string> && !kWritesRaw<std::string_view> && !kWritesRaw<const char*>);
+static_assert(!kWritesRawLine<std::string> && !kWritesRawLine<std::string_view> && !kWritesRawLine<const char*>);
 
 TEST_F(HTMLWriterTest, MarkupIsMadeOnlyOfLiteralsAndEscapedTexts) {
     const Html link = Html::Literal("<a href=\"") + writer_.EscapedAttribute("x\"><script>") + Html::Literal("\">") +
@@ -178,8 +190,8 @@ TEST_F(HTMLWriterTest, LinksRefuseScriptTargets) {
 TEST_F(HTMLWriterTest, RefusedOutputRaises) {
     MemoryClientWriter refusing(3);
     HTMLWriter writer(refusing);
-    writer.WriteRaw("abc");
-    EXPECT_THROW(writer.WriteRaw("d"), HTMLWriterException);
+    writer.WriteRaw(Html::Literal("abc"));
+    EXPECT_THROW(writer.WriteRaw(Html::Literal("d")), HTMLWriterException);
 }
 
 }  // namespace

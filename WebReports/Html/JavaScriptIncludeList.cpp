@@ -202,8 +202,8 @@ void JavaScriptIncludeList::Write(HTMLWriter& writer) const {
     for (const std::string& path : paths_) writer.WriteScriptInclude(path);
     if (functions_.empty() && inline_.empty()) return;
     writer.StartScript("");
-    for (const std::string& function : functions_) writer.WriteRaw(function);
-    writer.WriteRaw(inline_);
+    for (const std::string& function : functions_) writer.WriteScriptCode(function);
+    writer.WriteScriptCode(inline_);
     writer.EndScript();
 }
 

@@ -39,7 +39,7 @@ std::string Lower(std::string_view text) {
 
 void WriteDefaultSOAPFault(WebReportsHTML& writer, std::string_view code, std::string_view text) {
     writer.WriteHTTPHead("text/xml", "");
-    writer.WriteRaw(
+    writer.WriteDocument(
         "<?xml version=\"1.0\"?>\n<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<env:Body><env:Fault><faultcode>" +
         writer.EscapeAttribute(code) + "</faultcode><faultstring>" + writer.EscapeAttribute(text) +

@@ -97,14 +97,16 @@ void WriteFramePage(PageContext& context) {
     writer.WriteHTMLResponseHead();
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
                                  &context.parameters, scripts, done ? "" : "switchBuffer(); loadRefresh(3);", title});
-    writer.WriteRaw("<div id=\"wr_datapage\">");
+    writer.WriteRaw(Html::Literal("<div id=\"wr_datapage\">"));
     const std::string images = WebReportsConfiguration::Instance().GetImagesURL();
-    const std::string lit = "<img src=\"" + writer.EscapeAttribute(images + "on-circle.bmp") + "\">";
-    const std::string dark = "<img src=\"" + writer.EscapeAttribute(images + "off-circle.bmp") + "\">";
-    writer.WriteRaw("<table><tr>");
+    const Html lit =
+        Html::Literal("<img src=\"") + writer.EscapedAttribute(images + "on-circle.bmp") + Html::Literal("\">");
+    const Html dark =
+        Html::Literal("<img src=\"") + writer.EscapedAttribute(images + "off-circle.bmp") + Html::Literal("\">");
+    writer.WriteRaw(Html::Literal("<table><tr>"));
     for (int lamp = 3; lamp >= 0; --lamp)
-        writer.WriteRaw("<td>" + ((allDone || now % 4 == lamp) ? lit : dark) + "</td>");
-    writer.WriteRaw("</tr></table>");
+        writer.WriteRaw(Html::Literal("<td>") + ((allDone || now % 4 == lamp) ? lit : dark) + Html::Literal("</td>"));
+    writer.WriteRaw(Html::Literal("</tr></table>"));
     static const std::pair<int, const char*> rows[] = {
         {0, "Initial user cache refresh..."},
         {3, "Initial action site cache refresh..."},
@@ -118,16 +120,16 @@ void WriteFramePage(PageContext& context) {
     };
     for (const auto& [entry, flags] : shown) {
         writer.WriteEscapedTextLine(entry.name, 5);
-        writer.WriteRaw("<table>");
+        writer.WriteRaw(Html::Literal("<table>"));
         for (const auto& [flag, text] : rows) {
-            writer.WriteRaw("<tr><td>" + writer.EscapeText(LocalizeText(text)) + "</td>");
+            writer.WriteRaw(Html::Literal("<tr><td>") + writer.Escaped(LocalizeText(text)) + Html::Literal("</td>"));
             if (flags[static_cast<std::size_t>(flag)])
-                writer.WriteRaw("<td>" + writer.EscapeText(LocalizeText("Done!")) + "</td>");
-            writer.WriteRaw("</tr>");
+                writer.WriteRaw(Html::Literal("<td>") + writer.Escaped(LocalizeText("Done!")) + Html::Literal("</td>"));
+            writer.WriteRaw(Html::Literal("</tr>"));
         }
-        writer.WriteRaw("<tr><td>" + writer.MakeSpaces(1) + "</td></tr></table>");
+        writer.WriteRaw(Html::Literal("<tr><td>") + writer.Spaces(1) + Html::Literal("</td></tr></table>"));
     }
-    writer.WriteRaw("</div>");
+    writer.WriteRaw(Html::Literal("</div>"));
     writer.EndReportPage();
 }
 
@@ -137,7 +139,7 @@ void ServeRefreshStoreOnly(PageContext& context) {
     WebReportsHTML& writer = context.writer;
     writer.WriteHTMLResponseHead();
     if (context.dataContext.GetGlobalState().AreAllDatabasesLoaded()) {
-        writer.WriteRaw("1");
+        writer.WriteRaw(Html::Literal("1"));
         return;
     }
     for (const auto& [entry, flags] : ShownDatabases(context.dataContext)) {
@@ -159,14 +161,16 @@ void ServeRefreshStore(PageContext& context) {
                                  &context.parameters, scripts, "", LocalizeText("Session Refresh")});
     URLParameters copy = context.parameters;
     copy.AddValue("RefreshFrame", "1");
-    const std::string source = writer.EscapeAttribute("/webreports?" + copy.ToQueryString());
+    const Html source = writer.EscapedAttribute("/webreports?" + copy.ToQueryString());
     std::size_t databases = 0;
     for (const RemoteDatabaseEntry& entry : context.dataContext.GetGlobalState().EnumerateRemoteDatabases())
         if (!entry.disabled) ++databases;
-    const std::string height = std::to_string(databases == 0 ? 251 : 230 * databases + 35);
-    const std::string common = "src=\"" + source + "\" frameborder=\"0\" width=\"400\" height=\"" + height + "\"";
-    writer.WriteRaw("<iframe " + common + " class=\"wr_doubleBufferFrame\" name=\"frame1\"></iframe>");
-    writer.WriteRaw("<iframe " + common + " name=\"frame2\"></iframe>");
+    const Html height = Html::Number(static_cast<long long>(databases == 0 ? 251 : 230 * databases + 35));
+    const Html common = Html::Literal("src=\"") + source +
+                        Html::Literal("\" frameborder=\"0\" width=\"400\" height=\"") + height + Html::Literal("\"");
+    writer.WriteRaw(Html::Literal("<iframe ") + common +
+                    Html::Literal(" class=\"wr_doubleBufferFrame\" name=\"frame1\"></iframe>"));
+    writer.WriteRaw(Html::Literal("<iframe ") + common + Html::Literal(" name=\"frame2\"></iframe>"));
     writer.EndReportPage();
 }
 

@@ -128,7 +128,7 @@ void ServeCustomReport(PageContext& context) {
     // body, an archived run) never reaches a browser as this server's page:
     // the archived-report page serves it in a sandbox of its own.
     if (writer.IsCSV() || writer.GetOmitHTTPHead() || RunsAsPartOfPage(context, id, report)) {
-        writer.WriteRaw(body);
+        writer.WriteDocument(body);
     } else {
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
         WriteSandboxedReportFrame(writer, report.name,

@@ -117,5 +117,5 @@ void ServePatchelDescription(PageContext& context) {
                "type=\"text/javascript\"></SCRIPT></HEAD>" +
                description + "</HTML>";
     }
-    writer.WriteRaw(ExpandRelevanceInstructions(context.dataContext, page));
+    writer.WriteDocument(ExpandRelevanceInstructions(context.dataContext, page));
 }

@@ -83,7 +83,7 @@ std::string MakeRelevanceEvaluationXML(WebReportsDataContext& dataContext, const
 void ServeEvaluateRelevanceXML(PageContext& context) {
     context.writer.WriteHTTPHead("text/xml", "");
     URLParameters copy(context.parameters);
-    context.writer.WriteRaw(MakeRelevanceEvaluationXML(context.dataContext, copy.TakeValueOrEmpty("expr")));
+    context.writer.WriteDocument(MakeRelevanceEvaluationXML(context.dataContext, copy.TakeValueOrEmpty("expr")));
 }
 
 void ServeEvaluateRelevanceSOAP(PageContext& context) {

@@ -87,7 +87,7 @@ std::string MakeSOAPRelevanceResponse(const std::vector<std::string>& answers, c
 void WriteSOAPRelevanceResponse(const std::vector<std::string>& answers, WebReportsHTML& writer) {
     const std::string document = MakeSOAPRelevanceResponse(answers, GetWSDLValues().targetNamespace);
     writer.WriteHTTPHead("text/xml", "");
-    writer.WriteRaw(document);
+    writer.WriteDocument(document);
 }
 
 std::string MakeSOAPFault(std::string_view faultCode, std::string_view faultString, std::string_view language) {
@@ -114,7 +114,7 @@ void WriteSOAPFaultDocument(WebReportsHTML& writer, std::string_view faultCode, 
     const std::string document =
         MakeSOAPFault(faultCode, faultString, WebReportsConfiguration::Instance().GetLanguage());
     writer.WriteHTTPHead("text/xml", "");
-    writer.WriteRaw(document);
+    writer.WriteDocument(document);
 }
 
 std::string GetWebReportsServiceURL() {
@@ -156,7 +156,7 @@ std::string MakeWSDLDocument() {
 void ServeWSDL(WebReportsHTML& writer) {
     const std::string document = MakeWSDLDocument();
     writer.WriteHTTPHead("text/xml", "");
-    writer.WriteRaw(document);
+    writer.WriteDocument(document);
 }
 
 void InstallSOAPInterface() {

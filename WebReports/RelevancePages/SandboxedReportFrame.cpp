@@ -43,8 +43,8 @@ std::string MakeSandboxedReportDocument(const WebReportsHTML& writer, std::strin
 }
 
 void WriteSandboxedReportFrame(WebReportsHTML& writer, std::string_view title, const std::string& document) {
-    writer.WriteRaw(std::string("<iframe id=\"") + kFrameID + "\" title=" + QuotedAttribute(writer, title) +
-                    " sandbox=\"" + kCustomReportSandbox + "\" style=\"width:100%;height:600px;border:0;\" srcdoc=" +
-                    QuotedAttribute(writer, document) + "></iframe>\n");
-    writer.WriteRaw(kHeightListener);
+    writer.WriteText(std::string("<iframe id=\"") + kFrameID + "\" title=" + QuotedAttribute(writer, title) +
+                     " sandbox=\"" + kCustomReportSandbox + "\" style=\"width:100%;height:600px;border:0;\" srcdoc=" +
+                     QuotedAttribute(writer, document) + "></iframe>\n");
+    writer.WriteText(kHeightListener);
 }

@@ -116,5 +116,5 @@ void ServeLoadingStatus(PageContext& context) {
     context.writer.WriteHTMLResponseHead();
     char text[32];
     std::snprintf(text, sizeof text, "%.16g", fraction);
-    context.writer.WriteRaw(text);
+    context.writer.WriteDocument(text);
 }

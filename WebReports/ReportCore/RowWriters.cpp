@@ -236,29 +236,6 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
 
 // ---- Users, contacts, comments ----
 
-void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row) {
-    WebReportsHTML& w = context.writer;
-    const bool own = SameUserName(row.GetName(), loggedIn.GetName());
-    const std::string name = w.EscapeText(row.GetName());
-    const std::string nameInURL = URLParameter::WithValue("x", row.GetName()).ToQueryPart().substr(2);
-    WriteCells(context, own ? "style=\"background-color: #EEBE33\"" : "", [&](std::int32_t kind) -> std::string {
-        switch (kind) {
-            case ColumnKind::kName: return name;
-            case ColumnKind::kType: return w.EscapeText(row.GetTypeText());
-            case ColumnKind::kOptions: {
-                std::string cell =
-                    "<a href=\"/webreports?page=EditUser2&UsernameToEdit=" + w.EscapeAttribute(nameInURL) + "\">" +
-                    w.EscapeText(LocalizeText("Edit")) + "</a>" + w.EscapeText("   ");
-                if (!own)
-                    cell += "<a href=\"/webreports?page=DeleteUser&UserToDelete=" + w.EscapeAttribute(nameInURL) +
-                            "\"> " + w.EscapeText(LocalizeText("Delete")) + "</a>";
-                return cell;
-            }
-            default: return std::string();
-        }
-    });
-}
-
 const CommentTable& CommentColumns() {
     static const CommentTable columns({
         {ColumnKind::kName, "Operator", true,

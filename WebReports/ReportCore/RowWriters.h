@@ -128,7 +128,6 @@ using ScheduledActivityTable = ColumnTable<ScheduledActivity, ScheduledActivityC
 const ScheduledActivityTable& ScheduledActivityColumns();
 
 // ---- Users, contacts, comments ----
-void PrintUserRow(const ReportTableContext& context, const WebReportsUser& loggedIn, const WebReportsUser& row);
 // The comment tables of an object of one database (the operator links name
 // the database): 0 "Operator" (a link to the operator), 36 "Time" (at the
 // server's offset), 3 "Comment"; they sort by the operators' names byte by

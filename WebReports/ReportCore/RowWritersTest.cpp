@@ -76,20 +76,6 @@ TEST_F(RowWritersTest, ScheduledActivities) {
     EXPECT_NE(row.find("Email / Archive / Custom"), std::string::npos);
 }
 
-TEST_F(RowWritersTest, UserRowsHighlightTheLoggedInUser) {
-    columns_.Add(ColumnKind::kName, "Name", true);
-    columns_.Add(ColumnKind::kOptions, "Options", false);
-    const WebReportsUser me = WebReportsUser::ForName("Admin");
-    PrintUserRow(Table(), me, WebReportsUser::ForName("admin"));
-    std::string row = Take();
-    EXPECT_NE(row.find("#EEBE33"), std::string::npos);
-    EXPECT_EQ(row.find("DeleteUser"), std::string::npos);
-    PrintUserRow(Table(), me, WebReportsUser::ForName("a&b<c"));
-    row = Take();
-    EXPECT_NE(row.find("a&amp;b&lt;c"), std::string::npos) << row;
-    EXPECT_NE(row.find("UserToDelete=a%26b%3cc"), std::string::npos) << row;
-}
-
 TEST_F(RowWritersTest, MissingPatchels) {
     for (int i = 0; i < 5; ++i) columns_.Add(ColumnKind::kPatchelName, "h", true);
     writer_.StartStripedTable("", "", "");

@@ -147,7 +147,7 @@ void PrintCreateReportPage(PageContext& context) {
     writer.StartTable("border=\"0\" width=\"100%\" cellpadding=\"10\"");
     writer.StartRow("");
     writer.StartCell("align=\"left\" width=\"40%\" valign=\"top\" rowspan=\"2\"");
-    writer.WriteRawLine(LocalizeText("Please choose a report type:"));
+    writer.WriteRawLine(LocalizeHtml("Please choose a report type:"));
     writer.WriteLineBreak();
     writer.WriteHiddenInput("page", "CreateNewReport2");
     const bool restricted = context.dataContext.GetRestrictionFilter().IsActive();

@@ -265,10 +265,10 @@ void LoginAndDispatch(WebReportsHTML& writer, WebReportsDataContext& context, st
 void WriteFallbackError(WebReportsHTML& writer, std::string_view message) {
     try {
         if (writer.GetHeadCount() == 0) {
-            writer.WriteRaw("HTTP/1.1 200 OK\r\n");
-            writer.WriteRaw("Content-type: text/html; charset=iso-8859-1\r\n\r\n");
+            writer.WriteDocument("HTTP/1.1 200 OK\r\n");
+            writer.WriteDocument("Content-type: text/html; charset=iso-8859-1\r\n\r\n");
         }
-        writer.WriteRaw("\n " + EscapeTextForMode(kOutputNormal, message, true, true) + ".");
+        writer.WriteDocument("\n " + EscapeTextForMode(kOutputNormal, message, true, true) + ".");
     } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not send the error \"" + std::string(message) + "\"");

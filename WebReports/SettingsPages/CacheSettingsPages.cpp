@@ -98,7 +98,7 @@ void PrintCacheSettingsPage(PageContext& page) {
     writer.WriteHiddenInput("page", "CacheSettings");
     writer.WriteHiddenInput("FormSubmit", "1");
     WriteFormTokenInput(writer, page.dataContext);
-    writer.WriteRaw(LocalizeTextWithArgument(
+    writer.WriteText(LocalizeTextWithArgument(
         "Refresh cache every &nbsp; {periodinput} &nbsp; seconds.",
         writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod")));
     writer.WriteLineBreak();
@@ -159,8 +159,9 @@ void PrintCheckConnectionsPage(PageContext& page) {
     writer.EndTable();
     writer.StartDiv("id=\"wr_windowBottom\"");
     writer.StartReportsForm("POST", "", "", "");
-    writer.WriteRaw("<input type=\"button\" value=\"" + writer.EscapeAttribute(LocalizeText("Close Window")) +
-                    "\" onClick=\"window.close()\">");
+    writer.WriteRaw(Html::Literal("<input type=\"button\" value=\"") +
+                    writer.EscapedAttribute(LocalizeText("Close Window")) +
+                    Html::Literal("\" onClick=\"window.close()\">"));
     writer.EndForm();
     writer.EndDiv();
     writer.EndReportPage();

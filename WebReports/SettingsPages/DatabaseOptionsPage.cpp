@@ -44,7 +44,7 @@ void PrintDatabaseOptionsPage(PageContext& page) {
     writer.WriteCheckbox(LocalizeText("Disable relevance evaluation."), "disableRelevance", "1", "disableRelevanceID",
                          WebReportsConfiguration::Instance().GetDisableRelevance());
     writer.WriteLineBreak();
-    writer.WriteRaw(writer.MakeSpaces(6));
+    writer.WriteRaw(writer.Spaces(6));
     writer.WriteEscapedTextLine(LocalizeText(
         "Disabling relevance will disable Custom Reports and any Scheduled Activities that run based on relevance."));
     writer.EndForm();

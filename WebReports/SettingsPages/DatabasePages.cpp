@@ -115,7 +115,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.WriteHiddenInput("page", "AddToDB2");
     WriteFormTokenInput(writer, page.dataContext);
     if (editMode) {
-        writer.WriteRaw(DatabaseLocalized("Server Name") + ": \n");
+        writer.WriteText(DatabaseLocalized("Server Name") + ": \n");
         writer.WriteEscapedText(entry.name);
         writer.WriteHiddenInput("AddDB", entry.name);
         writer.WriteHiddenInput("Overwrite", "1");
@@ -239,15 +239,15 @@ void PrintAddToDBPage2(PageContext& page, RemoteDatabaseEntry& entry, bool overw
         writer.WriteHiddenInput("Overwrite", "1");
         if (withPassword) {
             writer.WriteEscapedText(DatabaseLocalized("Password") + ": ");
-            writer.WriteRaw("<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\"> ");
+            writer.WriteRaw(Html::Literal("<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\"> "));
         }
-        writer.WriteRaw("<input type=submit value=\"&nbsp; Yes &nbsp;\">");
+        writer.WriteRaw(Html::Literal("<input type=submit value=\"&nbsp; Yes &nbsp;\">"));
         writer.EndForm();
         writer.EndCell();
         writer.StartCell("");
         writer.StartReportsForm("POST", "", "", "");
         writer.WriteHiddenInput("page", "Settings");
-        writer.WriteRaw("<input type=submit value=\"&nbsp;&nbsp; No &nbsp;&nbsp;\">");
+        writer.WriteRaw(Html::Literal("<input type=submit value=\"&nbsp;&nbsp; No &nbsp;&nbsp;\">"));
         writer.EndForm();
         writer.EndCell();
         writer.EndRow();
