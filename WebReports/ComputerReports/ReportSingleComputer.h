@@ -8,10 +8,29 @@
 // "FPatchel", "Action", "Analysis", "Comment"); the last five page by their
 // own "<prefix>ResultPage".
 
+#include "WebReports/ComputerReports/SingleComputerData.h"
+#include "WebReports/PatchelTables/PatchelList.h"
 #include "WebReports/ReportCore/ReportBase.h"
+
+// What the sections below the properties show, gathered before any of them
+// is written.
+struct ComputerSectionData {
+    VNTPatchelIDSet relevantPatchels;
+    VNTPatchelIDSet remediatedPatchels;
+    PatchelCountMaps counts;
+    WebReportsObjectList<WebReportsActionWithStatus> actions;
+    WebReportsObjectList<AnalysisRow> analyses;
+    WebReportsObjectList<Comment> comments;
+};
 
 class ReportSingleComputer : public ReportBase {
 public:
     explicit ReportSingleComputer(PageContext& context) : ReportBase(context) {}
     void PrintReport() override;
+
+private:
+    // The page head; for a computer not found its notice and the page's
+    // end (false).
+    bool WriteHead(const ComputerIdentity& computer, bool found);
+    void CollectSectionData(const ComputerIdentity& computer, ComputerSectionData& data);
 };

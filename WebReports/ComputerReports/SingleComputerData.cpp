@@ -1,6 +1,7 @@
 #include "WebReports/ComputerReports/SingleComputerData.h"
 
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TextURL.h"
 #include "Sharewell/Time/Clock.h"
 #include "Store/Action/Action.h"
 #include "Store/Analysis/AnalysisStore.h"
@@ -12,6 +13,8 @@
 #include "WebReports/Data/AnalysisCursors.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/PropertyReports/PropertyValues.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/Sessions/WebReportsSession.h"
@@ -36,13 +39,48 @@ const char* ActivationStatusText(ActivationStatus status) {
 
 }  // namespace
 
+namespace {
+
+// The name and the value a property row shows: a client setting's
+// "name=value" decoded.
+std::pair<std::string, std::string> ShownNameAndValue(const RetrievedPropertyCells& cells,
+                                                      const WebReportsRetrievedProperty& row) {
+    const std::string shown = FormatPropertyValueText(row.name, row.GetFirstValue());
+    const std::size_t equals = shown.find('=');
+    if (!cells.clientSettings || equals == std::string::npos) return {row.name, shown};
+    return {URLDecodeToString(ConstData(shown.substr(0, equals))),
+            URLDecodeToString(ConstData(shown.substr(equals + 1)))};
+}
+
+}  // namespace
+
+const RetrievedPropertyTable& RetrievedPropertyColumns() {
+    using Row = WebReportsRetrievedProperty;
+    using Cells = RetrievedPropertyCells;
+    static const RetrievedPropertyTable columns(
+        {
+            {ColumnKind::kName, "Name", true,
+             [](const Cells& c, const Row& row) {
+                 return MakePropertyLink(c.table.writer.GetOutputMode(), row.name, c.table.linkParameters,
+                                         ShownNameAndValue(c, row).first);
+             },
+             [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
+            {ColumnKind::kPercentageOrProperty, "Value", true,
+             [](const Cells& c, const Row& row) {
+                 return MakeComputersByValueLink(c.table.writer.GetOutputMode(), ShownNameAndValue(c, row).second,
+                                                 row.name, row.GetFirstValue(), c.table.linkParameters);
+             },
+             [](const Row& a, const Row& b, const RowSortContext&) {
+                 return CompareSortValues(a.GetFirstValue(), b.GetFirstValue());
+             }},
+        },
+        RetrievedPropertyTable::UnknownKind::kEqual);
+    return columns;
+}
+
 int CompareRowsByColumn(const WebReportsRetrievedProperty& a, const WebReportsRetrievedProperty& b,
-                        const RowSortContext&, const ReportColumn& column) {
-    switch (column.kind) {
-        case ColumnKind::kName: return CompareSortValues(a.name, b.name);
-        case ColumnKind::kPercentageOrProperty: return CompareSortValues(a.GetFirstValue(), b.GetFirstValue());
-        default: return 0;
-    }
+                        const RowSortContext& context, const ReportColumn& column) {
+    return RetrievedPropertyColumns().CompareRows(a, b, context, column);
 }
 
 void GetComputerProperties(WebReportsDataContext& context, ComputerIdentity& computer,

@@ -39,7 +39,16 @@ struct WebReportsRetrievedProperty {
     std::string name;
     std::set<std::string> values;
 };
-// 0 the names, 3 the first values, both as sort texts; any other kind equal.
+// The property tables' columns: 0 "Name" (a link to the property) and 3
+// "Value" (a link to the computers with the value); a client setting's
+// "name=value" shows its decoded name and value. They sort by the names
+// and the first values as sort texts; any other kind equal.
+struct RetrievedPropertyCells {
+    const ReportTableContext& table;
+    bool clientSettings = false;
+};
+using RetrievedPropertyTable = ColumnTable<WebReportsRetrievedProperty, RetrievedPropertyCells>;
+const RetrievedPropertyTable& RetrievedPropertyColumns();
 int CompareRowsByColumn(const WebReportsRetrievedProperty& a, const WebReportsRetrievedProperty& b,
                         const RowSortContext& context, const ReportColumn& column);
 using RetrievedPropertyRows = WebReportsObjectList<WebReportsRetrievedProperty>;

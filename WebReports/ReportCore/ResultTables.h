@@ -76,6 +76,7 @@ struct ResultTableOptions {
     std::string singularItem;
     std::string pluralItem;
     bool plainHeadings = false;  // bold and underlined, no sort links
+    bool everyRow = false;       // every row on one page, whatever the user's page size
 };
 
 // The rows of a result table in the order they are written, read by
@@ -165,7 +166,7 @@ public:
           context_(context),
           rows_(std::move(rows)),
           pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
-                 !writer.IsNormal()) {}
+                 options.everyRow || !writer.IsNormal()) {}
 
     // A table whose rows come in groups, each after a heading row of the
     // page's own (WriteGroupRows): total rows in all.
@@ -175,7 +176,7 @@ public:
           options_(options),
           table_(table),
           columns_(columns),
-          pager_(total, options.user.GetResultsPerPage(), options.page, !writer.IsNormal()) {}
+          pager_(total, options.user.GetResultsPerPage(), options.page, options.everyRow || !writer.IsNormal()) {}
 
     // Opens the table with the count line and the headings.
     void WriteHead() {
