@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -169,60 +170,33 @@ void ReportIssueCompliance::PrintEditForm() {
     writer.EndReportPage();
 }
 
-void ReportIssueCompliance::PrintResult() {
-    if (requestParameters.HasParameter("EditReport")) {
-        PrintEditForm();
-        return;
-    }
-    const std::int32_t rowsPerPage = user.GetResultsPerPage();
-    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
-    URLParameter chosen("PatchelParam");
-    if (parameters.HasParameter("PatchelParam")) chosen = parameters.TakeParameter("PatchelParam");
-    const std::string firstText = parameters.GetValueOrEmpty("firstDay");
-    const std::string secondText = parameters.GetValueOrEmpty("secondDay");
-    const std::int32_t firstDay = parameters.TakeIntOrDefault("firstDay", 7);
-    const std::int32_t secondDay = parameters.TakeIntOrDefault("secondDay", 30);
-    const bool hide = parameters.TakeBoolOrDefault("HideComputers", false);
-    const ColumnSortOrder order(parameters, "");
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    PrintHeader(LocalizeText("Issue Compliance"), "", 15,
-                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+namespace {
+
+// Both day bounds usable; else the reason and the page's end.
+bool CheckDayBounds(WebReportsHTML& writer, std::int32_t firstDay, std::int32_t secondDay) {
     if (static_cast<std::uint32_t>(firstDay) > 10000 || static_cast<std::uint32_t>(secondDay) > 10000) {
         writer.WriteRawLine(LocalizeHtml("Both day values must be integers between 0 and 10,000."));
         writer.EndReportPage();
-        return;
+        return false;
     }
     if (firstDay >= secondDay) {
         writer.WriteRawLine(LocalizeHtml("The primary number of days must be less than the secondary number of days."));
         writer.EndReportPage();
-        return;
+        return false;
     }
+    return true;
+}
 
-    WebReportsObjectList<VNTPatchelID> patchels;
-    std::vector<VNTPatchelID> listed;
-    for (const std::string& value : chosen.GetValues()) {
-        const VNTPatchelID id = ParsePatchelChoice(dataContext, value);
-        if (!dataContext.IsPatchelVisible(id)) continue;
-        patchels.Add(id);
-        listed.push_back(id);
-    }
-    const std::shared_ptr<const NamedPairOrder> named = PairsByName(dataContext, listed);
-    const std::int32_t totalPairs = named->pairs->count;
-    ResultPager pager(totalPairs, rowsPerPage, page, !writer.IsNormal());
-    if (writer.IsNormal() && (firstDay != std::atoi(firstText.c_str()) || secondDay != std::atoi(secondText.c_str())))
-        writer.WriteErrorBox(writer.EscapeText(LocalizeText(
-                                 "Ambiguous values for primary and secondary days.  The following values will be "
-                                 "used. ")) +
-                             "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Primary day: ")) +
-                             std::to_string(firstDay) + "<br>&nbsp;&nbsp; " +
-                             writer.EscapeText(LocalizeText("Secondary day: ")) + std::to_string(secondDay));
-    if (patchels.IsEmpty()) {
-        writer.WriteRawLine(
-            LocalizeHtml("No Patchels found.  Patchels were not selected, have been deleted, or are filtered out."));
-        writer.EndReportPage();
-        return;
-    }
+// The days the report uses when the request's texts were no plain numbers.
+void WriteAmbiguousDays(WebReportsHTML& writer, std::int32_t firstDay, std::int32_t secondDay) {
+    writer.WriteErrorBox(
+        writer.EscapeText(LocalizeText("Ambiguous values for primary and secondary days.  The following values will be "
+                                       "used. ")) +
+        "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Primary day: ")) + std::to_string(firstDay) +
+        "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Secondary day: ")) + std::to_string(secondDay));
+}
 
+ReportColumnList ComplianceColumns() {
     ReportColumnList columns;
     columns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
     columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
@@ -230,6 +204,13 @@ void ReportIssueCompliance::PrintResult() {
     columns.Add(ColumnKind::kReleaseDate, LocalizeText("Release Date"), true);
     columns.Add(ColumnKind::kAdministrableComputers, LocalizeText("Computers"), true);
     columns.Add(23, LocalizeText("Patch Deployment"), true);
+    return columns;
+}
+
+// The Patchels' sortable headings, the computers' headings under them and
+// the count line.
+void WriteComplianceHead(WebReportsHTML& writer, const URLParameters& requestParameters, const WebReportsUser& user,
+                         const ReportColumnList& columns, const ResultPager& pager, bool hide) {
     writer.StartTable("width=\"100%\" border=\"0\"");
     writer.StartRow("");
     WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
@@ -252,14 +233,12 @@ void ReportIssueCompliance::PrintResult() {
     writer.WriteResultCount(pager, LocalizeText("issue"), LocalizeText("issues"), hide);
     writer.EndCell();
     writer.EndRow();
+}
 
-    SortPatchelList(dataContext, patchels, order, columns);
-    const Instant now = CurrentReportsInstant();
-    const std::int64_t primary = static_cast<std::int64_t>(firstDay) * kMicrosecondsPerDay;
-    const std::int64_t secondary = static_cast<std::int64_t>(secondDay) * kMicrosecondsPerDay;
-    const std::string query = parameters.ToQueryString();
-    const HTMLOutputMode mode = writer.GetOutputMode();
-    const std::string headings[] = {
+// The headings of the five groups: remediated, the two day bounds' three
+// spans, unknown.
+std::array<std::string, 5> GroupHeadings(std::int32_t firstDay, std::int32_t secondDay) {
+    return {
         LocalizeText("Remediated"),
         DaysText("Less than 1 day relevant", "Less than {x} days relevant", firstDay),
         secondDay == 1 ? LocalizeTextWithNumber("{x} - 1 day relevant", static_cast<std::uint32_t>(firstDay))
@@ -268,6 +247,147 @@ void ReportIssueCompliance::PrintResult() {
         DaysText("Over 1 day relevant", "Over {x} days relevant", secondDay),
         LocalizeText("Unknown"),
     };
+}
+
+// What the rows of one Patchel are written with.
+struct ComplianceTable {
+    WebReportsHTML& writer;
+    WebReportsDataContext& dataContext;
+    const std::string& query;
+    const std::array<std::string, 5>& headings;
+    ResultPager& pager;
+    bool hide = false;
+};
+
+// The Patchel's row: its name, site, ID (links to it), release date, its
+// computers and the share of them no longer relevant.
+void WritePatchelSummaryRow(const ComplianceTable& t, const VNTPatchelID& id, const VNTPatchel& patchel,
+                            std::int32_t total, std::int32_t relevant) {
+    WebReportsHTML& writer = t.writer;
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    const double percent = total == 0 ? -1.0 : 100.0 * (total - relevant) / total;
+    char percentText[32];
+    std::snprintf(percentText, sizeof percentText, "%.02f%%", percent);
+    const std::string site = t.dataContext.GetSiteDisplayName(id.Site);
+    const auto number = static_cast<std::uint32_t>(id.ID);
+    writer.StartRow("");
+    writer.WriteCell(MakePatchelLink(mode, t.query, site, number, patchel.GetName()), "");
+    writer.WriteCell(writer.EscapeText(t.dataContext.GetSiteRecordDisplayName(patchel)), "");
+    writer.WriteCell(MakePatchelLink(mode, t.query, site, number, std::to_string(number)), "");
+    writer.WriteCell(
+        patchel.GetSourceReleaseDate() ? writer.EscapeText(FormatLocaleDate(*patchel.GetSourceReleaseDate())) : "", "");
+    writer.WriteNumberCell(total, "");
+    writer.WriteCell(percent < 0 ? LocalizeText("undefined") : std::string(percentText), "align=\"right\"");
+    writer.EndRow();
+}
+
+// The Patchel's computers in their groups, each group a table of its own
+// under its heading (the count only when the computers are hidden).
+void WriteComputerGroups(const ComplianceTable& t, const ComplianceGroups& groups) {
+    WebReportsHTML& writer = t.writer;
+    ResultPager& pager = t.pager;
+    const bool hide = t.hide;
+    const auto& headings = t.headings;
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    const std::string& query = t.query;
+    WebReportsDataContext& dataContext = t.dataContext;
+    const ComplianceGroup* lists[] = {&groups.remediated, &groups.recent, &groups.middle, &groups.old, &groups.unknown};
+    for (std::size_t g = 0; g < 5; ++g) {
+        const ComplianceGroup& list = *lists[g];
+        if (list.empty()) continue;
+        const auto n = static_cast<std::int32_t>(list.size());
+        if (!hide && !pager.IsGroupOnPage(n)) {
+            pager.AdvanceRows(n);
+            continue;
+        }
+        writer.StartRow("");
+        writer.StartCell("colspan=6");
+        writer.StartTable("width=\"100%\" class=\"wr_fixedTable\" border=\"0\" bgcolor=\"#DDDDDD\"");
+        writer.WriteColumnWidths(3);
+        writer.StartRow("");
+        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(headings[g]), kStyleUnderline), "");
+        writer.EndRow();
+        if (hide || writer.IsNormal()) {
+            writer.StartRow("");
+            writer.WriteCell(writer.MakeSpaces(1), "");
+            writer.StartCell("colspan=3");
+            writer.WriteResultCountLine(n, LocalizeText("computer"), LocalizeText("computers"), 0, 0, true, false, "");
+            writer.EndCell();
+            writer.EndRow();
+        }
+        if (!hide) {
+            for (std::size_t row = 0; row < list.size(); ++row) {
+                if (pager.IsCurrentRowOnPage()) {
+                    const WebReportsComputerWithTime& computer = *list[row];
+                    const std::string database = dataContext.GetDatabaseName(computer.databaseID);
+                    writer.StartRow("");
+                    writer.WriteCell(writer.MakeSpaces(1), "");
+                    writer.WriteCell(MakeComputerLink(mode, database, computer.computer, query, computer.name), "");
+                    writer.WriteCell(
+                        MakeComputerLink(mode, database, computer.computer, query, std::to_string(computer.computer)),
+                        "");
+                    writer.WriteCell(writer.EscapeText(database), "");
+                    writer.EndRow();
+                }
+                pager.NextRow();
+            }
+        }
+        writer.EndTable();
+        writer.EndCell();
+        writer.EndRow();
+    }
+}
+
+}  // namespace
+
+void ReportIssueCompliance::PrintResult() {
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    URLParameter chosen("PatchelParam");
+    if (parameters.HasParameter("PatchelParam")) chosen = parameters.TakeParameter("PatchelParam");
+    const std::string firstText = parameters.GetValueOrEmpty("firstDay");
+    const std::string secondText = parameters.GetValueOrEmpty("secondDay");
+    const std::int32_t firstDay = parameters.TakeIntOrDefault("firstDay", 7);
+    const std::int32_t secondDay = parameters.TakeIntOrDefault("secondDay", 30);
+    const bool hide = parameters.TakeBoolOrDefault("HideComputers", false);
+    const ColumnSortOrder order(parameters, "");
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PrintHeader(LocalizeText("Issue Compliance"), "", 15,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    if (!CheckDayBounds(writer, firstDay, secondDay)) return;
+
+    WebReportsObjectList<VNTPatchelID> patchels;
+    std::vector<VNTPatchelID> listed;
+    for (const std::string& value : chosen.GetValues()) {
+        const VNTPatchelID id = ParsePatchelChoice(dataContext, value);
+        if (!dataContext.IsPatchelVisible(id)) continue;
+        patchels.Add(id);
+        listed.push_back(id);
+    }
+    const std::shared_ptr<const NamedPairOrder> named = PairsByName(dataContext, listed);
+    ResultPager pager(named->pairs->count, user.GetResultsPerPage(), page, !writer.IsNormal());
+    if (writer.IsNormal() && (firstDay != std::atoi(firstText.c_str()) || secondDay != std::atoi(secondText.c_str())))
+        WriteAmbiguousDays(writer, firstDay, secondDay);
+    if (patchels.IsEmpty()) {
+        writer.WriteRawLine(
+            LocalizeHtml("No Patchels found.  Patchels were not selected, have been deleted, or are filtered out."));
+        writer.EndReportPage();
+        return;
+    }
+
+    const ReportColumnList columns = ComplianceColumns();
+    WriteComplianceHead(writer, requestParameters, user, columns, pager, hide);
+    SortPatchelList(dataContext, patchels, order, columns);
+    const Instant now = CurrentReportsInstant();
+    const std::int64_t primary = static_cast<std::int64_t>(firstDay) * kMicrosecondsPerDay;
+    const std::int64_t secondary = static_cast<std::int64_t>(secondDay) * kMicrosecondsPerDay;
+    const std::string query = parameters.ToQueryString();
+    const std::array<std::string, 5> headings = GroupHeadings(firstDay, secondDay);
+    const ComplianceTable table{writer, dataContext, query, headings, pager, hide};
     for (std::size_t index = 0; index < patchels.Size(); ++index) {
         const VNTPatchelID& id = patchels.At(index);
         ComplianceGroups groups;
@@ -282,70 +402,8 @@ void ReportIssueCompliance::PrintResult() {
         }
         const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
         if (patchel.AtEnd()) continue;
-        const double percent = total == 0 ? -1.0 : 100.0 * (total - relevant) / total;
-        char percentText[32];
-        std::snprintf(percentText, sizeof percentText, "%.02f%%", percent);
-        const std::string site = dataContext.GetSiteDisplayName(id.Site);
-        const auto number = static_cast<std::uint32_t>(id.ID);
-        writer.StartRow("");
-        writer.WriteCell(MakePatchelLink(mode, query, site, number, patchel->GetName()), "");
-        writer.WriteCell(writer.EscapeText(dataContext.GetSiteRecordDisplayName(*patchel)), "");
-        writer.WriteCell(MakePatchelLink(mode, query, site, number, std::to_string(number)), "");
-        writer.WriteCell(patchel->GetSourceReleaseDate()
-                             ? writer.EscapeText(FormatLocaleDate(*patchel->GetSourceReleaseDate()))
-                             : "",
-                         "");
-        writer.WriteNumberCell(total, "");
-        writer.WriteCell(percent < 0 ? LocalizeText("undefined") : std::string(percentText), "align=\"right\"");
-        writer.EndRow();
-        const ComplianceGroup* lists[] = {&groups.remediated, &groups.recent, &groups.middle, &groups.old,
-                                          &groups.unknown};
-        for (std::size_t g = 0; g < 5; ++g) {
-            const ComplianceGroup& list = *lists[g];
-            if (list.empty()) continue;
-            const auto n = static_cast<std::int32_t>(list.size());
-            if (!hide && !pager.IsGroupOnPage(n)) {
-                pager.AdvanceRows(n);
-                continue;
-            }
-            writer.StartRow("");
-            writer.StartCell("colspan=6");
-            writer.StartTable("width=\"100%\" class=\"wr_fixedTable\" border=\"0\" bgcolor=\"#DDDDDD\"");
-            writer.WriteColumnWidths(3);
-            writer.StartRow("");
-            writer.WriteCell(writer.MakeSpaces(1), "");
-            writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(headings[g]), kStyleUnderline), "");
-            writer.EndRow();
-            if (hide || writer.IsNormal()) {
-                writer.StartRow("");
-                writer.WriteCell(writer.MakeSpaces(1), "");
-                writer.StartCell("colspan=3");
-                writer.WriteResultCountLine(n, LocalizeText("computer"), LocalizeText("computers"), 0, 0, true, false,
-                                            "");
-                writer.EndCell();
-                writer.EndRow();
-            }
-            if (!hide) {
-                for (std::size_t row = 0; row < list.size(); ++row) {
-                    if (pager.IsCurrentRowOnPage()) {
-                        const WebReportsComputerWithTime& computer = *list[row];
-                        const std::string database = dataContext.GetDatabaseName(computer.databaseID);
-                        writer.StartRow("");
-                        writer.WriteCell(writer.MakeSpaces(1), "");
-                        writer.WriteCell(MakeComputerLink(mode, database, computer.computer, query, computer.name), "");
-                        writer.WriteCell(MakeComputerLink(mode, database, computer.computer, query,
-                                                          std::to_string(computer.computer)),
-                                         "");
-                        writer.WriteCell(writer.EscapeText(database), "");
-                        writer.EndRow();
-                    }
-                    pager.NextRow();
-                }
-            }
-            writer.EndTable();
-            writer.EndCell();
-            writer.EndRow();
-        }
+        WritePatchelSummaryRow(table, id, *patchel, total, relevant);
+        WriteComputerGroups(table, groups);
     }
     writer.EndTable();
     if (!hide) {
