@@ -17,6 +17,7 @@
 #include "Store/Patchel/PatchelIDs.h"
 #include "WebReports/ComputerReports/ComputerTable.h"
 #include "WebReports/Data/PageRows.h"
+#include "WebReports/PatchelTables/PatchelList.h"
 #include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ReportBase.h"
 
@@ -81,10 +82,42 @@ public:
     void CollectOperators(std::string_view namePrefix, WebReportsObjectList<WebReportsOperator>& rows);
 };
 
+// What the single operator page's sections show besides the computers,
+// gathered before any of them is written.
+struct OperatorSectionData {
+    WebReportsObjectList<WebReportsActionWithStatus> actions;
+    VNTPatchelIDSet patchels;
+    VNTPatchelIDSet tasks;
+    WebReportsObjectList<WebReportsComment> comments;
+    PatchelCountMaps counts;
+};
+
 class ReportSingleOperator : public ReportBase {
 public:
     explicit ReportSingleOperator(PageContext& context) : ReportBase(context) {}
     void PrintReport() override;
+
+    // A section of custom content: its heading and folding ids, the prefix
+    // of its parameters and the words that count its rows.
+    struct ContentSection {
+        const char* title;
+        const char* divID;
+        const char* imageID;
+        const char* prefix;
+        const char* singular;
+        const char* plural;
+    };
+    // The page head; for an operator not found its notice and the page's
+    // end (false).
+    bool WriteHead(bool found, const std::string& userName);
+    void CollectSectionData(std::int32_t databaseID, const std::string& userName, OperatorSectionData& data);
+    void WriteDeployedActions(WebReportsObjectList<WebReportsActionWithStatus>& actions, const ColumnSortOrder& order,
+                              std::int32_t page);
+    void WriteContentSection(const ContentSection& section, const VNTPatchelIDSet& set, const ColumnSortOrder& order,
+                             std::int32_t page, std::int32_t kind, const PatchelCountMaps& counts,
+                             const std::string& query);
+    void WriteComments(WebReportsObjectList<WebReportsComment>& comments, const ColumnSortOrder& order,
+                       std::int32_t page, const std::string& query);
 
     bool FindOperator(std::int32_t databaseID, const std::string& userName, UserInfo& record, OperatorDetails& details);
     void PrintOperatorDetails(const UserInfo& record, const OperatorDetails& details);

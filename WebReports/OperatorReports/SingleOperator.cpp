@@ -166,25 +166,16 @@ void ReportSingleOperator::PrintReport() {
     const std::int32_t patchelPage = parameters.TakeIntOrDefault("PatchelResultPage", 0);
     const std::int32_t taskPage = parameters.TakeIntOrDefault("TaskResultPage", 0);
     const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
-    const std::string identifier = parameters.TakeValue("OperatorID");
     std::string databaseName;
     std::string userName;
-    SplitObjectIdentifier(identifier, databaseName, userName, false);
+    SplitObjectIdentifier(parameters.TakeValue("OperatorID"), databaseName, userName, false);
     const std::int32_t databaseID = dataContext.GetDatabaseID(databaseName);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     UserInfo record;
     OperatorDetails details;
     const bool found = FindOperator(databaseID, userName, record, details);
     if (found) userName = record.GetUserName();
-    // The frame escapes the title.
-    PrintHeader(found && !userName.empty() ? LocalizeTextWithArgument("Operator \"{x}\"", userName)
-                                           : LocalizeText("Single Operator"),
-                "", 0, kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
-    if (!found) {
-        writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Operator \"{x}\" not found.", userName)));
-        writer.EndReportPage();
-        return;
-    }
+    if (!WriteHead(found, userName)) return;
     progress.SetRange(10, 100);
     // The computers the operator may administer, kept between requests
     // while the sessions' data stays the same.
@@ -193,23 +184,8 @@ void ReportSingleOperator::PrintReport() {
     ComputerTableRows computers = CollectComputerTableRows(
         computerTable, "OperatorComputers/" + std::to_string(databaseID) + "/" + userName,
         [&](ComputerRowList& rows) { CollectAdministrableComputers(databaseID, record, userName, rows); });
-    WebReportsObjectList<WebReportsActionWithStatus> actions;
-    CollectDeployedActions(databaseID, userName, actions);
-    progress.SetPosition(200);
-    VNTPatchelIDSet patchels;
-    VNTPatchelIDSet tasks;
-    CollectCustomContent(databaseID, userName, patchels, tasks);
-    progress.SetPosition(300);
-    WebReportsObjectList<WebReportsComment> comments;
-    CollectComments(databaseID, userName, comments);
-    progress.SetPosition(400);
-    VNTPatchelIDSet content = patchels;
-    content.insert(tasks.begin(), tasks.end());
-    progress.SetRange(400, 500);
-    PatchelCountMaps counts;
-    dataContext.GetPatchelComputerCounts(content, counts.affected, counts.remediated, progress);
-    dataContext.CountPatchelActions(content, counts.deployedActions);
-    progress.SetPosition(600);
+    OperatorSectionData data;
+    CollectSectionData(databaseID, userName, data);
     PrintOperatorDetails(record, details);
     progress.SetRange(600, 700);
 
@@ -219,58 +195,88 @@ void ReportSingleOperator::PrintReport() {
     StartOperatorSection(writer, scripts, user, "Administrable Computers", "ACDiv", "ACImg");
     PrintComputerTable(computerTable, computers);
     writer.EndDiv();
-
-    StartOperatorSection(writer, scripts, user, "Deployed Actions", "DADiv", "DAImg");
-    {
-        URLParameters withColumns = requestParameters;
-        if (!withColumns.HasParameter("ActionColumn")) {
-            URLParameter statusColumns("ActionColumn");
-            statusColumns.AddValue("Fixed");
-            statusColumns.AddValue("Failed");
-            withColumns.AddParameter(statusColumns);
-        }
-        progress.SetRange(700, 750);
-        WriteActionList(
-            ActionListRequest{writer, dataContext, withColumns, user, parameters, actionOrder, "Action", true}, actions,
-            actionPage, progress);
-    }
-    writer.EndDiv();
+    progress.SetRange(700, 750);
+    WriteDeployedActions(data.actions, actionOrder, actionPage);
     progress.SetPosition(750);
-
-    const auto contentSection = [&](const VNTPatchelIDSet& set, const ColumnSortOrder& order, std::int32_t page,
-                                    std::int32_t kind, const char* prefix, const char* singular, const char* plural,
-                                    const char* title, const char* divID, const char* imageID) {
-        WebReportsObjectList<VNTPatchelID> list;
-        ReportColumnList columns;
-        PreparePatchelList(dataContext, set, user, order, counts, list, columns, kind);
-        StartOperatorSection(writer, scripts, user, title, divID, imageID);
-        const PatchelRowContext context{ReportTableContext{writer, requestParameters, dataContext, query, columns},
-                                        user, counts};
-        WritePatchelListTable(context, page, list, progress, prefix, LocalizeText(singular), LocalizeText(plural));
-        writer.EndDiv();
-    };
     progress.SetRange(750, 800);
-    contentSection(patchels, patchelOrder, patchelPage, kPatchelListKindPatchel, "Patchel", "Patchel", "Patchels",
-                   "Custom Patchels", "CPDiv", "CPImg");
+    WriteContentSection({"Custom Patchels", "CPDiv", "CPImg", "Patchel", "Patchel", "Patchels"}, data.patchels,
+                        patchelOrder, patchelPage, kPatchelListKindPatchel, data.counts, query);
     progress.SetPosition(800);
     progress.SetRange(800, 900);
-    contentSection(tasks, taskOrder, taskPage, kPatchelListKindTask, "Task", "Task", "Tasks", "Custom Tasks", "CTDiv",
-                   "CTImg");
+    WriteContentSection({"Custom Tasks", "CTDiv", "CTImg", "Task", "Task", "Tasks"}, data.tasks, taskOrder, taskPage,
+                        kPatchelListKindTask, data.counts, query);
     progress.SetPosition(900);
-
-    // The comments.
-    {
-        const CommentListTable& table = OperatorCommentColumns();
-        const ReportColumnList columns = table.Choose({ColumnKind::kType, ColumnKind::kName, ColumnKind::kDatabase,
-                                                       ColumnKind::kNextTimeOrDate, ColumnKind::kPercentageOrProperty});
-        progress.SetRange(900, 990);
-        table.Sort(comments, RowSortContext{dataContext, commentOrder, columns});
-        StartOperatorSection(writer, scripts, user, "Comments", "CMDiv", "CMImg");
-        WriteResultTable(
-            writer,
-            {user, requestParameters, commentPage, "Comment", LocalizeText("comment"), LocalizeText("comments")}, table,
-            columns, ReportTableContext{writer, requestParameters, dataContext, query, columns}, comments, progress);
-        writer.EndDiv();
-    }
+    progress.SetRange(900, 990);
+    WriteComments(data.comments, commentOrder, commentPage, query);
     writer.EndReportPage();
+}
+
+bool ReportSingleOperator::WriteHead(bool found, const std::string& userName) {
+    // The frame escapes the title.
+    PrintHeader(found && !userName.empty() ? LocalizeTextWithArgument("Operator \"{x}\"", userName)
+                                           : LocalizeText("Single Operator"),
+                "", 0, kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    if (found) return true;
+    writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Operator \"{x}\" not found.", userName)));
+    writer.EndReportPage();
+    return false;
+}
+
+void ReportSingleOperator::CollectSectionData(std::int32_t databaseID, const std::string& userName,
+                                              OperatorSectionData& data) {
+    CollectDeployedActions(databaseID, userName, data.actions);
+    progress.SetPosition(200);
+    CollectCustomContent(databaseID, userName, data.patchels, data.tasks);
+    progress.SetPosition(300);
+    CollectComments(databaseID, userName, data.comments);
+    progress.SetPosition(400);
+    VNTPatchelIDSet content = data.patchels;
+    content.insert(data.tasks.begin(), data.tasks.end());
+    progress.SetRange(400, 500);
+    dataContext.GetPatchelComputerCounts(content, data.counts.affected, data.counts.remediated, progress);
+    dataContext.CountPatchelActions(content, data.counts.deployedActions);
+    progress.SetPosition(600);
+}
+
+void ReportSingleOperator::WriteDeployedActions(WebReportsObjectList<WebReportsActionWithStatus>& actions,
+                                                const ColumnSortOrder& order, std::int32_t page) {
+    StartOperatorSection(writer, scripts, user, "Deployed Actions", "DADiv", "DAImg");
+    // The status columns shown unless the request chose its own.
+    URLParameters withColumns = requestParameters;
+    if (!withColumns.HasParameter("ActionColumn")) {
+        URLParameter statusColumns("ActionColumn");
+        statusColumns.AddValue("Fixed");
+        statusColumns.AddValue("Failed");
+        withColumns.AddParameter(statusColumns);
+    }
+    WriteActionList(ActionListRequest{writer, dataContext, withColumns, user, parameters, order, "Action", true},
+                    actions, page, progress);
+    writer.EndDiv();
+}
+
+void ReportSingleOperator::WriteContentSection(const ContentSection& section, const VNTPatchelIDSet& set,
+                                               const ColumnSortOrder& order, std::int32_t page, std::int32_t kind,
+                                               const PatchelCountMaps& counts, const std::string& query) {
+    WebReportsObjectList<VNTPatchelID> list;
+    ReportColumnList columns;
+    PreparePatchelList(dataContext, set, user, order, counts, list, columns, kind);
+    StartOperatorSection(writer, scripts, user, section.title, section.divID, section.imageID);
+    const PatchelRowContext context{ReportTableContext{writer, requestParameters, dataContext, query, columns}, user,
+                                    counts};
+    WritePatchelListTable(context, page, list, progress, section.prefix, LocalizeText(section.singular),
+                          LocalizeText(section.plural));
+    writer.EndDiv();
+}
+
+void ReportSingleOperator::WriteComments(WebReportsObjectList<WebReportsComment>& comments,
+                                         const ColumnSortOrder& order, std::int32_t page, const std::string& query) {
+    const CommentListTable& table = OperatorCommentColumns();
+    const ReportColumnList columns = table.Choose({ColumnKind::kType, ColumnKind::kName, ColumnKind::kDatabase,
+                                                   ColumnKind::kNextTimeOrDate, ColumnKind::kPercentageOrProperty});
+    table.Sort(comments, RowSortContext{dataContext, order, columns});
+    StartOperatorSection(writer, scripts, user, "Comments", "CMDiv", "CMImg");
+    WriteResultTable(
+        writer, {user, requestParameters, page, "Comment", LocalizeText("comment"), LocalizeText("comments")}, table,
+        columns, ReportTableContext{writer, requestParameters, dataContext, query, columns}, comments, progress);
+    writer.EndDiv();
 }
