@@ -4,9 +4,9 @@
 // LocalizeHtml), the writer's escapers (HTMLWriter::Escaped,
 // EscapedAttribute) and joins of such pieces make one; there is no way from
 // a std::string to an Html. A text of a request, a user or a database thus
-// reaches a page written through Html only escaped: a missed escape does
-// not compile. The pages move to it folder by folder (WebReports/Html/
-// README.md says which write through it).
+// reaches the writer's raw output only escaped: a missed escape does not
+// compile (WebReports/Html/README.md says what still takes markup as
+// strings).
 
 #include <cstddef>
 #include <string>
