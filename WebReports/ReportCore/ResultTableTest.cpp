@@ -2,13 +2,19 @@
 // page's columns chosen by kind, the rows sorted by every column both ways
 // through the table's comparisons, a kind the table does not compare, and
 // the table written with its count line, the rows of the page shown (every
-// row outside the normal output), the cells' markup and the paging.
+// row outside the normal output), the cells' markup and the paging; the
+// row sources besides a sorted list (a kept order read at the page's rows
+// only, rows made from a list's items), a row's lone cells and a table of
+// every row.
 
 #include "WebReports/ReportCore/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
@@ -164,6 +170,112 @@ TEST_F(ResultTableTest, TheWriterWritesThePageOfRowsWithTheirCellsAndThePaging) 
     EXPECT_NE(lines.find("\"Name\",\"Count\",\"Note\""), std::string::npos) << lines;
     for (const char* name : {"\"<apple>\",10,", "\"pear\",3", "\"kiwi\",1", "\"fig\",3", "\"date\",7"})
         EXPECT_NE(lines.find(name), std::string::npos) << name;
+}
+
+// The names of a page's rows in the order written, as "<td ...>name</td>"
+// cells of the first column.
+std::vector<std::string> WrittenNames(const std::string& page, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const std::string& name : names) {
+        const std::size_t at = page.find(">" + name + "</td>");
+        if (at != std::string::npos) found.emplace_back(at, name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> written;
+    for (const auto& [at, name] : found) written.push_back(name);
+    return written;
+}
+
+TEST_F(ResultTableTest, OrderedSourcesLoneCellsAndEveryRow) {
+    const FruitTable table = MakeTable(FruitTable::UnknownKind::kRaise);
+    const ReportColumnList columns = table.Choose({kNameKind, kCountKind});
+    URLParameters parameters;
+    parameters.ParseQueryString("page=Fruit");
+    const std::vector<std::string> all = {"pear", "fig", "kiwi", "date", "plum"};
+
+    // A list kept in its own order: read as it is, and with WritePageRows
+    // only at the rows of the page shown.
+    struct KeptOrder {
+        std::vector<Fruit> fruits;
+        mutable std::vector<std::size_t> read;
+        std::size_t Size() const { return fruits.size(); }
+        const Fruit& At(std::size_t index) const {
+            read.push_back(index);
+            return fruits[index];
+        }
+    };
+    const KeptOrder kept{{{"pear", 1}, {"fig", 2}, {"kiwi", 3}, {"date", 4}, {"plum", 5}}, {}};
+    struct Case {
+        std::int32_t page;
+        bool pageRowsOnly;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {1, false, {"pear", "fig"}}, {2, false, {"kiwi", "date"}}, {3, false, {"plum"}},
+        {1, true, {"pear", "fig"}},  {2, true, {"kiwi", "date"}},  {3, true, {"plum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << (c.pageRowsOnly ? " page rows only" : ""));
+        kept.read.clear();
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        ReportProgress progress;
+        ResultTableWriter<Fruit, FruitCells> parts(writer, {user_, parameters, c.page, "", "fruit", "fruits"}, table,
+                                                   columns, FruitCells{writer, ""}, kept);
+        parts.WriteHead();
+        if (c.pageRowsOnly)
+            parts.WritePageRows(progress);
+        else
+            parts.WriteRows(progress);
+        writer.EndTable();
+        parts.WritePaging();
+        EXPECT_EQ(WrittenNames(client.Output(), all), c.names);
+        EXPECT_EQ(kept.read.size(), c.names.size()) << "only the rows written are read";
+        EXPECT_EQ(parts.Pager().GetCurrentRow(), 5) << "the pager passes every row";
+    }
+
+    // Rows made from the items as they are written, the made row's fields
+    // only for the rows shown; a row that cannot show its columns gives the
+    // table's lone cell.
+    const FruitTable withLone(
+        {
+            {kNameKind,
+             "Name",
+             true,
+             [](const FruitCells& c, const Fruit& f) { return c.writer.EscapeText(f.name); },
+             {}},
+            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return std::to_string(f.count); }, {}},
+        },
+        FruitTable::UnknownKind::kRaise, {},
+        [](const FruitCells& c, const Fruit& f) -> std::optional<std::vector<std::string>> {
+            if (f.count >= 0) return std::nullopt;
+            return std::vector<std::string>{c.writer.EscapeText("<" + f.name + " gone>")};
+        });
+    WebReportsObjectList<std::string> items;
+    for (const char* name : {"pear", "gone", "kiwi", "date", "plum"}) items.Add(name);
+    items.BuildView();
+    std::vector<std::string> made;
+    const auto rows = ResultRows<Fruit>::Made(items, [&made](const std::string& name) {
+        made.push_back(name);
+        return Fruit{name, name == "gone" ? -1 : static_cast<int>(name.size())};
+    });
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    ReportProgress progress;
+    WriteResultTable(writer, {user_, parameters, 1, "", "fruit", "fruits"}, withLone, columns, FruitCells{writer, ""},
+                     rows, progress);
+    const std::string page = client.Output();
+    EXPECT_EQ(made, (std::vector<std::string>{"pear", "gone"}));
+    EXPECT_NE(page.find(">&lt;gone gone&gt;</td></tr>"), std::string::npos) << "a single cell: " << page;
+    EXPECT_NE(page.find(">pear</td><td  class=\"wr_oddRowCell\" >4</td>"), std::string::npos) << page;
+
+    // Every row on one page, whatever the user's page size.
+    MemoryClientWriter everyClient;
+    WebReportsHTML every(everyClient);
+    ResultTableOptions options{user_, parameters, 1, "", "fruit", "fruits"};
+    options.everyRow = true;
+    WriteResultTable(every, options, table, columns, FruitCells{every, ""}, kept, progress);
+    EXPECT_EQ(WrittenNames(everyClient.Output(), all), all);
 }
 
 }  // namespace
