@@ -149,10 +149,10 @@ void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& tab
 // page shown (every row outside the normal output), a progress step for
 // every row, and the paging under the table. The rows are read in their
 // source's order (sorted already, ColumnTable::Sort, or kept in order).
-// WriteResultTable writes
-// all of it; a page that puts something of its own between the parts (a
-// form around the rows, buttons above the paging) writes them one by one;
-// the column table, the columns and the rows must outlive the writer.
+// WriteResultTable writes all of it; a page that puts something of its own
+// between the parts (a form around the rows, buttons above the paging)
+// writes them one by one; the column table, the columns and the rows must
+// outlive the writer.
 template <typename Row, typename Context>
 class ResultTableWriter {
 public:
@@ -165,7 +165,7 @@ public:
           columns_(columns),
           context_(context),
           rows_(std::move(rows)),
-          pager_(static_cast<std::int32_t>(rows.Size()), options.user.GetResultsPerPage(), options.page,
+          pager_(static_cast<std::int32_t>(rows_->Size()), options.user.GetResultsPerPage(), options.page,
                  options.everyRow || !writer.IsNormal()) {}
 
     // A table whose rows come in groups, each after a heading row of the
