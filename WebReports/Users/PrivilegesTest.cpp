@@ -1,5 +1,6 @@
 // The privileges form against a reporting database of its own: what each
-// submitted form stores, and which controls the form draws.
+// submitted form stores, and which controls the form draws; the user list
+// over the same database.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
+#include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Users/UserPages.h"
 #include "WebReports/Users/WebReportsUser.h"
@@ -131,6 +134,37 @@ TEST_F(PrivilegesTest, TheControlsShowTheUsersClass) {
     const std::string without = Controls({}, restricted);
     EXPECT_EQ(without.find("UserClassID2"), std::string::npos);
     EXPECT_EQ(without.find("checked"), std::string::npos) << without;
+}
+
+// The user list marks the row of the own account (its name in any letter
+// case) and offers no delete link there; every name is escaped, in the
+// text and in the links.
+TEST_F(PrivilegesTest, TheUserListMarksTheOwnAccountAndEscapesNames) {
+    ASSERT_TRUE(database_.AddUser("a&b<c", "hash", false));
+    WebReportsUser me = WebReportsUser::ForNameAndAdmin("ZED", true);
+    URLParameters parameters;
+    parameters.ParseQueryString("page=UserMgmt");
+    CookieJar cookies;
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    PageContext page{writer, parameters, context_, 0, me, cookies, ""};
+    UserMgmtPage(page);
+    const std::string list = client.Output();
+    const auto rowOf = [&](const std::string& name) {
+        const std::size_t cell = list.find(">" + name + "</td>");
+        if (cell == std::string::npos) return std::string();
+        const std::size_t start = list.rfind("<tr", cell);
+        return list.substr(start, list.find("</tr>", cell) - start);
+    };
+    const std::string own = rowOf("zed");
+    ASSERT_FALSE(own.empty()) << list;
+    EXPECT_NE(own.find("background-color: #EEBE33"), std::string::npos) << own;
+    EXPECT_EQ(own.find("DeleteUser"), std::string::npos) << own;
+    const std::string other = rowOf("a&amp;b&lt;c");
+    ASSERT_FALSE(other.empty()) << list;
+    EXPECT_EQ(other.find("#EEBE33"), std::string::npos) << other;
+    EXPECT_NE(other.find("UserToDelete=a%26b%3cc"), std::string::npos) << other;
+    EXPECT_EQ(list.find("a&b<c"), std::string::npos) << "never unescaped";
 }
 
 }  // namespace
