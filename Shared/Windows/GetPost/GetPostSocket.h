@@ -14,7 +14,6 @@ class ArrivalTimeBackChannel;
 // Kept for the callers' start/end pairs; POSIX sockets need no start.
 // Always true; sends use MSG_NOSIGNAL, so no SIGPIPE reaches the process.
 bool StartSocketLibrary();
-inline bool StartWinsock() { return StartSocketLibrary(); }
 void EndSocketLibrary();
 
 // The port of the services entry "http"/"tcp", else 80.

@@ -46,8 +46,6 @@ std::uint32_t GetCertificateSerialNumber(const X509* certificate);
 inline std::uint32_t CertificateSerialNumber(const X509* certificate) {
     return GetCertificateSerialNumber(certificate);
 }
-// True when the certificate's serial number fits those rules and is not 0.
-inline bool HasCertificateSerialNumber(const X509* certificate) { return GetCertificateSerialNumber(certificate) != 0; }
 
 // The 20-byte SHA-1 fingerprint: the digest of the DER encoding.
 HashValue GetCertificateSHA1Hash(const X509* certificate);

@@ -169,7 +169,3 @@ AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes) {
     octets.Release();  // the attribute owns it now
     return AutoX509Attribute(attribute);
 }
-
-AutoX509Attribute MakeIntendedSiteAttribute(ConstData siteName) {
-    return MakeOctetStringAttribute(GetPrivateObjectNID(PrivateObject::IntendedSite), siteName);
-}

@@ -69,5 +69,3 @@ AutoX509Extension MakeAuthorityKeyIDExtension(AUTHORITY_KEYID* identifier);
 
 // An attribute of the NID whose value is an OCTET STRING holding the bytes.
 AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes);
-// The "VNT Intended Site" attribute.
-AutoX509Attribute MakeIntendedSiteAttribute(ConstData siteName);
