@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Platform/Engine/EngineInterface.h"
+#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Platform/Engine/Registry.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "Inspectors/Frame/InspectorHelpers.h"
+#include "Inspectors/Frame/InspectorHelpersInternal.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
+#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 

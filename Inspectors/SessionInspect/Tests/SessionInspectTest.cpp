@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Inspectors/SessionInspect/Tests/SessionInspectDeployment.h"
+#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 
 namespace {

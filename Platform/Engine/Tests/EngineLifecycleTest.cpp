@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Engine/EngineEntryPointsInternal.h"
+#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Platform/Engine/ModuleVersionNote.h"
 #include "Platform/Engine/Tests/EngineTestSupport.h"
 #include "Platform/Engine/Tests/TestInspector.h"

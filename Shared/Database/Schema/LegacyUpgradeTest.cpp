@@ -20,6 +20,7 @@
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Schema/DatabaseUpgrade.h"
+#include "Database/Schema/DatabaseUpgradeInternal.h"
 #include "Database/Schema/LegacyUpgrades.h"
 #include "Database/Schema/SchemaScripts.h"
 #include "Database/Schema/SchemaTestSupport.h"

@@ -45,7 +45,6 @@ bool ResolveIPv4(const std::string& name, in_addr& address);
 // Tests: a stand-in for the name lookup (one that takes its time, to stop a
 // request during its lookup); null restores the real one.
 using HostResolverForTesting = bool (*)(const std::string& name, in_addr& address);
-void SetHostResolverForTesting(HostResolverForTesting resolver);
 
 // The request line and the client's own header lines, each ended by CR LF,
 // up to where the header handler appends its lines: the proxy or direct

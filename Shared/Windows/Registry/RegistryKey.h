@@ -50,17 +50,6 @@ bool DeleteRegistrySubKey(HKEY root, std::string_view parentPath, std::string_vi
 // registry's enumeration order; a key that does not open adds nothing.
 void EnumerateRegistrySubKeys(std::string_view path, ListPL<StringPL>& names);
 
-// The spellings some callers use.
-inline bool CreateRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
-    return CreateRegistrySubKey(root, parentPath, subKeyName);
-}
-inline bool DeleteRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
-    return DeleteRegistrySubKey(root, parentPath, subKeyName);
-}
-inline void EnumerateRegistrySubkeys(std::string_view path, ListPL<StringPL>& names) {
-    EnumerateRegistrySubKeys(path, names);
-}
-
 // One subkey as enumeration reports it; the time is a Win32 file time.
 struct RegistrySubkeyEntry {
     std::string name;

@@ -15,6 +15,7 @@
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/SystemError/Win32Codes.h"
 #include "Windows/System/ProcessLaunch.h"
+#include "Windows/System/UserLogonInternal.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Sharewell/MIME/MessageWriter.h"
 #include "Sharewell/MIME/MultipartMaker.h"
 #include "Sharewell/MIME/MultipartWriter.h"
+#include "Sharewell/MIME/MultipartWriterInternal.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Pipeline/URLCodec.h"
 

@@ -53,9 +53,6 @@ HashValue GetCertificateSHA1Hash(const X509* certificate);
 // True when both certificates carry equal public keys.
 bool CertificatesSharePublicKey(const X509* a, const X509* b);
 
-// True when both are the same certificate (same DER bytes).
-bool SameCertificate(const X509* a, const X509* b);
-
 // The first subject entry with the NID as UTF-8 text (13 common name, 17
 // organization, 48 e-mail address); empty when there is none or no
 // certificate.

@@ -7,6 +7,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
+#include "Sharewell/Signing/CertificateBuildingInternal.h"
 #include "Sharewell/Signing/SigningErrors.h"
 
 AutoX509 CreateX509() {
