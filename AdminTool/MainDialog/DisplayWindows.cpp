@@ -1,4 +1,5 @@
 #include "AdminTool/MainDialog/DisplayWindows.h"
+#include "AdminTool/MainDialog/DisplayWindowsInternal.h"
 
 // Qt first: the X headers define names (Status, None) that Qt's use.
 #include <QImage>

@@ -88,6 +88,11 @@ VNT_ENGINE_API void Precoercion_Type_Name_Of_Inspector_Expression(InspectorExpre
 // True when the expression's latest complete evaluation had this fingerprint.
 VNT_ENGINE_API bool Fingerprint_Seems_Unchanged(InspectorExpressionHandle* handle, const Fingerprinter* fingerprint);
 
+// The engine's version block: FileVersion and ModuleName as the version
+// note carries them (see ModuleVersionNote.h).
+VNT_ENGINE_API const char* Engine_File_Version();
+VNT_ENGINE_API const char* Engine_Module_Name();
+
 }  // extern "C"
 
 using Create_New_Inspector_Expression_Function = decltype(&Create_New_Inspector_Expression);

@@ -194,6 +194,10 @@ VNT_ENGINE_API void* Allocate_Inspector_Memory(std::size_t n);
 
 VNT_ENGINE_API void Fingerprint_Byte_Range(Fingerprinter& fingerprinter, const void* begin, const void* end);
 
+// Number of registrations (types, properties, operators, casts, finds) in force;
+// lets tests and hosts see that unloading left nothing behind.
+VNT_ENGINE_API std::size_t Count_Inspector_Registrations();
+
 }  // extern "C"
 
 VNT_ENGINE_API Fingerprinter& operator<<(Fingerprinter& fingerprinter, const moment& time);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Platform/Engine/EngineEntryPoints.h"
-#include "Platform/Engine/EngineEntryPointsInternal.h"
 #include "Platform/Engine/EngineErrors.h"
 #include "Platform/Engine/Evaluation.h"
 #include "Platform/Engine/ModuleVersionNote.h"

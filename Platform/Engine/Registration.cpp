@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "Platform/Engine/EngineInterface.h"
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Platform/Engine/Registry.h"
 
 namespace {

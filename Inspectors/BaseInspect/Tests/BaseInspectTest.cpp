@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Platform/Engine/Engine.h"
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"

@@ -10,7 +10,6 @@
 #include "Inspectors/Frame/InspectorHelpers.h"
 #include "Inspectors/Frame/InspectorHelpersInternal.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 

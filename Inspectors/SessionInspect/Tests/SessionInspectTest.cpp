@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Inspectors/SessionInspect/Tests/SessionInspectDeployment.h"
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "WebReports/Inspection/WebReportsInspectorContext.h"
 
 namespace {

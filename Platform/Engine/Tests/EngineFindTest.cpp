@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Platform/Engine/Tests/EngineTestSupport.h"
 #include "Platform/Engine/Tests/TestInspector.h"
 

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Engine/EngineEntryPointsInternal.h"
-#include "Platform/Engine/EngineInterfaceInternal.h"
 #include "Platform/Engine/ModuleVersionNote.h"
 #include "Platform/Engine/Tests/EngineTestSupport.h"
 #include "Platform/Engine/Tests/TestInspector.h"

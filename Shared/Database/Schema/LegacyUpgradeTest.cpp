@@ -22,6 +22,7 @@
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Database/Schema/DatabaseUpgradeInternal.h"
 #include "Database/Schema/LegacyUpgrades.h"
+#include "Database/Schema/LegacyUpgradesInternal.h"
 #include "Database/Schema/SchemaScripts.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
