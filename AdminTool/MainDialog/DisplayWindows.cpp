@@ -1,5 +1,4 @@
 #include "AdminTool/MainDialog/DisplayWindows.h"
-#include "AdminTool/MainDialog/DisplayWindowsInternal.h"
 
 // Qt first: the X headers define names (Status, None) that Qt's use.
 #include <QImage>

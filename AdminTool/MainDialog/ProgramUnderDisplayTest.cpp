@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "AdminTool/MainDialog/DisplayWindows.h"
-#include "AdminTool/MainDialog/DisplayWindowsInternal.h"
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
 #include "AdminTool/Propagation/PublishingRootServer.h"
 #include "Sharewell/TestSupport/BuildPath.h"

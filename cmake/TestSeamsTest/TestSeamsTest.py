@@ -64,15 +64,17 @@ class Survey(unittest.TestCase):
     def test_sorts_functions_by_who_names_them(self):
         kinds = self.run_on({
             "A/Parts.h": ("int Nobody(int a);\nint OnlyTests(int a);\nint OnlyHere(int a);\nint Everyone(int a);\n"
-                          "int Members(int a);\nint Support(int a);\n"),
+                          "int Members(int a);\nint Support(int a);\nint Suite(int a);\n"),
             "A/Parts.cpp": ("#include \"A/Parts.h\"\nint Nobody(int a) { return a; }\n"
                             "int OnlyTests(int a) { return a; }\nint OnlyHere(int a) { return a; }\n"
                             "int Everyone(int a) { return OnlyHere(a); }\nint Members(int a) { return a; }\n"
-                            "int Support(int a) { return a; }\n"),
+                            "int Support(int a) { return a; }\nint Suite(int a) { return a; }\n"),
             "A/PartsTest.cpp": "int t() { return OnlyTests(1) + Everyone(2); }\n",
             "B/User.cpp": "// Nobody(1) in a comment\nint u(Thing& x) { return Everyone(1) + x.Members(2) + x->Members(3); }\n",
-            "B/CMakeLists.txt": "vnt_library(b_test_support\n  SOURCES Helper.cpp\n  DEPS a)\n",
+            "B/CMakeLists.txt": ("vnt_library(b_test_support\n  SOURCES Helper.cpp\n  DEPS a)\n"
+                                 "vnt_test(b_test\n  SOURCES Windows.cpp\n  DEPS a)\n"),
             "B/Helper.cpp": "int h() { return Support(1); }\n",
+            "B/Windows.cpp": "int w() { return Suite(1); }\n",
         })
         self.assertEqual(kinds, {
             "Nobody": "unused",
@@ -81,6 +83,7 @@ class Survey(unittest.TestCase):
             "Everyone": "used",
             "Members": "unused",
             "Support": "test-only",
+            "Suite": "test-only",
         })
 
     def test_an_internal_header_is_its_files_own(self):

@@ -34,9 +34,6 @@ private:
 RegistryKey OpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access);
 // The same without raising: the registry's code, 0 on success.
 std::uint32_t TryOpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access, RegistryKey& key);
-// Opens the key, creating it and its missing parents first; Windows::Error on failure.
-RegistryKey CreateRegistryKeyWithAccess(HKEY root, std::string_view path, std::uint32_t access,
-                                        bool* created = nullptr);
 
 // Creates the key when missing; true when it exists afterwards.
 bool CreateRegistryKey(HKEY root, std::string_view path);

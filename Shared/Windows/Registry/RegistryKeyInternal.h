@@ -14,3 +14,7 @@ inline bool DeleteRegistrySubkey(HKEY root, std::string_view parentPath, std::st
 inline void EnumerateRegistrySubkeys(std::string_view path, ListPL<StringPL>& names) {
     EnumerateRegistrySubKeys(path, names);
 }
+
+// Opens the key, creating it and its missing parents first; Windows::Error on failure.
+RegistryKey CreateRegistryKeyWithAccess(HKEY root, std::string_view path, std::uint32_t access,
+                                        bool* created = nullptr);

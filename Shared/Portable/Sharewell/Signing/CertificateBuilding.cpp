@@ -162,11 +162,3 @@ AutoAuthorityKeyID MakeAuthorityKeyID(X509* issuer) {
 AutoX509Extension MakeAuthorityKeyIDExtension(AUTHORITY_KEYID* identifier) {
     return MakeX509Extension(NID_authority_key_identifier, false, identifier);
 }
-
-AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes) {
-    AutoASN1OctetString octets = MakeASN1OctetString(bytes);
-    X509_ATTRIBUTE* attribute = X509_ATTRIBUTE_create(nid, V_ASN1_OCTET_STRING, octets.Get());
-    if (attribute == nullptr) throw NewX509AttributeFailed();
-    octets.Release();  // the attribute owns it now
-    return AutoX509Attribute(attribute);
-}

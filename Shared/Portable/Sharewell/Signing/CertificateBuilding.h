@@ -63,6 +63,3 @@ AutoX509Extension MakeOctetStringExtension(int nid, ConstData bytes);
 // identifier; MakeAuthorityKeyID_Failed when it has none.
 AutoAuthorityKeyID MakeAuthorityKeyID(X509* issuer);
 AutoX509Extension MakeAuthorityKeyIDExtension(AUTHORITY_KEYID* identifier);
-
-// An attribute of the NID whose value is an OCTET STRING holding the bytes.
-AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes);
