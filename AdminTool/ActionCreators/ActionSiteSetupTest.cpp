@@ -4,6 +4,7 @@
 
 #include "AdminTool/ActionCreators/ActionSiteSetup.h"
 #include "AdminTool/ActionCreators/SiteSubscriber.h"
+#include "AdminTool/Masthead/MastheadWriterInternal.h"
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
 #include "AdminTool/Propagation/PublishingRootServer.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"

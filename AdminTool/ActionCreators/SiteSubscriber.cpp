@@ -2,6 +2,7 @@
 
 #include "AdminTool/ActionContent/ActionContentWriters.h"
 #include "AdminTool/ActionCreators/ObjectFieldWriters.h"
+#include "AdminTool/ActionCreators/SiteSubscriberInternal.h"
 #include "AdminTool/ActionMIME/ActionMIMEWriter.h"
 #include "AdminTool/ActionMIME/RelevanceCombinators.h"
 #include "AdminTool/PropagationClient/RootServerRequest.h"

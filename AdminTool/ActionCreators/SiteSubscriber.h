@@ -19,11 +19,6 @@ struct SubscriptionGroup {
     std::string relevance;
 };
 
-// The identities of the subscribe and unsubscribe actions of a site: the
-// low 24 bits of its number under 0x7F and 0x7E.
-std::uint32_t SubscribeActionID(std::uint32_t siteNumber);
-std::uint32_t UnsubscribeActionID(std::uint32_t siteNumber);
-
 // Raises an ExceptionPL with a sentence when the candidate masthead names the
 // action site of the deployment (the same gather URL, ASCII case ignored, or
 // the same site number): the action site has a subscription of its own, made

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "AdminTool/ActionContent/ActionContentWriters.h"
+#include "AdminTool/ActionMIME/ActionRelevanceInternal.h"
 #include "AdminTool/ActionMIME/ActionScriptParser.h"
 #include "AdminTool/ActionMIME/RelevanceCombinators.h"
 #include "Sharewell/Base/TextCompare.h"

@@ -28,8 +28,6 @@ std::string SiteExistsRelevance(const Action& action);
 std::string ActivationConstraintRelevance(const Action& action);
 std::string ActiveUserRelevance(const Action& action);
 std::string LockStateRelevance(const Action& action);
-// Without an identity the text leaves it out (two blanks where it stands).
-std::string FailedWhenRelevance(const Action& action, std::optional<std::uint32_t> actionID = std::nullopt);
 std::string TryLimitRelevance(const Action& action);
 std::string RetryCountRelevance(const Action& action);
 std::string TryAndRetryRelevance(const Action& action);

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <functional>
 
+#include "AdminTool/ActionMIME/ActionRelevanceInternal.h"
 #include "AdminTool/ActionMIME/ActionSettingsHeaders.h"
 #include "AdminTool/ActionMIME/ActionStatusAnalysis.h"
+#include "AdminTool/ActionMIME/ActionStatusAnalysisInternal.h"
 #include "AdminTool/ActionMIME/ActionTestSupport.h"
 #include "Sharewell/MIME/MessageWriter.h"
 #include "Sharewell/Pipeline/LineMaker.h"

@@ -5,6 +5,7 @@
 
 #include "AdminTool/ActionContent/ActionContentWriters.h"
 #include "AdminTool/ActionMIME/ActionRelevance.h"
+#include "AdminTool/ActionMIME/ActionStatusAnalysisInternal.h"
 #include "AdminTool/ActionMIME/RelevanceCombinators.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Base/TextFormat.h"

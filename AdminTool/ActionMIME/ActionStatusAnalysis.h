@@ -25,4 +25,3 @@ std::string GroupApplicabilityRelevance(const Action& action, std::optional<std:
                                         std::optional<std::uint32_t> endAction, const GroupMemberMap& members);
 std::string GroupConstraintRelevance(const Action& action, std::optional<std::uint32_t> startAction,
                                      std::optional<std::uint32_t> endAction, const GroupMemberMap& members);
-std::string ConstrainedGroupRelevance(const GroupMemberMap& members);

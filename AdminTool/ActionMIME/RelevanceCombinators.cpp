@@ -1,5 +1,6 @@
 #include "AdminTool/ActionMIME/RelevanceCombinators.h"
 
+#include "AdminTool/ActionMIME/RelevanceCombinatorsInternal.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextURL.h"

@@ -21,7 +21,6 @@ std::string RelevanceOrAll(const std::vector<std::string>& clauses);
 std::string RelevanceNot(const std::string& clause);
 std::string RelevanceIfThenElse(const std::string& condition, const std::string& thenClause,
                                 const std::string& elseClause);
-std::string RelevanceParenthesize(const std::string& clause);
 std::string RelevanceAsString(const std::string& clause);
 // The text in double quotes, bytes outside 32..126 and the double quote
 // written as "%" and two lower-case hexadecimal digits ("%" itself stays).

@@ -1,4 +1,5 @@
 #include "AdminTool/ActionMIME/RelevanceCombinators.h"
+#include "AdminTool/ActionMIME/RelevanceCombinatorsInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "AdminTool/Application/AdminRunSettings.h"
 
+#include "AdminTool/Application/AdminRunSettingsInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 

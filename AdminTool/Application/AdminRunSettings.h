@@ -101,7 +101,6 @@ struct ScannedAdminArguments {
     std::vector<std::string> modeWords;
     AdminArgumentPairs parameters;
 };
-ScannedAdminArguments ScanAdminArguments(std::string_view commandLine);
 
 // Sets the member of a mode word; false for a word that names none.
 bool ApplyAdminModeWord(AdminRunSettings& settings, std::string_view word);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "AdminTool/Application/AdminRunSettingsInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "Windows/Certificates/PrivateKeyFiles.h"
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "AdminTool/MainDialog/AdminDialogPages.h"
+#include "AdminTool/MainDialog/AdminDialogPagesInternal.h"
 
 #include <mutex>
 #include <utility>

@@ -31,4 +31,3 @@ using AdminDialogPageMaker = std::function<AdminDialogPage(DatabaseConnection& c
 // Pages are shown in the order they were registered.
 void RegisterAdminDialogPage(AdminDialogPageMaker maker);
 std::vector<AdminDialogPageMaker> GetRegisteredAdminDialogPages();
-void ClearRegisteredAdminDialogPages();

@@ -17,6 +17,7 @@
 
 #include "AdminTool/Dialogs/WaitWindows.h"
 #include "AdminTool/MainDialog/AdminDialogPages.h"
+#include "AdminTool/MainDialog/AdminDialogPagesInternal.h"
 #include "AdminTool/MainDialog/CUserManagementDlg.h"
 #include "AdminTool/MainDialog/CVNEAdminDialog.h"
 #include "AdminTool/MainDialog/WindowsInteraction.h"
@@ -34,6 +35,7 @@
 #include "Windows/Controls/CUsefulTabCtrl.h"
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AdminTool/Masthead/MastheadWriterInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/MIME/MessageWriter.h"

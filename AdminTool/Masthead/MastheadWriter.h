@@ -28,10 +28,6 @@ inline constexpr const char kSupportSiteGatherURL[] =
 // certificate's "Server:" name, and ":" and the port unless it is 0.
 std::string MakeMastheadBaseURL(X509* siteCertificate, std::uint32_t port);
 
-// The unsigned masthead document, with CR LF line ends.
-std::string MakeMastheadDocument(const MastheadParameters& parameters, const std::vector<OperatorListEntry>& operators,
-                                 X509* siteCertificate);
-
 // Writes the operator-list part (Content-ID "Operator-List") into the
 // multipart.
 void WriteOperatorListPart(MultipartReceiver& multipart, const std::vector<OperatorListEntry>& operators);

@@ -4,7 +4,9 @@
 
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
 #include "Database/Queries/Sites/CustomSites.h"
+#include "Database/Queries/Sites/CustomSitesInternal.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 
 namespace {
 

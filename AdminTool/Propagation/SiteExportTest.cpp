@@ -9,6 +9,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/Signing/CertificateSetEncoding.h"
+#include "Sharewell/Signing/CertificateSetEncodingInternal.h"
 #include "Sharewell/TestSupport/CaseName.h"
 
 namespace {

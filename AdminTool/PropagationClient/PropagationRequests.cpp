@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AdminTool/PropagationClient/PropagationRequestsInternal.h"
 #include "AdminTool/Utilities/Base64Lines.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/DirectoryIterator.h"

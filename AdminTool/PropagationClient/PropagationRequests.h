@@ -52,7 +52,6 @@ struct PropagationReply {
     std::string rest;
 };
 PropagationReply ReadPropagationReply(const FileLocation& file);
-PropagationReply ParsePropagationReply(std::string text);
 
 // Throws what a GetPost result code means for a POST (nothing for 0;
 // UserCancelled for a stop, -100).

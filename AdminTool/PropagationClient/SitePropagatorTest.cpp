@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "AdminTool/PropagationClient/PropagationRequestsInternal.h"
 #include "RootServer/PropServer/PropagationTestSupport.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/OpenSSL/CRLStore.h"

@@ -1,5 +1,6 @@
 #include "AdminTool/Resigning/CustomSiteReissue.h"
 
+#include "AdminTool/Resigning/CustomSiteReissueInternal.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/OpenSSL/ChainVerification.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"

@@ -41,7 +41,3 @@ struct CustomSiteReissue {
     // Called once at the end, when given.
     std::function<void()> done;
 };
-
-// Runs the search. A signing whose check fails is logged to "debug" ("Caught
-// exception while trying to reissue certificate for user ...") and skipped.
-void ReissueCustomSiteCertificates(const CustomSiteReissue& request);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdminTool/Propagation/DeploymentTestSupport.h"
+#include "AdminTool/Resigning/CustomSiteReissueInternal.h"
 #include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Windows/Certificates/CustomSiteCertificates.h"
 

@@ -17,6 +17,7 @@
 #include "Windows/Controls/CMyListCtrl.h"
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {

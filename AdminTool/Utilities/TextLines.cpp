@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AdminTool/Utilities/TextLinesInternal.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 
 void LineListMaker::ReceiveText(ConstData text) {

@@ -22,7 +22,3 @@ private:
     std::string line_;
     bool lastLineEnded_ = false;
 };
-
-// The lines of the text (CR, LF or CR LF end a line); a text that ends with
-// a line end gives a last, empty line.
-void SplitIntoLines(ConstData text, std::deque<std::string>& lines);

@@ -3,6 +3,7 @@
 #include "AdminTool/Utilities/CancelOnlyStatusUpdater.h"
 #include "AdminTool/Utilities/IntervalText.h"
 #include "AdminTool/Utilities/TextLines.h"
+#include "AdminTool/Utilities/TextLinesInternal.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

@@ -7,6 +7,7 @@
 
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/RemoteDatabasesInternal.h"
 
 namespace {
 

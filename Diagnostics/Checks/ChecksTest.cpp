@@ -26,6 +26,7 @@
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/Registry.h"
+#include "Windows/Registry/RegistryKeyInternal.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {

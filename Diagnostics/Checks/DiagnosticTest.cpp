@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Diagnostics/Checks/InstallationSettings.h"
+#include "Diagnostics/Checks/InstallationSettingsInternal.h"
 
 DiagnosticTest::DiagnosticTest(std::string title, std::string testId, bool failureSeverity)
     : helpLink_(MakeHelpLink(testId)),

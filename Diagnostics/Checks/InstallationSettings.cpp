@@ -1,5 +1,6 @@
 #include "Diagnostics/Checks/InstallationSettings.h"
 
+#include "Diagnostics/Checks/InstallationSettingsInternal.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/Registry.h"
 

@@ -30,8 +30,6 @@ std::string GetServerPort();
 std::string GetInstallerHostName();
 // The number value "VNTWebReportsInstalled" reads and is not 0.
 bool IsWebReportsInstalled();
-// The support server's address, without a trailing "/".
-std::string GetSupportServer();
 
 // Reads of a key under HKEY_LOCAL_MACHINE opened for reading: Windows::Error
 // with the settings store's code when the key does not open,

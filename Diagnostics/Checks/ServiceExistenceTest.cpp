@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Diagnostics/Checks/ServiceState.h"
+#include "Diagnostics/Checks/ServiceStateInternal.h"
 
 ServiceExistenceTest::ServiceExistenceTest(std::string title, std::string serviceName, Mode mode, std::string testId,
                                            bool failureSeverity)

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Diagnostics/Checks/InstallationSettings.h"
+#include "Diagnostics/Checks/ServiceStateInternal.h"
 #include "Platform/ServiceControl/ServiceControlError.h"
 #include "Platform/ServiceControl/Systemctl.h"
 #include "Platform/ServiceControl/UnitFile.h"

@@ -33,8 +33,6 @@ public:
     using ExceptionPL::ExceptionPL;
 };
 
-ServiceState QueryServiceState(const std::string& serviceName);
-
 // The account the service runs as: the unit's "User=", "SYSTEM" when it names
 // none or the unit cannot be read.
 std::string GetServiceAccountName(const std::string& serviceName);

@@ -1,4 +1,5 @@
 #include "Inspectors/Frame/InspectorHelpers.h"
+#include "Inspectors/Frame/InspectorHelpersInternal.h"
 
 #include <cstring>
 #include <mutex>

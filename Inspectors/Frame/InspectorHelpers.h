@@ -16,11 +16,6 @@ inspector_string MakeInspectorString(const char* begin, const char* end);
 // normal double), or 2^-53 for 0; no flags.
 floating_point MakeFloatingPoint(double x);
 
-// The name of the set type of an element type: the element type's name
-// followed by " set" ("vnt computer" gives "vnt computer set"). Names are
-// kept once for the library's life; the text stays valid until unload.
-const char* SetTypeName(const char* elementTypeName);
-
 // The name of the tuple type of the given component types, as the engine
 // writes it: "( " + the names separated by ", " + " )". Kept like SetTypeName.
 const char* TupleTypeName(std::initializer_list<const char*> componentTypeNames);

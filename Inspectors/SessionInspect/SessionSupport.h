@@ -74,7 +74,6 @@ FilterValue MakeFilter(DatastoreInspectorContext& context, const NumberedObject&
 ActivationValue MakeActivation(DatastoreInspectorContext& context, const NumberedObject& id);
 WizardValue MakeWizard(DatastoreInspectorContext& context, const WizardObject& id);
 AssetValue MakeAsset(DatastoreInspectorContext& context, const NumberedObject& id);
-inline ComputerValue MakeComputer(DatastoreInspectorContext&, const ComputerObject& id) { return id; }
 
 // The computer's result for the property (access hint as the caller's Part
 // says); NoSuchObject when it has none, or the two are in other databases.

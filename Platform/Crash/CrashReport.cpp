@@ -1,6 +1,7 @@
 #include "Platform/Crash/CrashReport.h"
 
 #include "Platform/Crash/CrashReportError.h"
+#include "Platform/Crash/CrashReportInternal.h"
 #include "Platform/Crash/ThrowStack.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 

@@ -16,10 +16,6 @@ struct CrashReport {
 // The report for the exception being handled; call only inside a handler.
 CrashReport DescribeCurrentExceptionForReport();
 
-// The text of a report written at a time by a process.
-std::string FormatCrashReport(const CrashReport& report, std::time_t when, const std::string& processName,
-                              long processId, long threadId, const std::string& executable);
-
 // Writes the report into the folder (created with its parents when missing)
 // as "<program>-<YYYYMMDD>-<HHMMSS>-<pid>.txt" and returns the file's path.
 // Throws CrashReportError when it cannot be written.

@@ -2,8 +2,10 @@
 #include "Platform/Crash/CrashReportError.h"
 #include "Platform/Crash/ThrowStack.h"
 
+#include "Platform/Crash/CrashReportInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "Windows/Service/CrashHandlingInternal.h"
 
 #include <gtest/gtest.h>
 

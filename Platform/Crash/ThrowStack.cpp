@@ -1,4 +1,5 @@
 #include "Platform/Crash/ThrowStack.h"
+#include "Platform/Crash/ThrowStackInternal.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>

@@ -21,11 +21,6 @@ struct ThrowStack {
 // Switches recording on or off for the whole process.
 void EnableThrowStackRecording(bool enabled) noexcept;
 
-// The stack recorded on this thread for the most recent throw of an object of
-// exactly this class, among the last few throws; false when none is held.
-// A throw made while recording was off holds no frames (frameCount 0).
-bool FindThrowStack(const std::type_info& type, ThrowStack& stack) noexcept;
-
 // The same for the exception being handled; false outside a handler.
 bool FindThrowStackOfCurrentException(ThrowStack& stack) noexcept;
 

@@ -1,5 +1,6 @@
 #include "Platform/Crash/ThrowStack.h"
 
+#include "Platform/Crash/ThrowStackInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 
 #include <gtest/gtest.h>

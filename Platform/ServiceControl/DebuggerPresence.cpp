@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Platform/ServiceControl/DebuggerPresenceInternal.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 
 bool StatusShowsTracer(const char* statusText) noexcept {

@@ -3,6 +3,3 @@
 // True when a debugger (any tracer) is attached to this process: the
 // "TracerPid" line of /proc/self/status is not 0.
 bool IsDebuggerAttached() noexcept;
-
-// The same test on the text of a status file.
-bool StatusShowsTracer(const char* statusText) noexcept;

@@ -1,4 +1,5 @@
 #include "Platform/ServiceControl/DebuggerPresence.h"
+#include "Platform/ServiceControl/DebuggerPresenceInternal.h"
 
 #include <gtest/gtest.h>
 

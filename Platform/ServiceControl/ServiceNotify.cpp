@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/ServiceControl/ServiceNotifyInternal.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 
 bool NotifyServiceManager(const std::string& state) noexcept {

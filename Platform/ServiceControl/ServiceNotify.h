@@ -8,8 +8,3 @@
 
 // Sends the lines; true when the datagram was sent. Never throws.
 bool NotifyServiceManager(const std::string& state) noexcept;
-
-bool NotifyReady() noexcept;                               // READY=1
-bool NotifyStopping() noexcept;                            // STOPPING=1
-bool NotifyExtendTimeout(uint64_t microseconds) noexcept;  // EXTEND_TIMEOUT_USEC=...
-bool NotifyStatusText(const std::string& text) noexcept;   // STATUS=...

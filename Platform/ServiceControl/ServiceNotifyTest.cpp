@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 
+#include "Platform/ServiceControl/ServiceNotifyInternal.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "Platform/ServiceControl/UnitFile.h"
 
 #include "Platform/ServiceControl/ServiceControlError.h"
+#include "Platform/ServiceControl/UnitFileInternal.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 
 #include <fcntl.h>

@@ -24,12 +24,6 @@ bool IsServiceUnitDirectoryRedirected();
 // name that is not a valid unit name.
 std::string ServiceUnitPath(const std::string& serviceName);
 
-// The text of the unit file. Throws ServiceControlError for a field that a
-// unit file cannot carry (line breaks, a relative executable, ...).
-std::string FormatServiceUnit(const ServiceUnit& unit);
-
-bool IsServiceUnitInstalled(const std::string& serviceName);
-
 // Writes the unit file, replacing nothing: returns false when the unit is
 // already installed. The file appears complete or not at all.
 bool InstallServiceUnit(const ServiceUnit& unit);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/ServiceControl/UnitFileInternal.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ReportIngest/Acceptance/ReportAcceptanceInternal.h"
 #include "Sharewell/Log/LogStream.h"
 
 ResendRequestSink::~ResendRequestSink() = default;

@@ -48,9 +48,6 @@ struct ReportDecision {
     bool IsAccepted() const { return Verdict == ReportVerdict::Accepted; }
 };
 
-ReportDecision DecideReport(const ReportHeader& header, std::optional<std::uint32_t> storedNumber,
-                            std::string_view expectedEpoch, bool ignoreSequenceNumbers);
-
 class ReportAcceptor {
 public:
     // All references must outlive the acceptor.

@@ -12,7 +12,9 @@
 
 #include "ReportIngest/Acceptance/FullRefresh.h"
 #include "ReportIngest/Acceptance/ReportAcceptance.h"
+#include "ReportIngest/Acceptance/ReportAcceptanceInternal.h"
 #include "ReportIngest/Acceptance/StatisticsDate.h"
+#include "ReportIngest/Acceptance/StatisticsDateInternal.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

@@ -33,16 +33,6 @@ std::optional<std::int32_t> FindSectionSiteID(const SiteURLLookup& sites, const 
 // (the pass's SITENAMEMAP rows).
 void LogUnknownSiteURL(std::string_view siteURL);
 
-template <typename SiteURLMap>
-std::optional<std::int32_t> FindSectionSiteIDIn(const SiteURLMap& sites, const SiteSection& section) {
-    const auto it = sites.find(SiteURLForLookup(section.SiteURL));
-    if (it == sites.end()) {
-        LogUnknownSiteURL(section.SiteURL);
-        return std::nullopt;
-    }
-    return it->second.SiteID;
-}
-
 // Patchel entries of a "1.2" message are not taken for the action site.
 bool TakesPatchelEntries(std::uint32_t messageVersion, std::int32_t siteID, std::int32_t actionSiteID);
 

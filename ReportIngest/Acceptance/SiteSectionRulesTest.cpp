@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ReportIngest/Acceptance/SiteSectionRules.h"
+#include "ReportIngest/Acceptance/SiteSectionRulesInternal.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

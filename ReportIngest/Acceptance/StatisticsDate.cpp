@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ReportIngest/Acceptance/StatisticsDateInternal.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"

@@ -8,5 +8,3 @@
 
 // Seconds since 1970 UTC. False after logging the "debug" refusal line.
 bool CheckStatisticsDate(double seconds, std::uint32_t computerID);
-// The same against a given current time.
-bool CheckStatisticsDateAt(double seconds, std::uint32_t computerID, Instant now);

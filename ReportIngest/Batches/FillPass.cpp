@@ -14,6 +14,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Statistics/StatisticalSums.h"
 #include "ReportIngest/Acceptance/StatisticsDate.h"
+#include "ReportIngest/Batches/FillPassInternal.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
 #include "ReportIngest/Batches/ResultTexts.h"
 #include "ReportIngest/Message/ReportNumbers.h"

@@ -87,12 +87,6 @@ struct FillPassContext {
     std::vector<PostgreSQLSession*> copySessions;
 };
 
-// Inside a catch handler: true when the database refused the rows for what
-// they hold (a data exception, a constraint, a refusal raised by a routine)
-// rather than for its own state (lost connection, deadlock, time-out,
-// missing object), so that the same rows would be refused again.
-bool IsContentRefusal();
-
 class FillPass : public ReportMessageHandler, private SiteURLLookup {
 public:
     // Looks the reserved analyses "Client Administrators", "VNT Relay Service

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "ReportIngest/Batches/FillPassInternal.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"

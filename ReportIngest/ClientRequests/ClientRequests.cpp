@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ReportIngest/ClientRequests/ClientRequestsInternal.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"

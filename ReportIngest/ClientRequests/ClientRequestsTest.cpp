@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ReportIngest/ClientRequests/ClientRequestsInternal.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
 using test_support::RequestBody;

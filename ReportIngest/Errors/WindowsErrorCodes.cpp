@@ -1,4 +1,5 @@
 #include "ReportIngest/Errors/WindowsErrorCodes.h"
+#include "ReportIngest/Errors/WindowsErrorCodesInternal.h"
 
 #include <utility>
 

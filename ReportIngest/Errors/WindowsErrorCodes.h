@@ -43,7 +43,6 @@ public:
 
 // The 401 numbers that have a class, ascending.
 inline constexpr std::size_t kWindowsErrorCodeCount = 401;
-const std::array<std::uint32_t, kWindowsErrorCodeCount>& WindowsErrorCodeNumbers();
 
 // Stores each class's thrower under its number in WindowsErrorThrowers;
 // a second call leaves the same entries. The fill service calls it first

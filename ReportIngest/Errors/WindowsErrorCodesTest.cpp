@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ReportIngest/Errors/WindowsErrorCodes.h"
+#include "ReportIngest/Errors/WindowsErrorCodesInternal.h"
+#include "Sharewell/SystemError/ErrorInternal.h"
 
 namespace {
 

@@ -11,8 +11,3 @@
 constexpr std::int64_t ReportNumberForDatabase(std::uint32_t reportNumber) {
     return static_cast<std::int64_t>(reportNumber);
 }
-
-// The report number back from a BIGINT column: its low 32 bits.
-constexpr std::uint32_t ReportNumberFromDatabase(std::int64_t stored) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(stored) & 0xFFFFFFFFu);
-}

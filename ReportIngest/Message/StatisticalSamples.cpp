@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "ReportIngest/Message/StatisticalSamplesInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TypeTexts.h"

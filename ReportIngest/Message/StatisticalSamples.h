@@ -12,17 +12,10 @@
 // A text that is no decimal floating-point number.
 VNT_DECLARE_EXCEPTION(NotAFloatingPoint, DebuggableException);
 
-// "boolean", "integer" and "floating point", exactly.
-bool IsStatisticalSampleType(std::string_view typeName);
-
 // The value as a double by its type's converter. ExceptionPL
 // "validation ConvertableToStatisticalSample( typeName ) failed" for a type
 // that cannot be sampled; the converter's own errors otherwise.
 double ConvertStatisticalValue(std::string_view value, std::string_view typeName);
-
-// Decimal number with optional sign, fraction, exponent; blanks among the
-// digits count for nothing. NotAFloatingPoint otherwise (also for inf/nan).
-double ParseDecimalFloat(std::string_view text);
 
 // True for a structured descriptor named "timed".
 bool IsTimedDescriptor(std::string_view descriptor);

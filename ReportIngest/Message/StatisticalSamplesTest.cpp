@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ReportIngest/Message/StatisticalSamples.h"
+#include "ReportIngest/Message/StatisticalSamplesInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TypeTexts.h"
 #include "Sharewell/Time/TimeErrors.h"

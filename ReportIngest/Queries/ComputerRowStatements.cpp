@@ -5,6 +5,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionColumns.h"
+#include "ReportIngest/Queries/ComputerRowStatementsInternal.h"
 #include "ReportIngest/Queries/RowVersionCounter.h"
 
 void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, const std::vector<IDPairRow>& rows) {

@@ -35,11 +35,6 @@ struct IDPairRow {
 // ComputerID -> the UserIDs of the operators who may administer it.
 using ComputerAdministrators = std::map<std::int32_t, std::set<std::int32_t>>;
 
-// Run a statement with two parameters once per row (one array execute). An
-// empty list touches nothing.
-void ExecuteIDPairArray(SQLHDBC connection, const std::string& statementText, const std::vector<IDPairRow>& rows);
-void ExecuteRelayFlagArray(SQLHDBC connection, const std::string& statementText, const std::vector<RelayFlagRow>& rows);
-
 // update_computersArray over the list (update_computers for every row).
 void UpdateComputers(SQLHDBC connection, const std::vector<ReportedComputerRow>& rows);
 

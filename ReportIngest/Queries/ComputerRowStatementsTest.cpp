@@ -5,6 +5,7 @@
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "ReportIngest/Queries/ComputerRowStatementsInternal.h"
 #include "ReportIngest/Queries/IngestQueriesTestSupport.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Interface/ODBCTimeStampInternal.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 

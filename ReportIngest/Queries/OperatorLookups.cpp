@@ -8,6 +8,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/DatabaseIdentity.h"
+#include "ReportIngest/Queries/OperatorLookupsInternal.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/Numerals.h"

@@ -23,17 +23,11 @@ using UserIDMap = std::map<std::string, std::int32_t>;
 // 32 characters); a later row with the same name wins.
 void LoadUserIDs(SQLHDBC connection, UserIDMap& users);
 
-// Writes the value of an ADMINFIELDS row into a new or truncated file.
-// NoSuchAdminFieldException when there is no row; file errors pass on.
-void WriteAdminFieldToFile(DatabaseConnection& connection, const std::string& fieldName, const FileLocation& file);
-
 // The common major version of the two database servers (the first two
 // characters of their version texts, source first). NonDumpableExceptionPL
 // "couldn't get DBMS version" or "incompatible DBMS versions"; NotANumeral
 // when a version text does not begin with two digits.
 std::uint32_t CheckDBMSVersions(SQLHDBC source, SQLHDBC local);
-// The comparison of two version texts that CheckDBMSVersions makes.
-std::uint32_t CommonDBMSMajorVersion(std::string_view sourceVersion, std::string_view localVersion);
 
 // Returns when both databases' master action sites were created at the same
 // instant, or when the local one has none; NoActionSiteFound when the source

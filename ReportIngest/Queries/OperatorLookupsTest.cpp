@@ -11,6 +11,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/SchemaWriter.h"
 #include "ReportIngest/Queries/IngestQueriesTestSupport.h"
+#include "ReportIngest/Queries/OperatorLookupsInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ReportIngest/Queries/AnalysisTemplateProperties.h"
 #include "ReportIngest/Queries/ObjectFields.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
+#include "ReportIngest/Queries/SiteContentLookupsInternal.h"
 
 namespace {
 

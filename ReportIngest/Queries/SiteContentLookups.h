@@ -57,6 +57,3 @@ void LoadReservedAnalyses(SQLHDBC connection, ReservedAnalyses& analyses);
 // live row at all), each site under its exclusive site lock in a transaction
 // of its own. "ActionSite" is never touched.
 void RemoveSupersededSiteVersions(SQLHDBC connection);
-
-// The text with every "'" doubled.
-std::string EscapeSQLQuotes(std::string_view text);

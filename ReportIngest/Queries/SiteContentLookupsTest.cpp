@@ -6,6 +6,7 @@
 #include "ReportIngest/Queries/AnalysisTemplateProperties.h"
 #include "ReportIngest/Queries/IngestQueriesTestSupport.h"
 #include "ReportIngest/Queries/ObjectFields.h"
+#include "ReportIngest/Queries/SiteContentLookupsInternal.h"
 
 namespace {
 

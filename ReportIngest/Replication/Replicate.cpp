@@ -13,6 +13,7 @@
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
+#include "ReportIngest/Replication/ReplicateInternal.h"
 #include "ReportIngest/Replication/ReplicationServerList.h"
 #include "ReportIngest/Replication/ReplicationSources.h"
 #include "ReportIngest/Replication/ReplicationSteps.h"

@@ -53,6 +53,3 @@ void Replicate(SQLHDBC first, SQLHDBC second, const ReplicationSourceLogin& logi
 void ReplicateFromSource(SQLHDBC destination, SQLHDBC progress, SQLHDBC source, const ReplicationEdge& edge,
                          ReplicationServerID destinationID, ReplicationServerID sourceID, bool& siteNames,
                          Interruptor& interruptor);
-
-// The time of the last server-list notification (process-wide); for tests.
-void ResetReplicationNotificationTime();

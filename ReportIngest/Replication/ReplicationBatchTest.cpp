@@ -12,6 +12,7 @@
 #include "Database/Queries/Replication/ReplicationTestSupport.h"
 #include "Database/Queries/Replication/TableReplicator.h"
 #include "Database/Queries/Replication/TopologyReplicators.h"
+#include "Database/Queries/Replication/TopologyReplicatorsInternal.h"
 #include "ReportIngest/Replication/ReplicationBatch.h"
 #include "ReportIngest/Replication/ReplicationSteps.h"
 

@@ -8,6 +8,7 @@
 #include "ReportIngest/Replication/ReplicationServerList.h"
 #include "ReportIngest/Replication/ReplicationSources.h"
 #include "ReportIngest/Replication/ReplicationTriggers.h"
+#include "ReportIngest/Replication/ReplicationTriggersInternal.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"

@@ -16,6 +16,7 @@
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Replication/OperatorReplication.h"
 #include "ReportIngest/Replication/ReplicationBatch.h"
+#include "ReportIngest/Replication/ReplicationStepsInternal.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/RequirementCheck.h"
 #include "Sharewell/Time/Stopwatch.h"

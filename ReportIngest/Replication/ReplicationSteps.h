@@ -40,10 +40,6 @@ std::uint32_t ReplicateActionSiteContent(SQLHDBC source, SQLHDBC destination, Re
 // administrators. Rows applied plus long results copied.
 std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                        ReplicationServerID destinationID, Interruptor& interruptor);
-// Step 32: moves the destination's database epoch forward to the source's;
-// 1 when it moved, else 0 (also for a source without an epoch).
-std::uint32_t ReplicateDatabaseEpoch(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
-                                     ReplicationServerID destinationID, Interruptor& interruptor);
 // Step 4: USERINFO and the operators' logins (ReplicateOperators).
 std::uint32_t ReplicateUserInfo(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                 ReplicationServerID destinationID, Interruptor& interruptor);

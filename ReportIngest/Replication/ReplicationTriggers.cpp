@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ReportIngest/Replication/ReplicationTriggersInternal.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TemporaryFiles.h"

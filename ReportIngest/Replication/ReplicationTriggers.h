@@ -9,10 +9,6 @@
 
 #include "ReportIngest/Replication/ReplicationServerList.h"
 
-// The absolute URLs of the two requests for this server's URL.
-std::string MakeTriggerReplicateURL(const std::string& ownURL);
-std::string MakeSiteLoaderTriggerURL(const std::string& ownURL);
-
 // Posts a copy of the list on a detached thread of its own and returns at
 // once; a failure there is one "critical" line ("Failed to send Replication
 // request to server " + url + ": " + text). Only the URL errors leave here.

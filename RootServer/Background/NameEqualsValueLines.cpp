@@ -1,5 +1,6 @@
 #include "RootServer/Background/NameEqualsValueLines.h"
 
+#include "RootServer/Background/NameEqualsValueLinesInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextUtilities.h"

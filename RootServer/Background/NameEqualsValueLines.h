@@ -29,6 +29,3 @@ private:
     NameValuePairs* pairs_;
     std::string line_;
 };
-
-// True when the NUL-terminated text (null is empty) equals the range byte for byte.
-bool TextEqualsRange(const char* text, ConstData range);

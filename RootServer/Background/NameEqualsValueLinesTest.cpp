@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RootServer/Background/NameEqualsValueLines.h"
+#include "RootServer/Background/NameEqualsValueLinesInternal.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "RootServer/CGI/CGINumbers.h"
+#include "RootServer/CGI/CGINumbersInternal.h"
 
 #include <string>
 

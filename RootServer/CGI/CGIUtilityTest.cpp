@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "RootServer/CGI/CGINumbersInternal.h"
 #include "RootServer/CGI/CGIUtility.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <set>
 
+#include "RootServer/ClientRegister/ClientNotificationsInternal.h"
 #include "RootServer/ClientRegister/CommandHistory.h"
 #include "RootServer/ClientRegister/DownloadNotificationChecks.h"
 #include "RootServer/ClientRegister/GatherStateLink.h"

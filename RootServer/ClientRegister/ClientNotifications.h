@@ -52,8 +52,6 @@ void HandleNotifyClient(const ClientRegisterConfiguration& configuration, Client
 // sequence number of 0 is replaced by a new one. Returns the number used.
 std::uint32_t QueueClientPing(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
                               std::uint64_t computerID, std::uint32_t sequence);
-void QueueClientPings(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
-                      const std::vector<std::uint64_t>& computers, std::uint32_t sequence);
 
 // The header lines of a FetchCommands reply: the computer's stored commands
 // (taken out of the history) and one line per site of the gather state.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 

@@ -26,9 +26,6 @@ public:
 
 // True for the types whose packet carries the second argument.
 bool PingPacketHasSecondArgument(std::uint32_t type);
-// The packet's bytes.
-std::string BuildPingPacket(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
-                            std::uint32_t sequence);
 
 // An IPv4 datagram socket that sends notification packets to one port,
 // each packet repeated 1 to 8 times. SendRepeated gathers the datagrams and

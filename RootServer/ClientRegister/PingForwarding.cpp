@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "RootServer/ClientRegister/PingForwardingInternal.h"
 #include "RootServer/ClientRegister/RegistrationRecord.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "Sharewell/Base/Numerals.h"

@@ -25,13 +25,6 @@ struct ForwardedPing {
     std::optional<std::uint32_t> destinationServer;
 };
 
-// "http://host:port/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=..&
-// Body=..&Argument=..[&Argument1MV=..]&Argument2=..&ComputerID=..&
-// RelayPath=..&PingSequenceNumber=..[&DestinationServer=..]". Texts are
-// percent-escaped outside the unreserved characters, so a value cannot add
-// parameters of its own.
-std::string BuildForwardPingURL(const std::string& host, std::uint32_t port, const ForwardedPing& ping);
-
 // Starts the forwarding thread; a failure to start it passes on.
 void ForwardPingRequest(const ClientRegisterConfiguration& configuration, const std::string& host, std::uint32_t port,
                         const ForwardedPing& ping);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "RootServer/ClientRegister/ReplicationFormatsInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/TemporaryFiles.h"

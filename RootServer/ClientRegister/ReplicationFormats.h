@@ -66,9 +66,6 @@ std::string WriteReplicationRecordList(const std::vector<ReplicationRecord>& rec
 // well-formed; a record's parser exception otherwise.
 void ReadReplicationRecordList(ConstData document, std::vector<ReplicationRecord>& out);
 
-// The server-sequence list document of a map, in ascending server id.
-std::string WriteServerSequenceList(const ServerSequenceMap& map);
-
 // Pulls records from one root server: POSTs the server-sequence list to
 // "http://<name>:<port>/cgi-bin/vivazododuvo/clientregister.exe?
 // RequestType=Replicate" and appends the records of the answer. ExceptionPL

@@ -10,6 +10,7 @@
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/ReplicationFormats.h"
+#include "RootServer/ClientRegister/ReplicationFormatsInternal.h"
 #include "RootServer/ClientRegister/ReplicationServerList.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 
+#include "RootServer/DownloadTransfer/DownloadErrorsInternal.h"
 #include "Sharewell/Base/CaughtException.h"
 #include "Sharewell/Files/FileErrors.h"
 

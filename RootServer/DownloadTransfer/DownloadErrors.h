@@ -76,9 +76,3 @@ public:
 // URL, proxy connect, HttpFailureError (its message) and any other standard
 // exception (its what()).
 void ClassifyDownloadException(std::string& retryText, std::string& failureText);
-
-// Registers, once however often it is called, the capturers that carry each
-// of these classes and the file errors from one thread to another as
-// themselves (CaughtException.h). Runs at start through a static object of
-// this library as well.
-void RegisterDownloadExceptionCapturers();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "RootServer/DownloadTransfer/DownloadErrorsInternal.h"
 #include "Sharewell/Base/CaughtException.h"
 #include "Sharewell/Files/FileErrors.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "RootServer/Files/DirectoryTreesInternal.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"

@@ -14,9 +14,3 @@ inline constexpr const char* kDefaultDeleteGuard = "__VNTData";
 // link included), raises DirectoryNotFoundError (code 0). A path where nothing
 // exists is left alone. Links inside the tree are removed, never followed.
 void DeleteDirectoryTreeGuarded(const FileLocation& path, const char* guard = nullptr);
-
-// Copies every entry of the source directory into the target directory:
-// subdirectories are created new (CreateNewDirectory) and copied recursively,
-// files are copied new (CopyFileNew). The first error ends the copy and passes
-// on; what was copied so far stays.
-void CopyDirectoryTree(const FileLocation& source, const FileLocation& target);

@@ -1,4 +1,5 @@
 #include "RootServer/Files/FileNames.h"
+#include "RootServer/Files/FileNamesInternal.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "RootServer/Files/DirectoryTreesInternal.h"
+#include "RootServer/Files/FileNamesInternal.h"
 #include "RootServer/Files/FileUtilities.h"
+#include "RootServer/Files/TemporaryNamesInternal.h"
 #include "Sharewell/Files/TestFolder.h"
 
 namespace {

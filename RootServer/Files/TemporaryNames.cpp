@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "RootServer/Files/TemporaryNamesInternal.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"

@@ -6,11 +6,6 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 
-// Creates a new empty file in the system temporary directory ("." when that
-// cannot be found) named from the prefix ("vantrel" when null) and sets out to
-// its path; false, with out unchanged, when the file cannot be created.
-bool MakeTempFileName(FileLocation& out, const char* prefix = nullptr);
-
 // A fresh name in the system temporary directory: the file that claimed it is
 // deleted again. FileIOError (code 0) when no name can be made.
 FileLocation NewTemporaryPath();

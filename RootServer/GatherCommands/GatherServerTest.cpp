@@ -8,6 +8,7 @@
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/Gather/SiteURLForms.h"

@@ -2,6 +2,7 @@
 
 #include "RootServer/DownloadIndex/DownloadIndex.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
+#include "RootServer/MirrorRequest/DownloadCacheInternal.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorFileHelpers.h"

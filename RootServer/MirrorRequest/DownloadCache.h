@@ -18,9 +18,6 @@
 std::uint32_t LinkCachedFiles(FileWritingPath* pending, const FileLocation& actionDirectory,
                               const DownloadItemList& job, const std::string& storeDirectory, bool record);
 
-// True when the file's folder is "sha1" and its SHA-1 equals its name (case ignored).
-bool CheckHash(const FileLocation& file);
-
 // Appends "<time>: Failed CheckHash for cached file <name>.  Deleting file
 // from cache.\n" to store\cacheerror_<name>.
 void WriteCacheError(const std::string& storeDirectory, const FileLocation& cacheFile);

@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
+#include "RootServer/MirrorRequest/MirrorRequestCommandsInternal.h"
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"
+#include "RootServer/MirrorRequest/MirrorStatusReportInternal.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Upload/UploadTestSupport.h"

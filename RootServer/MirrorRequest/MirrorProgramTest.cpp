@@ -10,6 +10,7 @@
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
 #include "RootServer/Service/RunningRootServer.h"

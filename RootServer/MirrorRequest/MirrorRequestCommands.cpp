@@ -12,6 +12,7 @@
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorRequestCommandsInternal.h"
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RelaySettings.h"

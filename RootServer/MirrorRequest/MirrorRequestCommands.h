@@ -51,9 +51,6 @@ void MirrorRequestDispatch(const MirrorCommandRequest& request);
 // and "x-vnt-download-mirror-status: <code>,0", the message in a small page.
 void WriteMirrorRequestReply(const std::string& message, int httpStatus, ClientWriter& writer, int code);
 
-// The id parameter of the URL's query (the last "id", case ignored).
-std::uint32_t GetActionIdParameter(const std::string& url);
-
 // Whether a peer may queue download requests.
 bool IsMirrorRequestAllowed(std::uint32_t clientAddress);
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "RootServer/MirrorRequest/DownloadCache.h"
+#include "RootServer/MirrorRequest/DownloadCacheInternal.h"
 #include "RootServer/MirrorRequest/DownloadMirrorWork.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorStatusReportInternal.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Pipeline/DataTee.h"
 #include "Sharewell/Pipeline/LineMaker.h"

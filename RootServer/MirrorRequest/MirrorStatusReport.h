@@ -17,7 +17,6 @@
 
 // The document for the statuses, in their order.
 void WriteDownloadMirrorStatusReport(const std::vector<ActionDownloadStatus>& statuses, LineReceiver& receiver);
-std::string DownloadMirrorStatusReportText(const std::vector<ActionDownloadStatus>& statuses);
 
 class DownloadStatusReportCache {
 public:

@@ -1,6 +1,7 @@
 #include "RootServer/PropServer/PropagationMessage.h"
 
 #include "RootServer/PropServer/PropagationErrors.h"
+#include "RootServer/PropServer/PropagationMessageInternal.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Files/FilePaths.h"

@@ -39,10 +39,6 @@ enum class PropagationMessageType : int {
     None = 5,
 };
 
-// The type of a request field's value, compared without regard to case;
-// None for any other value.
-PropagationMessageType LookUpPropagationMessageType(ConstData value);
-
 struct PropagationFilePart {
     std::string fileName;
     Instant modificationTime;

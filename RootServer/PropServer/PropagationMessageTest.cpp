@@ -9,7 +9,9 @@
 
 #include "RootServer/PropServer/PropagationErrors.h"
 #include "RootServer/PropServer/PropagationMessage.h"
+#include "RootServer/PropServer/PropagationMessageInternal.h"
 #include "RootServer/PropServer/PropagationSiteChoice.h"
+#include "RootServer/PropServer/PropagationSiteChoiceInternal.h"
 #include "RootServer/PropServer/PropagationTestSupport.h"
 #include "RootServer/PropServer/SiteConfiguration.h"
 #include "RootServer/PropServer/SiteLock.h"

@@ -5,6 +5,7 @@
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/PropServer/PropagationErrors.h"
 #include "RootServer/PropServer/PropagationMessage.h"
+#include "RootServer/PropServer/PropagationSiteChoiceInternal.h"
 #include "RootServer/PropServer/SiteConfiguration.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/OpenSSL/Certificates.h"

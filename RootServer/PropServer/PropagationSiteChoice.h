@@ -33,9 +33,3 @@ struct PropagationMessage;
 // (SiteConfiguration.h).
 void ChoosePropagationSite(PropagationMessage& message, const MastheadCollection& mastheads,
                            const FileLocation& configDirectory, const FileLocation& baseSiteArchivePath);
-
-// The last segment of a URL's path, parameters included ("" when the path
-// ends with "/").
-std::string LastURLSegment(ConstData url);
-// The URL with its last path segment replaced by the name (query dropped).
-std::string ReplaceLastURLSegment(ConstData url, ConstData name);

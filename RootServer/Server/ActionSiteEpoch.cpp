@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "RootServer/Server/ActionSiteEpochInternal.h"
 #include "RootServer/Server/RelaySettingsKeys.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Settings/Configuration.h"

@@ -26,6 +26,3 @@ void CopyActionSiteEpoch();
 void UpdateDeploymentServer();
 // The relay's DeploymentServer text.
 std::string GetDeploymentServer();
-// The URL that the agent's action-site masthead names: "ActionSite.apxm" in
-// the folder of the agent's App Paths entry. NoDeploymentMasthead on failure.
-std::string ReadDeploymentMastheadURL();

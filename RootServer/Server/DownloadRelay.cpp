@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RootServer/DownloadEngine/JobFiles.h"
+#include "RootServer/Server/DownloadRelayInternal.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"

@@ -48,10 +48,6 @@ DownloadPath ParseDownloadPath(const std::string& path, bool logRefusals, const 
 // unknown number. Failures are logged, never thrown.
 void RequestDownload(std::uint32_t actionID, const std::string& suffix, StatusUpdater& status);
 
-// Removes the least recently used action folders until the cache is within
-// _VNTGather_Download_CacheLimitMB; the most recently used one always stays.
-void TrimDownloadCache(StatusUpdater& status);
-
 // Drops one removal request per cached action into the inbox, then waits,
 // polling once a second, until the gather service has taken them all or the
 // abort source asks to stop.

@@ -15,7 +15,9 @@
 
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/Server/ActionSiteEpochInternal.h"
 #include "RootServer/Server/DownloadRelay.h"
+#include "RootServer/Server/DownloadRelayInternal.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RootServer/CGI/CGIQuery.h"
+#include "RootServer/Server/GatherPlugInsInternal.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"

@@ -93,7 +93,3 @@ std::string GatherMirrorCommand(const std::string& url);
 std::string GatherSiteName(const std::string& url);
 // The request URL's query, or "" when it has none.
 std::string GatherQueryText(const std::string& url);
-
-// A 200 reply whose extra header block and body are both the text made of one
-// "name: value\r\n" line per pair, in order.
-bool WriteHeaderPairsResponse(ClientWriter& writer, const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RootServer/Server/GatherPlugIns.h"
+#include "RootServer/Server/GatherPlugInsInternal.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/Server/RootServerTestSupport.h"

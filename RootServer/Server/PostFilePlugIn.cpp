@@ -8,6 +8,7 @@
 
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/Server/PostFilePlugInInternal.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"

@@ -10,6 +10,7 @@
 
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/PostFilePlugIn.h"
+#include "RootServer/Server/PostFilePlugInInternal.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "RootServer/Settings/ClientSettingsInternal.h"
 #include "Sharewell/Base/Numerals.h"
 
 namespace {

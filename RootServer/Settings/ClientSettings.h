@@ -29,11 +29,6 @@ inline constexpr const char* kClientSectionName = "Client";
 inline constexpr const char* kGatherServiceSettingsPath = "Software\\Vantrel\\Veroridira Dezovu\\GatherService";
 inline constexpr const char* kPropServerSettingsPath = "Software\\Vantrel\\Veroridira Dezovu\\PropServer";
 
-SettingStore<WindowsPlatform::WindowsSettingIterator>& ClientSettingStore();
-SubsectionStore& ClientSubsectionSettings();
-SubsectionStore& GatherServiceSettings();
-SubsectionStore& PropServerSettings();
-
 // Copies the text of a present setting of "Client", with a NUL, into the
 // buffer when it has at most size - 2 characters; true when copied. found
 // tells whether the setting is present. The buffer is untouched on false.
@@ -47,8 +42,3 @@ bool GetClientSettingText(const char* name, char* buffer, std::size_t size, bool
 // that write succeeded.
 bool GetClientSettingNumber(const char* name, std::uint32_t& value, std::uint32_t minimum, std::uint32_t maximum,
                             std::uint32_t defaultValue);
-
-// A flag of "Client" as 1 or 0 (other numbers are repaired to 1); value is the
-// default and the result false when the setting is absent or cannot be
-// repaired.
-bool GetClientSettingBool(const char* name, bool& value, bool defaultValue);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "RootServer/Settings/ClientSettingsInternal.h"
 #include "RootServer/Settings/SettingsTestHelpers.h"
 
 namespace {

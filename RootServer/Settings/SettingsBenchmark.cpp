@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RootServer/Settings/ClientSettings.h"
+#include "RootServer/Settings/ClientSettingsInternal.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

@@ -9,6 +9,7 @@
 #include "RootServer/Settings/EffectiveDate.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Windows/Registry/Registry.h"
+#include "Windows/Registry/RegistryKeyInternal.h"
 
 namespace SettingsTesting {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RootServer/Settings/ClientSettingsInternal.h"
 #include "RootServer/Settings/SettingsTestHelpers.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/Clock.h"

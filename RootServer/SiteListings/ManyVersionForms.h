@@ -17,6 +17,3 @@ std::string ManyVersionKey(const ManyVersion& version);
 // 0x04C11DB7, register starting at all ones); the complement of the final
 // register. 1 and 1,0 give the same CRC.
 std::uint32_t ManyVersionCRC(const ManyVersion& version);
-
-inline bool ManyVersionsDiffer(const ManyVersion& a, const ManyVersion& b) { return !(a == b); }
-inline bool ManyVersionGreater(const ManyVersion& a, const ManyVersion& b) { return a > b; }

@@ -5,6 +5,7 @@
 #include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/SiteListings/ManyDirList.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
+#include "RootServer/SiteListings/ManyVersionFormsInternal.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"

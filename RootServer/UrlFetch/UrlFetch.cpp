@@ -10,6 +10,7 @@
 #include "RootServer/DownloadTransfer/StopCallbackTransfers.h"
 #include "RootServer/Files/TemporaryNames.h"
 #include "RootServer/UrlFetch/CurlTransfer.h"
+#include "RootServer/UrlFetch/UrlFetchInternal.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"

@@ -28,10 +28,6 @@ void SetFetchThroughService(bool on);
 // once the first library fetch was built, then kept for the process's life.
 void SetUrlMonCredentials(const char* user, const char* password);
 
-// True when the library transport is off, or when the URL begins with
-// "https://", "http://" or "ftp://" (exact case) and the library can parse it.
-bool IsMonikerUrl(const std::string& url);
-
 // The library transfer of the handler's URL into the handler. Throws
 // Http_err_BAD_URL for a URL that fails the check, DownloadInactivityTimeout
 // (timedOut set) when nothing arrived for the time-out (0: never),
@@ -77,9 +73,6 @@ FetchResult& FetchFile(FetchResult& result, const std::string& url, const FileLo
                        HeaderHandler& headerHandler, GetPostConnectionSettings& settings,
                        const FetchProgressCallback& progress, const FetchStatusCallback& status,
                        const FetchStopCallback& stop);
-FetchResult& FetchListing(FetchResult& result, const std::string& url, const FileLocation& target,
-                          HeaderHandler& headerHandler, const FetchStopCallback& stop,
-                          GetPostConnectionSettings& settings);
 
 // The result of a GetPost client code and HTTP status, as the socket and
 // forwarded transports report it.

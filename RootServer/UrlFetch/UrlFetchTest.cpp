@@ -5,6 +5,7 @@
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
+#include "RootServer/UrlFetch/UrlFetchInternal.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"

@@ -15,6 +15,7 @@
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Pipeline/ChecksumReceiver.h"
 #include "Sharewell/Time/TimeParser.h"
+#include "SiteLoader/Gather/GatheredFilesInternal.h"
 
 FileListChangeReceiver::~FileListChangeReceiver() = default;
 void FileListChangeReceiver::Added(const FileLocation&) {}

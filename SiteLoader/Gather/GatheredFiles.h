@@ -41,10 +41,6 @@ bool IsChangedEntry(const STDFileListEntry& entry, const STDFileList& oldList);
 // The flag of LocalFileMatches that asks for the digest to be compared.
 inline constexpr unsigned kCompareDigest = 2;
 
-// True only when the file exists with the entry's size, the flag asks for
-// the digest, the entry has one and the file's SHA-1 equals it.
-bool LocalFileMatches(const STDFileListEntry& entry, const FileLocation& path, unsigned flags);
-
 // Reads a diff bundle (compressed records of whole files and of difference
 // data against the current files) into the new list's folder. A record that
 // names a file the new list lacks, or a difference for a file the old list

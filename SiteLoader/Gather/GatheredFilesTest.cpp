@@ -10,11 +10,13 @@
 #include "Sharewell/Difference/MakeDifference.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FileOperationsInternal.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "SiteLoader/Gather/GatheredFiles.h"
+#include "SiteLoader/Gather/GatheredFilesInternal.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "Sharewell/Log/LogStream.h"
 #include "SiteLoader/Gather/SiteGather.h"
 #include "SiteLoader/Import/SiteContentSQL.h"
+#include "SiteLoader/Import/SiteImportInternal.h"
 
 bool IsPatchelDigestFileName(const std::string& fileName) {
     if (fileName.size() < 4) return false;

@@ -20,9 +20,6 @@
 using SiteDigestReader = std::function<void(DatabaseConnection& connection, const FileLocation& digestFile,
                                             const std::string& fileName, const std::string& decoratedSiteName)>;
 
-// True for a Patchel digest file: the extension ".pxf" in any letter case.
-bool IsPatchelDigestFileName(const std::string& fileName);
-
 // Imports the current folder of the site below the gather folder as the
 // version. UserCancelled once isStopRequested says so (checked before each
 // file); database and file errors and the digest reader's pass through.

@@ -8,6 +8,7 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "SiteLoader/Import/SiteContentSQL.h"
 #include "SiteLoader/Import/SiteImport.h"
+#include "SiteLoader/Import/SiteImportInternal.h"
 
 namespace {
 

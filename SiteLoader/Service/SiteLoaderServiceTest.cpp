@@ -18,6 +18,7 @@
 #include "Database/Schema/DatabaseIdentity.h"
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/GatherCommands/GatherTestSupport.h"
 #include "Sharewell/Log/LogManager.h"

@@ -161,7 +161,7 @@ void GroupByTimeInterval(const WebReportsGraphNodeList& input, TimeInterval inte
                          std::int32_t valueMode, GraphLabelMode style) {
     LogDebugLine("Grouping data by time interval...");
     std::map<std::int32_t, WebReportsGraphNodeTime> open;
-    const auto close = [&](WebReportsGraphNodeTime& group) {
+    const auto closeGroup = [&](WebReportsGraphNodeTime& group) {
         SetTimeToBucketStart(group, group.GetTime(), interval, style);
         output.AddTimeNode(group);
     };
@@ -174,7 +174,7 @@ void GroupByTimeInterval(const WebReportsGraphNodeList& input, TimeInterval inte
         }
         WebReportsGraphNodeTime& group = found->second;
         if (!IsSameTimeBucket(group.GetLocalTime(), node.GetLocalTime(), interval)) {
-            close(group);
+            closeGroup(group);
             group = node;
             continue;
         }
@@ -187,7 +187,7 @@ void GroupByTimeInterval(const WebReportsGraphNodeList& input, TimeInterval inte
             }
         }
     }
-    for (auto& [database, group] : open) close(group);
+    for (auto& [database, group] : open) closeGroup(group);
     output.BuildView();
     LogDebugLine("Done grouping data by time interval...");
 }

@@ -13,6 +13,7 @@
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/AnalysisCursors.h"
+#include "WebReports/Data/RetrievedPropertySelectorInternal.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Sessions/WebReportsSession.h"
 #include "WebReports/Text/TextDigests.h"

@@ -101,9 +101,3 @@ struct property_result_lookup_key {
     ComputerID computer = 0;
     std::uint32_t fetchMode = ResultLoadFlags::LoadProperty;
 };
-
-// The key of a walk over the results of a store property of the database
-// (the database is not needed to name it: the selector holds across
-// databases).
-property_result_lookup_key RetrievedPropertySelection(WebReportsDataContext& context, const RetrievedProperty& property,
-                                                      std::int32_t databaseID);

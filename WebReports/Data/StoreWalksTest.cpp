@@ -25,6 +25,7 @@
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/Data/RecordCursors.h"
 #include "WebReports/Data/RetrievedPropertySelector.h"
+#include "WebReports/Data/RetrievedPropertySelectorInternal.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
 #include "WebReports/Sessions/SessionDataContext.h"

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "Sharewell/CodePage/TextConversion.h"
+#include "WebReports/EmailProgram/MailDeliveryInternal.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "WebReports/EmailProgram/MailDelivery.h"
+#include "WebReports/EmailProgram/MailDeliveryInternal.h"
 
 #include <gtest/gtest.h>
 

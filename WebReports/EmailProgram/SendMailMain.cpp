@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/CommandLine/ToolRun.h"
 #include "WebReports/Configuration/ProgramSettings.h"
 #include "WebReports/EmailProgram/MailDelivery.h"
@@ -36,20 +37,18 @@ constexpr const char* kUsage =
 
 // The first line of a file that no one but its owner may read or write.
 std::string ReadPasswordFile(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (file < 0) throw MailDeliveryFailure("The password file " + path + " could not be opened.");
+    const DescriptorHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.IsOpen()) throw MailDeliveryFailure("The password file " + path + " could not be opened.");
     struct stat status {};
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        close(file);
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         throw MailDeliveryFailure("The password file " + path +
                                   " must be a plain file that only its owner may read (mode 600).");
     }
     std::string text;
     char buffer[4096];
     ssize_t count = 0;
-    while (text.size() < 65536 && (count = read(file, buffer, sizeof buffer)) > 0)
+    while (text.size() < 65536 && (count = read(file.Get(), buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(count));
-    close(file);
     const std::size_t end = text.find_first_of("\r\n");
     return end == std::string::npos ? text : text.substr(0, end);
 }

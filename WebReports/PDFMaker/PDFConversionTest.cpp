@@ -20,6 +20,7 @@
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
+#include "WebReports/PDFMaker/PDFMakerTokensInternal.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 

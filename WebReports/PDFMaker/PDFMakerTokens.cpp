@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/PDFMaker/PDFMakerTokensInternal.h"
 #include "WebReports/Text/DateTimeTexts.h"
 
 namespace {

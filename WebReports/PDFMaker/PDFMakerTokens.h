@@ -21,8 +21,5 @@ enum class PDFMakerTokenCheck { kAccepted, kUnknown, kExpired, kOtherFile };
 PDFMakerTokenCheck CheckPDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName);
 // The sentence that says why a check refused the request.
 std::string DescribePDFMakerTokenRefusal(PDFMakerTokenCheck check);
-// True once for a token issued for exactly this file within its lifetime;
-// the token is used up by that (and by any try with another file).
-bool ConsumePDFMakerToken(std::string_view token, std::string_view subFolder, std::string_view fileName);
 // Forgets a token that was not used.
 void RevokePDFMakerToken(std::string_view token);

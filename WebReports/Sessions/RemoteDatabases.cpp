@@ -8,6 +8,7 @@
 #include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Sessions/RemoteDatabasePasswords.h"
+#include "WebReports/Sessions/RemoteDatabasesInternal.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 

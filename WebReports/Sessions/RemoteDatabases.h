@@ -70,4 +70,3 @@ TimeInterval GetQueryTimeout(const std::string& databaseName);
 
 // The key path of the list and of one database.
 std::string RemoteDatabasesKeyPath();
-std::string RemoteDatabaseKeyPath(const std::string& databaseName);

@@ -6,6 +6,7 @@
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Sessions/RemoteDatabasesInternal.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 

@@ -2,6 +2,7 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
+#include "WebReports/Text/TextDigestsInternal.h"
 
 namespace {
 

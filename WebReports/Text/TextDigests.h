@@ -14,6 +14,3 @@
 std::string TextDigest(std::string_view text);
 // TextDigest of the text followed directly by the salt.
 std::string SaltedTextDigest(std::string_view text, std::string_view salt);
-// The base-64 form of 40 lower-case hexadecimal digits; ExceptionPL "Unable
-// to convert the hex as a character to a number..." for any other character.
-std::string HexDigestToBase64(std::string_view hex);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Text/TextDigestsInternal.h"
 
 namespace {
 

@@ -28,13 +28,19 @@ def lines_refused(text, path=PRODUCTION):
 
 
 class Findings(unittest.TestCase):
-    def test_refuses_a_bare_catch_all_and_a_raw_close(self):
+    def test_refuses_a_bare_catch_all_and_a_call_of_close(self):
         cases = [
             ("try { f(); } catch (...) {}", [1]),
             ("try {\n  f();\n} catch ( ... )\n{\n\n}", [3]),
             ("void g() { ::close(fd); }", [1]),
             ("int x;\nvoid g() { :: close (fd); }", [2]),
             ("try { f(); } catch (...) {}\n::close(a);\n::close(b);", [1, 2, 3]),
+            ("void g() { close(fd); }", [1]),
+            ("if (n < 0) close (fd);", [1]),
+            ("int r = close(fd);\nreturn close(fd);\nreturn ::close(fd);", [1, 2, 3]),
+            ("if (fsync(f) != 0 || close(f) != 0) {}", [1]),
+            ("(void)close(a); x &&close(b);", [1, 1]),
+            ("else close(fd);\ncase 1: close(fd);", [1, 2]),
         ]
         for text, lines in cases:
             with self.subTest(text=text):
@@ -50,6 +56,12 @@ class Findings(unittest.TestCase):
             "const char* s = \"catch (...) {} ::close(fd)\";",
             "const char* r = R\"x(catch (...) {})x\";",
             "file.close(); stream->close(); handle.Close(); closedir(d);",
+            "fclose(f); pclose(p); CloseHandle(h); reclose(x); close_range(3, ~0u, 0);",
+            "stream . close(); stream -> close ();",
+            "ODBCStatement close(connection_);",
+            "void Stream::close() {} Sockets::close(s);",
+            "const auto closeGroup = [&](int g) {}; closeGroup(1);",
+            "// close(fd) is for DescriptorHandle\nint a;",
             "// ::close( is only for DescriptorHandle\nint a;",
             "int n = 1'000; char c = '\\''; void g() { h(); }",
         ]
@@ -58,7 +70,7 @@ class Findings(unittest.TestCase):
                 self.assertEqual(lines_refused(text), [])
 
     def test_the_descriptor_class_may_close(self):
-        self.assertEqual(lines_refused("::close(fd);", "Shared/Portable/Sharewell/Base/DescriptorHandle.h"), [])
+        self.assertEqual(lines_refused("::close(fd); close(fd);", "Shared/Portable/Sharewell/Base/DescriptorHandle.h"), [])
         self.assertEqual(lines_refused("try { f(); } catch (...) {}", "Shared/Portable/Sharewell/Base/DescriptorHandle.h"),
                          [1])
 
@@ -101,12 +113,14 @@ class Verdict(unittest.TestCase):
         status, printed = self.run_on({
             "A/Quiet.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",
             "A/Raw.h": "inline void f(int d) { ::close(d); }\n",
+            "A/Bare.cpp": "void f(int d) {\n  if (d >= 0) close(d);\n}\n",
             "A/QuietTest.cpp": "void t() { try { g(); } catch (...) {} ::close(3); }\n",
             "A/notes.md": "catch (...) {}\n",
         })
         self.assertEqual(status, 1)
         self.assertIn("A/Quiet.cpp:2: a bare catch", printed)
-        self.assertIn("A/Raw.h:1: ::close( outside DescriptorHandle", printed)
+        self.assertIn("A/Raw.h:1: close( outside DescriptorHandle", printed)
+        self.assertIn("A/Bare.cpp:2: close( outside DescriptorHandle", printed)
         self.assertNotIn("QuietTest", printed)
         self.assertNotIn("notes", printed)
 

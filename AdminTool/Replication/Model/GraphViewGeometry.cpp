@@ -1,4 +1,5 @@
 #include "AdminTool/Replication/Model/GraphViewGeometry.h"
+#include "AdminTool/Replication/Model/GraphViewGeometryInternal.h"
 
 #include <algorithm>
 #include <cmath>

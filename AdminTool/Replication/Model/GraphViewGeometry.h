@@ -18,11 +18,6 @@ inline constexpr int kHitTolerance = 5;  // pixels on each side of the pointer
 inline constexpr float kScrollLine = 20;
 inline constexpr float kEdgeOffset = 15;
 
-// Where the segment P -> Q crosses into the rectangle: the larger entry
-// parameter when it lies in 0..1, else the smaller exit parameter when that
-// does; nothing when the line misses the rectangle within the segment.
-std::optional<GraphPoint> ClipSegmentToRect(const GraphRect& rect, GraphPoint from, GraphPoint to);
-
 // The drawn ends of the edge from a to b: the centres moved 15 units to the
 // side, so that a->b and b->a run 30 units apart, each clipped to its node's
 // rectangle where the clip finds a crossing.
@@ -78,10 +73,5 @@ struct GraphScrollBar {
     int page = 0;
     int position = 0;
 };
-GraphScrollBar VerticalScrollBar(const GraphViewState& state);
 
 enum class GraphScroll { LineUp, LineDown, PageUp, PageDown, Thumb, Top, Bottom };
-// Moves the centre along one axis as a scroll bar asks (the thumb's position
-// given in world units); the caller keeps the view inside the world after.
-void ScrollHorizontally(GraphViewState& state, GraphScroll scroll, int position = 0);
-void ScrollVertically(GraphViewState& state, GraphScroll scroll, int position = 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AdminTool/Replication/Model/GraphViewGeometry.h"
+#include "AdminTool/Replication/Model/GraphViewGeometryInternal.h"
 #include "AdminTool/Replication/Model/GraphViewModel.h"
 #include "AdminTool/Replication/Model/NodeSettingsXML.h"
 #include "AdminTool/Replication/Model/ReplicationTexts.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Inspectors/Frame/InspectorHelpers.h"
+#include "Inspectors/Frame/InspectorHelpersInternal.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
 #include "WebReports/Relevance/LinkedEngine.h"
 #include "WebReports/Relevance/RelevanceEvaluation.h"

@@ -45,8 +45,10 @@
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
 #include "RootServer/ClientRegister/ClientNotifications.h"
+#include "RootServer/ClientRegister/ClientNotificationsInternal.h"
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
+#include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingQueue.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "Sharewell/Settings/Configuration.h"

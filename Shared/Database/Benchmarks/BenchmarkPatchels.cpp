@@ -1,4 +1,5 @@
 #include "Database/Benchmarks/BenchmarkPatchels.h"
+#include "Database/Benchmarks/BenchmarkPatchelsInternal.h"
 
 namespace {
 

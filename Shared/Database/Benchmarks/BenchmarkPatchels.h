@@ -5,7 +5,3 @@
 #include <cstddef>
 #include <string>
 #include <vector>
-
-// The statements that insert Patchels 1 to count of the action site
-// (LOCAL_OBJECT_DEFS and VERSIONS), to run in order.
-std::vector<std::string> ActionSitePatchelStatements(std::size_t count);

@@ -13,12 +13,14 @@
 #include <string>
 
 #include "Database/Benchmarks/BenchmarkPatchels.h"
+#include "Database/Benchmarks/BenchmarkPatchelsInternal.h"
 #include "Database/Benchmarks/LibPQReference.h"
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"
 #include "Database/Queries/Results/ActionResults.h"
+#include "Database/Queries/Results/ActionResultsInternal.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"

@@ -24,6 +24,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/RowVersion/RowVersionScheme.h"
+#include "Database/SQLite/SQLiteWrapperInternal.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Interface/ODBCTimeStampInternal.h"
 
 namespace {
 

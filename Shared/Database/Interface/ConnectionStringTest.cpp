@@ -10,6 +10,7 @@
 #include "Database/Interface/DriverSettings.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/SQLServerList.h"
+#include "Database/Interface/SQLServerListInternal.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Interface/ODBCTimeStampInternal.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/ODBCTimeStampInternal.h"
 #include "Sharewell/Time/SQLTimeStamp.h"
 
 ZonedTime ConvertFromSQLTimeStamp(const TIMESTAMP_STRUCT& stamp) {

@@ -16,9 +16,6 @@ ZonedTime ConvertFromSQLTimeStamp(const TIMESTAMP_STRUCT& stamp);
 // lies between 1815 and 9999 and its month and day are in range.
 TIMESTAMP_STRUCT ConvertToSQLTimeStamp(const ZonedTime& time);
 
-// The fields as given, with a fraction of 0 (no check).
-TIMESTAMP_STRUCT MakeSQLTimeStamp(int year, int month, int day, int hour, int minute, int second);
-
 // "YYYY-MM-DD HH:MM:SS" (to the second, the fraction dropped), as the server
 // reads a timestamp in any date style.
 std::string FormatSQLTimeStampToSecond(const TIMESTAMP_STRUCT& stamp);

@@ -4,6 +4,7 @@
 
 #include "Database/Interface/ODBCDiagnostics.h"
 #include "Database/Interface/ODBCHandles.h"
+#include "Database/Interface/SQLServerListInternal.h"
 
 namespace {
 

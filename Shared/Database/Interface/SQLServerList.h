@@ -34,7 +34,3 @@ private:
     std::unique_ptr<AutoODBCDatabaseHandle> connection_;
     std::vector<std::string> names_;
 };
-
-// The names in a browse result: the text between "Server={" and the next "}",
-// split at every comma; none when either is missing.
-std::vector<std::string> ParseBrowsedServerNames(std::string_view browseOutput);

@@ -1,6 +1,7 @@
 #include "Database/Locks/ApplicationLocks.h"
 
 #include "Database/Locks/ApplicationLockCall.h"
+#include "Database/Locks/ApplicationLocksInternal.h"
 #include "Database/RowVersion/SQLScript.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "Database/Locks/ApplicationLocksInternal.h"
 #include "Database/Locks/LocksTestSupport.h"
 #include "Database/RowVersion/RowVersionScheme.h"
 

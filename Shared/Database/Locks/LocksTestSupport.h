@@ -16,6 +16,7 @@
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Locks/ApplicationLocks.h"
+#include "Database/Locks/ApplicationLocksInternal.h"
 
 class DatabaseLocksTest : public ::testing::Test {
 protected:

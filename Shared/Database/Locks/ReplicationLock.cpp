@@ -3,6 +3,7 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Locks/ApplicationLockCall.h"
 #include "Database/Locks/ApplicationLocks.h"
+#include "Database/Locks/ReplicationLockInternal.h"
 
 namespace {
 

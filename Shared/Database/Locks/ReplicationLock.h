@@ -21,10 +21,6 @@
 // ({mode})." ODBC failures of the call throw the layer's exceptions.
 void AcquireReplicationLock(const std::string& mode, const std::string& name, SQLHDBC connection);
 
-// Gives one grant of the lock back ("{? = CALL sp_releaseapplock( ?, 'Session' )}");
-// the result is not examined. ODBC failures throw.
-void ReleaseReplicationLock(SQLHDBC connection, const std::string& name);
-
 // Holds a replication lock from construction to destruction.
 class ReplicationLock {
 public:

@@ -8,6 +8,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Locks/LocksTestSupport.h"
 #include "Database/Locks/ReplicationLock.h"
+#include "Database/Locks/ReplicationLockInternal.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "Database/Locks/ApplicationLocksInternal.h"
 #include "Database/Locks/LocksTestSupport.h"
 #include "Database/Locks/SiteLockTransaction.h"
 

@@ -103,6 +103,3 @@ inline DatabaseObjectKey GetObjectKey(const CPropertiesRow& row) { return {row.I
 // 0 when a NUL-terminated text and a byte range have the same length and
 // bytes, else 1.
 int DiffersFromText(const char* text, ConstData bytes);
-
-// Whether bit 31 of the first 32-bit word of an identity key is set.
-inline bool HasTopBit(std::uint32_t firstWord) { return (firstWord & 0x80000000u) != 0; }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Database/Objects/DatabaseObjectInternal.h"
 #include "Sharewell/CodePage/TextConversion.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Database/Objects/OptionalInterval.h"
 
+#include "Database/Objects/OptionalIntervalInternal.h"
 #include "Sharewell/Time/TimeIntervalText.h"
 
 OptionalInterval ReadDelayField(const DatabaseObject& object) {

@@ -37,7 +37,3 @@ inline constexpr const char* kDelayFieldName = "Delay";
 // read as an interval (ParseTimeInterval), so the last one wins; without
 // one, no value. A text that is no interval raises InvalidTimeInterval.
 OptionalInterval ReadDelayField(const DatabaseObject& object);
-
-// With a value, sets the field "Delay" to the interval's text
-// (FormatTimeInterval); without one, leaves the object as it is.
-void WriteDelayField(const OptionalInterval& delay, DatabaseObject& object);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Database/Objects/OptionalIntervalInternal.h"
 #include "Sharewell/Time/TimeErrors.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Database/Propagation/SubscriptionVerification.h"
 
+#include "Database/Propagation/SubscriptionVerificationInternal.h"
 #include "Sharewell/MIME/MessageMaker.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/LineTee.h"

@@ -39,14 +39,6 @@ private:
     StringReceiver subjectReceiver_{subject_};
 };
 
-// The policy the actions are judged by: the file-list policy for the site
-// "actionsite" with the leaf test of four-certificate chains on, no operator
-// number expected, trusting the signer chains of the deployment's masthead.
-// A certificate that names an intended site must name "actionsite"; one
-// without the extension passes (neither the site certificate nor an
-// administrator's carries it).
-FileListSignaturePolicy MakeSubscriptionPolicy(const MastheadItem& deploymentMasthead);
-
 // Verifies the action with the verifier, passing the signed content to the
 // subject check and to `content`. Raises InvalidSubscription, the MIME
 // parser's errors, NoVerifiedSignature or NoAuthorizedSignature.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Database/Propagation/SubscriptionVerificationInternal.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
 #include "Sharewell/Pipeline/NullReceivers.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Database/Interface/ODBCBinding.h"
+#include "Database/RowVersion/RowVersionColumnsInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 
 std::uint64_t DecodeRowVersion(const unsigned char* bytes) {

@@ -27,17 +27,11 @@ inline constexpr std::size_t kRowVersionBytes = 8;
 inline constexpr std::size_t kManyVersionColumnComponents = 128;
 inline constexpr std::size_t kManyVersionColumnBytes = 512;
 
-// The unsigned number of eight bytes, the first the most significant.
-std::uint64_t DecodeRowVersion(const unsigned char* bytes);
-
 // Sets all 128 components to 0, then component i to the big-endian word at
 // bytes 4i to 4i+3 for every whole word of the count (a trailing partial word
 // is ignored; at most 128 words are read). Returns the array.
 std::uint32_t* DecodeManyVersionColumn(std::uint32_t (&components)[kManyVersionColumnComponents],
                                        const unsigned char* bytes, std::size_t byteCount);
-
-// The end of the range without its trailing zero components.
-const std::uint32_t* TrimManyVersion(const std::uint32_t* begin, const std::uint32_t* end);
 
 // Writes the significant components (TrimManyVersion) big-endian into the
 // buffer and sets the count to four bytes per component: an all-zero version
@@ -57,9 +51,3 @@ constexpr bool IsRowVersionAboveMark(std::uint64_t rowVersion, std::uint64_t mar
 // Adds the bounds of an incremental range as the next two parameters (C type
 // unsigned 64-bit, SQL type BIGINT).
 void BindRowVersionRange(ODBCParameters& parameters, std::uint64_t lower, std::uint64_t upper);
-
-// Binds an encoded version column as the next parameter (binary, VARBINARY of
-// size 512, with the byte count as its length). Buffer and count are read when
-// the statement executes.
-void BindManyVersionParameter(ODBCParameterBinder& parameters, const unsigned char (&buffer)[kManyVersionColumnBytes],
-                              const SQLLEN& byteCount);

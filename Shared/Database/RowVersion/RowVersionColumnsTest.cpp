@@ -14,6 +14,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionColumns.h"
+#include "Database/RowVersion/RowVersionColumnsInternal.h"
 #include "Database/RowVersion/RowVersionScheme.h"
 #include "Sharewell/Base/Exceptions.h"
 

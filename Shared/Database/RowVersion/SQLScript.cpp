@@ -6,6 +6,7 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/RowVersion/SQLScriptInternal.h"
 
 namespace {
 

@@ -17,12 +17,6 @@
 // would end the literals the name is written into).
 VNT_DECLARE_EXCEPTION(InvalidSchemaName, DebuggableException);
 
-// The statements of a script, each without its ";" and without the blanks
-// around it; statements of nothing but comments and blanks are left out. A ";"
-// inside a quoted text, a quoted name, a dollar-quoted body or a comment
-// does not end a statement.
-std::vector<std::string> SplitSQLScript(std::string_view script);
-
 // The connection's current schema (the first existing schema of its
 // search_path); ODBCException when there is none.
 std::string GetCurrentSchema(SQLHDBC connection);

@@ -10,6 +10,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/RowVersion/RowVersionScheme.h"
 #include "Database/RowVersion/SQLScript.h"
+#include "Database/RowVersion/SQLScriptInternal.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "Database/SQLite/SQLiteWrapper.h"
+#include "Database/SQLite/SQLiteWrapperInternal.h"
 
 #include <limits>
 

@@ -33,16 +33,8 @@ private:
 // A scalar query returned no row or more than one.
 VNT_DECLARE_EXCEPTION(ScalarResultExpected, DebuggableException);
 
-// Returns for SQLITE_OK; throws Error with the code and the database's message
-// (empty for a null database) otherwise.
-void CheckResult(int resultCode, sqlite3* database);
-
 // Finalizes a non-null statement.
 void FinalizeStatement(sqlite3_stmt* statement) noexcept;
-
-// sqlite3_close, checked; nothing for a null database. Closing while
-// statements are still prepared fails with the busy code and throws.
-void CloseDatabase(sqlite3* database);
 
 // Closes its database when it goes. A close that fails there (statements
 // still prepared) is not thrown; the database is then closed as soon as its

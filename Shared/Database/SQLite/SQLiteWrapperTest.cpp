@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Database/SQLite/SQLiteWrapper.h"
+#include "Database/SQLite/SQLiteWrapperInternal.h"
 #include "Sharewell/Files/TestFolder.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/DatabaseCodePageInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/CodePage/CodePage.h"
 

@@ -1,6 +1,7 @@
 #include "Database/Schema/DatabaseMaintenance.h"
 
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/DatabaseMaintenanceInternal.h"
 
 namespace {
 

@@ -27,6 +27,3 @@ void ClearComputerData(DatabaseConnection& connection);
 void CreateReindexJobs(DatabaseConnection& connection, const std::string& databaseName);
 // Runs the re-indexing routine once.
 void RunResultsTableMaintenance(DatabaseConnection& connection);
-
-// The admin fields whose names begin with "Z:", without that prefix, ordered.
-std::map<std::string, std::string> GetAdvancedOptions(DatabaseConnection& connection);

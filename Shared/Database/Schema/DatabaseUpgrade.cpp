@@ -8,6 +8,7 @@
 #include "Database/Schema/ActionStateStrings.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/DatabaseMaintenance.h"
+#include "Database/Schema/DatabaseUpgradeInternal.h"
 #include "Database/Schema/LegacyUpgrades.h"
 #include "Database/Schema/SchemaWriter.h"
 #include "Sharewell/Base/DescribeCurrentException.h"

@@ -80,7 +80,3 @@ struct UpgradeStep {
 // The steps of the upgrade from a version, the last one writing the current
 // version; empty for a version this code does not upgrade.
 std::vector<UpgradeStep> UpgradeStepsFrom(const std::string& version, const UpgradeSettings& settings);
-
-// How many steps of the upgrade from the version are done (0 when none is
-// recorded).
-int GetUpgradeStepsDone(DatabaseConnection& connection, const std::string& version);

@@ -13,6 +13,7 @@
 #include "Database/Objects/ObjectFieldsXML.h"
 #include "Database/RowVersion/RowVersionScheme.h"
 #include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/LegacyUpgradesInternal.h"
 #include "Database/Schema/MigrationSteps.h"
 #include "Database/Schema/RowVersionHook.h"
 #include "Database/Schema/SchemaScripts.h"

@@ -52,8 +52,4 @@ void RekeyObjectDefsFinal(DatabaseConnection& connection);
 void UpgradeResultsKeys(DatabaseConnection& connection);
 void RetireGroupMemberActionFlags(DatabaseConnection& connection);
 
-// Makes the tables of version 1.67 that the later steps change, in their
-// shapes of that version (a table of the name must not exist).
-void CreateVersion167Table(DatabaseConnection& connection, const std::string& name);
-
 }  // namespace LegacyUpgrade

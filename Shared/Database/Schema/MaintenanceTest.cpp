@@ -3,8 +3,10 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "Database/Schema/ActionStateStrings.h"
 #include "Database/Schema/DatabaseCodePage.h"
+#include "Database/Schema/DatabaseCodePageInternal.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/DatabaseMaintenance.h"
+#include "Database/Schema/DatabaseMaintenanceInternal.h"
 #include "Database/Schema/SchemaTestSupport.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Schema/MigrationStepsInternal.h"
 #include "Database/Schema/SchemaText.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"

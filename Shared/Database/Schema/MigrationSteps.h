@@ -14,7 +14,3 @@ void ExecuteSQLLogged(const std::string& text, DatabaseConnection& connection);
 // own foreign keys), in one statement; nothing is sent for a table without
 // constraints.
 void DropAllConstraints(DatabaseConnection& connection, const std::string& table);
-
-// Makes a column INTEGER NOT NULL, keeping its values; the column loses its
-// identity property and its default. Callers drop the table's constraints first.
-void ChangeColumnToInteger(const std::string& column, DatabaseConnection& connection, const std::string& table);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Database/Schema/MigrationSteps.h"
+#include "Database/Schema/MigrationStepsInternal.h"
 #include "Database/Schema/SchemaTestSupport.h"
 
 namespace {

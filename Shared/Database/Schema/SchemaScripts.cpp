@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Database/Schema/MergeProcedureTable.h"
+#include "Database/Schema/SchemaScriptsInternal.h"
 #include "Database/Schema/SchemaText.h"
 
 namespace {

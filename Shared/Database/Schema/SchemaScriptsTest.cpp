@@ -2,7 +2,9 @@
 
 #include "Database/Schema/SchemaObjectList.h"
 #include "Database/Schema/SchemaScripts.h"
+#include "Database/Schema/SchemaScriptsInternal.h"
 #include "Database/Schema/SchemaWriter.h"
+#include "Database/Schema/SchemaWriterInternal.h"
 
 TEST(DatabaseSchemaScripts, ParsesSectionsByNameInLowerCase) {
     std::map<std::string, std::string> definitions;

@@ -12,6 +12,7 @@
 #include "Database/Schema/SchemaObjectList.h"
 #include "Database/Schema/SchemaScripts.h"
 #include "Database/Schema/SchemaText.h"
+#include "Database/Schema/SchemaWriterInternal.h"
 
 namespace {
 

@@ -28,9 +28,6 @@ inline constexpr const char* kConsoleRoleName = "vnt_console_user";
 // The specifications of every object whose definition exists, in list order.
 std::vector<DBTableSpecification> BuildSchemaSpecifications();
 
-// Names from the list that have no definition yet.
-std::vector<std::string> MissingSchemaDefinitions();
-
 // Writes the schema; returns 0. Log lines go to status.LogMessage. The first
 // failing statement propagates as its ODBC exception; objects before it stay.
 int WriteSchema(DatabaseConnection& connection, StatusUpdater& status);

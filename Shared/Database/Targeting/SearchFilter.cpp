@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Database/Targeting/SearchFilterInternal.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Pipeline/StringReceiver.h"

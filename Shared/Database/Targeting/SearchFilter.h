@@ -71,12 +71,6 @@ struct SearchComponent {
     bool operator==(const SearchComponent&) const = default;
 };
 
-// 0 "Computer Group", 1 "Action", 2 "Computer", 3 "Patchel", 4 "Task",
-// 5 "Analysis", 6 "Baseline", 7 "Computer Group Search", 8 "User",
-// 9 "Unmanaged Asset"; InvalidSearchFilterType otherwise.
-std::uint32_t SearchTypeFromName(ConstData name);
-std::string SearchTypeName(std::uint32_t type);
-
 class SearchFilter {
 public:
     // The whole document; the root must be "SearchFilter" with a

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Database/Targeting/SearchFilterInternal.h"
 #include "Sharewell/CodePage/TextConversion.h"
 #include "Sharewell/XML/XMLErrors.h"
 

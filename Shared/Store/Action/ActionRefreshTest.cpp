@@ -5,6 +5,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ActionFlags.h"
+#include "Database/Queries/Objects/ActionFlagsInternal.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Database/Schema/DatabaseIdentity.h"

@@ -8,6 +8,7 @@
 #include "Sharewell/XML/XMLNode.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 #include "Sharewell/XML/XMLWriter.h"
+#include "Store/ActionPreset/ActionSuccessCriteriaInternal.h"
 #include "Store/ActionPreset/XMLElementValues.h"
 
 const char* SuccessCriteriaOptionToText(SuccessCriteriaOption option) {

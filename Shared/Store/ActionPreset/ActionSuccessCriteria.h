@@ -15,11 +15,6 @@ class XMLWriter;
 
 enum class SuccessCriteriaOption : std::int32_t { OriginalRelevance = 0, RunToCompletion = 1, CustomRelevance = 2 };
 
-// "CustomRelevance" for 2, "RunToCompletion" for 1, "OriginalRelevance" for
-// anything else; and back, any other text giving OriginalRelevance. Never fail.
-const char* SuccessCriteriaOptionToText(SuccessCriteriaOption option);
-SuccessCriteriaOption SuccessCriteriaOptionFromText(ConstData text);
-
 class ActionSuccessCriteria {
 public:
     using ChangeSignal = Signal<void()>;

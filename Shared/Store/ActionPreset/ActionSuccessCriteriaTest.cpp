@@ -6,6 +6,7 @@
 #include "Sharewell/XML/XMLNode.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 #include "Sharewell/XML/XMLWriter.h"
+#include "Store/ActionPreset/ActionSuccessCriteriaInternal.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "Store/Computer/ComputerGroupMembership.h"
+#include "Store/Computer/ComputerGroupMembershipInternal.h"
 
 #include <bit>
 

@@ -79,9 +79,3 @@ private:
     std::uint32_t bitCount_ = 0;
     ComputerIndex* index_;
 };
-
-// Bit operations over the words of a bit vector: bit i of word w stands for
-// position 32w + i.
-std::int64_t FindFirstSetBit(const std::vector<std::uint32_t>& bits, std::size_t firstWord);
-std::int64_t FindNextSetBit(const std::vector<std::uint32_t>& bits, std::uint32_t bitCount, std::int64_t position);
-unsigned LowestSetBitPosition(std::uint32_t powerOfTwo);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Database/Benchmarks/BenchmarkPatchels.h"
+#include "Database/Benchmarks/BenchmarkPatchelsInternal.h"
 #include "Database/Benchmarks/LibPQReference.h"
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Database/Interface/DatabaseVersion.h"

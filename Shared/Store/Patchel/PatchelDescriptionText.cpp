@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Sharewell/Log/LogStream.h"
+#include "Store/Patchel/PatchelDescriptionTextInternal.h"
 
 namespace {
 

@@ -8,10 +8,6 @@
 #include "Sharewell/Base/ConstData.h"
 #include "Store/Site/TextHelpers.h"
 
-// The default texts of an action link: "Click&nbsp;", "here",
-// "&nbsp;to deploy this action.".
-LinkText MakeDefaultActionDescription();
-
 // The text between the second and the third include comment of the first
 // match (each gap as short as possible); "" when there is no such match.
 std::string ExtractPatchelDescription(ConstData body);

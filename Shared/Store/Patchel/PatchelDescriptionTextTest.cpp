@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Sharewell/Log/LogTestSupport.h"
+#include "Store/Patchel/PatchelDescriptionTextInternal.h"
 
 namespace {
 

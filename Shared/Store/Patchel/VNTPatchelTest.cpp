@@ -8,6 +8,7 @@
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Pipeline/UTF8Text.h"
 #include "Store/Patchel/PatchelDescriptionText.h"
+#include "Store/Patchel/PatchelDescriptionTextInternal.h"
 
 namespace {
 

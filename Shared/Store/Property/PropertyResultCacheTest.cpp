@@ -8,6 +8,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Store/Property/MemoryResultSource.h"
+#include "Store/Property/PropertyResultRowsInternal.h"
 
 namespace {
 

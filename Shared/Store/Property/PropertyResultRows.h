@@ -20,7 +20,6 @@ using ResultSetKey = PropertyResultKey;
 using ResultSetKeyList = std::vector<ResultSetKey>;
 using PropertyResultReceiver = PropertyResultRowReceiver;
 
-inline bool IsPropertyKey(const ResultSetKey& key) { return key.index() == 0; }
 inline RetrievedPropertyID GetRowProperty(const PropertyResultRow& row) {
     return RetrievedPropertyID{row.SiteID, row.AnalysisID, row.PropertyID};
 }

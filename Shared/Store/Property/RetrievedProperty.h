@@ -65,8 +65,6 @@ private:
     std::string clientSettingName_;
 };
 
-// The memory measures of the stores' estimates: a text kept with a
-// terminating NUL (its length; 0 when empty), and a counted text (0 when
-// empty, else its length plus 17).
+// The memory measure of the stores' estimates for a text kept with a
+// terminating NUL: its length (0 when empty).
 inline std::uint64_t GetNulTerminatedLength(const std::string& text) { return text.size(); }
-inline std::uint64_t EstimateStringMemoryUse(const std::string& text) { return text.empty() ? 0 : text.size() + 17; }

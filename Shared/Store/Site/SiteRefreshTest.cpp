@@ -4,6 +4,7 @@
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Queries/Sites/SiteWrites.h"
+#include "Database/Queries/Sites/SiteWritesInternal.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Store/Site/TestDeployment.h"

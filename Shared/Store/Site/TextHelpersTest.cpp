@@ -1,4 +1,5 @@
 #include "Store/Site/TextHelpers.h"
+#include "Store/Site/TextHelpersInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "Windows/Certificates/CertificateFiles.h"
 #include "Windows/Certificates/CertificatesTestSupport.h"
 #include "Windows/Certificates/OperatorCertificateLookups.h"
+#include "Windows/Certificates/OperatorCertificateLookupsInternal.h"
 #include "Windows/Certificates/OperatorCertificates.h"
 
 namespace {

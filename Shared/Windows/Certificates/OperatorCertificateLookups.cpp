@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Windows/Certificates/OperatorCertificateLookupsInternal.h"
 
 namespace {
 

@@ -45,8 +45,6 @@ struct OperatorSigningRecord {
 // is the identity certificate's; CouldNotFindIdentityCertificate when none
 // qualifies. Null entries are passed over.
 AutoX509 FindIdentityCertificate(const AutoX509Stack& stack, X509* issuer, X509* identity);
-// Its serial number (positive and 32-bit), or 0 when there is none.
-std::uint32_t GetIdentityCertificateSerial(const AutoX509Stack& stack, X509* issuer, X509* identity);
 
 // New references to what a signing record holds.
 AutoX509 GetHolderCertificate(const OperatorSigningRecord& record);

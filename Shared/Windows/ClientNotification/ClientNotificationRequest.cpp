@@ -5,6 +5,7 @@
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/URL/URLBuilder.h"
 #include "Sharewell/URL/URLResolution.h"
+#include "Windows/ClientNotification/ClientNotificationRequestInternal.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
 #include "Windows/GetPost/GetPostResult.h"

@@ -19,11 +19,6 @@ public:
     using NonDumpableExceptionPL::NonDumpableExceptionPL;
 };
 
-// The URL of the request: the relative reference resolved against the
-// server URL (a URL without a scheme cannot be resolved: URLInfo's error).
-std::string MakeClientNotificationURL(const std::string& serverURL, const std::string& type, std::uint32_t argument,
-                                      std::uint32_t argument2, std::optional<std::uint32_t> computerID);
-
 // Sends the request. ClientNotificationError with
 //   "Client Notification Request failed: unable to initiate GET operation (%i)",
 //   "Client Notification Request failed: server returned status code %i." or

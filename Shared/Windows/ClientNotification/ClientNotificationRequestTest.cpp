@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Windows/ClientNotification/ClientNotificationRequestInternal.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Sharewell/Time/TimeParser.h"
 #include "Sharewell/URL/URLResolution.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
+#include "Windows/ClientNotification/ServerTimeInternal.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
 #include "Windows/GetPost/GetPostResult.h"

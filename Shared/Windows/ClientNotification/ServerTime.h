@@ -9,9 +9,6 @@
 
 #include "Sharewell/Time/ZonedTime.h"
 
-// The URL of the request: the reference resolved against the server URL.
-std::string MakeServerTimeURL(const std::string& serverURL);
-
 // The server's time at offset 0, over a direct connection (no proxy, no
 // credentials) with the GetPost client's time-out. ClientNotificationError
 //   "Client Notification Request failed: unable to initiate GET operation (%i)" or

@@ -5,6 +5,7 @@
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/Time/TimeErrors.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
+#include "Windows/ClientNotification/ServerTimeInternal.h"
 #include "Windows/GetPost/GetPostResult.h"
 
 namespace {

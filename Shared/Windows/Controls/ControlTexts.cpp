@@ -1,6 +1,7 @@
 #include "Windows/Controls/ControlTexts.h"
 
 #include "Sharewell/CodePage/TextConversion.h"
+#include "Windows/Controls/ControlTextsInternal.h"
 
 QString AnsiToQString(std::string_view ansi) {
     const std::u16string text = ConvertAnsiToUTF16(ansi);

@@ -9,7 +9,3 @@
 
 QString AnsiToQString(std::string_view ansi);
 std::string QStringToAnsi(const QString& text);
-
-// The texts in order with the separator between neighbours (none after the
-// last); an empty list gives an empty text.
-std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator);

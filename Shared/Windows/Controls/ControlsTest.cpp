@@ -25,6 +25,7 @@
 #include "Windows/Controls/CToolTipControls.h"
 #include "Windows/Controls/CUsefulTabCtrl.h"
 #include "Windows/Controls/ControlTexts.h"
+#include "Windows/Controls/ControlTextsInternal.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 #include "Windows/Controls/VisualStyles.h"
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Sharewell/Base/TextCompare.h"
+#include "Windows/Controls/ListItemTextComparisonInternal.h"
 
 namespace {
 

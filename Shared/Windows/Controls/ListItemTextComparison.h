@@ -12,7 +12,3 @@
 // case-insensitively.
 int CompareItemTextPlain(std::string_view a, std::string_view b, bool descending);
 int CompareItemTextNatural(std::string_view a, std::string_view b, bool descending);
-
-// -1, 0 or 1 for the numeric and date steps; for the text steps the result
-// of the case-insensitive comparison (any negative, zero or positive value).
-int CompareTextNatural(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Windows/Controls/ListItemTextComparison.h"
+#include "Windows/Controls/ListItemTextComparisonInternal.h"
 
 namespace {
 

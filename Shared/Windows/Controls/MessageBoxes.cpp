@@ -7,6 +7,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Windows/Controls/ControlTexts.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 
 std::string ApplicationCaption() { return QStringToAnsi(QCoreApplication::applicationName()); }
 

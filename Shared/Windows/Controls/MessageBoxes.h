@@ -21,9 +21,6 @@ std::string ApplicationCaption();
 MessageAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption = "",
                              MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok);
 
-// The text as a box shows it ("\r\n" as one line break).
-std::string DisplayedMessageText(const std::string& text);
-
 // Runs a window's handler and answers what it throws, as the tools' windows
 // do for every message: UserCancelled ends it quietly; any other failure
 // is written to the log "critical" and shown as a warning with its text

@@ -8,6 +8,7 @@
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Controls/MessageBoxes.h"
+#include "Windows/Controls/MessageBoxesInternal.h"
 #include "Windows/Controls/PasswordDialogs.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 

@@ -20,6 +20,7 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostSocket.h"
+#include "Windows/GetPost/GetPostSocketInternal.h"
 
 namespace {
 

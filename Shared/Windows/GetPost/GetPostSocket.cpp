@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Windows/GetPost/ArrivalTimeBackChannel.h"
+#include "Windows/GetPost/GetPostSocketInternal.h"
 
 bool StartSocketLibrary() { return true; }
 

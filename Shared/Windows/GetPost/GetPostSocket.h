@@ -14,7 +14,6 @@ class ArrivalTimeBackChannel;
 // Kept for the callers' start/end pairs; POSIX sockets need no start.
 // Always true; sends use MSG_NOSIGNAL, so no SIGPIPE reaches the process.
 bool StartSocketLibrary();
-inline bool StartWinsock() { return StartSocketLibrary(); }
 void EndSocketLibrary();
 
 // The port of the services entry "http"/"tcp", else 80.
@@ -46,7 +45,6 @@ bool ResolveIPv4(const std::string& name, in_addr& address);
 // Tests: a stand-in for the name lookup (one that takes its time, to stop a
 // request during its lookup); null restores the real one.
 using HostResolverForTesting = bool (*)(const std::string& name, in_addr& address);
-void SetHostResolverForTesting(HostResolverForTesting resolver);
 
 // The request line and the client's own header lines, each ended by CR LF,
 // up to where the header handler appends its lines: the proxy or direct

@@ -2,6 +2,7 @@
 
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
+#include "Windows/Registry/RegistryKeyInternal.h"
 
 std::uint32_t TryOpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access, RegistryKey& key) {
     if (!root) return SettingsResult::InvalidHandle;

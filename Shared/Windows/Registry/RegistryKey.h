@@ -34,9 +34,6 @@ private:
 RegistryKey OpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access);
 // The same without raising: the registry's code, 0 on success.
 std::uint32_t TryOpenRegistryKey(HKEY root, std::string_view path, std::uint32_t access, RegistryKey& key);
-// Opens the key, creating it and its missing parents first; Windows::Error on failure.
-RegistryKey CreateRegistryKeyWithAccess(HKEY root, std::string_view path, std::uint32_t access,
-                                        bool* created = nullptr);
 
 // Creates the key when missing; true when it exists afterwards.
 bool CreateRegistryKey(HKEY root, std::string_view path);
@@ -49,17 +46,6 @@ bool DeleteRegistrySubKey(HKEY root, std::string_view parentPath, std::string_vi
 // Appends the name of every subkey of a key under HKEY_LOCAL_MACHINE, in the
 // registry's enumeration order; a key that does not open adds nothing.
 void EnumerateRegistrySubKeys(std::string_view path, ListPL<StringPL>& names);
-
-// The spellings some callers use.
-inline bool CreateRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
-    return CreateRegistrySubKey(root, parentPath, subKeyName);
-}
-inline bool DeleteRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
-    return DeleteRegistrySubKey(root, parentPath, subKeyName);
-}
-inline void EnumerateRegistrySubkeys(std::string_view path, ListPL<StringPL>& names) {
-    EnumerateRegistrySubKeys(path, names);
-}
 
 // One subkey as enumeration reports it; the time is a Win32 file time.
 struct RegistrySubkeyEntry {

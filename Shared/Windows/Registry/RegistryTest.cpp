@@ -7,6 +7,8 @@
 
 #include "Sharewell/SystemError/Error.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "Windows/Registry/RegistryKeyInternal.h"
+#include "Windows/Registry/RegistryValuesInternal.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "Sharewell/SystemError/Error.h"
 #include "Windows/Registry/RegistryFailure.h"
 #include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValuesInternal.h"
 
 namespace {
 

@@ -57,8 +57,6 @@ bool DeleteRegistryValue(HKEY root, std::string_view path, std::string_view name
 // (name and data read into 1024-byte buffers; the data up to its first NUL).
 // Values of other types are skipped. False when the key does not open.
 bool EnumerateRegistryStrings(HKEY root, std::string_view path, std::map<StringPL, StringPL>& values);
-// The same for a key under HKEY_LOCAL_MACHINE.
-bool ReadRegistryStringValues(std::string_view path, std::map<StringPL, StringPL>& values);
 
 // The texts of a REG_MULTI_SZ value's data, up to the empty text that ends it.
 std::vector<std::string> SplitRegistryMultiString(const std::string& data);

@@ -6,6 +6,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Service/CrashDumpSetting.h"
+#include "Windows/Service/CrashHandlingInternal.h"
 
 #include <cstdio>
 #include <exception>

@@ -18,9 +18,6 @@
 // The configured report type; 0 (also when missing or unreadable) is off.
 std::uint32_t CrashDumpType();
 
-// The folder that receives the reports: "var/crash" below the installation root.
-std::string CrashReportFolder();
-
 // Called inside a catch handler for the exception being handled: writes a
 // report when that is wanted and answers whether one was written. Never
 // throws and never ends the handling.

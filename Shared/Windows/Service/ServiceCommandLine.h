@@ -36,9 +36,6 @@ struct ServiceCommandLine {
 // switch, a missing value, a stray argument, two actions, or -l without -i.
 ServiceCommandLine ParseServiceCommandLine(int argc, char** argv);
 
-// The usage text for a program and its service.
-std::string ServiceUsageText(const std::string& programName, const std::string& displayName);
-
 // Answers the command lines a program follows without its service: -h or
 // --help (the usage on `out`, exit status 0) and a command line that cannot
 // be followed (why, and the usage on `err`, exit status 2). A service's

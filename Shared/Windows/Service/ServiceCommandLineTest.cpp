@@ -1,4 +1,5 @@
 #include "Windows/Service/ServiceCommandLine.h"
+#include "Windows/Service/ServiceCommandLineInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "Windows/System/FileKind.h"
+#include "Windows/System/FileKindInternal.h"
 
 #include <cctype>
 

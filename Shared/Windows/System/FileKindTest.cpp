@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Windows/System/FileKind.h"
+#include "Windows/System/FileKindInternal.h"
 
 TEST(WindowsSystemFileKind, KindsFromTheExtensionTable) {
     struct Case {

@@ -1,4 +1,5 @@
 #include "Windows/System/LocaleDate.h"
+#include "Windows/System/LocaleDateInternal.h"
 
 #include <mutex>
 

@@ -22,16 +22,8 @@ struct LocaleSettings {
     std::string eraName;
 };
 
-const LocaleSettings& EnglishUnitedStatesLocale();
-
 // The process's user locale; safe to change while other threads format.
 LocaleSettings GetUserDefaultLocaleSettings();
-void SetUserDefaultLocaleSettings(const LocaleSettings& settings);
-
-// The date drawn with a picture; empty when the date does not exist
-// (month outside 1..12, day outside the month, year outside 1..9999).
-StringPL FormatDateWithPicture(const LocaleSettings& locale, std::string_view picture, int year, int month, int day);
 
 // The date in the user locale's short form.
 StringPL FormatLocaleDate(int year, int month, int day);
-StringPL FormatDateForLocale(int day, int month, int year);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Windows/System/LocaleDate.h"
+#include "Windows/System/LocaleDateInternal.h"
 
 TEST(WindowsSystemLocaleDate, DefaultShortFormIsEnglishUnitedStates) {
     EXPECT_EQ(FormatLocaleDate(2024, 3, 7), "3/7/2024");

@@ -88,21 +88,14 @@ HandedDescriptors::HandedDescriptors(const Plan& plan) {
         const int copy = target >= 0 && target < kFirstCopiedDescriptor
                              ? fcntl(source, F_DUPFD_CLOEXEC, kFirstCopiedDescriptor)
                              : (errno = EBADF, -1);
-        if (copy < 0) {
-            const int error = errno;
-            CloseCopies();
-            RaiseErrno(error);
-        }
+        // The copies made so far close with held_ when this throws.
+        if (copy < 0) RaiseErrno(errno);
+        held_.emplace_back(copy);
         copies_.emplace_back(copy, target);
     }
 }
 
-HandedDescriptors::~HandedDescriptors() { CloseCopies(); }
-
-void HandedDescriptors::CloseCopies() {
-    for (const auto& entry : copies_) close(entry.first);
-    copies_.clear();
-}
+HandedDescriptors::~HandedDescriptors() = default;
 
 bool HandedDescriptors::IsGiven(int number) const {
     return std::any_of(copies_.begin(), copies_.end(), [number](const auto& entry) { return entry.second == number; });

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Windows/System/Process.h"
 
 namespace ProcessLaunch {
@@ -49,7 +50,7 @@ public:
     int HighestGiven() const;
 
 private:
-    void CloseCopies();
+    std::vector<DescriptorHandle> held_;
     std::vector<std::pair<int, int>> copies_;
 };
 // The lowest number the copies of HandedDescriptors take.

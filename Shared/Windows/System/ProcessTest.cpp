@@ -19,9 +19,11 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Threads/Event.h"
 #include "Sharewell/Threads/TestWaiting.h"
+#include "Sharewell/Threads/TestWaitingInternal.h"
 #include "Windows/System/ExecutableDirectory.h"
 #include "Windows/System/Process.h"
 #include "Windows/System/UserLogon.h"
+#include "Windows/System/UserLogonInternal.h"
 
 using namespace WindowsPlatform;
 

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/SystemError/Error.h"
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/SystemError/Win32Codes.h"
 #include "Windows/System/ProcessLaunch.h"
+#include "Windows/System/UserLogonInternal.h"
 
 namespace {
 
@@ -57,8 +59,12 @@ std::vector<gid_t> GroupsOf(const UserToken& token) {
         error = errno;
     } else {
         if (plan.nullStandardInput) {
-            const int input = open("/dev/null", O_RDONLY);
-            if (input < 0 || (input != 0 && (dup2(input, 0) < 0 || close(input) != 0))) error = errno;
+            DescriptorHandle input(open("/dev/null", O_RDONLY));
+            if (input.Get() == 0) {
+                input.Release();  // it is standard input already
+            } else if (!input.IsOpen() || dup2(input.Get(), 0) < 0 || input.Close() != 0) {
+                error = errno;
+            }
         }
         for (const auto& [copy, target] : handed.Get()) {
             if (error == 0 && dup2(copy, target) < 0) error = errno;
@@ -66,7 +72,7 @@ std::vector<gid_t> GroupsOf(const UserToken& token) {
         if (error == 0 && !plan.inheritHandles) {
             const int highest = handed.HighestGiven();
             for (int number = 3; number <= highest; ++number) {
-                if (!handed.IsGiven(number)) close(number);
+                if (!handed.IsGiven(number)) DescriptorHandle(number).Close();
             }
             // Keep the report pipe open until exec closes it.
             if (reportPipe > highest + 1)
@@ -95,31 +101,28 @@ ProcessHolder StartAsAccount(const UserToken& token, const ProcessLaunch::Plan& 
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) ProcessLaunch::RaiseErrno(errno);
-    // Above every number the program may be given, so that no dup2 replaces it.
-    const int reportWrite = fcntl(report[1], F_DUPFD_CLOEXEC, ProcessLaunch::kFirstCopiedDescriptor);
-    const int dupError = errno;
-    close(report[1]);
-    if (reportWrite < 0) {
-        close(report[0]);
-        ProcessLaunch::RaiseErrno(dupError);
+    DescriptorHandle reportRead(report[0]);
+    DescriptorHandle reportWrite;
+    {
+        const DescriptorHandle firstWrite(report[1]);
+        // Above every number the program may be given, so that no dup2 replaces it.
+        reportWrite.Reset(fcntl(report[1], F_DUPFD_CLOEXEC, ProcessLaunch::kFirstCopiedDescriptor));
+        if (!reportWrite.IsOpen()) ProcessLaunch::RaiseErrno(errno);
     }
     pid_t child = fork();
     if (child == 0) {
-        close(report[0]);
-        BecomeProgram(plan, handed, groups, token, argv.data(), envp.data(), reportWrite);
+        reportRead.Close();
+        BecomeProgram(plan, handed, groups, token, argv.data(), envp.data(), reportWrite.Get());
     }
-    int forkError = errno;
-    close(reportWrite);
-    if (child < 0) {
-        close(report[0]);
-        ProcessLaunch::RaiseErrno(forkError);
-    }
+    const int forkError = errno;
+    reportWrite.Close();
+    if (child < 0) ProcessLaunch::RaiseErrno(forkError);
     int childError = 0;
     ssize_t got;
     do {
-        got = read(report[0], &childError, sizeof childError);
+        got = read(reportRead.Get(), &childError, sizeof childError);
     } while (got < 0 && errno == EINTR);
-    close(report[0]);
+    reportRead.Close();
     if (got == static_cast<ssize_t>(sizeof childError)) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}

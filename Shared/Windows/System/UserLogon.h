@@ -32,10 +32,6 @@ private:
     gid_t groupId_;
 };
 
-// Refuses: Windows::Error 1326, also stored as the thread's last error.
-UserToken LogOnUser(const char* userName, const char* domain, const char* password, std::uint32_t logonType,
-                    std::uint32_t provider);
-
 // The token of a system account named in the user database (no password is
 // asked: only a process that may act for the account can use it).
 // Windows::Error 1332 for a name the user database does not know.
@@ -45,8 +41,6 @@ std::string GetAccountHomeFolder(const UserToken& token);
 
 // StartProcess under the token's account (its user, group and supplementary
 // groups). Windows::Error 5 when this process may not act for the account.
-ProcessHolder StartProcessAsUser(const UserToken& token, const char* applicationName, const char* commandLine,
-                                 const ProcessStartOptions& options = {});
 // StartProcessWithArguments under the token's account, in the same way.
 ProcessHolder StartProcessAsUserWithArguments(const UserToken& token, const std::string& path,
                                               const std::vector<std::string>& arguments,

@@ -13,6 +13,7 @@
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ReportingStatement.h"
+#include "WebReports/Db/VNTReporting/StoredReportStoreInternal.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Users/WebReportsUser.h"
 

@@ -79,7 +79,3 @@ private:
     std::recursive_mutex lock_;
     std::optional<std::map<WebReportID, WebReport>> cache_;
 };
-
-// The leaf name of a file name as a stored report keeps it: what follows the
-// last "/" or "\"; "" for a name that is empty, "." or "..".
-std::string ReportFileLeafName(std::string_view name);

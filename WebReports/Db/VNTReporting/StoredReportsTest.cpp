@@ -8,6 +8,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Db/VNTReporting/StoredReportStoreInternal.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {

@@ -42,14 +42,10 @@ DevToolsPipe::DevToolsPipe(const std::string& browser, const std::string& profil
     int toBrowser[2];
     int fromBrowser[2];
     if (pipe2(toBrowser, O_CLOEXEC) != 0) throw PDFMakerFailure("The browser's pipe could not be made.");
-    if (pipe2(fromBrowser, O_CLOEXEC) != 0) {
-        close(toBrowser[0]);
-        close(toBrowser[1]);
-        throw PDFMakerFailure("The browser's pipe could not be made.");
-    }
-    commands_ = DescriptorHandle(toBrowser[1]);
-    answers_ = DescriptorHandle(fromBrowser[0]);
     const DescriptorHandle browserReads(toBrowser[0]);
+    commands_ = DescriptorHandle(toBrowser[1]);
+    if (pipe2(fromBrowser, O_CLOEXEC) != 0) throw PDFMakerFailure("The browser's pipe could not be made.");
+    answers_ = DescriptorHandle(fromBrowser[0]);
     const DescriptorHandle browserWrites(fromBrowser[1]);
 
     std::vector<std::string> arguments = {"chromium",

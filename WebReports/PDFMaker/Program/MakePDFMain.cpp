@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/CommandLine/ToolRun.h"
 #include "WebReports/Configuration/ProgramSettings.h"
 #include "WebReports/PDFMaker/Program/DevToolsPipe.h"
@@ -29,17 +30,15 @@ constexpr const char* kUsage =
 // Writes the bytes over the file in place (the server made it, possibly for
 // the account this program runs under), then flushes them to the disk.
 void WritePDF(const std::string& path, const std::string& bytes) {
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (file < 0) throw PDFMakerFailure("The PDF file " + path + " could not be opened for writing.");
+    DescriptorHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.IsOpen()) throw PDFMakerFailure("The PDF file " + path + " could not be opened for writing.");
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t written = write(file, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) {
-            close(file);
-            throw PDFMakerFailure("The PDF file " + path + " could not be written.");
-        }
+        const ssize_t written = write(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (written <= 0) throw PDFMakerFailure("The PDF file " + path + " could not be written.");
         done += static_cast<std::size_t>(written);
     }
-    if (fsync(file) != 0 || close(file) != 0) throw PDFMakerFailure("The PDF file " + path + " could not be written.");
+    if (fsync(file.Get()) != 0 || file.Close() != 0)
+        throw PDFMakerFailure("The PDF file " + path + " could not be written.");
 }
 
 // The address of "-": the first line of standard input, where the server

@@ -3,6 +3,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ActionFlagsInternal.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 
 namespace {

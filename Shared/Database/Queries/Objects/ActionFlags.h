@@ -9,10 +9,6 @@
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
-// Marks the flags row deleted with a new version vector and a local origin;
-// an action without a row is left as it is.
-void DeleteActionFlags(DatabaseConnection& connection, ActionID action);
-
 // Tells the deployment's download mirror that an action was deleted (a
 // download-mirror request to the connection's own root server).
 using DownloadMirrorNotifier = std::function<void(ActionID)>;

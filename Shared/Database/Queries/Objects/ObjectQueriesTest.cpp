@@ -16,6 +16,7 @@
 #include "Database/Objects/FieldCount.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ActionFlags.h"
+#include "Database/Queries/Objects/ActionFlagsInternal.h"
 #include "Database/Queries/Objects/ObjectRows.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"

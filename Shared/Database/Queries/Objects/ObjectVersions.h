@@ -35,9 +35,6 @@ DatabaseObject FetchLatestObject(DatabaseConnection& connection, const std::stri
 // The same, then the "__FieldCount" check (ZIZFieldCountException).
 DatabaseObject LoadObject(DatabaseConnection& connection, const std::string& siteName, std::uint32_t id,
                           bool isPatchel);
-inline DatabaseObject ReloadObject(DatabaseConnection& connection, const DatabaseObject& object) {
-    return LoadObject(connection, object.Sitename, object.ID, object.IsPatchel);
-}
 
 // The latest file object (content type 2, parent 0, not a Patchel) of the
 // name, without its fields; none when there is no such file.

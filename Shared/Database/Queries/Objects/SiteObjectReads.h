@@ -48,15 +48,3 @@ void GetPatchels(SQLHDBC connection, const std::string& siteName, std::unordered
         patchels.try_emplace(id, object);
     });
 }
-
-template <class Action, class Group>
-std::uint64_t GetDifferencedActions(SQLHDBC connection, std::unordered_map<ActionID, Action>& actions,
-                                    std::unordered_map<ActionID, Group>& groups, std::uint64_t lastSequence) {
-    return ReadChangedActionObjects(connection, lastSequence, [&](DatabaseObject&& object) {
-        if (object.IsAction()) {
-            actions.insert_or_assign(object.ID, Action(object));
-        } else {
-            groups.insert_or_assign(object.ID, Group(object));
-        }
-    });
-}

@@ -8,6 +8,7 @@
 #include "Database/Queries/Operators/OperatorTestSupport.h"
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Operators/SCRAMVerifier.h"
+#include "Database/Queries/Operators/SCRAMVerifierInternal.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 

@@ -1,4 +1,5 @@
 #include "Database/Queries/Operators/SCRAMVerifier.h"
+#include "Database/Queries/Operators/SCRAMVerifierInternal.h"
 
 #include <libpq-fe.h>
 

@@ -27,8 +27,3 @@ bool IsSCRAMVerifier(std::string_view text);
 //   "IsDeleted: " "0" or "1"
 std::string BuildSignedUserInfoText(const std::string& userName, std::string_view verifier, bool deleted,
                                     const ManyVersion& version);
-
-// Lower-case hexadecimal of bytes, and back (characters other than hex digits
-// are skipped; at most maxBytes bytes are kept).
-std::string HexOfBytes(std::string_view bytes);
-std::string BytesOfHex(std::string_view hex, std::size_t maxBytes);

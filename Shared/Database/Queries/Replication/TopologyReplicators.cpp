@@ -2,6 +2,7 @@
 
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Replication/TableReplicator.h"
+#include "Database/Queries/Replication/TopologyReplicatorsInternal.h"
 
 std::uint32_t ReplicateTableStep(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                  ReplicationServerID destinationID, Interruptor& interruptor, const char* tableName,

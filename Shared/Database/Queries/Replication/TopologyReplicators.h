@@ -16,13 +16,6 @@
 using TableReplicateFunction = std::uint32_t (*)(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                                  ReplicationServerID destinationID, Interruptor& interruptor);
 
-// One table step over the common row loop: the replicator, its run, and the
-// rows and recorded sequences committed together in one destination
-// transaction (nested in the caller's when there is one).
-std::uint32_t ReplicateTableStep(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
-                                 ReplicationServerID destinationID, Interruptor& interruptor, const char* tableName,
-                                 const char* columnList);
-
 std::uint32_t ReplicateReplicationServers(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                           ReplicationServerID destinationID, Interruptor& interruptor);
 std::uint32_t ReplicateReplicationEdgeWeights(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,

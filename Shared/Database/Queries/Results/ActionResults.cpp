@@ -6,6 +6,7 @@
 
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCBinding.h"
+#include "Database/Queries/Results/ActionResultsInternal.h"
 #include "Database/RowVersion/RowVersionColumns.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 

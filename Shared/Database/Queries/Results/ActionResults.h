@@ -75,8 +75,6 @@ std::uint64_t GetChangedActionResults(SQLHDBC connection, ActionResultsRowReceiv
 // The Patchel results changed up to the caller's mark, of computers and
 // sites not deleted, read from the server in parts of partRows rows.
 inline constexpr std::uint64_t kPatchelResultPartRows = 250000;
-void GetChangedPatchelResults(SQLHDBC connection, PatchelResultsRowReceiver& receiver, std::uint64_t lastSequence,
-                              std::uint64_t upperBound, std::uint64_t partRows = kPatchelResultPartRows);
 // The same rows with their times in seconds, fetched in blocks of bound
 // columns: the whole first load of a large database is millions of rows,
 // and a call per field was most of the time it took.

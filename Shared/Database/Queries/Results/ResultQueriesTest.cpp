@@ -6,6 +6,7 @@
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Queries/Results/ActionResults.h"
+#include "Database/Queries/Results/ActionResultsInternal.h"
 #include "Database/Queries/Results/PropertyResults.h"
 #include "Database/Queries/TestSupport/QueryTestSupport.h"
 #include "Sharewell/Log/LogManager.h"

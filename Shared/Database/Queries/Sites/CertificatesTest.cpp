@@ -11,6 +11,7 @@
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/Revocation.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
 

@@ -6,6 +6,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Queries/Objects/ObjectRows.h"
+#include "Database/Queries/Sites/CustomSitesInternal.h"
 #include "Sharewell/OpenSSL/Base64LineEncoding.h"
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/DERSet.h"

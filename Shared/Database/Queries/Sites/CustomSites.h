@@ -66,9 +66,3 @@ void InsertCustomSiteWriter(DatabaseConnection& connection, const std::string& s
                             std::optional<std::int32_t> authorizingOwnerID, X509* certificate,
                             const AutoX509Stack& supportingCertificates);
 void DeleteCustomSiteWriter(DatabaseConnection& connection, const std::string& siteName, std::int32_t userID);
-
-// The stored form of a writer's supporting certificates: their DER as an
-// ASN.1 SET OF certificates under the context-specific tag [1], in base64
-// without padding: a line feed, lines of 64 characters (48 bytes) each ended
-// by a line feed, and one more line feed.
-std::string EncodeSupportingCertificates(const AutoX509Stack& certificates);

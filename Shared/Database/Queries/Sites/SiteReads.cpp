@@ -4,6 +4,7 @@
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectRows.h"
+#include "Database/Queries/Sites/SiteReadsInternal.h"
 #include "Sharewell/Files/WholeFiles.h"
 
 void GetSites(DatabaseConnection& connection, SiteRecordMap& sites, bool includeDeleted) {

@@ -48,6 +48,5 @@ void GetExternalSiteVisibility(DatabaseConnection& connection, std::set<SiteID>&
 // Admin fields: their contents as stored. GetAdminField (DatabaseIdentity.h)
 // raises NoSuchAdminFieldException for a missing field.
 void SaveAdminFieldToFile(DatabaseConnection& connection, const std::string& fieldName, const FileLocation& file);
-std::map<std::string, std::string> GetAllAdminFields(DatabaseConnection& connection);
 // The fields whose names begin "Z:", under the rest of the name.
 std::map<std::string, std::string> GetPrefixedAdminFields(DatabaseConnection& connection);

@@ -4,6 +4,7 @@
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectRows.h"
 #include "Database/Queries/Sites/SiteReads.h"
+#include "Database/Queries/Sites/SiteWritesInternal.h"
 
 void SubscribeSite(DatabaseConnection& connection, SiteID siteID, const std::string& siteURL,
                    const std::string& undecoratedName, const std::string& masthead, const std::string& subscribeSMIME,

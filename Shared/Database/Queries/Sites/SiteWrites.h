@@ -21,11 +21,8 @@ struct SiteVisibility {
     std::map<SiteID, std::set<std::string>> VisibleToUsers;
 };
 
-void UpdateExternalSiteVisibility(DatabaseConnection& connection, SiteID siteID, const std::string& operatorName,
-                                  bool allOperators, bool visible);
 // Every site of the all-operators set (ascending), then every operator of
 // every site of the map (ascending); stops at the first failure.
 void SetExternalSiteVisibility(DatabaseConnection& connection, const SiteVisibility& visibility, bool visible);
-void ShowExternalSites(DatabaseConnection& connection, const SiteVisibility& visibility);
 // Every site not deleted but the action site, to every operator.
 void ShowAllExternalSitesToAll(DatabaseConnection& connection);

@@ -7,6 +7,7 @@
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Queries/Statistics/UpdateStatisticsInternal.h"
 #include "Sharewell/Log/RequirementCheck.h"
 
 double ClampStatistic(double x) {

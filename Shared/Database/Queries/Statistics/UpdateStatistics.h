@@ -40,15 +40,6 @@ struct SampleExtension : StatisticalRecordKey {
     double time = 0;
 };
 
-// A finite value unchanged; an infinity the largest finite double of its
-// sign. A NaN logs a requirement failure to "critical" and comes back
-// unchanged.
-double ClampStatistic(double x);
-
-// ClampStatistic of +infinity and -infinity, computed once.
-double StatisticsPositiveLimit();
-double StatisticsNegativeLimit();
-
 // "{call statistics_addSample(...)}" per record; the 13 statistics pass
 // through ClampStatistic, the time does not. An empty list touches nothing.
 // ODBC failures propagate; records after a failing one are not written.

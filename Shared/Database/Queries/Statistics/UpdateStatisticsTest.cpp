@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "Database/Queries/Statistics/UpdateStatisticsInternal.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Sharewell/Log/LogTestSupport.h"

@@ -1,5 +1,6 @@
 #include "Database/Queries/Validation/ValidateXMLContent.h"
 
+#include "Database/Queries/Validation/ValidateXMLContentInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/XML/XMLErrors.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Database/Queries/Validation/ValidateXMLContentInternal.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

@@ -1,4 +1,5 @@
 #include "Sharewell/Base/CharacterSet.h"
+#include "Sharewell/Base/CharacterSetInternal.h"
 
 namespace {
 

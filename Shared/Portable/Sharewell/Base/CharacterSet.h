@@ -54,5 +54,3 @@ const CharacterSet& AlphanumericCharacterSet();
 const CharacterSet& WhitespaceCharacterSet();
 // ASCII letters, digits and "_".
 const CharacterSet& IdentifierCharacterSet();
-// The printable ASCII characters without the blank: codes 33 to 126.
-const CharacterSet& VisibleASCIISet();

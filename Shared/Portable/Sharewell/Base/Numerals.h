@@ -91,9 +91,6 @@ std::string FormatCountWithCommas(std::uint64_t count);
 std::string FormatByteSize(std::uint64_t count);
 inline std::string FormatByteCount(std::uint64_t count) { return FormatByteSize(count); }
 
-// "NaN", "+infinity" or "-infinity".
-std::string FormatNonFiniteReal(double value);
-
 // Decimal text of a value known within an error bound. The precision exponent
 // is floor(log10(error)); the text ends at the coarsest decimal position, not
 // finer than that exponent, at which rounding the value still stays within

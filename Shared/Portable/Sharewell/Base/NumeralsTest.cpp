@@ -1,4 +1,5 @@
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/NumeralsInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Sharewell/Base/SignedNumerals.h"
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Base/SignedNumeralsInternal.h"
 
 std::string FormatInt64WithSign(std::int64_t value) {
     const NumeralFormatter digits = NumeralFormatter::NumeralFormatterInt64(value);

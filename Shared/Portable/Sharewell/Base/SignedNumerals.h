@@ -5,7 +5,3 @@
 
 #include <cstdint>
 #include <string>
-
-std::string FormatInt64WithSign(std::int64_t value);
-// The same for an unsigned 16-bit value: "+" or a blank.
-std::string FormatUInt16WithSign(std::uint16_t value);

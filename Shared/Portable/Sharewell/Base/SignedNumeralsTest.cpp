@@ -1,4 +1,5 @@
 #include "Sharewell/Base/SignedNumerals.h"
+#include "Sharewell/Base/SignedNumeralsInternal.h"
 
 #include <gtest/gtest.h>
 

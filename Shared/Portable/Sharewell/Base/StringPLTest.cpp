@@ -8,6 +8,7 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/TextFormat.h"
+#include "Sharewell/Base/TextFormatInternal.h"
 
 TEST(BaseStringPL, FormatAcceptsTheMSVCSizePrefixes) {
     const long long smallest = INT64_MIN;

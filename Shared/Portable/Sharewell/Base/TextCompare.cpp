@@ -1,4 +1,5 @@
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TextCompareInternal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -24,7 +24,3 @@ bool EqualsIgnoringCase(ConstData a, ConstData b);
 // Three-way byte comparison of a NUL-terminated text (null is empty) with a
 // byte range; 0 when equal.
 int CompareTextWithRange(const char* text, ConstData range);
-
-// True when two NUL-terminated texts hold the same bytes; null counts as the
-// empty text.
-bool TextsEqual(const char* a, const char* b);

@@ -1,4 +1,5 @@
 #include "Sharewell/Base/TextFormat.h"
+#include "Sharewell/Base/TextFormatInternal.h"
 
 #include <cstdio>
 #include <cstring>

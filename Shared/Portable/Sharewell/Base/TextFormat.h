@@ -7,5 +7,3 @@
 
 std::string FormatToString(const char* format, ...);
 std::string FormatToStringV(const char* format, va_list arguments);
-// The format with "%I64" rewritten to "%ll" and "%I32" removed.
-std::string TranslateMSVCFormat(const char* format);

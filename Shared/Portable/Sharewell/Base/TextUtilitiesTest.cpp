@@ -7,6 +7,7 @@
 #include "Sharewell/Base/CharacterSet.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TextCompareInternal.h"
 #include "Sharewell/Base/TextURL.h"
 #include "Sharewell/Base/TextUtilities.h"
 

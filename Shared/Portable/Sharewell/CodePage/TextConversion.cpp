@@ -1,6 +1,7 @@
 #include "Sharewell/CodePage/TextConversion.h"
 
 #include "Sharewell/CodePage/SingleByteCodePage.h"
+#include "Sharewell/CodePage/TextConversionInternal.h"
 #include "Sharewell/CodePage/UnicodeTransforms.h"
 
 namespace {

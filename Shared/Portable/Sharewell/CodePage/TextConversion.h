@@ -10,11 +10,6 @@
 
 #include "Sharewell/CodePage/CodePage.h"
 
-// Any code page: kCodePageAnsi (the process's ANSI page), kCodePageUTF8 or a
-// built-in single-byte page; UnsupportedCodePage otherwise.
-std::u16string ConvertMultiByteToUTF16(unsigned codePage, std::string_view bytes);
-std::string ConvertUTF16ToMultiByte(unsigned codePage, std::u16string_view text);
-
 std::u16string ConvertAnsiToUTF16(std::string_view ansi);
 std::string ConvertUTF16ToAnsi(std::u16string_view text);
 

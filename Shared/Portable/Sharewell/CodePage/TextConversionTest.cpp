@@ -1,4 +1,5 @@
 #include "Sharewell/CodePage/TextConversion.h"
+#include "Sharewell/CodePage/TextConversionInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Files/DirectoryOperationsInternal.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/SystemError/ErrnoMapping.h"
 #include "Sharewell/SystemError/LastError.h"

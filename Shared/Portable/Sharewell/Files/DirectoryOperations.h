@@ -17,10 +17,6 @@ inline void CreateDirectoryOneLevel(const FileLocation& location) { EnsureDirect
 // something is there already; the file error of the failure otherwise.
 void CreateNewDirectory(const FileLocation& location);
 
-// Removes an empty directory; the file error of the failure otherwise
-// (FileIOError with 145 for a directory that is not empty).
-void RemoveEmptyDirectory(const FileLocation& location);
-
 // Deletes everything in the directory, recursively, then the directory.
 // DirectoryNotFoundError when the location is not a directory (nothing there,
 // a file, or a symbolic link); the file error of the first deletion that fails.

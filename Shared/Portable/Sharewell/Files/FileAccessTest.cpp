@@ -14,11 +14,14 @@
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
 #include "Sharewell/Files/FileTimes.h"
+#include "Sharewell/Files/FileTimesInternal.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Files/FolderEntries.h"
+#include "Sharewell/Files/FolderEntriesInternal.h"
 #include "Sharewell/Files/PushBackDataReader.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Files/WholeFilesInternal.h"
 #include "Sharewell/SystemError/LastError.h"
 
 namespace {

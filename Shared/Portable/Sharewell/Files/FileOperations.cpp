@@ -10,6 +10,7 @@
 
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperationsInternal.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/SystemError/ErrnoMapping.h"
 #include "Sharewell/SystemError/LastError.h"

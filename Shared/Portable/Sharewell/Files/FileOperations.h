@@ -13,10 +13,6 @@ void DeleteExistingFile(const FileLocation& location);
 // Deletes the file, or the empty directory, at the location; nothing when
 // nothing is there. A directory that is not empty raises FileIOError (145).
 void DeleteFileOrDirectoryIfPresent(const FileLocation& location);
-inline void DeletePath(const FileLocation& location) { DeleteFileOrDirectoryIfPresent(location); }
-
-// Deletes a file: 0 on success, -1 on failure (the last error tells why).
-int DeleteFileByName(const char* path);
 
 // Moves a file only when the target does not exist. FileNotFoundError for a
 // missing source, FileFoundError for an existing target, FileMoveError when a
@@ -39,6 +35,3 @@ void CopyFileNew(const FileLocation& source, const FileLocation& target);
 // target that is a symbolic link is replaced, not written through.
 // FileCopyError when a name is empty, the target is a directory, or on failure.
 void CopyFileReplacing(const FileLocation& source, const FileLocation& target);
-
-// Sets or clears the read-only mark: the owner write bit.
-void SetFileReadOnly(const FileLocation& location, bool readOnly);

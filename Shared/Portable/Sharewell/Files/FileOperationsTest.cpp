@@ -10,9 +10,11 @@
 #include <string>
 
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/DirectoryOperationsInternal.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FileOperationsInternal.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Files/WholeFiles.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/FileTimesInternal.h"
 
 namespace {
 

@@ -25,7 +25,3 @@ Instant FileTimeToInstant(std::uint64_t fileTime);
 
 Instant InstantFromTimespec(const timespec& time);
 timespec TimespecFromInstant(Instant time);
-
-// True when the path (or, when it does not exist, its folder) lies on a FAT
-// file system (vfat or msdos).
-bool IsPathOnFATVolume(const FileLocation& path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FolderEntriesInternal.h"
 
 namespace {
 

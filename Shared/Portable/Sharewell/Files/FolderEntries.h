@@ -16,6 +16,3 @@ using FolderEntryHandler = int (*)(void* context, const char* name);
 
 // Flag set: directories only. Flag clear: files only.
 int ListFolderEntries(bool directories, const char* folder, FolderEntryHandler handler, void* context);
-
-// Flag set: files only. Flag clear: directories only.
-int ForEachFolderEntry(bool filesOnly, const char* folder, FolderEntryHandler handler, void* context);

@@ -11,6 +11,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/WholeFilesInternal.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "Sharewell/Files/FileLocation.h"
 
 std::string ReadFileToString(const FileLocation& location);
-StringPL ReadFileToText(const FileLocation& location);
 
 // Creates or truncates the file and writes the bytes.
 void WriteBytesToFile(ConstData bytes, const FileLocation& location);

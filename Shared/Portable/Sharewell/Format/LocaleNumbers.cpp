@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Sharewell/Format/FormatErrors.h"
+#include "Sharewell/Format/LocaleNumbersInternal.h"
 
 namespace {
 

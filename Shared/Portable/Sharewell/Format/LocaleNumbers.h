@@ -37,11 +37,5 @@ const LocaleNumberFormat& EnglishUnitedStatesNumberFormat();
 LocaleNumberFormat GetUserDefaultNumberFormat();
 void SetUserDefaultNumberFormat(const LocaleNumberFormat& format);
 
-// The number rounded to a multiple of the step (halves away from zero; a
-// step that is not positive rounds to the format's fraction digits only),
-// written in the format. A number that rounds to zero is written without a
-// sign. NumberNotFinite for an infinite or undefined number.
-std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double value, double step);
-
 // The same in the user locale's number format.
 std::string FormatLocaleNumber(double value, double step);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Sharewell/Format/FormatErrors.h"
+#include "Sharewell/Format/LocaleNumbersInternal.h"
 
 namespace {
 

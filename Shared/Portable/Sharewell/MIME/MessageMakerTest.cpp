@@ -5,6 +5,7 @@
 
 #include "Sharewell/MIME/MIMETestSupport.h"
 #include "Sharewell/MIME/MessageMaker.h"
+#include "Sharewell/MIME/MessageReceiverInternal.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "Sharewell/MIME/MessageReceiver.h"
 
+#include "Sharewell/MIME/MessageReceiverInternal.h"
 #include "Sharewell/Pipeline/DataFilter.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 

@@ -37,10 +37,6 @@ inline void FeedHeaderField(MessageReceiver& receiver, ConstData name, ConstData
     FeedHeaderField(receiver, 0, 0, name, value);
 }
 
-// The same with a value made of several pieces pushed one after another.
-void FeedHeaderFieldPieces(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset,
-                           ConstData name, const std::vector<ConstData>& pieces);
-
 // The same with the value passed through a filter (a URLEncoder, say) on its
 // way: Begin, the filtered bytes in chunks as the filter makes them, End.
 void WriteFilteredField(MessageReceiver& receiver, std::uint64_t fieldOffset, std::uint64_t endOffset, ConstData name,

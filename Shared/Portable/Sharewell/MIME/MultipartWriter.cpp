@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Sharewell/MIME/MIMEErrors.h"
+#include "Sharewell/MIME/MultipartWriterInternal.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
 
 namespace {

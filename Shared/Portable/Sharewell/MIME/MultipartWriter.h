@@ -20,11 +20,6 @@ inline constexpr std::size_t kMaximumMultipartBoundaryLength = 70;
 // CheckMultipartBoundary.
 std::string MakeMultipartBoundary(ConstData prefix, bool addRandom);
 
-// Accepts 1 to 70 characters that do not end with a blank and are all from
-// the boundary set of RFC 2046 (digits, letters, blank and ' ( ) + _ , - . /
-// : = ?); raises BadMultipartBoundary otherwise.
-void CheckMultipartBoundary(ConstData boundary);
-
 // The boundary lines of a multipart body on a target LineReceiver. Begin,
 // text and line ends go to the target; a boundary writes a line end, "--",
 // the boundary and a line end; the final boundary writes "--" after it the

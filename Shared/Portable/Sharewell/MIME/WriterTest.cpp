@@ -7,9 +7,11 @@
 #include "Sharewell/MIME/ContentTypeReceiver.h"
 #include "Sharewell/MIME/MIMEErrors.h"
 #include "Sharewell/MIME/MIMETestSupport.h"
+#include "Sharewell/MIME/MessageReceiverInternal.h"
 #include "Sharewell/MIME/MessageWriter.h"
 #include "Sharewell/MIME/MultipartMaker.h"
 #include "Sharewell/MIME/MultipartWriter.h"
+#include "Sharewell/MIME/MultipartWriterInternal.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Pipeline/URLCodec.h"
 

@@ -5,6 +5,7 @@
 
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/Pipeline/Base64Decoder.h"

@@ -46,17 +46,12 @@ std::uint32_t GetCertificateSerialNumber(const X509* certificate);
 inline std::uint32_t CertificateSerialNumber(const X509* certificate) {
     return GetCertificateSerialNumber(certificate);
 }
-// True when the certificate's serial number fits those rules and is not 0.
-inline bool HasCertificateSerialNumber(const X509* certificate) { return GetCertificateSerialNumber(certificate) != 0; }
 
 // The 20-byte SHA-1 fingerprint: the digest of the DER encoding.
 HashValue GetCertificateSHA1Hash(const X509* certificate);
 
 // True when both certificates carry equal public keys.
 bool CertificatesSharePublicKey(const X509* a, const X509* b);
-
-// True when both are the same certificate (same DER bytes).
-bool SameCertificate(const X509* a, const X509* b);
 
 // The first subject entry with the NID as UTF-8 text (13 common name, 17
 // organization, 48 e-mail address); empty when there is none or no

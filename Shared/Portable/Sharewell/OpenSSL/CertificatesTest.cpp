@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/ChainVerification.h"
 #include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/SignatureVerificationResult.h"

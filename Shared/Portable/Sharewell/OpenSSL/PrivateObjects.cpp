@@ -9,6 +9,7 @@
 
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
+#include "Sharewell/OpenSSL/PrivateObjectsInternal.h"
 
 namespace {
 

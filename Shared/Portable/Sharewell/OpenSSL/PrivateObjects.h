@@ -19,10 +19,6 @@ enum class PrivateObject {
     IndirectRevocationList,  // "VNT Indirect Revocation List"
 };
 
-// The dotted object identifier, short name and long name of an object.
-const char* GetPrivateObjectOID(PrivateObject object);
-const char* GetPrivateObjectLongName(PrivateObject object);
-
 // The object's NID in this process (OpenSSL is set up first).
 int GetPrivateObjectNID(PrivateObject object);
 

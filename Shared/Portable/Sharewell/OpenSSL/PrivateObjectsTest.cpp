@@ -9,6 +9,7 @@
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
+#include "Sharewell/OpenSSL/PrivateObjectsInternal.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

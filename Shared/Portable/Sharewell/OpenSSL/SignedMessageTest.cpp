@@ -7,6 +7,7 @@
 
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/SignaturePartReader.h"

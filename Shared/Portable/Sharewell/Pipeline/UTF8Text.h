@@ -12,13 +12,9 @@
 
 // ANSI text to UTF-8.
 std::string ToUTF8Text(ConstData ansi);
-inline std::string ToUTF8TextFromRange(ConstData ansi) { return ToUTF8Text(ansi); }
 
 // UTF-8 text to ANSI, through UTF-16 as the Windows conversions go.
 std::string FromUTF8Text(ConstData utf8);
-
-// UTF-16 text (a BSTR on Windows) to UTF-8.
-inline std::string ConvertWideTextToUTF8(std::u16string_view text) { return ConvertUTF16ToUTF8(text); }
 
 // An owned, NUL-terminated ANSI copy of UTF-8 bytes (made by FromUTF8Text).
 class ConvertedText {

@@ -1,4 +1,5 @@
 #include "Sharewell/Pipeline/UTF8Text.h"
+#include "Sharewell/Pipeline/UTF8TextInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/SettingsStore/SettingsChangeSignal.h"
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsValueCacheInternal.h"
 
 namespace {
 

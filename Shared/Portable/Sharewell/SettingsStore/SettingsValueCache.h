@@ -30,7 +30,3 @@ std::uint32_t QueryCachedSettingsValue(const SettingsKey& root, std::string_view
 // from the machine hive takes the number before reading and reads again
 // once the number differs.
 std::uint64_t MachineSettingsEpoch();
-
-// How many reads went to the store itself since the process started (for
-// tests and benchmarks).
-std::uint64_t SettingsValueCacheMisses();

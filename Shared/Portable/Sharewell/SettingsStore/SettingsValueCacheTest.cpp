@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Sharewell/SettingsStore/SettingsValueCacheInternal.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {

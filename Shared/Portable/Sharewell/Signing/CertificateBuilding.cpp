@@ -7,6 +7,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "Sharewell/OpenSSL/PrivateObjects.h"
+#include "Sharewell/Signing/CertificateBuildingInternal.h"
 #include "Sharewell/Signing/SigningErrors.h"
 
 AutoX509 CreateX509() {
@@ -160,16 +161,4 @@ AutoAuthorityKeyID MakeAuthorityKeyID(X509* issuer) {
 
 AutoX509Extension MakeAuthorityKeyIDExtension(AUTHORITY_KEYID* identifier) {
     return MakeX509Extension(NID_authority_key_identifier, false, identifier);
-}
-
-AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes) {
-    AutoASN1OctetString octets = MakeASN1OctetString(bytes);
-    X509_ATTRIBUTE* attribute = X509_ATTRIBUTE_create(nid, V_ASN1_OCTET_STRING, octets.Get());
-    if (attribute == nullptr) throw NewX509AttributeFailed();
-    octets.Release();  // the attribute owns it now
-    return AutoX509Attribute(attribute);
-}
-
-AutoX509Attribute MakeIntendedSiteAttribute(ConstData siteName) {
-    return MakeOctetStringAttribute(GetPrivateObjectNID(PrivateObject::IntendedSite), siteName);
 }

@@ -56,9 +56,6 @@ AutoX509Extension MakeX509Extension(int nid, bool critical, void* value);
 // "critical,1.2.3"), with the issuer certificate as issuer and the new
 // certificate as subject.
 AutoX509Extension MakeConfiguredExtension(int nid, const char* value, X509* issuer, X509* subject);
-// keyUsage, critical, with the bits of the mask set (bit n for n from 31
-// down to 0).
-AutoX509Extension MakeKeyUsageExtension(std::uint32_t mask);
 // An extension of the NID, not critical, whose value is an OCTET STRING
 // holding the bytes.
 AutoX509Extension MakeOctetStringExtension(int nid, ConstData bytes);
@@ -66,8 +63,3 @@ AutoX509Extension MakeOctetStringExtension(int nid, ConstData bytes);
 // identifier; MakeAuthorityKeyID_Failed when it has none.
 AutoAuthorityKeyID MakeAuthorityKeyID(X509* issuer);
 AutoX509Extension MakeAuthorityKeyIDExtension(AUTHORITY_KEYID* identifier);
-
-// An attribute of the NID whose value is an OCTET STRING holding the bytes.
-AutoX509Attribute MakeOctetStringAttribute(int nid, ConstData bytes);
-// The "VNT Intended Site" attribute.
-AutoX509Attribute MakeIntendedSiteAttribute(ConstData siteName);

@@ -5,7 +5,9 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include "Sharewell/Signing/CertificateBuildingInternal.h"
 #include "Sharewell/Signing/CertificateSetEncoding.h"
+#include "Sharewell/Signing/CertificateSetEncodingInternal.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/Signing/SigningErrors.h"
 #include "Sharewell/Signing/SigningTestSupport.h"

@@ -10,6 +10,7 @@
 #include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/DEREncoding.h"
 #include "Sharewell/OpenSSL/DERSet.h"
+#include "Sharewell/Signing/CertificateSetEncodingInternal.h"
 #include "Sharewell/Signing/SigningErrors.h"
 
 namespace {

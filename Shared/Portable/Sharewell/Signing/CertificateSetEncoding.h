@@ -20,8 +20,3 @@ std::string WriteX509Stack(const STACK_OF(X509) * certificates);
 // give an empty stack. ReadX509StackFailed for anything but one set of
 // well-formed certificates.
 AutoX509Stack ReadX509Stack(ConstData bytes);
-
-// The same from and to files; a written file replaces the old one only when
-// it is whole (temporary name, flush, rename). File errors pass through.
-AutoX509Stack ReadX509StackFile(const FileLocation& location);
-void WriteX509StackFile(const STACK_OF(X509) * certificates, const FileLocation& location);

@@ -22,6 +22,7 @@
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Signing/CertificateBuilding.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
+#include "Sharewell/Signing/SMIMESigningInternal.h"
 #include "Sharewell/Signing/SigningErrors.h"
 
 namespace {

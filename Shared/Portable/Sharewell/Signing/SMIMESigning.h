@@ -22,8 +22,6 @@ class FileLocation;
 // tool (HKEY_LOCAL_MACHINE "Software\Vantrel\VNTAdmin\Signing"), "sha1"
 // (the default) or "sha256"; any other value counts as "sha1".
 const EVP_MD* GetSigningDigest();
-// The digest of a name, "sha1" or "sha256" (any case); null for another.
-const EVP_MD* FindSigningDigest(ConstData name);
 
 // Who signs and what goes along.
 struct SMIMESigner {

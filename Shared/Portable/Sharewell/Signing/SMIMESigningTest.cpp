@@ -14,6 +14,7 @@
 #include "Sharewell/OpenSSL/SignaturePolicy.h"
 #include "Sharewell/OpenSSL/SignedContentVerifier.h"
 #include "Sharewell/OpenSSL/VerifySignedText.h"
+#include "Sharewell/Signing/SMIMESigningInternal.h"
 #include "Sharewell/Signing/SigningErrors.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
 #include "Sharewell/TestSupport/CaseName.h"

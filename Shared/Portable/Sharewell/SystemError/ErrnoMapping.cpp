@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "Sharewell/SystemError/ErrnoMappingInternal.h"
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/SystemError/Win32Codes.h"
 

@@ -12,11 +12,6 @@ namespace WindowsPlatform {
 // Win32Code::ErrnoCodeBit | errno, whose text is the C library's.
 std::uint32_t Win32CodeFromErrno(int errnoValue) noexcept;
 
-// The same for a failure at a file-system path (with "/" separators): ENOENT
-// gives 3 when the folder that should hold the path is missing, and EEXIST
-// gives 183 when a directory stands at the path.
-std::uint32_t Win32CodeFromErrnoAtPath(int errnoValue, const char* systemPath) noexcept;
-
 // Maps (with the path when one is given), stores the code as the thread's last
 // error and returns it.
 std::uint32_t SetLastErrorFromErrno(int errnoValue, const char* systemPath = nullptr) noexcept;

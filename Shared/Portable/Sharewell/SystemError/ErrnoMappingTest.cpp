@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "Sharewell/SystemError/ErrnoMappingInternal.h"
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Sharewell/Base/CaughtException.h"
+#include "Sharewell/SystemError/ErrorInternal.h"
 #include "Sharewell/SystemError/LastError.h"
 #include "Sharewell/SystemError/MessageTable.h"
 

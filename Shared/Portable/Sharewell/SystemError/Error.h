@@ -46,21 +46,9 @@ using WindowsErrorThrower = void (*)();
 // at start, before other threads exist, and only read it afterwards.
 std::map<std::uint32_t, WindowsErrorThrower>& WindowsErrorThrowers();
 
-// Returns at once when the code is 0. Otherwise runs the thrower registered for
-// the code, or throws a copy of the error when none is registered.
-void ThrowWindowsError(Windows::Error error);
-
 // ThrowWindowsError with the calling thread's last error; returns only when
 // that is 0.
 void ThrowLastWindowsError();
 
 // Raises the error when its code is not 0; does nothing otherwise.
 void ThrowIfWindowsError(const Windows::Error& error);
-
-// A Win32 call's result is zero on failure: then the last error is raised.
-template <typename Result>
-inline void CheckWindowsResult(const Result& result) {
-    if (!result) {
-        ThrowLastWindowsError();
-    }
-}

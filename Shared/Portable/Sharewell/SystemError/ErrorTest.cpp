@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Sharewell/Base/CaughtException.h"
+#include "Sharewell/SystemError/ErrorInternal.h"
 #include "Sharewell/SystemError/LastError.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "Sharewell/Threads/Event.h"
 #include "Sharewell/Threads/ReaderWriterLock.h"
 #include "Sharewell/Threads/TestWaiting.h"
+#include "Sharewell/Threads/TestWaitingInternal.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Time/ClockInternal.h"
 
 namespace {
 

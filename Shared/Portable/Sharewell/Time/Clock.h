@@ -19,7 +19,3 @@ std::int32_t GetLocalUTCOffset();
 // The monotonic high-resolution clock in microseconds, for measuring
 // intervals; its zero is arbitrary. TimeUtilityException when it cannot be read.
 TimeInterval GetPerformanceCounterTime();
-
-// The low 32 bits of the high-resolution counter (nanoseconds of the
-// monotonic clock). TimeUtilityException when it cannot be read.
-std::uint32_t ReadPerformanceCounter();

@@ -5,6 +5,7 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/HTTPDateInternal.h"
 #include "Sharewell/Time/ZonedTime.h"
 
 namespace {

@@ -11,11 +11,6 @@
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Time/Instant.h"
 
-bool FormatTimeText(Instant instant, MutableData buffer, bool withWeekday);
-
-// The current time.
-bool FormatCurrentTimeText(MutableData buffer, bool withWeekday);
-
 // The Date line's text: the current time, normally with the weekday.
 bool FormatHTTPDate(MutableData buffer, bool withWeekday);
 

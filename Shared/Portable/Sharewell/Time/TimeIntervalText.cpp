@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Sharewell/Base/Numerals.h"
+#include "Sharewell/Time/TimeIntervalTextInternal.h"
 #include "Sharewell/Time/TimeUnits.h"
 
 namespace {

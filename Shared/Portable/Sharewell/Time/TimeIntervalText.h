@@ -25,6 +25,5 @@
 #include "Sharewell/Time/TimeErrors.h"
 
 std::string FormatTimeInterval(TimeInterval interval);
-std::string FormatTimeIntervalWithTimeOfDay(TimeInterval interval);
 
 TimeInterval ParseTimeInterval(ConstData text);

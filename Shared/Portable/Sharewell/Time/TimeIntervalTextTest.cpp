@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Sharewell/Time/TimeIntervalText.h"
+#include "Sharewell/Time/TimeIntervalTextInternal.h"
 #include "Sharewell/Time/TimeTestSupport.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Sharewell/Time/HTTPDate.h"
+#include "Sharewell/Time/HTTPDateInternal.h"
 #include "Sharewell/Time/TimeParser.h"
 #include "Sharewell/Time/TimeTestSupport.h"
 #include "Sharewell/Time/TimeText.h"

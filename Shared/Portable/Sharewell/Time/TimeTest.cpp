@@ -7,7 +7,9 @@
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/ClockInternal.h"
 #include "Sharewell/Time/HTTPDate.h"
+#include "Sharewell/Time/HTTPDateInternal.h"
 #include "Sharewell/Time/Instant.h"
 #include "Sharewell/Time/SQLTimeStamp.h"
 #include "Sharewell/Time/TimeTestSupport.h"

@@ -8,6 +8,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/OpenSSL/Certificates.h"
+#include "Sharewell/OpenSSL/CertificatesInternal.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/OpenSSL/TestPKI.h"

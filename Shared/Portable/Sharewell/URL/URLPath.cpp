@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Sharewell/URL/URLInfo.h"
+#include "Sharewell/URL/URLPathInternal.h"
 
 namespace {
 

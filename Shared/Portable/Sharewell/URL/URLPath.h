@@ -8,12 +8,6 @@
 
 class URLInfo;
 
-// Compares two URL texts byte for byte, where "%" and two hexadecimal digits
-// (either case, on either side) stand for the byte they encode; a "%" without
-// two hexadecimal digits behind it is compared as it stands. Equal when both
-// texts end together.
-bool URLTextEqual(ConstData a, ConstData b);
-
 // One path segment: its name up to the first ";", and the parameters after it.
 class URLPathSegment {
 public:

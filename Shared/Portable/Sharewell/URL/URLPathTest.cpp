@@ -8,6 +8,7 @@
 
 #include "Sharewell/URL/URLInfo.h"
 #include "Sharewell/URL/URLPath.h"
+#include "Sharewell/URL/URLPathInternal.h"
 
 namespace {
 

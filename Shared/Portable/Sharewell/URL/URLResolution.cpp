@@ -1,6 +1,7 @@
 #include "Sharewell/URL/URLResolution.h"
 
 #include "Sharewell/URL/URLBuilder.h"
+#include "Sharewell/URL/URLResolutionInternal.h"
 
 namespace {
 

@@ -13,9 +13,6 @@
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/URL/URLInfo.h"
 
-// A reference with a scheme resolves to its own text.
-std::string ResolveReference(const URLInfo& reference, const URLInfo& base);
-
 // A reference text with a scheme is returned unchanged; otherwise both texts
 // are parsed and resolved.
 std::string ResolveURL(ConstData reference, ConstData base);
@@ -23,6 +20,3 @@ std::string ResolveURL(ConstData reference, ConstData base);
 // A plain (unescaped) text taken as one relative path segment: escaped with
 // EscapeURLSegmentText, then resolved against the base.
 std::string ResolveEscapedPath(ConstData base, ConstData path);
-
-// RFC 3986 section 5.2.4: the path with its "." and ".." segments removed.
-std::string RemoveDotSegments(std::string_view path);

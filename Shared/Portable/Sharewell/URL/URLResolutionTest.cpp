@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Sharewell/URL/URLResolution.h"
+#include "Sharewell/URL/URLResolutionInternal.h"
 
 namespace {
 

@@ -1,0 +1,11 @@
+#pragma once
+// The parts of LocaleNumbers that only its own file and its tests use; not for
+// other production code.
+
+#include "Sharewell/Format/LocaleNumbers.h"
+
+// The number rounded to a multiple of the step (halves away from zero; a
+// step that is not positive rounds to the format's fraction digits only),
+// written in the format. A number that rounds to zero is written without a
+// sign. NumberNotFinite for an infinite or undefined number.
+std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double value, double step);
