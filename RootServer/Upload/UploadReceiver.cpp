@@ -245,9 +245,11 @@ std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::
             // The published file's bytes count from now on, before the
             // partial file's go below: the next upload's check must not see
             // the folder emptier than it is while the change notifications
-            // of the new subfolder are still on their way.
-            CounterOf(webName).NoteFileSize(hashFolder, std::string(hashValue.GetText()) + "/" + webName.GetText(),
-                                            size);
+            // of the new subfolder are still on their way. The subfolder is
+            // an entry of its own, counted with no size.
+            BufferDirCounter& published = CounterOf(webName);
+            published.NoteFileSize(hashFolder, hashValue.GetText(), 0);
+            published.NoteFileSize(hashFolder, std::string(hashValue.GetText()) + "/" + webName.GetText(), size);
         }
         DeleteFileOrDirectoryIfPresent(partial);
         // The upload is no longer under way when the answer names the rate

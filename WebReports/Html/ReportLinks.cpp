@@ -176,12 +176,6 @@ std::string MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const 
                 text.empty() ? std::string_view(analysis.name) : text);
 }
 
-std::string MakeAnalysisComputersLink(HTMLOutputMode mode, std::string_view extra,
-                                      const AnalysisPropertyReference& analysis, std::string_view databaseName,
-                                      std::string_view text) {
-    return Link(mode, AnalysisAddress("SingleAnalysisComputerListReport", extra, analysis, databaseName, {}), text);
-}
-
 std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
                                   std::string_view databaseName, std::string_view property, std::string_view value,
                                   std::string_view extra) {
@@ -189,13 +183,6 @@ std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, co
     const std::vector<URLParameter> leading = {URLParameter::WithValue("RetrievedProperty", std::string(property)),
                                                URLParameter::WithValue("RetrievedValue", std::string(value))};
     return Link(mode, AnalysisAddress("AnalysisComputerList", extra, analysis, databaseName, leading), text);
-}
-
-void WriteAnalysisValueLink(WebReportsHTML& writer, std::string_view text, const AnalysisPropertyReference& analysis,
-                            std::string_view databaseName, std::string_view property, std::string_view value,
-                            std::string_view extra) {
-    writer.WriteText(
-        MakeAnalysisValueLink(writer.GetOutputMode(), text, analysis, databaseName, property, value, extra));
 }
 
 // ---- Saved reports ----

@@ -89,17 +89,11 @@ struct AnalysisPropertyReference {
 // The analysis's name when the text is empty.
 std::string MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
                              std::string_view databaseName, std::string_view text);
-std::string MakeAnalysisComputersLink(HTMLOutputMode mode, std::string_view extra,
-                                      const AnalysisPropertyReference& analysis, std::string_view databaseName,
-                                      std::string_view text);
 // The computers with a value of the analysis's property; "Multiple Results"
 // comes back as it is.
 std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
                                   std::string_view databaseName, std::string_view property, std::string_view value,
                                   std::string_view extra);
-void WriteAnalysisValueLink(WebReportsHTML& writer, std::string_view text, const AnalysisPropertyReference& analysis,
-                            std::string_view databaseName, std::string_view property, std::string_view value,
-                            std::string_view extra);
 
 // ---- Saved reports ----
 // A link report (kind 1) links to its own address; any other to

@@ -19,14 +19,6 @@ void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::strin
                                  kActionNoBox, false});
 }
 
-void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label) {
-    page.writer.StartReportsForm("POST", "", "", "");
-    WriteHiddenFields(page.writer, fields);
-    WriteFormTokenInput(page.writer, page.dataContext);
-    page.writer.WriteSubmitButton(label);
-    page.writer.EndForm();
-}
-
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message) {
     WriteErrorPage(page.writer, &page.dataContext, &page.user, &page.cookies, &page.parameters, title, message);
 }

@@ -18,10 +18,6 @@ struct PageContext;
 // "navHistoryIndex"), up to the content area.
 void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::string_view title,
                    std::string_view onload = {});
-// A form that posts the hidden fields and the login's form token with one
-// submit button, for a form whose page changes something (the plain one:
-// WriteButtonForm, Html/ButtonForms.h).
-void WriteChangeButtonForm(PageContext& page, const HiddenFields& fields, std::string_view label);
 // The error page of the user pages.
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message);
 // The logged-in user is the named one (ASCII case ignored).
