@@ -101,7 +101,10 @@ void ReportGenerator::AppendPatchelSections(std::string& text, std::uint32_t) {
         AppendLine(text, "EvalCycleBegan", evaluated);
         AppendLine(text, "EvalCycleEnded", evaluated);
         text += '\n';
-        for (std::uint32_t id = 1; id <= options_.PatchelsPerSite; ++id) {
+        std::vector<std::uint32_t> ids = site.PatchelIDs;
+        if (ids.empty())
+            for (std::uint32_t id = 1; id <= options_.PatchelsPerSite; ++id) ids.push_back(id);
+        for (const std::uint32_t id : ids) {
             text += kSigns[Random() % 4];
             text += std::to_string(id);
             text += '\n';

@@ -27,6 +27,8 @@ struct GeneratedSite {
     std::string Name;
     std::uint32_t Version = 1;
     std::string URL;
+    // The site's Patchel IDs; empty: 1..PatchelsPerSite.
+    std::vector<std::uint32_t> PatchelIDs;
 };
 
 struct ReportGeneratorOptions {
