@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "RootServer/FileSets/DirectoryFileSet.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/ReplacementFile.h"
@@ -13,6 +14,7 @@
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Signing/SMIMESigning.h"
 #include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/TimeText.h"
 #include "Sharewell/Trust/FileListWriter.h"
 
 namespace {
@@ -90,15 +92,29 @@ std::size_t PublishSiteVersion(const SitePublication& site, const SiteSigner& si
     std::filesystem::create_directories(folder);
     const std::string versionURL = site.baseURL + "/sites/" + folderName + "/";
 
+    // The files, then the full-site bundle of them that the gathering root
+    // servers fetch. No difference sites: a server that holds an older
+    // version fetches the whole site again.
+    const Instant now = GetCurrentInstant();
+    TimeTable times;
+    for (const auto& [name, content] : files) {
+        Write(folder / name, content);
+        times.Add(name, FormatInstant(now, 0));
+    }
+    const std::filesystem::path fullSite = folder / "__fullsite";
+    WriteDirectoryFileSet(FileLocation(folder.string()), FileLocation(fullSite.string()), times, FileSetForm::FullSite);
+
     FileListHeader header;
     header.version = site.version;
+    header.fullSiteURL = versionURL + "__fullsite";
+    header.fullSiteURLSize = static_cast<std::uint32_t>(std::filesystem::file_size(fullSite));
+    header.siteDiffBaseURL = versionURL + "__diffsite";
+    header.siteDiffList = std::string(site.version - 1, '0');
     std::string listing;
     StringReceiver sink(listing);
     FileListWriter writer(sink);
     writer.Begin(header);
-    const Instant now = GetCurrentInstant();
     for (const auto& [name, content] : files) {
-        Write(folder / name, content);
         FileListEntry entry;
         entry.name = name;
         entry.type = "FILE";
