@@ -234,6 +234,8 @@ std::size_t SimulatedAgents::PostReports() {
         ReportGeneratorOptions options;
         options.ComputerCount = 1;
         options.FirstComputerID = static_cast<std::uint32_t>(agent.computerID);
+        // Each agent draws its own results.
+        options.Seed = static_cast<std::uint32_t>(agent.computerID);
         if (actionSite_) {
             const auto property = [this](const char* name) {
                 const auto found = actionSite_->properties.find(name);
