@@ -43,7 +43,7 @@ bool ParseNotificationPacket(const std::string& packet, ReceivedNotification& no
 // What agents learnt from the action site they gathered.
 struct GatheredActionSite {
     std::string gatherURL;
-    std::uint32_t version = 0;             // 0: nothing gathered
+    std::uint32_t version = 0;  // 0: nothing gathered
     std::string siteName;
     std::vector<std::uint32_t> actionIDs;   // of the "Action N.pxf" files, in number order
     std::vector<std::uint32_t> patchelIDs;  // of the "Patchel N.pxf" files, in number order

@@ -69,10 +69,11 @@ std::string TypeName(std::uint32_t type) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(arguments, {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen",
-                                                  "--masthead", "--trust-anchors", "--gather-folder", "--gather-wait", "--site"},
-                                       .flags = {"--reports"},
-                                       .operands = CommandLineGrammar::Operands::Refused});
+    const CommandLine line(arguments,
+                           {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen", "--masthead",
+                                       "--trust-anchors", "--gather-folder", "--gather-wait", "--site"},
+                            .flags = {"--reports"},
+                            .operands = CommandLineGrammar::Operands::Refused});
     SimulatedAgentsOptions options;
     // The root server of scripts/run and the README's demos: its port is
     // VNT_ROOT_PORT when set, as the run script's is.
@@ -131,9 +132,9 @@ int Run(const std::vector<std::string>& arguments) {
     }
     for (const std::string& mastheadFile : line.All("--site")) {
         MastheadItem masthead;
-        ExplainFailure("cannot read the content site's masthead " + mastheadFile + " with the trust anchors of " +
-                           anchorsFolder,
-                       [&] { masthead.Load(FileLocation(mastheadFile), MastheadKindEnterprise, anchors); });
+        ExplainFailure(
+            "cannot read the content site's masthead " + mastheadFile + " with the trust anchors of " + anchorsFolder,
+            [&] { masthead.Load(FileLocation(mastheadFile), MastheadKindEnterprise, anchors); });
         const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
         if (site.version == 0) throw ToolFailure("the content site " + site.gatherURL + " could not be gathered");
         std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.patchelIDs.size()
