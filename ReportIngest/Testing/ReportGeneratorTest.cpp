@@ -303,4 +303,33 @@ TEST(ReportGenerator, ReportsTheActionsAndPropertiesOfAGivenActionSite) {
     EXPECT_EQ(generator.GetCounts().PropertyRows, 2u);
 }
 
+// A content site given with its own Patchel IDs: its section names the site
+// and carries one entry of each of those IDs, whatever PatchelsPerSite says;
+// without IDs the site has 1..PatchelsPerSite.
+TEST(ReportGenerator, ReportsTheGivenPatchelsOfAContentSite) {
+    struct Case {
+        std::vector<std::uint32_t> given;
+        std::vector<std::uint32_t> reported;
+    };
+    for (const Case& test : {Case{{3, 8, 40}, {3, 8, 40}}, Case{{}, {1, 2}}}) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = 1;
+        options.PatchelsPerSite = 2;
+        options.AnalysesPerSite = 0;
+        options.Sites = {{"DemoContent", 4, "http://content.test/sites/DemoContent", test.given}};
+        ReportGenerator generator(options);
+        const ResultsMessage m = ParseResultsMessageText(generator.MakeReport(0, true));
+        std::vector<std::uint32_t> ids;
+        for (const SiteSection& section : m.Sections) {
+            if (section.Kind != SectionKind::PatchelResults) continue;
+            EXPECT_EQ(section.SiteName, "DemoContent");
+            EXPECT_EQ(section.SiteVersion, 4u);
+            EXPECT_EQ(section.SiteURL, "http://content.test/sites/DemoContent");
+            for (const PatchelEntry& entry : section.PatchelEntries) ids.push_back(entry.PatchelID);
+        }
+        EXPECT_EQ(ids, test.reported);
+        EXPECT_EQ(generator.GetCounts().PatchelEntries, test.reported.size());
+    }
+}
+
 }  // namespace
