@@ -99,7 +99,8 @@ void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& s
          file.Next()) {
         const std::string name = file->GetLocation().GetLeafName();
         const bool action = StartsWith(name, "Action ");
-        const bool patchel = StartsWith(name, "Patchel ");
+        // Tasks and baselines are reported in the Patchel section too.
+        const bool patchel = StartsWith(name, "Patchel ") || StartsWith(name, "Task ") || StartsWith(name, "Baseline ");
         if (!action && !patchel && !StartsWith(name, "Question ")) continue;
         const std::string text = ReadFileToString(file->GetLocation());
         const std::uint32_t id = ParseUInt32NumeralWithDefault(ConstData(FirstHeaderLine(text, "X-Patchel-ID")), 0);

@@ -46,7 +46,7 @@ struct GatheredActionSite {
     std::uint32_t version = 0;  // 0: nothing gathered
     std::string siteName;
     std::vector<std::uint32_t> actionIDs;   // of the "Action N.pxf" files, in number order
-    std::vector<std::uint32_t> patchelIDs;  // of the "Patchel N.pxf" files, in number order
+    std::vector<std::uint32_t> patchelIDs;  // of the "Patchel", "Task" and "Baseline N.pxf" files, in number order
     // The site's retrieved properties ("Question N.pxf"): name to ID.
     std::map<std::string, std::uint32_t> properties;
 };

@@ -74,8 +74,8 @@ TEST(SimulatedAgents, AFailedRegistrationSaysWhy) {
 }
 
 // What agents take from a gathered site: the actions of its "Action" files,
-// the Patchels of its "Patchel" files (signed, or plain as a content site's
-// publisher may give them) and the property IDs of its "Question" files by
+// the Patchels of its "Patchel", "Task" and "Baseline" files (signed, or plain
+// as a content site's publisher may give them) and the property IDs of its "Question" files by
 // their subjects; other files, and files without an ID, are not read as any.
 TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     TemporaryInstallationRoot root;
@@ -94,13 +94,15 @@ TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     write("Patchel 9.pxf", head + "X-Patchel-ID: 9\r\n");
     write("Patchel 2.pxf", "MIME-Version: 1.0\r\nContent-Type: multipart/related\r\nX-Patchel-ID: 2\r\n");
     write("Patchel 5.pxf", head + "Subject: no ID\r\n");
+    write("Task 7.pxf", head + "X-Patchel-ID: 7\r\nX-Patchel-Type: Task\r\n");
+    write("Baseline 11.pxf", head + "X-Patchel-ID: 11\r\nX-Patchel-Type: Baseline\r\n");
     write("Action 3.pxf", head + "Subject: no ID\r\n");
     write("Action 4.txt", head + "X-Patchel-ID: 4\r\n");
 
     GatheredActionSite site;
     ReadGatheredActionSite(FileLocation(folder.string()), site);
     EXPECT_EQ(site.actionIDs, (std::vector<std::uint32_t>{41, 57}));
-    EXPECT_EQ(site.patchelIDs, (std::vector<std::uint32_t>{2, 9}));
+    EXPECT_EQ(site.patchelIDs, (std::vector<std::uint32_t>{2, 7, 9, 11}));
     const std::map<std::string, std::uint32_t> properties = {{"Computer Name", 12},
                                                              {"VNT Relay Service Installed", 15}};
     EXPECT_EQ(site.properties, properties);

@@ -163,7 +163,7 @@ def main():
             (r'Action (\d+) "Say hello" is signed and propagated\.', "the action was not propagated"),
             (r"gathered version \d+ of \S+/cgi-bin/vngather\.exe/actionsite: 1 actions \(\d+\)",
              "the agents did not gather the action site with its action"),
-            (r"gathered version 1 of \S+/sites/DemoContent: 4 Patchels$",
+            (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines$",
              "the agents did not gather the content site with its Patchels"),
             (r"^2 reports taken$", "the agents' reports were not taken"),
             (r"computers found\. Displaying computers 1-2\)", "the web-reports page does not list both agents"),
@@ -198,16 +198,18 @@ def main():
             if names != set(fixed):
                 failures.append("the web-reports page names %s, the database holds %s" % (sorted(names), fixed))
         # All Patchels of the running server against the database: the
-        # content site's Patchels, each with a result from both agents.
+        # content site's Patchels; a result of each of its Patchels, tasks
+        # and baselines from both agents.
         shown = re.findall(r"^\((\d+) Patchels found$", output, re.MULTILINE)
         held = re.findall(r"^Patchels\t(\d+)$", output, re.MULTILINE)
+        gathered = re.findall(r"/sites/DemoContent: (\d+) Patchels, tasks and baselines$", output, re.MULTILINE)
         results = re.findall(r"^Patchel results\t(\d+)$", output, re.MULTILINE)
         if not shown or not held or shown[-1] != held[-1] or held[-1] == "0":
             failures.append("All Patchels shows %s Patchels, the database holds %s for the content site"
                             % (shown, held))
-        elif not results or int(results[-1]) != 2 * int(held[-1]):
-            failures.append("the database holds %s Patchel results, not one of each of the %s Patchels per agent"
-                            % (results, held[-1]))
+        elif not gathered or not results or int(results[-1]) != 2 * int(gathered[-1]):
+            failures.append("the database holds %s Patchel results, not one of each of the %s gathered per agent"
+                            % (results, gathered))
         if failures:
             logs = os.path.join(environment["deployment"], "root", "var", "log")
             for name in sorted(os.listdir(logs)) if os.path.isdir(logs) else []:
