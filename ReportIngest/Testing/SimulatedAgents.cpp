@@ -94,6 +94,7 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& site) {
     site.actionIDs.clear();
     site.patchelIDs.clear();
+    site.analysisIDs.clear();
     site.properties.clear();
     for (DirectoryIterator file = DirectoryIterator::DirectoryIteratorWithPattern(siteFiles, "*.pxf"); file.IsValid();
          file.Next()) {
@@ -101,7 +102,8 @@ void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& s
         const bool action = StartsWith(name, "Action ");
         // Tasks and baselines are reported in the Patchel section too.
         const bool patchel = StartsWith(name, "Patchel ") || StartsWith(name, "Task ") || StartsWith(name, "Baseline ");
-        if (!action && !patchel && !StartsWith(name, "Question ")) continue;
+        const bool analysis = StartsWith(name, "Analysis ");
+        if (!action && !patchel && !analysis && !StartsWith(name, "Question ")) continue;
         const std::string text = ReadFileToString(file->GetLocation());
         const std::uint32_t id = ParseUInt32NumeralWithDefault(ConstData(FirstHeaderLine(text, "X-Patchel-ID")), 0);
         if (id == 0) continue;
@@ -109,11 +111,14 @@ void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& s
             site.actionIDs.push_back(id);
         else if (patchel)
             site.patchelIDs.push_back(id);
+        else if (analysis)
+            site.analysisIDs.push_back(id);
         else
             site.properties[FirstHeaderLine(text, "Subject")] = id;
     }
     std::sort(site.actionIDs.begin(), site.actionIDs.end());
     std::sort(site.patchelIDs.begin(), site.patchelIDs.end());
+    std::sort(site.analysisIDs.begin(), site.analysisIDs.end());
 }
 
 GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
@@ -257,8 +262,9 @@ std::size_t SimulatedAgents::PostReports() {
         if (!contentSites_.empty()) {
             options.Sites.clear();
             for (const GatheredActionSite& site : contentSites_)
-                options.Sites.push_back({site.siteName, site.version, site.gatherURL, site.patchelIDs});
-            // The generated analyses name no Patchel of these sites.
+                options.Sites.push_back(
+                    {site.siteName, site.version, site.gatherURL, site.patchelIDs, site.analysisIDs});
+            // Only the sites' own analyses, none generated.
             options.AnalysesPerSite = 0;
         }
         ReportGenerator generator(options);

@@ -45,8 +45,9 @@ struct GatheredActionSite {
     std::string gatherURL;
     std::uint32_t version = 0;  // 0: nothing gathered
     std::string siteName;
-    std::vector<std::uint32_t> actionIDs;   // of the "Action N.pxf" files, in number order
-    std::vector<std::uint32_t> patchelIDs;  // of the "Patchel", "Task" and "Baseline N.pxf" files, in number order
+    std::vector<std::uint32_t> actionIDs;    // of the "Action N.pxf" files, in number order
+    std::vector<std::uint32_t> patchelIDs;   // of the "Patchel", "Task" and "Baseline N.pxf" files, in number order
+    std::vector<std::uint32_t> analysisIDs;  // of the "Analysis N.pxf" files, in number order
     // The site's retrieved properties ("Question N.pxf"): name to ID.
     std::map<std::string, std::uint32_t> properties;
 };
@@ -95,7 +96,8 @@ public:
     // (computer name, relay service) under its own IDs; no other site.
     void SetActionSite(const GatheredActionSite& site);
     // Adds a content site the reports then carry a result of each Patchel of
-    // (relevant or not, as the generator draws it), under the site's name,
+    // (relevant or not, as the generator draws it) and the generator's values
+    // of each of its analyses' properties 1 to 3, under the site's name,
     // version and URL.
     void AddContentSite(const GatheredActionSite& site);
 

@@ -138,7 +138,8 @@ int Run(const std::vector<std::string>& arguments) {
         const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
         if (site.version == 0) throw ToolFailure("the content site " + site.gatherURL + " could not be gathered");
         std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.patchelIDs.size()
-                  << " Patchels, tasks and baselines\n";
+                  << " Patchels, tasks and baselines, " << site.analysisIDs.size()
+                  << (site.analysisIDs.size() == 1 ? " analysis\n" : " analyses\n");
         agents.AddContentSite(site);
     }
 

@@ -75,7 +75,8 @@ TEST(SimulatedAgents, AFailedRegistrationSaysWhy) {
 
 // What agents take from a gathered site: the actions of its "Action" files,
 // the Patchels of its "Patchel", "Task" and "Baseline" files (signed, or plain
-// as a content site's publisher may give them) and the property IDs of its "Question" files by
+// as a content site's publisher may give them), the analyses of its
+// "Analysis" files and the property IDs of its "Question" files by
 // their subjects; other files, and files without an ID, are not read as any.
 TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     TemporaryInstallationRoot root;
@@ -96,6 +97,7 @@ TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     write("Patchel 5.pxf", head + "Subject: no ID\r\n");
     write("Task 7.pxf", head + "X-Patchel-ID: 7\r\nX-Patchel-Type: Task\r\n");
     write("Baseline 11.pxf", head + "X-Patchel-ID: 11\r\nX-Patchel-Type: Baseline\r\n");
+    write("Analysis 100.pxf", head + "X-Patchel-ID: 100\r\nX-Patchel-Type: Analysis\r\n");
     write("Action 3.pxf", head + "Subject: no ID\r\n");
     write("Action 4.txt", head + "X-Patchel-ID: 4\r\n");
 
@@ -103,6 +105,7 @@ TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     ReadGatheredActionSite(FileLocation(folder.string()), site);
     EXPECT_EQ(site.actionIDs, (std::vector<std::uint32_t>{41, 57}));
     EXPECT_EQ(site.patchelIDs, (std::vector<std::uint32_t>{2, 7, 9, 11}));
+    EXPECT_EQ(site.analysisIDs, (std::vector<std::uint32_t>{100}));
     const std::map<std::string, std::uint32_t> properties = {{"Computer Name", 12},
                                                              {"VNT Relay Service Installed", 15}};
     EXPECT_EQ(site.properties, properties);

@@ -163,7 +163,7 @@ def main():
             (r'Action (\d+) "Say hello" is signed and propagated\.', "the action was not propagated"),
             (r"gathered version \d+ of \S+/cgi-bin/vngather\.exe/actionsite: 1 actions \(\d+\)",
              "the agents did not gather the action site with its action"),
-            (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines$",
+            (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines, 1 analysis$",
              "the agents did not gather the content site with its Patchels"),
             (r"^2 reports taken$", "the agents' reports were not taken"),
             (r"computers found\. Displaying computers 1-2\)", "the web-reports page does not list both agents"),
@@ -202,7 +202,7 @@ def main():
         # and baselines from both agents.
         shown = re.findall(r"^\((\d+) Patchels found$", output, re.MULTILINE)
         held = re.findall(r"^Patchels\t(\d+)$", output, re.MULTILINE)
-        gathered = re.findall(r"/sites/DemoContent: (\d+) Patchels, tasks and baselines$", output, re.MULTILINE)
+        gathered = re.findall(r"/sites/DemoContent: (\d+) Patchels, tasks and baselines, 1 analysis$", output, re.MULTILINE)
         results = re.findall(r"^Patchel results\t(\d+)$", output, re.MULTILINE)
         if not shown or not held or shown[-1] != held[-1] or held[-1] == "0":
             failures.append("All Patchels shows %s Patchels, the database holds %s for the content site"

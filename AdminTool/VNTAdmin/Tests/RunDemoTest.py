@@ -118,7 +118,7 @@ def main():
             sys.exit("scripts/run ended with status %s before it was ready:\n%s" % (run.returncode, printed()))
         text = printed()
         for line, complaint in (
-                (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines$",
+                (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines, 1 analysis$",
                  "the agents did not gather the demo content site"),
                 (r"^4 reports taken$", "the agents' reports were not taken")):
             if not re.search(line, text, re.MULTILINE):
