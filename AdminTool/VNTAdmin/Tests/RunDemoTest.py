@@ -8,7 +8,8 @@ code the server printed, then checks the pages against the database: All
 Patchels shows as many Patchels as the server database holds for the demo
 content site, All Tasks and All Baselines the site's task and baseline, and
 the database holds a result of each of the site's Patchels, tasks and
-baselines from each of the run's four agents. Then an interrupt stops the
+baselines from each of the run's four agents, and the values of its
+analysis's properties. Then an interrupt stops the
 run, which says that its services stopped. The databases and folders are
 removed whatever happens."""
 
@@ -36,6 +37,8 @@ PASSWORD = "run-demo-7"
 
 PATCHELS_SQL = ("select count(*) from EXTERNAL_OBJECT_DEFS o join SITENAMEMAP s on s.Sitename = o.Sitename "
                 "where o.IsPatchel = 1 and s.SiteURL like '%%/sites/DemoContent' and %s")
+VALUES_SQL = ("select count(*) from QUESTIONRESULTS r join SITENAMEMAP s on s.SiteID = r.SiteID "
+              "where s.SiteURL like '%/sites/DemoContent'")
 RESULTS_SQL = ("select count(*) from PATCHELRESULTS r join SITENAMEMAP s on s.SiteID = r.SiteID "
                "where s.SiteURL like '%/sites/DemoContent'")
 
@@ -117,12 +120,10 @@ def main():
         if run.poll() is not None:
             sys.exit("scripts/run ended with status %s before it was ready:\n%s" % (run.returncode, printed()))
         text = printed()
-        for line, complaint in (
-                (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines, 1 analysis$",
-                 "the agents did not gather the demo content site"),
-                (r"^4 reports taken$", "the agents' reports were not taken")):
-            if not re.search(line, text, re.MULTILINE):
-                sys.exit("%s:\n%s" % (complaint, text))
+        gathered = re.search(r"gathered version 1 of \S+/sites/DemoContent: (\d+) Patchels, tasks and baselines, "
+                             r"1 analysis$", text, re.MULTILINE)
+        if not gathered or not re.search(r"^4 reports taken$", text, re.MULTILINE):
+            sys.exit("the agents did not gather the demo content site and report on it:\n%s" % text)
         log = os.path.join(environment["VNT_RUN_ROOT"], "var", "log", "VNTWebReportsServer.log")
 
         def setup_code():
@@ -150,9 +151,16 @@ def main():
                 sys.exit("the database holds %d %ss of the content site, not 1" % (held, kind))
             wait_for(lambda: reports.found(report_type, noun) == held, "the %s list to show the site's %s"
                      % (noun, noun))
-        everything = int(sql(PATCHELS_SQL % "true"))
+        # The analysis is no Patchel of the results: its properties' values
+        # are results of their own.
+        everything = int(sql(PATCHELS_SQL % "convert_from(o.Fields, 'UTF8') not like "
+                                            "'%<Contents>Analysis</Contents>%'"))
+        if everything != int(gathered.group(1)):
+            sys.exit("the database holds %d Patchels, tasks and baselines of the content site, the agents gathered %s"
+                     % (everything, gathered.group(1)))
         wait_for(lambda: int(sql(RESULTS_SQL)) == 4 * everything,
                  "a result of each of the %d Patchels, tasks and baselines from each agent" % everything)
+        wait_for(lambda: int(sql(VALUES_SQL)) == 4 * 3, "the values of the analysis's three properties from each agent")
 
         os.killpg(run.pid, signal.SIGINT)
         run.wait(timeout=120)
