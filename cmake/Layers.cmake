@@ -36,7 +36,10 @@ set(VNT_SHARED_LIBRARIES
   reportingest_batches reportingest_clientrequests reportingest_queries
   # The root server's fetches, which the gather forwarding service carries
   # out in a process of its own.
-  rootserver_urlfetch rootserver_downloadtransfer rootserver_httpget rootserver_plugin)
+  rootserver_urlfetch rootserver_downloadtransfer rootserver_httpget rootserver_plugin
+  # The root server's file sets, the full-site bundles that the site
+  # publisher writes for the root servers that gather its sites.
+  rootserver_filesets)
 
 # The deliverable of a folder below VNT_ROOT (absolute path); empty for the
 # shared layers.

@@ -101,7 +101,10 @@ void ReportGenerator::AppendPatchelSections(std::string& text, std::uint32_t) {
         AppendLine(text, "EvalCycleBegan", evaluated);
         AppendLine(text, "EvalCycleEnded", evaluated);
         text += '\n';
-        for (std::uint32_t id = 1; id <= options_.PatchelsPerSite; ++id) {
+        std::vector<std::uint32_t> ids = site.PatchelIDs;
+        if (ids.empty())
+            for (std::uint32_t id = 1; id <= options_.PatchelsPerSite; ++id) ids.push_back(id);
+        for (const std::uint32_t id : ids) {
             text += kSigns[Random() % 4];
             text += std::to_string(id);
             text += '\n';
@@ -214,11 +217,14 @@ void ReportGenerator::AppendActionSiteProperties(std::string& text, std::uint32_
 
 void ReportGenerator::AppendAnalysisSections(std::string& text, std::uint32_t) {
     for (const GeneratedSite& site : options_.Sites) {
-        for (std::uint32_t a = 0; a < options_.AnalysesPerSite; ++a) {
+        std::vector<std::uint32_t> analyses = site.AnalysisIDs;
+        if (analyses.empty())
+            for (std::uint32_t a = 0; a < options_.AnalysesPerSite; ++a) analyses.push_back(100 + a);
+        for (const std::uint32_t analysis : analyses) {
             AppendLine(text, "SiteName", site.Name);
             AppendLine(text, "SiteVersion", std::to_string(site.Version));
             AppendLine(text, "SiteURL", site.URL);
-            AppendLine(text, "PatchelContext", std::to_string(100 + a));
+            AppendLine(text, "PatchelContext", std::to_string(analysis));
             text += '\n';
             for (std::uint32_t p = 1; p <= options_.PropertiesPerAnalysis; ++p) {
                 if (p % 5 == 0) {

@@ -27,6 +27,11 @@ struct GeneratedSite {
     std::string Name;
     std::uint32_t Version = 1;
     std::string URL;
+    // The site's Patchel IDs; empty: 1..PatchelsPerSite.
+    std::vector<std::uint32_t> PatchelIDs;
+    // The site's analyses reported on (their IDs as the sections'
+    // PatchelContext); empty: 100.. for AnalysesPerSite of them.
+    std::vector<std::uint32_t> AnalysisIDs;
 };
 
 struct ReportGeneratorOptions {

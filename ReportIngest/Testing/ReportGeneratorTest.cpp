@@ -303,4 +303,44 @@ TEST(ReportGenerator, ReportsTheActionsAndPropertiesOfAGivenActionSite) {
     EXPECT_EQ(generator.GetCounts().PropertyRows, 2u);
 }
 
+// A content site given with its own Patchel and analysis IDs: its Patchel
+// section names the site and carries one entry of each of those IDs, and
+// each analysis has a section of its own (its ID the context), whatever
+// PatchelsPerSite and AnalysesPerSite say; without IDs the site has
+// 1..PatchelsPerSite and analyses from 100.
+TEST(ReportGenerator, ReportsTheGivenPatchelsOfAContentSite) {
+    struct Case {
+        std::vector<std::uint32_t> given;
+        std::vector<std::uint32_t> reported;
+        std::vector<std::uint32_t> analyses;
+        std::vector<std::uint32_t> contexts;
+    };
+    for (const Case& test : {Case{{3, 8, 40}, {3, 8, 40}, {100, 7}, {100, 7}}, Case{{}, {1, 2}, {}, {100}}}) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = 1;
+        options.PatchelsPerSite = 2;
+        options.AnalysesPerSite = 1;
+        options.Sites = {{"DemoContent", 4, "http://content.test/sites/DemoContent", test.given, test.analyses}};
+        ReportGenerator generator(options);
+        const ResultsMessage m = ParseResultsMessageText(generator.MakeReport(0, true));
+        std::vector<std::uint32_t> ids;
+        std::vector<std::uint32_t> contexts;
+        for (const SiteSection& section : m.Sections) {
+            if (section.PatchelContext != 0) {
+                EXPECT_EQ(section.SiteURL, "http://content.test/sites/DemoContent");
+                contexts.push_back(section.PatchelContext);
+                continue;
+            }
+            if (section.Kind != SectionKind::PatchelResults) continue;
+            EXPECT_EQ(section.SiteName, "DemoContent");
+            EXPECT_EQ(section.SiteVersion, 4u);
+            EXPECT_EQ(section.SiteURL, "http://content.test/sites/DemoContent");
+            for (const PatchelEntry& entry : section.PatchelEntries) ids.push_back(entry.PatchelID);
+        }
+        EXPECT_EQ(ids, test.reported);
+        EXPECT_EQ(contexts, test.contexts);
+        EXPECT_EQ(generator.GetCounts().PatchelEntries, test.reported.size());
+    }
+}
+
 }  // namespace

@@ -93,27 +93,39 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& site) {
     site.actionIDs.clear();
+    site.patchelIDs.clear();
+    site.analysisIDs.clear();
     site.properties.clear();
     for (DirectoryIterator file = DirectoryIterator::DirectoryIteratorWithPattern(siteFiles, "*.pxf"); file.IsValid();
          file.Next()) {
         const std::string name = file->GetLocation().GetLeafName();
         const bool action = StartsWith(name, "Action ");
-        if (!action && !StartsWith(name, "Question ")) continue;
+        // Tasks and baselines are reported in the Patchel section too.
+        const bool patchel = StartsWith(name, "Patchel ") || StartsWith(name, "Task ") || StartsWith(name, "Baseline ");
+        const bool analysis = StartsWith(name, "Analysis ");
+        if (!action && !patchel && !analysis && !StartsWith(name, "Question ")) continue;
         const std::string text = ReadFileToString(file->GetLocation());
         const std::uint32_t id = ParseUInt32NumeralWithDefault(ConstData(FirstHeaderLine(text, "X-Patchel-ID")), 0);
         if (id == 0) continue;
         if (action)
             site.actionIDs.push_back(id);
+        else if (patchel)
+            site.patchelIDs.push_back(id);
+        else if (analysis)
+            site.analysisIDs.push_back(id);
         else
             site.properties[FirstHeaderLine(text, "Subject")] = id;
     }
     std::sort(site.actionIDs.begin(), site.actionIDs.end());
+    std::sort(site.patchelIDs.begin(), site.patchelIDs.end());
+    std::sort(site.analysisIDs.begin(), site.analysisIDs.end());
 }
 
 GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
                                     const FileLocation& gatherFolder, int attempts, std::chrono::milliseconds pause) {
     GatheredActionSite site;
     site.gatherURL = masthead.GetGatherURL();
+    site.siteName = masthead.GetSiteName();
     GatherMirrorClient client(rootURL, [] { return false; });
     client.SetMirrorPrefix(0);
     Interruptor never;
@@ -228,6 +240,8 @@ std::size_t SimulatedAgents::PostReports() {
         ReportGeneratorOptions options;
         options.ComputerCount = 1;
         options.FirstComputerID = static_cast<std::uint32_t>(agent.computerID);
+        // Each agent draws its own results.
+        options.Seed = static_cast<std::uint32_t>(agent.computerID);
         if (actionSite_) {
             const auto property = [this](const char* name) {
                 const auto found = actionSite_->properties.find(name);
@@ -245,6 +259,14 @@ std::size_t SimulatedAgents::PostReports() {
             options.PropertiesPerComputer = 0;
             options.StatisticsPerComputer = 0;
         }
+        if (!contentSites_.empty()) {
+            options.Sites.clear();
+            for (const GatheredActionSite& site : contentSites_)
+                options.Sites.push_back(
+                    {site.siteName, site.version, site.gatherURL, site.patchelIDs, site.analysisIDs});
+            // Only the sites' own analyses, none generated.
+            options.AnalysesPerSite = 0;
+        }
         ReportGenerator generator(options);
         generator.SetLastReportNumber(0, agent.reportNumber);
         const std::string report = generator.MakeReport(0, agent.reportNumber == 0);
@@ -260,6 +282,8 @@ std::size_t SimulatedAgents::PostReports() {
 }
 
 void SimulatedAgents::SetActionSite(const GatheredActionSite& site) { actionSite_ = site; }
+
+void SimulatedAgents::AddContentSite(const GatheredActionSite& site) { contentSites_.push_back(site); }
 
 void SimulatedAgents::StartListening() {
     if (listening_) return;

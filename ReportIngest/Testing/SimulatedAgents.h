@@ -43,8 +43,11 @@ bool ParseNotificationPacket(const std::string& packet, ReceivedNotification& no
 // What agents learnt from the action site they gathered.
 struct GatheredActionSite {
     std::string gatherURL;
-    std::uint32_t version = 0;             // 0: nothing gathered
-    std::vector<std::uint32_t> actionIDs;  // of the "Action N.pxf" files, in number order
+    std::uint32_t version = 0;  // 0: nothing gathered
+    std::string siteName;
+    std::vector<std::uint32_t> actionIDs;    // of the "Action N.pxf" files, in number order
+    std::vector<std::uint32_t> patchelIDs;   // of the "Patchel", "Task" and "Baseline N.pxf" files, in number order
+    std::vector<std::uint32_t> analysisIDs;  // of the "Analysis N.pxf" files, in number order
     // The site's retrieved properties ("Question N.pxf"): name to ID.
     std::map<std::string, std::uint32_t> properties;
 };
@@ -52,8 +55,8 @@ struct GatheredActionSite {
 class FileLocation;
 class MastheadItem;
 
-// Reads the actions and properties of a gathered version's files: each
-// file's "X-Patchel-ID" and, for a property, its "Subject".
+// Reads the actions, Patchels and properties of a gathered version's files:
+// each file's "X-Patchel-ID" and, for a property, its "Subject".
 void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& site);
 
 // Gathers the masthead's site through the gather mirror of the root server
@@ -92,6 +95,11 @@ public:
     // version, each of its actions fixed, and its reserved properties
     // (computer name, relay service) under its own IDs; no other site.
     void SetActionSite(const GatheredActionSite& site);
+    // Adds a content site the reports then carry a result of each Patchel of
+    // (relevant or not, as the generator draws it) and the generator's values
+    // of each of its analyses' properties 1 to 3, under the site's name,
+    // version and URL.
+    void AddContentSite(const GatheredActionSite& site);
 
     // Starts receiving notifications on the port; std::runtime_error when
     // the port cannot be bound.
@@ -114,6 +122,7 @@ private:
     SimulatedAgentsOptions options_;
     std::vector<SimulatedAgent> agents_;
     std::optional<GatheredActionSite> actionSite_;
+    std::vector<GatheredActionSite> contentSites_;
     std::unordered_map<std::uint32_t, std::size_t> indexByAddress_;
 
     int socket_ = -1;

@@ -3,7 +3,7 @@
 //
 //   vntagents [--server URL] [--count N] [--first-address A] [--udp-port P]
 //             [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER]
-//             [--gather-wait SECONDS]] [--reports] [--listen SECONDS]
+//             [--gather-wait SECONDS]] [--site FILE ...] [--reports] [--listen SECONDS]
 
 #include <chrono>
 #include <cstdlib>
@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vntagents [--server URL] [--count N] [--first-address ADDRESS] [--udp-port PORT]\n"
     "                 [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER] [--gather-wait SECONDS]]\n"
-    "                 [--reports] [--listen SECONDS]\n"
+    "                 [--site FILE ...] [--reports] [--listen SECONDS]\n"
     "  --server         the root server (default http://127.0.0.1:$VNT_ROOT_PORT, 52311 when it is not\n"
     "                   set; an IPv4 address)\n"
     "  --count          how many agents (default 1), each with its own loopback address\n"
@@ -40,6 +40,8 @@ constexpr const char* kUsage =
     "                   installation's trust anchors)\n"
     "  --gather-folder  where the gathered site is kept (default: a folder of its own below /tmp)\n"
     "  --gather-wait    how long to wait for the site, in seconds (default 60)\n"
+    "  --site           a content site's masthead (again for each): the agents gather the site through the\n"
+    "                   server's gather mirror and report a result of each of its Patchels\n"
     "  --reports        every agent posts one report after registering\n"
     "  --listen         print the notifications that arrive within SECONDS\n";
 
@@ -67,10 +69,11 @@ std::string TypeName(std::uint32_t type) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(arguments, {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen",
-                                                  "--masthead", "--trust-anchors", "--gather-folder", "--gather-wait"},
-                                       .flags = {"--reports"},
-                                       .operands = CommandLineGrammar::Operands::Refused});
+    const CommandLine line(arguments,
+                           {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen", "--masthead",
+                                       "--trust-anchors", "--gather-folder", "--gather-wait", "--site"},
+                            .flags = {"--reports"},
+                            .operands = CommandLineGrammar::Operands::Refused});
     SimulatedAgentsOptions options;
     // The root server of scripts/run and the README's demos: its port is
     // VNT_ROOT_PORT when set, as the run script's is.
@@ -105,21 +108,19 @@ int Run(const std::vector<std::string>& arguments) {
     }
     std::cout << registered << " of " << options.count << " agents registered with " << server << "\n";
 
+    MastheadTrustAnchors anchors;
+    const std::string anchorsFolder = line.Get("--trust-anchors").value_or(MastheadTrustAnchors::GetDefaultFolder());
+    anchors.LoadFolder(FileLocation(anchorsFolder));
+    const std::string folder =
+        line.Get("--gather-folder")
+            .value_or((std::filesystem::temp_directory_path() / ("vntagents-" + std::to_string(::getpid()))).string());
+    const int wait = line.Number<int>("--gather-wait", 1, 86400).value_or(60);
+    const std::string root = "http://" + options.serverHost + ":" + std::to_string(options.serverPort);
     if (const auto mastheadFile = line.Get("--masthead")) {
-        MastheadTrustAnchors anchors;
-        const std::string anchorsFolder =
-            line.Get("--trust-anchors").value_or(MastheadTrustAnchors::GetDefaultFolder());
-        anchors.LoadFolder(FileLocation(anchorsFolder));
         ActionSiteMastheadItem masthead;
         ExplainFailure(
             "cannot read the masthead " + *mastheadFile + " with the trust anchors of " + anchorsFolder,
             [&] { masthead.Load(FileLocation(*mastheadFile), ActionSiteMastheadItem::kActionSiteOptions, anchors); });
-        const std::string folder =
-            line.Get("--gather-folder")
-                .value_or(
-                    (std::filesystem::temp_directory_path() / ("vntagents-" + std::to_string(::getpid()))).string());
-        const int wait = line.Number<int>("--gather-wait", 1, 86400).value_or(60);
-        const std::string root = "http://" + options.serverHost + ":" + std::to_string(options.serverPort);
         const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
         if (site.version == 0) throw ToolFailure("the action site " + site.gatherURL + " could not be gathered");
         std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.actionIDs.size()
@@ -128,6 +129,18 @@ int Run(const std::vector<std::string>& arguments) {
             std::cout << (i == 0 ? " (" : ", ") << site.actionIDs[i];
         std::cout << (site.actionIDs.empty() ? "" : ")") << "\n";
         agents.SetActionSite(site);
+    }
+    for (const std::string& mastheadFile : line.All("--site")) {
+        MastheadItem masthead;
+        ExplainFailure(
+            "cannot read the content site's masthead " + mastheadFile + " with the trust anchors of " + anchorsFolder,
+            [&] { masthead.Load(FileLocation(mastheadFile), MastheadKindEnterprise, anchors); });
+        const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
+        if (site.version == 0) throw ToolFailure("the content site " + site.gatherURL + " could not be gathered");
+        std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.patchelIDs.size()
+                  << " Patchels, tasks and baselines, " << site.analysisIDs.size()
+                  << (site.analysisIDs.size() == 1 ? " analysis\n" : " analyses\n");
+        agents.AddContentSite(site);
     }
 
     if (line.Has("--reports")) std::cout << agents.PostReports() << " reports taken\n";

@@ -73,11 +73,12 @@ TEST(SimulatedAgents, AFailedRegistrationSaysWhy) {
     EXPECT_EQ(refused.Agents().at(0).lastReply, "the server answered \"HTTP/1.0 404 Not Found\"");
 }
 
-// What agents take from a gathered action site: the actions of its "Action"
-// files and the property IDs of its "Question" files by their subjects, in
-// the signed-message layout the administration tool writes; other files,
-// and files without an ID, are not read as either.
-TEST(SimulatedAgents, ReadTheActionsAndPropertiesOfAGatheredSite) {
+// What agents take from a gathered site: the actions of its "Action" files,
+// the Patchels of its "Patchel", "Task" and "Baseline" files (signed, or plain
+// as a content site's publisher may give them), the analyses of its
+// "Analysis" files and the property IDs of its "Question" files by
+// their subjects; other files, and files without an ID, are not read as any.
+TEST(SimulatedAgents, ReadTheActionsPatchelsAndPropertiesOfAGatheredSite) {
     TemporaryInstallationRoot root;
     const std::filesystem::path folder = root.Path() + "/site";
     std::filesystem::create_directories(folder);
@@ -92,12 +93,19 @@ TEST(SimulatedAgents, ReadTheActionsAndPropertiesOfAGatheredSite) {
                                  "Subject: Computer Name\r\nX-Property: 1\r\n");
     write("Question 15.pxf", head + "X-Patchel-ID: 15\nSubject: VNT Relay Service Installed\n");
     write("Patchel 9.pxf", head + "X-Patchel-ID: 9\r\n");
+    write("Patchel 2.pxf", "MIME-Version: 1.0\r\nContent-Type: multipart/related\r\nX-Patchel-ID: 2\r\n");
+    write("Patchel 5.pxf", head + "Subject: no ID\r\n");
+    write("Task 7.pxf", head + "X-Patchel-ID: 7\r\nX-Patchel-Type: Task\r\n");
+    write("Baseline 11.pxf", head + "X-Patchel-ID: 11\r\nX-Patchel-Type: Baseline\r\n");
+    write("Analysis 100.pxf", head + "X-Patchel-ID: 100\r\nX-Patchel-Type: Analysis\r\n");
     write("Action 3.pxf", head + "Subject: no ID\r\n");
     write("Action 4.txt", head + "X-Patchel-ID: 4\r\n");
 
     GatheredActionSite site;
     ReadGatheredActionSite(FileLocation(folder.string()), site);
     EXPECT_EQ(site.actionIDs, (std::vector<std::uint32_t>{41, 57}));
+    EXPECT_EQ(site.patchelIDs, (std::vector<std::uint32_t>{2, 7, 9, 11}));
+    EXPECT_EQ(site.analysisIDs, (std::vector<std::uint32_t>{100}));
     const std::map<std::string, std::uint32_t> properties = {{"Computer Name", 12},
                                                              {"VNT Relay Service Installed", 15}};
     EXPECT_EQ(site.properties, properties);

@@ -3,9 +3,12 @@ by step"), run as the page shows it: every sh block of that section, in
 order, in one bash shell from the checkout, with a deployment folder, free
 ports and a database of the test's own given through the variables the first
 block reads. Then checks what the page promises: the action signed and
-propagated, the agents' gather of the action site, their reports taken, the
-action's result in the database as fixed, and the web-reports page listing
-both agents by name, and nothing written into the checkout. Before the
+propagated, the agents' gather of the action site and of the content site
+the road publishes and subscribes to, their reports taken, the action's
+result in the database as fixed, the web-reports pages listing both agents
+by name and as many Patchels as the database holds for the content site,
+with a result of each Patchel from each agent, and nothing written into the
+checkout. Before the
 last block stops the services, the test tries on the road's deployment what
 must be refused without a change (subscribing the deployment to its own
 action site, an upgrade nobody answers) and runs the diagnostics tool on the
@@ -133,6 +136,7 @@ def main():
         "root_port": str(free_port(socket.SOCK_STREAM)),
         "udp_port": str(free_port(socket.SOCK_DGRAM)),
         "reports_port": str(free_port(socket.SOCK_STREAM)),
+        "content_port": str(free_port(socket.SOCK_STREAM)),
         "database": database,
     })
     checkout_before = set(os.listdir(arguments.source))
@@ -159,6 +163,8 @@ def main():
             (r'Action (\d+) "Say hello" is signed and propagated\.', "the action was not propagated"),
             (r"gathered version \d+ of \S+/cgi-bin/vngather\.exe/actionsite: 1 actions \(\d+\)",
              "the agents did not gather the action site with its action"),
+            (r"gathered version 1 of \S+/sites/DemoContent: 6 Patchels, tasks and baselines, 1 analysis$",
+             "the agents did not gather the content site with its Patchels"),
             (r"^2 reports taken$", "the agents' reports were not taken"),
             (r"computers found\. Displaying computers 1-2\)", "the web-reports page does not list both agents"),
         ]
@@ -191,6 +197,19 @@ def main():
             names = set(re.findall(r"^SIM-(\d+)$", output, re.MULTILINE))
             if names != set(fixed):
                 failures.append("the web-reports page names %s, the database holds %s" % (sorted(names), fixed))
+        # All Patchels of the running server against the database: the
+        # content site's Patchels; a result of each of its Patchels, tasks
+        # and baselines from both agents.
+        shown = re.findall(r"^\((\d+) Patchels found$", output, re.MULTILINE)
+        held = re.findall(r"^Patchels\t(\d+)$", output, re.MULTILINE)
+        gathered = re.findall(r"/sites/DemoContent: (\d+) Patchels, tasks and baselines, 1 analysis$", output, re.MULTILINE)
+        results = re.findall(r"^Patchel results\t(\d+)$", output, re.MULTILINE)
+        if not shown or not held or shown[-1] != held[-1] or held[-1] == "0":
+            failures.append("All Patchels shows %s Patchels, the database holds %s for the content site"
+                            % (shown, held))
+        elif not gathered or not results or int(results[-1]) != 2 * int(gathered[-1]):
+            failures.append("the database holds %s Patchel results, not one of each of the %s gathered per agent"
+                            % (results, gathered))
         if failures:
             logs = os.path.join(environment["deployment"], "root", "var", "log")
             for name in sorted(os.listdir(logs)) if os.path.isdir(logs) else []:

@@ -1,0 +1,186 @@
+"""The demo deployment of scripts/run, made afresh up to the point where the
+run says how to try it, with a build, an installation root, databases and
+ports of the test's own (VNT_RUN_BUILD, VNT_RUN_ROOT, VNT_RUN_DATABASE,
+VNT_RUN_REPORTING_DATABASE, VNT_ROOT_PORT, VNT_REPORTS_PORT,
+VNT_CONTENT_PORT). On the running deployment, as a first visitor of the web
+reports would, the test creates the first administrator with the set-up
+code the server printed, then checks the pages against the database: All
+Patchels shows as many Patchels as the server database holds for the demo
+content site, All Tasks and All Baselines the site's task and baseline, and
+the database holds a result of each of the site's Patchels, tasks and
+baselines from each of the run's four agents, and the values of its
+analysis's properties. Then an interrupt stops the
+run, which says that its services stopped. The databases and folders are
+removed whatever happens."""
+
+import argparse
+import http.cookiejar
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from AdministratorsRoadTest import free_port, private_database_environment  # noqa: E402
+
+READY = "Try it from another shell"
+WAIT_SECONDS = 600
+PASSWORD = "run-demo-7"
+
+PATCHELS_SQL = ("select count(*) from EXTERNAL_OBJECT_DEFS o join SITENAMEMAP s on s.Sitename = o.Sitename "
+                "where o.IsPatchel = 1 and s.SiteURL like '%%/sites/DemoContent' and %s")
+VALUES_SQL = ("select count(*) from QUESTIONRESULTS r join SITENAMEMAP s on s.SiteID = r.SiteID "
+              "where s.SiteURL like '%/sites/DemoContent'")
+RESULTS_SQL = ("select count(*) from PATCHELRESULTS r join SITENAMEMAP s on s.SiteID = r.SiteID "
+               "where s.SiteURL like '%/sites/DemoContent'")
+
+
+class Reports:
+    """The web-reports server over plain HTTP, with its own cookies."""
+
+    def __init__(self, port):
+        self.base = "http://127.0.0.1:%d/webreports" % port
+        self.opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+
+    def get(self, query=""):
+        with self.opener.open(self.base + ("?" + query if query else ""), timeout=60) as answer:
+            return answer.read().decode("latin-1")
+
+    def create_first_administrator(self, code):
+        token = re.search(r'name="FormToken" value="([0-9a-f]+)"', self.get()).group(1)
+        fields = {"NewUserUsername": "admin", "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
+                  "SetupCode": code, "FormToken": token}
+        with self.opener.open(self.base, urllib.parse.urlencode(fields).encode(), timeout=60) as answer:
+            answer.read()
+
+    def found(self, report_type, noun):
+        page = self.get("page=CreateNewReport2&ReportType=" + report_type)
+        counts = re.findall(r"\((\d+) %s found\." % noun, page)
+        return int(counts[0]) if counts else None
+
+
+def wait_for(condition, what, seconds=WAIT_SECONDS):
+    """Polls the condition until it gives a true value; fails the test with
+    what it waited for when the time runs out."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            sys.exit("timed out after %d s waiting for %s" % (seconds, what))
+        time.sleep(0.5)  # the poll's interval, not a wait for the event
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    arguments = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="vnt-run-demo-")
+    database = "demo_" + secrets.token_hex(5)
+    reports_port = free_port(socket.SOCK_STREAM)
+    environment = dict(os.environ)
+    environment.update({
+        "VNT_RUN_BUILD": os.path.abspath(arguments.build),
+        "VNT_RUN_ROOT": os.path.join(work, "root"),
+        "VNT_RUN_DATABASE": database,
+        "VNT_RUN_REPORTING_DATABASE": database + "_reports",
+        "VNT_ROOT_PORT": str(free_port(socket.SOCK_STREAM)),
+        "VNT_REPORTS_PORT": str(reports_port),
+        "VNT_CONTENT_PORT": str(free_port(socket.SOCK_STREAM)),
+    })
+    database_environment = private_database_environment(arguments.source)
+    query = os.path.join(arguments.build, "Tools", "DatabaseQuery", "vntdb")
+
+    def sql(statement):
+        return subprocess.run([query, "--database", database, "--no-header", statement], env=database_environment,
+                              capture_output=True, text=True, check=True).stdout.strip()
+
+    output_path = os.path.join(work, "run.out")
+    output = open(output_path, "w+")
+    run = subprocess.Popen([os.path.join(arguments.source, "scripts", "run"), "--fresh"], cwd=arguments.source,
+                           env=environment, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def printed():
+        with open(output_path, errors="replace") as text:
+            return text.read()
+
+    try:
+        wait_for(lambda: READY in printed() or run.poll() is not None, "the run to say how to try it")
+        if run.poll() is not None:
+            sys.exit("scripts/run ended with status %s before it was ready:\n%s" % (run.returncode, printed()))
+        text = printed()
+        gathered = re.search(r"gathered version 1 of \S+/sites/DemoContent: (\d+) Patchels, tasks and baselines, "
+                             r"1 analysis$", text, re.MULTILINE)
+        if not gathered or not re.search(r"^4 reports taken$", text, re.MULTILINE):
+            sys.exit("the agents did not gather the demo content site and report on it:\n%s" % text)
+        log = os.path.join(environment["VNT_RUN_ROOT"], "var", "log", "VNTWebReportsServer.log")
+
+        def setup_code():
+            try:
+                with open(log, errors="replace") as status:
+                    codes = re.findall(r"set-up code ([0-9a-f]{4}(?:-[0-9a-f]{4}){3})", status.read())
+            except OSError:
+                return None
+            return codes[-1] if codes else None
+
+        reports = Reports(reports_port)
+        reports.create_first_administrator(wait_for(setup_code, "the web-reports server's set-up code"))
+
+        # The pages against the database, once the site loader, the filling
+        # service and the server's refresh have caught up.
+        patchels = wait_for(lambda: int(sql(PATCHELS_SQL % "convert_from(o.Fields, 'UTF8') not like "
+                                                           "'%<Name>Patchel Type</Name>%'")),
+                            "the site loader to load the content site")
+        wait_for(lambda: reports.found("tf", "Patchels") == patchels,
+                 "All Patchels to show the %d Patchels of the database" % patchels)
+        for report_type, noun, kind in (("tl", "Task", "Task"), ("bl", "Baseline", "Baseline")):
+            held = int(sql(PATCHELS_SQL % ("convert_from(o.Fields, 'UTF8') like '%%<Contents>%s</Contents>%%'"
+                                           % kind)))
+            if held != 1:
+                sys.exit("the database holds %d %ss of the content site, not 1" % (held, kind))
+            wait_for(lambda: reports.found(report_type, noun) == held, "the %s list to show the site's %s"
+                     % (noun, noun))
+        # The analysis is no Patchel of the results: its properties' values
+        # are results of their own.
+        everything = int(sql(PATCHELS_SQL % "convert_from(o.Fields, 'UTF8') not like "
+                                            "'%<Contents>Analysis</Contents>%'"))
+        if everything != int(gathered.group(1)):
+            sys.exit("the database holds %d Patchels, tasks and baselines of the content site, the agents gathered %s"
+                     % (everything, gathered.group(1)))
+        wait_for(lambda: int(sql(RESULTS_SQL)) == 4 * everything,
+                 "a result of each of the %d Patchels, tasks and baselines from each agent" % everything)
+        wait_for(lambda: int(sql(VALUES_SQL)) == 4 * 3, "the values of the analysis's three properties from each agent")
+
+        os.killpg(run.pid, signal.SIGINT)
+        run.wait(timeout=120)
+        if "The services stopped." not in printed():
+            sys.exit("the run did not say that its services stopped:\n%s" % printed()[-3000:])
+        print(printed())
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGTERM)
+            try:
+                run.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                os.killpg(run.pid, signal.SIGKILL)
+                run.wait()
+        output.close()
+        for name in (database, database + "_reports"):
+            subprocess.run([query, "--database", "postgres", "drop database if exists %s with (force)" % name],
+                           env=database_environment, capture_output=True, check=False)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
