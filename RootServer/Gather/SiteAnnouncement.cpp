@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <set>
 
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/SiteURLForms.h"
@@ -16,12 +17,25 @@
 
 namespace {
 
-// The count of notification jobs still running. Never destroyed, so a job
-// that ends while the process exits still finds it.
+// The notification jobs still running, and whose turn it is to send. Jobs
+// send in the order they were started: the client register keeps only the
+// latest announcement of a site, so an older version's job sending after a
+// newer one would tell the agents of the older version. Never destroyed, so a
+// job that ends while the process exits still finds it.
 struct NotificationJobs {
     std::mutex lock;
     std::condition_variable ended;
     std::size_t running = 0;
+    std::uint64_t started = 0;     // turns handed out
+    std::uint64_t nextToSend = 0;  // the turn that may send now
+    std::set<std::uint64_t> lost;  // turns whose thread never started
+
+    // Under the lock: the turn after this one, past turns that were lost.
+    void PassTurn() {
+        ++nextToSend;
+        while (lost.erase(nextToSend) != 0) ++nextToSend;
+        ended.notify_all();
+    }
 };
 
 NotificationJobs& Jobs() {
@@ -64,17 +78,27 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
 
 void StartNotificationJob(const LocalClientNotification& notification) {
     NotificationJobs& jobs = Jobs();
+    std::uint64_t turn = 0;
     {
         const std::lock_guard<std::mutex> hold(jobs.lock);
         ++jobs.running;
+        turn = jobs.started++;
     }
-    const auto ended = [&jobs] {
+    const auto ended = [&jobs, turn] {
         const std::lock_guard<std::mutex> hold(jobs.lock);
         --jobs.running;
+        if (jobs.nextToSend == turn)
+            jobs.PassTurn();
+        else
+            jobs.lost.insert(turn);  // its thread never ran: its turn is skipped
         jobs.ended.notify_all();
     };
     try {
-        StartDetachedThread([notification, ended] {
+        StartDetachedThread([notification, ended, turn, &jobs] {
+            {
+                std::unique_lock<std::mutex> hold(jobs.lock);
+                jobs.ended.wait(hold, [&jobs, turn] { return jobs.nextToSend == turn; });
+            }
             try {
                 SendLocalClientNotification(notification);
             } catch (...) {

@@ -17,6 +17,8 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
                                              const ManyVersion& committedManyVersion);
 
 // Sends the notification on a detached thread of its own; returns at once.
+// Notifications are sent one after another in the order of these calls, so
+// the announcement of a newer version is never overtaken by an older one.
 void StartNotificationJob(const LocalClientNotification& notification);
 
 // Waits until every notification job started so far has ended. The gather
