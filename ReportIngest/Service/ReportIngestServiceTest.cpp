@@ -172,7 +172,9 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
 // file (a few kilobytes) decompresses to 58.5 MB, within the bound of
 // one file. The filling service reads as many of the bomb sender's files as
 // its budget of the period allows, each once, and lets the rest wait in the
-// buffer directory, while the ordinary reports go into the database.
+// buffer directory, while the ordinary reports go into the database: each
+// bomb's messages fill a pass by themselves, so the ordinary reports go in
+// the pass after the first bomb, before the sender's next bombs.
 TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdinaryReportsGoIn) {
     ASSERT_TRUE(
         WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 128u << 20));
@@ -200,6 +202,10 @@ TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdin
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     ASSERT_TRUE(WaitUntil([&] { return CountNow("select count(*) from COMPUTERS") == 10; })) << Log();
     const auto ordinaryIn = std::chrono::steady_clock::now() - started;
+    // The ordinary reports waited for two bombs at most: the one whose
+    // messages filled the first pass, and the one read after them in the
+    // second. The later bombs wait behind every other sender's files.
+    EXPECT_GE(BufferFiles(), static_cast<std::size_t>(kBombs - 2)) << Log();
     ASSERT_TRUE(WaitUntil([&] {
         return Log().find("Report archives from 127.0.0.5 wait for the next 60 seconds") != std::string::npos;
     })) << Log();
