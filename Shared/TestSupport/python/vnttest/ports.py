@@ -19,7 +19,7 @@ import tempfile
 LOCK_FOLDER = os.path.join(tempfile.gettempdir(), "vnt-test-ports")
 LOWEST = 10000
 
-# The lock files of the ports this process holds.
+# The lock files of the ports this process holds (None: held without one).
 _held = {}
 
 
@@ -53,10 +53,28 @@ def _bindable(port):
     return True
 
 
+def _lock_folder():
+    """The shared folder of the locks, open to every user of the machine
+    (the sticky bit keeps each one's files its own); its owner opens it up
+    should it have been made without."""
+    os.makedirs(LOCK_FOLDER, exist_ok=True)
+    if os.stat(LOCK_FOLDER).st_uid == os.geteuid():
+        os.chmod(LOCK_FOLDER, 0o1777)
+
+
 def _lock(port):
-    """Takes the port's lock for this process; False when another holds it."""
-    os.makedirs(LOCK_FOLDER, mode=0o1777, exist_ok=True)
-    descriptor = os.open(os.path.join(LOCK_FOLDER, "%d.lock" % port), os.O_RDWR | os.O_CREAT, 0o666)
+    """Takes the port's lock for this process; False when another holds it.
+    A lock file another user made is opened for reading, which is enough to
+    lock it."""
+    _lock_folder()
+    path = os.path.join(LOCK_FOLDER, "%d.lock" % port)
+    try:
+        descriptor = os.open(path, os.O_RDONLY | os.O_CREAT, 0o644)
+    except PermissionError:
+        # A folder this user may not write: the port is only probed (and
+        # kept from this process's next draws).
+        _held[port] = None
+        return True
     try:
         fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except OSError:
@@ -81,6 +99,7 @@ def unused_port():
 
 def release_port(port):
     """Lets another test process draw the port again."""
-    descriptor = _held.pop(port, None)
-    if descriptor is not None:
-        os.close(descriptor)
+    if port in _held:
+        descriptor = _held.pop(port)
+        if descriptor is not None:
+            os.close(descriptor)
