@@ -14,14 +14,16 @@ Usage: InstallationDiagnosticsTest.py --build BUILD_DIR --source SOURCE_DIR"""
 import argparse
 import json
 import os
-import re
 import shutil
-import signal
-import socket
 import subprocess
 import sys
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.ports import unused_port  # noqa: E402
+from vnttest.processes import stop_process  # noqa: E402
+from vnttest.waiting import log_matches, wait_for, wait_for_log  # noqa: E402
 
 ARGUMENTS = None
 ALL_CHECKS = [
@@ -40,23 +42,6 @@ DOES_NOT_EXIST = "The service does not exist"
 RUNS_WITHOUT_UNIT = ("The service is not installed (it has no unit file), but a process of this installation runs "
                      "it, started in the console")
 TIME_LIMIT = 60
-
-
-def unused_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def wait_for(condition, what):
-    """Waits, a bounded time, for something another process does."""
-    deadline = time.monotonic() + TIME_LIMIT
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("gave up waiting for " + what)
 
 
 class Installation:
@@ -161,10 +146,7 @@ class Installation:
         self.setting(SERVER_KEY + "\\Installer", "Hostname", "http://127.0.0.1:%d" % self.root_port)
 
     def listening_ports(self):
-        if not os.path.exists(self.root_log):
-            return []
-        with open(self.root_log, errors="replace") as log:
-            return re.findall(r"Listening on port (\d+)", log.read())
+        return log_matches(self.root_log, r"Listening on port (\d+)")
 
     def start_service(self, name):
         if name == AGENT_SERVICE:
@@ -181,22 +163,16 @@ class Installation:
         if name == "VNTWebReportsServer":
             self.web.process = self.processes[name]
         if name == "VNTRootServer":
-            wait_for(lambda: len(self.listening_ports()) > starts, "the root server to listen")
+            wait_for_log(self.root_log, r"Listening on port (\d+)", "the root server to listen", TIME_LIMIT,
+                         self.processes[name], count=starts + 1)
             # Its gather service reports its connectivity check once at start;
             # the internet was there, the test says for it.
-            wait_for(lambda: self.read_setting(*report) is not None, "the gather service's connectivity report")
+            wait_for(lambda: self.read_setting(*report) is not None, "the gather service's connectivity report",
+                     TIME_LIMIT)
             self.setting(*report, 24, "REG_DWORD")
 
     def stop_service(self, name):
-        process = self.processes.pop(name, None)
-        if process is None or process.poll() is not None:
-            return
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=90)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop_process(self.processes.pop(name, None))
 
     def stop(self):
         for name in list(self.processes):

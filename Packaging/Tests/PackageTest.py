@@ -27,7 +27,6 @@ import pwd
 import re
 import secrets
 import shutil
-import signal
 import socket
 import stat
 import subprocess
@@ -37,6 +36,13 @@ import time
 import unittest
 import urllib.parse
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.database import private_database_environment  # noqa: E402
+from vnttest.ports import unused_port  # noqa: E402
+from vnttest.processes import stop_process  # noqa: E402
+from vnttest.waiting import wait_for_log, wait_for_port  # noqa: E402
 
 ARGUMENTS = None
 SKIPPED = 77
@@ -56,36 +62,6 @@ CLIENT = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
 PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
 # Libraries every Debian system has, which a package need not name.
 ESSENTIAL_LIBRARIES = {"libc6"}
-
-
-def wait_for(condition, what, limit=TIME_LIMIT):
-    """Waits, a bounded time, for what another process does."""
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("gave up waiting for " + what)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def private_database_environment(source):
-    """The environment of scripts/db-env (the private instance and its driver)."""
-    output = subprocess.run(
-        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
-        check=True, capture_output=True).stdout
-    environment = {}
-    for entry in output.split(b"\0"):
-        if b"=" in entry:
-            name, value = entry.split(b"=", 1)
-            environment[name.decode()] = value.decode()
-    return environment
 
 
 def packages_of_section(source, section):
@@ -189,14 +165,7 @@ class UnitRun:
     def stop(self):
         """SIGTERM, then the unit's TimeoutStopSec before SIGKILL; the exit
         status."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            limit = int(self.fields.get("TimeoutStopSec", ["90"])[0])
-            try:
-                self.process.wait(timeout=limit)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        stop_process(self.process, int(self.fields.get("TimeoutStopSec", ["90"])[0]), group=True)
         # What it said while it stopped.
         self.socket.setblocking(False)
         try:
@@ -232,7 +201,7 @@ class Installation:
         self.environment.pop("VNT_SYSTEMD_UNIT_DIR", None)
         self.environment.pop("VNT_SYSTEMCTL", None)
         self.environment.pop("JOURNAL_STREAM", None)
-        self.ports = {"root": free_port(), "reports": free_port(), "gather": free_port()}
+        self.ports = {"root": unused_port(), "reports": unused_port(), "gather": unused_port()}
         self.runs = {}
         self.package = None
         self.setup_code = None
@@ -361,16 +330,12 @@ cat site.pem authority.pem >site-chain.pem
         # An HTTP service reports ready before it listens.
         port = {"VNTRootServer": "root", "VNTWebReportsServer": "reports", "GatherService": "gather"}.get(name)
         if port:
-            wait_for(lambda: self.accepts(self.ports[port], run), "%s to listen on port %d" % (name, self.ports[port]))
+            try:
+                wait_for_port(self.ports[port], "%s to listen on port %d" % (name, self.ports[port]), TIME_LIMIT,
+                              run.process)
+            except AssertionError as failure:
+                raise AssertionError("%s; its journal:\n%s" % (failure, run.journal_text())) from None
         return run
-
-    @staticmethod
-    def accepts(port, run):
-        if run.process.poll() is not None:
-            raise AssertionError("%s ended with status %s:\n%s" % (run.name, run.process.returncode,
-                                                                   run.journal_text()))
-        with socket.socket() as probe:
-            return probe.connect_ex(("127.0.0.1", port)) == 0
 
     def install_database(self):
         """The administration tool's installation, with the root server running."""
@@ -384,14 +349,8 @@ cat site.pem authority.pem >site-chain.pem
         """The first visit from this machine, with the set-up code the
         server wrote to its log and the journal."""
         log = os.path.join(self.root, "var", "log", "VNTWebReportsServer.log")
-
-        def code():
-            if not os.path.exists(log):
-                return None
-            with open(log, errors="replace") as text:
-                found = re.findall(r"set-up code ([0-9a-f-]+)", text.read())
-            return found[-1] if found else None
-        self.setup_code = wait_for(code, "the set-up code in the web-reports log")
+        self.setup_code = wait_for_log(log, r"set-up code ([0-9a-f-]+)", "the set-up code in the web-reports log",
+                                       TIME_LIMIT, self.runs["VNTWebReportsServer"].process)
         url = "http://127.0.0.1:%d/webreports" % self.ports["reports"]
         opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
         page = opener.open(url, timeout=TIME_LIMIT).read().decode(errors="replace")

@@ -169,22 +169,37 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         files.emplace_back(std::move(name), entry->GetLocation());
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, location] : files) {
-        if (stopFlag_ && stopFlag_->load()) break;
-        if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize) {
-            groupFull_ = true;
-            break;
+    // Two rounds: the archives of a sender that decompressed some already in
+    // this period wait in the first for every other file of the walk. One
+    // such archive can fill the walk's message bytes by itself, which ends
+    // the walk; without the rounds the next walk would start with the same
+    // sender's next archive again, and the reports after them in name order
+    // would wait for every archive the sender's budget of the period allows.
+    laterFiles_.clear();
+    firstRound_ = settings_.senderBudget != nullptr;
+    const auto walk = [&](const std::vector<FileLocation>& round) {
+        for (const FileLocation& location : round) {
+            if (stopFlag_ && stopFlag_->load()) return false;
+            if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize ||
+                (settings_.maximumFiles != 0 && taken_ >= settings_.maximumFiles) ||
+                (settings_.maximumMessageGroupBytes != 0 && messageBytes_ >= settings_.maximumMessageGroupBytes)) {
+                groupFull_ = true;
+                return false;
+            }
+            ++taken_;
+            if (!ProcessReportFile(location)) --taken_;
         }
-        if (settings_.maximumFiles != 0 && taken_ >= settings_.maximumFiles) {
-            groupFull_ = true;
-            break;
-        }
-        if (settings_.maximumMessageGroupBytes != 0 && messageBytes_ >= settings_.maximumMessageGroupBytes) {
-            groupFull_ = true;
-            break;
-        }
-        ++taken_;
-        if (!ProcessReportFile(location)) --taken_;
+        return true;
+    };
+    std::vector<FileLocation> first;
+    first.reserve(files.size());
+    for (auto& file : files) first.push_back(std::move(file.second));
+    const bool walkedAll = walk(first);
+    firstRound_ = false;
+    if (walkedAll) {
+        const std::vector<FileLocation> later = std::move(laterFiles_);
+        laterFiles_.clear();
+        walk(later);
     }
     // Files left for the next walk: it comes at once.
     if (deferred_ > 0) groupFull_ = true;
@@ -215,6 +230,12 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                                            << settings_.senderBudget->GetLimit() << "); first waiting: " << path;
                     }
                     ++waiting_;
+                    return false;
+                }
+                // Files naming no sender (written into the buffer directory
+                // by hand, not posted) keep their name order.
+                if (firstRound_ && !sender.empty() && settings_.senderBudget->GetSpent(sender) > 0) {
+                    laterFiles_.push_back(location);
                     return false;
                 }
                 if (settings_.senderBudget && settings_.maximumDecompressedFileBytes != 0 &&

@@ -194,6 +194,10 @@ private:
     std::size_t deferred_ = 0;
     // What each sender's archives decompressed in this walk.
     std::map<std::string, std::uint64_t> walkSpent_;
+    // In the walk's first round, archive files of senders that decompressed
+    // some in this period are put off to the second (laterFiles_).
+    bool firstRound_ = false;
+    std::vector<FileLocation> laterFiles_;
     std::uint64_t messageBytes_ = 0;
     DecompressionBudget fileBudget_;
     std::vector<FileLocation> finished_;

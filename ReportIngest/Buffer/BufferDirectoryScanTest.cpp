@@ -393,7 +393,9 @@ TEST_F(BufferScanTest, BadDocumentsArePrunedByDistinctWriteTimes) {
 // A sender's archive files cost it what they decompress, once each; once a
 // sender has spent its budget of the period, its further archives wait in
 // the directory, while its plain reports and other senders' archives (and
-// those of files naming no sender, which share one account) go on.
+// those of files naming no sender, which share one account) go on. Once a
+// sender's archives decompressed some in the period, its next ones are read
+// after every other file of the walk.
 TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const auto archive = [&](const std::string& name, const std::string& sender) {
@@ -423,8 +425,8 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     EXPECT_EQ(scan.GetTakenFileCount(), 6u);
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
-    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", "0000000000000003",
-                                                  "0000000000000004", "0000000000000006", "0000000000000007"}));
+    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000004", "0000000000000006",
+                                                  "0000000000000007", "0000000000000002", "0000000000000003"}));
     // Each archive was decompressed once.
     EXPECT_EQ(senders.GetSpent("127.0.0.5"), 3 * payload.size());
     EXPECT_EQ(senders.GetSpent("127.0.0.2"), payload.size());
@@ -488,8 +490,9 @@ TEST(LeafMessageSpool, MessagesSpillPastTheMemoryBoundAndReadBackWhole) {
 }
 
 // Within one walk a sender's archives stop at one file's bound: the files
-// after them in name order go in this walk, the sender's next archive in the
-// next one, which the walk asks for at once.
+// after them in name order go in this walk (before the sender's second
+// archive, read after every other file), the sender's third archive in the
+// next walk, which the walk asks for at once.
 TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));
     for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000003"}) {
@@ -506,7 +509,8 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // two archives and the plain report
     EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
     EXPECT_TRUE(scan.IsGroupFull());
-    EXPECT_EQ(handler_.messages.back(), "MSG ordinary");
+    ASSERT_EQ(handler_.messages.size(), 3u);
+    EXPECT_EQ(handler_.messages[1], "MSG ordinary");
     scan.DeleteFinishedFiles();
     BufferDirectoryScan next(settings, handler_, nullptr);
     next.ScanBufferDirectory();

@@ -51,6 +51,17 @@ std::string* ResultsMessageParser::ValueBuffer() {
     }
 }
 
+std::string* ResultsMessageParser::LineBuffer() {
+    switch (state_) {
+        case HeaderName:
+        case SectionFieldName: return &lineName_;
+        case PatchelBody: return &patchelLine_;
+        case RowName: return &rowName_;
+        case IgnoredBody: return &ignoredLine_;
+        default: return nullptr;
+    }
+}
+
 void ResultsMessageParser::Feed(ConstData bytes) {
     const char* p = bytes.begin;
     while (p != bytes.end) {
@@ -58,6 +69,18 @@ void ResultsMessageParser::Feed(ConstData bytes) {
             const char* run = p;
             while (run != bytes.end && *run != kLF && *run != kCR) ++run;
             buffer->append(p, run);
+            p = run;
+            if (p == bytes.end) break;
+        } else if (std::string* line = LineBuffer();
+                   line != nullptr && line->size() >= 3 && line->compare(0, 3, "===") != 0) {
+            // Past its third byte a line that did not begin "===" can no
+            // longer become a separator: the bytes up to the next one with a
+            // meaning in this state are appended at once, so that a message
+            // built of a few very long lines costs no more than its length.
+            const bool colonEnds = state_ != PatchelBody && state_ != IgnoredBody;
+            const char* run = p;
+            while (run != bytes.end && *run != kLF && *run != kCR && !(colonEnds && *run == ':')) ++run;
+            line->append(p, run);
             p = run;
             if (p == bytes.end) break;
         }

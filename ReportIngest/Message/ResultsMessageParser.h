@@ -64,6 +64,9 @@ private:
     // The buffer that the current state appends every byte but CR and LF
     // to, or none.
     std::string* ValueBuffer();
+    // The buffer that the current state appends a line's other bytes to
+    // while checking for a separator line, or none.
+    std::string* LineBuffer();
     // Appends and tells whether the buffer now begins with "===".
     static bool AppendAndCheckSeparator(std::string& buffer, char byte);
 

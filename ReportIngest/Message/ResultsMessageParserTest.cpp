@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -336,6 +337,54 @@ TEST(ResultsMessageParserStates, WalkThroughEveryState) {
     EXPECT_TRUE(parser.IsComplete());
     ASSERT_EQ(message.Sections.size(), 3u);
     EXPECT_EQ(message.Sections[0].Rows.at(0).Values.at(0), ":act=1");
+}
+
+// Lines far longer than any a message needs, in each state that checks a
+// line for a separator: fed at once, the parser ends in the same state, with
+// the same lines read and the same message, as fed byte by byte.
+TEST(ResultsMessageParserStates, LongLinesParseAsByteByByte) {
+    const std::string run(100000, 'a');
+    const std::string patchel = "SiteName: p\nSiteVersion: 1\nSiteType: Patchel\n";
+    const std::string ignored = "SiteName: q\nSiteVersion: 1\nSiteType: none\n";
+    const std::string texts[] = {
+        run,                                                 // a header name without its colon
+        run + "\n" + kHead,                                  // a header line of no field, then a message
+        run + ": value\n" + kHead,                           // an unknown header field
+        "===" + run + "\n",                                  // a separator line with more after it
+        kHead + run + ": " + run + "\n",                     // a section field of no meaning
+        kHead + Section(patchel, "+1\n" + run + "\n+2\n"),   // a Patchel line that is none
+        kHead + Section(patchel, "+1\n" + run + ":\n"),      // with a colon in it
+        kHead + Section(kActionSection, run + "\n12: x\n"),  // a row name without its colon
+        kHead + Section(ignored, run + "\n" + run + ":\n"),  // the body of a section not read
+        kHead + Section(patchel, "+1\n") + run,              // a section name without its end
+        kHead + "\r" + run + "\r\n===\r\n",                  // carriage returns around it
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        ResultsMessage whole;
+        ResultsMessage single;
+        ResultsMessageParser atOnce(whole);
+        ResultsMessageParser byByte(single);
+        bool failedAtOnce = false;
+        bool failedByByte = false;
+        try {
+            atOnce.Feed(ConstData(text));
+        } catch (const std::exception&) {
+            failedAtOnce = true;
+        }
+        try {
+            for (char b : text) byByte.Feed(b);
+        } catch (const std::exception&) {
+            failedByByte = true;
+        }
+        EXPECT_EQ(failedAtOnce, failedByByte);
+        if (failedAtOnce || failedByByte) continue;
+        EXPECT_EQ(atOnce.GetState(), byByte.GetState());
+        EXPECT_EQ(atOnce.GetLinesRead(), byByte.GetLinesRead());
+        EXPECT_EQ(atOnce.HasError(), byByte.HasError());
+        EXPECT_EQ(atOnce.IsComplete(), byByte.IsComplete());
+        ExpectSameContent(whole, single);
+    }
 }
 
 // Parsing reads through a buffer; a message far longer than it parses the same.

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,6 +39,44 @@ namespace fill_service_test {
 inline bool WaitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+// The processor time a process has used so far, user and system.
+inline long long ProcessCPUMilliseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // A process reaped already has no processor time left to spend.
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 > text.size()) return std::numeric_limits<long long>::max();
+    // The fields after the command name (which may hold blanks) in brackets.
+    std::istringstream fields(text.substr(nameEnd + 2));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stoll(field);
+        if (index == 15) {
+            system = std::stoll(field);
+            break;
+        }
+    }
+    return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// Waits for the condition, polling, while the process has used less than
+// the processor time given: for a wait whose work is the process's own
+// (decompressing, parsing), a bound on that work rather than on the wall
+// clock, which a machine whose every core is busy stretches however the
+// process works. Ten minutes of the wall clock end a wait on a process that
+// is stuck without working.
+inline bool WaitUntilWithinWork(const std::function<bool()>& condition, pid_t pid,
+                                std::chrono::milliseconds processorTime) {
+    const auto backstop = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (ProcessCPUMilliseconds(pid) < processorTime.count() && std::chrono::steady_clock::now() < backstop) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

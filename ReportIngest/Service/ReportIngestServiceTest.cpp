@@ -32,29 +32,12 @@
 
 namespace {
 
+using fill_service_test::ProcessCPUMilliseconds;
 using fill_service_test::WaitUntil;
+using fill_service_test::WaitUntilWithinWork;
 using ReportIngestServiceTest = fill_service_test::FillServiceTest;
 
 const std::string kReportIngest = VNT_REPORTINGEST_PATH;
-
-// The processor time a process has used so far, user and system.
-long long ProcessCPUMilliseconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name (which may hold blanks) in brackets.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long long user = 0;
-    long long system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) user = std::stoll(field);
-        if (index == 15) {
-            system = std::stoll(field);
-            break;
-        }
-    }
-    return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
-}
 
 TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     CreateReindexJobs(*connection_, role_->GetDatabase());  // as the database setup installs it
@@ -118,7 +101,10 @@ TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory)
     WriteReportBundleFile(FileLocation(buffer_ + "/0000000000000003"), soundComputers.MakeRound(true));
 
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    // Refusing the bomb after 64 MiB and filling the sound reports take the
+    // checked build a few seconds of processor time.
+    ASSERT_TRUE(WaitUntilWithinWork([&] { return BufferFiles() == 0; }, service.Pid(), std::chrono::seconds(60)))
+        << Log();
     const std::uint64_t peakKiB = [&] {
         std::ifstream status("/proc/" + std::to_string(service.Pid()) + "/status");
         for (std::string line; std::getline(status, line);)
@@ -156,7 +142,8 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
                           std::vector<std::string>(reports.begin() + 10, reports.end()));
 
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    ASSERT_TRUE(WaitUntilWithinWork([&] { return BufferFiles() == 0; }, service.Pid(), std::chrono::seconds(60)))
+        << Log();
     StopService(service);
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 20);
     EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000001"));
@@ -172,10 +159,15 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
 // file (a few kilobytes) decompresses to 58.5 MB, within the bound of
 // one file. The filling service reads as many of the bomb sender's files as
 // its budget of the period allows, each once, and lets the rest wait in the
-// buffer directory, while the ordinary reports go into the database.
+// buffer directory, while the ordinary reports go into the database: each
+// bomb's messages fill a pass by themselves, so the ordinary reports go in
+// the pass after the first bomb, before the sender's next bombs.
 TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdinaryReportsGoIn) {
     ASSERT_TRUE(
         WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 128u << 20));
+    // A period far longer than the test, so that a slow machine's passes do
+    // not reach the next one and read more bombs.
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     const auto post = [&](const std::string& body, const char* source) {
@@ -198,11 +190,23 @@ TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdin
 
     const auto started = std::chrono::steady_clock::now();
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(WaitUntil([&] { return CountNow("select count(*) from COMPUTERS") == 10; })) << Log();
+    // Two bombs' decompression and parsing take the checked build about 16 s
+    // of processor time; the bound is on that work, not on the wall clock.
+    ASSERT_TRUE(WaitUntilWithinWork([&] { return CountNow("select count(*) from COMPUTERS") == 10; }, service.Pid(),
+                                    std::chrono::seconds(120)))
+        << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
+        << Log();
     const auto ordinaryIn = std::chrono::steady_clock::now() - started;
-    ASSERT_TRUE(WaitUntil([&] {
-        return Log().find("Report archives from 127.0.0.5 wait for the next 60 seconds") != std::string::npos;
-    })) << Log();
+    // The ordinary reports waited for two bombs at most: the one whose
+    // messages filled the first pass, and the one read after them in the
+    // second. The later bombs wait behind every other sender's files.
+    EXPECT_GE(BufferFiles(), static_cast<std::size_t>(kBombs - 2)) << Log();
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            return Log().find("Report archives from 127.0.0.5 wait for the next 3600 seconds") != std::string::npos;
+        },
+        service.Pid(), std::chrono::seconds(180)))
+        << Log();
     // The figures of the run, for the record (not judged: they move with the machine).
     RecordProperty("OrdinaryReportsInMilliseconds",
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ordinaryIn).count()));

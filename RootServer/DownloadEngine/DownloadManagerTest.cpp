@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "RootServer/DownloadEngine/JobFiles.h"
@@ -278,10 +279,10 @@ TEST_F(DownloadManagerTest, CapacityExtraChannelAndCancel) {
     std::uint32_t delay = 0;
     EXPECT_EQ(manager_.GetJobState(4, "", delay, false), 0u);
     manager_.CancelJob(1, "");
-    std::uint64_t first = Collect();
-    std::uint64_t second = Collect();
-    EXPECT_EQ(first, kFailedJobId);  // the cancelled job ends first
-    EXPECT_EQ(second, 3u);
+    // Each job ends on its own thread, the cancelled one once it sees the
+    // cancel: the two end in either order.
+    const std::multiset<std::uint64_t> ended = {Collect(), Collect()};
+    EXPECT_EQ(ended, (std::multiset<std::uint64_t>{kFailedJobId, 3u}));
     EXPECT_FALSE(Exists(Job(1)));
     EXPECT_EQ(ReadAll(Job(3, "0")), "A");
 

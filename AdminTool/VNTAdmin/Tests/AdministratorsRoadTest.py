@@ -23,10 +23,14 @@ import re
 import secrets
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.database import private_database_environment  # noqa: E402
+from vnttest.ports import unused_port  # noqa: E402
 
 SECTION = "## A new deployment, step by step"
 
@@ -80,25 +84,6 @@ def road_blocks(readme):
     return re.findall(r"^```sh\n(.*?)^```$", section, re.MULTILINE | re.DOTALL)
 
 
-def free_port(kind):
-    with socket.socket(socket.AF_INET, kind) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def private_database_environment(source):
-    """The environment of scripts/db-env (the private instance and its driver)."""
-    output = subprocess.run(
-        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
-        check=True, capture_output=True).stdout
-    environment = {}
-    for entry in output.split(b"\0"):
-        if b"=" in entry:
-            name, value = entry.split(b"=", 1)
-            environment[name.decode()] = value.decode()
-    return environment
-
-
 def diagnostics_failures(path):
     """What the diagnostics tool got wrong about the road's installation."""
     try:
@@ -133,10 +118,10 @@ def main():
     environment.update({
         "bin": os.path.abspath(arguments.build),
         "deployment": os.path.join(work, "deployment"),
-        "root_port": str(free_port(socket.SOCK_STREAM)),
-        "udp_port": str(free_port(socket.SOCK_DGRAM)),
-        "reports_port": str(free_port(socket.SOCK_STREAM)),
-        "content_port": str(free_port(socket.SOCK_STREAM)),
+        "root_port": str(unused_port()),
+        "udp_port": str(unused_port()),
+        "reports_port": str(unused_port()),
+        "content_port": str(unused_port()),
         "database": database,
     })
     checkout_before = set(os.listdir(arguments.source))

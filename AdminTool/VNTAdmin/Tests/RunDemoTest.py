@@ -20,7 +20,6 @@ import re
 import secrets
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -28,8 +27,10 @@ import time
 import urllib.parse
 import urllib.request
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from AdministratorsRoadTest import free_port, private_database_environment  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.database import private_database_environment  # noqa: E402
+from vnttest.ports import unused_port  # noqa: E402
 
 READY = "Try it from another shell"
 WAIT_SECONDS = 600
@@ -88,16 +89,16 @@ def main():
 
     work = tempfile.mkdtemp(prefix="vnt-run-demo-")
     database = "demo_" + secrets.token_hex(5)
-    reports_port = free_port(socket.SOCK_STREAM)
+    reports_port = unused_port()
     environment = dict(os.environ)
     environment.update({
         "VNT_RUN_BUILD": os.path.abspath(arguments.build),
         "VNT_RUN_ROOT": os.path.join(work, "root"),
         "VNT_RUN_DATABASE": database,
         "VNT_RUN_REPORTING_DATABASE": database + "_reports",
-        "VNT_ROOT_PORT": str(free_port(socket.SOCK_STREAM)),
+        "VNT_ROOT_PORT": str(unused_port()),
         "VNT_REPORTS_PORT": str(reports_port),
-        "VNT_CONTENT_PORT": str(free_port(socket.SOCK_STREAM)),
+        "VNT_CONTENT_PORT": str(unused_port()),
     })
     database_environment = private_database_environment(arguments.source)
     query = os.path.join(arguments.build, "Tools", "DatabaseQuery", "vntdb")

@@ -15,10 +15,13 @@ import html
 import os
 import re
 import sys
-import time
 import unittest
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.waiting import wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARGUMENTS = None
@@ -92,18 +95,16 @@ class SessionInterfacesTest(unittest.TestCase):
     def wait_until_loaded(cls, seconds=300):
         """Until every database is loaded and the stores that arrive later
         (the unmanaged assets, the lock property's results) hold the rows."""
-        deadline = time.monotonic() + seconds
         wanted = {"number of vnt unmanagedassets": "2",
                   "number of vnt computers whose (locked flag of it)":
                       cls.deployment.enterprise_sql("select count(*) from QUESTIONRESULTS where AnalysisID = 22 "
                                                     "and ResultsText = E'Yes\\n'")}
-        while time.monotonic() < deadline:
-            _, _, loaded = cls.browser.get("page=RefreshStoreOnly")
-            if loaded.strip().endswith("1") and all(
-                    cls.xml_answer_of(expression)[1] == [answer] for expression, answer in wanted.items()):
-                return
-            time.sleep(0.5)
-        raise RuntimeError("the enterprise database was not loaded in %d s" % seconds)
+
+        def loaded():
+            _, _, page = cls.browser.get("page=RefreshStoreOnly")
+            return page.strip().endswith("1") and all(
+                cls.xml_answer_of(expression)[1] == [answer] for expression, answer in wanted.items())
+        wait_for(loaded, "the enterprise database to be loaded", seconds, cls.deployment.process)
 
     @classmethod
     def tearDownClass(cls):

@@ -11,7 +11,6 @@ import argparse
 import email
 import email.policy
 import os
-import socket
 import ssl
 import subprocess
 import sys
@@ -21,14 +20,12 @@ import unittest
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.ports import unused_port  # noqa: E402
+
 ARGS = None
 REPORTS_KEY = 'HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports'
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(('127.0.0.1', 0))
-        return probe.getsockname()[1]
 
 
 class Sink:
@@ -96,7 +93,7 @@ class MailProgramTest(unittest.TestCase):
         self.controllers = []
 
     def server(self, **options):
-        port = free_port()
+        port = unused_port()
         controller = Controller(self.sink, hostname='127.0.0.1', port=port, **options)
         controller.start()
         self.controllers.append(controller)

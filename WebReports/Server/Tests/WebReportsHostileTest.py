@@ -28,12 +28,12 @@ import re
 import stat
 import sys
 import threading
-import time
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
+from vnttest.waiting import wait_for  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -325,9 +325,7 @@ class WebReportsHostileTest(unittest.TestCase):
     def test_the_debug_log_is_private(self):
         self.ensure_administrator()
         self.member()
-        deadline = time.monotonic() + 30
-        while not os.path.exists(self.deployment.debug_log) and time.monotonic() < deadline:
-            time.sleep(0.1)
+        wait_for(lambda: os.path.exists(self.deployment.debug_log), "the debug log", process=self.deployment.process)
         mode = stat.S_IMODE(os.stat(self.deployment.debug_log).st_mode)
         self.assertEqual(mode, 0o600, oct(mode))
 

@@ -24,15 +24,20 @@ import os
 import re
 import shutil
 import signal
-import socket
 import statistics
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import urllib.error
 import urllib.parse
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.ports import unused_port  # noqa: E402
+from vnttest.waiting import wait_until  # noqa: E402
 
 PASSWORD = "bench-password-7"
 PGBENCH = "/usr/lib/postgresql/15/bin/pgbench"
@@ -443,9 +448,7 @@ class Nginx:
             with open(os.path.join(root, name), "wb") as out:
                 out.write(content)
         subprocess.run(["chmod", "-R", "a+rX", self.work], check=True)
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
+        port = unused_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as out:
             out.write("""worker_processes 1;
@@ -468,13 +471,8 @@ http {{
         self.process = subprocess.Popen(on_cpus("VNT_BENCH_SERVER_CPUS", ["nginx", "-c", conf, "-g", "daemon off;"]),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = "http://127.0.0.1:%d/" % port
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            try:
-                fetch(self.url + next(iter(files)))
-                return
-            except OSError:
-                time.sleep(0.1)
+        if wait_until(lambda: fetch(self.url + next(iter(files))) or True, 30, retry_on=OSError):
+            return
         self.stop()
         raise RuntimeError("nginx did not start")
 

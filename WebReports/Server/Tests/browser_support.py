@@ -19,8 +19,12 @@ the page."""
 
 import os
 import shutil
-import time
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.waiting import wait_until as shared_wait_until  # noqa: E402
 
 # Seconds a wait lasts before the test fails; long enough for a loaded
 # machine (the sanitizer build, other suites beside), short enough that a
@@ -97,19 +101,7 @@ def wait_until(condition, seconds=WAIT_SECONDS):
     """Polls the condition until it gives a true value, which it returns;
     None when the time ran out. An exception of the condition counts as not
     yet (the page it looked at was being replaced)."""
-    deadline = time.monotonic() + seconds
-    pause = 0.02
-    while True:
-        try:
-            value = condition()
-            if value:
-                return value
-        except Exception:  # noqa: BLE001 - an element or page that went meanwhile
-            pass
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(pause)  # the poll's interval, not a wait for the event
-        pause = min(pause * 2, 0.2)
+    return shared_wait_until(condition, seconds, retry_on=Exception)
 
 
 class BrowserTestCase(unittest.TestCase):

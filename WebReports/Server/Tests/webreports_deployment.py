@@ -6,53 +6,21 @@ over, filled with generated computers' reports. Used by the browser and
 hostile-input tests."""
 
 import os
-import random
 import re
 import secrets
 import shutil
-import socket
 import subprocess
+import sys
 import tempfile
 import time
-import urllib.error
-import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.database import private_database_environment  # noqa: E402
+from vnttest.ports import unused_port  # noqa: E402,F401 - the suites take it from here too
+from vnttest.processes import start_service, stop_process  # noqa: E402
 
 REMOTE_DATABASES = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\"
-
-
-def unused_port():
-    """A TCP port of 127.0.0.1 that nothing listens on, for a server that
-    must be told its port before it starts (one that takes port 0 and says
-    which it got needs none). A port of the kernel's own range could be
-    handed to another process's outgoing connection or port-0 bind between
-    this probe and the server's bind, so ports are drawn at random below
-    that range, where suites running side by side rarely draw the same one."""
-    try:
-        with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
-            ephemeral_start = int(ports.read().split()[0])
-    except (OSError, ValueError, IndexError):
-        ephemeral_start = 32768
-    candidates = [random.randrange(10000, ephemeral_start) for _ in range(100)] if ephemeral_start > 11000 else []
-    for port in candidates + [0]:
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", port))
-            except OSError:
-                continue
-            return probe.getsockname()[1]
-    raise RuntimeError("no unused port")
-
-def private_database_environment(source):
-    """The environment of scripts/db-env (the private instance and its driver)."""
-    output = subprocess.run(
-        ["bash", "-c", 'source "$1" >/dev/null && env -0', "bash", os.path.join(source, "scripts", "db-env")],
-        check=True, capture_output=True).stdout
-    environment = {}
-    for entry in output.split(b"\0"):
-        if b"=" in entry:
-            name, value = entry.split(b"=", 1)
-            environment[name.decode()] = value.decode()
-    return environment
 
 
 class Deployment:
@@ -245,20 +213,9 @@ class Deployment:
         self.environment["PGPASSFILE"] = passfile
         self.registry(database, "Password", "")
         self.registry(installer, "Hostname", "127.0.0.1")
-        self.process = subprocess.Popen([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
-                                        env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and self.port is None:
-            if self.process.poll() is not None:
-                raise RuntimeError("VNTWebReportsServer ended with %s" % self.process.returncode)
-            if os.path.exists(self.status_log):
-                with open(self.status_log, errors="replace") as log:
-                    found = re.search(r"Listening on port (\d+)", log.read())
-                if found:
-                    self.port = int(found.group(1))
-            time.sleep(0.05)
-        if self.port is None:
-            raise RuntimeError("VNTWebReportsServer did not start listening")
+        self.process, port = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
+                                           self.environment, log=self.status_log, pattern=r"Listening on port (\d+)")
+        self.port = int(port)
         self.url = "http://127.0.0.1:%d/" % self.port
         return self
 
@@ -285,13 +242,7 @@ class Deployment:
         return self.process is not None and self.process.poll() is None
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=90)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         try:
             for database in [self.database] + [name for name in self.enterprise_databases
                                                if name not in self.kept_databases]:
