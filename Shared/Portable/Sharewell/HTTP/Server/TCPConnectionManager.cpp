@@ -31,7 +31,7 @@ void TCPConnectionManager::Run() {
     SocketPoller& poller = GetPoller();
     SelectPass pass(poller);
     busySince_.reset();
-    while (!status_.IsAbortRequested()) {
+    while (!status_.IsAbortRequested() && !stopRequested_) {
         pass.now = Clock::now();
         pass.wait = std::chrono::milliseconds(100);
         for (TCPProtocolBase* protocol : protocols_) protocol->PrepareSelect(pass);
@@ -44,6 +44,11 @@ void TCPConnectionManager::Run() {
             throw SocketBusyError();
         }
     }
+}
+
+void TCPConnectionManager::RequestStop() {
+    stopRequested_ = true;
+    GetPoller().Wake();
 }
 
 void TCPConnectionManager::Close() {
