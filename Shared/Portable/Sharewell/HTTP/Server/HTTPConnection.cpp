@@ -254,6 +254,10 @@ void HTTPConnection::ReadSocket() {
         }
         transportWant_ = 0;
         budget -= result.bytes;
+        // Less than asked for: the socket has nothing more now, and the poll
+        // reports it again when more comes (a read to see that would only
+        // fail). Bytes the transport holds itself announce no readiness.
+        const bool drained = result.bytes < want && !transport_->HasBufferedInput();
         ConstData data(chunk, result.bytes);
         switch (state_) {
             case kReadingRequest:
@@ -284,6 +288,7 @@ void HTTPConnection::ReadSocket() {
                 break;
             default: break;  // closing: drained and dropped
         }
+        if (drained) break;
     }
     if (peerClosed_ && state_ == kPlugInRunning && bodyUnread_ > 0) {
         // The client left before sending the whole body: its own doing, no refusal.

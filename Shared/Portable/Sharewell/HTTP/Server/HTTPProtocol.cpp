@@ -83,9 +83,11 @@ void HTTPProtocol::Initialize() {
     refusalLog_.SetInterval(std::chrono::duration_cast<Clock::duration>(
         std::chrono::microseconds(std::max<std::int64_t>(settings_.refusalLogInterval, 0))));
     // A slot freed is a slot for the waiters of every loop (the group is
-    // complete before any plug-in runs).
+    // complete before any plug-in runs); a loop without waiters is left to
+    // its wait.
     plugInSlots_->SetWaker([this] {
         for (HTTPProtocol* member : members_) {
+            if (member->slotWaiterCount_ == 0) continue;
             {
                 std::lock_guard<std::mutex> lock(member->wakeMutex_);
                 member->slotFreed_ = true;
@@ -99,7 +101,7 @@ void HTTPProtocol::Initialize() {
 }
 
 void HTTPProtocol::WakeLoop() {
-    if (GetManager()) GetManager()->GetPoller().Wake();
+    if (GetManager() && !GetManager()->IsLoopThread()) GetManager()->GetPoller().Wake();
 }
 
 void HTTPProtocol::Close() {
@@ -116,6 +118,7 @@ void HTTPProtocol::Close() {
     DestroyConnections();
     idle_.clear();
     slotWaiters_.clear();
+    slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
     PublishOldestIdle();
     if (group_ == this) openConnections_ = 0;
@@ -232,13 +235,26 @@ HTTPConnection* HTTPProtocol::TakeIdleConnection() {
     return nullptr;
 }
 
-void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) { slotWaiters_.push_back(&connection); }
+void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) {
+    slotWaiters_.push_back(&connection);
+    // While the waiters are served the count keeps the number before, so
+    // that a slot freed meanwhile still wakes this loop.
+    if (servingSlotWaiters_) return;
+    slotWaiterCount_ = slotWaiters_.size();
+    // A slot freed between the connection's look and the count above woke
+    // nobody: look again in this loop's next pass.
+    if (plugInSlots_->HasFreeFor(connection.GetClientAddress())) {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        slotFreed_ = true;
+    }
+}
 
 void HTTPProtocol::ServeSlotWaiters() {
     // One pass in the order of asking; a waiter whose address holds its
     // share keeps its place, the ones behind it from other addresses go on.
     std::deque<HTTPConnection*> waiting;
     waiting.swap(slotWaiters_);
+    servingSlotWaiters_ = true;
     std::deque<HTTPConnection*> kept;
     while (!waiting.empty() && plugInSlots_->HasFree()) {
         HTTPConnection* connection = waiting.front();
@@ -256,6 +272,8 @@ void HTTPProtocol::ServeSlotWaiters() {
     kept.insert(kept.end(), waiting.begin(), waiting.end());
     kept.insert(kept.end(), slotWaiters_.begin(), slotWaiters_.end());
     slotWaiters_.swap(kept);
+    servingSlotWaiters_ = false;
+    slotWaiterCount_ = slotWaiters_.size();
 }
 
 void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
@@ -407,7 +425,7 @@ void HTTPProtocol::WakeConnection(HTTPConnection& connection) {
             wake = woken_.size() == 1;
         }
     }
-    if (wake && GetManager()) GetManager()->GetPoller().Wake();
+    if (wake) WakeLoop();
 }
 
 void HTTPProtocol::WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) {

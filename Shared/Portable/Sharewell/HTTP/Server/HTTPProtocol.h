@@ -194,6 +194,8 @@ private:
     std::shared_ptr<BodySpool> bodySpool_;
     RefusalLog refusalLog_;
     std::deque<HTTPConnection*> slotWaiters_;
+    std::atomic<std::size_t> slotWaiterCount_{0};  // slotWaiters_'s size, for the waker
+    bool servingSlotWaiters_ = false;
     bool slotFreed_ = false;  // under wakeMutex_
     HTTPConnection* idleOldest_ = nullptr;
     HTTPConnection* idleNewest_ = nullptr;

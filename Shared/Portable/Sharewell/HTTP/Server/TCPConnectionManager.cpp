@@ -31,6 +31,12 @@ void TCPConnectionManager::Run() {
     SocketPoller& poller = GetPoller();
     SelectPass pass(poller);
     busySince_.reset();
+    loopThread_ = std::this_thread::get_id();
+    // The loop's thread is known only while it runs, whichever way it ends.
+    struct LoopThreadReset {
+        std::atomic<std::thread::id>& id;
+        ~LoopThreadReset() { id = std::thread::id(); }
+    } reset{loopThread_};
     while (!status_.IsAbortRequested() && !stopRequested_) {
         pass.now = Clock::now();
         pass.wait = std::chrono::milliseconds(100);

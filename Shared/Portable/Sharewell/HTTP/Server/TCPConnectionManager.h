@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "Sharewell/HTTP/Server/SocketPoller.h"
@@ -45,6 +46,10 @@ public:
     // it holds until ClearStopRequest. Safe from any thread.
     void RequestStop();
     void ClearStopRequest() { stopRequested_ = false; }
+    // Whether the caller is the thread running this manager's loop now: a
+    // wake-up asked for on it needs no event (the pass looks at its work
+    // before it waits).
+    bool IsLoopThread() const { return loopThread_.load() == std::this_thread::get_id(); }
     // Closes every protocol.
     void Close();
 
@@ -64,4 +69,5 @@ private:
     std::chrono::milliseconds busyLimit_{30000};
     std::optional<Clock::time_point> busySince_;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<std::thread::id> loopThread_{};
 };
