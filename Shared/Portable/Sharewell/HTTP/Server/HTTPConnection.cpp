@@ -443,9 +443,10 @@ bool HTTPConnection::ContinuePlugIn() {
     const bool again = keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0 && plugInFraming_ &&
                        plugInFraming_->AllowsNextRequest(Active().request.versionMinor) &&
                        (!peerClosed_ || !input_.empty());
+    const bool clientDone = !keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0;
     plugIn_.reset();
     if (!again) {
-        BeginClose();
+        BeginClose(clientDone);
         return true;
     }
     ReleaseRequest();
@@ -481,9 +482,10 @@ void HTTPConnection::FinishResponse() {
     // A client that closed its side may still have complete requests queued
     // behind this one: they are answered before the connection ends.
     const bool again = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty());
+    const bool clientDone = !keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0;
     ReleaseRequest();
     if (!again) {
-        BeginClose();
+        BeginClose(clientDone);
         return;
     }
     requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
@@ -627,10 +629,17 @@ void HTTPConnection::UpdateInterest() {
 
 // ---- Closing ----
 
-void HTTPConnection::BeginClose() {
+void HTTPConnection::BeginClose(bool clientDone) {
     SetState(kClosing);
     output_.clear();
     outputSent_ = 0;
+    // A client that sends nothing more and has nothing unread here gets the
+    // end of the stream at once: no reset can come of it, and the wait for
+    // its own close (a pass, a read and a wake-up) is spared.
+    if (clientDone && input_.empty() && transport_->CanCloseAtOnce()) {
+        CloseNow(false);
+        return;
+    }
     transport_->ShutdownOutput();
     closeDeadline_ = Clock::now() + kLingerTime;
     // Reading on until the client closes keeps unread request bytes from

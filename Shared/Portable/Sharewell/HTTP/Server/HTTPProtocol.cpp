@@ -121,7 +121,7 @@ void HTTPProtocol::Close() {
     slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
     PublishOldestIdle();
-    if (group_ == this) openConnections_ = 0;
+    if (group_ == this) connectionCount_ = 0;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         woken_.clear();
@@ -148,7 +148,7 @@ std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bo
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (group_->openConnections_ < GetMaxConnections() || idleOldest_ != nullptr)) {
+        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr)) {
         listenerPaused_ = false;
         SetListenerInterest(true);
     }
@@ -174,7 +174,12 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         else if (ready.client->GetPollOwner() == owner)
             ready.client->OnSocketEvent(ready.events);
     }
-    if (closeIdleAsked_.exchange(false) && CloseOldestIdle()) accept = listening_;
+    // Another loop found the limit and this one holds the connection idle
+    // longest: it makes room while the limit still holds and a client
+    // still waits (several loops may have asked for the same client).
+    if (closeIdleAsked_.exchange(false) && group_->OpenConnections() >= GetMaxConnections() && ClientWaiting() &&
+        CloseOldestIdle())
+        accept = listening_;
     if (accept) AcceptConnections();
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -319,6 +324,9 @@ void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
         if (!ReserveConnection()) {
+            // Below the limit but for accepts under way on other loops: the
+            // listener reports the client again if they do not take it.
+            if (group_->OpenConnections() < GetMaxConnections()) return;
             if (!ClientWaiting()) return;
             HTTPProtocol* oldest = LoopWithOldestIdle();
             if (oldest != this || !CloseOldestIdle() || !ReserveConnection()) {
@@ -339,7 +347,7 @@ void HTTPProtocol::AcceptConnections() {
         const int descriptor = ::accept4(ListenDescriptor(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
-            --group_->openConnections_;
+            DropReservation();
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
@@ -351,6 +359,7 @@ void HTTPProtocol::AcceptConnections() {
             return;
         }
         manager->ReportSocketProgress();
+        KeepReservation();
         DescriptorHandle socket(descriptor);
         HTTPConnection* connection = TakeIdleConnection();
         try {
@@ -360,7 +369,7 @@ void HTTPProtocol::AcceptConnections() {
             connection = nullptr;
         }
         if (!connection) {
-            --group_->openConnections_;
+            CountConnectionGone();
             PauseListener(kBusyPause);
             return;  // the socket closes: no connection object to serve it
         }
@@ -369,20 +378,31 @@ void HTTPProtocol::AcceptConnections() {
         } catch (...) {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
-                --group_->openConnections_;
+                CountConnectionGone();
                 idle_.push_back(connection);
             }
         }
     }
 }
 
+std::size_t HTTPProtocol::OpenConnections() const {
+    const std::uint64_t count = connectionCount_;
+    return static_cast<std::size_t>((count & 0xFFFFFFFFu) - (count >> 32));
+}
+
 bool HTTPProtocol::ReserveConnection() {
-    std::atomic<std::size_t>& open = group_->openConnections_;
-    std::size_t now = open.load();
+    std::atomic<std::uint64_t>& count = group_->connectionCount_;
+    std::uint64_t now = count.load();
     do {
-        if (now >= GetMaxConnections()) return false;
-    } while (!open.compare_exchange_weak(now, now + 1));
+        if ((now & 0xFFFFFFFFu) >= GetMaxConnections()) return false;
+    } while (!count.compare_exchange_weak(now, now + kAcceptUnderWay + 1));
     return true;
+}
+
+void HTTPProtocol::CountConnectionGone() {
+    std::atomic<std::uint64_t>& count = group_->connectionCount_;
+    std::uint64_t now = count.load();
+    while ((now & 0xFFFFFFFFu) > (now >> 32) && !count.compare_exchange_weak(now, now - 1)) {}
 }
 
 HTTPProtocol* HTTPProtocol::LoopWithOldestIdle() const {
@@ -405,9 +425,7 @@ void HTTPProtocol::PublishOldestIdle() {
 }
 
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
-    std::atomic<std::size_t>& open = group_->openConnections_;
-    std::size_t now = open.load();
-    while (now > 0 && !open.compare_exchange_weak(now, now - 1)) {}
+    CountConnectionGone();
     idle_.push_back(&connection);
     if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) {
         listenerPaused_ = false;

@@ -87,7 +87,7 @@ public:
     // before Initialize.
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
     // Connections serving a socket now (readable from any thread).
-    std::size_t GetOpenConnectionCount() const { return group_->openConnections_; }
+    std::size_t GetOpenConnectionCount() const { return group_->OpenConnections(); }
     // Plug-in requests launched and not yet finished, in all and from one
     // client address.
     std::size_t GetRunningPlugInCount() const;
@@ -144,7 +144,7 @@ private:
     const std::shared_ptr<BodySpool>& GetBodySpool() override { return bodySpool_; }
     void WaitForPlugInSlot(HTTPConnection& connection) override;
     void ConnectionIdle(HTTPConnection& connection, bool idle) override;
-    std::size_t CountOpenConnections() override { return group_->openConnections_; }
+    std::size_t CountOpenConnections() override { return group_->OpenConnections(); }
     std::size_t CountEventLoops() override { return GetEventLoopCount(); }
 
     void ServeSlotWaiters();
@@ -153,9 +153,18 @@ private:
     // Closes the connection idle the longest; false when none is idle.
     bool CloseOldestIdle();
     HTTPConnection* TakeIdleConnection();
+    // The first's count: places taken below the connection limit (low 32
+    // bits), of them taken for accepts under way (high 32 bits), in one word
+    // so that every loop reads both at once.
+    static constexpr std::uint64_t kAcceptUnderWay = std::uint64_t(1) << 32;
+    std::size_t OpenConnections() const;
     // Takes a place below the connection limit for a client about to be
-    // accepted; false at the limit.
+    // accepted; false at the limit. The accept then keeps or drops it.
     bool ReserveConnection();
+    void KeepReservation() { group_->connectionCount_ -= kAcceptUnderWay; }
+    void DropReservation() { group_->connectionCount_ -= kAcceptUnderWay + 1; }
+    // A connection counted open is no longer.
+    void CountConnectionGone();
     // The loop of the group whose oldest idle connection has been idle
     // longest; null when none holds one.
     HTTPProtocol* LoopWithOldestIdle() const;
@@ -179,11 +188,10 @@ private:
     bool listenerPaused_ = false;
     Clock::time_point listenerPausedUntil_;
 
-    std::vector<HTTPConnection*> idle_;  // closed connections ready for reuse
-    // The group's connections serving a socket now (the first's counts).
-    std::atomic<std::size_t> openConnections_{0};
-    HTTPProtocol* group_ = this;                // the first of the group
-    std::vector<HTTPProtocol*> members_{this};  // the first's: the group, in order
+    std::vector<HTTPConnection*> idle_;              // closed connections ready for reuse
+    std::atomic<std::uint64_t> connectionCount_{0};  // the first's counts the group's
+    HTTPProtocol* group_ = this;                     // the first of the group
+    std::vector<HTTPProtocol*> members_{this};       // the first's: the group, in order
     // The read deadline of this loop's oldest idle connection (set when it
     // became idle; the same time-out for all, so the earliest is the oldest);
     // the largest value when none is idle.

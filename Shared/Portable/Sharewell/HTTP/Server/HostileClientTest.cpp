@@ -241,7 +241,8 @@ TEST_P(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
     EXPECT_EQ(keptAlive.ReceiveResponse().body, kIndex);
     TestClient busy(port_);
     busy.Send("GET /index.html HTTP/1.1\r\n");  // a head under way is not idle
-    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 3; }))
+        << Protocol().GetOpenConnectionCount();
 
     // Each newcomer (kept alive itself) takes the place of the oldest idle one.
     TestClient newcomer(port_);
