@@ -95,17 +95,19 @@ PostResultsPlugIn::~PostResultsPlugIn() {
 void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
     if (!configured_) throw PostResultsConfigurationError();
     if (HasParentFailure() && request.GetClientAddress() == kLoopbackAddress) throw ExceptionPL(kLocalClientRejected);
-    // A post that is about alone on the server (one other connection may be
-    // open: most often the last post's, waiting for its client to close),
-    // whose body is all here and whose one file lands in memory, is stored
-    // at once on this (the connection manager's) thread: hardly anybody
-    // waits for it meanwhile, and the trip to a writer and back would cost
-    // more than the storing. Anything else goes to the writers, so that many
-    // posts use every processor, and a flush to a disk, a carbon copy or a
-    // bundle to split never holds up the other connections.
+    // A post whose body is all here and whose one file lands in memory is
+    // stored at once on this thread (the event loop that read it) when the
+    // server runs several loops, which keep every processor busy between
+    // them, or when the post is about alone on the server (one other
+    // connection may be open: most often the last post's, waiting for its
+    // client to close): the trip to a writer and back would cost more than
+    // the storing. Anything else goes to the writers, so that the one loop's
+    // many posts use every processor, and a flush to a disk, a carbon copy
+    // or a bundle to split never holds up a loop's other connections.
     const std::int64_t length = request.GetContentLength();
     const std::size_t open = request.GetOpenConnectionCount();
-    if (open >= 1 && open <= kMostConnectionsInline && length >= 0 && length <= kLargestInlineBody &&
+    const bool aboutAlone = open >= 1 && open <= kMostConnectionsInline;
+    if ((request.GetEventLoopCount() > 1 || aboutAlone) && length >= 0 && length <= kLargestInlineBody &&
         request.BodyBuffered() == static_cast<std::size_t>(length) && buffer_.StoresQuicklyInMemory()) {
         Serve(request);
         return;

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/Server/ActionSiteEpoch.h"
@@ -306,6 +308,36 @@ TEST(DownloadRelay, ANewActionSiteEpochClosesResponsesAndFlushesTheCache) {
     }));
     // Without an agent masthead the deployment server is recorded as empty.
     EXPECT_EQ(GetDeploymentServer(), "");
+}
+
+// The connection that notices a new epoch is served by one event loop; the
+// responses in progress on every loop are closed.
+TEST(DownloadRelay, ANewActionSiteEpochClosesTheResponsesOfEveryLoop) {
+    RelayBench bench(4);
+    constexpr std::uintmax_t kFileSize = 64u << 20;  // more than the sockets' buffers hold
+    const std::string big = bench.Root() + "/wwwrootvnt/big.bin";
+    WriteFile(big, "");
+    std::filesystem::resize_file(big, kFileSize);
+    WriteFile(bench.Root() + "/wwwrootvnt/index.html", "hello");
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "5");
+    EXPECT_EQ(bench.Get("/index.html").body, "hello");
+
+    // Slow readers, accepted by whichever loops were waiting.
+    std::vector<std::unique_ptr<http_test::TestClient>> readers;
+    for (int i = 0; i < 8; ++i) {
+        readers.push_back(std::make_unique<http_test::TestClient>(bench.Port(), std::chrono::seconds(5)));
+        readers.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    std::vector<std::size_t> received;
+    for (auto& reader : readers) received.push_back(reader->ReceiveSome().size());
+    for (std::size_t bytes : received) ASSERT_GT(bytes, 0u);  // every response is under way
+
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "6");
+    bench.Get("/index.html");
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        const std::size_t total = received[i] + readers[i]->ReceiveAll().size();
+        EXPECT_LT(total, kFileSize) << "reader " << i;  // cut short by the close, not sent whole
+    }
 }
 
 TEST(ActionSiteEpoch, FirstRunRecordsTheAgentsEpochWithoutAFlush) {

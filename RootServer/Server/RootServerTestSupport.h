@@ -40,8 +40,10 @@ inline void ConfigureLoopbackRelay(const std::string& root) {
 
 class RelayBench {
 public:
-    RelayBench() {
+    // eventLoops: the server's event loops (0: its default, one per processor).
+    explicit RelayBench(std::uint32_t eventLoops = 0) {
         ConfigureLoopbackRelay(root_.Path());
+        if (eventLoops != 0) SetAgentSetting("VNTRelay", "HTTPServer", "EventLoops", std::to_string(eventLoops));
         objects_ = std::make_unique<RootServerProcessObjects>();
         server_ = std::make_unique<VNTRelayServer>(status_, objects_->GetServerContext());
         server_->Configure(objects_->GetRelayServerConfiguration());

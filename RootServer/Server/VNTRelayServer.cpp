@@ -111,6 +111,7 @@ void VNTRelayProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
 void VNTRelayProtocol::ProcessSelect(SelectPass& pass) {
     StatusUpdater& status = GetStatusUpdater();
+    if (closeResponsesAsked_.exchange(false)) CloseResponses();
     for (std::size_t i = 0; i < pool_.GetCount() && !status.IsAbortRequested(); ++i) {
         if (pool_.Get(i)->IsEpochChanged()) {
             ResetAfterEpochChange();
@@ -123,6 +124,19 @@ void VNTRelayProtocol::ProcessSelect(SelectPass& pass) {
 void VNTRelayProtocol::ResetAfterEpochChange() {
     StatusUpdater& status = GetStatusUpdater();
     CopyActionSiteEpoch();
+    // Every loop of the group serves protocols of this class
+    // (VNTRelayServer::CreateLoopProtocol).
+    for (HTTPProtocol* member : GetLoopGroup()) {
+        if (member == this) continue;
+        static_cast<VNTRelayProtocol*>(member)->closeResponsesAsked_ = true;
+        static_cast<VNTRelayProtocol*>(member)->WakeLoop();
+    }
+    CloseResponses();
+    FlushDownloadCache(status);
+}
+
+void VNTRelayProtocol::CloseResponses() {
+    StatusUpdater& status = GetStatusUpdater();
     for (std::size_t i = 0; i < pool_.GetCount() && !status.IsAbortRequested(); ++i) {
         VNTRelayConnection* connection = pool_.Get(i);
         connection->ClearEpochChanged();
@@ -132,15 +146,18 @@ void VNTRelayProtocol::ResetAfterEpochChange() {
             if (!connection->IsClosed()) connection->Close(true);
         }
     }
-    FlushDownloadCache(status);
 }
 
 // ---- VNTRelayServer ----
 
 VNTRelayServer::VNTRelayServer(StatusUpdater& status, void* context)
-    : HTTPServer(status, context), relayProtocol_(status, context) {}
+    : HTTPServer(status, context), context_(context), relayProtocol_(status, context) {}
 
-VNTRelayServer::~VNTRelayServer() = default;
+VNTRelayServer::~VNTRelayServer() { DestroyEventLoops(); }
+
+std::unique_ptr<HTTPProtocol> VNTRelayServer::CreateLoopProtocol() {
+    return std::make_unique<VNTRelayProtocol>(status_, context_);
+}
 
 void VNTRelayServer::Configure(const HTTPServerConfiguration& configuration) {
     ApplyConfiguration(configuration, relayProtocol_);
@@ -150,6 +167,7 @@ void VNTRelayServer::Initialize() {
     status_.LogMessage("VNTRelayServer: Initialize");
     connectionManager_.AddProtocol(relayProtocol_);
     connectionManager_.Initialize();
+    InitializeEventLoops(relayProtocol_);
     status_.LogMessage("VNTRelayServer: Listening on port " + std::to_string(relayProtocol_.GetPort()));
     status_.LogMessage("VNTRelayServer: Initialize Complete");
 }

@@ -4,10 +4,13 @@
 // files of the download tree from the relay's caches, asks the gather service
 // for downloads that are missing, and notices a reset of the deployment (a
 // new action-site epoch); the protocol then closes every response in progress
-// and hands the cached downloads back for removal.
+// and hands the cached downloads back for removal. The server runs one event
+// loop per processor (HTTPServer_EventLoops); a reset seen on one loop closes
+// the responses of every loop.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPProtocol.h"
@@ -45,7 +48,8 @@ public:
     ~VNTRelayProtocol() override;
 
     // Before the stack's pass: when a connection saw a new epoch, record it,
-    // close every response in progress and flush the download cache.
+    // close every response in progress (the other loops' too) and flush the
+    // download cache.
     void ProcessSelect(SelectPass& pass) override;
 
     std::size_t GetConnectionCount() override;
@@ -55,8 +59,11 @@ public:
 
 private:
     void ResetAfterEpochChange();
+    // Closes this loop's responses in progress.
+    void CloseResponses();
 
     ObjectPool<VNTRelayConnection> pool_;
+    std::atomic<bool> closeResponsesAsked_{false};  // another loop saw a new epoch
 };
 
 class VNTRelayServer : public HTTPServer {
@@ -72,6 +79,10 @@ public:
 
     VNTRelayProtocol& GetRelayProtocol() { return relayProtocol_; }
 
+protected:
+    std::unique_ptr<HTTPProtocol> CreateLoopProtocol() override;
+
 private:
+    void* context_;
     VNTRelayProtocol relayProtocol_;
 };

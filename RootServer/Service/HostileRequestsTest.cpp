@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,7 +58,16 @@ constexpr std::uint64_t kMemoryBoundKiB = 256 * 1024;
 #else
 constexpr std::uint64_t kMemoryBoundKiB = 64 * 1024;
 #endif
-constexpr std::uint64_t kThreadBound = 48;
+// The threads the program may run: the bound of one event loop, and one
+// thread for each further loop (one per processor it may run on, which it
+// inherits from this process).
+std::uint64_t ThreadBound() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return 48 + static_cast<std::uint64_t>(processors > 1 ? processors - 1 : 0);
+}
+const std::uint64_t kThreadBound = ThreadBound();
 
 void SetAgentSetting(const char* subsection, const char* name, const std::string& text) {
     ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", subsection, name, ConstData(text)));

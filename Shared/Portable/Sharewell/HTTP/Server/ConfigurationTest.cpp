@@ -43,6 +43,7 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.MaxSpooledBodySize, 64u << 20);
     EXPECT_EQ(configuration.BodySpoolLimit, 1u << 30);
     EXPECT_EQ(configuration.RefusalLogInterval, 60u);
+    EXPECT_EQ(configuration.EventLoops, 0u);
 }
 
 // Settings stored for the section reach the protocol converted: seconds to
@@ -79,6 +80,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"MaxSpooledBodySize", "1000000"},
         {"BodySpoolLimit", "5000000"},
         {"RefusalLogInterval", "5"},
+        {"EventLoops", "3"},
     };
     for (const auto& s : stored)
         ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
@@ -116,6 +118,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.maxSpooledBodySize, 1000000u);
     EXPECT_EQ(settings.bodySpoolLimit, 5000000u);
     EXPECT_EQ(settings.refusalLogInterval, 5000000);
+    EXPECT_EQ(settings.eventLoops, 3u);
 
     // Without a stored security level the library's own applies; without a
     // host name every address is served.
@@ -126,6 +129,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(other.GetProtocol().GetSettings().sslSecurityLevel, -1);
     EXPECT_STREQ(other.GetProtocol().GetHostName(), "");
     EXPECT_EQ(other.GetProtocol().GetSettings().readTimeOut, 60000000);
+    EXPECT_EQ(other.GetProtocol().GetSettings().eventLoops, 0u);
 }
 
 // The server's log lines around a run that ends on the abort request.

@@ -48,4 +48,6 @@ public:
     virtual void ConnectionIdle(HTTPConnection& connection, bool idle) = 0;
     // Connections serving a socket now, the caller's own included.
     virtual std::size_t CountOpenConnections() = 0;
+    // The event loops that serve the server's connections side by side.
+    virtual std::size_t CountEventLoops() = 0;
 };

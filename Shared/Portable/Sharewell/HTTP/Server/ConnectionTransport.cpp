@@ -1,6 +1,7 @@
 #include "Sharewell/HTTP/Server/ConnectionTransport.h"
 
 #include <errno.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -11,6 +12,8 @@ ConnectionTransport::~ConnectionTransport() = default;
 TransportResult ConnectionTransport::Handshake() { return TransportResult{}; }
 
 bool ConnectionTransport::HasBufferedInput() const { return false; }
+
+bool ConnectionTransport::CanCloseAtOnce() const { return false; }
 
 namespace {
 
@@ -51,3 +54,8 @@ TransportResult PlainTransport::SendFile(int fileDescriptor, std::uint64_t offse
 }
 
 void PlainTransport::ShutdownOutput() { ::shutdown(socket_, SHUT_WR); }
+
+bool PlainTransport::CanCloseAtOnce() const {
+    int unread = 0;
+    return ::ioctl(socket_, FIONREAD, &unread) == 0 && unread == 0;
+}

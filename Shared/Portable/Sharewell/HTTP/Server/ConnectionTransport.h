@@ -32,6 +32,11 @@ public:
     virtual TransportResult SendFile(int fileDescriptor, std::uint64_t offset, std::size_t count) = 0;
     // Received data held inside the transport, which no socket readiness will announce.
     virtual bool HasBufferedInput() const;
+    // Whether the stream may end with a plain close now: nothing of the
+    // peer's is unread (unread bytes would turn the close into a reset) and
+    // the transport owes the peer no closing message of its own. False
+    // unless the transport knows.
+    virtual bool CanCloseAtOnce() const;
     // Ends the output in order (TCP half-close, TLS close notification).
     virtual void ShutdownOutput() = 0;
 };
@@ -47,6 +52,7 @@ public:
     TransportResult Send(ConstData data) override;
     TransportResult SendFile(int fileDescriptor, std::uint64_t offset, std::size_t count) override;
     void ShutdownOutput() override;
+    bool CanCloseAtOnce() const override;
 
 private:
     int socket_;

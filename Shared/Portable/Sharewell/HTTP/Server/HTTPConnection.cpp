@@ -254,6 +254,10 @@ void HTTPConnection::ReadSocket() {
         }
         transportWant_ = 0;
         budget -= result.bytes;
+        // Less than asked for: the socket has nothing more now, and the poll
+        // reports it again when more comes (a read to see that would only
+        // fail). Bytes the transport holds itself announce no readiness.
+        const bool drained = result.bytes < want && !transport_->HasBufferedInput();
         ConstData data(chunk, result.bytes);
         switch (state_) {
             case kReadingRequest:
@@ -284,6 +288,7 @@ void HTTPConnection::ReadSocket() {
                 break;
             default: break;  // closing: drained and dropped
         }
+        if (drained) break;
     }
     if (peerClosed_ && state_ == kPlugInRunning && bodyUnread_ > 0) {
         // The client left before sending the whole body: its own doing, no refusal.
@@ -438,9 +443,10 @@ bool HTTPConnection::ContinuePlugIn() {
     const bool again = keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0 && plugInFraming_ &&
                        plugInFraming_->AllowsNextRequest(Active().request.versionMinor) &&
                        (!peerClosed_ || !input_.empty());
+    const bool clientDone = !keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0;
     plugIn_.reset();
     if (!again) {
-        BeginClose();
+        BeginClose(clientDone);
         return true;
     }
     ReleaseRequest();
@@ -476,9 +482,10 @@ void HTTPConnection::FinishResponse() {
     // A client that closed its side may still have complete requests queued
     // behind this one: they are answered before the connection ends.
     const bool again = keepAlive_ && !closeAfterResponse_ && (!peerClosed_ || !input_.empty());
+    const bool clientDone = !keepAlive_ && !closeAfterResponse_ && bodyUnread_ == 0;
     ReleaseRequest();
     if (!again) {
-        BeginClose();
+        BeginClose(clientDone);
         return;
     }
     requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
@@ -622,10 +629,17 @@ void HTTPConnection::UpdateInterest() {
 
 // ---- Closing ----
 
-void HTTPConnection::BeginClose() {
+void HTTPConnection::BeginClose(bool clientDone) {
     SetState(kClosing);
     output_.clear();
     outputSent_ = 0;
+    // A client that sends nothing more and has nothing unread here gets the
+    // end of the stream at once: no reset can come of it, and the wait for
+    // its own close (a pass, a read and a wake-up) is spared.
+    if (clientDone && input_.empty() && transport_->CanCloseAtOnce()) {
+        CloseNow(false);
+        return;
+    }
     transport_->ShutdownOutput();
     closeDeadline_ = Clock::now() + kLingerTime;
     // Reading on until the client closes keeps unread request bytes from

@@ -205,7 +205,9 @@ private:
     void FinishResponse();
     void ResponseStarting(std::string* headLines);
     void ResponseEnded(bool completed);
-    void BeginClose();
+    // clientDone: the client said it sends nothing after the request it
+    // got its answer to, and the whole request was read.
+    void BeginClose(bool clientDone = false);
     void CloseNow(bool abortive);
     void ReleaseRequest();
     void LogRequest(bool completed);

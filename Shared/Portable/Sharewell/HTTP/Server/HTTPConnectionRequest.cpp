@@ -305,6 +305,7 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
     const std::shared_ptr<HTTPPlugInInterface> channel = plugIn_;
     channel->HoldForPlugIn(channel);
     channel->SetOpenConnectionCount(host_->CountOpenConnections());
+    channel->SetEventLoopCount(host_->CountEventLoops());
     try {
         plugIn.Launch(*channel);
     } catch (...) {

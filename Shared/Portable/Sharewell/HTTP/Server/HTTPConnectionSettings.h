@@ -52,6 +52,11 @@ struct HTTPConnectionSettings {
     // The least time between two log lines of one reason of refusal
     // (microseconds); the ones between are counted.
     std::int64_t refusalLogInterval = 60 * 1000000LL;
+    // Event loops that serve the connections side by side, each on a thread
+    // of its own; 0: one per processor the process may run on. Only a server
+    // that can make a protocol for each (HTTPServer::CreateLoopProtocol)
+    // runs more than one.
+    std::uint32_t eventLoops = 1;
     // Log "HTTPConnection: Closing Connection From " when a connection is closed.
     bool logConnections = false;
 };

@@ -76,6 +76,10 @@ public:
     // its own included (0: not known). One tells a plug-in that nobody else
     // waits for the connection manager's thread while Launch runs.
     std::size_t GetOpenConnectionCount() const { return openConnections_; }
+    // The event loops serving the server's connections side by side (at
+    // least 1): Launch runs on one of them, and holds up only that loop's
+    // other connections.
+    std::size_t GetEventLoopCount() const { return eventLoops_; }
 
     // Queues response bytes; takes what fits into the output buffer (all of
     // it when called on the connection manager's thread) and gives the count.
@@ -111,6 +115,7 @@ public:
     void DropPlugInHold();
     // Set by the connection on its manager's thread before Launch.
     void SetOpenConnectionCount(std::size_t count) { openConnections_ = count; }
+    void SetEventLoopCount(std::size_t count) { eventLoops_ = count; }
     // Whom to tell about new output, freed body room and Finish; the calling
     // thread is taken as the connection manager's.
     void Attach(PlugInChannelListener& listener);
@@ -180,4 +185,5 @@ private:
     std::uint64_t spoolRead_ = 0;
 
     std::size_t openConnections_ = 0;  // written before Launch, read after
+    std::size_t eventLoops_ = 1;       // likewise
 };

@@ -37,7 +37,9 @@ HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t c
 }
 
 HTTPProtocol::~HTTPProtocol() {
-    plugInSlots_->SetWaker(nullptr);
+    // Another loop's protocol may be gone already: only the first's own
+    // objects are touched here.
+    if (group_ == this) plugInSlots_->SetWaker(nullptr);
     // A subclass's pool is gone by now; only the base class's own remains.
     if (listenSocket_.IsOpen() && GetManager()) GetManager()->GetPoller().Remove(listenSocket_.Get());
     woken_.clear();
@@ -50,45 +52,76 @@ void HTTPProtocol::SetMaxConnections(std::uint32_t maxConnections) {
 
 SocketPoller& HTTPProtocol::GetPoller() { return GetManager()->GetPoller(); }
 
+void HTTPProtocol::JoinLoopGroup(HTTPProtocol& first) {
+    group_ = &first;
+    first.members_.push_back(this);
+    settings_ = first.settings_;
+    requestLog_ = first.requestLog_;
+    hooks_ = first.hooks_;
+    SetPort(first.GetPort());
+    SetHostName(first.GetHostName());
+    SetMaxConnections(first.GetMaxConnections());
+}
+
 void HTTPProtocol::Initialize() {
     if (!GetManager()) throw SocketSetupError("HTTPProtocol: not added to a connection manager");
     if (settings_.useSSL)
         tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
+    nextTimeoutScan_ = Clock::now() + std::chrono::seconds(1);
+    listenerPaused_ = false;
+    if (group_ != this) {
+        // Another loop of the group: the first's slots, spool and listener.
+        plugInSlots_ = group_->plugInSlots_;
+        bodySpool_ = group_->bodySpool_;
+        GetPoller().AddShared(ListenDescriptor(), listener_);
+        listening_ = true;
+        return;
+    }
     plugInSlots_->SetLimits(settings_.maxPlugInRequests, settings_.maxPlugInRequestsPerAddress);
     bodySpool_ =
         std::make_shared<BodySpool>(settings_.bodySpoolPath, settings_.maxSpooledBodySize, settings_.bodySpoolLimit);
     refusalLog_.SetInterval(std::chrono::duration_cast<Clock::duration>(
         std::chrono::microseconds(std::max<std::int64_t>(settings_.refusalLogInterval, 0))));
+    // A slot freed is a slot for the waiters of every loop (the group is
+    // complete before any plug-in runs); a loop without waiters is left to
+    // its wait.
     plugInSlots_->SetWaker([this] {
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex_);
-            slotFreed_ = true;
+        for (HTTPProtocol* member : members_) {
+            if (member->slotWaiterCount_ == 0) continue;
+            {
+                std::lock_guard<std::mutex> lock(member->wakeMutex_);
+                member->slotFreed_ = true;
+            }
+            member->WakeLoop();
         }
-        if (GetManager()) GetManager()->GetPoller().Wake();
     });
     listenSocket_ = OpenListeningSocket();
-    GetPoller().Add(listenSocket_.Get(), listener_, kPollRead);
+    GetPoller().AddShared(listenSocket_.Get(), listener_);
     listening_ = true;
-    listenerPaused_ = false;
-    nextTimeoutScan_ = Clock::now() + std::chrono::seconds(1);
+}
+
+void HTTPProtocol::WakeLoop() {
+    if (GetManager() && !GetManager()->IsLoopThread()) GetManager()->GetPoller().Wake();
 }
 
 void HTTPProtocol::Close() {
-    if (listenSocket_.IsOpen()) {
-        GetPoller().Remove(listenSocket_.Get());
-        listenSocket_.Close();
-    }
+    // The other loops of a group close before the first, which owns the
+    // listening socket and the slots.
+    if (listening_ && ListenDescriptor() >= 0) GetPoller().Remove(ListenDescriptor());
+    if (listenSocket_.IsOpen()) listenSocket_.Close();
     listening_ = false;
     const std::size_t count = GetConnectionCount();
     for (std::size_t i = 0; i < count; ++i) {
         if (HTTPConnection* connection = GetConnection(i)) connection->Close(false);
     }
-    plugInSlots_->SetWaker(nullptr);
+    if (group_ == this) plugInSlots_->SetWaker(nullptr);
     DestroyConnections();
     idle_.clear();
     slotWaiters_.clear();
+    slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
-    openConnections_ = 0;
+    PublishOldestIdle();
+    if (group_ == this) connectionCount_ = 0;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         woken_.clear();
@@ -115,7 +148,7 @@ std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bo
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (openConnections_ < GetMaxConnections() || idleOldest_ != nullptr)) {
+        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr)) {
         listenerPaused_ = false;
         SetListenerInterest(true);
     }
@@ -141,6 +174,12 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         else if (ready.client->GetPollOwner() == owner)
             ready.client->OnSocketEvent(ready.events);
     }
+    // Another loop found the limit and this one holds the connection idle
+    // longest: it makes room while the limit still holds and a client
+    // still waits (several loops may have asked for the same client).
+    if (closeIdleAsked_.exchange(false) && group_->OpenConnections() >= GetMaxConnections() && ClientWaiting() &&
+        CloseOldestIdle())
+        accept = listening_;
     if (accept) AcceptConnections();
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -177,8 +216,12 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
 void HTTPProtocol::Listener::OnSocketEvent(unsigned) { protocol_.AcceptConnections(); }
 
 void HTTPProtocol::SetListenerInterest(bool listening) {
-    if (!listenSocket_.IsOpen() || listening == listening_) return;
-    GetPoller().Modify(listenSocket_.Get(), listener_, listening ? static_cast<unsigned>(kPollRead) : 0u);
+    if (ListenDescriptor() < 0 || listening == listening_) return;
+    // A socket several loops wait on is taken out of the wait and put back.
+    if (listening)
+        GetPoller().AddShared(ListenDescriptor(), listener_);
+    else
+        GetPoller().Remove(ListenDescriptor());
     listening_ = listening;
 }
 
@@ -197,13 +240,26 @@ HTTPConnection* HTTPProtocol::TakeIdleConnection() {
     return nullptr;
 }
 
-void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) { slotWaiters_.push_back(&connection); }
+void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) {
+    slotWaiters_.push_back(&connection);
+    // While the waiters are served the count keeps the number before, so
+    // that a slot freed meanwhile still wakes this loop.
+    if (servingSlotWaiters_) return;
+    slotWaiterCount_ = slotWaiters_.size();
+    // A slot freed between the connection's look and the count above woke
+    // nobody: look again in this loop's next pass.
+    if (plugInSlots_->HasFreeFor(connection.GetClientAddress())) {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        slotFreed_ = true;
+    }
+}
 
 void HTTPProtocol::ServeSlotWaiters() {
     // One pass in the order of asking; a waiter whose address holds its
     // share keeps its place, the ones behind it from other addresses go on.
     std::deque<HTTPConnection*> waiting;
     waiting.swap(slotWaiters_);
+    servingSlotWaiters_ = true;
     std::deque<HTTPConnection*> kept;
     while (!waiting.empty() && plugInSlots_->HasFree()) {
         HTTPConnection* connection = waiting.front();
@@ -221,6 +277,8 @@ void HTTPProtocol::ServeSlotWaiters() {
     kept.insert(kept.end(), waiting.begin(), waiting.end());
     kept.insert(kept.end(), slotWaiters_.begin(), slotWaiters_.end());
     slotWaiters_.swap(kept);
+    servingSlotWaiters_ = false;
+    slotWaiterCount_ = slotWaiters_.size();
 }
 
 void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
@@ -234,8 +292,10 @@ void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
         else
             idleOldest_ = &connection;
         idleNewest_ = &connection;
+        if (idleOldest_ == &connection) PublishOldestIdle();
         return;
     }
+    const bool wasOldest = idleOldest_ == &connection;
     if (connection.idlePrevious_)
         connection.idlePrevious_->idleNext_ = connection.idleNext_;
     else
@@ -245,10 +305,11 @@ void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
     else
         idleNewest_ = connection.idlePrevious_;
     connection.idlePrevious_ = connection.idleNext_ = nullptr;
+    if (wasOldest) PublishOldestIdle();
 }
 
 bool HTTPProtocol::ClientWaiting() const {
-    pollfd listener{listenSocket_.Get(), POLLIN, 0};
+    pollfd listener{ListenDescriptor(), POLLIN, 0};
     return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN);
 }
 
@@ -262,20 +323,31 @@ bool HTTPProtocol::CloseOldestIdle() {
 void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
-        if (openConnections_ >= GetMaxConnections()) {
+        if (!ReserveConnection()) {
+            // Below the limit but for accepts under way on other loops: the
+            // listener reports the client again if they do not take it.
+            if (group_->OpenConnections() < GetMaxConnections()) return;
             if (!ClientWaiting()) return;
-            if (!CloseOldestIdle()) {
-                // Full and nobody idle: the next clients wait in the backlog
-                // until a connection closes, and the listener looks again soon.
+            HTTPProtocol* oldest = LoopWithOldestIdle();
+            if (oldest != this || !CloseOldestIdle() || !ReserveConnection()) {
+                // Another loop holds the connection idle longest: it closes
+                // it and takes the client. Full and nobody idle: the next
+                // clients wait in the backlog until a connection closes. This
+                // loop's listener looks again soon.
+                if (oldest && oldest != this) {
+                    oldest->closeIdleAsked_ = true;
+                    oldest->WakeLoop();
+                }
                 PauseListener(kBusyPause);
                 return;
             }
         }
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
-        const int descriptor = ::accept4(listenSocket_.Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
+        const int descriptor = ::accept4(ListenDescriptor(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
+            DropReservation();
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
@@ -287,6 +359,7 @@ void HTTPProtocol::AcceptConnections() {
             return;
         }
         manager->ReportSocketProgress();
+        KeepReservation();
         DescriptorHandle socket(descriptor);
         HTTPConnection* connection = TakeIdleConnection();
         try {
@@ -296,26 +369,65 @@ void HTTPProtocol::AcceptConnections() {
             connection = nullptr;
         }
         if (!connection) {
+            CountConnectionGone();
             PauseListener(kBusyPause);
             return;  // the socket closes: no connection object to serve it
         }
-        ++openConnections_;
         try {
             connection->Start(std::move(socket), peer, *this);
         } catch (...) {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
-                --openConnections_;
+                CountConnectionGone();
                 idle_.push_back(connection);
             }
         }
     }
 }
 
+std::size_t HTTPProtocol::OpenConnections() const {
+    const std::uint64_t count = connectionCount_;
+    return static_cast<std::size_t>((count & 0xFFFFFFFFu) - (count >> 32));
+}
+
+bool HTTPProtocol::ReserveConnection() {
+    std::atomic<std::uint64_t>& count = group_->connectionCount_;
+    std::uint64_t now = count.load();
+    do {
+        if ((now & 0xFFFFFFFFu) >= GetMaxConnections()) return false;
+    } while (!count.compare_exchange_weak(now, now + kAcceptUnderWay + 1));
+    return true;
+}
+
+void HTTPProtocol::CountConnectionGone() {
+    std::atomic<std::uint64_t>& count = group_->connectionCount_;
+    std::uint64_t now = count.load();
+    while ((now & 0xFFFFFFFFu) > (now >> 32) && !count.compare_exchange_weak(now, now - 1)) {}
+}
+
+HTTPProtocol* HTTPProtocol::LoopWithOldestIdle() const {
+    HTTPProtocol* found = nullptr;
+    Clock::rep earliest = std::numeric_limits<Clock::rep>::max();
+    for (HTTPProtocol* member : GetLoopGroup()) {
+        const Clock::rep deadline = member->oldestIdleDeadline_;
+        if (deadline == std::numeric_limits<Clock::rep>::max()) continue;  // none idle there
+        if (deadline < earliest || (deadline == earliest && member == this)) {
+            earliest = deadline;
+            found = member;
+        }
+    }
+    return found;
+}
+
+void HTTPProtocol::PublishOldestIdle() {
+    oldestIdleDeadline_ =
+        idleOldest_ ? idleOldest_->requestDeadline_.time_since_epoch().count() : std::numeric_limits<Clock::rep>::max();
+}
+
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
-    if (openConnections_ > 0) --openConnections_;
+    CountConnectionGone();
     idle_.push_back(&connection);
-    if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && listenSocket_.IsOpen()) {
+    if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) {
         listenerPaused_ = false;
         SetListenerInterest(true);
     }
@@ -331,7 +443,7 @@ void HTTPProtocol::WakeConnection(HTTPConnection& connection) {
             wake = woken_.size() == 1;
         }
     }
-    if (wake && GetManager()) GetManager()->GetPoller().Wake();
+    if (wake) WakeLoop();
 }
 
 void HTTPProtocol::WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) {

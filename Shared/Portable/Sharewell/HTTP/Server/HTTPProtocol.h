@@ -12,12 +12,23 @@
 // request it has not begun to send) is closed to make room for a new one;
 // with none idle, new clients wait in the backlog and the listener looks
 // again every 100 ms.
+//
+// Event loops: protocols of one class may serve side by side, each on a
+// connection manager (thread) of its own (HTTPServer's event loops). The
+// first of the group owns the listening socket, which every loop waits on
+// (one of the waiting loops is woken for each client), the plug-in slots,
+// the body spool, the refusal log and the count of open connections against
+// the limit; every loop accepts, reads, launches and answers its own
+// connections, with no hand-over between loops. At the limit the loop that
+// holds the connection idle longest closes it (asked by the loop that found
+// the limit, when that is another) and takes the next client.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -76,7 +87,7 @@ public:
     // before Initialize.
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
     // Connections serving a socket now (readable from any thread).
-    std::size_t GetOpenConnectionCount() const { return openConnections_; }
+    std::size_t GetOpenConnectionCount() const { return group_->OpenConnections(); }
     // Plug-in requests launched and not yet finished, in all and from one
     // client address.
     std::size_t GetRunningPlugInCount() const;
@@ -85,12 +96,25 @@ public:
     std::uint64_t GetSpooledBodyBytes() const;
     // Where refusals are logged (rate-limited per reason); layers above log
     // their own refusals here too.
-    RefusalLog& GetRefusalLog() override { return refusalLog_; }
+    RefusalLog& GetRefusalLog() override { return group_->refusalLog_; }
     std::uint32_t GetConnectionLimit() const { return connectionLimit_; }
+
+    // Before Initialize, on a protocol of the same class as first, which is
+    // initialised already: serve first's listening socket on another event
+    // loop, with first's settings, request log, hooks and connection limit,
+    // and share its slots, spool, refusal log and connection count.
+    void JoinLoopGroup(HTTPProtocol& first);
+    // The event loops of the group this protocol serves in (1 alone).
+    std::size_t GetEventLoopCount() const { return group_->members_.size(); }
 
 protected:
     using TCPProtocolBase::GetStatusUpdater;
     void* GetContext() const { return context_; }
+    // Every protocol of the group, the first one first (this one alone when
+    // it serves alone). Fixed before the loops run.
+    const std::vector<HTTPProtocol*>& GetLoopGroup() const { return group_->members_; }
+    // Ends this protocol's loop's current wait early (any thread).
+    void WakeLoop();
 
 private:
     class Listener : public PollClient {
@@ -120,7 +144,8 @@ private:
     const std::shared_ptr<BodySpool>& GetBodySpool() override { return bodySpool_; }
     void WaitForPlugInSlot(HTTPConnection& connection) override;
     void ConnectionIdle(HTTPConnection& connection, bool idle) override;
-    std::size_t CountOpenConnections() override { return openConnections_; }
+    std::size_t CountOpenConnections() override { return group_->OpenConnections(); }
+    std::size_t CountEventLoops() override { return GetEventLoopCount(); }
 
     void ServeSlotWaiters();
     // A client waits in the listening socket's backlog.
@@ -128,6 +153,24 @@ private:
     // Closes the connection idle the longest; false when none is idle.
     bool CloseOldestIdle();
     HTTPConnection* TakeIdleConnection();
+    // The first's count: places taken below the connection limit (low 32
+    // bits), of them taken for accepts under way (high 32 bits), in one word
+    // so that every loop reads both at once.
+    static constexpr std::uint64_t kAcceptUnderWay = std::uint64_t(1) << 32;
+    std::size_t OpenConnections() const;
+    // Takes a place below the connection limit for a client about to be
+    // accepted; false at the limit. The accept then keeps or drops it.
+    bool ReserveConnection();
+    void KeepReservation() { group_->connectionCount_ -= kAcceptUnderWay; }
+    void DropReservation() { group_->connectionCount_ -= kAcceptUnderWay + 1; }
+    // A connection counted open is no longer.
+    void CountConnectionGone();
+    // The loop of the group whose oldest idle connection has been idle
+    // longest; null when none holds one.
+    HTTPProtocol* LoopWithOldestIdle() const;
+    // Publishes the age of this loop's oldest idle connection to the others.
+    void PublishOldestIdle();
+    int ListenDescriptor() const { return group_->listenSocket_.Get(); }
     void PauseListener(Clock::duration pause);
     void SetListenerInterest(bool listening);
 
@@ -145,13 +188,22 @@ private:
     bool listenerPaused_ = false;
     Clock::time_point listenerPausedUntil_;
 
-    std::vector<HTTPConnection*> idle_;  // closed connections ready for reuse
-    std::atomic<std::size_t> openConnections_{0};
+    std::vector<HTTPConnection*> idle_;              // closed connections ready for reuse
+    std::atomic<std::uint64_t> connectionCount_{0};  // the first's counts the group's
+    HTTPProtocol* group_ = this;                     // the first of the group
+    std::vector<HTTPProtocol*> members_{this};       // the first's: the group, in order
+    // The read deadline of this loop's oldest idle connection (set when it
+    // became idle; the same time-out for all, so the earliest is the oldest);
+    // the largest value when none is idle.
+    std::atomic<Clock::rep> oldestIdleDeadline_{std::numeric_limits<Clock::rep>::max()};
+    std::atomic<bool> closeIdleAsked_{false};  // another loop needs room
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
     std::shared_ptr<BodySpool> bodySpool_;
     RefusalLog refusalLog_;
     std::deque<HTTPConnection*> slotWaiters_;
+    std::atomic<std::size_t> slotWaiterCount_{0};  // slotWaiters_'s size, for the waker
+    bool servingSlotWaiters_ = false;
     bool slotFreed_ = false;  // under wakeMutex_
     HTTPConnection* idleOldest_ = nullptr;
     HTTPConnection* idleNewest_ = nullptr;

@@ -10,6 +10,17 @@
 // A subclass that serves its own protocol class registers that protocol in
 // its Initialize and configures it with ApplyConfiguration; the server's own
 // protocol then stays unused.
+//
+// Event loops: a server whose CreateLoopProtocol makes protocols of its class
+// and whose Initialize calls InitializeEventLoops serves on as many loops as
+// the protocol's settings ask (eventLoops, 0: one per processor the process
+// may run on): the first on the caller's thread in Run, each other on a
+// thread of its own with a protocol and a connection manager of its own
+// (HTTPProtocol, "Event loops").
+
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "Sharewell/HTTP/Server/HTTPProtocol.h"
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
@@ -32,11 +43,12 @@ public:
     // Logs "HTTPServer: Initialize", registers the protocol with the manager
     // and initialises the manager, then logs "HTTPServer: Initialize Complete".
     virtual void Initialize();
-    // Logs "HTTPServer: Run", runs the manager's loop, logs "HTTPServer: Run
-    // Complete". SocketBusyError passes through.
+    // Logs "HTTPServer: Run", runs the managers' loops until the abort
+    // request, logs "HTTPServer: Run Complete". SocketBusyError of any loop
+    // ends them all and passes through.
     virtual void Run();
-    // Logs "HTTPServer: Close", closes the manager (and so the connections),
-    // logs "HTTPServer: Close Complete".
+    // Logs "HTTPServer: Close", closes the managers (and so the
+    // connections), logs "HTTPServer: Close Complete".
     virtual void Close();
 
     // Copies a configuration into a protocol: port, host name (empty when
@@ -52,9 +64,29 @@ public:
     HTTPProtocol& GetProtocol() { return protocol_; }
     TCPConnectionManager& GetConnectionManager() { return connectionManager_; }
     StatusUpdater& GetStatusUpdater() { return status_; }
+    std::size_t GetEventLoopCount() const { return loops_.size() + 1; }
 
 protected:
+    // A protocol of the class the server serves, for another event loop;
+    // null (the default) keeps the server on one loop.
+    virtual std::unique_ptr<HTTPProtocol> CreateLoopProtocol();
+    // After first is initialised on connectionManager_: starts the other
+    // loops its settings ask for, each protocol joined to first's group and
+    // initialised. Logs "HTTPServer: N event loops" when there are more than
+    // one.
+    void InitializeEventLoops(HTTPProtocol& first);
+    // Destroys the other loops' protocols and managers; a subclass whose
+    // first protocol is its own member calls it in its destructor.
+    void DestroyEventLoops() { loops_.clear(); }
+
     StatusUpdater& status_;
     TCPConnectionManager connectionManager_;
     HTTPProtocol protocol_;
+
+private:
+    struct EventLoop {
+        std::unique_ptr<TCPConnectionManager> manager;
+        std::unique_ptr<HTTPProtocol> protocol;  // destroyed before its manager
+    };
+    std::vector<EventLoop> loops_;  // beyond the first
 };

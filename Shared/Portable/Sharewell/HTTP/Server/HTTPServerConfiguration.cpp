@@ -41,6 +41,7 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       MaxSpooledBodySize(kScope, section, kSubsection, "MaxSpooledBodySize", 64u << 20),
       BodySpoolLimit(kScope, section, kSubsection, "BodySpoolLimit", 1u << 30),
       RefusalLogInterval(kScope, section, kSubsection, "RefusalLogInterval", 60),
+      EventLoops(kScope, section, kSubsection, "EventLoops", 0),
       section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

@@ -62,6 +62,10 @@ public:
     ConfigurationNumber MaxSpooledBodySize;          // 67108864 (64 MiB)
     ConfigurationNumber BodySpoolLimit;              // 1073741824 (1 GiB)
     ConfigurationNumber RefusalLogInterval;          // 60
+    // Event loops (threads) serving the connections side by side, in
+    // servers that run more than one; 0: one per processor the process may
+    // run on.
+    ConfigurationNumber EventLoops;  // 0
 
 private:
     Stringy section_;

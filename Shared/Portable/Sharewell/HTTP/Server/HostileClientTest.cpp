@@ -78,7 +78,8 @@ std::string Post(const std::string& target, std::size_t length) {
     return "POST " + target + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
-class SharewellHTTPHostileClientTest : public ::testing::Test {
+// Every case runs on one event loop and on four side by side.
+class SharewellHTTPHostileClientTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
     void SetUp() override {
         folder_.Write("www/index.html", kIndex);
@@ -93,6 +94,7 @@ protected:
         protocol.SetPort(0);
         protocol.SetHostName("127.0.0.1");
         protocol.GetSettings().serverRootPath = folder_.Path("www");
+        protocol.GetSettings().eventLoops = GetParam();
         if (adjust) adjust(protocol);
         server_->Initialize();
         port_ = protocol.GetPort();
@@ -119,7 +121,7 @@ protected:
 // A body that arrives slowly costs a connection, not a thread: the plug-in is
 // launched only once the body is there, and a body below the minimum rate or
 // beyond the request time-out ends its connection.
-TEST_F(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldAThread) {
+TEST_P(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldAThread) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().receiveRateWindow = 1000 * 1000;
         protocol.GetSettings().receiveRateGrace = 300 * 1000;
@@ -152,7 +154,7 @@ TEST_F(SharewellHTTPHostileClientTest, SlowBodiesAreBoundedInTimeAndNeverHoldATh
 }
 
 // Without a minimum rate, the request time-out still ends a body that stops.
-TEST_F(SharewellHTTPHostileClientTest, RequestTimeOutEndsABodyThatStops) {
+TEST_P(SharewellHTTPHostileClientTest, RequestTimeOutEndsABodyThatStops) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().minReceiveRate = 0;
         protocol.GetSettings().requestTimeOut = 500 * 1000;
@@ -167,7 +169,7 @@ TEST_F(SharewellHTTPHostileClientTest, RequestTimeOutEndsABodyThatStops) {
 // The client sends its head and part of its body in one write and closes:
 // the connection ends at once, no plug-in starts, nothing waits for a
 // time-out.
-TEST_F(SharewellHTTPHostileClientTest, BodyCutShortIsNoticedAtOnce) {
+TEST_P(SharewellHTTPHostileClientTest, BodyCutShortIsNoticedAtOnce) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().readTimeOut = 600 * 1000000LL;
         protocol.GetSettings().requestTimeOut = 600 * 1000000LL;
@@ -188,7 +190,7 @@ TEST_F(SharewellHTTPHostileClientTest, BodyCutShortIsNoticedAtOnce) {
 
 // Plug-in requests beyond the limit wait for a slot instead of starting a
 // thread each; they are served in turn once slots come free.
-TEST_F(SharewellHTTPHostileClientTest, PlugInRequestsAreBoundedAndServedInTurn) {
+TEST_P(SharewellHTTPHostileClientTest, PlugInRequestsAreBoundedAndServedInTurn) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxPlugInRequests = 2; });
     std::vector<std::unique_ptr<TestClient>> holders;
     for (int i = 0; i < 2; ++i) {
@@ -214,7 +216,7 @@ TEST_F(SharewellHTTPHostileClientTest, PlugInRequestsAreBoundedAndServedInTurn) 
 
 // More header lines than the limit are refused with 400; the limit's own
 // count passes.
-TEST_F(SharewellHTTPHostileClientTest, HeaderCountIsLimited) {
+TEST_P(SharewellHTTPHostileClientTest, HeaderCountIsLimited) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxHeaderCount = 20; });
     const auto request = [](int headers) {
         std::string text = "GET /index.html HTTP/1.1\r\n";
@@ -230,7 +232,7 @@ TEST_F(SharewellHTTPHostileClientTest, HeaderCountIsLimited) {
 
 // At the connection limit the oldest idle connection makes room; with every
 // connection busy, new clients wait until one ends.
-TEST_F(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
+TEST_P(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(3); });
     TestClient oldest(port_);  // never sends a byte
     ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 1; }));
@@ -239,7 +241,8 @@ TEST_F(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
     EXPECT_EQ(keptAlive.ReceiveResponse().body, kIndex);
     TestClient busy(port_);
     busy.Send("GET /index.html HTTP/1.1\r\n");  // a head under way is not idle
-    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 3; }))
+        << Protocol().GetOpenConnectionCount();
 
     // Each newcomer (kept alive itself) takes the place of the oldest idle one.
     TestClient newcomer(port_);
@@ -263,7 +266,7 @@ TEST_F(SharewellHTTPHostileClientTest, IdleConnectionsMakeRoomAtTheLimit) {
 }
 
 // Requests pipelined before the client closes its side are all answered.
-TEST_F(SharewellHTTPHostileClientTest, PipelinedRequestsBeforeAHalfCloseAreAllAnswered) {
+TEST_P(SharewellHTTPHostileClientTest, PipelinedRequestsBeforeAHalfCloseAreAllAnswered) {
     StartServer();
     TestClient client(port_);
     client.Send(
@@ -278,7 +281,7 @@ TEST_F(SharewellHTTPHostileClientTest, PipelinedRequestsBeforeAHalfCloseAreAllAn
 }
 
 // Symbolic links are followed inside the root, never out of it.
-TEST_F(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
+TEST_P(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
     folder_.Write("www/sub/inside.txt", "inside");
     ASSERT_EQ(::symlink(folder_.Path("secret.txt").c_str(), folder_.Path("www/secret-link").c_str()), 0);
     ASSERT_EQ(::symlink("..", folder_.Path("www/sub/up").c_str()), 0);
@@ -321,7 +324,7 @@ TEST_F(SharewellHTTPHostileClientTest, LinksOutOfTheRootAreRefused) {
 
 // Each refused head or request is logged with its reason, once per reason
 // and interval however often it comes.
-TEST_F(SharewellHTTPHostileClientTest, RefusalsAreLoggedWithTheirReason) {
+TEST_P(SharewellHTTPHostileClientTest, RefusalsAreLoggedWithTheirReason) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().maxRequestLineLength = 100;
         protocol.GetSettings().maxHeaderCount = 20;
@@ -361,7 +364,7 @@ TEST_F(SharewellHTTPHostileClientTest, RefusalsAreLoggedWithTheirReason) {
 // held in memory and long ones (past the part a streamed body is launched
 // after) in the spool, take no plug-in slot: ordinary plug-in requests and
 // files are answered all the while.
-TEST_F(SharewellHTTPHostileClientTest, TricklingPostsTakeNoSlotWhileOthersAreAnswered) {
+TEST_P(SharewellHTTPHostileClientTest, TricklingPostsTakeNoSlotWhileOthersAreAnswered) {
     folder_.Write("spool/.keep", "");
     StartServer([&](HTTPProtocol& protocol) {
         protocol.GetSettings().maxPlugInRequests = 4;
@@ -403,7 +406,7 @@ TEST_F(SharewellHTTPHostileClientTest, TricklingPostsTakeNoSlotWhileOthersAreAns
 
 // One client address gets its share of the plug-in slots and no more: its
 // next request waits (logged) while another address is served at once.
-TEST_F(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
+TEST_P(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().maxPlugInRequests = 8;
         protocol.GetSettings().maxPlugInRequestsPerAddress = 2;
@@ -431,7 +434,7 @@ TEST_F(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
 // The minimum rate is an average over a sliding window: a client that sends
 // in bursts above it passes, short body or spooled; a trickle far below it
 // is dropped (and logged) once the grace time has passed.
-TEST_F(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPass) {
+TEST_P(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPass) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().minReceiveRate = 1000;
         protocol.GetSettings().receiveRateWindow = 2 * 1000 * 1000;
@@ -477,7 +480,7 @@ TEST_F(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPas
 // spool (the plug-in launched only once the last byte is there), streamed
 // when longer than the spool takes, and streamed on from where the spool
 // stopped when its total is reached.
-TEST_F(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStreamed) {
+TEST_P(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStreamed) {
     folder_.Write("spool/.keep", "");
     StartServer([&](HTTPProtocol& protocol) {
         protocol.GetSettings().bodySpoolPath = folder_.Path("spool");
@@ -517,7 +520,7 @@ TEST_F(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStr
 
 // Without a spool folder long bodies stream to their plug-ins, as they did
 // before there was a spool, and the log says why (once).
-TEST_F(SharewellHTTPHostileClientTest, BodiesStreamWhenTheSpoolHasNoFolder) {
+TEST_P(SharewellHTTPHostileClientTest, BodiesStreamWhenTheSpoolHasNoFolder) {
     StartServer([&](HTTPProtocol& protocol) { protocol.GetSettings().bodySpoolPath = folder_.Path("missing"); });
     for (int i = 0; i < 3; ++i) {
         const ParsedResponse reply = Exchange(port_, Post(kCount, 200000) + std::string(200000, 'm'));
@@ -532,5 +535,7 @@ TEST_F(SharewellHTTPHostileClientTest, BodiesStreamWhenTheSpoolHasNoFolder) {
                             }),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EventLoops, SharewellHTTPHostileClientTest, ::testing::Values(1u, 4u));
 
 }  // namespace

@@ -46,7 +46,8 @@ private:
 
 const std::string kIndexPage = "<html>hello</html>";
 
-class SharewellHTTPServerLoopbackTest : public ::testing::Test {
+// Every case runs on one event loop and on four side by side.
+class SharewellHTTPServerLoopbackTest : public ::testing::TestWithParam<std::uint32_t> {
 protected:
     void SetUp() override {
         folder_.Write("www/index.html", kIndexPage);
@@ -64,6 +65,7 @@ protected:
         protocol.SetPort(0);
         protocol.SetHostName("127.0.0.1");
         protocol.GetSettings().serverRootPath = folder_.Path("www");
+        protocol.GetSettings().eventLoops = GetParam();
         protocol.SetRequestLog(&requestLog_);
         if (adjust) adjust(protocol);
         server_->Initialize();
@@ -92,7 +94,7 @@ std::string WithoutDate(const std::string& reply) {
 }
 
 // Plug-ins, aliases and files, reached through one server over loopback.
-TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles) {
+TEST_P(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles) {
     StartServer();
     const std::string echo = "/cgi-bin/test/echo.exe";
     const std::string data = ReadWholeFile(folder_.Path("www/sub/data.bin"));
@@ -151,7 +153,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, DispatchToPlugInsAliasesAndFiles) {
 }
 
 // The server's own replies, byte for byte (the date aside).
-TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies) {
+TEST_P(SharewellHTTPServerLoopbackTest, ExactErrorReplies) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().maxRequestLineLength = 100; });
     const std::string plain = "Content-Type: text/plain\r\n";
     const struct {
@@ -231,7 +233,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ExactErrorReplies) {
     }
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused) {
+TEST_P(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused) {
     StartServer();
     const std::string outside = folder_.Path("secret.txt");
     const struct {
@@ -267,7 +269,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, PathsOutsideTheRootAreRefused) {
     }
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
+TEST_P(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
     StartServer();
     {
         TestClient client(port_);
@@ -332,7 +334,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, KeepAliveAndPipelining) {
 // Whether the connection goes on after a plug-in's response depends on the
 // request and on the response the plug-in wrote: the bytes reach the client
 // as written either way.
-TEST_F(SharewellHTTPServerLoopbackTest, PlugInResponsesKeepTheConnectionOnlyWhenTheirEndIsKnown) {
+TEST_P(SharewellHTTPServerLoopbackTest, PlugInResponsesKeepTheConnectionOnlyWhenTheirEndIsKnown) {
     StartServer();
     struct Case {
         const char* name;
@@ -375,7 +377,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, PlugInResponsesKeepTheConnectionOnlyWhen
     StopServer();
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays) {
+TEST_P(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays) {
     StartServer();
     std::string upload(3 * 1024 * 1024 + 11, '\0');
     unsigned long long sum = 0;
@@ -397,17 +399,19 @@ TEST_F(SharewellHTTPServerLoopbackTest, LargeBodiesBothWays) {
     EXPECT_EQ(continued.status, 200);
     EXPECT_EQ(continued.body, "POST /cgi-bin/test/echo.exe 2130706433\ndata");
 
+    const int finishedBefore = bigPlugIn.finished;
+    const int repliedBefore = bigPlugIn.replied;
     const ParsedResponse big = Exchange(port_, "GET /cgi-bin/test/big.exe HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(big.complete);
     EXPECT_EQ(big.body.size(), BigPlugIn::kBodySize);
     EXPECT_EQ(big.body.find_first_not_of('b'), std::string::npos);
-    EXPECT_TRUE(WaitFor([] { return bigPlugIn.finished == 1; }));
-    EXPECT_EQ(bigPlugIn.replied, 1);
+    EXPECT_TRUE(WaitFor([&] { return bigPlugIn.finished == finishedBefore + 1; }));
+    EXPECT_EQ(bigPlugIn.replied, repliedBefore + 1);
 }
 
 // Clients that vanish in the middle of a file or a plug-in reply leave the
 // server serving, with no connection or descriptor left behind.
-TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply) {
+TEST_P(SharewellHTTPServerLoopbackTest, ClientDropsMidReply) {
     folder_.Write("www/big.bin", std::string(32 * 1024 * 1024, 'f'));
     StartServer();
     const std::size_t descriptorsBefore = OpenDescriptorCount();
@@ -435,7 +439,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ClientDropsMidReply) {
     StopServer();
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning) {
+TEST_P(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning) {
     StartServer();
     slowPlugIn.started = false;
     slowPlugIn.finished = false;
@@ -448,18 +452,19 @@ TEST_F(SharewellHTTPServerLoopbackTest, StopWithASlowPlugInRunning) {
     EXPECT_TRUE(slowPlugIn.sawAbort);
     EXPECT_TRUE(client.ServerClosed());
     EXPECT_TRUE(thread_->Failure().empty());
-    const std::vector<std::string> expected = {"TestServer: Initialize",
-                                               "TCPConnectionManager: Initialize",
-                                               "TCPConnectionManager: Initialize Complete",
-                                               "TestServer: Initialize Complete",
-                                               "HTTPServer: Run",
-                                               "HTTPServer: Run Complete",
-                                               "HTTPServer: Close",
-                                               "HTTPServer: Close Complete"};
+    std::vector<std::string> expected = {"TestServer: Initialize",
+                                         "TCPConnectionManager: Initialize",
+                                         "TCPConnectionManager: Initialize Complete",
+                                         "TestServer: Initialize Complete",
+                                         "HTTPServer: Run",
+                                         "HTTPServer: Run Complete",
+                                         "HTTPServer: Close",
+                                         "HTTPServer: Close Complete"};
+    if (GetParam() > 1) expected.insert(expected.begin() + 3, "HTTPServer: 4 event loops");
     EXPECT_EQ(status_.Lines(), expected);
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog) {
+TEST_P(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().logConnections = true; });
     slowPlugIn.started = false;
     TestClient client(port_);
@@ -471,7 +476,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLoggingAndPlugInLog) {
     EXPECT_TRUE(status_.HasLine("HTTPConnection: Closing Connection From 127.0.0.1"));
 }
 
-TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut) {
+TEST_P(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut) {
     StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().readTimeOut = 100 * 1000; });
     TestClient silent(port_);
     TestClient partial(port_);
@@ -483,7 +488,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, IdleConnectionsTimeOut) {
 
 // Beyond the connection limit a new client takes the place of an idle one;
 // the count never passes the limit.
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
+TEST_P(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(2); });
     auto first = std::make_unique<TestClient>(port_);
     TestClient second(port_);
@@ -561,7 +566,7 @@ public:
 
 // The hooks on every connection: a throttle on the sending path, header
 // lines, and the bytes a client sends back while its download runs.
-TEST_F(SharewellHTTPServerLoopbackTest, ConnectionHooks) {
+TEST_P(SharewellHTTPServerLoopbackTest, ConnectionHooks) {
     const std::string big(1024 * 1024, 'z');
     folder_.Write("www/big.bin", big);
     TestHooks hooks;
@@ -683,5 +688,7 @@ TEST_F(SharewellHTTPServerLoopbackTest, SocketBusyErrorEndsTheLoop) {
     EXPECT_TRUE(status.HasLine("TCPConnectionManager: SocketBusyError persisted for 30 seconds, exiting."));
     EXPECT_FALSE(status.HasLine("HTTPServer: Run Complete"));
 }
+
+INSTANTIATE_TEST_SUITE_P(EventLoops, SharewellHTTPServerLoopbackTest, ::testing::Values(1u, 4u));
 
 }  // namespace

@@ -171,6 +171,7 @@ private:
 class TestServer : public HTTPServer {
 public:
     explicit TestServer(StatusUpdater& status) : HTTPServer(status), testProtocol_(status) {}
+    ~TestServer() override { DestroyEventLoops(); }
 
     void Configure(const HTTPServerConfiguration& configuration) override {
         ApplyConfiguration(configuration, testProtocol_);
@@ -179,10 +180,14 @@ public:
         status_.LogMessage("TestServer: Initialize");
         connectionManager_.AddProtocol(testProtocol_);
         connectionManager_.Initialize();
+        InitializeEventLoops(testProtocol_);
         status_.LogMessage("TestServer: Initialize Complete");
     }
 
     TestProtocol& Protocol() { return testProtocol_; }
+
+protected:
+    std::unique_ptr<HTTPProtocol> CreateLoopProtocol() override { return std::make_unique<TestProtocol>(status_); }
 
 private:
     TestProtocol testProtocol_;

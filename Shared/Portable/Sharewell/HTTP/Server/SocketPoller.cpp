@@ -55,6 +55,13 @@ void SocketPoller::Modify(int descriptor, PollClient& client, unsigned interest)
     if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, descriptor, &event) != 0) ThrowSetupError("epoll_ctl");
 }
 
+void SocketPoller::AddShared(int descriptor, PollClient& client) {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.data.ptr = &client;
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, descriptor, &event) != 0) ThrowSetupError("epoll_ctl");
+}
+
 void SocketPoller::Remove(int descriptor) { ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, descriptor, nullptr); }
 
 bool SocketPoller::Wait(int timeoutMilliseconds, std::vector<ReadySocket>& ready) {

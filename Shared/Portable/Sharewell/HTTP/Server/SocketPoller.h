@@ -52,6 +52,11 @@ public:
     void Add(int descriptor, PollClient& client, unsigned interest);
     void Modify(int descriptor, PollClient& client, unsigned interest);
     void Remove(int descriptor);
+    // Registers a listening socket that several pollers (event loops) wait
+    // on at once: each readiness wakes one of the pollers that wait now
+    // rather than all of them. For reading only; it cannot be changed with
+    // Modify, only removed and added again.
+    void AddShared(int descriptor, PollClient& client);
 
     // Waits up to timeoutMilliseconds (0: just looks) and replaces ready with
     // the sockets that are ready. False when the wait failed for want of

@@ -31,7 +31,13 @@ void TCPConnectionManager::Run() {
     SocketPoller& poller = GetPoller();
     SelectPass pass(poller);
     busySince_.reset();
-    while (!status_.IsAbortRequested()) {
+    loopThread_ = std::this_thread::get_id();
+    // The loop's thread is known only while it runs, whichever way it ends.
+    struct LoopThreadReset {
+        std::atomic<std::thread::id>& id;
+        ~LoopThreadReset() { id = std::thread::id(); }
+    } reset{loopThread_};
+    while (!status_.IsAbortRequested() && !stopRequested_) {
         pass.now = Clock::now();
         pass.wait = std::chrono::milliseconds(100);
         for (TCPProtocolBase* protocol : protocols_) protocol->PrepareSelect(pass);
@@ -44,6 +50,11 @@ void TCPConnectionManager::Run() {
             throw SocketBusyError();
         }
     }
+}
+
+void TCPConnectionManager::RequestStop() {
+    stopRequested_ = true;
+    GetPoller().Wake();
 }
 
 void TCPConnectionManager::Close() {
