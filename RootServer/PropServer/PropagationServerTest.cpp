@@ -14,7 +14,7 @@
 #include "Sharewell/OpenSSL/CRLStore.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Trust/STDFileList.h"
-#include "Tools/SiteConfigGen/SiteConfigGen.h"
+#include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
 using namespace propagation_test;
 

@@ -11,7 +11,7 @@
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/StandInSubsystems.h"
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/Service/ServiceStopFlagInternal.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 
 using rootserver_test::InstallStandIn;

@@ -12,7 +12,7 @@
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/StandInSubsystems.h"
 #include "RootServer/Service/RootServerService.h"
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/Service/ServiceStopFlagInternal.h"
 #include "RootServer/Upload/UploadManager.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"

@@ -1,4 +1,4 @@
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/Service/ServiceStopFlagInternal.h"
 
 #include <atomic>
 

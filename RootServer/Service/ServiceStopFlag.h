@@ -8,5 +8,3 @@
 bool IsServiceStopping();
 // Raises the flag (the stop callback).
 void SetServiceStopping();
-// Lowers the flag again, for tests that run several services in one process.
-void ClearServiceStoppingForTests();

@@ -1,4 +1,4 @@
-#include "Tools/SiteConfigGen/SiteConfigGen.h"
+#include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
 #include <sys/stat.h>
 

@@ -20,20 +20,6 @@ inline constexpr char kCommitScriptName[] = "actionsitecommit.sh";
 // The usage text (shown for a wrong argument count).
 std::string SiteConfigGenUsage();
 
-// The content of "actionsite.config": its comment lines, then GatherLocation
-// (http://<server domain>/vnsites/), NumDaysToDiff 7, MaxVersionsToDiff 5,
-// CommitScriptPath and MaxArchiveSites 6.
-std::string MakeActionSiteConfiguration(const std::string& serverDomain);
-
-// The commit script: a POSIX shell script that records the new version in
-// "<install>/SiteArchive/<tag>/<tag>.vng", copies the version into
-// "<wwwroot>/vnsites/<tag>_<number>" (under a temporary name, renamed when
-// complete), completes the commit by copying the record into
-// "<install>/vantrelserver/vnconfig/<tag>.vng", asks the agents to gather
-// the version through "<install>/ClientNotifier" when that program exists,
-// and removes the versions beyond the archive limit from "<wwwroot>/vnsites".
-std::string MakeCommitScript(const SiteConfigGenArguments& arguments);
-
 // The whole program: arguments without the program name; the exit code.
 // Messages go to the error stream.
 int RunSiteConfigGen(const std::vector<std::string>& arguments);

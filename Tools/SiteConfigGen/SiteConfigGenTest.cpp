@@ -7,7 +7,7 @@
 
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
-#include "Tools/SiteConfigGen/SiteConfigGen.h"
+#include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
 namespace {
 

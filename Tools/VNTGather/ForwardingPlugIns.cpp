@@ -1,4 +1,4 @@
-#include "Tools/VNTGather/ForwardingPlugIns.h"
+#include "Tools/VNTGather/ForwardingPlugInsInternal.h"
 
 #include <algorithm>
 #include <vector>

@@ -35,14 +35,6 @@ class HTTPPlugInInterface;
 // ForwardGetPost transfers.
 std::atomic<bool>& GatherServiceStopFlag();
 
-// The URL with its host replaced by the rule's to-host when the host equals
-// the rule's from-host (ASCII case ignored); the rule is "from:to". A rule
-// without ":" or a URL without scheme or authority leaves the URL alone.
-std::string ApplyReplaceHostName(const std::string& url, const std::string& rule);
-// Appends "user-agent: " + the override (the request's own value when no
-// override is set) + CR LF.
-void MakeUserAgentHeader(std::string& block, const std::string& requestUserAgent);
-
 // The download handler that writes what the engine reports to the client.
 class SerializingHttpHandler : public HttpHandler {
 public:

@@ -24,7 +24,7 @@
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "Tools/VNTGather/ForwardingPlugIns.h"
+#include "Tools/VNTGather/ForwardingPlugInsInternal.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Tools/VNUpdateConfigFiles/VNUpdateConfigFiles.h"
+#include "Tools/VNUpdateConfigFiles/VNUpdateConfigFilesInternal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

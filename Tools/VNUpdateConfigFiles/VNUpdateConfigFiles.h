@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-// Rewrites one record (folder + "/" + name); false when it is not one, and
-// then the file is unchanged. The new content is written under a temporary
-// name and renamed over the file.
-bool RewriteSiteRecord(const std::string& folder, const std::string& name, const std::string& prefix);
-
 // The whole program (Sharewell/CommandLine/ToolRun.h): arguments without the
 // program name; the exit code (2 and the usage for a wrong argument count, 1
 // for a folder that is not a directory, 0 otherwise). The files whose names

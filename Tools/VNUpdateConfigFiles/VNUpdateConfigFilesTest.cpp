@@ -7,7 +7,7 @@
 
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
-#include "Tools/VNUpdateConfigFiles/VNUpdateConfigFiles.h"
+#include "Tools/VNUpdateConfigFiles/VNUpdateConfigFilesInternal.h"
 
 namespace {
 

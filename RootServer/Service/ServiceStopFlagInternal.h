@@ -1,0 +1,8 @@
+#pragma once
+// The parts of ServiceStopFlag that only its own file and its tests use; not
+// for other production code.
+
+#include "RootServer/Service/ServiceStopFlag.h"
+
+// Lowers the flag again, for tests that run several services in one process.
+void ClearServiceStoppingForTests();
