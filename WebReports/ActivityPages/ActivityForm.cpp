@@ -1,4 +1,4 @@
-#include "WebReports/ActivityPages/ActivityForm.h"
+#include "WebReports/ActivityPages/ActivityFormInternal.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -12,7 +12,7 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "WebReports/ActivityPages/ActivityDescription.h"
 #include "WebReports/ActivityPages/ActivityEmailSeams.h"
-#include "WebReports/ActivityPages/ActivityForm.h"
+#include "WebReports/ActivityPages/ActivityFormInternal.h"
 #include "WebReports/ActivityPages/ActivityPages.h"
 #include "WebReports/ActivityPages/ArchivePages.h"
 #include "WebReports/Configuration/ConfigurationTestSupport.h"
