@@ -1,4 +1,4 @@
-#include "WebReports/ActivityRuns/ActivityOutputs.h"
+#include "WebReports/ActivityRuns/ActivityOutputsInternal.h"
 
 #include <algorithm>
 #include <fstream>

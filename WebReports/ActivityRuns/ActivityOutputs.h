@@ -22,12 +22,6 @@ class WebReportsUser;
 void DeliverActivityOutputs(const WebReportsUser& user, const FileLocation& mailBody, WebReportsDataContext& context,
                             const ScheduledActivity& activity, const FileLocation& outputFile);
 
-// With "LimitArchiveOn": removes the run folders beyond the limit of
-// "LimitArchiveType", newest kept first ("time": older than
-// "LimitArchiveTime" seconds; "space": beyond "LimitArchiveSpace" MB of files;
-// "count": beyond "LimitArchiveCount" folders). Never fails.
-void LimitActivityArchive(const ScheduledActivity& activity);
-
 // The mail's links: to the archived report (value 4 of "EmailOptions" with
 // archive output; through a saved-report code that shows it for the
 // creator) and to the current report (value 2), as HTML paragraphs.

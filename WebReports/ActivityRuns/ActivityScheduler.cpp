@@ -1,4 +1,4 @@
-#include "WebReports/ActivityRuns/ActivityScheduler.h"
+#include "WebReports/ActivityRuns/ActivitySchedulerInternal.h"
 
 #include <memory>
 #include <set>

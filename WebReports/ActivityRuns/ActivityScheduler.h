@@ -11,12 +11,6 @@
 class WebReportsGlobalState;
 class WebReportsODBCDatabase;
 
-// One cycle; `refreshed` says that a refresh of the sessions finished since
-// the last. An activity deleted meanwhile is logged and skipped; any other
-// failure ends the cycle (the scheduling thread logs it).
-void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODBCDatabase& reportingDatabase,
-                               bool refreshed);
-
 // Installs the cycle as the sessions' activity runner and the relevance
 // evaluation of the activities' conditions.
 void InstallScheduledActivityRuns();
