@@ -9,7 +9,7 @@
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
-#include "WebReports/AssetReports/AssetReports.h"
+#include "WebReports/AssetReports/AssetReportsInternal.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/MemoryClientWriter.h"

@@ -1,4 +1,4 @@
-#include "WebReports/AssetReports/AssetReports.h"
+#include "WebReports/AssetReports/AssetReportsInternal.h"
 
 #include <memory>
 #include <set>

@@ -54,7 +54,6 @@ struct AssetCells {
 // flags and the property values (rows without the property first); any
 // other kind UnknownColumnException.
 using AssetTable = ColumnTable<WebReportsUnmanagedAsset, AssetCells>;
-const AssetTable& AssetColumns();
 int CompareRowsByColumn(const WebReportsUnmanagedAsset& a, const WebReportsUnmanagedAsset& b,
                         const RowSortContext& context, const ReportColumn& column);
 
