@@ -1,4 +1,4 @@
-#include "WebReports/BackgroundProcesses/BackgroundProcess.h"
+#include "WebReports/BackgroundProcesses/BackgroundProcessInternal.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -68,12 +68,6 @@ BackgroundProcessOptions ConfiguredProcessOptions(std::string account = std::str
 
 // Every double-quote character replaced by "~".
 std::string QuoteSafeArgument(std::string_view argument);
-// Each argument as a double quote, QuoteSafeArgument of it and a double quote,
-// separated by one blank ("" for none).
-std::string JoinProcessArguments(const std::vector<std::string>& arguments);
-// A double quote, QuoteSafeArgument of the program's leaf name, a double
-// quote, a blank and the argument text: how the run is logged.
-std::string MakeCommandLine(std::string_view argumentText, const FileLocation& program);
 
 // Runs the program with the arguments of the text: a double quote opens or
 // closes quoted text, blanks outside it separate arguments, every other
