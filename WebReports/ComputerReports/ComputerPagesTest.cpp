@@ -12,7 +12,7 @@
 
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Store/Site/VNTSiteStore.h"
-#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/ComputerReports/ComputerTableInternal.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
 #include "WebReports/Context/WebReportsDataContext.h"

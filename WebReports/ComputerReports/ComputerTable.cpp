@@ -1,4 +1,4 @@
-#include "WebReports/ComputerReports/ComputerTable.h"
+#include "WebReports/ComputerReports/ComputerTableInternal.h"
 
 #include <algorithm>
 #include <optional>

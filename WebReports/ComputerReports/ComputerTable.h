@@ -32,11 +32,6 @@ class WebReportsUser;
 // reported>" when it never reported) and the page's extra text (36, under
 // the page's heading); all sortable.
 using ComputerTable = ColumnTable<WebReportsComputerWithTime, ReportTableContext>;
-const ComputerTable& ComputerColumns();
-
-// Computer Name (kind 4), Computer ID (5), Database (2), Last Report Time
-// (6) and, for a non-empty title, the extra column (36); all sortable.
-void BuildComputerTableColumns(ReportColumnList& columns, std::string_view extraTitle);
 
 // Ascending by a column kind: names, database names and extra texts as sort
 // texts, IDs as unsigned numbers and report times as signed 64-bit numbers

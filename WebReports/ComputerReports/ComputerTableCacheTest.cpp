@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "WebReports/ComputerReports/ComputerTable.h"
 #include "WebReports/ComputerReports/ComputerTableCache.h"
+#include "WebReports/ComputerReports/ComputerTableInternal.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
 #include "WebReports/Request/URLParameters.h"
