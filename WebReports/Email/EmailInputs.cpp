@@ -1,4 +1,4 @@
-#include "WebReports/Email/EmailInputs.h"
+#include "WebReports/Email/EmailInputsInternal.h"
 
 #include <vector>
 

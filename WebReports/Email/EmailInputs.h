@@ -17,9 +17,6 @@ class WebReportsHTML;
 // The page script function AddEmails: appends every picked contact of
 // EmailSelectID to EmailTextID, ", " between addresses.
 std::string MakeAddEmailsScript();
-// The picker (EmailSelect, multiple, 7 rows) of the user's contacts by
-// contact name, each shown as "name <address>".
-void WriteContactSelect(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view userName);
 // The recipients table: the picker and ">>" when the user has contacts, then
 // "To:" and the EmailText area.
 void WriteEmailRecipientInputs(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view userName,

@@ -22,7 +22,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Email/EmailAddresses.h"
-#include "WebReports/Email/EmailInputs.h"
+#include "WebReports/Email/EmailInputsInternal.h"
 #include "WebReports/Email/EmailPages.h"
 #include "WebReports/Email/SendEmail.h"
 #include "WebReports/Html/MemoryClientWriter.h"
