@@ -1,4 +1,4 @@
-#include "WebReports/Filters/ActiveDirectoryTree.h"
+#include "WebReports/Filters/ActiveDirectoryTreeInternal.h"
 
 #include <cctype>
 

@@ -20,12 +20,6 @@ class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
 
-// The split positions of a distinguished name: 0, every comma that is
-// neither escaped by a backslash nor inside double quotes, and the length;
-// when the last component is "DC=COM" (any case) the length is left out, so
-// that the component stays part of the texts that reach the end.
-std::vector<std::size_t> SplitDistinguishedName(std::string_view name);
-
 class WebReportsActiveDirectoryTree {
 public:
     explicit WebReportsActiveDirectoryTree(std::string path) : name_(std::move(path)) {}

@@ -1,4 +1,4 @@
-#include "WebReports/Filters/FilterParameters.h"
+#include "WebReports/Filters/FilterParametersInternal.h"
 
 #include <algorithm>
 

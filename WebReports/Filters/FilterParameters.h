@@ -43,16 +43,6 @@
 class URLParameters;
 class WebReportsDataContext;
 
-// ---- Reading the parts (each starts from an empty part) ----
-PropertyConditions ReadPropertyConditionParameters(const URLParameters& parameters);
-// nowSeconds: the current time in whole seconds since 1970, which bounds the
-// interval (a number of units since 1970 at most).
-LastReportTimeCondition ReadLastReportTimeParameters(const URLParameters& parameters, std::int64_t nowSeconds);
-ADPathConditions ReadADPathParameters(const URLParameters& parameters);
-ValueSetCondition ReadGroupParameters(const URLParameters& parameters);
-ValueSetCondition ReadSiteParameters(const URLParameters& parameters);
-// Sites of the Patchel IDs are found by display name in the context.
-PatchelConditions ReadPatchelParameters(const URLParameters& parameters, WebReportsDataContext& context);
 CommentCondition ReadCommentCondition(const URLParameters& parameters, std::int32_t index);
 // The same, and removes the three parameters of row `index`.
 CommentCondition TakeCommentCondition(URLParameters& parameters, std::int32_t index);
@@ -76,10 +66,6 @@ void StoreFilterParameters(WebReportsDataContext& context, URLParameters& parame
 // Removes "CompressedFilter", "OldSavedFilterName" and every filter parameter.
 void RemoveFilterParameters(URLParameters& parameters);
 
-// ---- Saved filters named in parameters ----
-// A "FilterName" without "/" names the user's own filter: it becomes the
-// identifier text owner "/" name.
-void QualifyFilterName(URLParameters& parameters, const std::string& userName);
 // The same for a stored query text (a stored report, a scheduled activity).
 std::string QualifyStoredQueryFilterName(std::string_view queryText, const std::string& userName);
 
