@@ -1,4 +1,4 @@
-#include "WebReports/Frame/FilterSummary.h"
+#include "WebReports/Frame/FilterSummaryInternal.h"
 
 #include <cstdio>
 #include <vector>

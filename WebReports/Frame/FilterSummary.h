@@ -21,10 +21,6 @@ class WebReportsDataContext;
 class WebReportsHTML;
 class WebReportsUser;
 
-// The whole summary as markup; "" for a filter without an active part.
-std::string DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                           WebReportsDataContext& dataContext, const WebReportsUser& user,
-                           const WebReportsFilter& filter);
 void WriteFilterDescription(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                             WebReportsDataContext& dataContext, const WebReportsUser& user,
                             const WebReportsFilter& filter);
@@ -54,10 +50,5 @@ std::string DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScript
                                         WebReportsDataContext& dataContext, const WebReportsUser& user,
                                         const WebReportsFilter& filter);
 
-// A bar of the fraction (0 to 1) in the colour, widthPercent of the row wide,
-// the percentage inside the bar when it fits; the trailing markup beside it.
-// Written in the normal and printable outputs only.
-void WritePercentageBar(WebReportsHTML& writer, double fraction, std::string_view trailing, int widthPercent,
-                        std::string_view colour);
 // The Patchel progress bar: 70 % wide in green, with help topic 12.
 void WriteCompletionBar(WebReportsHTML& writer, double fraction);

@@ -2,7 +2,7 @@
 // setting, its ids prefixed by the filter's identifier, its values escaped,
 // plain lines in CSV; and the percentage bar.
 
-#include "WebReports/Frame/FilterSummary.h"
+#include "WebReports/Frame/FilterSummaryInternal.h"
 
 #include <gtest/gtest.h>
 

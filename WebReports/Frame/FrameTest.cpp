@@ -16,7 +16,7 @@
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/Help.h"
 #include "WebReports/Frame/PageBoxes.h"
-#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Frame/PageFrameInternal.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/PageLinksTestSupport.h"

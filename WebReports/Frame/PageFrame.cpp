@@ -1,4 +1,4 @@
-#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Frame/PageFrameInternal.h"
 
 #include <cstdlib>
 #include <filesystem>

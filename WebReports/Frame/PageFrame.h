@@ -89,7 +89,6 @@ void WriteUIStyleBlock(WebReportsHTML& writer, const CookieJar* cookies);
 // Header bar, left bar, toggle bar, title bar and content divisions (once
 // per page: nothing when the header has begun already).
 void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string_view escapedTitle);
-void WriteNavigation(WebReportsHTML& writer, bool isAdministrator, bool isReadOnly);
 void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::string_view page, std::string_view label,
                       bool isLast);
 
