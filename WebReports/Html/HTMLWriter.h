@@ -286,10 +286,3 @@ struct HTMLRadioButton : HTMLAttributes {
 
     std::string ToHTML() const;
 };
-
-// " onclick=\"" + script + "\"" for a script, "" for none.
-std::string MakeOnClickAttribute(std::string_view script);
-
-// Whether a link target is one a page may offer: a relative address or one of
-// the schemes http, https and mailto (ASCII case ignored).
-bool IsSafeLinkTarget(std::string_view url);

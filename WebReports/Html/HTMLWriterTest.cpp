@@ -1,4 +1,4 @@
-#include "WebReports/Html/HTMLWriter.h"
+#include "WebReports/Html/HTMLWriterInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "WebReports/Html/ReportLinks.h"
+#include "WebReports/Html/ReportLinksInternal.h"
 
 #include <initializer_list>
 

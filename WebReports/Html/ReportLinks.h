@@ -28,9 +28,7 @@ std::string MakeComputerURL(std::string_view extra, std::string_view databaseNam
 std::string MakeTaskURL(std::string_view extra, std::string_view databaseName, std::uint32_t id);
 std::string MakeBaselineURL(std::string_view extra, std::string_view databaseName, std::uint32_t id);
 std::string MakePatchelURL(std::string_view extra, std::string_view databaseName, std::uint32_t id);
-std::string MakeOperatorURL(std::string_view extra, std::string_view databaseName, std::string_view operatorName);
 std::string MakeActionURL(std::string_view extra, std::string_view databaseName, std::uint32_t actionID);
-std::string MakeAssetURL(std::string_view extra, std::string_view databaseName, std::uint32_t assetNumber);
 // "/webreports?page=<page>&<parameter>=<identifier>".
 std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier);
 
@@ -89,11 +87,6 @@ struct AnalysisPropertyReference {
 // The analysis's name when the text is empty.
 std::string MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
                              std::string_view databaseName, std::string_view text);
-// The computers with a value of the analysis's property; "Multiple Results"
-// comes back as it is.
-std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
-                                  std::string_view databaseName, std::string_view property, std::string_view value,
-                                  std::string_view extra);
 
 // ---- Saved reports ----
 // A link report (kind 1) links to its own address; any other to

@@ -1,4 +1,4 @@
-#include "WebReports/Html/SelectLists.h"
+#include "WebReports/Html/SelectListsInternal.h"
 
 #include <algorithm>
 #include <cctype>

@@ -21,9 +21,6 @@ class WebReportsUser;
 // A display text and its value.
 using OptionPair = std::pair<std::string, std::string>;
 
-// One option; the text shortened to 75 bytes around its last part; an empty
-// value shows "<no value>".
-void WriteValueOption(WebReportsHTML& writer, std::string_view value, std::string_view text, bool selected);
 // Selected when the value (lower-cased first when asked) is a choice.
 void WriteValueOptionIfChosen(WebReportsHTML& writer, std::string_view value, std::string_view text,
                               const std::set<std::string>& choices, bool lowerCase);
@@ -56,7 +53,3 @@ void WriteSavedFilterSelect(WebReportsHTML& writer, const WebReportsUser& user,
 void WriteChangeSelect(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                        const std::vector<std::string>& options, std::string_view name, std::string_view id,
                        std::string_view targetID, std::string_view extraScript);
-
-// A whole select list as one text, the options equal to selectedText selected.
-std::string MakeSelectList(const WebReportsHTML& writer, std::string_view name, int size, std::string_view id,
-                           const std::vector<std::string>& options, std::string_view selectedText);

@@ -1,4 +1,4 @@
-#include "WebReports/Html/TextUtilities.h"
+#include "WebReports/Html/TextUtilitiesInternal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -18,9 +18,6 @@ std::string ShortenText(std::string_view text, std::size_t maxLength, std::size_
 // feed: typed text that is shown as it was typed, once it is escaped.
 std::string LineBreaksAsHTML(std::string_view text);
 
-// The ASCII letters and digits of the text and the bytes of extra, in order.
-std::string StripToAlphanumeric(std::string_view text, std::string_view extra);
-
 // Reads a text from the front: a tag is everything from "<" up to and
 // including the next ">" (or to the end); a text run everything up to the
 // next "<". Tags are neither checked nor decoded.

@@ -1,0 +1,12 @@
+#pragma once
+// The parts of HTMLWriter that only its own file and its tests use; not for
+// other production code.
+
+#include "WebReports/Html/HTMLWriter.h"
+
+// Whether a link target is one a page may offer: a relative address or one of
+// the schemes http, https and mailto (ASCII case ignored).
+bool IsSafeLinkTarget(std::string_view url);
+
+// " onclick=\"" + script + "\"" for a script, "" for none.
+std::string MakeOnClickAttribute(std::string_view script);
