@@ -1,4 +1,4 @@
-#include "WebReports/Inspection/PatchelDescriptionHTML.h"
+#include "WebReports/Inspection/PatchelDescriptionHTMLInternal.h"
 
 #include "Store/Patchel/PatchelIncludeFiles.h"
 

@@ -18,8 +18,5 @@ std::string MakePatchelDescriptionHTML(const VNTPatchel& patchel, const FileLoca
 // site "Master Operator Site", "<name>'s Operator Site", "Unknown Operator
 // Site" or the custom site's name.
 std::string PatchelSiteDisplayName(const VNTPatchel& patchel);
-// The actions section (UTF-8); an action whose script holds "patchel delete"
-// (any case) is not shown; a baseline without actions gets its own.
-std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions);
 // "&" "<" ">" "\"" as entities, in that order.
 std::string EscapeDescriptionHTML(const std::string& text);

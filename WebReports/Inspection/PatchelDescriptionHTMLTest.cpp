@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "WebReports/Inspection/PatchelDescriptionHTML.h"
+#include "WebReports/Inspection/PatchelDescriptionHTMLInternal.h"
 
 namespace {
 
