@@ -1,4 +1,4 @@
-#include "WebReports/Language/UILanguage.h"
+#include "WebReports/Language/UILanguageInternal.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -23,13 +23,5 @@ void InitializeUILanguage();
 // The same with a configuration and candidate codes of the caller's.
 void InitializeUILanguage(WebReportsConfiguration& configuration, const std::vector<std::string>& candidates);
 
-// The language codes of the process locale variables, in their order of
-// precedence ("de_DE.UTF-8" is "DEU", "en_GB" "ENG", "C" and "POSIX" "ENU");
-// unknown or unset variables give none.
-void CollectSystemLanguageCodes(std::vector<std::string>& codes);
-// The code of one locale name; "" for one the table does not know.
-std::string LanguageCodeOfLocale(std::string_view locale);
 // Whether a file or folder of the path exists.
 bool FileExists(const std::string& path);
-// Whether a translation is installed (for tests).
-bool IsTranslationInstalled();

@@ -3,7 +3,7 @@
 // settings, a missing translation file, and a loaded translation that the
 // page texts then read.
 
-#include "WebReports/Language/UILanguage.h"
+#include "WebReports/Language/UILanguageInternal.h"
 
 #include <gtest/gtest.h>
 
