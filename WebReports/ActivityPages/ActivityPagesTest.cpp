@@ -23,7 +23,7 @@
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Login/FormTokens.h"
+#include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/RowWriters.h"

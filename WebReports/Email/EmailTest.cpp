@@ -27,7 +27,7 @@
 #include "WebReports/Email/SendEmail.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Login/FormTokens.h"
+#include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Request/Cookies.h"

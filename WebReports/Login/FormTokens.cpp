@@ -1,4 +1,4 @@
-#include "WebReports/Login/FormTokens.h"
+#include "WebReports/Login/FormTokensInternal.h"
 
 #include <sodium.h>
 

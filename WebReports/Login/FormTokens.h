@@ -41,9 +41,6 @@ bool MatchesFormToken(std::string_view secret, std::string_view posted);
 // the context when the request was posted (a repeated value keeps nothing).
 void TakePostedFormToken(URLParameters& parameters, bool posted, WebReportsDataContext& context);
 
-// The token of the request's login ("" for a request without one, such as a
-// saved-report code).
-std::string GetFormToken(const WebReportsDataContext& context);
 // Writes the hidden input "FormToken" of the request's login into the open form.
 void WriteFormTokenInput(WebReportsHTML& writer, const WebReportsDataContext& context);
 // Adds "FormToken" to a parameter set that a page writes as a form's hidden

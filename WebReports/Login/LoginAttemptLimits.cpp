@@ -1,4 +1,4 @@
-#include "WebReports/Login/LoginAttemptLimits.h"
+#include "WebReports/Login/LoginAttemptLimitsInternal.h"
 
 #include <algorithm>
 

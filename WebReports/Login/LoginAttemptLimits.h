@@ -77,7 +77,3 @@ private:
     Table<std::string> names_;
     Table<std::string> typedNames_;  // passwords typed into pages of a login
 };
-
-// The key of a user name: lower case (names compare without regard to case),
-// at most 128 bytes (no longer name exists).
-std::string LoginNameKey(std::string_view name);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "WebReports/Login/LoginAttemptLimits.h"
+#include "WebReports/Login/LoginAttemptLimitsInternal.h"
 #include "WebReports/Login/PasswordCheckPool.h"
 
 namespace {

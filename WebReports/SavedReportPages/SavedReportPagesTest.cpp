@@ -13,7 +13,7 @@
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Login/FormTokens.h"
+#include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/Cookies.h"

@@ -15,7 +15,7 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Login/FormTokens.h"
+#include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Router/Dispatch.h"
