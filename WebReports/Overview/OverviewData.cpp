@@ -1,4 +1,4 @@
-#include "WebReports/Overview/OverviewData.h"
+#include "WebReports/Overview/OverviewDataInternal.h"
 
 #include <cstdio>
 #include <vector>

@@ -44,8 +44,6 @@ int SeverityIndex(const std::string& name);
 // "Unknown time interval unit." for other names).
 void GetTimePeriodStart(const std::string& period, ZonedTime& start, Instant now);
 TimeInterval GetTimePeriodInterval(const std::string& period);
-// 1 for exactly an hour, 2 for exactly a day or a week, else 0.
-GraphLabelMode LabelModeOfInterval(TimeInterval interval);
 
 std::int32_t CountComputers(WebReportsDataContext& context);
 // Reportable actions with an issuer that have a result (a multiple action
@@ -65,7 +63,6 @@ void CollectComputerCountNodes(WebReportsDataContext& context, GraphLabelMode st
                                Instant now);
 void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraphNodeList& nodes,
                                  const ZonedTime& rangeStart, GraphLabelMode style);
-void CollectComputerSeverities(WebReportsDataContext& context, ComputerSeverityMap& severities);
 // The six counters (by severity index; "None" is the total less the
 // computers with a severity) and one string node per severity.
 void CreateVulnerabilityNodes(const ComputerSeverityMap& severities, std::int32_t computerTotal,
@@ -76,6 +73,3 @@ void CreateVulnerabilityNodes(const ComputerSeverityMap& severities, std::int32_
 // databases summed, laid on a grid from the range start to now.
 void CreateOverviewGraphNodes(TimeInterval interval, const ZonedTime& rangeStart, const WebReportsGraphNodeList& source,
                               WebReportsGraphNodeList& target, bool severities, std::int32_t mergeKind, Instant now);
-// Each node's values under "Critical", "Important", "Moderate" and "Low"
-// (any case) stay; all others are summed under "Unclassified".
-void ClassifySeverityValues(WebReportsGraphNodeList& nodes, GraphLabelMode style);

@@ -1,4 +1,4 @@
-#include "WebReports/Overview/OverviewPage.h"
+#include "WebReports/Overview/OverviewPageInternal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,10 +16,6 @@
 
 struct PageContext;
 
-void ServeOverviewPage(PageContext& context);
-// The same at a given moment (the charts' ranges end there).
-void ServeOverviewPage(PageContext& context, Instant now);
-
 // Installs the page handlers of "Main" and "".
 void InstallOverviewPage();
 

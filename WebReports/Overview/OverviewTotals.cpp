@@ -1,4 +1,4 @@
-#include "WebReports/Overview/OverviewTotals.h"
+#include "WebReports/Overview/OverviewTotalsInternal.h"
 
 #include <set>
 #include <vector>

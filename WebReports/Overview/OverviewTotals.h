@@ -59,4 +59,3 @@ struct OverviewTotalsCounts {
     std::uint64_t made = 0;
     std::uint64_t served = 0;
 };
-OverviewTotalsCounts GetOverviewTotalsCounts();

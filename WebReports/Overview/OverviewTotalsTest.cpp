@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "WebReports/Overview/OverviewPage.h"
-#include "WebReports/Overview/OverviewTotals.h"
+#include "WebReports/Overview/OverviewPageInternal.h"
+#include "WebReports/Overview/OverviewTotalsInternal.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
