@@ -1,4 +1,4 @@
-#include "WebReports/PatchelTables/PatchelInfoBox.h"
+#include "WebReports/PatchelTables/PatchelInfoBoxInternal.h"
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Format/LocalizedTexts.h"

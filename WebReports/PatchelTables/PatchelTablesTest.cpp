@@ -15,7 +15,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/PatchelTables/PatchelInfoBox.h"
+#include "WebReports/PatchelTables/PatchelInfoBoxInternal.h"
 #include "WebReports/PatchelTables/PatchelList.h"
 #include "WebReports/PatchelTables/PatchelTables.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
