@@ -1,4 +1,4 @@
-#include "WebReports/RefreshPages/RefreshPages.h"
+#include "WebReports/RefreshPages/RefreshPagesInternal.h"
 
 #include <vector>
 

@@ -7,8 +7,5 @@
 
 struct PageContext;
 
-void ServeRefreshStore(PageContext& context);
-void ServeRefreshStoreOnly(PageContext& context);
-
 // Puts both pages into the page table.
 void InstallRefreshPages();

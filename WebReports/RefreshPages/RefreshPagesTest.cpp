@@ -1,7 +1,7 @@
 // The refresh pages over a real global state: a generated deployment in the
 // registry list, before and after its first load, beside a disabled one.
 
-#include "WebReports/RefreshPages/RefreshPages.h"
+#include "WebReports/RefreshPages/RefreshPagesInternal.h"
 
 #include <gtest/gtest.h>
 

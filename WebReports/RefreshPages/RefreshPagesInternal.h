@@ -1,0 +1,9 @@
+#pragma once
+// The parts of RefreshPages that only its own file and its tests use; not for
+// other production code.
+
+#include "WebReports/RefreshPages/RefreshPages.h"
+
+void ServeRefreshStore(PageContext& context);
+
+void ServeRefreshStoreOnly(PageContext& context);
