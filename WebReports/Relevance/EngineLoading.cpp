@@ -1,4 +1,4 @@
-#include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/Relevance/EngineLoadingInternal.h"
 
 #include <dlfcn.h>
 

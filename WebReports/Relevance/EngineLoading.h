@@ -34,19 +34,9 @@ bool LoadEngineAndLibraries(const LoadFailureReporter& reporter = {});
 // The same from another installation folder.
 bool LoadEngineAndLibrariesFrom(const FileLocation& installationFolder, const LoadFailureReporter& reporter);
 
-// Checks the engine's version block, loads it and binds its entry points.
-bool LoadEngine(const FileLocation& enginePath, const LoadFailureReporter& reporter);
 // Loads the library and binds the sixteen entry points; the library is
 // unloaded again when one is missing. On success the module is listed.
 bool BindEngineEntryPoints(const FileLocation& enginePath, const std::string& moduleName);
-// Loads every matching library of the folder (in name order); each failure
-// is reported and the library skipped. A missing folder loads nothing.
-void LoadInspectorLibraries(const FileLocation& inspectorsFolder, const LoadFailureReporter& reporter);
 // Reads a library file's version block: FileVersion (exactly four parts,
 // trailing NUL bytes ignored) and ModuleName, both required.
 bool ReadModuleVersionInfo(const FileLocation& path, ModuleVersion& version, std::string& moduleName);
-
-// Unloads every loaded module (inspector libraries before the engine, last
-// loaded first) and forgets the entry points. For tests and tools; a server
-// keeps its modules until it ends.
-void UnloadEngineAndLibraries();

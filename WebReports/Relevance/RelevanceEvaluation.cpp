@@ -1,4 +1,4 @@
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
 
 #include <cstring>
 #include <mutex>

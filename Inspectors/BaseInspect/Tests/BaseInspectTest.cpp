@@ -11,7 +11,7 @@
 #include "Platform/Engine/Engine.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Inspectors/Frame/InspectorHelpersInternal.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
 #include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "WebReports/Relevance/EngineEntryPointTable.h"
-#include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/Relevance/EngineLoadingInternal.h"
 #include "WebReports/Relevance/LoadedLibraryList.h"
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/Relevance/Tests/TestInstallation.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Sharewell/TestSupport/BuildPath.h"
-#include "WebReports/Relevance/EngineLoading.h"
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Relevance/EngineLoadingInternal.h"
+#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/Relevance/Tests/RelevanceTestContext.h"
 #include "WebReports/Relevance/Tests/TestInstallation.h"

@@ -23,7 +23,7 @@
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/LoginGate.h"
-#include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/Relevance/EngineLoadingInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/RelevancePages/CustomReportPage.h"
 #include "WebReports/RelevancePages/ProcessingInstructions.h"

@@ -17,7 +17,7 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/Relevance/EngineLoading.h"
+#include "WebReports/Relevance/EngineLoadingInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
 #include "WebReports/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/ReportCore/PageContext.h"
