@@ -1,4 +1,4 @@
-#include "WebReports/RelevancePages/ContentText.h"
+#include "WebReports/RelevancePages/ContentTextInternal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -21,14 +21,6 @@ VNT_DECLARE_EXCEPTION(BadTupleString, DebuggableException);
 // The first occurrence of the character outside parentheses, or end.
 // MismatchedParentheses for a ")" without its "(" and for a "(" never closed.
 const char* FindTopLevelCharacter(const char* begin, const char* end, char character);
-// The range of the first item; BadTupleString when the top-level comma is not
-// followed by a blank.
-ConstData SplitTupleFirst(const char* begin, const char* end);
-// Every leading "(" and trailing ")" removed, and then the blank inside each
-// end; a range that does not start with "(" and end with ")" is returned
-// unchanged; BadTupleString when what is left does not start and end with a
-// blank.
-ConstData StripTupleParentheses(const char* begin, const char* end);
 
 // The whole text, its first item, and that item without its parentheses.
 struct TupleCursor {
@@ -42,7 +34,3 @@ struct TupleCursor {
 const char* SeverityName(int index);
 // 4, 3, 1, 2 for "Critical", "Important", "Low", "Moderate" exactly; else 0.
 int SeverityFromName(const std::string& name);
-
-// The top 8 bits as two lower-case hexadecimal digits, "-", the low 24 bits
-// in decimal ("01-42").
-std::string FormatSplitIdentifier(std::uint32_t value);

@@ -1,4 +1,4 @@
-#include "WebReports/RelevancePages/PatchelDescriptionPage.h"
+#include "WebReports/RelevancePages/PatchelDescriptionPageInternal.h"
 
 #include <cstdint>
 #include <optional>

@@ -9,10 +9,10 @@
 
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/XML/XMLTreeParser.h"
-#include "WebReports/RelevancePages/ContentText.h"
-#include "WebReports/RelevancePages/PatchelDescriptionPage.h"
+#include "WebReports/RelevancePages/ContentTextInternal.h"
+#include "WebReports/RelevancePages/PatchelDescriptionPageInternal.h"
 #include "WebReports/RelevancePages/ProcessingInstructions.h"
-#include "WebReports/RelevancePages/SOAPInterface.h"
+#include "WebReports/RelevancePages/SOAPInterfaceInternal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WebReports/RelevancePages/SOAPInterface.h"
+#include "WebReports/RelevancePages/SOAPInterfaceInternal.h"
 
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/WholeFiles.h"

@@ -36,13 +36,10 @@ bool ParseSOAPRelevanceRequest(const XMLNode& envelope, std::string& expression,
 // The reader the request body installs (SetSOAPRequestParser).
 SOAPRequestContent ReadSOAPRequest(std::string_view envelope);
 
-// The response document (values in the page encoding; written as UTF-8).
-std::string MakeSOAPRelevanceResponse(const std::vector<std::string>& answers, const std::string& targetNamespace);
 void WriteSOAPRelevanceResponse(const std::vector<std::string>& answers, WebReportsHTML& writer);
 // A fault, with the status of a normal answer (the login gate's
 // WriteSOAPFault writes it once this interface is installed).
 void WriteSOAPFaultDocument(WebReportsHTML& writer, std::string_view faultCode, std::string_view faultString);
-std::string MakeSOAPFault(std::string_view faultCode, std::string_view faultString, std::string_view language);
 
 // The server's URL: scheme, "://", host name, ":", port, "/webreports".
 std::string GetWebReportsServiceURL();
@@ -56,7 +53,6 @@ const WSDLValues& GetWSDLValues();
 // The template with every placeholder replaced, in the order tns, action,
 // location. The file errors propagate.
 std::string MakeWSDLDocument();
-std::string FillWSDLTemplate(std::string text, const WSDLValues& values);
 void ServeWSDL(WebReportsHTML& writer);
 
 // Installs the SOAP reader, the WSDL and fault writers of the login gate.
