@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/ColumnSortingInternal.h"
 
 #include <algorithm>
 

@@ -64,9 +64,6 @@ private:
     std::vector<std::int32_t> order_;
 };
 
-// The columns of an order text, primary first: "-4-0-2" gives 2, 0, 4.
-std::vector<std::int32_t> ParseColumnOrder(std::string_view text);
-
 // -1, 0 or 1: texts before numbers before dotted numbers; numbers compared
 // numerically, dotted numbers part by part, and where those tie (or do not
 // fit in 64 bits) the whole texts in the user's locale, letter case ignored

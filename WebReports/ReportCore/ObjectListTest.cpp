@@ -19,7 +19,7 @@
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/PageLinksTestSupport.h"
 #include "WebReports/Html/WebReportsHTML.h"
-#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/ResultTablesInternal.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Users/WebReportsUser.h"
 

@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/ResultTablesInternal.h"
 
 #include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"

@@ -61,8 +61,6 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
 // primary already; the primary column shows its direction's arrow.
 void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
-// A row of the label in bold and the number.
-void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number);
 
 // What a result table shows besides its columns and rows: the request (its
 // parameters make the heading links and the paging), the result page asked

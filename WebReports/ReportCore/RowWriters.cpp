@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/RowWriters.h"
+#include "WebReports/ReportCore/RowWritersInternal.h"
 
 #include <cstdio>
 

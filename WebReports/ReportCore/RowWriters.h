@@ -239,7 +239,5 @@ struct DataPointRow {
     std::map<std::string, double> values;  // by series name
     std::string databaseList;              // database IDs separated by ","
 };
-// ExceptionPL "Trying to access a y-value that is not defined..." for a series the point lacks.
-void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& point);
 // The names of the point's databases, joined by ", ".
 std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point);
