@@ -1,4 +1,4 @@
-#include "WebReports/ReportFiles/ReportFileRoutines.h"
+#include "WebReports/ReportFiles/ReportFileRoutinesInternal.h"
 
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileItem.h"

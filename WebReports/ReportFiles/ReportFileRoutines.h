@@ -14,21 +14,12 @@ std::string ReadWholeFile(const FileLocation& path);
 // followed): 0, or -1 when anything failed.
 int DeleteDirectoryTreeQuietly(const std::string& path);
 
-// The folder-listing callback (ListFolderEntries) that appends each name to
-// the std::vector<std::string> it is given (the empty text for a null name)
-// and goes on.
-int CollectEntryName(void* names, const char* name);
 // The names of the folder's directories (directories set) or plain files,
 // without names that begin with "."; none when it cannot be listed.
 std::vector<std::string> ListFolderNames(bool directories, const FileLocation& folder);
 
-// Each of \ / : * ? " < > | replaced by "_".
-std::string SanitizeFileName(const std::string& name);
 // Deletes folder/name when the name ends in "." and the extension and its
 // last write is more than the seconds ago; nothing when anything is missing
 // or the file cannot be looked at or deleted.
 void DeleteFileIfOlder(const std::string& name, const std::string& folder, const std::string& extension,
                        std::int64_t seconds);
-// Deletes the folder's ".png" files older than 30 minutes, then returns the
-// sanitized name prefix + current seconds + "-" + counter + ".png".
-std::string MakeGraphImageName(const std::string& folder, const std::string& prefix, std::int32_t counter);

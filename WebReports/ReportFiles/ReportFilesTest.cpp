@@ -20,7 +20,7 @@
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/ReportCore/PageContext.h"
-#include "WebReports/ReportFiles/ReportFileRoutines.h"
+#include "WebReports/ReportFiles/ReportFileRoutinesInternal.h"
 #include "WebReports/ReportFiles/ReportFileWriters.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Router/PageTable.h"
