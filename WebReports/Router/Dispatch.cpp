@@ -1,4 +1,4 @@
-#include "WebReports/Router/Dispatch.h"
+#include "WebReports/Router/DispatchInternal.h"
 
 #include <malloc.h>
 

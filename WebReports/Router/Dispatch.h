@@ -57,19 +57,10 @@ public:
 std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
                          std::uint64_t bodyLength, const RequestBodyLimits& limits = {});
 
-// Fills the parameters from the form data, expands a stored long query
-// ("urlID") and logs them (passwords and saved-report codes left out).
-// RequestTooLarge when the parameters hold more than
-// kLargestRequestParameters beside the large input of their page.
-void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
-                            std::string_view contentType, std::string_view host);
-
 // The name of the one parameter the page takes beyond
 // kLargestRequestParameters ("xmlReport" of the import page, "ReportData" of
 // the pages that save or edit a report); "" for every other page.
 std::string_view LargeInputOfPage(std::string_view page);
-// RequestTooLarge when the parameters exceed kLargestRequestParameters.
-void CheckRequestParameterSizes(const URLParameters& parameters);
 
 // Routes a logged-in request to its report or page.
 void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLParameters& parameters,

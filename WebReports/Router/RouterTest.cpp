@@ -22,7 +22,7 @@
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
-#include "WebReports/Router/Dispatch.h"
+#include "WebReports/Router/DispatchInternal.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Registry/RegistryKey.h"

@@ -1,0 +1,15 @@
+#pragma once
+// The parts of Dispatch that only its own file and its tests use; not for
+// other production code.
+
+#include "WebReports/Router/Dispatch.h"
+
+// RequestTooLarge when the parameters exceed kLargestRequestParameters.
+void CheckRequestParameterSizes(const URLParameters& parameters);
+
+// Fills the parameters from the form data, expands a stored long query
+// ("urlID") and logs them (passwords and saved-report codes left out).
+// RequestTooLarge when the parameters hold more than
+// kLargestRequestParameters beside the large input of their page.
+void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
+                            std::string_view contentType, std::string_view host);
