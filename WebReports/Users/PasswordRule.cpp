@@ -1,4 +1,4 @@
-#include "WebReports/Users/PasswordRule.h"
+#include "WebReports/Users/PasswordRuleInternal.h"
 
 #include <re2/re2.h>
 

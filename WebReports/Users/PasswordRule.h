@@ -32,8 +32,6 @@ bool PasswordMeetsRule(std::string_view password);
 // The configured description, or the rule when the description is empty.
 std::string GetPasswordRuleDescription();
 
-// The name without every byte that is not an ASCII letter, a digit, "_" or "-".
-std::string FilterUsernameCharacters(std::string_view name);
 // The message of the first failed check of a new user's name and passwords,
 // or "" when they are acceptable: the passwords differ; the name or the
 // password is empty; the name (its allowed characters) has 128 characters or
