@@ -50,10 +50,6 @@ void PrintDeleteDBPage2(PageContext& page);
 
 // ---- Store statistics ----
 void PrintStoreStatsPage(PageContext& page);
-// One row: the label (markup) in bold and the value, in megabytes
-// ("%.3f MB") when bytes is set, else as a number. Figures are 64 bits wide:
-// an address space or a store can pass 4 GB.
-void WriteStatisticRow(WebReportsHTML& writer, const std::string& label, std::uint64_t value, bool bytes);
 void WriteProcessMemoryStatistics(WebReportsHTML& writer);
 // The session's table; returns the sum of its byte rows.
 std::uint64_t WriteSessionStatistics(WebReportsHTML& writer, WebReportsSession& session);

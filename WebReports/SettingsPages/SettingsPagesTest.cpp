@@ -22,7 +22,7 @@
 #include "WebReports/Sessions/RemoteDatabasePasswords.h"
 #include "WebReports/Sessions/SessionDeploymentTest.h"
 #include "WebReports/SettingsPages/RemoteDatabaseForm.h"
-#include "WebReports/SettingsPages/SettingsPages.h"
+#include "WebReports/SettingsPages/StoreStatsPageInternal.h"
 #include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Registry/RegistryValues.h"
 

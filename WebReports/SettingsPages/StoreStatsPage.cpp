@@ -14,7 +14,7 @@
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Sessions/WebReportsSession.h"
-#include "WebReports/SettingsPages/SettingsPages.h"
+#include "WebReports/SettingsPages/StoreStatsPageInternal.h"
 #include "Windows/System/MemoryStatistics.h"
 
 namespace {
