@@ -10,7 +10,6 @@
 #include <vector>
 
 class ScheduledActivity;
-class ScheduledActivityStore;
 class URLParameters;
 class WebReportsDataContext;
 class WebReportsUser;

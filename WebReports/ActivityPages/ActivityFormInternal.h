@@ -4,6 +4,8 @@
 
 #include "WebReports/ActivityPages/ActivityForm.h"
 
+class ScheduledActivityStore;
+
 // The e-mail text is rewritten as the accepted addresses when they pass.
 std::string CheckActivityActions(bool email, bool archive, bool custom, const std::string& folder,
                                  std::string& emailText, std::vector<std::string>& addresses);

@@ -8,9 +8,6 @@
 // creator no longer exists, or may not schedule (a read-only user), is
 // switched off instead of being run.
 
-class WebReportsGlobalState;
-class WebReportsODBCDatabase;
-
 // Installs the cycle as the sessions' activity runner and the relevance
 // evaluation of the activities' conditions.
 void InstallScheduledActivityRuns();

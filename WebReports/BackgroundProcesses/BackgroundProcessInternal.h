@@ -1,6 +1,6 @@
 #pragma once
-// The parts of BackgroundProcess that only its own file and its tests use; not for
-// other production code.
+// The parts of BackgroundProcess that only its own file and its tests use; not
+// for other production code.
 
 #include "WebReports/BackgroundProcesses/BackgroundProcess.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The parts of PatchelDescriptionHTML that only its own file and its tests use; not for
-// other production code.
+// The parts of PatchelDescriptionHTML that only its own file and its tests use;
+// not for other production code.
 
 #include "WebReports/Inspection/PatchelDescriptionHTML.h"
 

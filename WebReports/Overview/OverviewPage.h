@@ -12,10 +12,6 @@
 #include <cstdint>
 #include <string>
 
-#include "Sharewell/Time/Instant.h"
-
-struct PageContext;
-
 // Installs the page handlers of "Main" and "".
 void InstallOverviewPage();
 

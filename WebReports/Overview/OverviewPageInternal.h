@@ -2,7 +2,10 @@
 // The parts of OverviewPage that only its own file and its tests use; not for
 // other production code.
 
+#include "Sharewell/Time/Instant.h"
 #include "WebReports/Overview/OverviewPage.h"
+
+struct PageContext;
 
 void ServeOverviewPage(PageContext& context);
 

@@ -5,7 +5,5 @@
 // that reload each other every 3 seconds and hand the whole window back to
 // the request once every database the user may see is loaded.
 
-struct PageContext;
-
 // Puts both pages into the page table.
 void InstallRefreshPages();

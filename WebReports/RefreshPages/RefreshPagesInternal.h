@@ -4,6 +4,8 @@
 
 #include "WebReports/RefreshPages/RefreshPages.h"
 
+struct PageContext;
+
 void ServeRefreshStore(PageContext& context);
 
 void ServeRefreshStoreOnly(PageContext& context);

@@ -1,6 +1,6 @@
 #pragma once
-// The parts of RelevanceEvaluation that only its own file and its tests use; not for
-// other production code.
+// The parts of RelevanceEvaluation that only its own file and its tests use;
+// not for other production code.
 
 #include "WebReports/Relevance/RelevanceEvaluation.h"
 

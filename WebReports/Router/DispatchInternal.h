@@ -1,6 +1,6 @@
 #pragma once
-// The parts of Dispatch that only its own file and its tests use; not for
-// other production code.
+// The parts of Dispatch that only its own file and its tests use; not for other
+// production code.
 
 #include "WebReports/Router/Dispatch.h"
 
