@@ -22,8 +22,6 @@
 // Requests the library transport for new fetches (true) or the socket client
 // (false); the outcome: true when requested and the library is ready.
 bool EnableUrlMonikers(bool on);
-// Every fetch goes to the local forwarding service while set.
-void SetFetchThroughService(bool on);
 // The credentials offered to servers that ask (either may be null); ignored
 // once the first library fetch was built, then kept for the process's life.
 void SetUrlMonCredentials(const char* user, const char* password);
@@ -68,11 +66,6 @@ private:
     Transport transport_ = Transport::None;
     bool forwardWithLibrary_ = false;
 };
-
-FetchResult& FetchFile(FetchResult& result, const std::string& url, const FileLocation& target, int* progressCounter,
-                       HeaderHandler& headerHandler, GetPostConnectionSettings& settings,
-                       const FetchProgressCallback& progress, const FetchStatusCallback& status,
-                       const FetchStopCallback& stop);
 
 // The result of a GetPost client code and HTTP status, as the socket and
 // forwarded transports report it.

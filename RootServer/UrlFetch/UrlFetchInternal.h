@@ -11,3 +11,11 @@ bool IsMonikerUrl(const std::string& url);
 FetchResult& FetchListing(FetchResult& result, const std::string& url, const FileLocation& target,
                           HeaderHandler& headerHandler, const FetchStopCallback& stop,
                           GetPostConnectionSettings& settings);
+
+// Every fetch goes to the local forwarding service while set.
+void SetFetchThroughService(bool on);
+
+FetchResult& FetchFile(FetchResult& result, const std::string& url, const FileLocation& target, int* progressCounter,
+                       HeaderHandler& headerHandler, GetPostConnectionSettings& settings,
+                       const FetchProgressCallback& progress, const FetchStatusCallback& status,
+                       const FetchStopCallback& stop);

@@ -17,6 +17,7 @@
 #include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
+#include "RootServer/UrlFetch/UrlFetchInternal.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Sharewell/Format/LocaleNumbers.h"
+#include "Sharewell/Format/LocaleNumbersInternal.h"
 #include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/AnalysisReports/AnalysisReports.h"
 #include "WebReports/Html/PageLinksTestSupport.h"

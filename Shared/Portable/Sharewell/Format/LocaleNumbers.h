@@ -30,12 +30,9 @@ struct LocaleNumberFormat {
     int negativeOrder = 1;
 };
 
-const LocaleNumberFormat& EnglishUnitedStatesNumberFormat();
-
-// The process's user locale number format; safe to change while other
-// threads format.
+// The process's user locale number format; safe to read while other threads
+// change it.
 LocaleNumberFormat GetUserDefaultNumberFormat();
-void SetUserDefaultNumberFormat(const LocaleNumberFormat& format);
 
 // The same in the user locale's number format.
 std::string FormatLocaleNumber(double value, double step);

@@ -9,3 +9,9 @@
 // written in the format. A number that rounds to zero is written without a
 // sign. NumberNotFinite for an infinite or undefined number.
 std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double value, double step);
+
+const LocaleNumberFormat& EnglishUnitedStatesNumberFormat();
+
+// Changes the process's user locale number format; safe while other threads
+// format.
+void SetUserDefaultNumberFormat(const LocaleNumberFormat& format);
