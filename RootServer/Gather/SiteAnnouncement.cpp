@@ -95,6 +95,11 @@ void StartNotificationJob(const LocalClientNotification& notification) {
     };
     try {
         StartDetachedThread([notification, ended, turn, &jobs] {
+            // The job ends, and passes its turn on, however its body leaves.
+            struct EndsJob {
+                const decltype(ended)& end;
+                ~EndsJob() { end(); }
+            } const endsJob{ended};
             {
                 std::unique_lock<std::mutex> hold(jobs.lock);
                 jobs.ended.wait(hold, [&jobs, turn] { return jobs.nextToSend == turn; });
@@ -106,7 +111,6 @@ void StartNotificationJob(const LocalClientNotification& notification) {
                 static LogRateLimit limit;
                 GatherLogCurrentException(limit, "Unable to notify the local clients of a new site version.");
             }
-            ended();
         });
     } catch (...) {
         ended();

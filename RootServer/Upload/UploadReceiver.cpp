@@ -237,6 +237,9 @@ std::uint64_t StoreUploadedRange(ClientWriter& client, std::int64_t start, std::
         if (webName.Length() == 0) {
             const FileLocation complete = FileLocation::FileLocationJoin(hashFolder, hashValue.GetText());
             MoveFileReplacing(partial, complete);
+            // Counted at once under its new name, before the partial file's
+            // bytes go below, as for a publication.
+            CounterOf(webName).NoteFileSize(hashFolder, hashValue.GetText(), size);
             if (GetUploadManagerInstance() == nullptr) {
                 UnpackIntoComputerFolder(complete, hashFolder, hashValue);
             }

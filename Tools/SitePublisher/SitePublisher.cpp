@@ -63,15 +63,17 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
     ReplaceFileContents(FileLocation(path.string()), ConstData(bytes));
 }
 
-// The version's files by name; a folder or a name beginning with "." is
-// refused, since the gathering side takes neither.
+// The version's files by name; a folder, a name beginning with "." or a
+// "__" name (the site's own bookkeeping files) is refused, since the
+// gathering side takes none of them.
 std::map<std::string, std::string> ReadVersionFiles(const FileLocation& input) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(input.GetSystemPath())) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name.empty() || name.front() == '.') {
-            throw ExceptionPL("The site's input folder may hold only files whose names do not begin with \".\": " +
-                              entry.path().string() + ".");
+        if (!entry.is_regular_file() || name.empty() || name.front() == '.' || IsBookkeepingName(ConstData(name))) {
+            throw ExceptionPL(
+                "The site's input folder may hold only files whose names begin with neither \".\" nor \"__\": " +
+                entry.path().string() + ".");
         }
         files[name] = ReadFileToString(FileLocation(entry.path().string()));
     }

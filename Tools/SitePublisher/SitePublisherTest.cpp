@@ -103,6 +103,7 @@ TEST_F(SitePublisherTest, RefusesInputsAGatherCannotTake) {
         {"an empty folder", [] {}},
         {"a folder inside", [&] { std::filesystem::create_directories(site_.input.GetSystemPath() + "/sub"); }},
         {"a name beginning with a dot", [&] { Write(".hidden", "x"); }},
+        {"a bookkeeping name", [&] { Write("__fullsite", "x"); }},
     };
     for (const Case& test : cases) {
         std::filesystem::remove_all(site_.input.GetSystemPath());
