@@ -13,8 +13,12 @@ VNPropServerPlugIn::VNPropServerPlugIn(const RootServerSubsystems& subsystems)
       subsystems_(subsystems) {}
 
 void VNPropServerPlugIn::Launch(HTTPPlugInInterface& request) {
-    if (firstLaunch_.exchange(false) && subsystems_.propagation)
-        RemoveStalePropagationLocks(FileLocation(subsystems_.propagation->TransactionFolder()));
+    // Once, before the first request: a request on another event loop waits
+    // for the sweep, so it never loses a lock that the sweep would delete.
+    std::call_once(staleLocksRemoved_, [this] {
+        if (subsystems_.propagation)
+            RemoveStalePropagationLocks(FileLocation(subsystems_.propagation->TransactionFolder()));
+    });
     RootServerPlugIn::Launch(request);
 }
 

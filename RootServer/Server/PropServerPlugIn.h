@@ -4,7 +4,7 @@
 // start removes the lock files that transactions of an earlier run left in
 // the propagation subsystem's transaction folder.
 
-#include <atomic>
+#include <mutex>
 
 #include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/Server/RootServerSubsystems.h"
@@ -21,7 +21,7 @@ protected:
 
 private:
     const RootServerSubsystems& subsystems_;
-    std::atomic<bool> firstLaunch_{true};
+    std::once_flag staleLocksRemoved_;
 };
 
 // Deletes the file "lockfile" of every subdirectory of the transaction folder.

@@ -23,13 +23,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
                                 "python"))
 from vnttest.database import private_database_environment  # noqa: E402
+from vnttest import waiting  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
 
 READY = "Try it from another shell"
@@ -68,17 +68,10 @@ class Reports:
         return int(counts[0]) if counts else None
 
 
-def wait_for(condition, what, seconds=WAIT_SECONDS):
-    """Polls the condition until it gives a true value; fails the test with
-    what it waited for when the time runs out."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            sys.exit("timed out after %d s waiting for %s" % (seconds, what))
-        time.sleep(0.5)  # the poll's interval, not a wait for the event
+def wait_for(condition, what):
+    """The shared bounded wait, with the demo's longer bound (it builds and
+    starts every service)."""
+    return waiting.wait_for(condition, what, WAIT_SECONDS)
 
 
 def main():
