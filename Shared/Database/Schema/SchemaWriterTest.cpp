@@ -5,6 +5,8 @@
 #include <set>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/DatabaseUpgrade.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
 
@@ -276,6 +278,83 @@ TEST_F(DatabaseSchemaWriterTest, ReplicatedTablesGetRowVersionsFromOneCounter) {
     // A stored sequence of replication is no row version.
     Execute("insert into REPLICATION_SEQUENCES values ('COMPUTERS', 1, 2, 42)");
     EXPECT_EQ(QueryText("select Sequence from REPLICATION_SEQUENCES"), "42");
+}
+
+// A database whose result tables still have the earlier form of the row
+// versions (one row trigger before inserts and updates, which drew every
+// row's number itself, and no default) is brought to the current form by the
+// refresh of the upgrade chain: its rows keep their numbers, the counter goes
+// on from where it stood, and a reader that had passed the old rows reads
+// exactly what is written afterwards.
+TEST_F(DatabaseSchemaWriterTest, ARefreshBringsTablesOfTheEarlierFormOverAndKeepsTheirRowVersions) {
+    WriteSchema(*connection_, status_);
+    SetDatabaseVersionAndServerID(*connection_, DBVER, 0);
+    const char* const tables[] = {"COMPUTERS", "PATCHELRESULTS"};
+    for (const std::string table : tables) {
+        Execute("drop trigger rowversion_register on " + table);
+        Execute("drop trigger rowversion_verify on " + table);
+        Execute("alter table " + table + " alter column Sequence set default 0");
+        Execute("create or replace trigger rowversion_stamp before insert or update on " + table +
+                " for each row execute function rowversion_stamp()");
+    }
+    Execute(
+        "insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) select g, now(), 1 "
+        "from generate_series(1, 3) g");
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) "
+        "select 1, g, 1, 1, 1 from generate_series(1, 4) g");
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 2");
+    const auto versions = [&](const std::string& table) {
+        std::string all;
+        for (const std::string& row : QueryColumn("select Sequence::text from " + table + " order by 1"))
+            all += row + " ";
+        return all;
+    };
+    const std::string computersBefore = versions("COMPUTERS");
+    const std::string patchelsBefore = versions("PATCHELRESULTS");
+    ASSERT_EQ(QueryText("select count(distinct Sequence) from (select Sequence from COMPUTERS union all "
+                        "select Sequence from PATCHELRESULTS) v"),
+              "7");
+    const std::string counter = QueryText("select last_value from rowversion_counter");
+    const std::string mark = QueryText("select database_timestamp()");
+    EXPECT_EQ(mark, counter);
+
+    RecordingStatusUpdater refresh;
+    EXPECT_EQ(UpgradeDatabase(UpgradeSettings{}, *connection_, refresh).outcome, UpgradeOutcome::Refreshed);
+
+    EXPECT_EQ(versions("COMPUTERS"), computersBefore);
+    EXPECT_EQ(versions("PATCHELRESULTS"), patchelsBefore);
+    // The refresh's own rows (seeded defaults) draw on from the old value.
+    EXPECT_GE(std::stoll(QueryText("select last_value from rowversion_counter")), std::stoll(counter));
+    for (const std::string table : tables) {
+        // No row trigger before inserts: COPY inserts in batches again.
+        EXPECT_EQ(QueryText("select count(*) from pg_trigger where tgrelid = '" + table +
+                            "'::regclass and not tgisinternal and (tgtype & 7) = 7"),
+                  "0")
+            << table;
+        EXPECT_EQ(QueryText("select string_agg(tgname, ',' order by tgname) from pg_trigger where tgrelid = '" + table +
+                            "'::regclass and not tgisinternal"),
+                  "rowversion_register,rowversion_stamp,rowversion_verify")
+            << table;
+    }
+
+    // New rows of one statement and of another, and an update, all above
+    // the old numbers and each once; the reader finds just them.
+    Execute(
+        "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) "
+        "select 1, g, 1, 1, 2 from generate_series(10, 11) g");
+    Execute("insert into COMPUTERS (ComputerID, LastReportTime, ReportNumber) values (4, now(), 1)");
+    Execute("update PATCHELRESULTS set IsRelevant = 0 where ID = 1");
+    EXPECT_EQ(QueryText("select string_agg(x, ' ' order by x) from (select 'c' || ComputerID x from COMPUTERS "
+                        "where Sequence between " +
+                        mark +
+                        " + 1 and database_timestamp() union all select 'p' || ID from PATCHELRESULTS "
+                        "where Sequence between " +
+                        mark + " + 1 and database_timestamp()) v"),
+              "c4 p1 p10 p11");
+    EXPECT_EQ(QueryText("select count(*) - count(distinct Sequence) from (select Sequence from COMPUTERS union all "
+                        "select Sequence from PATCHELRESULTS) v"),
+              "0");
 }
 
 }  // namespace
