@@ -304,14 +304,16 @@ TEST_F(DatabaseSchemaWriterTest, ARefreshBringsTablesOfTheEarlierFormOverAndKeep
         "insert into PATCHELRESULTS (SiteID, ID, ComputerID, IsRelevant, ReportNumber) "
         "select 1, g, 1, 1, 1 from generate_series(1, 4) g");
     Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 2");
-    const auto versions = [&](const std::string& table) {
+    // Each row's key with its number.
+    const auto versions = [&](const std::string& table, const std::string& key) {
         std::string all;
-        for (const std::string& row : QueryColumn("select Sequence::text from " + table + " order by 1"))
+        for (const std::string& row :
+             QueryColumn("select " + key + " || '=' || Sequence from " + table + " order by " + key))
             all += row + " ";
         return all;
     };
-    const std::string computersBefore = versions("COMPUTERS");
-    const std::string patchelsBefore = versions("PATCHELRESULTS");
+    const std::string computersBefore = versions("COMPUTERS", "ComputerID");
+    const std::string patchelsBefore = versions("PATCHELRESULTS", "ID");
     ASSERT_EQ(QueryText("select count(distinct Sequence) from (select Sequence from COMPUTERS union all "
                         "select Sequence from PATCHELRESULTS) v"),
               "7");
@@ -322,8 +324,8 @@ TEST_F(DatabaseSchemaWriterTest, ARefreshBringsTablesOfTheEarlierFormOverAndKeep
     RecordingStatusUpdater refresh;
     EXPECT_EQ(UpgradeDatabase(UpgradeSettings{}, *connection_, refresh).outcome, UpgradeOutcome::Refreshed);
 
-    EXPECT_EQ(versions("COMPUTERS"), computersBefore);
-    EXPECT_EQ(versions("PATCHELRESULTS"), patchelsBefore);
+    EXPECT_EQ(versions("COMPUTERS", "ComputerID"), computersBefore);
+    EXPECT_EQ(versions("PATCHELRESULTS", "ID"), patchelsBefore);
     // The refresh's own rows (seeded defaults) draw on from the old value.
     EXPECT_GE(std::stoll(QueryText("select last_value from rowversion_counter")), std::stoll(counter));
     for (const std::string table : tables) {
