@@ -39,6 +39,27 @@ struct ReportTableContext {
     const ReportColumnList& columns;
 };
 
+// What a result table shows besides its columns and rows: the request (its
+// parameters make the heading links and the paging), the result page asked
+// for (prefix + "ResultPage"), the prefix of the table's sort and paging
+// parameters and the words that count the rows.
+struct ResultTableOptions {
+    const WebReportsUser& user;
+    const URLParameters& parameters;
+    std::int32_t page = 0;
+    std::string_view prefix;
+    std::string singularItem;
+    std::string pluralItem;
+    bool plainHeadings = false;  // bold and underlined, no sort links
+    bool everyRow = false;       // every row on one page, whatever the user's page size
+    // The headings above the count line, in a table opened with
+    // tableAttributes that goes on with the stripes of the table before (the
+    // archive list, the computers of one analysis); a column without a
+    // heading has a space for its plain heading.
+    bool headingsFirst = false;
+    std::string_view tableAttributes;
+};
+
 // Opens the table and writes the count row and the sortable heading row.
 void PrintListTableHeader(WebReportsHTML& writer, const WebReportsUser& user, const ReportColumnList& columns,
                           const ResultPager& pager, const URLParameters& parameters, std::string_view sortPrefix,
@@ -46,6 +67,10 @@ void PrintListTableHeader(WebReportsHTML& writer, const WebReportsUser& user, co
 // The same with plain headings (bold and underlined, no sort links).
 void PrintPlainListTableHeader(WebReportsHTML& writer, const ReportColumnList& columns, const ResultPager& pager,
                                std::string_view singularItem, std::string_view pluralItem);
+// Opens the table with the headings and the count line under them
+// (ResultTableOptions::headingsFirst).
+void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOptions& options,
+                                   const ReportColumnList& columns, const ResultPager& pager);
 
 // One heading cell per column: sort links for sortable columns (with the
 // direction arrow on the primary column), plain headings for the others.
@@ -62,21 +87,6 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
 void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
 
-// What a result table shows besides its columns and rows: the request (its
-// parameters make the heading links and the paging), the result page asked
-// for (prefix + "ResultPage"), the prefix of the table's sort and paging
-// parameters and the words that count the rows.
-struct ResultTableOptions {
-    const WebReportsUser& user;
-    const URLParameters& parameters;
-    std::int32_t page = 0;
-    std::string_view prefix;
-    std::string singularItem;
-    std::string pluralItem;
-    bool plainHeadings = false;  // bold and underlined, no sort links
-    bool everyRow = false;       // every row on one page, whatever the user's page size
-};
-
 // The rows of a result table in the order they are written, read by
 // position: a WebReportsObjectList sorted already, or any list that keeps
 // its own order (Size() and At(i), such as the computer tables' kept
@@ -88,6 +98,10 @@ public:
     requires(!std::is_same_v<std::remove_cvref_t<List>, ResultRows>)
         ResultRows(const List& list)  // NOLINT(google-explicit-constructor): every ordered list is a row source
         : size_(list.Size()), at_([&list](std::size_t index) -> const Row& { return list.At(index); }) {}
+
+    // The rows of a vector in its order.
+    ResultRows(const std::vector<Row>& rows)  // NOLINT(google-explicit-constructor): as above
+        : size_(rows.size()), at_([&rows](std::size_t index) -> const Row& { return rows[index]; }) {}
 
     // The rows made one at a time from the items of a list (what a row
     // shows looked up only for the rows written); a row read stays valid
@@ -176,9 +190,16 @@ public:
           columns_(columns),
           pager_(total, options.user.GetResultsPerPage(), options.page, options.everyRow || !writer.IsNormal()) {}
 
+    // Rows the filter refuses are counted (the pager and the progress step
+    // over them) and not written: a row with nothing to show, such as a run
+    // without an archive.
+    void ShowOnly(std::function<bool(const Row&)> shows) { shows_ = std::move(shows); }
+
     // Opens the table with the count line and the headings.
     void WriteHead() {
-        if (options_.plainHeadings)
+        if (options_.headingsFirst)
+            PrintHeadingsFirstTableHeader(writer_, options_, columns_, pager_);
+        else if (options_.plainHeadings)
             PrintPlainListTableHeader(writer_, columns_, pager_, options_.singularItem, options_.pluralItem);
         else
             PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
@@ -190,7 +211,10 @@ public:
         progress.Start(static_cast<std::uint32_t>(rows_->Size()));
         for (std::size_t i = 0; i < rows_->Size(); ++i) {
             progress.Step();
-            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+            if (pager_.IsCurrentRowOnPage()) {
+                const Row& row = rows_->At(i);
+                if (!shows_ || shows_(row)) WriteResultRow(writer_, table_, columns_, *context_, row);
+            }
             pager_.NextRow();
         }
     }
@@ -235,6 +259,7 @@ private:
     const std::optional<Context> context_;
     const std::optional<ResultRows<Row>> rows_;
     ResultPager pager_;
+    std::function<bool(const Row&)> shows_;
 };
 
 template <typename Row, typename Context>
