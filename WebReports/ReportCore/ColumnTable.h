@@ -50,6 +50,8 @@ public:
         // Given instead of cell and compare for a kind of several columns.
         CellTextOfColumn cellOfColumn;
         CompareOfColumn compareOfColumn;
+        // The attributes of the column's cells, after the row's.
+        const char* attributes = "";
     };
 
     // What a sort by a kind the table does not compare does: raise
@@ -109,6 +111,12 @@ public:
     }
     std::string Attributes(const Context& context, const Row& row) const {
         return attributes_ ? attributes_(context, row) : std::string();
+    }
+    // The attributes of one cell: the row's, then the column's.
+    std::string AttributesOfCell(const std::string& rowAttributes, const ReportColumn& column) const {
+        const Column* found = Find(column.kind);
+        if (found == nullptr || *found->attributes == '\0') return rowAttributes;
+        return rowAttributes.empty() ? std::string(found->attributes) : rowAttributes + " " + found->attributes;
     }
     std::optional<std::vector<std::string>> LoneRowCells(const Context& context, const Row& row) const {
         return loneCells_ ? loneCells_(context, row) : std::nullopt;

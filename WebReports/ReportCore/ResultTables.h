@@ -58,6 +58,9 @@ struct ResultTableOptions {
     // heading has a space for its plain heading.
     bool headingsFirst = false;
     std::string_view tableAttributes;
+    // Rows and cells without stripes (the rows of a table nested in a
+    // group's cell).
+    bool plainRows = false;
 };
 
 // Opens the table and writes the count row and the sortable heading row.
@@ -128,31 +131,41 @@ private:
 // The cells of one row of a column table, one per chosen column (or the
 // table's lone cells of a row that cannot show its columns), in the row the
 // caller opened: for a table whose rows hold cells of their own besides.
+// Striped cells, or plain ones.
 template <typename Row, typename Context>
 void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
-                      const Context& context, const Row& row) {
+                      const Context& context, const Row& row, bool plain = false) {
     const std::string attributes = table.Attributes(context, row);
+    const auto start = [&writer, plain](const std::string& cellAttributes) {
+        if (plain)
+            writer.StartCell(cellAttributes);
+        else
+            writer.StartStripedCell(cellAttributes);
+    };
     if (const std::optional<std::vector<std::string>> lone = table.LoneRowCells(context, row)) {
         for (const std::string& cell : *lone) {
-            writer.StartStripedCell(attributes);
+            start(attributes);
             writer.WriteText(cell);
             writer.EndCell();
         }
         return;
     }
     for (std::size_t i = 0; i < columns.Count(); ++i) {
-        writer.StartStripedCell(attributes);
+        start(table.AttributesOfCell(attributes, columns.At(i)));
         writer.WriteText(table.Cell(context, row, columns.At(i)));
         writer.EndCell();
     }
 }
 
-// The same as one striped row.
+// The same as one row, striped or plain.
 template <typename Row, typename Context>
 void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
-                    const Context& context, const Row& row) {
-    writer.StartStripedRow("");
-    WriteResultCells(writer, table, columns, context, row);
+                    const Context& context, const Row& row, bool plain = false) {
+    if (plain)
+        writer.StartRow("");
+    else
+        writer.StartStripedRow("");
+    WriteResultCells(writer, table, columns, context, row, plain);
     writer.EndRow();
 }
 
@@ -213,7 +226,8 @@ public:
             progress.Step();
             if (pager_.IsCurrentRowOnPage()) {
                 const Row& row = rows_->At(i);
-                if (!shows_ || shows_(row)) WriteResultRow(writer_, table_, columns_, *context_, row);
+                if (!shows_ || shows_(row))
+                    WriteResultRow(writer_, table_, columns_, *context_, row, options_.plainRows);
             }
             pager_.NextRow();
         }
@@ -231,15 +245,24 @@ public:
         progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
         for (std::size_t i = first; i < end; ++i) {
             progress.Step();
-            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i), options_.plainRows);
         }
         pager_.AdvanceRows(static_cast<std::int32_t>(total));
     }
+    // Whether a group of count rows (with the page's heading rows above
+    // them) touches the page shown; a group that does not is counted and
+    // passed over.
+    bool TakeGroup(std::int32_t count) {
+        if (pager_.IsGroupOnPage(count)) return true;
+        pager_.AdvanceRows(count);
+        return false;
+    }
     // The rows of one group on the page shown; the rows counted go on from
     // the groups before.
-    void WriteGroupRows(const WebReportsObjectList<Row>& group, const Context& context) {
+    void WriteGroupRows(std::type_identity_t<ResultRows<Row>> group, const Context& context) {
         for (std::size_t i = 0; i < group.Size(); ++i) {
-            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, context, group.At(i));
+            if (pager_.IsCurrentRowOnPage())
+                WriteResultRow(writer_, table_, columns_, context, group.At(i), options_.plainRows);
             pager_.NextRow();
         }
     }
