@@ -271,7 +271,7 @@ const CompliancePatchelTable& CompliancePatchelColumns() {
          {},
          {},
          {},
-         "align=\"right\""},
+         [](const Cells&, const Row&) { return std::string("align=\"right\""); }},
     });
     return columns;
 }

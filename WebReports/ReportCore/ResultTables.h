@@ -150,8 +150,15 @@ void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& t
         }
         return;
     }
-    for (std::size_t i = 0; i < columns.Count(); ++i) {
-        start(table.AttributesOfCell(attributes, columns.At(i)));
+    // A spanning cell has its span for its only attribute.
+    const typename ColumnTable<Row, Context>::Span span = table.LeadingSpanOf(context, row);
+    if (span.columns > 0) {
+        start("colspan=" + std::to_string(span.columns));
+        writer.WriteText(span.markup);
+        writer.EndCell();
+    }
+    for (std::size_t i = span.columns; i < columns.Count(); ++i) {
+        start(table.AttributesOfCell(context, row, attributes, columns.At(i)));
         writer.WriteText(table.Cell(context, row, columns.At(i)));
         writer.EndCell();
     }
