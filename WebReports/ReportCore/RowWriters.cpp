@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/RowWritersInternal.h"
+#include "WebReports/ReportCore/RowWriters.h"
 
 #include <cstdio>
 
@@ -557,57 +557,3 @@ const PropertyValueTable& PropertyValueColumns() {
 }
 
 // ---- Unmanaged assets ----
-
-// ---- History data points ----
-
-namespace {
-
-double SeriesValue(const DataPointRow& point, const char* series) {
-    const auto found = point.values.find(series);
-    if (found == point.values.end()) throw ExceptionPL("Trying to access a y-value that is not defined...");
-    return found->second;
-}
-
-}  // namespace
-
-std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point) {
-    std::string names;
-    std::size_t start = 0;
-    while (start < point.databaseList.size()) {
-        std::size_t end = point.databaseList.find(',', start);
-        if (end == std::string::npos) end = point.databaseList.size();
-        if (!names.empty()) names += ", ";
-        names += context.GetDatabaseName(ParseLeadingInteger(ConstData(point.databaseList.substr(start, end - start))));
-        start = end + 1;
-    }
-    return names;
-}
-
-void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& point) {
-    WebReportsHTML& w = context.writer;
-    const auto number = [&](const char* series) {
-        w.WriteStripedNumberCell(static_cast<std::uint32_t>(static_cast<std::int64_t>(SeriesValue(point, series))), "");
-    };
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        switch (context.columns.At(i).kind) {
-            case ColumnKind::kNextTimeOrDate: w.WriteStripedCell(w.EscapeText(point.label), ""); break;
-            case ColumnKind::kDatabase:
-                w.WriteStripedCell(w.EscapeText(FormatDatabaseNames(context.dataContext, point)), "");
-                break;
-            case ColumnKind::kAffected: number("RF"); break;
-            case ColumnKind::kAdministrableComputers: number("TC"); break;
-            case ColumnKind::kRelevantPerComputer: {
-                const auto relevant = static_cast<std::int64_t>(SeriesValue(point, "RF"));
-                const auto total = static_cast<std::int64_t>(SeriesValue(point, "TC"));
-                char text[64];
-                if (total != 0) std::snprintf(text, sizeof text, "%.02f", static_cast<double>(relevant) / total);
-                w.WriteStripedCell(
-                    total != 0 ? std::string(text) : w.EscapeText(LocalizeText("(No computers for this time)")), "");
-                break;
-            }
-            case ColumnKind::kAffectedHistory: number("2Sure"); break;
-            case ColumnKind::kRegressed: number("1Unsure"); break;
-            default: break;
-        }
-    }
-}

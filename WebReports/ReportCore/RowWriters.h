@@ -258,12 +258,3 @@ struct PropertyValueRow {
 // sort texts and by the counts; any other kind UnknownColumnException.
 using PropertyValueTable = ColumnTable<PropertyValueRow, ReportTableContext>;
 const PropertyValueTable& PropertyValueColumns();
-
-// ---- History data points ----
-struct DataPointRow {
-    std::string label;
-    std::map<std::string, double> values;  // by series name
-    std::string databaseList;              // database IDs separated by ","
-};
-// The names of the point's databases, joined by ", ".
-std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point);
