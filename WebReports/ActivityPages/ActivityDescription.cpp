@@ -22,8 +22,6 @@ void WriteLabelRow(WebReportsHTML& writer, const std::string& label, const std::
     writer.EndRow();
 }
 
-int Compare(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
 }  // namespace
 
 void WriteActivitySummaryTable(WebReportsHTML& writer, const ScheduledActivity& activity) {
@@ -151,55 +149,20 @@ const WebReportsUser& ActivitySortContext::GetUser() const {
     return *user;
 }
 
-int CompareActivitiesByColumn(const ScheduledActivity& a, const ScheduledActivity& b,
-                              const ActivitySortContext& context, std::int32_t kind,
-                              std::map<std::int32_t, std::string>& names) {
-    const auto name = [&](const ScheduledActivity& activity) -> const std::string& {
-        const auto found = names.find(activity.GetID());
-        if (found != names.end()) return found->second;
-        return names[activity.GetID()] = GetActivityName(context.dataContext, context.GetUser(), activity);
-    };
-    switch (kind) {
-        case ColumnKind::kNumber: return Compare(a.GetID(), b.GetID());
-        case ColumnKind::kCreator: return CompareSortValues(a.GetUsername(), b.GetUsername());
-        case ColumnKind::kType: return Compare(a.GetType(), b.GetType());
-        case ColumnKind::kName: return CompareSortValues(name(a), name(b));
-        case ColumnKind::kOptions: return CompareSortValues(FormatActivityActions(a), FormatActivityActions(b));
-        case ColumnKind::kStartTime: return Compare(a.GetStartTime(), b.GetStartTime());
-        case ColumnKind::kExpireTime: return Compare(a.GetEndTime(), b.GetEndTime());
-        case ColumnKind::kNextTimeOrDate: {
-            const int expired = Compare(a.IsExpired() ? 1 : 0, b.IsExpired() ? 1 : 0);
-            if (expired != 0 || a.IsExpired()) return expired;
-            return Compare(a.GetNextAttempt(), b.GetNextAttempt());
-        }
-        case ColumnKind::kPeriod: return Compare(a.GetScheduleInterval(), b.GetScheduleInterval());
-        default: return 0;
-    }
-}
-
 int CompareRowsByColumn(const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext& request,
                         const ReportColumn& column) {
     const WebReportsUser user = WebReportsUser::ForName(request.dataContext.GetUserName());
-    const ActivitySortContext context{request.dataContext, request.order, request.columns, &user};
-    std::map<std::int32_t, std::string> names;
-    return CompareActivitiesByColumn(a, b, context, column.kind, names);
+    const ScheduledActivitySortNames names([&request, &user](const ScheduledActivity& activity) {
+        return GetActivityName(request.dataContext, user, activity);
+    });
+    return ScheduledActivityColumns().CompareRows(
+        a, b, RowSortContext{request.dataContext, request.order, request.columns, &names}, column);
 }
 
 void ScheduledActivityList::SortActivities(const ActivitySortContext& context) {
-    std::vector<ColumnSortKey> keys;
-    context.order.BuildKeyList(keys);
-    std::vector<std::pair<std::int32_t, int>> kinds;
-    for (const ColumnSortKey& key : keys) {
-        ReportColumn column;
-        if (context.columns.GetSortableColumn(key.column, column))
-            kinds.emplace_back(column.kind, key.direction == kSortAscending ? 1 : -1);
-    }
-    std::map<std::int32_t, std::string> names;
-    SortView([&](const ScheduledActivity& a, const ScheduledActivity& b) {
-        for (const auto& [kind, weight] : kinds) {
-            const int result = weight * CompareActivitiesByColumn(a, b, context, kind, names);
-            if (result != 0) return result < 0;
-        }
-        return false;
+    // The user is needed only when the names decide.
+    const ScheduledActivitySortNames names([&context](const ScheduledActivity& activity) {
+        return GetActivityName(context.dataContext, context.GetUser(), activity);
     });
+    ScheduledActivityColumns().Sort(*this, RowSortContext{context.dataContext, context.order, context.columns, &names});
 }

@@ -4,7 +4,6 @@
 // outputs; and the activity list with its sort by the list page's columns.
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -41,23 +40,16 @@ struct ActivitySortContext {
     const WebReportsUser& GetUser() const;
 };
 
-// -1, 0 or 1 for a column kind of the list page: 46 the number, 32 the
-// creator, 31 the type, 0 the display name, 42 the outputs, 26 the start,
-// 47 the expiry, 36 the next time (expired after not expired), 48 the
-// period; any other kind compares equal. `names` caches display names.
-int CompareActivitiesByColumn(const ScheduledActivity& a, const ScheduledActivity& b,
-                              const ActivitySortContext& context, std::int32_t kind,
-                              std::map<std::int32_t, std::string>& names);
-
-// The comparison the row list's own Sort uses: as above, the names given for
-// the data context's user.
+// The comparison the row list's own Sort uses: the list's column table
+// (ScheduledActivityColumns), the names given for the data context's user.
 int CompareRowsByColumn(const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext& request,
                         const ReportColumn& column);
 
 // The rows of the activity list page.
 class ScheduledActivityList : public WebReportsObjectList<ScheduledActivity> {
 public:
-    // Stable, by the keys of the context's order (a key that names no
-    // sortable column decides nothing).
+    // Stable, by the keys of the context's order, each compared by its
+    // column of the list's column table (a key that names no sortable column
+    // decides nothing).
     void SortActivities(const ActivitySortContext& context);
 };

@@ -22,6 +22,8 @@
 #include "WebReports/Login/FormTokens.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
 #include "WebReports/ReportCore/PageContext.h"
+#include "WebReports/ReportCore/ResultTables.h"
+#include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/ReportFiles/ReportFileRoutines.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/Cookies.h"
@@ -66,6 +68,103 @@ std::string DeleteTickedRuns(PageContext& page, URLParameters& parameters, const
     return std::string();
 }
 
+// One run folder of an activity's archive: the archive file it holds ("" for
+// none) and the size of everything in it.
+struct ArchiveRun {
+    std::string folder;
+    std::string archiveName;
+    FileItem archive;
+    std::uint64_t folderSize = 0;
+};
+
+struct ArchiveCells {
+    WebReportsHTML& writer;
+    const ScheduledActivity& activity;
+};
+using ArchiveTable = ColumnTable<ArchiveRun, ArchiveCells>;
+
+// The run folders' columns: the check box, the archive file's link, its
+// creation and last-write time and size, and the folder's size.
+const ArchiveTable& ArchiveColumns() {
+    using Cells = ArchiveCells;
+    static const ArchiveTable columns({
+        {ColumnKind::kCheckbox,
+         "",
+         false,
+         [](const Cells& c, const ArchiveRun& run) {
+             return c.writer.MakeCheckbox("", "ArchiveID", run.folder, "ArchiveIDID", false, "", true);
+         },
+         {}},
+        {ColumnKind::kName,
+         "Filename",
+         false,
+         [](const Cells& c, const ArchiveRun& run) {
+             const std::string address =
+                 "/webreports?page=ArchiveFile&" +
+                 BuildQueryPair("ArchiveSubDir", c.activity.GetArchiveFolder() + "\\" + run.folder) + "&" +
+                 BuildQueryPair("ArchiveFile", run.archiveName);
+             return c.writer.MakeLink(address, run.archiveName);
+         },
+         {}},
+        {ColumnKind::kCreationTime,
+         "Creation Time",
+         false,
+         [](const Cells& c, const ArchiveRun& run) {
+             std::string created;
+             try {
+                 created = LocalTime(GetFileCreationTime(run.archive.GetLocation()));
+             } catch (const FileItemError&) {}
+             return c.writer.EscapeText(created);
+         },
+         {}},
+        {ColumnKind::kLastReportTime,
+         "Modification Time",
+         false,
+         [](const Cells& c, const ArchiveRun& run) {
+             return c.writer.EscapeText(LocalTime(run.archive.GetLastWriteTime()));
+         },
+         {}},
+        {ColumnKind::kDownloadSize,
+         "File Size",
+         false,
+         [](const Cells& c, const ArchiveRun& run) {
+             return c.writer.EscapeText(FormatByteSize(run.archive.GetSize()));
+         },
+         {}},
+        {ColumnKind::kCount,
+         "Archive Size",
+         false,
+         [](const Cells& c, const ArchiveRun& run) { return c.writer.EscapeText(FormatByteSize(run.folderSize)); },
+         {}},
+    });
+    return columns;
+}
+
+// Every run folder of the activity, each walked for its size.
+std::vector<ArchiveRun> ListArchiveRuns(const FileLocation& folder, const std::vector<std::string>& runs) {
+    std::vector<ArchiveRun> listed;
+    for (const std::string& run : runs) {
+        ArchiveRun& entry = listed.emplace_back();
+        entry.folder = run;
+        const FileLocation runFolder = FileLocation::FileLocationJoin(folder, run.c_str());
+        for (const std::string& name : ListFolderNames(false, runFolder)) {
+            const FileLocation path = FileLocation::FileLocationJoin(runFolder, name.c_str());
+            FileItem item;
+            try {
+                item = FileItem::FileItemAt(path);
+                entry.folderSize += item.GetSize();
+            } catch (const DebuggableException& error) {
+                throw ExceptionPL("Could not stat file " + path.str() + " : " + error.what());
+            }
+            if (IsArchiveFileName(name)) {
+                entry.archiveName = name;
+                entry.archive = item;
+            }
+        }
+    }
+    return listed;
+}
+
 void WriteRunFolders(PageContext& page, URLParameters& parameters, const ScheduledActivity& activity,
                      std::int32_t resultPage, const std::string& deletion) {
     WebReportsHTML& writer = page.writer;
@@ -79,51 +178,29 @@ void WriteRunFolders(PageContext& page, URLParameters& parameters, const Schedul
         writer.WriteTextLine(writer.EscapeText(LocalizeText("No archives found.")));
         return;
     }
-    ResultPager pager(static_cast<std::int32_t>(runs.size()), page.user.GetResultsPerPage(), resultPage,
-                      !writer.IsNormal());
+    const std::vector<ArchiveRun> listed = ListArchiveRuns(folder, runs);
+    std::uint64_t total = 0;
+    for (const ArchiveRun& run : listed) total += run.folderSize;
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "SingleScheduledActivity");
     writer.WriteHiddenInput("ScheduledID", activity.GetID());
     writer.WriteHiddenInput("DeleteSubmit", "1");
     WriteFormTokenInput(writer, page.dataContext);
-    writer.StartTable("width=\"100%\"");
-    writer.StartRow("");
-    writer.WriteCell("&nbsp;", "");
-    for (const char* heading : {"Filename", "Creation Time", "Modification Time", "File Size", "Archive Size"}) {
-        writer.StartCell("");
-        writer.WriteText(writer.EscapeText(LocalizeText(heading)), kStyleBold | kStyleUnderline);
-        writer.EndCell();
-    }
-    writer.EndRow();
-    writer.StartRow("");
-    writer.StartCell("colspan=6");
-    writer.WriteResultCount(pager, LocalizeText("file"), LocalizeText("files"));
-    writer.EndCell();
-    writer.EndRow();
-    std::uint64_t total = 0;
-    for (const std::string& run : runs) {
-        const FileLocation runFolder = FileLocation::FileLocationJoin(folder, run.c_str());
-        std::uint64_t folderSize = 0;
-        std::string archiveName;
-        FileItem archiveItem;
-        for (const std::string& entry : ListFolderNames(false, runFolder)) {
-            const FileLocation path = FileLocation::FileLocationJoin(runFolder, entry.c_str());
-            FileItem item;
-            try {
-                item = FileItem::FileItemAt(path);
-                folderSize += item.GetSize();
-            } catch (const DebuggableException& error) {
-                throw ExceptionPL("Could not stat file " + path.str() + " : " + error.what());
-            }
-            if (IsArchiveFileName(entry) && pager.IsCurrentRowOnPage()) {
-                archiveName = entry;
-                archiveItem = item;
-            }
-        }
-        total += folderSize;
-        if (!archiveName.empty()) WriteArchiveRow(writer, activity, run, archiveName, archiveItem, folderSize);
-        pager.NextRow();
-    }
+    const ArchiveTable& table = ArchiveColumns();
+    const ReportColumnList columns =
+        table.Choose({ColumnKind::kCheckbox, ColumnKind::kName, ColumnKind::kCreationTime, ColumnKind::kLastReportTime,
+                      ColumnKind::kDownloadSize, ColumnKind::kCount});
+    ResultTableOptions options{page.user, parameters, resultPage, "", LocalizeText("file"), LocalizeText("files")};
+    options.plainHeadings = true;
+    options.headingsFirst = true;
+    options.tableAttributes = "width=\"100%\"";
+    ResultTableWriter<ArchiveRun, ArchiveCells> parts(writer, options, table, columns, ArchiveCells{writer, activity},
+                                                      listed);
+    // A run without an archive is counted and shows no row.
+    parts.ShowOnly([](const ArchiveRun& run) { return !run.archiveName.empty(); });
+    parts.WriteHead();
+    ReportProgress untracked;
+    parts.WriteRows(untracked);
     writer.EndTable();
     JavaScriptIncludeList calls;
     calls.Include(JavaScriptIncludeList::kHTMLInput);
@@ -147,7 +224,7 @@ void WriteRunFolders(PageContext& page, URLParameters& parameters, const Schedul
     writer.EndForm();
     writer.WriteTextLine(writer.EscapeText(LocalizeTextWithArgument("Total size: {x}", FormatByteSize(total))));
     writer.WriteLineBreak();
-    WritePagingControls(writer, parameters, pager, "");
+    parts.WritePaging();
 }
 
 }  // namespace
@@ -162,25 +239,6 @@ Instant GetFileCreationTime(const FileLocation& location) {
         throw FileItemError(0);
     const statx_timestamp& time = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime;
     return Instant(time.tv_sec * 1000000 + time.tv_nsec / 1000);
-}
-
-void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, const std::string& runFolder,
-                     const std::string& archiveFile, const FileItem& item, std::uint64_t folderSize) {
-    writer.StartStripedRow("");
-    writer.WriteStripedCell(writer.MakeCheckbox("", "ArchiveID", runFolder, "ArchiveIDID", false, "", true), "");
-    const std::string address = "/webreports?page=ArchiveFile&" +
-                                BuildQueryPair("ArchiveSubDir", activity.GetArchiveFolder() + "\\" + runFolder) + "&" +
-                                BuildQueryPair("ArchiveFile", archiveFile);
-    writer.WriteStripedCell(writer.MakeLink(address, archiveFile), "");
-    std::string created;
-    try {
-        created = LocalTime(GetFileCreationTime(item.GetLocation()));
-    } catch (const FileItemError&) {}
-    writer.WriteStripedCell(writer.EscapeText(created), "");
-    writer.WriteStripedCell(writer.EscapeText(LocalTime(item.GetLastWriteTime())), "");
-    writer.WriteStripedCell(writer.EscapeText(FormatByteSize(item.GetSize())), "");
-    writer.WriteStripedCell(writer.EscapeText(FormatByteSize(folderSize)), "");
-    writer.EndRow();
 }
 
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {

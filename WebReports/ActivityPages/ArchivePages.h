@@ -23,10 +23,6 @@ void SingleScheduledActivityPage(PageContext& page);
 void ArchiveFilePage(PageContext& page);
 void ExistingArchiveFoldersPage(PageContext& page);
 
-// The row of one run folder: its check box, the archive file's link,
-// creation and last-write time and size, and the folder's size.
-void WriteArchiveRow(WebReportsHTML& writer, const ScheduledActivity& activity, const std::string& runFolder,
-                     const std::string& archiveFile, const FileItem& item, std::uint64_t folderSize);
 // The file's creation (birth) time where the file system keeps one, else
 // its last write; FileItemError when nothing is there.
 Instant GetFileCreationTime(const FileLocation& location);

@@ -70,6 +70,70 @@ struct AnalysisComputerRow {
 
 ResultCell CellOf(const RetrievedPropertyResultPtr& result) { return result ? MakeResultCell(*result) : ResultCell(); }
 
+// What the computer table's cells are given: the analysis, the page's query
+// and, per property column, the property, whether the user chose it (its
+// values link to the computers with the value) and its selector key.
+struct AnalysisComputerCells {
+    WebReportsHTML& writer;
+    WebReportsDataContext& dataContext;
+    const WebReportsAnalysis& analysis;
+    const std::string& query;
+    const std::vector<RetrievedPropertySelector>& properties;
+    const std::vector<bool>& custom;
+    std::vector<std::string> keys;
+};
+using AnalysisComputerTable = ColumnTable<AnalysisComputerRow, AnalysisComputerCells>;
+
+// The property columns' kinds, one per property from here on, after every
+// ColumnKind number.
+constexpr std::int32_t kFirstPropertyColumn = 1000;
+
+// The cell of property column c: each value a link to the computers with
+// it, "<none>" and "<error>" too.
+std::string PropertyCell(const AnalysisComputerCells& c, const AnalysisComputerRow& computer, std::size_t column) {
+    WebReportsHTML& writer = c.writer;
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    const ResultCell& cell = computer.row.cells[column];
+    const auto link = [&](const std::string& text, const std::string& value) {
+        if (c.custom[column]) return MakeComputersByValueLink(mode, text, c.keys[column], value, "");
+        return text == kMultipleResults
+                   ? writer.EscapeText(text)
+                   : writer.MakeLink(ValueAddress(c.dataContext, c.analysis, c.keys[column], value, c.query), text);
+    };
+    if (cell.error) return link("<error>", "<error>");
+    if (cell.values.empty()) return link("<none>", "<none>");
+    std::string text;
+    for (std::size_t v = 0; v < cell.values.size(); ++v) {
+        text += link(FormatPropertyValueText(c.properties[column].name, cell.values[v]), cell.values[v]);
+        if (v + 1 < cell.values.size()) text += ";";
+        if (!writer.IsCSV()) text += writer.GetLineBreakText();
+    }
+    return text;
+}
+
+// The computer table: the computer's name, then one column per property.
+AnalysisComputerTable MakeAnalysisComputerTable(std::size_t properties) {
+    std::vector<AnalysisComputerTable::Column> columns;
+    columns.push_back({ColumnKind::kComputerName,
+                       "Computer Name",
+                       true,
+                       [](const AnalysisComputerCells& c, const AnalysisComputerRow& computer) {
+                           return MakeComputerLink(c.writer.GetOutputMode(),
+                                                   c.dataContext.GetDatabaseName(computer.databaseID),
+                                                   computer.computer, c.query, computer.row.name);
+                       },
+                       {}});
+    for (std::size_t n = 0; n < properties; ++n)
+        columns.push_back({kFirstPropertyColumn + static_cast<std::int32_t>(n),
+                           "",
+                           true,
+                           [n](const AnalysisComputerCells& c, const AnalysisComputerRow& computer) {
+                               return PropertyCell(c, computer, n);
+                           },
+                           {}});
+    return AnalysisComputerTable(std::move(columns));
+}
+
 }  // namespace
 
 void ReportSingleAnalysis::PrintReport() {
@@ -228,10 +292,11 @@ void ReportSingleAnalysisComputers::PrintReport() {
                                                                           MakeResultCell(*found->second)));
         }
     }
+    const AnalysisComputerTable table = MakeAnalysisComputerTable(columnsOf.size());
     ReportColumnList columns;
-    columns.Add(ColumnKind::kName, LocalizeText("Computer Name"), true);
-    for (const RetrievedPropertySelector& property : columnsOf) columns.Add(ColumnKind::kName, property.name, true);
-    ResultPager pager(static_cast<std::int32_t>(computers.size()), user.GetResultsPerPage(), page, !writer.IsNormal());
+    table.Add(columns, ColumnKind::kComputerName, LocalizeText("Computer Name"));
+    for (std::size_t n = 0; n < columnsOf.size(); ++n)
+        table.Add(columns, kFirstPropertyColumn + static_cast<std::int32_t>(n), columnsOf[n].name);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(row.name.empty() ? LocalizeText("Single Analysis Computers")
@@ -297,53 +362,18 @@ void ReportSingleAnalysisComputers::PrintReport() {
 
     // The table: headings first, then the count line.
     LogDebugLine("start printing computer properties table");
-    writer.StartTable("");
-    writer.StartRow("");
-    WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
-    writer.EndRow();
-    writer.StartRow("");
-    writer.StartCell("colspan=" + std::to_string(columns.Count()));
-    writer.WriteResultCount(pager, LocalizeText("computer"), LocalizeText("computers"));
-    writer.EndCell();
-    writer.EndRow();
-    std::vector<std::string> keysOf;
+    AnalysisComputerCells cells{writer, dataContext, row, query, columnsOf, custom, {}};
     for (const RetrievedPropertySelector& property : columnsOf)
-        keysOf.push_back(GetPropertySelectorKey(dataContext, property));
-    const HTMLOutputMode mode = writer.GetOutputMode();
-    const std::size_t end = pager.IsShowAll() ? computers.size() : static_cast<std::size_t>(pager.GetEndIndex());
-    for (std::size_t i = static_cast<std::size_t>(pager.GetFirstIndex()); i < end && i < computers.size(); ++i) {
-        const AnalysisComputerRow& computer = computers[i];
-        writer.StartStripedRow("");
-        writer.WriteStripedCell(MakeComputerLink(mode, dataContext.GetDatabaseName(computer.databaseID),
-                                                 computer.computer, query, computer.row.name),
-                                "");
-        for (std::size_t c = 0; c < columnsOf.size(); ++c) {
-            const ResultCell& cell = computer.row.cells[c];
-            const auto link = [&](const std::string& text, const std::string& value) {
-                if (custom[c]) return MakeComputersByValueLink(mode, text, keysOf[c], value, "");
-                return text == kMultipleResults
-                           ? writer.EscapeText(text)
-                           : writer.MakeLink(ValueAddress(dataContext, row, keysOf[c], value, query), text);
-            };
-            std::string text;
-            if (cell.error) {
-                text = link("<error>", "<error>");
-            } else if (cell.values.empty()) {
-                text = link("<none>", "<none>");
-            } else {
-                for (std::size_t v = 0; v < cell.values.size(); ++v) {
-                    text += link(FormatPropertyValueText(columnsOf[c].name, cell.values[v]), cell.values[v]);
-                    if (v + 1 < cell.values.size()) text += ";";
-                    if (!writer.IsCSV()) text += writer.GetLineBreakText();
-                }
-            }
-            writer.WriteStripedCell(text, "");
-        }
-        writer.EndRow();
-        pager.NextRow();
-    }
+        cells.keys.push_back(GetPropertySelectorKey(dataContext, property));
+    ResultTableOptions options{user, requestParameters, page, "", LocalizeText("computer"), LocalizeText("computers")};
+    options.headingsFirst = true;
+    ResultTableWriter<AnalysisComputerRow, AnalysisComputerCells> parts(writer, options, table, columns, cells,
+                                                                        computers);
+    parts.WriteHead();
+    ReportProgress untracked;
+    parts.WriteRows(untracked);
     writer.EndTable();
     LogDebugLine("done printing computer properties table");
-    WritePagingControls(writer, requestParameters, pager, "");
+    parts.WritePaging();
     writer.EndReportPage();
 }

@@ -11,17 +11,26 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/Time/Clock.h"
+#include "WebReports/Context/NoSessionsGlobalState.h"
+#include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/IssueReports/HistoryGraphs.h"
 #include "WebReports/IssueReports/IssueCountTree.h"
 #include "WebReports/IssueReports/IssueReports.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
+#include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
+#include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
@@ -606,6 +615,28 @@ TEST_F(IssuePagesTest, PatchelHistoryFollowsTheResultsRelevanceTimes) {
     const std::string edit = D().Render(query + "&EditReport=1");
     EXPECT_NE(edit.find("<input type=\"radio\" checked name=\"GroupInterval\" value=\"hour\""), std::string::npos);
     EXPECT_NE(edit.find("preselectPatchels"), std::string::npos);
+}
+
+// The history tables' cells of one data point: relevant Patchels per
+// computer to two places, a text for a time without computers, and a
+// series the point lacks refused.
+TEST(HistoryTableCells, RelevantPatchelsPerComputer) {
+    TemporaryInstallationRoot root;
+    NoSessionsGlobalState global;
+    WebReportsDataContext context{global, nullptr};
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    const URLParameters parameters;
+    const ReportColumnList columns = GraphNodeColumns().Choose({ColumnKind::kRelevantPerComputer});
+    const ReportTableContext table{writer, parameters, context, "", columns};
+    const auto cell = [&](std::map<std::string, double> values) {
+        const auto node = std::make_shared<WebReportsGraphNode>("d", "d");
+        for (const auto& [series, value] : values) node->SetValue(series, value);
+        return GraphNodeColumns().Cell(table, node, columns.At(0));
+    };
+    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 2}}), "3.50");
+    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 0}}), "(No computers for this time)");
+    EXPECT_THROW(cell({}), ExceptionPL);
 }
 
 }  // namespace

@@ -30,12 +30,29 @@
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Users/WebReportsUser.h"
 
+// One counted row of the assessment: a Patchel with no grouping values
+// under it, or a grouping value of the deepest level.
+struct IssueTreeRow {
+    const WebReportsPatchelTree* node = nullptr;
+    bool patchel = false;
+    std::vector<std::string> path;  // the grouping values down to a value's row
+    std::string query;              // the count links' parameters
+};
+
+struct IssueTableState;
+struct IssueTreeCells {
+    WebReportsHTML& writer;
+    const IssueTableState& state;
+};
+using IssueTreeTable = ColumnTable<IssueTreeRow, IssueTreeCells>;
+using IssueTreeWriter = ResultTableWriter<IssueTreeRow, IssueTreeCells>;
+
 // What writing the assessment's rows needs.
 struct IssueTableState {
     const ReportColumnList& columns;
     const std::vector<IssueGroupingItem>& items;
     const ColumnSortOrder& order;
-    ResultPager& pager;
+    IssueTreeWriter& rows;  // its pager counts the counted rows across the tree
     bool showTotals = false;
     std::string patchelQuery;       // the Patchel links' (BuildURLQuery of the remaining parameters)
     URLParameters linkParameters;   // the count links' base
@@ -59,12 +76,16 @@ void SetParameter(URLParameters& parameters, const std::string& name, const std:
     parameters.AddValue(name, value);
 }
 
-// Two children's order by a column kind (0 the values, 8 the Patchel
-// names, 10 and 11 the counts); other kinds equal.
+// The grouping columns' kinds, one per grouping level from here on, after
+// every ColumnKind number.
+constexpr std::int32_t kFirstGroupingColumn = 1000;
+
+// Two children's order by a column kind (the grouping columns the values,
+// 8 the Patchel names, 10 and 11 the counts); other kinds equal.
 int CompareTreeNodes(WebReportsDataContext& context, const WebReportsPatchelTree& a, const WebReportsPatchelTree& b,
                      std::int32_t kind) {
+    if (kind >= kFirstGroupingColumn) return CompareSortValues(a.GetName(), b.GetName());
     switch (kind) {
-        case ColumnKind::kName: return CompareSortValues(a.GetName(), b.GetName());
         case ColumnKind::kPatchelName:
             if (!a.IsPatchel() || !b.IsPatchel()) return 0;
             return CompareSortValues(context.GetPatchelName(a.GetPatchelID()),
@@ -78,11 +99,108 @@ int CompareTreeNodes(WebReportsDataContext& context, const WebReportsPatchelTree
     }
 }
 
+std::string TotalText(std::pair<std::int32_t, std::int32_t> counts) {
+    return std::to_string(counts.first + counts.second);
+}
+
+std::string PercentText(std::pair<std::int32_t, std::int32_t> counts) {
+    const std::int32_t total = counts.first + counts.second;
+    return total == 0 ? "0%" : std::to_string(counts.second * 100 / total) + "%";
+}
+
 void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, std::int32_t> counts,
                                std::string_view attributes) {
-    const std::int32_t total = counts.first + counts.second;
-    writer.WriteNumberCell(total, attributes);
-    writer.WriteCell(total == 0 ? "0%" : std::to_string(counts.second * 100 / total) + "%", attributes);
+    writer.WriteCell(TotalText(counts), attributes);
+    writer.WriteCell(PercentText(counts), attributes);
+}
+
+std::string PatchelLinkOf(const IssueTreeCells& c) {
+    return MakePatchelLink(c.writer.GetOutputMode(), c.state.patchelQuery, c.state.siteName,
+                           static_cast<std::uint32_t>(c.state.patchel.ID), c.state.patchelName);
+}
+
+// The counted rows' columns: the Patchel (its link on a Patchel's row, its
+// name on a value's row outside the normal output), one per grouping level
+// (blank on a Patchel's row; the values down to a value's row), the
+// affected and remediated counts (links to the computers), their total and
+// the remediated share. In the normal output a value's row begins with one
+// blank cell across the levels above it; outside the CSV output a
+// Patchel's row with its link across the grouping columns.
+IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
+    using Cells = IssueTreeCells;
+    using Row = IssueTreeRow;
+    const auto countLink = [](auto link, std::int32_t std::pair<std::int32_t, std::int32_t>::*member) {
+        return [link, member](const Cells& c, const Row& row) {
+            return link(c.writer.GetOutputMode(), row.query, c.state.siteName,
+                        static_cast<std::uint32_t>(c.state.patchel.ID),
+                        static_cast<std::uint32_t>(row.node->GetCounts().*member));
+        };
+    };
+    // A value's row has its value and counts in summary cells.
+    const auto summary = [](const Cells&, const Row& row) {
+        return row.patchel ? std::string() : std::string("class=wr_retrievedPropertySummarizeCell");
+    };
+    std::vector<IssueTreeTable::Column> columns;
+    columns.push_back({ColumnKind::kPatchelName,
+                       "Patchel Name",
+                       true,
+                       [](const Cells& c, const Row& row) {
+                           return row.patchel ? PatchelLinkOf(c) : c.writer.EscapeText(c.state.patchelName);
+                       },
+                       {}});
+    for (std::size_t level = 0; level < levels; ++level)
+        columns.push_back({kFirstGroupingColumn + static_cast<std::int32_t>(level),
+                           "",
+                           true,
+                           [level](const Cells& c, const Row& row) -> std::string {
+                               if (row.patchel) return " ";
+                               return c.writer.EscapeText(level < row.path.size() ? row.path[level]
+                                                                                  : row.node->GetName());
+                           },
+                           {},
+                           {},
+                           {},
+                           [level, levels, summary](const Cells& c, const Row& row) {
+                               return level + 1 == levels ? summary(c, row) : std::string();
+                           }});
+    columns.push_back({ColumnKind::kAffected,
+                       "Affected Count",
+                       true,
+                       countLink(&MakeRelevantComputersLink, &std::pair<std::int32_t, std::int32_t>::first),
+                       {},
+                       {},
+                       {},
+                       summary});
+    columns.push_back({ColumnKind::kRemediated,
+                       "Remediated Count",
+                       true,
+                       countLink(&MakeRemediatedComputersLink, &std::pair<std::int32_t, std::int32_t>::second),
+                       {},
+                       {},
+                       {},
+                       summary});
+    columns.push_back({ColumnKind::kCount,
+                       "Total Count",
+                       true,
+                       [](const Cells&, const Row& row) { return TotalText(row.node->GetCounts()); },
+                       {},
+                       {},
+                       {},
+                       summary});
+    columns.push_back({ColumnKind::kPercentageOrProperty,
+                       "Percent",
+                       true,
+                       [](const Cells&, const Row& row) { return PercentText(row.node->GetCounts()); },
+                       {},
+                       {},
+                       {},
+                       summary});
+    return IssueTreeTable(
+        std::move(columns), IssueTreeTable::UnknownKind::kEqual, {}, {}, [levels](const Cells& c, const Row& row) {
+            if (row.patchel)
+                return c.writer.IsCSV() ? IssueTreeTable::Span() : IssueTreeTable::Span{levels + 1, PatchelLinkOf(c)};
+            return c.writer.IsNormal() ? IssueTreeTable::Span{levels, " "} : IssueTreeTable::Span();
+        });
 }
 
 }  // namespace
@@ -169,18 +287,19 @@ void ReportIssueAssessment::PrintResult() {
     const bool showTotals = parameters.TakeBoolOrDefault("ShowTotalCounts", false);
     const ColumnSortOrder order(parameters, "");
 
+    const IssueTreeTable table = MakeIssueTreeTable(items.size());
     ReportColumnList columns;
-    columns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
-    for (const IssueGroupingItem& item : items) {
+    table.Add(columns, ColumnKind::kPatchelName);
+    for (std::size_t level = 0; level < items.size(); ++level) {
+        const IssueGroupingItem& item = items[level];
         const std::string title = item.kind == IssueGroupingItem::Database ? LocalizeText("Database")
                                   : item.kind == IssueGroupingItem::Group  ? LocalizeText("Group")
                                                                            : item.property.name;
-        columns.Add(ColumnKind::kName, title, true);
+        table.Add(columns, kFirstGroupingColumn + static_cast<std::int32_t>(level), title);
     }
-    columns.Add(ColumnKind::kAffected, LocalizeText("Affected Count"), true);
-    columns.Add(ColumnKind::kRemediated, LocalizeText("Remediated Count"), true);
-    columns.Add(ColumnKind::kCount, LocalizeText("Total Count"), true);
-    columns.Add(ColumnKind::kCount, LocalizeText("Percent"), true);
+    for (const std::int32_t kind :
+         {ColumnKind::kAffected, ColumnKind::kRemediated, ColumnKind::kCount, ColumnKind::kPercentageOrProperty})
+        table.Add(columns, kind);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
 
     VNTPatchelIDSet chosen;
@@ -243,16 +362,17 @@ void ReportIssueAssessment::PrintResult() {
     writer.StartRow("");
     WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
     writer.EndRow();
-    ResultPager pager(root.GetRowCount(), user.GetResultsPerPage(), page, !writer.IsNormal());
-    IssueTableState state{columns,    items, order,    pager, showTotals, BuildURLQuery(parameters, dataContext),
-                          parameters, {},    {-1, -1}, {},    {},         {}};
+    IssueTreeWriter counted(writer, {user, requestParameters, page, "", "", "", false, false, false, {}, true}, table,
+                            columns, root.GetRowCount());
+    IssueTableState state{columns,    items, order,    counted, showTotals, BuildURLQuery(parameters, dataContext),
+                          parameters, {},    {-1, -1}, {},      {},         {}};
     for (auto group = dataContext.BeginComputerGroups(); !group.AtEnd(); ++group)
         state.groupValues[group->second.Name].insert(MakeComputerGroupFilterValue(
             dataContext.GetDatabaseName(group.GetDatabaseID()), dataContext.GetSiteDisplayName(group->first.Site),
             static_cast<std::uint32_t>(group->first.ID)));
     WriteTreeRows(root, 0, state);
     writer.EndTable();
-    WritePagingControls(writer, requestParameters, pager, "");
+    counted.WritePaging();
     writer.WriteLineBreak();
     writer.EndReportPage();
 }
@@ -286,16 +406,11 @@ void ReportIssueAssessment::WriteChildRows(WebReportsPatchelTree& node, std::int
         }
         return false;
     });
-    IssueTableState childState{state.columns,      state.items,          order,      state.pager,   state.showTotals,
+    IssueTableState childState{state.columns,      state.items,          order,      state.rows,    state.showTotals,
                                state.patchelQuery, state.linkParameters, state.path, state.patchel, state.patchelName,
                                state.siteName,     state.groupValues};
-    for (WebReportsPatchelTree* child : children) {
-        const std::int32_t first = state.pager.GetCurrentRow();
-        if (state.pager.IsRangeOnPage(first, first + child->GetRowCount()))
-            WriteTreeRows(*child, level + 1, childState);
-        else
-            state.pager.AdvanceRows(child->GetRowCount());
-    }
+    for (WebReportsPatchelTree* child : children)
+        if (state.rows.TakeGroup(child->GetRowCount())) WriteTreeRows(*child, level + 1, childState);
 }
 
 void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state) {
@@ -305,19 +420,29 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
     }
     const std::size_t columns = state.columns.Count();
     const HTMLOutputMode mode = writer.GetOutputMode();
+    const IssueTreeCells cells{writer, state};
     if (level == 1) {
         state.patchel = node.GetPatchelID();
         state.patchelName = dataContext.GetPatchelName(state.patchel);
         state.siteName = dataContext.GetSiteDisplayName(state.patchel.Site);
-        const auto number = static_cast<std::uint32_t>(state.patchel.ID);
-        if (writer.IsNormal() || state.showTotals || node.IsLeaf()) {
+        // A Patchel without grouping values under it is a counted row.
+        if (node.IsLeaf()) {
+            const std::vector<IssueTreeRow> row{{&node, true, {}, state.linkParameters.ToQueryString()}};
+            state.rows.WriteGroupRows(row, cells);
+            return;
+        }
+        // Else its row heads its values' rows, with the counts when every
+        // subtotal is shown, and the count line of its rows under it.
+        if (writer.IsNormal() || state.showTotals) {
             writer.StartRow("");
-            writer.WriteCell(MakePatchelLink(mode, state.patchelQuery, state.siteName, number, state.patchelName),
+            writer.WriteCell(MakePatchelLink(mode, state.patchelQuery, state.siteName,
+                                             static_cast<std::uint32_t>(state.patchel.ID), state.patchelName),
                              ColumnSpan(columns - 4));
             if (writer.IsCSV())
                 for (std::size_t i = 5; i < columns; ++i) writer.WriteCell(" ", "");
-            if (node.IsLeaf() || state.showTotals) {
+            if (state.showTotals) {
                 const std::string query = state.linkParameters.ToQueryString();
+                const auto number = static_cast<std::uint32_t>(state.patchel.ID);
                 writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
                                                            static_cast<std::uint32_t>(node.GetCounts().first)),
                                  "");
@@ -328,16 +453,12 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
             }
             writer.EndRow();
         }
-        if (node.IsLeaf()) {
-            state.pager.NextRow();
-            return;
-        }
         if (writer.IsNormal()) {
+            const ResultPager& pager = state.rows.Pager();
             writer.StartRow("");
             writer.StartCell(ColumnSpan(columns));
             writer.WriteResultCountLine(node.GetRowCount(), LocalizeText("result"), LocalizeText("results"),
-                                        state.pager.GetFirstIndex(), state.pager.GetEndIndex(), false,
-                                        state.pager.IsShowAll(), "");
+                                        pager.GetFirstIndex(), pager.GetEndIndex(), false, pager.IsShowAll(), "");
             writer.EndCell();
             writer.EndRow();
         }
@@ -348,8 +469,8 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
     // A grouping value at level n (2 and more): its count links filter the
     // computer lists to the values down to it.
     const std::size_t n = static_cast<std::size_t>(level);
-    state.path.push_back(node.GetName());
     URLParameters filtered = state.linkParameters;
+    state.path.push_back(node.GetName());
     if (writer.IsNormal()) {
         for (std::size_t i = 0; i < state.path.size(); ++i) {
             const IssueGroupingItem& item = state.items[i];
@@ -368,42 +489,30 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
         }
     }
     const std::string query = filtered.ToQueryString();
-    const auto number = static_cast<std::uint32_t>(state.patchel.ID);
-    const auto writeCounts = [&](std::string_view attributes) {
-        writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
-                                                   static_cast<std::uint32_t>(node.GetCounts().first)),
-                         attributes);
-        writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
-                                                     static_cast<std::uint32_t>(node.GetCounts().second)),
-                         attributes);
-        WriteTotalAndPercentCells(writer, node.GetCounts(), attributes);
-    };
-    const bool deepest = n == state.items.size() + 1;
-    if (!deepest) {
-        if (writer.IsNormal()) {
-            writer.StartRow("");
-            writer.WriteCell(" ", ColumnSpan(n - 1));
-            writer.WriteCell(writer.EscapeText(node.GetName()), ColumnSpan(columns - n - 3));
-            if (state.showTotals) writeCounts("");
-            writer.EndRow();
-        }
-        WriteChildRows(node, level, state);
-    } else {
-        if (state.pager.IsCurrentRowOnPage()) {
-            writer.StartRow("");
-            if (writer.IsNormal()) {
-                writer.WriteCell(" ", ColumnSpan(n - 1));
-            } else {
-                writer.WriteCell(writer.EscapeText(state.patchelName), "");
-                for (std::size_t i = 0; i + 1 < state.path.size(); ++i)
-                    writer.WriteCell(writer.EscapeText(state.path[i]), "");
-            }
-            const char* attributes = "class=wr_retrievedPropertySummarizeCell";
-            writer.WriteCell(writer.EscapeText(node.GetName()), attributes);
-            writeCounts(attributes);
-            writer.EndRow();
-        }
-        state.pager.NextRow();
+    state.path.pop_back();
+    // A value of the deepest level is a counted row.
+    if (n == state.items.size() + 1) {
+        const std::vector<IssueTreeRow> row{{&node, false, state.path, query}};
+        state.rows.WriteGroupRows(row, cells);
+        return;
     }
+    if (writer.IsNormal()) {
+        writer.StartRow("");
+        writer.WriteCell(" ", ColumnSpan(n - 1));
+        writer.WriteCell(writer.EscapeText(node.GetName()), ColumnSpan(columns - n - 3));
+        if (state.showTotals) {
+            const auto number = static_cast<std::uint32_t>(state.patchel.ID);
+            writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
+                                                       static_cast<std::uint32_t>(node.GetCounts().first)),
+                             "");
+            writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
+                                                         static_cast<std::uint32_t>(node.GetCounts().second)),
+                             "");
+            WriteTotalAndPercentCells(writer, node.GetCounts(), "");
+        }
+        writer.EndRow();
+    }
+    state.path.push_back(node.GetName());
+    WriteChildRows(node, level, state);
     state.path.pop_back();
 }

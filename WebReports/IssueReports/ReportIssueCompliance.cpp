@@ -33,6 +33,9 @@
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerDay = 86400000000LL;
+// The share of a Patchel's computers no longer relevant (a kind the Patchel
+// lists do not compare).
+constexpr std::int32_t kPatchDeploymentColumn = 23;
 
 // The five groups of one Patchel's computers, each in name order (the
 // pairs' own).
@@ -196,21 +199,120 @@ void WriteAmbiguousDays(WebReportsHTML& writer, std::int32_t firstDay, std::int3
         "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Secondary day: ")) + std::to_string(secondDay));
 }
 
-ReportColumnList ComplianceColumns() {
-    ReportColumnList columns;
-    columns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
-    columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-    columns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
-    columns.Add(ColumnKind::kReleaseDate, LocalizeText("Release Date"), true);
-    columns.Add(ColumnKind::kAdministrableComputers, LocalizeText("Computers"), true);
-    columns.Add(23, LocalizeText("Patch Deployment"), true);
+// One chosen Patchel's row: its computers and how many are still relevant.
+struct CompliancePatchelRow {
+    VNTPatchelID id;
+    const VNTPatchel* patchel = nullptr;
+    std::int32_t total = 0;
+    std::int32_t relevant = 0;
+};
+
+// What the rows of the report are written with.
+struct ComplianceCells {
+    WebReportsHTML& writer;
+    WebReportsDataContext& dataContext;
+    const std::string& query;
+};
+
+using CompliancePatchelTable = ColumnTable<CompliancePatchelRow, ComplianceCells>;
+using ComplianceComputerTable = ColumnTable<const WebReportsComputerWithTime*, ComplianceCells>;
+
+// The Patchels' columns: the name, site, ID (links to it), release date,
+// its computers and the share of them no longer relevant. They sort as the
+// Patchel lists (SortPatchelList); the last two do not decide.
+const CompliancePatchelTable& CompliancePatchelColumns() {
+    using Cells = ComplianceCells;
+    using Row = CompliancePatchelRow;
+    const auto link = [](const Cells& c, const Row& row, const std::string& text) {
+        return MakePatchelLink(c.writer.GetOutputMode(), c.query, c.dataContext.GetSiteDisplayName(row.id.Site),
+                               static_cast<std::uint32_t>(row.id.ID), text);
+    };
+    static const CompliancePatchelTable columns({
+        {ColumnKind::kPatchelName,
+         "Patchel Name",
+         true,
+         [link](const Cells& c, const Row& row) { return link(c, row, row.patchel->GetName()); },
+         {}},
+        {ColumnKind::kSiteName,
+         "Sitename",
+         true,
+         [](const Cells& c, const Row& row) {
+             return c.writer.EscapeText(c.dataContext.GetSiteRecordDisplayName(*row.patchel));
+         },
+         {}},
+        {ColumnKind::kPatchelID,
+         "Patchel ID",
+         true,
+         [link](const Cells& c, const Row& row) { return link(c, row, std::to_string(row.id.ID)); },
+         {}},
+        {ColumnKind::kReleaseDate,
+         "Release Date",
+         true,
+         [](const Cells& c, const Row& row) {
+             const std::optional<Date>& date = row.patchel->GetSourceReleaseDate();
+             return date ? c.writer.EscapeText(FormatLocaleDate(*date)) : std::string();
+         },
+         {}},
+        {ColumnKind::kAdministrableComputers,
+         "Computers",
+         true,
+         [](const Cells&, const Row& row) { return std::to_string(row.total); },
+         {}},
+        {kPatchDeploymentColumn,
+         "Patch Deployment",
+         true,
+         [](const Cells&, const Row& row) {
+             const double percent = row.total == 0 ? -1.0 : 100.0 * (row.total - row.relevant) / row.total;
+             if (percent < 0) return LocalizeText("undefined");
+             char text[32];
+             std::snprintf(text, sizeof text, "%.02f%%", percent);
+             return std::string(text);
+         },
+         {},
+         {},
+         {},
+         [](const Cells&, const Row&) { return std::string("align=\"right\""); }},
+    });
+    return columns;
+}
+
+// The computers of a group: a space, the name and ID (links to the
+// computer) and the database.
+const ComplianceComputerTable& ComplianceComputerColumns() {
+    using Cells = ComplianceCells;
+    using Row = const WebReportsComputerWithTime*;
+    const auto link = [](const Cells& c, const Row& computer, const std::string& text) {
+        return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(computer->databaseID),
+                                computer->computer, c.query, text);
+    };
+    static const ComplianceComputerTable columns({
+        {ColumnKind::kCheckbox, "", false, [](const Cells& c, const Row&) { return c.writer.MakeSpaces(1); }, {}},
+        {ColumnKind::kComputerName,
+         "Computer Name",
+         false,
+         [link](const Cells& c, const Row& computer) { return link(c, computer, computer->name); },
+         {}},
+        {ColumnKind::kComputerID,
+         "ID",
+         false,
+         [link](const Cells& c, const Row& computer) { return link(c, computer, std::to_string(computer->computer)); },
+         {}},
+        {ColumnKind::kDatabase,
+         "Database",
+         false,
+         [](const Cells& c, const Row& computer) {
+             return c.writer.EscapeText(c.dataContext.GetDatabaseName(computer->databaseID));
+         },
+         {}},
+    });
     return columns;
 }
 
 // The Patchels' sortable headings, the computers' headings under them and
 // the count line.
 void WriteComplianceHead(WebReportsHTML& writer, const URLParameters& requestParameters, const WebReportsUser& user,
-                         const ReportColumnList& columns, const ResultPager& pager, bool hide) {
+                         const ReportColumnList& columns, const ReportColumnList& computerColumns,
+                         const ResultPager& pager, bool hide) {
     writer.StartTable("width=\"100%\" border=\"0\"");
     writer.StartRow("");
     WriteColumnHeadingRow(writer, requestParameters, user, columns, "", 0, "");
@@ -220,10 +322,13 @@ void WriteComplianceHead(WebReportsHTML& writer, const URLParameters& requestPar
     writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
     writer.WriteColumnWidths(3);
     writer.StartRow("bgcolor=\"#DDDDDD\"");
-    writer.WriteCell(writer.MakeSpaces(1), "");
-    for (const char* heading : {"Computer Name", "ID", "Database"})
-        writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(LocalizeText(heading)), kStyleBold | kStyleUnderline),
+    for (std::size_t i = 0; i < computerColumns.Count(); ++i) {
+        const std::string& heading = computerColumns.At(i).heading;
+        writer.WriteCell(heading.empty()
+                             ? writer.MakeSpaces(1)
+                             : writer.ApplyFontStyle(writer.EscapeText(heading), kStyleBold | kStyleUnderline),
                          "");
+    }
     writer.EndRow();
     writer.EndTable();
     writer.EndCell();
@@ -249,57 +354,19 @@ std::array<std::string, 5> GroupHeadings(std::int32_t firstDay, std::int32_t sec
     };
 }
 
-// What the rows of one Patchel are written with.
-struct ComplianceTable {
-    WebReportsHTML& writer;
-    WebReportsDataContext& dataContext;
-    const std::string& query;
-    const std::array<std::string, 5>& headings;
-    ResultPager& pager;
-    bool hide = false;
-};
-
-// The Patchel's row: its name, site, ID (links to it), release date, its
-// computers and the share of them no longer relevant.
-void WritePatchelSummaryRow(const ComplianceTable& t, const VNTPatchelID& id, const VNTPatchel& patchel,
-                            std::int32_t total, std::int32_t relevant) {
-    WebReportsHTML& writer = t.writer;
-    const HTMLOutputMode mode = writer.GetOutputMode();
-    const double percent = total == 0 ? -1.0 : 100.0 * (total - relevant) / total;
-    char percentText[32];
-    std::snprintf(percentText, sizeof percentText, "%.02f%%", percent);
-    const std::string site = t.dataContext.GetSiteDisplayName(id.Site);
-    const auto number = static_cast<std::uint32_t>(id.ID);
-    writer.StartRow("");
-    writer.WriteCell(MakePatchelLink(mode, t.query, site, number, patchel.GetName()), "");
-    writer.WriteCell(writer.EscapeText(t.dataContext.GetSiteRecordDisplayName(patchel)), "");
-    writer.WriteCell(MakePatchelLink(mode, t.query, site, number, std::to_string(number)), "");
-    writer.WriteCell(
-        patchel.GetSourceReleaseDate() ? writer.EscapeText(FormatLocaleDate(*patchel.GetSourceReleaseDate())) : "", "");
-    writer.WriteNumberCell(total, "");
-    writer.WriteCell(percent < 0 ? LocalizeText("undefined") : std::string(percentText), "align=\"right\"");
-    writer.EndRow();
-}
+using ComplianceComputerWriter = ResultTableWriter<const WebReportsComputerWithTime*, ComplianceCells>;
 
 // The Patchel's computers in their groups, each group a table of its own
-// under its heading (the count only when the computers are hidden).
-void WriteComputerGroups(const ComplianceTable& t, const ComplianceGroups& groups) {
-    WebReportsHTML& writer = t.writer;
-    ResultPager& pager = t.pager;
-    const bool hide = t.hide;
-    const auto& headings = t.headings;
-    const HTMLOutputMode mode = writer.GetOutputMode();
-    const std::string& query = t.query;
-    WebReportsDataContext& dataContext = t.dataContext;
+// under its heading (the count only when the computers are hidden); the
+// writer's pager counts on across the groups.
+void WriteComputerGroups(WebReportsHTML& writer, ComplianceComputerWriter& computers, const ComplianceCells& cells,
+                         const std::array<std::string, 5>& headings, const ComplianceGroups& groups, bool hide) {
     const ComplianceGroup* lists[] = {&groups.remediated, &groups.recent, &groups.middle, &groups.old, &groups.unknown};
     for (std::size_t g = 0; g < 5; ++g) {
         const ComplianceGroup& list = *lists[g];
         if (list.empty()) continue;
         const auto n = static_cast<std::int32_t>(list.size());
-        if (!hide && !pager.IsGroupOnPage(n)) {
-            pager.AdvanceRows(n);
-            continue;
-        }
+        if (!hide && !computers.TakeGroup(n)) continue;
         writer.StartRow("");
         writer.StartCell("colspan=6");
         writer.StartTable("width=\"100%\" class=\"wr_fixedTable\" border=\"0\" bgcolor=\"#DDDDDD\"");
@@ -316,23 +383,7 @@ void WriteComputerGroups(const ComplianceTable& t, const ComplianceGroups& group
             writer.EndCell();
             writer.EndRow();
         }
-        if (!hide) {
-            for (std::size_t row = 0; row < list.size(); ++row) {
-                if (pager.IsCurrentRowOnPage()) {
-                    const WebReportsComputerWithTime& computer = *list[row];
-                    const std::string database = dataContext.GetDatabaseName(computer.databaseID);
-                    writer.StartRow("");
-                    writer.WriteCell(writer.MakeSpaces(1), "");
-                    writer.WriteCell(MakeComputerLink(mode, database, computer.computer, query, computer.name), "");
-                    writer.WriteCell(
-                        MakeComputerLink(mode, database, computer.computer, query, std::to_string(computer.computer)),
-                        "");
-                    writer.WriteCell(writer.EscapeText(database), "");
-                    writer.EndRow();
-                }
-                pager.NextRow();
-            }
-        }
+        if (!hide) computers.WriteGroupRows(list, cells);
         writer.EndTable();
         writer.EndCell();
         writer.EndRow();
@@ -369,7 +420,6 @@ void ReportIssueCompliance::PrintResult() {
         listed.push_back(id);
     }
     const std::shared_ptr<const NamedPairOrder> named = PairsByName(dataContext, listed);
-    ResultPager pager(named->pairs->count, user.GetResultsPerPage(), page, !writer.IsNormal());
     if (writer.IsNormal() && (firstDay != std::atoi(firstText.c_str()) || secondDay != std::atoi(secondText.c_str())))
         WriteAmbiguousDays(writer, firstDay, secondDay);
     if (patchels.IsEmpty()) {
@@ -379,35 +429,41 @@ void ReportIssueCompliance::PrintResult() {
         return;
     }
 
-    const ReportColumnList columns = ComplianceColumns();
-    WriteComplianceHead(writer, requestParameters, user, columns, pager, hide);
+    const CompliancePatchelTable& patchelTable = CompliancePatchelColumns();
+    const ReportColumnList columns =
+        patchelTable.Choose({ColumnKind::kPatchelName, ColumnKind::kSiteName, ColumnKind::kPatchelID,
+                             ColumnKind::kReleaseDate, ColumnKind::kAdministrableComputers, kPatchDeploymentColumn});
+    const ComplianceComputerTable& computerTable = ComplianceComputerColumns();
+    const ReportColumnList computerColumns = computerTable.Choose(
+        {ColumnKind::kCheckbox, ColumnKind::kComputerName, ColumnKind::kComputerID, ColumnKind::kDatabase});
+    ResultTableOptions options{user, requestParameters, page, "", LocalizeText("computer"), LocalizeText("computers")};
+    options.plainRows = true;
+    ComplianceComputerWriter computers(writer, options, computerTable, computerColumns, named->pairs->count);
+    WriteComplianceHead(writer, requestParameters, user, columns, computerColumns, computers.Pager(), hide);
     SortPatchelList(dataContext, patchels, order, columns);
     const Instant now = CurrentReportsInstant();
     const std::int64_t primary = static_cast<std::int64_t>(firstDay) * kMicrosecondsPerDay;
     const std::int64_t secondary = static_cast<std::int64_t>(secondDay) * kMicrosecondsPerDay;
     const std::string query = parameters.ToQueryString();
     const std::array<std::string, 5> headings = GroupHeadings(firstDay, secondDay);
-    const ComplianceTable table{writer, dataContext, query, headings, pager, hide};
+    const ComplianceCells cells{writer, dataContext, query};
     for (std::size_t index = 0; index < patchels.Size(); ++index) {
         const VNTPatchelID& id = patchels.At(index);
         ComplianceGroups groups;
-        std::int32_t relevant = 0;
-        std::int32_t total = 0;
+        CompliancePatchelRow row{id, nullptr, 0, 0};
         const auto found = named->byName.find(id);
         if (found != named->byName.end())
-            total = BucketPatchelComputers(now, primary, secondary, relevant, found->second, groups);
-        if (!hide && !pager.IsGroupOnPage(total)) {
-            pager.AdvanceRows(total);
-            continue;
-        }
+            row.total = BucketPatchelComputers(now, primary, secondary, row.relevant, found->second, groups);
+        if (!hide && !computers.TakeGroup(row.total)) continue;
         const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
         if (patchel.AtEnd()) continue;
-        WritePatchelSummaryRow(table, id, *patchel, total, relevant);
-        WriteComputerGroups(table, groups);
+        row.patchel = &*patchel;
+        WriteResultRow(writer, patchelTable, columns, cells, row, true);
+        WriteComputerGroups(writer, computers, cells, headings, groups, hide);
     }
     writer.EndTable();
     if (!hide) {
-        WritePagingControls(writer, requestParameters, pager, "");
+        computers.WritePaging();
         writer.WriteLineBreak();
     }
     writer.EndReportPage();

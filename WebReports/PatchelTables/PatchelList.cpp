@@ -30,34 +30,6 @@ constexpr FieldColumn kFieldColumns[] = {
     {ColumnKind::kSANS, "SANS"},
 };
 
-template <typename T>
-int ComparePatchelNumbers(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Present values before missing ones; present texts in byte order.
-template <typename T, typename Compare>
-int CompareOptional(const std::optional<T>& a, const std::optional<T>& b, Compare compare) {
-    if (a && b) return compare(*a, *b);
-    if (a) return -1;
-    if (b) return 1;
-    return 0;
-}
-
-int CompareOptionalText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return CompareOptional(
-        a, b, [](const std::string& x, const std::string& y) { return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1); });
-}
-
-int SeverityRank(const std::optional<std::string>& severity) {
-    if (!severity) return 0;
-    if (*severity == "Critical") return 4;
-    if (*severity == "Important") return 3;
-    if (*severity == "Moderate") return 2;
-    if (*severity == "Low") return 1;
-    return 0;
-}
-
 KeptByDataState<std::vector<VNTPatchelID>>& KeptPatchelListOrders() {
     static KeptByDataState<std::vector<VNTPatchelID>> kept(64);
     return kept;
@@ -118,46 +90,25 @@ PatchelListEntry MakePatchelListEntry(WebReportsDataContext& context, const VNTP
     return entry;
 }
 
+const PatchelListRow& PatchelListTables::RowOf(const VNTPatchelID& id) const {
+    const auto kept = rows_.find(id);
+    if (kept != rows_.end()) return kept->second;
+    PatchelListRow& row = rows_[id];
+    const auto entry = entries.find(id);
+    if (entry == entries.end()) return row;
+    row.fields = entry->second.fields;
+    row.siteSortName = entry->second.siteRecordName;
+    row.releaseDate = entry->second.releaseDate;
+    row.counts = PatchelCounts{static_cast<std::uint32_t>(CountOf(counts.affected, id)),
+                               static_cast<std::uint32_t>(CountOf(counts.remediated, id)),
+                               static_cast<std::uint32_t>(CountOf(counts.deployedActions, id))};
+    return row;
+}
+
 int CompareRowsByColumn(const VNTPatchelID& a, const VNTPatchelID& b, const RowSortContext& context,
                         const ReportColumn& column) {
     const PatchelListTables& tables = context.GetExtras<PatchelListTables>();
-    const auto foundA = tables.entries.find(a);
-    const auto foundB = tables.entries.find(b);
-    if (foundA == tables.entries.end() || foundB == tables.entries.end()) return 0;
-    const PatchelListEntry& x = foundA->second;
-    const PatchelListEntry& y = foundB->second;
-    switch (column.kind) {
-        case ColumnKind::kPatchelName: return CompareSortValues(x.fields.name, y.fields.name);
-        case ColumnKind::kSiteName: return CompareSortValues(x.siteRecordName, y.siteRecordName);
-        case ColumnKind::kPatchelID: return ComparePatchelNumbers(x.fields.id, y.fields.id);
-        case ColumnKind::kAffected:
-            return ComparePatchelNumbers(CountOf(tables.counts.affected, a), CountOf(tables.counts.affected, b));
-        case ColumnKind::kRemediated:
-            return ComparePatchelNumbers(CountOf(tables.counts.remediated, a), CountOf(tables.counts.remediated, b));
-        case ColumnKind::kDeployedActions:
-            return ComparePatchelNumbers(CountOf(tables.counts.deployedActions, a),
-                                         CountOf(tables.counts.deployedActions, b));
-        case ColumnKind::kCategory: return CompareOptionalText(x.fields.category, y.fields.category);
-        case ColumnKind::kDownloadSize:
-            return CompareOptional(x.fields.downloadSize, y.fields.downloadSize, [](std::int64_t p, std::int64_t q) {
-                return ComparePatchelNumbers(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(q));
-            });
-        case ColumnKind::kSource: return CompareOptionalText(x.fields.source, y.fields.source);
-        case ColumnKind::kSourceID: return CompareOptionalText(x.fields.sourceID, y.fields.sourceID);
-        case ColumnKind::kReleaseDate:
-            return CompareOptional(x.releaseDate, y.releaseDate, [](const Date& p, const Date& q) {
-                return p.IsBefore(q) ? -1 : (q.IsBefore(p) ? 1 : 0);
-            });
-        case ColumnKind::kSeverity: {
-            const int rankA = SeverityRank(x.fields.severity);
-            const int rankB = SeverityRank(y.fields.severity);
-            if (rankA > 0 || rankB > 0) return ComparePatchelNumbers(rankA, rankB);
-            return CompareSortValues(x.fields.severity.value_or(""), y.fields.severity.value_or(""));
-        }
-        case ColumnKind::kCVE: return CompareOptionalText(x.fields.cve, y.fields.cve);
-        case ColumnKind::kSANS: return CompareOptionalText(x.fields.sans, y.fields.sans);
-        default: return 0;
-    }
+    return PatchelColumns().CompareRows(tables.RowOf(a), tables.RowOf(b), context, column);
 }
 
 void AddPatchelFieldColumns(const WebReportsUser& user, ReportColumnList& columns) {

@@ -54,14 +54,18 @@ struct PatchelListTables : RowSortExtras {
     explicit PatchelListTables(const PatchelCountMaps& pageCounts) : counts(pageCounts) {}
     const PatchelCountMaps& counts;
     std::unordered_map<VNTPatchelID, PatchelListEntry> entries;
+
+    // The list row of a Patchel (its fields and counts), made at its first
+    // comparison and kept for the rest of the sort.
+    const PatchelListRow& RowOf(const VNTPatchelID& id) const;
+
+private:
+    mutable std::unordered_map<VNTPatchelID, PatchelListRow> rows_;
 };
 
-// Ascending by a column kind: 8 names and 9 site names as sort texts, 7 IDs
-// as unsigned numbers, 10 to 12 the counts (0 for a Patchel not counted),
-// 13, 15, 16, 19 and 20 optional texts (present ones in byte order, missing
-// ones after them), 14 download sizes and 17 release dates (missing ones
-// after the others), 18 severity ranks ("Critical" 4 down to "Low" 1, any
-// other text 0; two texts of rank 0 as sort texts); any other kind equal.
+// Ascending by a column kind, through the list's column table
+// (PatchelColumns, RowWriters.h): the identities' rows compared, a count
+// the maps lack as 0.
 int CompareRowsByColumn(const VNTPatchelID& a, const VNTPatchelID& b, const RowSortContext& context,
                         const ReportColumn& column);
 

@@ -40,6 +40,14 @@ public:
     // one cell saying so, or none), instead of one per column; nullopt for
     // a row that shows them.
     using LoneCells = std::function<std::optional<std::vector<std::string>>(const Context&, const Row&)>;
+    // The first columns of a row written as one cell spanning them (the
+    // indentation of a tree's row, a name across the columns of the levels
+    // under it): how many (0 for none) and the cell's markup.
+    struct Span {
+        std::size_t columns = 0;
+        std::string markup;
+    };
+    using LeadingSpan = std::function<Span(const Context&, const Row&)>;
 
     struct Column {
         std::int32_t kind = 0;
@@ -50,6 +58,9 @@ public:
         // Given instead of cell and compare for a kind of several columns.
         CellTextOfColumn cellOfColumn;
         CompareOfColumn compareOfColumn;
+        // The attributes of the column's cells, after the row's (none when
+        // empty).
+        CellAttributes attributes;
     };
 
     // What a sort by a kind the table does not compare does: raise
@@ -57,11 +68,12 @@ public:
     enum class UnknownKind { kRaise, kEqual };
 
     explicit ColumnTable(std::vector<Column> columns, UnknownKind unknown = UnknownKind::kRaise,
-                         CellAttributes attributes = {}, LoneCells loneCells = {})
+                         CellAttributes attributes = {}, LoneCells loneCells = {}, LeadingSpan leadingSpan = {})
         : columns_(std::move(columns)),
           unknown_(unknown),
           attributes_(std::move(attributes)),
-          loneCells_(std::move(loneCells)) {}
+          loneCells_(std::move(loneCells)),
+          leadingSpan_(std::move(leadingSpan)) {}
 
     // The column of a kind; nullptr when the table has none.
     const Column* Find(std::int32_t kind) const {
@@ -110,8 +122,20 @@ public:
     std::string Attributes(const Context& context, const Row& row) const {
         return attributes_ ? attributes_(context, row) : std::string();
     }
+    // The attributes of one cell: the row's, then the column's.
+    std::string AttributesOfCell(const Context& context, const Row& row, const std::string& rowAttributes,
+                                 const ReportColumn& column) const {
+        const Column* found = Find(column.kind);
+        if (found == nullptr || !found->attributes) return rowAttributes;
+        const std::string own = found->attributes(context, row);
+        if (own.empty()) return rowAttributes;
+        return rowAttributes.empty() ? own : rowAttributes + " " + own;
+    }
     std::optional<std::vector<std::string>> LoneRowCells(const Context& context, const Row& row) const {
         return loneCells_ ? loneCells_(context, row) : std::nullopt;
+    }
+    Span LeadingSpanOf(const Context& context, const Row& row) const {
+        return leadingSpan_ ? leadingSpan_(context, row) : Span();
     }
 
 private:
@@ -125,6 +149,7 @@ private:
     UnknownKind unknown_;
     CellAttributes attributes_;
     LoneCells loneCells_;
+    LeadingSpan leadingSpan_;
 };
 
 // The comparisons the tables' columns are built from.

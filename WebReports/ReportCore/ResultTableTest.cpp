@@ -279,3 +279,56 @@ TEST_F(ResultTableTest, OrderedSourcesLoneCellsAndEveryRow) {
 }
 
 }  // namespace
+
+// The headings above the count line in a table of the page's attributes,
+// with plain headings (a column without one has a space) or sort links; a
+// row the filter refuses is counted on its page and not written, and the
+// pages after it begin where they would without the filter.
+TEST_F(ResultTableTest, HeadingsFirstAndRowsTheFilterRefuses) {
+    const FruitTable table = MakeTable(FruitTable::UnknownKind::kRaise);
+    ReportColumnList columns = table.Choose({kNameKind, kCountKind});
+    table.Add(columns, kNoteKind, "");
+    URLParameters parameters;
+    parameters.ParseQueryString("page=Fruit");
+    const std::vector<Fruit> fruits = {{"pear", 1}, {"fig", 2}, {"kiwi", 3}, {"date", 4}, {"plum", 5}};
+    const std::vector<std::string> all = {"pear", "fig", "kiwi", "date", "plum"};
+    struct Case {
+        std::int32_t page;
+        bool plain;
+        std::vector<std::string> names;
+        const char* count;
+    };
+    const Case cases[] = {
+        {1, true, {"pear"}, "(5 fruits found. Displaying fruits 1-2)"},
+        {2, true, {"kiwi", "date"}, "(5 fruits found. Displaying fruits 3-4)"},
+        {3, false, {"plum"}, "(5 fruits found. Displaying fruit 5-5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page);
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        ReportProgress progress;
+        ResultTableOptions options{user_, parameters, c.page, "", "fruit", "fruits"};
+        options.plainHeadings = c.plain;
+        options.headingsFirst = true;
+        options.tableAttributes = "id=\"fruit\"";
+        ResultTableWriter<Fruit, FruitCells> parts(writer, options, table, columns, FruitCells{writer, ""}, fruits);
+        parts.ShowOnly([](const Fruit& f) { return f.name != "fig"; });
+        parts.WriteHead();
+        parts.WriteRows(progress);
+        writer.EndTable();
+        const std::string page = client.Output();
+        EXPECT_EQ(WrittenNames(page, all), c.names) << page;
+        EXPECT_EQ(parts.Pager().GetCurrentRow(), 5) << "the refused row is counted";
+        const std::size_t heading = page.find(c.plain ? "<td><u><b>Count</b></u></td>" : ">Count</a>");
+        const std::size_t count = page.find(c.count);
+        EXPECT_EQ(page.find("<table id=\"fruit\">"), 0u) << page;
+        ASSERT_NE(heading, std::string::npos) << page;
+        ASSERT_NE(count, std::string::npos) << page;
+        EXPECT_LT(heading, count) << "the headings above the count line";
+        EXPECT_NE(page.find("<td colspan=3>"), std::string::npos) << "the count line spans every column";
+        if (c.plain) {
+            EXPECT_NE(page.find("<td>&nbsp;</td></tr>"), std::string::npos) << page;
+        }
+    }
+}

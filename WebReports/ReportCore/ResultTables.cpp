@@ -40,6 +40,32 @@ void PrintPlainListTableHeader(WebReportsHTML& writer, const ReportColumnList& c
     writer.EndRow();
 }
 
+void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOptions& options,
+                                   const ReportColumnList& columns, const ResultPager& pager) {
+    writer.StartTable(options.tableAttributes);
+    writer.StartRow("");
+    if (options.plainHeadings) {
+        for (std::size_t i = 0; i < columns.Count(); ++i) {
+            const std::string& heading = columns.At(i).heading;
+            if (heading.empty()) {
+                writer.WriteCell("&nbsp;", "");
+                continue;
+            }
+            writer.StartCell("");
+            writer.WriteEscapedText(heading, kStyleBold | kStyleUnderline);
+            writer.EndCell();
+        }
+    } else {
+        WriteColumnHeadingRow(writer, options.parameters, options.user, columns, options.prefix, 0, "");
+    }
+    writer.EndRow();
+    writer.StartRow("");
+    writer.StartCell("colspan=" + std::to_string(columns.Count()));
+    writer.WriteResultCount(pager, options.singularItem, options.pluralItem);
+    writer.EndCell();
+    writer.EndRow();
+}
+
 void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                            const ReportColumnList& columns, std::string_view sortPrefix, int minimumWidth,
                            std::string_view attributes) {

@@ -39,6 +39,30 @@ struct ReportTableContext {
     const ReportColumnList& columns;
 };
 
+// What a result table shows besides its columns and rows: the request (its
+// parameters make the heading links and the paging), the result page asked
+// for (prefix + "ResultPage"), the prefix of the table's sort and paging
+// parameters and the words that count the rows.
+struct ResultTableOptions {
+    const WebReportsUser& user;
+    const URLParameters& parameters;
+    std::int32_t page = 0;
+    std::string_view prefix;
+    std::string singularItem;
+    std::string pluralItem;
+    bool plainHeadings = false;  // bold and underlined, no sort links
+    bool everyRow = false;       // every row on one page, whatever the user's page size
+    // The headings above the count line, in a table opened with
+    // tableAttributes that goes on with the stripes of the table before (the
+    // archive list, the computers of one analysis); a column without a
+    // heading has a space for its plain heading.
+    bool headingsFirst = false;
+    std::string_view tableAttributes;
+    // Rows and cells without stripes (the rows of a table nested in a
+    // group's cell).
+    bool plainRows = false;
+};
+
 // Opens the table and writes the count row and the sortable heading row.
 void PrintListTableHeader(WebReportsHTML& writer, const WebReportsUser& user, const ReportColumnList& columns,
                           const ResultPager& pager, const URLParameters& parameters, std::string_view sortPrefix,
@@ -46,6 +70,10 @@ void PrintListTableHeader(WebReportsHTML& writer, const WebReportsUser& user, co
 // The same with plain headings (bold and underlined, no sort links).
 void PrintPlainListTableHeader(WebReportsHTML& writer, const ReportColumnList& columns, const ResultPager& pager,
                                std::string_view singularItem, std::string_view pluralItem);
+// Opens the table with the headings and the count line under them
+// (ResultTableOptions::headingsFirst).
+void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOptions& options,
+                                   const ReportColumnList& columns, const ResultPager& pager);
 
 // One heading cell per column: sort links for sortable columns (with the
 // direction arrow on the primary column), plain headings for the others.
@@ -62,21 +90,6 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
 void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                           std::string_view label, std::int32_t column, std::string_view sortPrefix);
 
-// What a result table shows besides its columns and rows: the request (its
-// parameters make the heading links and the paging), the result page asked
-// for (prefix + "ResultPage"), the prefix of the table's sort and paging
-// parameters and the words that count the rows.
-struct ResultTableOptions {
-    const WebReportsUser& user;
-    const URLParameters& parameters;
-    std::int32_t page = 0;
-    std::string_view prefix;
-    std::string singularItem;
-    std::string pluralItem;
-    bool plainHeadings = false;  // bold and underlined, no sort links
-    bool everyRow = false;       // every row on one page, whatever the user's page size
-};
-
 // The rows of a result table in the order they are written, read by
 // position: a WebReportsObjectList sorted already, or any list that keeps
 // its own order (Size() and At(i), such as the computer tables' kept
@@ -88,6 +101,10 @@ public:
     requires(!std::is_same_v<std::remove_cvref_t<List>, ResultRows>)
         ResultRows(const List& list)  // NOLINT(google-explicit-constructor): every ordered list is a row source
         : size_(list.Size()), at_([&list](std::size_t index) -> const Row& { return list.At(index); }) {}
+
+    // The rows of a vector in its order.
+    ResultRows(const std::vector<Row>& rows)  // NOLINT(google-explicit-constructor): as above
+        : size_(rows.size()), at_([&rows](std::size_t index) -> const Row& { return rows[index]; }) {}
 
     // The rows made one at a time from the items of a list (what a row
     // shows looked up only for the rows written); a row read stays valid
@@ -114,31 +131,48 @@ private:
 // The cells of one row of a column table, one per chosen column (or the
 // table's lone cells of a row that cannot show its columns), in the row the
 // caller opened: for a table whose rows hold cells of their own besides.
+// Striped cells, or plain ones.
 template <typename Row, typename Context>
 void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
-                      const Context& context, const Row& row) {
+                      const Context& context, const Row& row, bool plain = false) {
     const std::string attributes = table.Attributes(context, row);
+    const auto start = [&writer, plain](const std::string& cellAttributes) {
+        if (plain)
+            writer.StartCell(cellAttributes);
+        else
+            writer.StartStripedCell(cellAttributes);
+    };
     if (const std::optional<std::vector<std::string>> lone = table.LoneRowCells(context, row)) {
         for (const std::string& cell : *lone) {
-            writer.StartStripedCell(attributes);
+            start(attributes);
             writer.WriteText(cell);
             writer.EndCell();
         }
         return;
     }
-    for (std::size_t i = 0; i < columns.Count(); ++i) {
-        writer.StartStripedCell(attributes);
+    // A spanning cell has its span for its only attribute.
+    const typename ColumnTable<Row, Context>::Span span = table.LeadingSpanOf(context, row);
+    if (span.columns > 0) {
+        start("colspan=" + std::to_string(span.columns));
+        writer.WriteText(span.markup);
+        writer.EndCell();
+    }
+    for (std::size_t i = span.columns; i < columns.Count(); ++i) {
+        start(table.AttributesOfCell(context, row, attributes, columns.At(i)));
         writer.WriteText(table.Cell(context, row, columns.At(i)));
         writer.EndCell();
     }
 }
 
-// The same as one striped row.
+// The same as one row, striped or plain.
 template <typename Row, typename Context>
 void WriteResultRow(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
-                    const Context& context, const Row& row) {
-    writer.StartStripedRow("");
-    WriteResultCells(writer, table, columns, context, row);
+                    const Context& context, const Row& row, bool plain = false) {
+    if (plain)
+        writer.StartRow("");
+    else
+        writer.StartStripedRow("");
+    WriteResultCells(writer, table, columns, context, row, plain);
     writer.EndRow();
 }
 
@@ -176,9 +210,16 @@ public:
           columns_(columns),
           pager_(total, options.user.GetResultsPerPage(), options.page, options.everyRow || !writer.IsNormal()) {}
 
+    // Rows the filter refuses are counted (the pager and the progress step
+    // over them) and not written: a row with nothing to show, such as a run
+    // without an archive.
+    void ShowOnly(std::function<bool(const Row&)> shows) { shows_ = std::move(shows); }
+
     // Opens the table with the count line and the headings.
     void WriteHead() {
-        if (options_.plainHeadings)
+        if (options_.headingsFirst)
+            PrintHeadingsFirstTableHeader(writer_, options_, columns_, pager_);
+        else if (options_.plainHeadings)
             PrintPlainListTableHeader(writer_, columns_, pager_, options_.singularItem, options_.pluralItem);
         else
             PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
@@ -190,7 +231,11 @@ public:
         progress.Start(static_cast<std::uint32_t>(rows_->Size()));
         for (std::size_t i = 0; i < rows_->Size(); ++i) {
             progress.Step();
-            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+            if (pager_.IsCurrentRowOnPage()) {
+                const Row& row = rows_->At(i);
+                if (!shows_ || shows_(row))
+                    WriteResultRow(writer_, table_, columns_, *context_, row, options_.plainRows);
+            }
             pager_.NextRow();
         }
     }
@@ -207,15 +252,24 @@ public:
         progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
         for (std::size_t i = first; i < end; ++i) {
             progress.Step();
-            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i));
+            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i), options_.plainRows);
         }
         pager_.AdvanceRows(static_cast<std::int32_t>(total));
     }
+    // Whether a group of count rows (with the page's heading rows above
+    // them) touches the page shown; a group that does not is counted and
+    // passed over.
+    bool TakeGroup(std::int32_t count) {
+        if (pager_.IsGroupOnPage(count)) return true;
+        pager_.AdvanceRows(count);
+        return false;
+    }
     // The rows of one group on the page shown; the rows counted go on from
     // the groups before.
-    void WriteGroupRows(const WebReportsObjectList<Row>& group, const Context& context) {
+    void WriteGroupRows(std::type_identity_t<ResultRows<Row>> group, const Context& context) {
         for (std::size_t i = 0; i < group.Size(); ++i) {
-            if (pager_.IsCurrentRowOnPage()) WriteResultRow(writer_, table_, columns_, context, group.At(i));
+            if (pager_.IsCurrentRowOnPage())
+                WriteResultRow(writer_, table_, columns_, context, group.At(i), options_.plainRows);
             pager_.NextRow();
         }
     }
@@ -235,6 +289,7 @@ private:
     const std::optional<Context> context_;
     const std::optional<ResultRows<Row>> rows_;
     ResultPager pager_;
+    std::function<bool(const Row&)> shows_;
 };
 
 template <typename Row, typename Context>

@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/RowWritersInternal.h"
+#include "WebReports/ReportCore/RowWriters.h"
 
 #include <cstdio>
 
@@ -22,6 +22,24 @@ void WriteCells(const ReportTableContext& context, std::string_view attributes, 
         context.writer.WriteText(cellText(context.columns.At(i).kind));
         context.writer.EndCell();
     }
+}
+
+// Present values before missing ones.
+template <typename T, typename Compare>
+int CompareOptional(const std::optional<T>& a, const std::optional<T>& b, Compare compare) {
+    if (a && b) return compare(*a, *b);
+    if (a) return -1;
+    if (b) return 1;
+    return 0;
+}
+
+int SeverityRank(const std::optional<std::string>& severity) {
+    if (!severity) return 0;
+    if (*severity == "Critical") return 4;
+    if (*severity == "Important") return 3;
+    if (*severity == "Moderate") return 2;
+    if (*severity == "Low") return 1;
+    return 0;
 }
 
 ZonedTime LocalTime(std::int64_t seconds) {
@@ -168,6 +186,12 @@ const StoredReportTable& StoredReportColumns() {
 
 // ---- Scheduled activities ----
 
+const std::string& ScheduledActivitySortNames::Of(const ScheduledActivity& activity) const {
+    const auto found = names_.find(activity.GetID());
+    if (found != names_.end()) return found->second;
+    return names_[activity.GetID()] = displayName_(activity);
+}
+
 const ScheduledActivityTable& ScheduledActivityColumns() {
     using Cells = ScheduledActivityCells;
     // A disabled activity's cells in italics.
@@ -181,56 +205,87 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
         return MakeScheduledActivityLink(c.table.writer.GetOutputMode(), c.table.linkParameters, activity.GetID(),
                                          text);
     };
-    static const ScheduledActivityTable columns({
-        {ColumnKind::kCheckbox, "", false, cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
-                                   true);
-         })},
-        {ColumnKind::kNumber, "ID", true,
-         cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
-             return link(c, activity, std::to_string(activity.GetID()));
-         })},
-        {ColumnKind::kCreator, "Creator", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.EscapeText(activity.GetUsername());
-         })},
-        {ColumnKind::kType, "Type", true, cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.EscapeText(activity.GetTypeName());
-         })},
-        {ColumnKind::kName, "Name", true,
-         cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
-             return link(c, activity, c.displayName(activity));
-         })},
-        {ColumnKind::kOptions, "Options", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.EscapeText(activity.GetOptionsText());
-         })},
-        {ColumnKind::kStartTime, "Start Time", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime()));
-         })},
-        {ColumnKind::kExpireTime, "Expire Time", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             return w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
-                                                            : LocalizeText("None"));
-         })},
-        {ColumnKind::kNextTimeOrDate, "Next Time", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) -> std::string {
-             if (activity.IsDisabled()) return "Disabled";
-             if (activity.GetNextAttempt() != 0)
-                 return w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
-             if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
-                 return w.EscapeText(LocalizeText("Expired"));
-             if (ScheduledActivity::RunsOnChange(activity)) return w.EscapeText(LocalizeText("On Refresh"));
-             return w.EscapeText(LocalizeText("None"));
-         })},
-        {ColumnKind::kPeriod, "Period", true,
-         cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-             if (activity.GetScheduleInterval() == -1)
-                 return w.EscapeText(LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
-             return w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
-         })},
-    });
+    // The order of a number the activity gives.
+    const auto byNumber = [](std::int32_t (ScheduledActivity::*number)() const) {
+        return [number](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
+            return CompareValues((a.*number)(), (b.*number)());
+        };
+    };
+    static const ScheduledActivityTable columns(
+        {
+            {ColumnKind::kCheckbox, "", false,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
+                                       true);
+             })},
+            {ColumnKind::kNumber, "ID", true,
+             cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
+                 return link(c, activity, std::to_string(activity.GetID()));
+             }),
+             byNumber(&ScheduledActivity::GetID)},
+            {ColumnKind::kCreator, "Creator", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.EscapeText(activity.GetUsername());
+             }),
+             [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
+                 return CompareSortValues(a.GetUsername(), b.GetUsername());
+             }},
+            {ColumnKind::kType, "Type", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.EscapeText(activity.GetTypeName());
+             }),
+             byNumber(&ScheduledActivity::GetType)},
+            {ColumnKind::kName, "Name", true,
+             cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
+                 return link(c, activity, c.displayName(activity));
+             }),
+             [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext& context) {
+                 const ScheduledActivitySortNames& names = context.GetExtras<ScheduledActivitySortNames>();
+                 return CompareSortValues(names.Of(a), names.Of(b));
+             }},
+            {ColumnKind::kOptions, "Options", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.EscapeText(activity.GetOptionsText());
+             }),
+             [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
+                 return CompareSortValues(FormatActivityActions(a), FormatActivityActions(b));
+             }},
+            {ColumnKind::kStartTime, "Start Time", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime()));
+             }),
+             byNumber(&ScheduledActivity::GetStartTime)},
+            {ColumnKind::kExpireTime, "Expire Time", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 return w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
+                                                                : LocalizeText("None"));
+             }),
+             byNumber(&ScheduledActivity::GetEndTime)},
+            {ColumnKind::kNextTimeOrDate, "Next Time", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) -> std::string {
+                 if (activity.IsDisabled()) return "Disabled";
+                 if (activity.GetNextAttempt() != 0)
+                     return w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
+                 if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
+                     return w.EscapeText(LocalizeText("Expired"));
+                 if (ScheduledActivity::RunsOnChange(activity)) return w.EscapeText(LocalizeText("On Refresh"));
+                 return w.EscapeText(LocalizeText("None"));
+             }),
+             [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
+                 const int expired = CompareValues(a.IsExpired() ? 1 : 0, b.IsExpired() ? 1 : 0);
+                 if (expired != 0 || a.IsExpired()) return expired;
+                 return CompareValues(a.GetNextAttempt(), b.GetNextAttempt());
+             }},
+            {ColumnKind::kPeriod, "Period", true,
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 if (activity.GetScheduleInterval() == -1)
+                     return w.EscapeText(
+                         LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
+                 return w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
+             }),
+             byNumber(&ScheduledActivity::GetScheduleInterval)},
+        },
+        ScheduledActivityTable::UnknownKind::kEqual);
     return columns;
 }
 
@@ -353,57 +408,79 @@ const PatchelTable& PatchelColumns() {
                        : contentLink(c, p, std::to_string(number));
         };
     };
+    // A comparison of rows that show their columns; a row without fields
+    // equals every row.
+    const auto shown = [](auto compare) {
+        return [compare](const Row& a, const Row& b, const RowSortContext&) {
+            return a.fields && b.fields ? compare(a, b) : 0;
+        };
+    };
+    const auto byText = [shown](std::optional<std::string> PatchelRowFields::*member) {
+        return shown([member](const Row& a, const Row& b) {
+            return CompareOptional(
+                (*a.fields).*member, (*b.fields).*member,
+                [](const std::string& x, const std::string& y) { return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1); });
+        });
+    };
+    // The counts as the page counted them (signed).
+    const auto byCount = [shown](std::uint32_t PatchelCounts::*member) {
+        return shown([member](const Row& a, const Row& b) {
+            return CompareValues(static_cast<std::int32_t>(a.counts.*member),
+                                 static_cast<std::int32_t>(b.counts.*member));
+        });
+    };
     static const PatchelTable columns(
         {
-            {ColumnKind::kPatchelID,
-             "",
-             true,
+            {ColumnKind::kPatchelID, "", true,
              [contentLink](const Cells& c, const Row& row) {
                  return contentLink(c, *row.fields, std::to_string(row.fields->id));
              },
-             {}},
-            {ColumnKind::kPatchelName,
-             "Name",
-             true,
+             shown([](const Row& a, const Row& b) { return CompareValues(a.fields->id, b.fields->id); })},
+            {ColumnKind::kPatchelName, "Name", true,
              [contentLink](const Cells& c, const Row& row) { return contentLink(c, *row.fields, row.fields->name); },
-             {}},
-            {ColumnKind::kSiteName,
-             "Sitename",
-             true,
+             shown([](const Row& a, const Row& b) { return CompareSortValues(a.fields->name, b.fields->name); })},
+            {ColumnKind::kSiteName, "Sitename", true,
              [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.fields->siteDisplayName); },
-             {}},
-            {ColumnKind::kAffected,
-             "Affected Computers",
-             true,
-             count(&PatchelCounts::affected, &MakeRelevantComputersLink),
-             {}},
-            {ColumnKind::kRemediated,
-             "Remediated Computers",
-             true,
-             count(&PatchelCounts::remediated, &MakeRemediatedComputersLink),
-             {}},
-            {ColumnKind::kDeployedActions,
-             "Deployed Actions",
-             true,
-             count(&PatchelCounts::openActions, &MakeOpenActionsLink),
-             {}},
-            {ColumnKind::kCategory, "Category", true, field(&PatchelRowFields::category), {}},
-            {ColumnKind::kDownloadSize,
-             "Download Size",
-             true,
+             shown([](const Row& a, const Row& b) { return CompareSortValues(a.siteSortName, b.siteSortName); })},
+            {ColumnKind::kAffected, "Affected Computers", true,
+             count(&PatchelCounts::affected, &MakeRelevantComputersLink), byCount(&PatchelCounts::affected)},
+            {ColumnKind::kRemediated, "Remediated Computers", true,
+             count(&PatchelCounts::remediated, &MakeRemediatedComputersLink), byCount(&PatchelCounts::remediated)},
+            {ColumnKind::kDeployedActions, "Deployed Actions", true,
+             count(&PatchelCounts::openActions, &MakeOpenActionsLink), byCount(&PatchelCounts::openActions)},
+            {ColumnKind::kCategory, "Category", true, field(&PatchelRowFields::category),
+             byText(&PatchelRowFields::category)},
+            {ColumnKind::kDownloadSize, "Download Size", true,
              [](const Cells& c, const Row& row) {
                  const std::optional<std::int64_t>& size = row.fields->downloadSize;
                  if (!size) return std::string();
                  return c.writer.EscapeText(*size > 0 ? FormatByteCount(static_cast<std::uint64_t>(*size))
                                                       : std::string("<no download>"));
              },
-             {}},
-            {ColumnKind::kSource, "Source", true, field(&PatchelRowFields::source), {}},
-            {ColumnKind::kSourceID, "Source ID", true, field(&PatchelRowFields::sourceID), {}},
-            {ColumnKind::kReleaseDate, "Source Release Date", true, field(&PatchelRowFields::releaseDate), {}},
-            {ColumnKind::kSeverity, "Source Severity", true, field(&PatchelRowFields::severity), {}},
-            {ColumnKind::kCVE, "CVE", true, field(&PatchelRowFields::cve), {}},
-            {ColumnKind::kSANS, "SANS", true, field(&PatchelRowFields::sans), {}},
+             shown([](const Row& a, const Row& b) {
+                 return CompareOptional(
+                     a.fields->downloadSize, b.fields->downloadSize, [](std::int64_t p, std::int64_t q) {
+                         return CompareValues(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(q));
+                     });
+             })},
+            {ColumnKind::kSource, "Source", true, field(&PatchelRowFields::source), byText(&PatchelRowFields::source)},
+            {ColumnKind::kSourceID, "Source ID", true, field(&PatchelRowFields::sourceID),
+             byText(&PatchelRowFields::sourceID)},
+            {ColumnKind::kReleaseDate, "Source Release Date", true, field(&PatchelRowFields::releaseDate),
+             shown([](const Row& a, const Row& b) {
+                 return CompareOptional(a.releaseDate, b.releaseDate, [](const Date& p, const Date& q) {
+                     return p.IsBefore(q) ? -1 : (q.IsBefore(p) ? 1 : 0);
+                 });
+             })},
+            {ColumnKind::kSeverity, "Source Severity", true, field(&PatchelRowFields::severity),
+             shown([](const Row& a, const Row& b) {
+                 const int rankA = SeverityRank(a.fields->severity);
+                 const int rankB = SeverityRank(b.fields->severity);
+                 if (rankA > 0 || rankB > 0) return CompareValues(rankA, rankB);
+                 return CompareSortValues(a.fields->severity.value_or(""), b.fields->severity.value_or(""));
+             })},
+            {ColumnKind::kCVE, "CVE", true, field(&PatchelRowFields::cve), byText(&PatchelRowFields::cve)},
+            {ColumnKind::kSANS, "SANS", true, field(&PatchelRowFields::sans), byText(&PatchelRowFields::sans)},
         },
         PatchelTable::UnknownKind::kEqual, {},
         [](const Cells& c, const Row& row) -> std::optional<std::vector<std::string>> {
@@ -480,57 +557,3 @@ const PropertyValueTable& PropertyValueColumns() {
 }
 
 // ---- Unmanaged assets ----
-
-// ---- History data points ----
-
-namespace {
-
-double SeriesValue(const DataPointRow& point, const char* series) {
-    const auto found = point.values.find(series);
-    if (found == point.values.end()) throw ExceptionPL("Trying to access a y-value that is not defined...");
-    return found->second;
-}
-
-}  // namespace
-
-std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point) {
-    std::string names;
-    std::size_t start = 0;
-    while (start < point.databaseList.size()) {
-        std::size_t end = point.databaseList.find(',', start);
-        if (end == std::string::npos) end = point.databaseList.size();
-        if (!names.empty()) names += ", ";
-        names += context.GetDatabaseName(ParseLeadingInteger(ConstData(point.databaseList.substr(start, end - start))));
-        start = end + 1;
-    }
-    return names;
-}
-
-void PrintDataPointRow(const ReportTableContext& context, const DataPointRow& point) {
-    WebReportsHTML& w = context.writer;
-    const auto number = [&](const char* series) {
-        w.WriteStripedNumberCell(static_cast<std::uint32_t>(static_cast<std::int64_t>(SeriesValue(point, series))), "");
-    };
-    for (std::size_t i = 0; i < context.columns.Count(); ++i) {
-        switch (context.columns.At(i).kind) {
-            case ColumnKind::kNextTimeOrDate: w.WriteStripedCell(w.EscapeText(point.label), ""); break;
-            case ColumnKind::kDatabase:
-                w.WriteStripedCell(w.EscapeText(FormatDatabaseNames(context.dataContext, point)), "");
-                break;
-            case ColumnKind::kAffected: number("RF"); break;
-            case ColumnKind::kAdministrableComputers: number("TC"); break;
-            case ColumnKind::kRelevantPerComputer: {
-                const auto relevant = static_cast<std::int64_t>(SeriesValue(point, "RF"));
-                const auto total = static_cast<std::int64_t>(SeriesValue(point, "TC"));
-                char text[64];
-                if (total != 0) std::snprintf(text, sizeof text, "%.02f", static_cast<double>(relevant) / total);
-                w.WriteStripedCell(
-                    total != 0 ? std::string(text) : w.EscapeText(LocalizeText("(No computers for this time)")), "");
-                break;
-            }
-            case ColumnKind::kAffectedHistory: number("2Sure"); break;
-            case ColumnKind::kRegressed: number("1Unsure"); break;
-            default: break;
-        }
-    }
-}

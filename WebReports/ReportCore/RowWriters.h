@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Database/Queries/Computers/Comments.h"
+#include "Sharewell/Time/Date.h"
 #include "WebReports/Data/PageRows.h"
 #include "WebReports/ReportCore/ObjectList.h"
 #include "WebReports/ReportCore/ResultTables.h"
@@ -121,11 +122,25 @@ struct ScheduledActivityCells {
 // (links to the activity), 32 "Creator", 31 "Type", 42 "Options", 26 "Start
 // Time", 47 "Expire Time" ("None" when it never expires), 36 "Next Time"
 // ("Disabled", "Expired", "On Refresh" or "None" when it has none), 48
-// "Period"; a disabled activity's cells in italics. The list sorts through
-// the activity pages' own comparison (it keeps the display names it looked
-// up for the one sort).
+// "Period"; a disabled activity's cells in italics. They sort by the
+// numbers, the creators as sort texts, the types, the display names as
+// sort texts, the outputs' texts as sort texts, the start and expiry times,
+// the next times (an expired activity after those that are not, expired
+// ones equal) and the periods; any other kind compares equal. The sort
+// needs the display names: the page gives them as the sort's extras.
 using ScheduledActivityTable = ColumnTable<ScheduledActivity, ScheduledActivityCells>;
 const ScheduledActivityTable& ScheduledActivityColumns();
+// The display names the activity list sorts by, each looked up once per sort.
+class ScheduledActivitySortNames : public RowSortExtras {
+public:
+    explicit ScheduledActivitySortNames(std::function<std::string(const ScheduledActivity&)> displayName)
+        : displayName_(std::move(displayName)) {}
+    const std::string& Of(const ScheduledActivity& activity) const;
+
+private:
+    std::function<std::string(const ScheduledActivity&)> displayName_;
+    mutable std::map<std::int32_t, std::string> names_;
+};
 
 // ---- Users, contacts, comments ----
 // The comment tables of an object of one database (the operator links name
@@ -185,10 +200,14 @@ struct PatchelCounts {
     std::uint32_t openActions = 0;
 };
 // One row of a Patchel list: the Patchel's fields (nullopt when the stores
-// do not hold it) and what the page counted for it.
+// do not hold it) and what the page counted for it; for the sort besides,
+// the site name the Patchel records (else its site's display name) and its
+// release date.
 struct PatchelListRow {
     std::optional<PatchelRowFields> fields;
     PatchelCounts counts;
+    std::string siteSortName;
+    std::optional<Date> releaseDate;
 };
 // The Patchel lists' cells: 7 the ID and 8 the name (links to the Patchel,
 // Task or Baseline), 9 the site, 10 affected and 11 remediated computers and
@@ -196,8 +215,15 @@ struct PatchelListRow {
 // Baseline to itself), and the optional fields 13 to 20 (a download size of
 // 0 or less "<no download>"); a Patchel the stores do not hold gives the
 // single cell "<Patchel not found.>". The pages name the ID column by its
-// kind of content; the lists sort by the Patchels' identities (PatchelList.h
-// in PatchelTables/, with the fields and counts looked up once).
+// kind of content. Ascending by a column kind: 8 names and 9 the site sort
+// names as sort texts, 7 IDs as unsigned numbers, 10 to 12 the counts (as
+// the page counted them, signed), 13, 15, 16, 19 and 20 optional texts
+// (present ones in byte order, missing ones after them), 14 download sizes
+// and 17 release dates (missing ones after the others), 18 severity ranks
+// ("Critical" 4 down to "Low" 1, any other text 0; two texts of rank 0 as
+// sort texts); a row without fields equals every row, any other kind
+// compares equal. The lists sort the Patchels' identities through these
+// (PatchelList.h in PatchelTables/, each row made once per sort).
 using PatchelTable = ColumnTable<PatchelListRow, ReportTableContext>;
 const PatchelTable& PatchelColumns();
 
@@ -232,12 +258,3 @@ struct PropertyValueRow {
 // sort texts and by the counts; any other kind UnknownColumnException.
 using PropertyValueTable = ColumnTable<PropertyValueRow, ReportTableContext>;
 const PropertyValueTable& PropertyValueColumns();
-
-// ---- History data points ----
-struct DataPointRow {
-    std::string label;
-    std::map<std::string, double> values;  // by series name
-    std::string databaseList;              // database IDs separated by ","
-};
-// The names of the point's databases, joined by ", ".
-std::string FormatDatabaseNames(WebReportsDataContext& context, const DataPointRow& point);

@@ -1,4 +1,4 @@
-#include "WebReports/ReportCore/RowWritersInternal.h"
+#include "WebReports/ReportCore/RowWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -106,15 +106,6 @@ TEST_F(RowWritersTest, ComponentsValuesAndDataPoints) {
     row = Take();
     EXPECT_NE(row.find("href=\"/webreports?page=X\""), std::string::npos) << row;
     EXPECT_NE(row.find("a&lt;b"), std::string::npos) << row;
-
-    ReportColumnList points;
-    points.Add(ColumnKind::kRelevantPerComputer, "Relevant Patchels per Computer", false);
-    ReportTableContext pointTable{writer_, parameters_, dataContext_, "", points};
-    PrintDataPointRow(pointTable, DataPointRow{"d", {{"RF", 7}, {"TC", 2}}, ""});
-    EXPECT_NE(Take().find("3.50"), std::string::npos);
-    PrintDataPointRow(pointTable, DataPointRow{"d", {{"RF", 7}, {"TC", 0}}, ""});
-    EXPECT_NE(Take().find("(No computers for this time)"), std::string::npos);
-    EXPECT_THROW(PrintDataPointRow(pointTable, DataPointRow{"d", {}, ""}), ExceptionPL);
 }
 
 }  // namespace
