@@ -346,15 +346,18 @@ void HTTPProtocol::MakeRoomAsked() {
         EndRestsForRoom();
         return;
     }
-    if (group_->OpenConnections() >= GetMaxConnections() && !CloseOldestIdle()) {
-        // The idle connection began a request since: the loop that holds
-        // the oldest one now makes the room.
+    if (group_->OpenConnections() >= GetMaxConnections()) {
+        // The loop whose idle connection is oldest now makes the room: this
+        // one's may have begun a request since, or the request may be an
+        // older one, asked before another loop's connection fell idle.
         HTTPProtocol* oldest = LoopWithOldestIdle();
-        if (oldest && oldest != this) {
-            oldest->closeIdleAsked_ = true;
-            oldest->WakeLoop();
+        if (oldest != this || !CloseOldestIdle()) {
+            if (oldest && oldest != this) {
+                oldest->closeIdleAsked_ = true;
+                oldest->WakeLoop();
+            }
+            return;
         }
-        return;
     }
     // Accepted here whether this loop's listener rests or not: the loops
     // that asked rest until now.
