@@ -24,7 +24,8 @@
 // the limit, when that is another, whose listener rests meanwhile) and takes
 // the next client, whether its own listener rests or not; it then ends the
 // rest of the loops that waited for the room. A loop asked that no longer
-// holds an idle connection passes the request on to the loop that does. The
+// holds the connection idle longest passes the request on to the loop that
+// does. The
 // TLS context is loaded once, by the first, and shared.
 
 #include <atomic>
