@@ -210,16 +210,24 @@ struct BufferDirCounter::Follower {
 
     void Follow() {
         alignas(inotify_event) char buffer[64 * 1024];
+        // While changes keep coming the thread takes a batch every couple of
+        // milliseconds without waiting for the notifications, so that the
+        // writers' changes do not wake it; it waits for them again once a
+        // batch's time brought none.
+        bool streaming = false;
         for (;;) {
-            pollfd ready[2] = {{watches.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
-            if (::poll(ready, 2, -1) < 0) continue;
-            if (ready[1].revents) return;
+            if (!streaming) {
+                pollfd ready[2] = {{watches.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+                if (::poll(ready, 2, -1) < 0) continue;
+                if (ready[1].revents) return;
+            }
             // Let the changes of the next moment join this batch: a post
             // makes four events, and waking for each cost the writers a
             // processor switch apiece. The numbers lag by no more than this.
             pollfd stop{wake.Get(), POLLIN, 0};
             if (::poll(&stop, 1, kBatchMilliseconds) > 0) return;
             const ssize_t count = ::read(watches.Get(), buffer, sizeof buffer);
+            streaming = count > 0;
             if (count <= 0) continue;
             const std::lock_guard<std::mutex> hold(lock);
             bool rewalk = false;

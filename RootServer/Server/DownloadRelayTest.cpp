@@ -340,6 +340,45 @@ TEST(DownloadRelay, ANewActionSiteEpochClosesTheResponsesOfEveryLoop) {
     }
 }
 
+// Clients on several loops see the same new epoch at once, before any loop
+// has recorded it: one loop runs the reset, once per change of the epoch.
+TEST(DownloadRelay, ANewActionSiteEpochIsResetOnceWhateverLoopsSawIt) {
+    RelayBench bench(4);
+    WriteFile(bench.Root() + "/wwwrootvnt/index.html", "hello");
+    SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", "5");
+    EXPECT_EQ(bench.Get("/index.html").body, "hello");
+    const std::string request = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    // Clients that connect at once, so that the loops waiting on the
+    // listener take them while the others are busy with theirs.
+    std::vector<std::unique_ptr<http_test::TestClient>> clients(16);
+    {
+        std::vector<std::thread> connecting;
+        for (auto& client : clients)
+            connecting.emplace_back([&] { client = std::make_unique<http_test::TestClient>(bench.Port()); });
+        for (std::thread& thread : connecting) thread.join();
+    }
+    for (auto& client : clients) client->Send(request);
+    for (auto& client : clients) EXPECT_EQ(client->ReceiveResponse().body, "hello");
+    auto resets = [&bench] {
+        std::size_t count = 0;
+        for (const std::string& line : bench.Status().Lines())
+            if (line.find("the action-site epoch changed") != std::string::npos) ++count;
+        return count;
+    };
+    for (int epoch = 6; epoch < 9; ++epoch) {
+        SetMachineSetting("DoravavuveVorovu", "GlobalOptions", "ActionSiteEpoch", std::to_string(epoch));
+        // Every client asks at once, on whichever loops hold them.
+        for (auto& client : clients) client->Send(request);
+        for (auto& client : clients) EXPECT_EQ(client->ReceiveResponse().body, "hello") << "epoch " << epoch;
+        EXPECT_TRUE(http_test::WaitFor([&] { return resets() >= static_cast<std::size_t>(epoch - 5); }));
+        // Another request on each: its loop has looked at the marks of the
+        // requests before it by the time it answers.
+        for (auto& client : clients) client->Send(request);
+        for (auto& client : clients) EXPECT_EQ(client->ReceiveResponse().body, "hello") << "epoch " << epoch;
+        EXPECT_EQ(resets(), static_cast<std::size_t>(epoch - 5)) << "epoch " << epoch;
+    }
+}
+
 TEST(ActionSiteEpoch, FirstRunRecordsTheAgentsEpochWithoutAFlush) {
     TemporaryInstallationRoot root;
     EXPECT_FALSE(ActionSiteEpochChanged());  // nothing anywhere

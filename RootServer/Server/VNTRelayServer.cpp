@@ -11,6 +11,7 @@
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
 
 // ---- VNTRelayConnection ----
 
@@ -110,19 +111,46 @@ HTTPConnection* VNTRelayProtocol::CreateConnection() {
 void VNTRelayProtocol::DestroyConnections() { pool_.DestroyAll(); }
 
 void VNTRelayProtocol::ProcessSelect(SelectPass& pass) {
+    // Each request looks whether the store changed (its action-site epoch, a
+    // post's settings): one look at the store's change notifications serves
+    // the pass.
+    const SettingsCheckTurn turn;
     StatusUpdater& status = GetStatusUpdater();
     if (closeResponsesAsked_.exchange(false)) CloseResponses();
     for (std::size_t i = 0; i < pool_.GetCount() && !status.IsAbortRequested(); ++i) {
         if (pool_.Get(i)->IsEpochChanged()) {
-            ResetAfterEpochChange();
+            ClaimEpochReset();
             break;
         }
     }
     HTTPProtocol::ProcessSelect(pass);
 }
 
+void VNTRelayProtocol::ClaimEpochReset() {
+    // Connections of several loops may see the new epoch before any loop
+    // has recorded it: the loop that claims the reset runs it; the others
+    // keep their marks and look again in their next pass, by when the
+    // reset has closed their responses (and cleared the marks) or is over.
+    // Under the claim the epochs are compared again, so that a loop whose
+    // marks date from before a reset just finished runs no second one.
+    auto& first = static_cast<VNTRelayProtocol&>(*GetLoopGroup().front());
+    bool claimed = false;
+    if (!first.epochResetClaimed_.compare_exchange_strong(claimed, true)) return;
+    struct Release {
+        std::atomic<bool>& claim;
+        ~Release() { claim = false; }
+    } release{first.epochResetClaimed_};
+    if (ActionSiteEpochChanged())
+        ResetAfterEpochChange();
+    else
+        for (std::size_t i = 0; i < pool_.GetCount(); ++i) pool_.Get(i)->ClearEpochChanged();
+}
+
 void VNTRelayProtocol::ResetAfterEpochChange() {
     StatusUpdater& status = GetStatusUpdater();
+    status.LogMessage(
+        "VNTRelayServer: the action-site epoch changed: closing the responses in progress and "
+        "handing the cached downloads back");
     CopyActionSiteEpoch();
     // Every loop of the group serves protocols of this class
     // (VNTRelayServer::CreateLoopProtocol).

@@ -6,7 +6,8 @@
 // new action-site epoch); the protocol then closes every response in progress
 // and hands the cached downloads back for removal. The server runs one event
 // loop per processor (HTTPServer_EventLoops); a reset seen on one loop closes
-// the responses of every loop.
+// the responses of every loop, and one loop runs it however many saw it. The
+// reset is logged ("VNTRelayServer: the action-site epoch changed: ...").
 
 #include <atomic>
 #include <cstdint>
@@ -58,12 +59,15 @@ public:
     void DestroyConnections() override;
 
 private:
+    // Runs the reset unless another loop of the group runs it now.
+    void ClaimEpochReset();
     void ResetAfterEpochChange();
     // Closes this loop's responses in progress.
     void CloseResponses();
 
     ObjectPool<VNTRelayConnection> pool_;
     std::atomic<bool> closeResponsesAsked_{false};  // another loop saw a new epoch
+    std::atomic<bool> epochResetClaimed_{false};    // the first's: a loop of the group runs the reset
 };
 
 class VNTRelayServer : public HTTPServer {

@@ -133,6 +133,14 @@ pid_t CurrentProcess() {
 // Trivial, so it stays readable to the end of its thread.
 thread_local bool pathOfThreadGone = false;
 
+// The calling thread's SettingsCheckTurn: how deep, and whether the change
+// notifications were read in it already.
+struct CheckTurn {
+    int depth = 0;
+    bool looked = false;
+};
+thread_local CheckTurn checkTurn;
+
 class ValueCache {
 public:
     std::uint32_t Query(std::string_view path, std::string_view name, SettingsValue& value) {
@@ -172,8 +180,11 @@ private:
             std::shared_lock lock(mutex_);
             // A child after fork must not read the parent's watch: its own is
             // made below first. Events read here mark the values stale for
-            // every reader at once.
-            if (process == process_ && watch_.Changed()) written_ = true;
+            // every reader at once; within a turn the first read looks.
+            if (process == process_ && !(checkTurn.depth > 0 && checkTurn.looked)) {
+                if (watch_.Changed()) written_ = true;
+                checkTurn.looked = checkTurn.depth > 0;
+            }
             if (!written_ && hive == hive_ && generation == generation_ && process == process_ && !CheckDue())
                 return epoch_;
         }
@@ -261,5 +272,13 @@ std::uint32_t QueryCachedSettingsValue(const SettingsKey& root, std::string_view
 }
 
 std::uint64_t MachineSettingsEpoch() { return Cache().Epoch(); }
+
+SettingsCheckTurn::SettingsCheckTurn() {
+    if (checkTurn.depth++ == 0) checkTurn.looked = false;
+}
+
+SettingsCheckTurn::~SettingsCheckTurn() {
+    if (--checkTurn.depth == 0) checkTurn.looked = false;
+}
 
 std::uint64_t SettingsValueCacheMisses() { return Cache().Misses(); }

@@ -81,6 +81,54 @@ TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
     EXPECT_EQ(Read("Port"), "5");
 }
 
+// Within a turn one look at the change notifications serves every read;
+// this process's own writes are seen at once, and another process's write
+// during the turn by the first read after it.
+TEST(SettingsStoreValueCache, ATurnLooksOnceAndTheNextReadSeesWhatCameMeanwhile) {
+    TemporaryInstallationRoot root;
+    Write("Port", "1");
+    EXPECT_EQ(Read("Port"), "1");
+    auto writeFromAnotherProcess = [](const char* text) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::unique_ptr<SettingsKey> key;
+            const bool written =
+                SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key) ==
+                    SettingsResult::Success &&
+                key->SetValue("Port", SettingsType::String, ConstData(std::string(text))) == SettingsResult::Success;
+            ::_exit(written ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    {
+        const SettingsCheckTurn turn;
+        EXPECT_EQ(Read("Port"), "1");
+        {
+            const SettingsCheckTurn nested;
+            Write("Port", "2");  // this process's own: seen within the turn
+            EXPECT_EQ(Read("Port"), "2");
+        }
+        writeFromAnotherProcess("3");
+        const std::string during = Read("Port");
+        EXPECT_TRUE(during == "2" || during == "3") << during;
+    }
+    EXPECT_EQ(Read("Port"), "3");
+    // Another thread's turns are its own: its reads look each time.
+    writeFromAnotherProcess("4");
+    std::string other;
+    std::thread([&other] { other = Read("Port"); }).join();
+    EXPECT_EQ(other, "4");
+    // A turn after the last one looks afresh at its first read.
+    writeFromAnotherProcess("5");
+    {
+        const SettingsCheckTurn turn;
+        EXPECT_EQ(Read("Port"), "5");
+    }
+}
+
 // Reads a setting when it is destroyed: at the end of its thread, after the
 // thread-local objects made later (the cache's among them), as the
 // destructors of static objects do at exit.

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
@@ -67,9 +69,19 @@ protected:
         return folder_.Path(name + ".pem");
     }
 
-    void StartServer(bool https, const std::string& certificate = {}, int securityLevel = -1) {
+    // eventLoops: the loops to serve on. beforeLoop runs before each further
+    // loop is made.
+    void StartServer(bool https, const std::string& certificate = {}, int securityLevel = -1,
+                     std::uint32_t eventLoops = 1, const std::function<void()>& beforeLoop = nullptr) {
         server_ = std::make_unique<TestServer>(status_);
+        if (beforeLoop) {
+            server_->makeLoopProtocol = [this, beforeLoop]() -> std::unique_ptr<HTTPProtocol> {
+                beforeLoop();
+                return std::make_unique<TestProtocol>(status_);
+            };
+        }
         HTTPProtocol& protocol = server_->Protocol();
+        protocol.GetSettings().eventLoops = eventLoops;
         protocol.SetPort(0);
         protocol.SetHostName("127.0.0.1");
         protocol.GetSettings().serverRootPath = folder_.Path("www");
@@ -158,6 +170,26 @@ TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL) {
     plain.Send("GET /index.html HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(plain.ServerClosed());
     EXPECT_EQ(Curl(base_ + "/index.html"), "<html>hello</html>");
+}
+
+// The event loops share the one TLS context the first loop loaded: the
+// further loops read no certificate file (here it is gone before they are
+// made), and every loop serves HTTPS with it.
+TEST_F(SharewellHTTPServerClientToolsTest, EventLoopsShareOneTLSContext) {
+    const std::string certificate = MakeCertificate("server", 2048);
+    StartServer(true, certificate, -1, 4, [&] { std::remove(certificate.c_str()); });
+    EXPECT_EQ(server_->GetEventLoopCount(), 4u);
+    for (const std::string& line : status_.Lines())
+        EXPECT_EQ(line.find("could not be set up"), std::string::npos) << line;
+    // Clients at once, so that the loops waiting on the listener take them.
+    std::string urls;
+    for (int i = 0; i < 16; ++i) urls += " " + base_ + "/index.html";
+    const std::string out = folder_.Path("many.out");
+    const ShellResult many = RunShell("curl -s -k -Z --parallel-max 16" + urls + " > '" + out + "'");
+    EXPECT_EQ(many.exitCode, 0) << many.output;
+    std::string expected;
+    for (int i = 0; i < 16; ++i) expected += "<html>hello</html>";
+    EXPECT_EQ(ReadWholeFile(out), expected);
 }
 
 // Older deployments' certificates have keys that the library's default

@@ -18,8 +18,6 @@ namespace {
 
 // Connections accepted in one pass before the others get their turn.
 constexpr int kAcceptsPerPass = 64;
-// How long the listener rests after the system ran out of descriptors.
-constexpr auto kBusyPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -61,22 +59,42 @@ void HTTPProtocol::JoinLoopGroup(HTTPProtocol& first) {
     SetPort(first.GetPort());
     SetHostName(first.GetHostName());
     SetMaxConnections(first.GetMaxConnections());
+    listenerRest_ = first.listenerRest_;
+}
+
+void HTTPProtocol::LeaveLoopGroup() {
+    if (group_ == this) return;
+    std::vector<HTTPProtocol*>& members = group_->members_;
+    members.erase(std::remove(members.begin(), members.end(), this), members.end());
+    if (listening_ && GetManager()) GetPoller().Remove(ListenDescriptor());
+    listening_ = false;
+    group_ = this;
+    plugInSlots_ = std::make_shared<PlugInSlots>();
+    bodySpool_.reset();
+    tls_.reset();
 }
 
 void HTTPProtocol::Initialize() {
     if (!GetManager()) throw SocketSetupError("HTTPProtocol: not added to a connection manager");
-    if (settings_.useSSL)
-        tls_ = std::make_unique<TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
     nextTimeoutScan_ = Clock::now() + std::chrono::seconds(1);
     listenerPaused_ = false;
+    restingForRoom_ = false;
     if (group_ != this) {
-        // Another loop of the group: the first's slots, spool and listener.
+        // Another loop of the group: the first's TLS context, slots, spool
+        // and listener.
+        tls_ = group_->tls_;
+        if (settings_.useSSL && !tls_) throw SocketSetupError("HTTPProtocol: the first event loop has no TLS context");
         plugInSlots_ = group_->plugInSlots_;
         bodySpool_ = group_->bodySpool_;
         GetPoller().AddShared(ListenDescriptor(), listener_);
         listening_ = true;
         return;
     }
+    // The group is formed anew after this (HTTPServer::InitializeEventLoops).
+    members_.assign(1, this);
+    tls_.reset();
+    if (settings_.useSSL)
+        tls_ = std::make_shared<const TLSContext>(settings_.sslCertificateFilePath, settings_.sslSecurityLevel);
     plugInSlots_->SetLimits(settings_.maxPlugInRequests, settings_.maxPlugInRequestsPerAddress);
     bodySpool_ =
         std::make_shared<BodySpool>(settings_.bodySpoolPath, settings_.maxSpooledBodySize, settings_.bodySpoolLimit);
@@ -147,11 +165,10 @@ std::size_t HTTPProtocol::GetRunningPlugInCount(std::uint32_t clientAddress) con
 std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bodySpool_->GetBytesHeld() : 0; }
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
+    if (restEndAsked_.exchange(false) && listenerPaused_ && restingForRoom_) ResumeListener();
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr)) {
-        listenerPaused_ = false;
-        SetListenerInterest(true);
-    }
+        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr))
+        ResumeListener();
     auto shorten = [&](Clock::time_point when) {
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
         pass.wait = std::max(std::chrono::milliseconds(0), std::min(pass.wait, until));
@@ -174,12 +191,7 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         else if (ready.client->GetPollOwner() == owner)
             ready.client->OnSocketEvent(ready.events);
     }
-    // Another loop found the limit and this one holds the connection idle
-    // longest: it makes room while the limit still holds and a client
-    // still waits (several loops may have asked for the same client).
-    if (closeIdleAsked_.exchange(false) && group_->OpenConnections() >= GetMaxConnections() && ClientWaiting() &&
-        CloseOldestIdle())
-        accept = listening_;
+    if (closeIdleAsked_.exchange(false)) MakeRoomAsked();
     if (accept) AcceptConnections();
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
@@ -225,10 +237,17 @@ void HTTPProtocol::SetListenerInterest(bool listening) {
     listening_ = listening;
 }
 
-void HTTPProtocol::PauseListener(Clock::duration pause) {
+void HTTPProtocol::PauseListener(Clock::duration pause, bool forRoom) {
     listenerPaused_ = true;
     listenerPausedUntil_ = Clock::now() + pause;
+    restingForRoom_ = forRoom;
     SetListenerInterest(false);
+}
+
+void HTTPProtocol::ResumeListener() {
+    listenerPaused_ = false;
+    restingForRoom_ = false;
+    SetListenerInterest(true);
 }
 
 HTTPConnection* HTTPProtocol::TakeIdleConnection() {
@@ -320,6 +339,40 @@ bool HTTPProtocol::CloseOldestIdle() {
     return true;
 }
 
+void HTTPProtocol::MakeRoomAsked() {
+    // Several loops may have asked for the same client, and another loop
+    // may have made room meanwhile.
+    if (!ClientWaiting()) {
+        EndRestsForRoom();
+        return;
+    }
+    if (group_->OpenConnections() >= GetMaxConnections()) {
+        // The loop whose idle connection is oldest now makes the room: this
+        // one's may have begun a request since, or the request may be an
+        // older one, asked before another loop's connection fell idle.
+        HTTPProtocol* oldest = LoopWithOldestIdle();
+        if (oldest != this || !CloseOldestIdle()) {
+            if (oldest && oldest != this) {
+                oldest->closeIdleAsked_ = true;
+                oldest->WakeLoop();
+            }
+            return;
+        }
+    }
+    // Accepted here whether this loop's listener rests or not: the loops
+    // that asked rest until now.
+    AcceptConnections();
+    EndRestsForRoom();
+}
+
+void HTTPProtocol::EndRestsForRoom() {
+    for (HTTPProtocol* member : GetLoopGroup()) {
+        if (member == this || !member->restingForRoom_) continue;
+        member->restEndAsked_ = true;
+        member->WakeLoop();
+    }
+}
+
 void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
@@ -331,14 +384,17 @@ void HTTPProtocol::AcceptConnections() {
             HTTPProtocol* oldest = LoopWithOldestIdle();
             if (oldest != this || !CloseOldestIdle() || !ReserveConnection()) {
                 // Another loop holds the connection idle longest: it closes
-                // it and takes the client. Full and nobody idle: the next
+                // it and takes the client, and this loop's listener rests
+                // until then (rested first, so that the end of the rest
+                // cannot come before it). Full and nobody idle: the next
                 // clients wait in the backlog until a connection closes. This
                 // loop's listener looks again soon.
-                if (oldest && oldest != this) {
+                const bool asking = oldest && oldest != this;
+                PauseListener(listenerRest_, asking);
+                if (asking) {
                     oldest->closeIdleAsked_ = true;
                     oldest->WakeLoop();
                 }
-                PauseListener(kBusyPause);
                 return;
             }
         }
@@ -352,7 +408,7 @@ void HTTPProtocol::AcceptConnections() {
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 manager->ReportSocketBusy();
-                PauseListener(kBusyPause);
+                PauseListener(listenerRest_);
             } else if (error == EAGAIN || error == EWOULDBLOCK) {
                 manager->ReportSocketProgress();
             }
@@ -370,7 +426,7 @@ void HTTPProtocol::AcceptConnections() {
         }
         if (!connection) {
             CountConnectionGone();
-            PauseListener(kBusyPause);
+            PauseListener(listenerRest_);
             return;  // the socket closes: no connection object to serve it
         }
         try {
@@ -427,10 +483,7 @@ void HTTPProtocol::PublishOldestIdle() {
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
     CountConnectionGone();
     idle_.push_back(&connection);
-    if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) {
-        listenerPaused_ = false;
-        SetListenerInterest(true);
-    }
+    if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) ResumeListener();
 }
 
 void HTTPProtocol::WakeConnection(HTTPConnection& connection) {

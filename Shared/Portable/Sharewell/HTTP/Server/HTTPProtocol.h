@@ -21,7 +21,12 @@
 // the limit; every loop accepts, reads, launches and answers its own
 // connections, with no hand-over between loops. At the limit the loop that
 // holds the connection idle longest closes it (asked by the loop that found
-// the limit, when that is another) and takes the next client.
+// the limit, when that is another, whose listener rests meanwhile) and takes
+// the next client, whether its own listener rests or not; it then ends the
+// rest of the loops that waited for the room. A loop asked that no longer
+// holds the connection idle longest passes the request on to the loop that
+// does. The
+// TLS context is loaded once, by the first, and shared.
 
 #include <atomic>
 #include <chrono>
@@ -101,9 +106,16 @@ public:
 
     // Before Initialize, on a protocol of the same class as first, which is
     // initialised already: serve first's listening socket on another event
-    // loop, with first's settings, request log, hooks and connection limit,
-    // and share its slots, spool, refusal log and connection count.
+    // loop, with first's settings, request log, hooks, connection limit and
+    // listener rest, and share its TLS context, slots, spool, refusal log and
+    // connection count.
     void JoinLoopGroup(HTTPProtocol& first);
+    // Takes a protocol whose set-up failed out of its group again, so that
+    // no other loop asks it for anything.
+    void LeaveLoopGroup();
+    // How long the listener rests when the connection limit or the system's
+    // resources keep it from accepting (100 ms); before JoinLoopGroup.
+    void SetListenerRest(Clock::duration rest) { listenerRest_ = rest; }
     // The event loops of the group this protocol serves in (1 alone).
     std::size_t GetEventLoopCount() const { return group_->members_.size(); }
 
@@ -135,6 +147,8 @@ private:
     // ConnectionHost
     SocketPoller& GetPoller() override;
     const TLSContext* GetTLSContext() override { return tls_.get(); }
+    // The TLS context the group's connections share (null without TLS).
+    const std::shared_ptr<const TLSContext>& GetSharedTLSContext() const { return tls_; }
     RequestLogSink* GetRequestLog() override { return requestLog_; }
     ConnectionHooks* GetConnectionHooks() override { return hooks_; }
     void ConnectionClosed(HTTPConnection& connection) override;
@@ -152,6 +166,12 @@ private:
     bool ClientWaiting() const;
     // Closes the connection idle the longest; false when none is idle.
     bool CloseOldestIdle();
+    // Another loop found the limit with a client waiting and this one held
+    // the connection idle longest: close it and take the client, or pass
+    // the request on to the loop that now holds the oldest idle connection.
+    void MakeRoomAsked();
+    // Ends the rest of the other loops whose listeners rest until room is made.
+    void EndRestsForRoom();
     HTTPConnection* TakeIdleConnection();
     // The first's count: places taken below the connection limit (low 32
     // bits), of them taken for accepts under way (high 32 bits), in one word
@@ -171,14 +191,17 @@ private:
     // Publishes the age of this loop's oldest idle connection to the others.
     void PublishOldestIdle();
     int ListenDescriptor() const { return group_->listenSocket_.Get(); }
-    void PauseListener(Clock::duration pause);
+    // forRoom: the listener rests until another loop has made room (or the
+    // rest ends).
+    void PauseListener(Clock::duration pause, bool forRoom = false);
+    void ResumeListener();
     void SetListenerInterest(bool listening);
 
     void* context_;
     const std::uint32_t connectionLimit_;
     HTTPConnectionSettings settings_;
     ObjectPool<HTTPConnection> pool_;
-    std::unique_ptr<TLSContext> tls_;
+    std::shared_ptr<const TLSContext> tls_;  // the first's, shared by the group
     RequestLogSink* requestLog_ = nullptr;
     ConnectionHooks* hooks_ = nullptr;
 
@@ -187,6 +210,9 @@ private:
     bool listening_ = false;
     bool listenerPaused_ = false;
     Clock::time_point listenerPausedUntil_;
+    Clock::duration listenerRest_ = std::chrono::milliseconds(100);
+    std::atomic<bool> restingForRoom_{false};  // the rest waits for another loop's room
+    std::atomic<bool> restEndAsked_{false};    // that loop has made it
 
     std::vector<HTTPConnection*> idle_;              // closed connections ready for reuse
     std::atomic<std::uint64_t> connectionCount_{0};  // the first's counts the group's

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/StatusUpdater.h"
 
@@ -43,11 +44,19 @@ void HTTPServer::InitializeEventLoops(HTTPProtocol& first) {
         std::unique_ptr<HTTPProtocol> protocol = CreateLoopProtocol();
         if (!protocol) break;
         EventLoop loop{std::make_unique<TCPConnectionManager>(status_), std::move(protocol)};
-        loop.protocol->JoinLoopGroup(first);
-        loop.manager->AddProtocol(*loop.protocol);
-        loop.manager->GetPoller();
-        loop.protocol->Initialize();
-        loops_.push_back(std::move(loop));
+        try {
+            loop.protocol->JoinLoopGroup(first);
+            loop.manager->AddProtocol(*loop.protocol);
+            loop.manager->GetPoller();
+            loop.protocol->Initialize();
+            loops_.push_back(std::move(loop));
+        } catch (...) {
+            // The server serves on the loops it has; the group forgets this
+            // one, so that nothing is asked of a loop that never runs.
+            loop.protocol->LeaveLoopGroup();
+            status_.LogMessage("HTTPServer: event loop " + std::to_string(i + 1) +
+                               " could not be set up: " + DescribeCurrentException());
+        }
     }
     if (!loops_.empty()) status_.LogMessage("HTTPServer: " + std::to_string(GetEventLoopCount()) + " event loops");
 }

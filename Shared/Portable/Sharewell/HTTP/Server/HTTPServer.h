@@ -72,8 +72,9 @@ protected:
     virtual std::unique_ptr<HTTPProtocol> CreateLoopProtocol();
     // After first is initialised on connectionManager_: starts the other
     // loops its settings ask for, each protocol joined to first's group and
-    // initialised. Logs "HTTPServer: N event loops" when there are more than
-    // one.
+    // initialised. A loop that cannot be set up is left out (logged as
+    // "HTTPServer: event loop N could not be set up: <reason>"). Logs
+    // "HTTPServer: N event loops" when there are more than one.
     void InitializeEventLoops(HTTPProtocol& first);
     // Destroys the other loops' protocols and managers; a subclass whose
     // first protocol is its own member calls it in its destructor.

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <condition_variable>
+#include <deque>
 #include <regex>
 #include <string>
 #include <vector>
@@ -515,6 +516,89 @@ TEST_P(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
     EXPECT_EQ(server_->Protocol().GetMaxConnections(), 2u);
     server_->Protocol().SetMaxConnections(100000);
     EXPECT_EQ(server_->Protocol().GetMaxConnections(), HTTPProtocol::kDefaultConnectionLimit);
+}
+
+// At the limit, round after round, each new client takes the place of the
+// connection idle longest, whichever loop holds it and whether that loop's
+// listener rests or not. The listeners rest far longer than the clients
+// wait, so a client is served only by the loop that made room for it, never
+// by a listener whose rest ran out.
+TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitTheLoopThatMakesRoomTakesTheClient) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.SetMaxConnections(2);
+        protocol.SetListenerRest(120s);
+    });
+    std::deque<std::unique_ptr<TestClient>> clients;
+    for (int round = 0; round < 12; ++round) {
+        clients.push_back(std::make_unique<TestClient>(port_, 20s));
+        clients.back()->Send("GET /index.html HTTP/1.1\r\n\r\n");
+        const ParsedResponse response = clients.back()->ReceiveResponse();
+        ASSERT_EQ(response.body, kIndexPage) << "round " << round;
+        if (clients.size() > 2) {
+            // The oldest of the three was idle longest: its place went.
+            EXPECT_TRUE(clients.front()->ServerClosed()) << "round " << round;
+            clients.pop_front();
+        }
+        EXPECT_LE(server_->Protocol().GetOpenConnectionCount(), 2u);
+    }
+    StopServer();
+}
+
+// A protocol whose set-up fails after the stack's own, as a loop does that
+// runs out of descriptors or memory on the way.
+class SetUpFailingProtocol : public TestProtocol {
+public:
+    using TestProtocol::TestProtocol;
+    void Initialize() override {
+        TestProtocol::Initialize();
+        throw SocketSetupError("made to fail");
+    }
+};
+
+// A loop that cannot be set up is left out of the group: the others serve,
+// share the plug-in slots and the connection limit among themselves, and
+// nothing is asked of the loop that never runs.
+TEST_P(SharewellHTTPServerLoopbackTest, ALoopThatCannotBeSetUpIsLeftOut) {
+    int made = 0;
+    StartServer([&](HTTPProtocol& protocol) {
+        protocol.GetSettings().maxPlugInRequests = 1;
+        protocol.SetMaxConnections(3);
+        server_->makeLoopProtocol = [&]() -> std::unique_ptr<HTTPProtocol> {
+            if (++made % 2 == 1) return std::make_unique<SetUpFailingProtocol>(status_);
+            return std::make_unique<TestProtocol>(status_);
+        };
+    });
+    const std::size_t loops = GetParam() > 1 ? 2 : 1;  // loops 2 and 4 failed
+    EXPECT_EQ(server_->GetEventLoopCount(), loops);
+    EXPECT_EQ(server_->Protocol().GetEventLoopCount(), loops);
+    if (GetParam() > 1) {
+        EXPECT_TRUE(status_.HasLine("HTTPServer: event loop 2 could not be set up: made to fail"));
+        EXPECT_TRUE(status_.HasLine("HTTPServer: event loop 4 could not be set up: made to fail"));
+        EXPECT_TRUE(status_.HasLine("HTTPServer: 2 event loops"));
+    }
+    // One plug-in slot for three clients at once: each freed slot wakes the
+    // waiters of the loops there are.
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(port_));
+        clients.back()->Send("POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 1\r\n\r\n" + std::to_string(i));
+    }
+    for (auto& client : clients) EXPECT_EQ(client->ReceiveResponse().status, 200);
+    clients.clear();
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 0; }));
+    // At the limit a new client takes the place of the idle one that is
+    // oldest, on whichever loop of the group holds it.
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(port_));
+        clients.back()->Send("GET /index.html HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(clients.back()->ReceiveResponse().body, kIndexPage);
+    }
+    TestClient fourth(port_);
+    fourth.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(fourth.ReceiveResponse().body, kIndexPage);
+    EXPECT_TRUE(clients.front()->ServerClosed());
+    clients.clear();
+    StopServer();
 }
 
 // A throttle that lets 8 KiB through per call, and nothing once 64 KiB are

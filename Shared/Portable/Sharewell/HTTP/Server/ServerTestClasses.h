@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -186,8 +187,15 @@ public:
 
     TestProtocol& Protocol() { return testProtocol_; }
 
+    // Makes the protocols of the further event loops instead of plain test
+    // protocols (a test's own subclass, or something done between loops).
+    std::function<std::unique_ptr<HTTPProtocol>()> makeLoopProtocol;
+
 protected:
-    std::unique_ptr<HTTPProtocol> CreateLoopProtocol() override { return std::make_unique<TestProtocol>(status_); }
+    std::unique_ptr<HTTPProtocol> CreateLoopProtocol() override {
+        if (makeLoopProtocol) return makeLoopProtocol();
+        return std::make_unique<TestProtocol>(status_);
+    }
 
 private:
     TestProtocol testProtocol_;
