@@ -433,12 +433,15 @@ TEST_P(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
 
 // The minimum rate is an average over a sliding window: a client that sends
 // in bursts above it passes, short body or spooled; a trickle far below it
-// is dropped (and logged) once the grace time has passed.
+// is dropped (and logged) once the grace time has passed. The meter's own
+// test steps through the window on a clock of its own; here the honest
+// clients' margin is wide (each burst pays for seconds of the minimum), so
+// a busy machine that holds a thread back for a while does not drop them.
 TEST_P(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPass) {
     StartServer([](HTTPProtocol& protocol) {
         protocol.GetSettings().minReceiveRate = 1000;
-        protocol.GetSettings().receiveRateWindow = 2 * 1000 * 1000;
-        protocol.GetSettings().receiveRateGrace = 1000 * 1000;
+        protocol.GetSettings().receiveRateWindow = 10 * 1000 * 1000;
+        protocol.GetSettings().receiveRateGrace = 2 * 1000 * 1000;
     });
     // In bursts with pauses: 3000 bytes every half second, and a spooled
     // body in bursts of 10,000 bytes.
@@ -446,7 +449,7 @@ TEST_P(SharewellHTTPHostileClientTest, TricklesAreDroppedAndSlowHonestClientsPas
         TestClient client(port_);
         client.Send(Post(kCount, length));
         for (std::size_t sent = 0; sent < length; sent += burst) {
-            std::this_thread::sleep_for(pause);
+            if (sent > 0) std::this_thread::sleep_for(pause);
             client.Send(std::string(std::min(burst, length - sent), 'h'));
         }
         return client.ReceiveResponse().body;
