@@ -22,7 +22,8 @@ from vnttest.waiting import wait_for, wait_for_log  # noqa: E402
 
 # A program that says it is ready in its log, writes to its standard error,
 # then does what its argument says: wait for SIGTERM, end with a status, end
-# by a signal, or end with status 1 on SIGTERM.
+# by a signal, end with status 1 on SIGTERM, or end after a sanitizer's
+# report of 201 lines.
 PROGRAM = r"""
 import os, signal, sys, time
 how = sys.argv[2]
@@ -30,9 +31,14 @@ if how == "fail-on-term":
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 with open(sys.argv[1], "a") as log:
     log.write("ready\n")
+if how == "sanitizer":
+    print("noise before the report", file=sys.stderr)
+    print("==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x1", file=sys.stderr)
 for line in range(200):
     print("report line %d" % line, file=sys.stderr)
 sys.stderr.flush()
+if how == "sanitizer":
+    sys.exit(1)
 if how == "status":
     sys.exit(3)
 if how == "signal":
@@ -96,6 +102,17 @@ class HelpersTest(unittest.TestCase):
                 self.assertIn("ended before it was stopped", printed.getvalue())
                 self.assertIn(ending, printed.getvalue())
                 self.assertIn("report line 199", printed.getvalue())
+
+    def test_a_sanitizer_report_is_shown_whole(self):
+        process = self.start("sanitizer")
+        with self.assertRaises(AssertionError) as raised:
+            wait_for(lambda: False, "something it never does", process=process)
+        message = str(raised.exception)
+        self.assertIn("exited with status 1", message)
+        self.assertIn("==4242==ERROR: AddressSanitizer: heap-use-after-free", message)
+        self.assertIn("report line 0\n", message)
+        self.assertIn("report line 199", message)
+        self.assertNotIn("noise before the report", message)
 
     def test_a_stop_that_does_not_end_cleanly_is_described(self):
         process = self.start("fail-on-term")

@@ -1,7 +1,9 @@
 """What a program under test left behind when it ended or a test failed:
 how it ended (its exit status or the signal that ended it) and the last
-lines of its standard error, where the sanitizers write their reports."""
+lines of its standard error, where the sanitizers write their reports (a
+sanitizer's report is given whole)."""
 
+import re
 import signal
 
 TAIL_LINES = 120
@@ -23,9 +25,14 @@ def exit_text(process):
     return "exited with status %d" % status
 
 
+# The first line of a sanitizer's report ("==1234==ERROR: AddressSanitizer: ...").
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: ", re.M)
+
+
 def error_tail(path, lines=TAIL_LINES):
-    """The last lines of the file (at most TAIL_BYTES of it); "" when the
-    file is empty or not there."""
+    """The end of the file: from the start of the last sanitizer report in
+    its last TAIL_BYTES (the report whole, its first stack included), else
+    its last lines; "" when the file is empty or not there."""
     try:
         with open(path, "rb") as stream:
             stream.seek(0, 2)
@@ -34,6 +41,9 @@ def error_tail(path, lines=TAIL_LINES):
             text = stream.read().decode("utf-8", errors="replace")
     except OSError:
         return ""
+    reports = list(SANITIZER_REPORT.finditer(text))
+    if reports:
+        return text[reports[-1].start():].rstrip("\n")
     return "\n".join(text.splitlines()[-lines:])
 
 
