@@ -146,7 +146,7 @@ TEST_F(DatabaseConnectionTest, ConnectionCopiesShareOneSession) {
 // inside SQLDriverConnect, the free in setlocale).
 TEST_F(DatabaseConnectionTest, ConnectionsOpenSideBySideFromManyThreads) {
     constexpr std::ptrdiff_t kThreads = 16;
-    constexpr int kRounds = 30;
+    constexpr int kRounds = 50;
     const ODBCEnvironment environment(SQL_OV_ODBC2);
     const std::string connectionString = BuildConnectionString(role_->Settings());
     std::barrier together(kThreads);
