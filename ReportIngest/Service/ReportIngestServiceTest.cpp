@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
@@ -182,6 +184,15 @@ TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdin
     ASSERT_LT(bomb.size(), 64u * 1024);
     constexpr int kBombs = 50;
     for (int i = 0; i < kBombs; ++i) ASSERT_TRUE(post(bomb, "127.0.0.5"));
+    // The buffer holds the bombs alone so far: their names, to count the
+    // ones left apart from the ordinary reports'.
+    std::vector<std::filesystem::path> bombFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
+    ASSERT_EQ(bombFiles.size(), static_cast<std::size_t>(kBombs));
+    const auto bombsLeft = [&] {
+        return static_cast<std::size_t>(std::count_if(bombFiles.begin(), bombFiles.end(),
+                                                      [](const auto& path) { return std::filesystem::exists(path); }));
+    };
     ReportGeneratorOptions options;
     options.ComputerCount = 10;
     ReportGenerator generator(options);
@@ -190,17 +201,28 @@ TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdin
 
     const auto started = std::chrono::steady_clock::now();
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    // The ordinary reports wait for two bombs at most: the one whose
+    // messages fill the first pass, and the one read after them in the
+    // second. The later bombs wait behind every other sender's files. So
+    // every look at the bombs taken before a look at the database that finds
+    // the ordinary reports not yet in finds at most two gone. (A look after
+    // they went in may find a third gone: the budget of the period lets the
+    // next pass read one more at once.)
+    std::size_t fewestBombsLeftBeforeOrdinary = bombFiles.size();
     // Two bombs' decompression and parsing take the checked build about 16 s
     // of processor time; the bound is on that work, not on the wall clock.
-    ASSERT_TRUE(WaitUntilWithinWork([&] { return CountNow("select count(*) from COMPUTERS") == 10; }, service.Pid(),
-                                    std::chrono::seconds(120)))
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            const std::size_t left = bombsLeft();
+            if (CountNow("select count(*) from COMPUTERS") == 10) return true;
+            fewestBombsLeftBeforeOrdinary = std::min(fewestBombsLeftBeforeOrdinary, left);
+            return false;
+        },
+        service.Pid(), std::chrono::seconds(120)))
         << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
         << Log();
     const auto ordinaryIn = std::chrono::steady_clock::now() - started;
-    // The ordinary reports waited for two bombs at most: the one whose
-    // messages filled the first pass, and the one read after them in the
-    // second. The later bombs wait behind every other sender's files.
-    EXPECT_GE(BufferFiles(), static_cast<std::size_t>(kBombs - 2)) << Log();
+    EXPECT_GE(fewestBombsLeftBeforeOrdinary, static_cast<std::size_t>(kBombs - 2)) << Log();
     ASSERT_TRUE(WaitUntilWithinWork(
         [&] {
             return Log().find("Report archives from 127.0.0.5 wait for the next 3600 seconds") != std::string::npos;

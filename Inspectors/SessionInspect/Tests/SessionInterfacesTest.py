@@ -21,6 +21,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
                                 "python"))
+from vnttest.results import run_tests  # noqa: E402
 from vnttest.waiting import wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -177,7 +178,7 @@ def main():
     except ImportError:
         print("skipped: python3-zeep is not installed")
         return 77
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     return 0 if result.wasSuccessful() else 1
 
 

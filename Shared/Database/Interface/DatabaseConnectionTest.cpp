@@ -1,14 +1,19 @@
 // The database connection on the private server: both forms of settings,
 // lost connections and reconnecting, the statement time-out, the application
-// name and the cached replication URL.
+// name, the cached replication URL and connections opened side by side.
 
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <barrier>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Database/Interface/ConnectionString.h"
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/SQLServerList.h"
 
@@ -130,6 +135,43 @@ TEST_F(DatabaseConnectionTest, ConnectionCopiesShareOneSession) {
     }
     // The copy's end did not disconnect.
     EXPECT_EQ(QueryText("SELECT pg_backend_pid()"), pid);
+}
+
+// Threads of one process connect at the same moment, many times over (the
+// web-reports server's request threads each open a connection of their own
+// when many logins come at once). The PostgreSQL driver sets and restores
+// the process's locale while it connects; two connects at once had one
+// thread read a locale name the other's setlocale had freed, which ended the
+// process (the address sanitizer's report: a use after free in strchr
+// inside SQLDriverConnect, the free in setlocale).
+TEST_F(DatabaseConnectionTest, ConnectionsOpenSideBySideFromManyThreads) {
+    constexpr std::ptrdiff_t kThreads = 16;
+    constexpr int kRounds = 50;
+    const ODBCEnvironment environment(SQL_OV_ODBC2);
+    const std::string connectionString = BuildConnectionString(role_->Settings());
+    std::barrier together(kThreads);
+    std::vector<std::string> users(kThreads);
+    std::vector<std::thread> threads;
+    for (std::ptrdiff_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                together.arrive_and_wait();  // every thread connects at once
+                try {
+                    const ODBCConnection connection(environment, connectionString, TimeInterval::Seconds(15));
+                    ODBCStatement statement(connection.GetHandle());
+                    statement.ExecuteDirect("SELECT current_user");
+                    ODBCColumnReader columns(statement);
+                    users[i] = columns.Fetch() ? columns.Text() : std::string();
+                } catch (const ODBCException& failed) {
+                    users[i] = failed.what();
+                }
+                if (users[i] != role_->GetName()) break;
+            }
+            together.arrive_and_drop();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& user : users) EXPECT_EQ(user, role_->GetName());
 }
 
 TEST_F(DatabaseConnectionTest, ServerBrowsingFindsNothingWithThisDriver) {

@@ -3,12 +3,27 @@
 #include <sqlext.h>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "Database/Interface/DriverSettings.h"
 #include "Database/Interface/ODBCDiagnostics.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/SQLServerList.h"
+
+namespace {
+
+// The PostgreSQL driver sets the process's locale while it connects (to
+// learn the client's character set) and sets it back after; setlocale is
+// not safe from two threads at once (one thread's call frees the locale
+// name the other is reading), so two connects at once could end the
+// process. The connects of a process take turns here.
+std::mutex& DriverConnectTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
+}  // namespace
 
 AutoODBCEnvironmentHandle::~AutoODBCEnvironmentHandle() {
     if (handle_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, handle_);
@@ -59,10 +74,14 @@ void ODBCConnection::Open(SQLHENV environment, const std::string& connectionStri
     std::string text = WithRequiredDriverSettings(connectionString);
     std::array<SQLCHAR, 4096> completed{};
     SQLSMALLINT completedLength = 0;
-    CheckODBCReturn(
-        SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, completed.data(),
-                         static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT),
-        handle, SQL_HANDLE_DBC);
+    SQLRETURN connected = SQL_ERROR;
+    {
+        const std::lock_guard turn(DriverConnectTurn());
+        connected =
+            SQLDriverConnect(handle, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, completed.data(),
+                             static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT);
+    }
+    CheckODBCReturn(connected, handle, SQL_HANDLE_DBC);
 }
 
 ODBCConnection& ODBCConnection::operator=(ODBCConnection other) noexcept {

@@ -70,7 +70,9 @@ public:
     // Allocates a connection handle on the environment, sets the login timeout
     // (whole seconds) and connects with SQLDriverConnect without prompting. The
     // driver settings of DriverSettings.h are appended to the string. A failure
-    // throws the mapped exception and frees what was allocated.
+    // throws the mapped exception and frees what was allocated. The connects
+    // of a process run one at a time: the driver changes the process's
+    // locale while it connects.
     ODBCConnection(SQLHENV environment, const std::string& connectionString, TimeInterval loginTimeout);
     // The same, keeping the environment alive as long as the connection.
     ODBCConnection(const ODBCEnvironment& environment, const std::string& connectionString, TimeInterval loginTimeout);

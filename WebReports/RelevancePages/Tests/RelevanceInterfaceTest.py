@@ -26,6 +26,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Server", "Tests"))
 from webreports_deployment import Deployment, unused_port  # noqa: E402
+from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -247,7 +248,7 @@ def main():
     if not zeep_available():
         print("skipped: python3-zeep is not installed")
         return 77
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     return 0 if result.wasSuccessful() else 1
 
 

@@ -41,6 +41,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment, unused_port  # noqa: E402
+from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -315,7 +316,7 @@ def main():
     if shutil.which("pdftotext") is None or shutil.which("pdftoppm") is None:
         print("skipped: poppler-utils (pdftotext, pdftoppm) is not installed")
         return 77
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     return 0 if result.wasSuccessful() else 1
 
 

@@ -30,6 +30,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import WAIT_SECONDS, BrowserTestCase, browser_available, make_driver, wait_until  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
+from vnttest.results import run_tests  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "loading-warning-7"
@@ -169,7 +170,7 @@ def main():
     if not browser_available():
         print("skipped: no headless chromium with chromium-driver and python3-selenium")
         return 77
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     return 0 if result.wasSuccessful() else 1
 
 

@@ -41,6 +41,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment, unused_port  # noqa: E402
+from vnttest.results import run_tests  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -461,7 +462,7 @@ def main():
     if not browser_available():
         print("no headless browser (chromium, chromedriver, python3-selenium): skipped")
         sys.exit(77)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 

@@ -26,6 +26,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
+from vnttest.results import run_tests  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -397,7 +398,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     ARGUMENTS, rest = parser.parse_known_args()
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    result = run_tests([sys.argv[0]] + rest)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 

@@ -1,11 +1,14 @@
 """Bounded waits for what another process does: a condition polled until it
 holds, a line in a log, a port that accepts. A wait that runs out raises
 AssertionError naming what it waited for; a wait given the process it
-waits on fails at once when that process ends first."""
+waits on fails at once when that process ends first, saying how it ended
+(with the end of its standard error when start_service kept it)."""
 
 import re
 import socket
 import time
+
+from vnttest.outcome import describe
 
 # Long enough for a loaded machine (the sanitizer build, other suites
 # beside), short enough that a real fault ends the test.
@@ -34,9 +37,7 @@ def wait_until(condition, seconds=WAIT_SECONDS, retry_on=()):
 def ended(process, what):
     """Raises when the process ended before what it was waited on for."""
     if process is not None and process.poll() is not None:
-        raise AssertionError("the process %s ended with status %s before %s" %
-                             (process.args if isinstance(process.args, str) else " ".join(map(str, process.args)),
-                              process.returncode, what))
+        raise AssertionError("before %s, the process %s" % (what, describe(process)))
 
 
 def wait_for(condition, what, seconds=WAIT_SECONDS, process=None, retry_on=()):
