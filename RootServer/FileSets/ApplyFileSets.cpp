@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Difference/ApplyDifferenceRecord.h"
 #include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileFlushes.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
@@ -175,6 +178,9 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
         HashValue sha1;
     };
     std::vector<Written> written;
+    // The member written last under each name: an earlier one of the same
+    // name would be replaced by it, and is dropped before anything is flushed.
+    std::map<std::string, std::size_t> lastOfName;
     // A failure of the set passes on from here, and the temporary files go
     // with their ReplacementFiles.
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
@@ -186,25 +192,58 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
             OpenSSLHash digest(GetSHA1Digest());
             CopyRecord(data, sink, digest);
             file->Close(time);
+            const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
+            if (!added) {
+                written[last->second].file.reset();
+                last->second = written.size();
+            }
             written.push_back(Written{std::move(file), std::move(places), digest.GetHashValue()});
         });
     });
-    std::vector<UnpackedFile> unpacked;
-    unpacked.reserve(written.size());
-    for (Written& member : written) {
+    std::vector<std::size_t> members;
+    std::vector<FileLocation> temporaries;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!written[i].file) continue;
+        members.push_back(i);
+        temporaries.push_back(written[i].file->GetTemporaryPath());
+    }
+    // Each member takes its name once it is on the disk, while the others
+    // still flush; a member that could not be flushed or renamed is lost.
+    std::vector<std::pair<std::size_t, UnpackedFile>> placed;
+    std::vector<std::pair<std::size_t, UnpackedFile>> copies;
+    std::set<std::string> folders;
+    FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (failure) return;
+        Written& member = written[members[index]];
         try {
             member.file->Commit();
         } catch (const FileIOError&) {
-            continue;  // the member is lost, as one that could not be written
+            return;
         }
-        unpacked.push_back(UnpackedFile{member.places.front(), member.sha1});
+        placed.emplace_back(members[index], UnpackedFile{member.places.front(), member.sha1});
+        folders.insert(member.places.front().GetDirectory().GetSystemPath());
         for (std::size_t i = 1; i < member.places.size(); ++i) {
             try {
                 CopyFileReplacing(member.places.front(), member.places[i]);
-                unpacked.push_back(UnpackedFile{member.places[i], member.sha1});
+                copies.emplace_back(members[index], UnpackedFile{member.places[i], member.sha1});
             } catch (const FileIOError&) {}
         }
-    }
+    });
+    // The copies to further places (a name the caller wants twice) are
+    // flushed after their sources.
+    std::vector<FileLocation> copied;
+    for (const auto& copy : copies) copied.push_back(copy.second.path);
+    FlushFilesSideBySide(copied, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (failure) return;
+        placed.push_back(copies[index]);
+        folders.insert(copies[index].second.path.GetDirectory().GetSystemPath());
+    });
+    // The new names reach the disk with their folders' entries.
+    for (const std::string& folder : folders) FlushFolderEntries(FileLocation(folder));
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UnpackedFile> unpacked;
+    unpacked.reserve(placed.size());
+    for (auto& file : placed) unpacked.push_back(std::move(file.second));
     return unpacked;
 }
 

@@ -1,0 +1,128 @@
+#include "Sharewell/Files/FileFlushes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/ReplacementFile.h"
+#include "Sharewell/Threads/WorkerPool.h"
+
+namespace {
+
+// Opens the file by name and flushes it; the file error, or null.
+std::exception_ptr FlushFile(const FileLocation& file) {
+    try {
+        DescriptorHandle handle(::open(file.GetSystemPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!handle.IsOpen()) ThrowFileErrorFromErrno(errno, file);
+        if (::fsync(handle.Get()) != 0) ThrowFileErrorFromErrno(errno, file);
+        if (handle.Close() != 0) ThrowFileErrorFromErrno(errno, file);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The flushes that have ended and not been handed to the caller yet.
+class EndedFlushes {
+public:
+    void Add(std::size_t index, std::exception_ptr failure) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ended_.emplace_back(index, std::move(failure));
+        }
+        changed_.notify_one();
+    }
+    // Counts a worker that takes no more files.
+    void WorkerDone() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            ++workersDone_;
+        }
+        changed_.notify_one();
+    }
+    // Waits for the next ended flush; false once none is left and every
+    // worker is done.
+    bool Next(std::size_t workers, std::pair<std::size_t, std::exception_ptr>& next) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return !ended_.empty() || workersDone_ == workers; });
+        if (ended_.empty()) return false;
+        next = std::move(ended_.front());
+        ended_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::size_t, std::exception_ptr>> ended_;
+    std::size_t workersDone_ = 0;
+};
+
+}  // namespace
+
+void FlushFilesSideBySide(const std::vector<FileLocation>& files,
+                          const std::function<void(std::size_t index, const std::exception_ptr& failure)>& flushed) {
+    if (files.empty()) return;
+    const std::size_t workers = std::min(files.size(), kSideBySideFlushes);
+    EndedFlushes ended;
+    std::atomic<std::size_t> nextFile{0};
+    std::atomic<bool> stopping{false};
+    std::exception_ptr callerFailure;
+    {
+        // Declared after what its work uses: its destruction joins the
+        // workers first.
+        WorkerPool pool(workers);
+        std::size_t started = 0;
+        try {
+            for (; started < workers; ++started) {
+                pool.Submit([&] {
+                    while (!stopping.load()) {
+                        const std::size_t index = nextFile.fetch_add(1);
+                        if (index >= files.size()) break;
+                        ended.Add(index, FlushFile(files[index]));
+                    }
+                    ended.WorkerDone();
+                });
+            }
+        } catch (...) {
+            // No worker could be started: the ones that run take every file.
+            if (started == 0) throw;
+        }
+        std::pair<std::size_t, std::exception_ptr> next;
+        while (ended.Next(started, next)) {
+            if (callerFailure) continue;
+            try {
+                flushed(next.first, next.second);
+            } catch (...) {
+                callerFailure = std::current_exception();
+                stopping.store(true);
+            }
+        }
+    }
+    if (callerFailure) std::rethrow_exception(callerFailure);
+}
+
+void FlushFolderFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready) {
+    std::vector<FileLocation> files;
+    for (DirectoryIterator entry(folder, "*"); entry.IsValid(); entry.Next()) {
+        if (!entry->IsRegularFile()) continue;
+        const FileLocation file = entry->GetLocation();
+        if (!flushedAlready.contains(file.GetSystemPath())) files.push_back(file);
+    }
+    std::exception_ptr firstFailure;
+    FlushFilesSideBySide(files, [&](std::size_t, const std::exception_ptr& failure) {
+        if (failure && !firstFailure) firstFailure = failure;
+    });
+    if (firstFailure) std::rethrow_exception(firstFailure);
+    FlushFolderEntries(folder);
+}
