@@ -1,5 +1,7 @@
 #include "RootServer/FileSets/ApplyFileSets.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -108,6 +110,14 @@ bool RunMember(RecordData& data, Work work) {
     }
 }
 
+// How many unpacked members may stay open at once: a quarter of the
+// descriptors the process may have.
+std::size_t UnnamedFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 1024;
+    return static_cast<std::size_t>(files.rlim_cur / 4);
+}
+
 // Reads records to the end record; calls the member function for each.
 template <typename Member>
 void ReadFileSet(const FileLocation& fileSet, Member member) {
@@ -181,53 +191,74 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     // The member written last under each name: an earlier one of the same
     // name would be replaced by it, and is dropped before anything is flushed.
     std::map<std::string, std::size_t> lastOfName;
+    // Members have no name until they take their own (and stay open until
+    // then), as many as the descriptors allow; the rest are written under
+    // temporary names and closed.
+    const std::size_t openLimit = UnnamedFileLimit();
+    std::size_t open = 0;
     // A failure of the set passes on from here, and the temporary files go
     // with their ReplacementFiles.
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
         std::vector<FileLocation> places = targets(name);
         if (places.empty()) return;
         RunMember(data, [&] {
-            auto file = std::make_unique<ReplacementFile>(places.front(), ReplacementFile::Flush::Deferred);
+            auto file = std::make_unique<ReplacementFile>(
+                places.front(),
+                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = open < openLimit});
+            if (file->IsUnnamed()) ++open;
             FileDataSink sink(file->GetFile(), 0, 1);
             OpenSSLHash digest(GetSHA1Digest());
             CopyRecord(data, sink, digest);
             file->Close(time);
             const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
             if (!added) {
+                if (written[last->second].file->IsUnnamed()) --open;
                 written[last->second].file.reset();
                 last->second = written.size();
             }
             written.push_back(Written{std::move(file), std::move(places), digest.GetHashValue()});
         });
     });
-    std::vector<std::size_t> members;
-    std::vector<FileLocation> temporaries;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (!written[i].file) continue;
-        members.push_back(i);
-        temporaries.push_back(written[i].file->GetTemporaryPath());
-    }
     // Each member takes its name once it is on the disk, while the others
-    // still flush; a member that could not be flushed or renamed is lost.
+    // still flush; a member that could not be flushed or named is lost.
     std::vector<std::pair<std::size_t, UnpackedFile>> placed;
     std::vector<std::pair<std::size_t, UnpackedFile>> copies;
     std::set<std::string> folders;
-    FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
-        if (failure) return;
-        Written& member = written[members[index]];
+    const auto place = [&](std::size_t index) {
+        Written& member = written[index];
         try {
             member.file->Commit();
         } catch (const FileIOError&) {
             return;
         }
-        placed.emplace_back(members[index], UnpackedFile{member.places.front(), member.sha1});
+        placed.emplace_back(index, UnpackedFile{member.places.front(), member.sha1});
         folders.insert(member.places.front().GetDirectory().GetSystemPath());
         for (std::size_t i = 1; i < member.places.size(); ++i) {
             try {
                 CopyFileReplacing(member.places.front(), member.places[i]);
-                copies.emplace_back(members[index], UnpackedFile{member.places[i], member.sha1});
+                copies.emplace_back(index, UnpackedFile{member.places[i], member.sha1});
             } catch (const FileIOError&) {}
         }
+    };
+    std::vector<std::size_t> unnamed;
+    std::vector<int> handles;
+    std::vector<std::size_t> named;
+    std::vector<FileLocation> temporaries;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!written[i].file) continue;
+        if (written[i].file->IsUnnamed()) {
+            unnamed.push_back(i);
+            handles.push_back(written[i].file->GetFile().GetHandle());
+        } else {
+            named.push_back(i);
+            temporaries.push_back(written[i].file->GetTemporaryPath());
+        }
+    }
+    FlushOpenFilesSideBySide(handles, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (!failure) place(unnamed[index]);
+    });
+    FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (!failure) place(named[index]);
     });
     // The copies to further places (a name the caller wants twice) are
     // flushed after their sources.

@@ -32,6 +32,16 @@ std::exception_ptr FlushFile(const FileLocation& file) {
     }
 }
 
+// Flushes an open file; the file error, or null.
+std::exception_ptr FlushOpenFile(int handle) {
+    try {
+        if (::fsync(handle) != 0) ThrowFileErrorFromErrnoForHandle(errno, handle);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 // The flushes that have ended and not been handed to the caller yet.
 class EndedFlushes {
 public:
@@ -68,12 +78,14 @@ private:
     std::size_t workersDone_ = 0;
 };
 
-}  // namespace
+using FlushedCall = std::function<void(std::size_t index, const std::exception_ptr& failure)>;
 
-void FlushFilesSideBySide(const std::vector<FileLocation>& files,
-                          const std::function<void(std::size_t index, const std::exception_ptr& failure)>& flushed) {
-    if (files.empty()) return;
-    const std::size_t workers = std::min(files.size(), kSideBySideFlushes);
+// Runs flushOne(index) for every index below count on up to
+// kSideBySideFlushes threads, handing each outcome to flushed on this thread.
+void FlushSideBySide(std::size_t count, const std::function<std::exception_ptr(std::size_t)>& flushOne,
+                     const FlushedCall& flushed) {
+    if (count == 0) return;
+    const std::size_t workers = std::min(count, kSideBySideFlushes);
     EndedFlushes ended;
     std::atomic<std::size_t> nextFile{0};
     std::atomic<bool> stopping{false};
@@ -88,14 +100,15 @@ void FlushFilesSideBySide(const std::vector<FileLocation>& files,
                 pool.Submit([&] {
                     while (!stopping.load()) {
                         const std::size_t index = nextFile.fetch_add(1);
-                        if (index >= files.size()) break;
-                        ended.Add(index, FlushFile(files[index]));
+                        if (index >= count) break;
+                        ended.Add(index, flushOne(index));
                     }
                     ended.WorkerDone();
                 });
             }
         } catch (...) {
-            // No worker could be started: the ones that run take every file.
+            // A worker that could not be started: the ones that run take
+            // every file; without any the failure passes on.
             if (started == 0) throw;
         }
         std::pair<std::size_t, std::exception_ptr> next;
@@ -110,6 +123,18 @@ void FlushFilesSideBySide(const std::vector<FileLocation>& files,
         }
     }
     if (callerFailure) std::rethrow_exception(callerFailure);
+}
+
+}  // namespace
+
+void FlushFilesSideBySide(const std::vector<FileLocation>& files, const FlushedCall& flushed) {
+    FlushSideBySide(
+        files.size(), [&](std::size_t index) { return FlushFile(files[index]); }, flushed);
+}
+
+void FlushOpenFilesSideBySide(const std::vector<int>& handles, const FlushedCall& flushed) {
+    FlushSideBySide(
+        handles.size(), [&](std::size_t index) { return FlushOpenFile(handles[index]); }, flushed);
 }
 
 void FlushFolderFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready) {

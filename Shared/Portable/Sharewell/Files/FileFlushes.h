@@ -32,6 +32,10 @@ inline constexpr std::size_t kSideBySideFlushes = 64;
 void FlushFilesSideBySide(const std::vector<FileLocation>& files,
                           const std::function<void(std::size_t index, const std::exception_ptr& failure)>& flushed);
 
+// As above for open files, by their descriptors.
+void FlushOpenFilesSideBySide(const std::vector<int>& handles,
+                              const std::function<void(std::size_t index, const std::exception_ptr& failure)>& flushed);
+
 // Flushes every regular file directly inside the folder whose full name
 // (GetSystemPath) is not in flushedAlready, side by side, then the folder's
 // entries. The first file error passes on, after every flush has ended.

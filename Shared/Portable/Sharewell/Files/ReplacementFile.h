@@ -35,6 +35,13 @@ public:
         // reader looks for it after a crash: created or emptied (a file an
         // older run left is taken over and given the mode).
         FileLocation temporary;
+        // No name at all until Commit where the file system allows (else a
+        // temporary name as usual): Commit links the file in under the
+        // target's name (or, when the target exists, under a temporary name
+        // renamed over it), and a crash or a file never committed leaves
+        // nothing behind. The file stays open until Commit (Close ends the
+        // writing only), so it holds a descriptor until then.
+        bool unnamed = false;
     };
 
     explicit ReplacementFile(const FileLocation& target, Flush flush = Flush::OnCommit);
@@ -45,23 +52,31 @@ public:
 
     // Open for reading and writing from the start.
     FileWritingPath& GetFile() { return file_; }
+    // Empty while the file has no name (Options::unnamed).
     const FileLocation& GetTemporaryPath() const { return temporary_; }
+    // True when the file has no name until Commit.
+    bool IsUnnamed() const { return unnamed_; }
     const FileLocation& GetTarget() const { return target_; }
 
     // Ends the writing but not the rename: flushes (OnCommit), gives the
-    // file its last-write time when one is given, and closes it. Commit then
-    // only renames. File errors pass on.
+    // file its last-write time when one is given, and closes it (an unnamed
+    // file stays open for Commit). Commit then only renames. File errors
+    // pass on.
     void Close(std::optional<Instant> lastWrite = std::nullopt);
     // Closes (unless Close did), renames and flushes the folder when told;
     // file errors pass on (and the temporary file is deleted).
     void Commit();
 
 private:
+    void CreateTemporary();
+    void LinkUnnamed();
+
     FileLocation target_;
     FileLocation temporary_;
     FileWritingPath file_;
     Flush flush_;
     bool flushFolder_;
+    bool unnamed_ = false;
     bool closed_ = false;
     bool committed_ = false;
 };
