@@ -137,17 +137,45 @@ void FlushOpenFilesSideBySide(const std::vector<int>& handles, const FlushedCall
         handles.size(), [&](std::size_t index) { return FlushOpenFile(handles[index]); }, flushed);
 }
 
-void FlushFolderFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready) {
-    std::vector<FileLocation> files;
+namespace {
+
+// Adds the folder's regular files that are not in flushedAlready, and, when
+// told, its folders (not links to them) to folders and their files likewise.
+void CollectFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready, bool below,
+                  std::vector<FileLocation>& files, std::vector<FileLocation>& folders) {
+    folders.push_back(folder);
     for (DirectoryIterator entry(folder, "*"); entry.IsValid(); entry.Next()) {
-        if (!entry->IsRegularFile()) continue;
-        const FileLocation file = entry->GetLocation();
-        if (!flushedAlready.contains(file.GetSystemPath())) files.push_back(file);
+        if (entry->IsSymbolicLink()) continue;
+        const std::string& name = entry->GetName();
+        if (below && entry->IsDirectory() && name != "." && name != "..") {
+            CollectFiles(entry->GetLocation(), flushedAlready, below, files, folders);
+        } else if (entry->IsRegularFile() && !flushedAlready.contains(entry->GetLocation().GetSystemPath())) {
+            files.push_back(entry->GetLocation());
+        }
     }
+}
+
+void FlushCollected(const std::vector<FileLocation>& files, const std::vector<FileLocation>& folders) {
     std::exception_ptr firstFailure;
     FlushFilesSideBySide(files, [&](std::size_t, const std::exception_ptr& failure) {
         if (failure && !firstFailure) firstFailure = failure;
     });
     if (firstFailure) std::rethrow_exception(firstFailure);
-    FlushFolderEntries(folder);
+    for (const FileLocation& folder : folders) FlushFolderEntries(folder);
+}
+
+}  // namespace
+
+void FlushFolderFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready) {
+    std::vector<FileLocation> files;
+    std::vector<FileLocation> folders;
+    CollectFiles(folder, flushedAlready, false, files, folders);
+    FlushCollected(files, folders);
+}
+
+void FlushFolderTree(const FileLocation& folder) {
+    std::vector<FileLocation> files;
+    std::vector<FileLocation> folders;
+    CollectFiles(folder, {}, true, files, folders);
+    FlushCollected(files, folders);
 }

@@ -40,3 +40,7 @@ void FlushOpenFilesSideBySide(const std::vector<int>& handles,
 // (GetSystemPath) is not in flushedAlready, side by side, then the folder's
 // entries. The first file error passes on, after every flush has ended.
 void FlushFolderFiles(const FileLocation& folder, const std::unordered_set<std::string>& flushedAlready = {});
+
+// As FlushFolderFiles for the folder and every folder below it (links are
+// not followed): all their files side by side, then each folder's entries.
+void FlushFolderTree(const FileLocation& folder);

@@ -73,14 +73,19 @@ TEST_F(FileFlushesTest, AFailureOfTheCallerStopsTheFlushesNotStartedAndPassesOn)
 TEST_F(FileFlushesTest, AFolderIsFlushedWithItsFilesOrItsErrorPassesOn) {
     MakeDirectory("site");
     MakeDirectory("site/inner");
+    MakeLink("..", "site/up");
     WriteFile("site/a", "a");
     WriteFile("site/b", "b");
     WriteFile("site/inner/c", "c");
     FlushFolderFiles(Location("site"));
     FlushFolderFiles(Location("site"), {Location("site/a").GetSystemPath()});
     EXPECT_EQ(ReadFile("site/a"), "a");
-    EXPECT_EQ(EntryCount("site"), 3u);
+    EXPECT_EQ(EntryCount("site"), 4u);
+
+    FlushFolderTree(Location("site"));
+    EXPECT_EQ(ReadFile("site/inner/c"), "c");
 
     // A folder that is not there cannot have its entries flushed.
     EXPECT_THROW(FlushFolderFiles(Location("absent")), FileIOError);
+    EXPECT_THROW(FlushFolderTree(Location("absent")), FileIOError);
 }
