@@ -25,7 +25,7 @@ class STDFileList;
 // parse pass through. Files written before such an error stay.
 //
 // With Flush::Deferred the files are not flushed one by one: for a folder
-// that is thrown away, or one the caller flushes whole (FlushFileSystemOf).
+// that is thrown away, or one the caller flushes whole (FileFlushes.h).
 void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
                    ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
 

@@ -88,12 +88,11 @@ void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t m
 void ReplaceFileContents(const FileLocation& location, ConstData bytes, const ReplacementFile::Options& options);
 
 // Flushes the file system that holds the folder: every file written so far
-// (the folder's whole tree included) reaches the disk. The step that
-// Deferred files rely on before their folder is renamed into place; one
-// call, where flushing a thousand files one by one costs a journal commit
-// and a flush of the device's cache for each (48-88 ms for 1,000 small
-// files over 128 threads on this machine's disk, against 24-40 ms for the
-// file system's flush while nothing else writes). File errors on failure.
+// (the folder's whole tree included) reaches the disk, and whatever every
+// other process has not written yet too, which it waits for. For work that
+// writes into folders it does not track file by file; a known set of new
+// files is flushed faster and alone with FileFlushes.h. File errors on
+// failure.
 void FlushFileSystemOf(const FileLocation& folder);
 
 // Flushes a folder's entries (names made, renamed or removed in it).
