@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
@@ -110,13 +112,43 @@ bool RunMember(RecordData& data, Work work) {
     }
 }
 
-// How many unpacked members may stay open at once: a quarter of the
-// descriptors the process may have.
+// How many unpacked members may stay open at once, in all the unpacks of
+// the process together: a quarter of the descriptors it may have.
 std::size_t UnnamedFileLimit() {
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 1024;
     return static_cast<std::size_t>(files.rlim_cur / 4);
 }
+
+std::atomic<std::size_t>& OpenMembers() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
+// One of the open members UnnamedFileLimit allows, held until released.
+class OpenMemberSlot {
+public:
+    OpenMemberSlot() = default;
+    OpenMemberSlot(OpenMemberSlot&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+    OpenMemberSlot& operator=(OpenMemberSlot&&) = delete;
+    ~OpenMemberSlot() { Release(); }
+
+    // Takes a slot while fewer than the limit are taken; false when none is left.
+    bool Take() {
+        static const std::size_t limit = UnnamedFileLimit();
+        std::size_t count = OpenMembers().load();
+        while (count < limit) {
+            if (OpenMembers().compare_exchange_weak(count, count + 1)) return held_ = true;
+        }
+        return false;
+    }
+    void Release() {
+        if (std::exchange(held_, false)) OpenMembers().fetch_sub(1);
+    }
+
+private:
+    bool held_ = false;
+};
 
 // Reads records to the end record; calls the member function for each.
 template <typename Member>
@@ -184,6 +216,7 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets) {
     struct Written {
         std::unique_ptr<ReplacementFile> file;
+        OpenMemberSlot slot;
         std::vector<FileLocation> places;
         HashValue sha1;
     };
@@ -194,29 +227,29 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     // Members have no name until they take their own (and stay open until
     // then), as many as the descriptors allow; the rest are written under
     // temporary names and closed.
-    const std::size_t openLimit = UnnamedFileLimit();
-    std::size_t open = 0;
     // A failure of the set passes on from here, and the temporary files go
     // with their ReplacementFiles.
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
         std::vector<FileLocation> places = targets(name);
         if (places.empty()) return;
         RunMember(data, [&] {
+            OpenMemberSlot slot;
+            const bool unnamed = slot.Take();
             auto file = std::make_unique<ReplacementFile>(
                 places.front(),
-                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = open < openLimit});
-            if (file->IsUnnamed()) ++open;
+                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = unnamed});
+            if (!file->IsUnnamed()) slot.Release();
             FileDataSink sink(file->GetFile(), 0, 1);
             OpenSSLHash digest(GetSHA1Digest());
             CopyRecord(data, sink, digest);
             file->Close(time);
             const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
             if (!added) {
-                if (written[last->second].file->IsUnnamed()) --open;
                 written[last->second].file.reset();
+                written[last->second].slot.Release();
                 last->second = written.size();
             }
-            written.push_back(Written{std::move(file), std::move(places), digest.GetHashValue()});
+            written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue()});
         });
     });
     // Each member takes its name once it is on the disk, while the others
@@ -231,6 +264,7 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
         } catch (const FileIOError&) {
             return;
         }
+        member.slot.Release();
         placed.emplace_back(index, UnpackedFile{member.places.front(), member.sha1});
         folders.insert(member.places.front().GetDirectory().GetSystemPath());
         for (std::size_t i = 1; i < member.places.size(); ++i) {
