@@ -1,14 +1,21 @@
 #include "RootServer/FileSets/ApplyFileSets.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Difference/ApplyDifferenceRecord.h"
 #include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileFlushes.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileReader.h"
@@ -105,6 +112,44 @@ bool RunMember(RecordData& data, Work work) {
     }
 }
 
+// How many unpacked members may stay open at once, in all the unpacks of
+// the process together: a quarter of the descriptors it may have.
+std::size_t UnnamedFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 1024;
+    return static_cast<std::size_t>(files.rlim_cur / 4);
+}
+
+std::atomic<std::size_t>& OpenMembers() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
+// One of the open members UnnamedFileLimit allows, held until released.
+class OpenMemberSlot {
+public:
+    OpenMemberSlot() = default;
+    OpenMemberSlot(OpenMemberSlot&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+    OpenMemberSlot& operator=(OpenMemberSlot&&) = delete;
+    ~OpenMemberSlot() { Release(); }
+
+    // Takes a slot while fewer than the limit are taken; false when none is left.
+    bool Take() {
+        static const std::size_t limit = UnnamedFileLimit();
+        std::size_t count = OpenMembers().load();
+        while (count < limit) {
+            if (OpenMembers().compare_exchange_weak(count, count + 1)) return held_ = true;
+        }
+        return false;
+    }
+    void Release() {
+        if (std::exchange(held_, false)) OpenMembers().fetch_sub(1);
+    }
+
+private:
+    bool held_ = false;
+};
+
 // Reads records to the end record; calls the member function for each.
 template <typename Member>
 void ReadFileSet(const FileLocation& fileSet, Member member) {
@@ -171,40 +216,99 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets) {
     struct Written {
         std::unique_ptr<ReplacementFile> file;
+        OpenMemberSlot slot;
         std::vector<FileLocation> places;
         HashValue sha1;
     };
     std::vector<Written> written;
+    // The member written last under each name: an earlier one of the same
+    // name would be replaced by it, and is dropped before anything is flushed.
+    std::map<std::string, std::size_t> lastOfName;
+    // Members have no name until they take their own (and stay open until
+    // then), as many as the descriptors allow; the rest are written under
+    // temporary names and closed.
     // A failure of the set passes on from here, and the temporary files go
     // with their ReplacementFiles.
     ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
         std::vector<FileLocation> places = targets(name);
         if (places.empty()) return;
         RunMember(data, [&] {
-            auto file = std::make_unique<ReplacementFile>(places.front(), ReplacementFile::Flush::Deferred);
+            OpenMemberSlot slot;
+            const bool unnamed = slot.Take();
+            auto file = std::make_unique<ReplacementFile>(
+                places.front(),
+                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = unnamed});
+            if (!file->IsUnnamed()) slot.Release();
             FileDataSink sink(file->GetFile(), 0, 1);
             OpenSSLHash digest(GetSHA1Digest());
             CopyRecord(data, sink, digest);
             file->Close(time);
-            written.push_back(Written{std::move(file), std::move(places), digest.GetHashValue()});
+            const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
+            if (!added) {
+                written[last->second].file.reset();
+                written[last->second].slot.Release();
+                last->second = written.size();
+            }
+            written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue()});
         });
     });
-    std::vector<UnpackedFile> unpacked;
-    unpacked.reserve(written.size());
-    for (Written& member : written) {
+    // Each member takes its name once it is on the disk, while the others
+    // still flush; a member that could not be flushed or named is lost.
+    std::vector<std::pair<std::size_t, UnpackedFile>> placed;
+    std::vector<std::pair<std::size_t, UnpackedFile>> copies;
+    std::set<std::string> folders;
+    const auto place = [&](std::size_t index) {
+        Written& member = written[index];
         try {
             member.file->Commit();
         } catch (const FileIOError&) {
-            continue;  // the member is lost, as one that could not be written
+            return;
         }
-        unpacked.push_back(UnpackedFile{member.places.front(), member.sha1});
+        member.slot.Release();
+        placed.emplace_back(index, UnpackedFile{member.places.front(), member.sha1});
+        folders.insert(member.places.front().GetDirectory().GetSystemPath());
         for (std::size_t i = 1; i < member.places.size(); ++i) {
             try {
                 CopyFileReplacing(member.places.front(), member.places[i]);
-                unpacked.push_back(UnpackedFile{member.places[i], member.sha1});
+                copies.emplace_back(index, UnpackedFile{member.places[i], member.sha1});
             } catch (const FileIOError&) {}
         }
+    };
+    std::vector<std::size_t> unnamed;
+    std::vector<int> handles;
+    std::vector<std::size_t> named;
+    std::vector<FileLocation> temporaries;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!written[i].file) continue;
+        if (written[i].file->IsUnnamed()) {
+            unnamed.push_back(i);
+            handles.push_back(written[i].file->GetFile().GetHandle());
+        } else {
+            named.push_back(i);
+            temporaries.push_back(written[i].file->GetTemporaryPath());
+        }
     }
+    FlushOpenFilesSideBySide(handles, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (!failure) place(unnamed[index]);
+    });
+    FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (!failure) place(named[index]);
+    });
+    // The copies to further places (a name the caller wants twice) are
+    // flushed after their sources.
+    std::vector<FileLocation> copied;
+    for (const auto& copy : copies) copied.push_back(copy.second.path);
+    FlushFilesSideBySide(copied, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (failure) return;
+        placed.push_back(copies[index]);
+        folders.insert(copies[index].second.path.GetDirectory().GetSystemPath());
+    });
+    // The new names reach the disk with their folders' entries.
+    for (const std::string& folder : folders) FlushFolderEntries(FileLocation(folder));
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UnpackedFile> unpacked;
+    unpacked.reserve(placed.size());
+    for (auto& file : placed) unpacked.push_back(std::move(file.second));
     return unpacked;
 }
 

@@ -25,7 +25,7 @@ class STDFileList;
 // parse pass through. Files written before such an error stay.
 //
 // With Flush::Deferred the files are not flushed one by one: for a folder
-// that is thrown away, or one the caller flushes whole (FlushFileSystemOf).
+// that is thrown away, or one the caller flushes whole (FileFlushes.h).
 void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
                    ReplacementFile::Flush flush = ReplacementFile::Flush::OnCommit);
 
@@ -44,14 +44,17 @@ struct UnpackedFile {
 };
 
 // As UnpackFileSetMembers, with the file set read once: each member is
-// written under a temporary name (not flushed: the caller flushes the folder
-// whole), its SHA-1 taken from the bytes as they are written and its
-// last-write time set; the files take their names only once the whole set has been read and every
-// checksum of it held. A set that is damaged or cut short (the errors of
-// UnpackFileSet) thus leaves no file behind. Returns the files written, in
-// the order they were named (a name that comes twice: the later one stays,
-// and comes later here). A member whose file cannot be written or renamed is
-// lost and missing from the list.
+// written under a temporary name, its SHA-1 taken from the bytes as they are
+// written and its last-write time set; the files take their names only once
+// the whole set has been read and every checksum of it held. A set that is
+// damaged or cut short (the errors of UnpackFileSet) thus leaves no file
+// behind. Every file returned is on the disk under its name: the members
+// are flushed side by side (FileFlushes.h), each renamed as soon as its
+// flush ends, and the folders they went to are flushed once each after the
+// renames (a failure of those flushes passes on, the files staying in place).
+// Returns the files written, in the order they were named (of a name that
+// comes twice only the later member is written). A member whose file cannot
+// be written, flushed or renamed is lost and missing from the list.
 std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets);
 

@@ -156,6 +156,38 @@ TEST_F(FileSets, CheckedUnpackGivesTheDigestsOfWhatItWroteAndTheTimes) {
     EXPECT_EQ(entries, 2u);  // no temporary file left
 }
 
+TEST_F(FileSets, CheckedUnpackLosesOnlyTheMemberThatCannotTakeItsName) {
+    // A set naming a.fxf twice (the later one stays), b.fxf whose place is
+    // taken by a folder that holds a file, and c.fxf.
+    {
+        CompressedFileWriter writer(Location("work/set"));
+        const std::pair<const char*, const char*> members[] = {
+            {"a.fxf", "first a"}, {"b.fxf", "b"}, {"a.fxf", "second a"}, {"c.fxf", "c"}};
+        for (const auto& [name, content] : members) {
+            WriteFileSetRecordHeader(writer, ConstData(name), ConstData(kTimeA),
+                                     static_cast<std::uint32_t>(std::strlen(content)), false);
+            writer.Receive(ConstData(content));
+        }
+        WriteFileSetEnd(writer);
+        writer.End();
+        writer.Close();
+    }
+    MakeDirectory("out/b.fxf");
+    WriteFile("out/b.fxf/inside", "kept");
+    const std::vector<UnpackedFile> unpacked = UnpackCheckedFileSetMembers(
+        Location("work/set"),
+        [&](const std::string& name) { return std::vector<FileLocation>{Location("out/" + name)}; });
+    std::vector<std::string> paths;
+    for (const UnpackedFile& file : unpacked) paths.push_back(file.path.GetSystemPath());
+    EXPECT_EQ(paths, (std::vector<std::string>{Path("out/a.fxf"), Path("out/c.fxf")}));
+    ASSERT_EQ(unpacked.size(), 2u);
+    EXPECT_EQ(unpacked[0].sha1.ToHex(), ComputeHash(ConstData("second a"), GetSHA1Digest()).ToHex());
+    EXPECT_EQ(ReadFile("out/a.fxf"), "second a");
+    EXPECT_EQ(ReadFile("out/c.fxf"), "c");
+    EXPECT_EQ(ReadFile("out/b.fxf/inside"), "kept");
+    EXPECT_EQ(EntryCount("out"), 3u);  // no temporary file left
+}
+
 TEST_F(FileSets, EmptyDirectoryGivesOnlyTheEndRecord) {
     WriteDirectoryFileSet(Location("work"), Location("out/__fullsite"), TimeTable(), FileSetForm::FullSite);
     EXPECT_EQ(Payload(Location("out/__fullsite")), std::string("_\0", 2));

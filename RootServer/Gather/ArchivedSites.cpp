@@ -16,6 +16,7 @@
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileFlushes.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/ReplacementFile.h"
@@ -123,7 +124,10 @@ void PlaceArchiveContent(const FileLocation& unpacked, const STDFileList& list, 
         writer.Close();
     }
     WriteFullSiteOfDirectory(directory);
-    FlushFileSystemOf(directory);
+    // Its files reach the disk, and the directory's name, before the state
+    // names it.
+    FlushFolderTree(directory);
+    FlushFolderEntries(directory.GetDirectory());
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ struct SiteGatherJob {
     // The files of the version directory that the last way of loading wrote
     // from a checked full site, by path, with the SHA-1 of the bytes written:
     // the check of the listing's digests takes these instead of reading the
-    // files again.
+    // files again. They are on the disk already, with their names: the
+    // flush of the new version passes over them.
     std::unordered_map<std::string, HashValue> writtenDigests;
 
     bool IsManyVersionGather() const { return !fullSiteURL.empty(); }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
@@ -14,6 +16,7 @@
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileFlushes.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Trust/MastheadItem.h"
@@ -56,6 +59,25 @@ std::atomic<bool>& SiteLoaderTrigger() {
 void FailGather(GatherState& state, const std::string& message, std::uint32_t siteID, GatherCommitGuard& guard) {
     state.FailedSiteGather(siteID, guard.requestedVersion, message);
     guard.committed = true;
+}
+
+// The version's files reach the disk before the state names them. An
+// ordinary site's new files are all in its version directory: the ones the
+// unpack has not flushed already are flushed side by side, then the
+// directory's entries and its parent's (which hold the directory's name).
+// A many-version or distributed-server gather also writes into folders that
+// every version shares (the gather cache, the many-version listings and
+// sets), which it does not track file by file: the file system is flushed
+// whole for them.
+void FlushNewVersion(const SiteGatherJob& job) {
+    if (job.IsManyVersionGather() || IsHASiteURL(job.siteURL)) {
+        FlushFileSystemOf(job.versionDirectory);
+        return;
+    }
+    std::unordered_set<std::string> flushed;
+    for (const auto& [path, digest] : job.writtenDigests) flushed.insert(path);
+    FlushFolderFiles(job.versionDirectory, flushed);
+    FlushFolderEntries(job.versionDirectory.GetDirectory());
 }
 
 }  // namespace
@@ -139,9 +161,7 @@ void RunSiteGather(GatherState& state, const SiteGatherRequest& request, GatherC
         CollectDiffs(*job);
         LoadSiteContent(*job);
         WriteFullSites(*job);
-        // The version's files reach the disk before the state names them:
-        // one flush of the file system instead of one per file.
-        FlushFileSystemOf(job->versionDirectory);
+        FlushNewVersion(*job);
         recorded = true;
         try {
             newContent = state.SuccessfulSiteGather(siteID, "Gather successful.", job->newVersion, job->newManyVersion,

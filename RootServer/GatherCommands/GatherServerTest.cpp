@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
@@ -246,6 +248,35 @@ TEST_F(GatherServerTest, AKillDuringAGatherLeavesTheCommittedVersionServed) {
     reply = server.AgentGather(publisher_.GatherURL());
     EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,2");
     EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(2));
+}
+
+TEST_F(GatherServerTest, AVersionThatCannotBePlacedWholeLeavesTheCommittedVersionWhole) {
+    publisher_.Publish(1, MakeSiteFiles(1, 40));
+    GatherServer server(publisher_);
+    SubscribeAndCommit(server, 1);
+    const std::string versions = server.Root() + "/wwwrootvnt/vnmirror/vnsites/";
+    const std::string listing1 = ReadWholeFile(versions + "reredurerezudave_1_1/__sdirlistc");
+
+    // Version 2's folder holds a folder where one of its files must go: the
+    // other files are placed and flushed, that one cannot take its name, and
+    // the gather fails half way through the commit of the version.
+    publisher_.Publish(2, MakeSiteFiles(2, 40));
+    std::filesystem::create_directories(versions + "reredurerezudave_1_2/file3.fxf/inner");
+    server.Subscribe(publisher_);
+    EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "18,1") << server.Log();
+
+    // Version 1 is still the one served, every file of it as published.
+    const http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+    EXPECT_EQ(reply.body, listing1);
+    EXPECT_EQ(FullSiteFiles(server.Fetch(reply.Header("x-vnt-http-local-addr") + "__fullsite")), publisher_.Files(1));
+    for (const auto& [name, content] : publisher_.Files(1)) {
+        EXPECT_EQ(ReadWholeFile(versions + "reredurerezudave_1_1/" + name), content) << name;
+    }
+    // Nothing of version 2 is left under a temporary name.
+    for (const auto& entry : std::filesystem::directory_iterator(versions + "reredurerezudave_1_2")) {
+        EXPECT_NE(entry.path().filename().string().rfind("__t", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(GatherServerTest, AnArchivedSiteIsInstalledOnlyWhenItsSignedListingVouchesForIt) {

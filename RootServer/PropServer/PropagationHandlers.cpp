@@ -16,6 +16,7 @@
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileFlushes.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/ReplacementFile.h"
@@ -242,9 +243,10 @@ void PropagationServer::HandleCommitToServer(const PropagationMessage& message, 
     const std::uint32_t number = NewVersionNumber(versions, message);
     const FileLocation versionDir = MakeVersionDirectoryPath(archiveDir, message.siteFolderName.c_str(), number);
     WriteDebugLine("About to commit version directory " + versionDir.str());
-    // The version reaches the disk whole before it takes its name, and the
-    // name before the commit is answered.
-    FlushFileSystemOf(newVersion);
+    // The version reaches the disk whole (its own files, flushed side by
+    // side) before it takes its name, and the name before the commit is
+    // answered.
+    FlushFolderTree(newVersion);
     MoveDirectoryNew(newVersion, versionDir);
     FlushFolderEntries(archiveDir);
 

@@ -44,7 +44,7 @@ void FileReadingPath::OpenWithFlags(const FileLocation& location, int flags) {
     // A directory opens for reading here, but is no file to read or write.
     // (A file just created new is none: no need to look.)
     struct stat status {};
-    const bool createdNew = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    const bool createdNew = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE;
     if (!createdNew && (::fstat(handle.Get(), &status) != 0 || S_ISDIR(status.st_mode))) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ThrowFileErrorFromErrno(error, location);
@@ -103,6 +103,8 @@ FileWritingPath::FileWritingPath(const FileLocation& location) { Create(location
 void FileWritingPath::Create(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT | O_TRUNC); }
 
 void FileWritingPath::CreateNew(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT | O_EXCL); }
+
+void FileWritingPath::CreateUnnamedIn(const FileLocation& folder) { OpenWithFlags(folder, O_RDWR | O_TMPFILE); }
 
 void FileWritingPath::OpenAlways(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_CREAT); }
 

@@ -62,6 +62,10 @@ public:
     void Create(const FileLocation& location);
     // Creates a new file; FileFoundError when one exists already.
     void CreateNew(const FileLocation& location);
+    // Creates a file without a name in the folder: it takes one only when
+    // linked into the folder (ReplacementFile), and vanishes when closed
+    // before. A file error when the file system has no such files.
+    void CreateUnnamedIn(const FileLocation& folder);
     // Opens the file keeping its content, creating it when missing.
     void OpenAlways(const FileLocation& location);
     // Opens an existing file; FileNotFoundError when it is missing.

@@ -27,23 +27,36 @@ ReplacementFile::ReplacementFile(const FileLocation& target, const Options& opti
     if (!options.temporary.IsEmpty()) {
         temporary_ = options.temporary;
         file_.Create(temporary_);
-    } else {
-        const FileLocation folder = target.GetDirectory();
-        for (int attempt = 1;; ++attempt) {
-            temporary_ = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
-            try {
-                file_.CreateNew(temporary_);
-                break;
-            } catch (const FileFoundError&) {
-                if (attempt == kNameAttempts) throw;
-            }
+    } else if (options.unnamed) {
+        try {
+            file_.CreateUnnamedIn(target.GetDirectory().IsEmpty() ? FileLocation(".") : target.GetDirectory());
+            unnamed_ = true;
+        } catch (const FileIOError&) {
+            // A file system without unnamed files (or a folder that fails
+            // the named file as well, which then says why).
+            CreateTemporary();
         }
+    } else {
+        CreateTemporary();
     }
     if (::fchmod(file_.GetHandle(), options.mode) != 0) {
         const int error = errno;
         file_.Close();
-        DeleteFileOrDirectoryIfPresent(temporary_);
-        ThrowFileErrorFromErrno(error, temporary_);
+        if (!temporary_.IsEmpty()) DeleteFileOrDirectoryIfPresent(temporary_);
+        ThrowFileErrorFromErrno(error, unnamed_ ? target_ : temporary_);
+    }
+}
+
+void ReplacementFile::CreateTemporary() {
+    const FileLocation folder = target_.GetDirectory();
+    for (int attempt = 1;; ++attempt) {
+        temporary_ = FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
+        try {
+            file_.CreateNew(temporary_);
+            return;
+        } catch (const FileFoundError&) {
+            if (attempt == kNameAttempts) throw;
+        }
     }
 }
 
@@ -57,7 +70,7 @@ ReplacementFile::~ReplacementFile() {
         LogIgnoredFailure(limit, "Could not close the unfinished file " + temporary_.GetSystemPath());
     }
     try {
-        DeleteFileOrDirectoryIfPresent(temporary_);
+        if (!temporary_.IsEmpty()) DeleteFileOrDirectoryIfPresent(temporary_);
     } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not delete the unfinished file " + temporary_.GetSystemPath());
@@ -73,16 +86,45 @@ void ReplacementFile::Close(std::optional<Instant> lastWrite) {
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
         times[1] = TimespecFromInstant(FileTimeToInstant(InstantToFileTime(*lastWrite)));
-        if (::futimens(file_.GetHandle(), times) != 0) ThrowFileErrorFromErrno(errno, temporary_);
+        if (::futimens(file_.GetHandle(), times) != 0) ThrowFileErrorFromErrno(errno, unnamed_ ? target_ : temporary_);
     }
-    file_.Close();
+    if (!unnamed_) file_.Close();
     closed_ = true;
+}
+
+void ReplacementFile::LinkUnnamed() {
+    // The open file by its name under /proc, which linkat follows without
+    // the privilege an empty path would need.
+    const std::string open = "/proc/self/fd/" + std::to_string(file_.GetHandle());
+    const std::string target = target_.GetSystemPath();
+    if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) ThrowFileErrorFromErrno(errno, target_);
+    // The target exists: the file takes a temporary name beside it and
+    // replaces it whole.
+    const FileLocation folder = target_.GetDirectory();
+    for (int attempt = 1;; ++attempt) {
+        const FileLocation temporary =
+            FileLocation::FileLocationJoin(folder, MakeUniqueLeafName("__temporary").c_str());
+        if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, temporary.GetSystemPath().c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = temporary;
+            MoveFileReplacing(temporary_, target_);
+            return;
+        }
+        if (errno != EEXIST || attempt == kNameAttempts) ThrowFileErrorFromErrno(errno, temporary);
+    }
 }
 
 void ReplacementFile::Commit() {
     Close();
-    MoveFileReplacing(temporary_, target_);
-    committed_ = true;
+    if (unnamed_) {
+        LinkUnnamed();
+        // In place now; a failing close still passes on.
+        committed_ = true;
+        file_.Close();
+    } else {
+        MoveFileReplacing(temporary_, target_);
+        committed_ = true;
+    }
     if (flushFolder_) FlushFolderEntries(target_.GetDirectory().IsEmpty() ? FileLocation(".") : target_.GetDirectory());
 }
 

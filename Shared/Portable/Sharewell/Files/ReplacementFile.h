@@ -35,6 +35,13 @@ public:
         // reader looks for it after a crash: created or emptied (a file an
         // older run left is taken over and given the mode).
         FileLocation temporary;
+        // No name at all until Commit where the file system allows (else a
+        // temporary name as usual): Commit links the file in under the
+        // target's name (or, when the target exists, under a temporary name
+        // renamed over it), and a crash or a file never committed leaves
+        // nothing behind. The file stays open until Commit (Close ends the
+        // writing only), so it holds a descriptor until then.
+        bool unnamed = false;
     };
 
     explicit ReplacementFile(const FileLocation& target, Flush flush = Flush::OnCommit);
@@ -45,23 +52,31 @@ public:
 
     // Open for reading and writing from the start.
     FileWritingPath& GetFile() { return file_; }
+    // Empty while the file has no name (Options::unnamed).
     const FileLocation& GetTemporaryPath() const { return temporary_; }
+    // True when the file has no name until Commit.
+    bool IsUnnamed() const { return unnamed_; }
     const FileLocation& GetTarget() const { return target_; }
 
     // Ends the writing but not the rename: flushes (OnCommit), gives the
-    // file its last-write time when one is given, and closes it. Commit then
-    // only renames. File errors pass on.
+    // file its last-write time when one is given, and closes it (an unnamed
+    // file stays open for Commit). Commit then only renames. File errors
+    // pass on.
     void Close(std::optional<Instant> lastWrite = std::nullopt);
     // Closes (unless Close did), renames and flushes the folder when told;
     // file errors pass on (and the temporary file is deleted).
     void Commit();
 
 private:
+    void CreateTemporary();
+    void LinkUnnamed();
+
     FileLocation target_;
     FileLocation temporary_;
     FileWritingPath file_;
     Flush flush_;
     bool flushFolder_;
+    bool unnamed_ = false;
     bool closed_ = false;
     bool committed_ = false;
 };
@@ -73,12 +88,11 @@ void ReplaceFileContents(const FileLocation& location, ConstData bytes, mode_t m
 void ReplaceFileContents(const FileLocation& location, ConstData bytes, const ReplacementFile::Options& options);
 
 // Flushes the file system that holds the folder: every file written so far
-// (the folder's whole tree included) reaches the disk. The step that
-// Deferred files rely on before their folder is renamed into place; one
-// call, where flushing a thousand files one by one costs a journal commit
-// and a flush of the device's cache for each (48-88 ms for 1,000 small
-// files over 128 threads on this machine's disk, against 24-40 ms for the
-// file system's flush while nothing else writes). File errors on failure.
+// (the folder's whole tree included) reaches the disk, and whatever every
+// other process has not written yet too, which it waits for. For work that
+// writes into folders it does not track file by file; a known set of new
+// files is flushed faster and alone with FileFlushes.h. File errors on
+// failure.
 void FlushFileSystemOf(const FileLocation& folder);
 
 // Flushes a folder's entries (names made, renamed or removed in it).

@@ -112,3 +112,43 @@ TEST_F(ReplacementFileTest, TheOptionsGiveTheModeTheTemporaryNameAndTheFolderFlu
     }
     EXPECT_EQ(EntriesIn(Path()), 3u);
 }
+
+TEST_F(ReplacementFileTest, AnUnnamedFileHasNoNameUntilItsCommit) {
+    struct Case {
+        const char* name;
+        bool targetExists;
+        bool commit;
+    };
+    const Case cases[] = {
+        {"new target", false, true},
+        {"existing target", true, true},
+        {"abandoned", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("site"));
+        MakeDirectory("site");
+        if (c.targetExists) WriteFile("site/target", "old content");
+        const std::size_t before = EntriesIn(Path("site"));
+        {
+            ReplacementFile file(
+                Location("site/target"),
+                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .mode = 0640, .unnamed = true});
+            EXPECT_TRUE(file.IsUnnamed());
+            EXPECT_TRUE(file.GetTemporaryPath().IsEmpty());
+            FileWriter(file.GetFile(), 0).Write(ConstData("new content"));
+            file.Close();
+            // Written and closed for writing, it is still nowhere in the folder.
+            EXPECT_EQ(EntriesIn(Path("site")), before);
+            if (c.targetExists) {
+                EXPECT_EQ(ReadFile("site/target"), "old content");
+            }
+            if (c.commit) file.Commit();
+        }
+        EXPECT_EQ(ReadFile("site/target"), c.commit ? "new content" : "old content");
+        if (c.commit) {
+            EXPECT_EQ(Mode("site/target"), 0640u);
+        }
+        EXPECT_EQ(EntriesIn(Path("site")), 1u);
+    }
+}
