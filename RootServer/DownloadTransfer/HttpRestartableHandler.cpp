@@ -114,7 +114,6 @@ void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, c
     announcedSize_ = 0;
     pendingWritten_ = false;
     complete_ = false;
-    fileDigest_.reset();
     throttle_ = throttle;
     const std::string n = std::to_string(index);
     targetPath_ = Join(jobDirectory, n);
@@ -192,7 +191,7 @@ bool HttpRestartableHandler::PrepareTarget() {
 void HttpRestartableHandler::CloseFiles() {
     if (tmpFile_.IsOpen() && hashFile_.IsOpen()) {
         try {
-            WritePiece();  // a broken-off transfer keeps every byte it received
+            WritePiece(true);  // a broken-off transfer keeps every byte it received
         } catch (...) {
             // Bytes not written are fetched again by the next attempt.
         }
@@ -301,32 +300,31 @@ void HttpRestartableHandler::BeginBody() {
         tmpWriter_.Attach(tmpFile_, 0);
     }
     ReserveRestOfFile();
-    StartFileDigest();
-    digests_.Begin(bytes_, std::move(fileDigest_));
+    StartDigests();
 }
 
-void HttpRestartableHandler::StartFileDigest() {
-    fileDigest_.reset();
-    if (item_->hashValue.empty() || item_->hashValue == "null") return;
-    const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
-    if (!digest) return;
-    auto running = std::make_unique<OpenSSLHash>(digest);
-    running->Begin();
-    if (bytes_ != 0) {
-        try {
-            FileReadingPath kept(tmpPath_);
-            std::string buffer(1 << 20, '\0');
-            for (std::uint64_t at = 0; at < bytes_;) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_ - at));
-                if (kept.ReadAt(at, MutableData(buffer.data(), want)) != want) return;
-                running->Receive(ConstData(buffer.data(), want));
-                at += want;
+void HttpRestartableHandler::StartDigests() {
+    const EVP_MD* digest = nullptr;
+    if (!item_->hashValue.empty() && item_->hashValue != "null") digest = FindDownloadDigest(item_->hashAlgorithm);
+    digests_.Begin(bytes_, digest);
+    if (!digest || bytes_ == 0) return;
+    // The bytes kept from before go into the whole file's digest, so that a
+    // finished transfer is checked without reading the file again.
+    try {
+        FileReadingPath kept(tmpPath_);
+        std::string buffer(1 << 20, '\0');
+        for (std::uint64_t at = 0; at < bytes_;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_ - at));
+            if (kept.ReadAt(at, MutableData(buffer.data(), want)) != want) {
+                digests_.DropFileDigest();
+                return;
             }
-        } catch (...) {
-            return;  // the finished file is read and digested instead
+            digests_.AddEarlierBytes(ConstData(buffer.data(), want));
+            at += want;
         }
+    } catch (...) {
+        digests_.DropFileDigest();  // the finished file is read and digested instead
     }
-    fileDigest_ = std::move(running);
 }
 
 void HttpRestartableHandler::ReserveRestOfFile() {
@@ -358,11 +356,14 @@ void HttpRestartableHandler::WritePendingRecords() {
     pendingRecords_.clear();
 }
 
-void HttpRestartableHandler::WritePiece() {
+void HttpRestartableHandler::WritePiece(bool last) {
     if (!piece_ || piece_->length == 0) return;
     // Written before the digests see it: a record always follows its bytes.
     tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
-    digests_.Add(std::move(piece_));
+    if (last)
+        digests_.AddLast(std::move(piece_));
+    else
+        digests_.Add(std::move(piece_));
     TakeBlockRecords();
 }
 
@@ -376,7 +377,7 @@ void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
         bytes_ += taken;
         data += taken;
         length -= taken;
-        if (piece_->length == Piece::kCapacity) WritePiece();
+        if (piece_->length == Piece::kCapacity) WritePiece(false);
     }
 }
 
@@ -386,15 +387,15 @@ void HttpRestartableHandler::EndBody() {
         CloseFiles();
         throw HttpRestartableBadContent();
     }
-    WritePiece();
+    WritePiece(true);
     tmpFile_.Close();
     digests_.Wait();
-    fileDigest_ = digests_.TakeFileDigest();
+    const HashValue fileDigest = digests_.TakeFileDigest();
     if (!item_->hashValue.empty() && item_->hashValue != "null") {
         const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
-        const std::string actual = !digest       ? std::string()
-                                   : fileDigest_ ? fileDigest_->GetHashValue().ToHex()
-                                                 : ComputeFileDigestText(tmpPath_, digest);
+        const std::string actual = !digest                 ? std::string()
+                                   : !fileDigest.IsEmpty() ? fileDigest.ToHex()
+                                                           : ComputeFileDigestText(tmpPath_, digest);
         const bool matches = digest && HashTextsEqual(actual, item_->hashValue);
         if (!matches) {
             // A file that fails its hash is never resumed: the next source

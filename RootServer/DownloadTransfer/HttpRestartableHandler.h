@@ -86,11 +86,14 @@ public:
     void CheckAbort() override;
 
 private:
-    void WritePiece();
+    // last: the body's last piece (it ends or broke off).
+    void WritePiece(bool last);
     void ReserveRestOfFile();
     void TakeBlockRecords();
     void WritePendingRecords();
-    void StartFileDigest();
+    // Starts the block records and the whole file's digest at the resume
+    // offset.
+    void StartDigests();
     std::uint32_t VerifiedBlocks();
 
     DownloadItem* item_ = nullptr;
@@ -118,10 +121,8 @@ private:
     // Body bytes received and not yet written: the file is written a
     // megabyte at a time (bytes_ counts these too).
     std::unique_ptr<RestartableBodyDigests::Piece> piece_;
-    // The declared hash's digest of every byte of the file so far, so that
-    // a finished transfer is checked without reading the file again; none
-    // when no hash is declared or the resumed part could not be read. It
-    // goes to digests_ while a body arrives and comes back at its end.
-    std::unique_ptr<OpenSSLHash> fileDigest_;
+    // The block records and the declared hash's digest of every byte of the
+    // file (none when no hash is declared or the resumed part could not be
+    // read).
     RestartableBodyDigests digests_;
 };

@@ -128,34 +128,41 @@ TEST_F(RestartableHandlerTest, CutLargeTransferKeepsEveryByteAndItsRecords) {
 }
 
 // The block records and the whole file's digest, computed on their own
-// threads from pieces of any size, equal the digests of the same bytes
-// taken in one go; a body that starts at a later block carries on the
-// file digest it is given.
+// threads (or, for the last piece, on the caller's) from pieces of any size,
+// equal the digests of the same bytes taken in one go; a body that starts at
+// a later block carries on from the earlier bytes it is given. A declared
+// SHA-1 runs paired with the records, SHA-256 beside them.
 TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
     const std::string body = Pattern(123456, 11);
+    enum FileDigest { kNone, kSha1, kSha256, kDropped };
     struct Case {
         std::size_t offset;     // where the body starts in the file
         std::size_t pieceSize;  // bytes per piece handed over
-        bool fileDigest;
+        FileDigest file;
+        bool lastOnItsOwn;  // the last piece through AddLast
     };
-    const Case cases[] = {{0, 4097, true},    {0, 9999, true},     {0, 10000, false},    {0, 10001, true},
-                          {0, 1048576, true}, {20000, 4097, true}, {20000, 65536, true}, {30000, 65536, false}};
+    const Case cases[] = {{0, 4097, kSha1, true},         {0, 9999, kSha1, false},      {0, 10000, kNone, true},
+                          {0, 10001, kSha256, true},      {0, 1048576, kSha1, true},    {20000, 4097, kSha1, true},
+                          {20000, 65536, kSha256, false}, {30000, 65536, kNone, false}, {20000, 4097, kDropped, true},
+                          {0, 123456, kSha1, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize));
+        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize) + "/" + std::to_string(c.file));
         RestartableBodyDigests digests(10000);
-        std::unique_ptr<OpenSSLHash> before;
-        if (c.fileDigest) {
-            before = std::make_unique<OpenSSLHash>(GetSHA1Digest());
-            before->Receive(ConstData(body.data(), c.offset));
-        }
-        digests.Begin(c.offset, std::move(before));
+        digests.Begin(c.offset, c.file == kSha256 ? GetSHA256Digest() : c.file == kNone ? nullptr : GetSHA1Digest());
+        for (std::size_t at = 0; at < c.offset; at += 7000)
+            digests.AddEarlierBytes(ConstData(body.data() + at, std::min<std::size_t>(7000, c.offset - at)));
+        if (c.file == kDropped) digests.DropFileDigest();
         std::string records;
         for (std::size_t at = c.offset; at < body.size();) {
             auto piece = digests.TakeEmptyPiece();
             piece->length = std::min(c.pieceSize, body.size() - at);
             std::memcpy(piece->bytes.get(), body.data() + at, piece->length);
             at += piece->length;
-            digests.Add(std::move(piece));
+            if (at == body.size() && c.lastOnItsOwn) {
+                digests.AddLast(std::move(piece));
+            } else {
+                digests.Add(std::move(piece));
+            }
             records += digests.TakeRecords();
         }
         digests.Wait();
@@ -164,10 +171,46 @@ TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
         for (std::size_t block = c.offset; block + 10000 <= body.size(); block += 10000)
             expected += Sha1(body.substr(block, 10000));
         EXPECT_EQ(records, expected);
-        const std::unique_ptr<OpenSSLHash> file = digests.TakeFileDigest();
-        ASSERT_EQ(file != nullptr, c.fileDigest);
-        if (file) {
-            EXPECT_EQ(file->GetHashValue().ToHex(), Sha1(body));
+        const HashValue file = digests.TakeFileDigest();
+        const bool wanted = c.file == kSha1 || c.file == kSha256;
+        ASSERT_EQ(!file.IsEmpty(), wanted);
+        if (wanted) {
+            EXPECT_EQ(file.ToHex(), c.file == kSha1 ? Sha1(body) : Sha256(body));
+        }
+    }
+}
+
+// A resumed transfer's digest covers the kept bytes and the new ones: with
+// either declared algorithm the right file is accepted, and a file that
+// changed on the server after the cut (the same size, so the range is
+// accepted) fails its hash and is not kept.
+TEST_F(RestartableHandlerTest, ResumedTransferIsCheckedOverTheWholeFile) {
+    const std::string file = Pattern(2 * 1048576 + 54321, 5);
+    std::string changed = file;
+    changed[changed.size() - 3] ^= 1;
+    struct Case {
+        bool sha256;
+        bool serverChanged;
+    };
+    const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sha256) + "/" + std::to_string(c.serverChanged));
+        std::filesystem::remove(Path("1"));
+        items_ = DownloadItemList();
+        AddItem(c.sha256 ? "sha256:" + Sha256(file) : "sha1:" + Sha1(file), std::to_string(file.size()));
+        upstream_.SetFile("/f", file);
+        upstream_.CutAfter("/f", 1500000);
+        EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+        ASSERT_GT(handler_.GetResumeOffset(), 10000u);
+        upstream_.SetFile("/f", c.serverChanged ? changed : file);
+        if (c.serverChanged) {
+            EXPECT_THROW(Attempt(upstream_.URL("/f")), HttpRestartableHashMismatch);
+            EXPECT_FALSE(Exists("1"));
+            EXPECT_FALSE(Exists("1_tmp"));
+        } else {
+            ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+            EXPECT_NE(LastRange(), "Range:bytes=0-");
+            EXPECT_EQ(ReadFile("1"), file);
         }
     }
 }

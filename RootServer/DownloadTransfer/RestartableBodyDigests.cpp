@@ -1,50 +1,17 @@
 #include "RootServer/DownloadTransfer/RestartableBodyDigests.h"
 
-#include <utility>
+#include <openssl/objects.h>
 
-#include "Sharewell/OpenSSL/OpenSSLErrors.h"
+#include <utility>
 
 namespace {
 
 // Pieces handed over and not yet digested before TakeEmptyPiece waits.
 constexpr std::size_t kQueuedPieces = 8;
 
+bool IsSha1(const EVP_MD* digest) { return EVP_MD_get_type(digest) == NID_sha1; }
+
 }  // namespace
-
-// ---- BlockDigest ----
-
-RestartableBodyDigests::BlockDigest::BlockDigest() {
-    GetSHA1Digest();  // OpenSSL set up
-    algorithm_ = RequireOpenSSLPointer<DigestFailed>(EVP_MD_fetch(nullptr, "SHA1", nullptr));
-    context_ = EVP_MD_CTX_new();
-    if (!context_) {
-        EVP_MD_free(algorithm_);
-        ThrowOpenSSLFailure<DigestFailed>();
-    }
-}
-
-RestartableBodyDigests::BlockDigest::~BlockDigest() {
-    EVP_MD_CTX_free(context_);
-    EVP_MD_free(algorithm_);
-}
-
-void RestartableBodyDigests::BlockDigest::Restart() {
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestInit_ex2(context_, algorithm_, nullptr));
-}
-
-void RestartableBodyDigests::BlockDigest::Add(const char* data, std::size_t length) {
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestUpdate(context_, data, length));
-}
-
-void RestartableBodyDigests::BlockDigest::FinishInto(std::string& records) {
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestFinal_ex(context_, value, &length));
-    records += HashValue(ConstData(value, length)).ToHex();
-    Restart();
-}
-
-// ---- RestartableBodyDigests ----
 
 RestartableBodyDigests::RestartableBodyDigests(std::uint64_t blockSize) : blockSize_(blockSize) {}
 
@@ -58,7 +25,7 @@ RestartableBodyDigests::~RestartableBodyDigests() {
         if (thread.joinable()) thread.join();
 }
 
-void RestartableBodyDigests::Begin(std::uint64_t offset, std::unique_ptr<OpenSSLHash> file) {
+void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDigest) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_[kBlockLane] && !busy_[kFileLane]; });
     while (!queue_.empty()) {
@@ -74,9 +41,35 @@ void RestartableBodyDigests::Begin(std::uint64_t offset, std::unique_ptr<OpenSSL
     records_.clear();
     position_ = offset;
     block_.Restart();
-    file_ = std::move(file);
+    pairedFile_.reset();
+    file_.reset();
+    if (fileDigest && IsSha1(fileDigest) && block_.UsesShaInstructions()) {
+        pairedFile_ = std::make_unique<RunningSha1>();
+    } else if (fileDigest) {
+        file_ = std::make_unique<OpenSSLHash>(fileDigest);
+        file_->Begin();
+    }
+    used_[kBlockLane] = true;
+    used_[kFileLane] = file_ != nullptr;
+}
+
+void RestartableBodyDigests::AddEarlierBytes(ConstData bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pairedFile_) pairedFile_->Add(bytes.begin, bytes.size());
+    if (file_) file_->Receive(bytes);
+}
+
+void RestartableBodyDigests::DropFileDigest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pairedFile_.reset();
+    file_.reset();
+    used_[kFileLane] = false;
+}
+
+void RestartableBodyDigests::StartThreads() {
     if (!threads_[kBlockLane].joinable()) threads_[kBlockLane] = std::thread([this] { Run(kBlockLane); });
-    if (!threads_[kFileLane].joinable()) threads_[kFileLane] = std::thread([this] { Run(kFileLane); });
+    if (used_[kFileLane] && !threads_[kFileLane].joinable())
+        threads_[kFileLane] = std::thread([this] { Run(kFileLane); });
 }
 
 std::unique_ptr<RestartableBodyDigests::Piece> RestartableBodyDigests::TakeEmptyPiece() {
@@ -95,7 +88,43 @@ void RestartableBodyDigests::Add(std::unique_ptr<Piece> piece) {
     if (!piece || piece->length == 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        StartThreads();
         queue_.push_back(std::move(piece));
+    }
+    changed_.notify_all();
+}
+
+void RestartableBodyDigests::AddLast(std::unique_ptr<Piece> piece) {
+    if (!piece || piece->length == 0) return;
+    std::array<bool, kLanes> lanes{};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!IsDrained() || busy_[kBlockLane] || busy_[kFileLane]) {
+            StartThreads();
+            queue_.push_back(std::move(piece));
+            changed_.notify_all();
+            return;
+        }
+        // Every earlier piece is done: the lanes have nothing to read, and
+        // marking them busy keeps Begin from starting another body meanwhile.
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            lanes[lane] = used_[lane] && !failed_[lane];
+            busy_[lane] = lanes[lane];
+        }
+    }
+    std::array<bool, kLanes> failed{};
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (lanes[lane]) failed[lane] = !Digest(static_cast<Lane>(lane), *piece);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            if (failed[lane]) failed_[lane] = true;
+            busy_[lane] = false;
+        }
+        if (empty_.size() < kQueuedPieces) {
+            piece->length = 0;
+            empty_.push_back(std::move(piece));
+        }
     }
     changed_.notify_all();
 }
@@ -107,7 +136,9 @@ std::string RestartableBodyDigests::TakeRecords() {
 
 bool RestartableBodyDigests::IsDrained() const {
     const std::uint64_t end = frontSequence_ + queue_.size();
-    return next_[kBlockLane] == end && next_[kFileLane] == end;
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (used_[lane] && next_[lane] != end) return false;
+    return true;
 }
 
 void RestartableBodyDigests::Wait() {
@@ -115,14 +146,31 @@ void RestartableBodyDigests::Wait() {
     changed_.wait(lock, [this] { return IsDrained() || stop_; });
 }
 
-std::unique_ptr<OpenSSLHash> RestartableBodyDigests::TakeFileDigest() {
+HashValue RestartableBodyDigests::TakeFileDigest() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_[kFileLane]) return nullptr;
-    return std::move(file_);
+    // The paired digest fails with the block lane, the other with its own.
+    const bool failed = pairedFile_ ? failed_[kBlockLane] : failed_[kFileLane];
+    HashValue value;
+    if (!failed) {
+        try {
+            if (pairedFile_) value = pairedFile_->Finish();
+            if (file_) value = file_->GetHashValue();
+        } catch (...) {
+            value = HashValue();  // the finished file is read and digested instead
+        }
+    }
+    pairedFile_.reset();
+    file_.reset();
+    return value;
 }
 
 void RestartableBodyDigests::RecycleDigested() {
-    while (!queue_.empty() && next_[kBlockLane] > frontSequence_ && next_[kFileLane] > frontSequence_) {
+    const auto done = [this] {
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            if (used_[lane] && next_[lane] <= frontSequence_) return false;
+        return true;
+    };
+    while (!queue_.empty() && done()) {
         if (empty_.size() < kQueuedPieces) {
             queue_.front()->length = 0;
             empty_.push_back(std::move(queue_.front()));
@@ -132,29 +180,32 @@ void RestartableBodyDigests::RecycleDigested() {
     }
 }
 
+bool RestartableBodyDigests::Digest(Lane lane, const Piece& piece) {
+    try {
+        if (lane == kBlockLane)
+            DigestBlocks(piece);
+        else
+            file_->Receive(ConstData(piece.bytes.get(), piece.length));
+        return true;
+    } catch (...) {
+        // Block lane: no more records, so a resumed transfer starts at the
+        // last record written (and no paired digest). File lane: no digest.
+        // Without a digest the finished file is read again to check it.
+        return false;
+    }
+}
+
 void RestartableBodyDigests::Run(Lane lane) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this, lane] { return next_[lane] < frontSequence_ + queue_.size() || stop_; });
+        changed_.wait(lock,
+                      [this, lane] { return (used_[lane] && next_[lane] < frontSequence_ + queue_.size()) || stop_; });
         if (stop_) return;
         const Piece& piece = *queue_[static_cast<std::size_t>(next_[lane] - frontSequence_)];
-        const bool skip = failed_[lane] || (lane == kFileLane && !file_);
+        const bool skip = failed_[lane];
         busy_[lane] = true;
         lock.unlock();
-        bool failed = false;
-        if (!skip) {
-            try {
-                if (lane == kBlockLane)
-                    DigestBlocks(piece);
-                else
-                    file_->Receive(ConstData(piece.bytes.get(), piece.length));
-            } catch (...) {
-                // Block lane: no more records, so a resumed transfer starts
-                // at the last record written. File lane: no digest, so the
-                // finished file is read again to check it.
-                failed = true;
-            }
-        }
+        const bool failed = !skip && !Digest(lane, piece);
         lock.lock();
         if (failed) failed_[lane] = true;
         busy_[lane] = false;
@@ -170,14 +221,20 @@ void RestartableBodyDigests::DigestBlocks(const Piece& piece) {
     std::string records;
     std::size_t room = static_cast<std::size_t>(blockSize_ - position_ % blockSize_);
     position_ += length;
+    const auto add = [this](const char* bytes, std::size_t size) {
+        if (pairedFile_)
+            RunningSha1::AddToBoth(block_, *pairedFile_, bytes, size);
+        else
+            block_.Add(bytes, size);
+    };
     while (length >= room) {
-        block_.Add(data, room);
-        block_.FinishInto(records);
+        add(data, room);
+        records += block_.Finish().ToHex();
         data += room;
         length -= room;
         room = static_cast<std::size_t>(blockSize_);
     }
-    if (length > 0) block_.Add(data, length);
+    add(data, length);
     if (records.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     records_ += records;
