@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -209,6 +212,8 @@ void HttpRestartableHandler::CloseFiles() {
         hashFile_.Close();
     }
     pendingRecords_.clear();
+    directTmp_.Close();
+    directTried_ = false;
     if (tmpFile_.IsOpen()) tmpFile_.Close();
 }
 
@@ -359,12 +364,42 @@ void HttpRestartableHandler::WritePendingRecords() {
 void HttpRestartableHandler::WritePiece(bool last) {
     if (!piece_ || piece_->length == 0) return;
     // Written before the digests see it: a record always follows its bytes.
-    tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
+    const std::uint64_t at = tmpWriter_.GetPosition();
+    if (WritePieceDirectly(at))
+        tmpWriter_.SetPosition(at + piece_->length);
+    else
+        tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
     if (last)
         digests_.AddLast(std::move(piece_));
     else
         digests_.Add(std::move(piece_));
     TakeBlockRecords();
+}
+
+bool HttpRestartableHandler::WritePieceDirectly(std::uint64_t at) {
+    using Piece = RestartableBodyDigests::Piece;
+    if (piece_->length != Piece::kCapacity || at % Piece::kAlignment != 0) return false;
+    if (!directTried_) {
+        directTried_ = true;
+        directTmp_.Reset(::open(tmpPath_.GetSystemPath().c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC));
+    }
+    if (!directTmp_.IsOpen()) return false;
+    const char* data = piece_->bytes.get();
+    std::size_t left = piece_->length;
+    while (left > 0) {
+        const ssize_t written = ::pwrite(directTmp_.Get(), data, left, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0 || static_cast<std::size_t>(written) % Piece::kAlignment != 0) {
+            // The usual write takes the whole piece again (and reports a
+            // real failure); this body writes no more past the page cache.
+            directTmp_.Close();
+            return false;
+        }
+        data += written;
+        at += static_cast<std::uint64_t>(written);
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
@@ -388,6 +423,7 @@ void HttpRestartableHandler::EndBody() {
         throw HttpRestartableBadContent();
     }
     WritePiece(true);
+    directTmp_.Close();
     tmpFile_.Close();
     digests_.Wait();
     const HashValue fileDigest = digests_.TakeFileDigest();

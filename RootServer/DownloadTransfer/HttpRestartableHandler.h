@@ -9,7 +9,8 @@
 // Files in the job folder, n the item index from 1:
 //   n           the finished, verified file
 //   n_tmp       the body bytes received so far (written a megabyte at a
-//               time, the rest when the transfer ends or breaks off)
+//               time, past the page cache where the file system allows,
+//               the rest when the transfer ends or breaks off)
 //   n_hash      a 40-byte header record beginning "hash1.0", then the 40
 //               lower-case hexadecimal digits of the SHA-1 of each complete
 //               10,000-byte block of n_tmp, in order
@@ -25,6 +26,7 @@
 #include "RootServer/DownloadTransfer/DownloadItems.h"
 #include "RootServer/DownloadTransfer/HttpHandler.h"
 #include "RootServer/DownloadTransfer/RestartableBodyDigests.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -88,6 +90,10 @@ public:
 private:
     // last: the body's last piece (it ends or broke off).
     void WritePiece(bool last);
+    // Writes a whole piece at a page-aligned offset past the page cache;
+    // false when the file system will not (the piece is then written as
+    // usual).
+    bool WritePieceDirectly(std::uint64_t at);
     void ReserveRestOfFile();
     void TakeBlockRecords();
     void WritePendingRecords();
@@ -118,6 +124,13 @@ private:
     std::string pendingRecords_;
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
+    // n_tmp opened a second time for writes past the page cache (O_DIRECT),
+    // at the body's first whole piece: a download of a large file would
+    // otherwise fill as much page cache, the copy into it costing more than
+    // everything else the transfer does, and the file is rarely read back
+    // soon. Tried once per body.
+    DescriptorHandle directTmp_;
+    bool directTried_ = false;
     // Body bytes received and not yet written: the file is written a
     // megabyte at a time (bytes_ counts these too).
     std::unique_ptr<RestartableBodyDigests::Piece> piece_;

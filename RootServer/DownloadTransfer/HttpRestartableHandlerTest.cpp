@@ -180,6 +180,24 @@ TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
     }
 }
 
+// Whole pieces of a fresh body go to the file past the page cache, a last
+// partial one through it: bodies of exactly one piece, of whole pieces and
+// of pieces and a tail end up byte for byte in their file.
+TEST_F(RestartableHandlerTest, BodiesOfWholePiecesAndATailArriveWhole) {
+    for (const std::size_t size : {std::size_t{1048576}, std::size_t{2 * 1048576}, std::size_t{3 * 1048576 + 12345}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove(Path("1"));
+        const std::string file = Pattern(size, 9);
+        items_ = DownloadItemList();
+        AddItem("sha1:" + Sha1(file), std::to_string(size));
+        upstream_.SetFile("/f", file);
+        ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+        EXPECT_TRUE(ReadFile("1") == file);
+        EXPECT_FALSE(Exists("1_tmp"));
+        EXPECT_FALSE(Exists("1_hash"));
+    }
+}
+
 // A resumed transfer's digest covers the kept bytes and the new ones: with
 // either declared algorithm the right file is accepted, and a file that
 // changed on the server after the cut (the same size, so the range is

@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +33,17 @@
 
 class RestartableBodyDigests {
 public:
-    // Part of the body, filled by the receiving thread.
+    // Part of the body, filled by the receiving thread. The bytes start on
+    // a page boundary, so that a whole piece can be written to the file
+    // directly (O_DIRECT).
     struct Piece {
         static constexpr std::size_t kCapacity = 1024 * 1024;
-        std::unique_ptr<char[]> bytes{new char[kCapacity]};
+        static constexpr std::size_t kAlignment = 4096;
+        struct AlignedDelete {
+            void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{kAlignment}); }
+        };
+        std::unique_ptr<char[], AlignedDelete> bytes{
+            static_cast<char*>(::operator new[](kCapacity, std::align_val_t{kAlignment}))};
         std::size_t length = 0;
     };
 
