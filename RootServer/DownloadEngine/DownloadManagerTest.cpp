@@ -186,6 +186,17 @@ TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {
     EXPECT_EQ(Collect(), 12u);
     EXPECT_EQ(static_cast<int>(upstream_.Requests().size()), requests);
     EXPECT_EQ(ReadAll(Job(12, "0")), "A");
+
+    // Another action fetching a file the cache holds already leaves only its
+    // marker: its own copy goes, the cached one stays.
+    DownloadItemList again;
+    again.Add(ConstData(upstream_.URL("/a.bin")), ConstData(""), ConstData("sha1:" + Sha1(first)));
+    EXPECT_EQ(manager_.StartJob(13, "", again, Direct(), true), 4);
+    EXPECT_EQ(Collect(), 13u);
+    EXPECT_EQ(ReadAll(Job(13, "0")), "A");
+    EXPECT_TRUE(Exists(Job(13, "sha1_1_" + Sha1(first))));
+    EXPECT_FALSE(Exists(Job(13, "1")));
+    EXPECT_EQ(ReadAll(downloads_ + "/sha1/" + Sha1(first)), first);
 }
 
 TEST_F(DownloadManagerTest, CutTransferIsRetriedAndResumed) {

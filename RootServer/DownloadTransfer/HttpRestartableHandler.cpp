@@ -168,17 +168,20 @@ bool HttpRestartableHandler::PrepareTarget() {
         WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
         return false;
     }
-    if (Exists(tmpPath_) && Exists(hashPath_)) {
+    resumePlanned_ = false;
+    const bool tmpExists = Exists(tmpPath_);
+    if (tmpExists && Exists(hashPath_)) {
         TouchLastWriteTime(tmpPath_);
         const std::uint32_t blocks = VerifiedBlocks();
         if (blocks > 0) {
             bytes_ = blocks * kResumeBlockSize;
+            resumePlanned_ = true;
             return true;
         }
     }
     try {
         DeleteFileOrDirectoryIfPresent(hashPath_);
-        if (Exists(tmpPath_)) {
+        if (tmpExists) {
             TouchLastWriteTime(tmpPath_);
         } else {
             FileWritingPath created;
@@ -192,7 +195,7 @@ bool HttpRestartableHandler::PrepareTarget() {
 }
 
 void HttpRestartableHandler::CloseFiles() {
-    if (tmpFile_.IsOpen() && hashFile_.IsOpen()) {
+    if (tmpFile_.IsOpen() && bodyOpen_) {
         try {
             WritePiece(true);  // a broken-off transfer keeps every byte it received
         } catch (...) {
@@ -200,7 +203,7 @@ void HttpRestartableHandler::CloseFiles() {
         }
     }
     piece_.reset();
-    if (hashFile_.IsOpen()) {
+    if (bodyOpen_) {
         try {
             digests_.Wait();
             TakeBlockRecords();
@@ -209,8 +212,9 @@ void HttpRestartableHandler::CloseFiles() {
             // A record missing from the hash file only makes a resumed
             // transfer start at an earlier block.
         }
-        hashFile_.Close();
+        bodyOpen_ = false;
     }
+    if (hashFile_.IsOpen()) hashFile_.Close();
     pendingRecords_.clear();
     directTmp_.Close();
     directTried_ = false;
@@ -287,15 +291,16 @@ void HttpRestartableHandler::BeginBody() {
         tmpFile_.SetSize(bytes_);
         tmpWriter_.Attach(tmpFile_, bytes_);
     } else {
+        // The hash file is made when its first record is written: a body
+        // with no complete block leaves none, and without one a later
+        // attempt starts afresh as it would from a file of no records. The
+        // records of a resume the server did not grant go now.
+        if (resumePlanned_) DeleteFileOrDirectoryIfPresent(hashPath_);
         // Emptied by making the file anew, never by truncating it: ext4
         // writes a file truncated to nothing back to the disk when it is
         // closed, which would hold up the end of every transfer for no gain
         // (nothing here is flushed). The empty partial file PrepareTarget
         // left is used as it is.
-        DeleteFileOrDirectoryIfPresent(hashPath_);
-        hashFile_.Create(hashPath_);
-        hashWriter_.Attach(hashFile_, 0);
-        hashWriter_.Write(ConstData(HashFileHeader()));
         tmpFile_.OpenAlways(tmpPath_);
         if (tmpFile_.GetSize() != 0) {
             tmpFile_.Close();
@@ -304,6 +309,7 @@ void HttpRestartableHandler::BeginBody() {
         }
         tmpWriter_.Attach(tmpFile_, 0);
     }
+    bodyOpen_ = true;
     ReserveRestOfFile();
     StartDigests();
 }
@@ -357,6 +363,11 @@ void HttpRestartableHandler::TakeBlockRecords() {
 
 void HttpRestartableHandler::WritePendingRecords() {
     if (pendingRecords_.empty()) return;
+    if (!hashFile_.IsOpen()) {
+        hashFile_.Create(hashPath_);
+        hashWriter_.Attach(hashFile_, 0);
+        hashWriter_.Write(ConstData(HashFileHeader()));
+    }
     hashWriter_.Write(ConstData(pendingRecords_));
     pendingRecords_.clear();
 }
@@ -418,7 +429,7 @@ void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
 
 void HttpRestartableHandler::EndBody() {
     complete_ = true;
-    if (!hashFile_.IsOpen() || !tmpFile_.IsOpen()) {
+    if (!bodyOpen_ || !tmpFile_.IsOpen()) {
         CloseFiles();
         throw HttpRestartableBadContent();
     }
@@ -426,6 +437,9 @@ void HttpRestartableHandler::EndBody() {
     directTmp_.Close();
     tmpFile_.Close();
     digests_.Wait();
+    // The body is whole: records not yet written are not needed any more.
+    bodyOpen_ = false;
+    pendingRecords_.clear();
     const HashValue fileDigest = digests_.TakeFileDigest();
     if (!item_->hashValue.empty() && item_->hashValue != "null") {
         const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
@@ -443,8 +457,10 @@ void HttpRestartableHandler::EndBody() {
         }
     }
     MoveFileReplacing(tmpPath_, targetPath_);
-    hashFile_.Close();
-    DeleteFileOrDirectoryIfPresent(hashPath_);
+    if (hashFile_.IsOpen()) {
+        hashFile_.Close();
+        DeleteFileOrDirectoryIfPresent(hashPath_);
+    }
 }
 
 void HttpRestartableHandler::CheckAbort() {

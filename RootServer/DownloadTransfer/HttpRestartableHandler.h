@@ -13,7 +13,8 @@
 //               the rest when the transfer ends or breaks off)
 //   n_hash      a 40-byte header record beginning "hash1.0", then the 40
 //               lower-case hexadecimal digits of the SHA-1 of each complete
-//               10,000-byte block of n_tmp, in order
+//               10,000-byte block of n_tmp, in order; made with its first
+//               record, so a body shorter than a block leaves none
 //   pending     one 32-bit little-endian signed value per item at byte
 //               4 x (n - 1): the item's total size, -1 beyond 32 bits
 
@@ -114,6 +115,10 @@ private:
     // The total size the response announced; 0 when unknown.
     std::uint64_t announcedSize_ = 0;
     bool complete_ = false;
+    // PrepareTarget found verified blocks to resume from.
+    bool resumePlanned_ = false;
+    // Between BeginBody and the body's end (EndBody or CloseFiles).
+    bool bodyOpen_ = false;
     bool pendingWritten_ = false;
     FileLocation pendingPath_;
     DownloadThrottle throttle_;

@@ -257,6 +257,7 @@ TEST_F(RestartableHandlerTest, ServerThatIgnoresTheRangeRestartsTheFile) {
     ASSERT_TRUE(Attempt(upstream_.URL("/f")));
     EXPECT_EQ(LastRange(), "Range:bytes=30000-");
     EXPECT_EQ(ReadFile("1"), file);
+    EXPECT_FALSE(Exists("1_hash"));  // the records of the refused resume went with it
 }
 
 TEST_F(RestartableHandlerTest, HashesAreCheckedBeforeTheFileGetsItsName) {
@@ -354,7 +355,11 @@ TEST_F(RestartableHandlerTest, BlockRecordsAndRequestHeaders) {
         // The records of whole blocks reach the hash file at the latest when
         // the transfer's files close.
         handler_.CloseFiles();
-        EXPECT_EQ(ReadFile("1_hash").size(), size == 10000 ? 80u : 40u);
+        // A body with no complete block leaves no hash file at all.
+        EXPECT_EQ(Exists("1_hash"), size == 10000);
+        if (size == 10000) {
+            EXPECT_EQ(ReadFile("1_hash").size(), 80u);
+        }
         std::filesystem::remove(Path("1_hash"));
         std::filesystem::remove(Path("1_tmp"));
     }
