@@ -177,7 +177,9 @@ TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {
     EXPECT_TRUE(Exists(Job(12, "sha1_1_" + Sha1(first))));
     EXPECT_TRUE(Exists(Job(12, "sha1_2_" + Sha1(second))));
     EXPECT_FALSE(Exists(Job(12, "1")));
-    EXPECT_EQ(ReadAll(Job(12, "pending")).size(), 8u);
+    // Each item's size in its slot, little-endian, both written through the
+    // one descriptor the job keeps.
+    EXPECT_EQ(ReadAll(Job(12, "pending")), std::string("\x70\x11\x01\x00\xD2\x04\x00\x00", 8));
 
     // A second job finds every item present and succeeds without a transfer.
     std::filesystem::remove(Job(12, "0"));

@@ -100,7 +100,15 @@ bool ParseContentRange(std::string_view value, std::uint64_t& first, std::uint64
 
 HttpRestartableHandler::HttpRestartableHandler() : digests_(kResumeBlockSize) {}
 
-HttpRestartableHandler::~HttpRestartableHandler() { CloseFiles(); }
+HttpRestartableHandler::~HttpRestartableHandler() {
+    CloseFiles();
+    if (pendingFile_.IsOpen()) pendingFile_.Close();
+}
+
+void HttpRestartableHandler::SetPendingFile(const FileLocation& pending) {
+    if (pendingFile_.IsOpen() && pending.GetSystemPath() != pendingPath_.GetSystemPath()) pendingFile_.Close();
+    pendingPath_ = pending;
+}
 
 void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, const FileLocation& jobDirectory,
                                    int index, const DownloadThrottle& throttle) {
@@ -184,9 +192,10 @@ bool HttpRestartableHandler::PrepareTarget() {
         if (tmpExists) {
             TouchLastWriteTime(tmpPath_);
         } else {
-            FileWritingPath created;
-            created.OpenAlways(tmpPath_);
-            created.Close();
+            // Kept open for the body, which begins with this empty file.
+            if (tmpFile_.IsOpen()) tmpFile_.Close();
+            tmpFile_.OpenAlways(tmpPath_);
+            tmpPrepared_ = true;
         }
     } catch (...) {
         // The transfer creates what it needs when the body begins.
@@ -218,6 +227,7 @@ void HttpRestartableHandler::CloseFiles() {
     pendingRecords_.clear();
     directTmp_.Close();
     directTried_ = false;
+    tmpPrepared_ = false;
     if (tmpFile_.IsOpen()) tmpFile_.Close();
 }
 
@@ -229,10 +239,8 @@ void HttpRestartableHandler::WritePendingSize(std::uint32_t low, std::uint32_t h
         const std::uint32_t value = high != 0 ? 0xFFFFFFFFu : low;
         const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                                static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
-        FileWritingPath pending;
-        pending.OpenAlways(pendingPath_);
-        pending.WriteAt(4ULL * static_cast<std::uint64_t>(index_ - 1), ConstData(bytes, 4));
-        pending.Close();
+        if (!pendingFile_.IsOpen()) pendingFile_.OpenAlways(pendingPath_);
+        pendingFile_.WriteAt(4ULL * static_cast<std::uint64_t>(index_ - 1), ConstData(bytes, 4));
     } catch (...) {
         // The size only feeds the status reports.
     }
@@ -281,7 +289,11 @@ void HttpRestartableHandler::HandleResponseHeaders(const char* head) {
 }
 
 void HttpRestartableHandler::BeginBody() {
-    CloseFiles();
+    // The empty partial file PrepareTarget made is still open; anything
+    // else an earlier body left is closed first.
+    const bool prepared = tmpPrepared_ && tmpFile_.IsOpen() && !bodyOpen_ && bytes_ == 0;
+    tmpPrepared_ = false;
+    if (!prepared) CloseFiles();
     if (bytes_ != 0) {
         const std::uint64_t blocks = bytes_ / kResumeBlockSize;
         hashFile_.Open(hashPath_);
@@ -301,7 +313,7 @@ void HttpRestartableHandler::BeginBody() {
         // closed, which would hold up the end of every transfer for no gain
         // (nothing here is flushed). The empty partial file PrepareTarget
         // left is used as it is.
-        tmpFile_.OpenAlways(tmpPath_);
+        if (!prepared) tmpFile_.OpenAlways(tmpPath_);
         if (tmpFile_.GetSize() != 0) {
             tmpFile_.Close();
             DeleteFileOrDirectoryIfPresent(tmpPath_);

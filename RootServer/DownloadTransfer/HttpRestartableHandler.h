@@ -61,7 +61,10 @@ public:
     // to resume from set: the number of leading blocks of n_tmp whose hashes
     // match n_hash, times 10,000.
     bool PrepareTarget();
-    void SetPendingFile(const FileLocation& pending) { pendingPath_ = pending; }
+    // The job's "pending" file; kept open from the first size written until
+    // another file is set or the handler goes, so each item of a job writes
+    // its slot without opening it again.
+    void SetPendingFile(const FileLocation& pending);
     bool IsComplete() const { return complete_; }
     // Closes the two files when open.
     void CloseFiles();
@@ -119,8 +122,11 @@ private:
     bool resumePlanned_ = false;
     // Between BeginBody and the body's end (EndBody or CloseFiles).
     bool bodyOpen_ = false;
+    // tmpFile_ holds the empty partial file PrepareTarget made.
+    bool tmpPrepared_ = false;
     bool pendingWritten_ = false;
     FileLocation pendingPath_;
+    FileWritingPath pendingFile_;
     DownloadThrottle throttle_;
     FileWritingPath hashFile_;
     FileWriter hashWriter_;
