@@ -329,7 +329,7 @@ void HttpRestartableHandler::BeginBody() {
 void HttpRestartableHandler::StartDigests() {
     const EVP_MD* digest = nullptr;
     if (!item_->hashValue.empty() && item_->hashValue != "null") digest = FindDownloadDigest(item_->hashAlgorithm);
-    digests_.Begin(bytes_, digest);
+    digests_.Begin(bytes_, digest, [this](const RestartableBodyDigests::Piece& piece) { WriteToFile(piece); });
     if (!digest || bytes_ == 0) return;
     // The bytes kept from before go into the whole file's digest, so that a
     // finished transfer is checked without reading the file again.
@@ -386,12 +386,7 @@ void HttpRestartableHandler::WritePendingRecords() {
 
 void HttpRestartableHandler::WritePiece(bool last) {
     if (!piece_ || piece_->length == 0) return;
-    // Written before the digests see it: a record always follows its bytes.
-    const std::uint64_t at = tmpWriter_.GetPosition();
-    if (WritePieceDirectly(at))
-        tmpWriter_.SetPosition(at + piece_->length);
-    else
-        tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
+    // The digests' write lane writes it; its records come out only after.
     if (last)
         digests_.AddLast(std::move(piece_));
     else
@@ -399,16 +394,23 @@ void HttpRestartableHandler::WritePiece(bool last) {
     TakeBlockRecords();
 }
 
-bool HttpRestartableHandler::WritePieceDirectly(std::uint64_t at) {
+void HttpRestartableHandler::WriteToFile(const RestartableBodyDigests::Piece& piece) {
+    if (WritePieceDirectly(piece)) return;
+    tmpWriter_.SetPosition(piece.position);
+    tmpWriter_.Write(ConstData(piece.bytes.get(), piece.length));
+}
+
+bool HttpRestartableHandler::WritePieceDirectly(const RestartableBodyDigests::Piece& piece) {
     using Piece = RestartableBodyDigests::Piece;
-    if (piece_->length != Piece::kCapacity || at % Piece::kAlignment != 0) return false;
+    std::uint64_t at = piece.position;
+    if (piece.length != Piece::kCapacity || at % Piece::kAlignment != 0) return false;
     if (!directTried_) {
         directTried_ = true;
         directTmp_.Reset(::open(tmpPath_.GetSystemPath().c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC));
     }
     if (!directTmp_.IsOpen()) return false;
-    const char* data = piece_->bytes.get();
-    std::size_t left = piece_->length;
+    const char* data = piece.bytes.get();
+    std::size_t left = piece.length;
     while (left > 0) {
         const ssize_t written = ::pwrite(directTmp_.Get(), data, left, static_cast<off_t>(at));
         if (written < 0 && errno == EINTR) continue;
@@ -428,7 +430,11 @@ bool HttpRestartableHandler::WritePieceDirectly(std::uint64_t at) {
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
     using Piece = RestartableBodyDigests::Piece;
     while (length > 0) {
-        if (!piece_) piece_ = digests_.TakeEmptyPiece();
+        if (!piece_) {
+            digests_.RethrowWriteFailure();
+            piece_ = digests_.TakeEmptyPiece();
+            piece_->position = bytes_;
+        }
         const std::size_t taken = std::min(length, Piece::kCapacity - piece_->length);
         std::memcpy(piece_->bytes.get() + piece_->length, data, taken);
         piece_->length += taken;
@@ -446,9 +452,10 @@ void HttpRestartableHandler::EndBody() {
         throw HttpRestartableBadContent();
     }
     WritePiece(true);
+    digests_.Wait();
+    digests_.RethrowWriteFailure();
     directTmp_.Close();
     tmpFile_.Close();
-    digests_.Wait();
     // The body is whole: records not yet written are not needed any more.
     bodyOpen_ = false;
     pendingRecords_.clear();

@@ -94,10 +94,12 @@ public:
 private:
     // last: the body's last piece (it ends or broke off).
     void WritePiece(bool last);
+    // On the digests' write lane: a piece into n_tmp at its position.
+    void WriteToFile(const RestartableBodyDigests::Piece& piece);
     // Writes a whole piece at a page-aligned offset past the page cache;
     // false when the file system will not (the piece is then written as
     // usual).
-    bool WritePieceDirectly(std::uint64_t at);
+    bool WritePieceDirectly(const RestartableBodyDigests::Piece& piece);
     void ReserveRestOfFile();
     void TakeBlockRecords();
     void WritePendingRecords();

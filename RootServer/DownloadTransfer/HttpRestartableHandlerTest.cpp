@@ -198,6 +198,34 @@ TEST_F(RestartableHandlerTest, BodiesOfWholePiecesAndATailArriveWhole) {
     }
 }
 
+// A partial file that cannot take the bytes (here it leads to a device that
+// is always full) fails the transfer, whether the body's last piece is
+// written on the receiving thread or earlier pieces on the write lane: no
+// finished file appears, and no record describes bytes that were not
+// written.
+TEST_F(RestartableHandlerTest, WriteFailureFailsTheTransfer) {
+    struct Case {
+        std::size_t size;
+        bool declared;  // a declared hash, or none to catch what the writing missed
+    };
+    const Case cases[] = {
+        {5000, false}, {5000, true}, {30000, false}, {3 * 1048576 + 5, false}, {3 * 1048576 + 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.declared));
+        const std::string file = Pattern(c.size, 4);
+        items_ = DownloadItemList();
+        AddItem(c.declared ? "sha1:" + Sha1(file) : "sha1:null", std::to_string(c.size));
+        upstream_.SetFile("/f", file);
+        std::filesystem::remove(Path("1_tmp"));
+        std::filesystem::remove(Path("1_hash"));
+        std::filesystem::create_symlink("/dev/full", Path("1_tmp"));
+        EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+        EXPECT_FALSE(Exists("1"));
+        EXPECT_TRUE(!Exists("1_hash") || ReadFile("1_hash").size() <= 40u);
+        std::filesystem::remove(Path("1_tmp"));
+    }
+}
+
 // A resumed transfer's digest covers the kept bytes and the new ones: with
 // either declared algorithm the right file is accepted, and a file that
 // changed on the server after the cut (the same size, so the range is

@@ -25,9 +25,9 @@ RestartableBodyDigests::~RestartableBodyDigests() {
         if (thread.joinable()) thread.join();
 }
 
-void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDigest) {
+void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDigest, PieceWriter write) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_[kBlockLane] && !busy_[kFileLane]; });
+    changed_.wait(lock, [this] { return !busy_[kWriteLane] && !busy_[kBlockLane] && !busy_[kFileLane]; });
     while (!queue_.empty()) {
         if (empty_.size() < kQueuedPieces) {
             queue_.front()->length = 0;
@@ -37,6 +37,8 @@ void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDiges
         ++frontSequence_;
     }
     next_.fill(frontSequence_);
+    writtenEnd_ = frontSequence_;
+    writeFailure_ = nullptr;
     failed_.fill(false);
     records_.clear();
     position_ = offset;
@@ -49,6 +51,8 @@ void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDiges
         file_ = std::make_unique<OpenSSLHash>(fileDigest);
         file_->Begin();
     }
+    write_ = std::move(write);
+    used_[kWriteLane] = static_cast<bool>(write_);
     used_[kBlockLane] = true;
     used_[kFileLane] = file_ != nullptr;
 }
@@ -67,9 +71,9 @@ void RestartableBodyDigests::DropFileDigest() {
 }
 
 void RestartableBodyDigests::StartThreads() {
-    if (!threads_[kBlockLane].joinable()) threads_[kBlockLane] = std::thread([this] { Run(kBlockLane); });
-    if (used_[kFileLane] && !threads_[kFileLane].joinable())
-        threads_[kFileLane] = std::thread([this] { Run(kFileLane); });
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (used_[lane] && !threads_[lane].joinable())
+            threads_[lane] = std::thread([this, lane] { Run(static_cast<Lane>(lane)); });
 }
 
 std::unique_ptr<RestartableBodyDigests::Piece> RestartableBodyDigests::TakeEmptyPiece() {
@@ -97,9 +101,10 @@ void RestartableBodyDigests::Add(std::unique_ptr<Piece> piece) {
 void RestartableBodyDigests::AddLast(std::unique_ptr<Piece> piece) {
     if (!piece || piece->length == 0) return;
     std::array<bool, kLanes> lanes{};
+    std::uint64_t sequence = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!IsDrained() || busy_[kBlockLane] || busy_[kFileLane]) {
+        if (!IsDrained() || busy_[kWriteLane] || busy_[kBlockLane] || busy_[kFileLane]) {
             StartThreads();
             queue_.push_back(std::move(piece));
             changed_.notify_all();
@@ -109,24 +114,47 @@ void RestartableBodyDigests::AddLast(std::unique_ptr<Piece> piece) {
         // marking them busy keeps Begin from starting another body meanwhile.
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
             lanes[lane] = used_[lane] && !failed_[lane];
-            busy_[lane] = lanes[lane];
+            busy_[lane] = used_[lane];
         }
+        sequence = frontSequence_ + queue_.size();
     }
+    // In the lanes' order: the bytes are written before their records are
+    // given out.
     std::array<bool, kLanes> failed{};
+    std::string records;
     for (std::size_t lane = 0; lane < kLanes; ++lane)
-        if (lanes[lane]) failed[lane] = !Digest(static_cast<Lane>(lane), *piece);
+        if (lanes[lane]) failed[lane] = !Process(static_cast<Lane>(lane), *piece, records);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
             if (failed[lane]) failed_[lane] = true;
             busy_[lane] = false;
         }
+        if (used_[kWriteLane] && !failed_[kWriteLane]) writtenEnd_ = sequence + 1;
+        if (!failed[kBlockLane]) ReleaseRecords(lock, sequence, records);
         if (empty_.size() < kQueuedPieces) {
             piece->length = 0;
             empty_.push_back(std::move(piece));
         }
     }
     changed_.notify_all();
+}
+
+void RestartableBodyDigests::RethrowWriteFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writeFailure_) std::rethrow_exception(writeFailure_);
+}
+
+void RestartableBodyDigests::ReleaseRecords(std::unique_lock<std::mutex>& lock, std::uint64_t sequence,
+                                            std::string& records) {
+    if (used_[kWriteLane])
+        changed_.wait(lock, [this, sequence] { return writtenEnd_ > sequence || failed_[kWriteLane] || stop_; });
+    if (used_[kWriteLane] && writtenEnd_ <= sequence) {
+        // Not written: no record of it or of any later piece.
+        failed_[kBlockLane] = true;
+        return;
+    }
+    records_ += records;
 }
 
 std::string RestartableBodyDigests::TakeRecords() {
@@ -180,17 +208,24 @@ void RestartableBodyDigests::RecycleDigested() {
     }
 }
 
-bool RestartableBodyDigests::Digest(Lane lane, const Piece& piece) {
+bool RestartableBodyDigests::Process(Lane lane, const Piece& piece, std::string& records) {
     try {
-        if (lane == kBlockLane)
-            DigestBlocks(piece);
-        else
-            file_->Receive(ConstData(piece.bytes.get(), piece.length));
+        switch (lane) {
+            case kWriteLane: write_(piece); break;
+            case kBlockLane: DigestBlocks(piece, records); break;
+            default: file_->Receive(ConstData(piece.bytes.get(), piece.length)); break;
+        }
         return true;
     } catch (...) {
-        // Block lane: no more records, so a resumed transfer starts at the
-        // last record written (and no paired digest). File lane: no digest.
-        // Without a digest the finished file is read again to check it.
+        // Write lane: nothing more is written, and the receiving thread
+        // learns why. Block lane: no more records, so a resumed transfer
+        // starts at the last record written (and no paired digest). File
+        // lane: no digest. Without a digest the finished file is read again
+        // to check it.
+        if (lane == kWriteLane) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writeFailure_ = std::current_exception();
+        }
         return false;
     }
 }
@@ -201,13 +236,17 @@ void RestartableBodyDigests::Run(Lane lane) {
         changed_.wait(lock,
                       [this, lane] { return (used_[lane] && next_[lane] < frontSequence_ + queue_.size()) || stop_; });
         if (stop_) return;
-        const Piece& piece = *queue_[static_cast<std::size_t>(next_[lane] - frontSequence_)];
+        const std::uint64_t sequence = next_[lane];
+        const Piece& piece = *queue_[static_cast<std::size_t>(sequence - frontSequence_)];
         const bool skip = failed_[lane];
         busy_[lane] = true;
         lock.unlock();
-        const bool failed = !skip && !Digest(lane, piece);
+        std::string records;
+        const bool failed = !skip && !Process(lane, piece, records);
         lock.lock();
         if (failed) failed_[lane] = true;
+        if (lane == kWriteLane && !failed_[kWriteLane]) writtenEnd_ = sequence + 1;
+        if (lane == kBlockLane && !failed_[kBlockLane]) ReleaseRecords(lock, sequence, records);
         busy_[lane] = false;
         ++next_[lane];
         RecycleDigested();
@@ -215,10 +254,9 @@ void RestartableBodyDigests::Run(Lane lane) {
     }
 }
 
-void RestartableBodyDigests::DigestBlocks(const Piece& piece) {
+void RestartableBodyDigests::DigestBlocks(const Piece& piece, std::string& records) {
     const char* data = piece.bytes.get();
     std::size_t length = piece.length;
-    std::string records;
     std::size_t room = static_cast<std::size_t>(blockSize_ - position_ % blockSize_);
     position_ += length;
     const auto add = [this](const char* bytes, std::size_t size) {
@@ -235,7 +273,4 @@ void RestartableBodyDigests::DigestBlocks(const Piece& piece) {
         room = static_cast<std::size_t>(blockSize_);
     }
     add(data, length);
-    if (records.empty()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_ += records;
 }
