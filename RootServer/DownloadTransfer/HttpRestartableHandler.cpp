@@ -25,7 +25,10 @@ namespace {
 constexpr std::size_t kRecordSize = 40;
 constexpr char kHashFileMark[] = "hash1.0";
 // About 100 records, 1 MB of the file.
-constexpr std::size_t kRecordsPerWrite = 4000;
+constexpr std::uint64_t kRecordsPerWrite = 4000;
+// Bodies announced at this size or more write their whole pieces past the
+// page cache; smaller ones stay in it for the agents that fetch them next.
+constexpr std::uint64_t kDirectWritesFrom = 16 * 1048576;
 
 FileLocation Join(const FileLocation& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(folder, name.c_str());
@@ -403,7 +406,8 @@ void HttpRestartableHandler::WriteToFile(const RestartableBodyDigests::Piece& pi
 bool HttpRestartableHandler::WritePieceDirectly(const RestartableBodyDigests::Piece& piece) {
     using Piece = RestartableBodyDigests::Piece;
     std::uint64_t at = piece.position;
-    if (piece.length != Piece::kCapacity || at % Piece::kAlignment != 0) return false;
+    if (announcedSize_ < kDirectWritesFrom || piece.length != Piece::kCapacity || at % Piece::kAlignment != 0)
+        return false;
     if (!directTried_) {
         directTried_ = true;
         directTmp_.Reset(::open(tmpPath_.GetSystemPath().c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC));

@@ -138,10 +138,11 @@ private:
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
     // n_tmp opened a second time for writes past the page cache (O_DIRECT),
-    // at the body's first whole piece: a download of a large file would
-    // otherwise fill as much page cache, the copy into it costing more than
-    // everything else the transfer does, and the file is rarely read back
-    // soon. Tried once per body.
+    // at the first whole piece of a body announced at 16 MiB or more: a
+    // large download would otherwise fill as much page cache, the copy into
+    // it costing more than everything else the transfer does. Smaller files
+    // stay in the page cache for the agents that fetch them next. Tried
+    // once per body.
     DescriptorHandle directTmp_;
     bool directTried_ = false;
     // Body bytes received and not yet written: the file is written a

@@ -180,11 +180,13 @@ TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
     }
 }
 
-// Whole pieces of a fresh body go to the file past the page cache, a last
-// partial one through it: bodies of exactly one piece, of whole pieces and
-// of pieces and a tail end up byte for byte in their file.
+// Whole pieces of a fresh body of 16 MiB or more go to the file past the
+// page cache, a last partial one and smaller bodies through it: bodies of
+// exactly one piece, of whole pieces and of pieces and a tail, on either
+// side of that size, end up byte for byte in their file.
 TEST_F(RestartableHandlerTest, BodiesOfWholePiecesAndATailArriveWhole) {
-    for (const std::size_t size : {std::size_t{1048576}, std::size_t{2 * 1048576}, std::size_t{3 * 1048576 + 12345}}) {
+    for (const std::size_t size : {std::size_t{1048576}, std::size_t{3 * 1048576 + 12345}, std::size_t{16 * 1048576},
+                                   std::size_t{17 * 1048576 + 12345}}) {
         SCOPED_TRACE(size);
         std::filesystem::remove(Path("1"));
         const std::string file = Pattern(size, 9);
@@ -209,7 +211,8 @@ TEST_F(RestartableHandlerTest, WriteFailureFailsTheTransfer) {
         bool declared;  // a declared hash, or none to catch what the writing missed
     };
     const Case cases[] = {
-        {5000, false}, {5000, true}, {30000, false}, {3 * 1048576 + 5, false}, {3 * 1048576 + 5, true}};
+        {5000, false},           {5000, true}, {30000, false}, {3 * 1048576 + 5, false}, {17 * 1048576 + 5, false},
+        {17 * 1048576 + 5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.declared));
         const std::string file = Pattern(c.size, 4);
