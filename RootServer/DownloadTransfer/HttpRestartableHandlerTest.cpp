@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
@@ -140,22 +141,50 @@ TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
         std::size_t pieceSize;  // bytes per piece handed over
         FileDigest file;
         bool lastOnItsOwn;  // the last piece through AddLast
+        bool writer;        // the pieces written on the write lane
     };
-    const Case cases[] = {{0, 4097, kSha1, true},         {0, 9999, kSha1, false},      {0, 10000, kNone, true},
-                          {0, 10001, kSha256, true},      {0, 1048576, kSha1, true},    {20000, 4097, kSha1, true},
-                          {20000, 65536, kSha256, false}, {30000, 65536, kNone, false}, {20000, 4097, kDropped, true},
-                          {0, 123456, kSha1, true}};
+    const Case cases[] = {
+        {0, 4097, kSha1, true, true},         {0, 9999, kSha1, false, false},      {0, 10000, kNone, true, true},
+        {0, 10001, kSha256, true, false},     {0, 1048576, kSha1, true, true},     {20000, 4097, kSha1, true, true},
+        {20000, 65536, kSha256, false, true}, {30000, 65536, kNone, false, false}, {20000, 4097, kDropped, true, false},
+        {0, 123456, kSha1, true, true},       {0, 123456, kSha1, false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize) + "/" + std::to_string(c.file));
+        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize) + "/" + std::to_string(c.file) + "/" +
+                     std::to_string(c.lastOnItsOwn) + "/" + std::to_string(c.writer));
+        // What the write lane wrote, and up to where without a gap.
+        std::mutex writtenMutex;
+        std::string written(body.size(), '\0');
+        std::size_t writtenEnd = c.offset;
+        RestartableBodyDigests::PieceWriter writer;
+        if (c.writer) {
+            writer = [&](const RestartableBodyDigests::Piece& piece) {
+                std::lock_guard<std::mutex> lock(writtenMutex);
+                EXPECT_EQ(piece.position, writtenEnd);  // in order, one after the other
+                std::memcpy(written.data() + piece.position, piece.bytes.get(), piece.length);
+                writtenEnd = piece.position + piece.length;
+            };
+        }
         RestartableBodyDigests digests(10000);
-        digests.Begin(c.offset, c.file == kSha256 ? GetSHA256Digest() : c.file == kNone ? nullptr : GetSHA1Digest());
+        digests.Begin(c.offset,
+                      c.file == kSha256 ? GetSHA256Digest()
+                      : c.file == kNone ? nullptr
+                                        : GetSHA1Digest(),
+                      writer);
         for (std::size_t at = 0; at < c.offset; at += 7000)
             digests.AddEarlierBytes(ConstData(body.data() + at, std::min<std::size_t>(7000, c.offset - at)));
         if (c.file == kDropped) digests.DropFileDigest();
         std::string records;
+        const auto takeRecords = [&] {
+            records += digests.TakeRecords();
+            if (!c.writer) return;
+            // A record comes out only once the bytes of its block are written.
+            std::lock_guard<std::mutex> lock(writtenMutex);
+            EXPECT_LE(c.offset + records.size() / 40 * 10000, writtenEnd);
+        };
         for (std::size_t at = c.offset; at < body.size();) {
             auto piece = digests.TakeEmptyPiece();
             piece->length = std::min(c.pieceSize, body.size() - at);
+            piece->position = at;
             std::memcpy(piece->bytes.get(), body.data() + at, piece->length);
             at += piece->length;
             if (at == body.size() && c.lastOnItsOwn) {
@@ -163,14 +192,19 @@ TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
             } else {
                 digests.Add(std::move(piece));
             }
-            records += digests.TakeRecords();
+            takeRecords();
         }
         digests.Wait();
-        records += digests.TakeRecords();
+        takeRecords();
+        EXPECT_NO_THROW(digests.RethrowWriteFailure());
         std::string expected;
         for (std::size_t block = c.offset; block + 10000 <= body.size(); block += 10000)
             expected += Sha1(body.substr(block, 10000));
         EXPECT_EQ(records, expected);
+        if (c.writer) {
+            EXPECT_EQ(writtenEnd, body.size());
+            EXPECT_TRUE(written.substr(c.offset) == body.substr(c.offset));
+        }
         const HashValue file = digests.TakeFileDigest();
         const bool wanted = c.file == kSha1 || c.file == kSha256;
         ASSERT_EQ(!file.IsEmpty(), wanted);

@@ -132,6 +132,10 @@ void RestartableBodyDigests::AddLast(std::unique_ptr<Piece> piece) {
         }
         if (used_[kWriteLane] && !failed_[kWriteLane]) writtenEnd_ = sequence + 1;
         if (!failed[kBlockLane]) ReleaseRecords(lock, sequence, records);
+        // The piece counts as having passed through the queue, so that the
+        // sequence numbers of any piece after it stay in step.
+        frontSequence_ = sequence + 1;
+        next_.fill(frontSequence_);
         if (empty_.size() < kQueuedPieces) {
             piece->length = 0;
             empty_.push_back(std::move(piece));
