@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kRecordSize = 40;
 constexpr char kHashFileMark[] = "hash1.0";
 // About 100 records, 1 MB of the file.
-constexpr std::uint64_t kRecordsPerWrite = 4000;
+constexpr std::size_t kRecordsPerWrite = 4000;
 // Bodies announced at this size or more write their whole pieces past the
 // page cache; smaller ones stay in it for the agents that fetch them next.
 constexpr std::uint64_t kDirectWritesFrom = 16 * 1048576;
