@@ -9,8 +9,9 @@
 // Files in the job folder, n the item index from 1:
 //   n           the finished, verified file
 //   n_tmp       the body bytes received so far (written a megabyte at a
-//               time, past the page cache where the file system allows,
-//               the rest when the transfer ends or breaks off)
+//               time on a thread of their own, past the page cache for a
+//               body of 16 MiB or more where the file system allows, the
+//               rest when the transfer ends or breaks off)
 //   n_hash      a 40-byte header record beginning "hash1.0", then the 40
 //               lower-case hexadecimal digits of the SHA-1 of each complete
 //               10,000-byte block of n_tmp, in order; made with its first
