@@ -156,6 +156,8 @@ void ServiceDownloadManager::CollectFinishedJob(std::uint64_t& actionId, const s
 
 void ServiceDownloadManager::FileIntoCache(const JobThread& job, const FileLocation& jobDirectory) {
     const DownloadItemList& items = job.GetItems();
+    // The cache's folders are made once per job, not looked for per file.
+    std::string ensuredAlgorithm;
     for (std::size_t i = 0; i < items.Count(); ++i) {
         const std::string n = std::to_string(i + 1);
         const FileLocation file = Join(jobDirectory, n);
@@ -177,21 +179,27 @@ void ServiceDownloadManager::FileIntoCache(const JobThread& job, const FileLocat
             const FileLocation algorithmDirectory = Join(cacheDirectory_, algorithm);
             const FileLocation cached = Join(algorithmDirectory, hash);
             FileItem existing;
+            bool moved = false;
             if (!existing.Find(cached)) {
-                EnsureDirectoryExists(cacheDirectory_);
-                EnsureDirectoryExists(algorithmDirectory);
+                if (ensuredAlgorithm != algorithm) {
+                    EnsureDirectoryExists(cacheDirectory_);
+                    EnsureDirectoryExists(algorithmDirectory);
+                    ensuredAlgorithm = algorithm;
+                }
                 // A SHA-1 file leaves the job folder for a marker, so it is
                 // moved (renamed on one file system) rather than copied.
-                if (algorithm == "sha1")
+                if (algorithm == "sha1") {
                     MoveFileReplacing(file, cached);
-                else
+                    moved = true;
+                } else {
                     CopyFileReplacing(file, cached);
+                }
             }
             if (algorithm != "sha1") continue;
             try {
                 FileWriter marker(Join(jobDirectory, "sha1_" + n + "_" + hash));
                 marker.Close();
-                DeleteFileOrDirectoryIfPresent(file);
+                if (!moved) DeleteFileOrDirectoryIfPresent(file);
             } catch (const FileIOError&) {
                 // Without a marker the file is served from the job folder.
                 LogIgnoredFailure("Could not mark " + file.GetSystemPath() + " as cached");

@@ -177,7 +177,9 @@ TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {
     EXPECT_TRUE(Exists(Job(12, "sha1_1_" + Sha1(first))));
     EXPECT_TRUE(Exists(Job(12, "sha1_2_" + Sha1(second))));
     EXPECT_FALSE(Exists(Job(12, "1")));
-    EXPECT_EQ(ReadAll(Job(12, "pending")).size(), 8u);
+    // Each item's size in its slot, little-endian, both written through the
+    // one descriptor the job keeps.
+    EXPECT_EQ(ReadAll(Job(12, "pending")), std::string("\x70\x11\x01\x00\xD2\x04\x00\x00", 8));
 
     // A second job finds every item present and succeeds without a transfer.
     std::filesystem::remove(Job(12, "0"));
@@ -186,6 +188,17 @@ TEST_F(DownloadManagerTest, JobDownloadsEveryItemAndFilesItIntoTheCache) {
     EXPECT_EQ(Collect(), 12u);
     EXPECT_EQ(static_cast<int>(upstream_.Requests().size()), requests);
     EXPECT_EQ(ReadAll(Job(12, "0")), "A");
+
+    // Another action fetching a file the cache holds already leaves only its
+    // marker: its own copy goes, the cached one stays.
+    DownloadItemList again;
+    again.Add(ConstData(upstream_.URL("/a.bin")), ConstData(""), ConstData("sha1:" + Sha1(first)));
+    EXPECT_EQ(manager_.StartJob(13, "", again, Direct(), true), 4);
+    EXPECT_EQ(Collect(), 13u);
+    EXPECT_EQ(ReadAll(Job(13, "0")), "A");
+    EXPECT_TRUE(Exists(Job(13, "sha1_1_" + Sha1(first))));
+    EXPECT_FALSE(Exists(Job(13, "1")));
+    EXPECT_EQ(ReadAll(downloads_ + "/sha1/" + Sha1(first)), first);
 }
 
 TEST_F(DownloadManagerTest, CutTransferIsRetriedAndResumed) {

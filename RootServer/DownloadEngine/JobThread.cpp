@@ -190,6 +190,7 @@ void JobThread::RecordRetry(const std::string& text) {
         ++retry.retryCount;
         retry.lastAttemptMinute = CurrentMinute();
         retry.Save();
+        retryFileDeleted_ = false;
         return;
     }
     JobDebugLog("Failing (action " + jobDirectory_.GetLeafName() + ") after " + std::to_string(retry.retryCount) +
@@ -197,4 +198,10 @@ void JobThread::RecordRetry(const std::string& text) {
     WriteFailedFile(jobDirectory_, text);
 }
 
-void JobThread::DeleteRetryFile() { RetryState(jobDirectory_).Delete(); }
+void JobThread::DeleteRetryFile() {
+    // Only this job writes its retry file, and it ends when it does: once
+    // gone, the file need not be looked for after every further item.
+    if (retryFileDeleted_) return;
+    RetryState(jobDirectory_).Delete();
+    retryFileDeleted_ = true;
+}

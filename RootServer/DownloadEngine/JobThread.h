@@ -53,6 +53,7 @@ private:
     FileLocation jobDirectory_;
     DownloadSourceConfiguration source_;
     bool retryEnabled_;
+    bool retryFileDeleted_ = false;
     std::atomic<bool> succeeded_{false};
     std::atomic<bool> finished_{false};
     HttpRestartableHandler handler_;

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +26,9 @@ constexpr std::size_t kRecordSize = 40;
 constexpr char kHashFileMark[] = "hash1.0";
 // About 100 records, 1 MB of the file.
 constexpr std::size_t kRecordsPerWrite = 4000;
+// Bodies announced at this size or more write their whole pieces past the
+// page cache; smaller ones stay in it for the agents that fetch them next.
+constexpr std::uint64_t kDirectWritesFrom = 16 * 1048576;
 
 FileLocation Join(const FileLocation& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(folder, name.c_str());
@@ -97,7 +103,15 @@ bool ParseContentRange(std::string_view value, std::uint64_t& first, std::uint64
 
 HttpRestartableHandler::HttpRestartableHandler() : digests_(kResumeBlockSize) {}
 
-HttpRestartableHandler::~HttpRestartableHandler() { CloseFiles(); }
+HttpRestartableHandler::~HttpRestartableHandler() {
+    CloseFiles();
+    if (pendingFile_.IsOpen()) pendingFile_.Close();
+}
+
+void HttpRestartableHandler::SetPendingFile(const FileLocation& pending) {
+    if (pendingFile_.IsOpen() && pending.GetSystemPath() != pendingPath_.GetSystemPath()) pendingFile_.Close();
+    pendingPath_ = pending;
+}
 
 void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, const FileLocation& jobDirectory,
                                    int index, const DownloadThrottle& throttle) {
@@ -114,7 +128,6 @@ void HttpRestartableHandler::Setup(DownloadItem& item, const std::string& url, c
     announcedSize_ = 0;
     pendingWritten_ = false;
     complete_ = false;
-    fileDigest_.reset();
     throttle_ = throttle;
     const std::string n = std::to_string(index);
     targetPath_ = Join(jobDirectory, n);
@@ -166,22 +179,26 @@ bool HttpRestartableHandler::PrepareTarget() {
         WritePendingSize(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size >> 32));
         return false;
     }
-    if (Exists(tmpPath_) && Exists(hashPath_)) {
+    resumePlanned_ = false;
+    const bool tmpExists = Exists(tmpPath_);
+    if (tmpExists && Exists(hashPath_)) {
         TouchLastWriteTime(tmpPath_);
         const std::uint32_t blocks = VerifiedBlocks();
         if (blocks > 0) {
             bytes_ = blocks * kResumeBlockSize;
+            resumePlanned_ = true;
             return true;
         }
     }
     try {
         DeleteFileOrDirectoryIfPresent(hashPath_);
-        if (Exists(tmpPath_)) {
+        if (tmpExists) {
             TouchLastWriteTime(tmpPath_);
         } else {
-            FileWritingPath created;
-            created.OpenAlways(tmpPath_);
-            created.Close();
+            // Kept open for the body, which begins with this empty file.
+            if (tmpFile_.IsOpen()) tmpFile_.Close();
+            tmpFile_.OpenAlways(tmpPath_);
+            tmpPrepared_ = true;
         }
     } catch (...) {
         // The transfer creates what it needs when the body begins.
@@ -190,15 +207,15 @@ bool HttpRestartableHandler::PrepareTarget() {
 }
 
 void HttpRestartableHandler::CloseFiles() {
-    if (tmpFile_.IsOpen() && hashFile_.IsOpen()) {
+    if (tmpFile_.IsOpen() && bodyOpen_) {
         try {
-            WritePiece();  // a broken-off transfer keeps every byte it received
+            WritePiece(true);  // a broken-off transfer keeps every byte it received
         } catch (...) {
             // Bytes not written are fetched again by the next attempt.
         }
     }
     piece_.reset();
-    if (hashFile_.IsOpen()) {
+    if (bodyOpen_) {
         try {
             digests_.Wait();
             TakeBlockRecords();
@@ -207,9 +224,13 @@ void HttpRestartableHandler::CloseFiles() {
             // A record missing from the hash file only makes a resumed
             // transfer start at an earlier block.
         }
-        hashFile_.Close();
+        bodyOpen_ = false;
     }
+    if (hashFile_.IsOpen()) hashFile_.Close();
     pendingRecords_.clear();
+    directTmp_.Close();
+    directTried_ = false;
+    tmpPrepared_ = false;
     if (tmpFile_.IsOpen()) tmpFile_.Close();
 }
 
@@ -221,10 +242,8 @@ void HttpRestartableHandler::WritePendingSize(std::uint32_t low, std::uint32_t h
         const std::uint32_t value = high != 0 ? 0xFFFFFFFFu : low;
         const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                                static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
-        FileWritingPath pending;
-        pending.OpenAlways(pendingPath_);
-        pending.WriteAt(4ULL * static_cast<std::uint64_t>(index_ - 1), ConstData(bytes, 4));
-        pending.Close();
+        if (!pendingFile_.IsOpen()) pendingFile_.OpenAlways(pendingPath_);
+        pendingFile_.WriteAt(4ULL * static_cast<std::uint64_t>(index_ - 1), ConstData(bytes, 4));
     } catch (...) {
         // The size only feeds the status reports.
     }
@@ -273,7 +292,11 @@ void HttpRestartableHandler::HandleResponseHeaders(const char* head) {
 }
 
 void HttpRestartableHandler::BeginBody() {
-    CloseFiles();
+    // The empty partial file PrepareTarget made is still open; anything
+    // else an earlier body left is closed first.
+    const bool prepared = tmpPrepared_ && tmpFile_.IsOpen() && !bodyOpen_ && bytes_ == 0;
+    tmpPrepared_ = false;
+    if (!prepared) CloseFiles();
     if (bytes_ != 0) {
         const std::uint64_t blocks = bytes_ / kResumeBlockSize;
         hashFile_.Open(hashPath_);
@@ -283,16 +306,17 @@ void HttpRestartableHandler::BeginBody() {
         tmpFile_.SetSize(bytes_);
         tmpWriter_.Attach(tmpFile_, bytes_);
     } else {
+        // The hash file is made when its first record is written: a body
+        // with no complete block leaves none, and without one a later
+        // attempt starts afresh as it would from a file of no records. The
+        // records of a resume the server did not grant go now.
+        if (resumePlanned_) DeleteFileOrDirectoryIfPresent(hashPath_);
         // Emptied by making the file anew, never by truncating it: ext4
         // writes a file truncated to nothing back to the disk when it is
         // closed, which would hold up the end of every transfer for no gain
         // (nothing here is flushed). The empty partial file PrepareTarget
         // left is used as it is.
-        DeleteFileOrDirectoryIfPresent(hashPath_);
-        hashFile_.Create(hashPath_);
-        hashWriter_.Attach(hashFile_, 0);
-        hashWriter_.Write(ConstData(HashFileHeader()));
-        tmpFile_.OpenAlways(tmpPath_);
+        if (!prepared) tmpFile_.OpenAlways(tmpPath_);
         if (tmpFile_.GetSize() != 0) {
             tmpFile_.Close();
             DeleteFileOrDirectoryIfPresent(tmpPath_);
@@ -300,33 +324,33 @@ void HttpRestartableHandler::BeginBody() {
         }
         tmpWriter_.Attach(tmpFile_, 0);
     }
+    bodyOpen_ = true;
     ReserveRestOfFile();
-    StartFileDigest();
-    digests_.Begin(bytes_, std::move(fileDigest_));
+    StartDigests();
 }
 
-void HttpRestartableHandler::StartFileDigest() {
-    fileDigest_.reset();
-    if (item_->hashValue.empty() || item_->hashValue == "null") return;
-    const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
-    if (!digest) return;
-    auto running = std::make_unique<OpenSSLHash>(digest);
-    running->Begin();
-    if (bytes_ != 0) {
-        try {
-            FileReadingPath kept(tmpPath_);
-            std::string buffer(1 << 20, '\0');
-            for (std::uint64_t at = 0; at < bytes_;) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_ - at));
-                if (kept.ReadAt(at, MutableData(buffer.data(), want)) != want) return;
-                running->Receive(ConstData(buffer.data(), want));
-                at += want;
+void HttpRestartableHandler::StartDigests() {
+    const EVP_MD* digest = nullptr;
+    if (!item_->hashValue.empty() && item_->hashValue != "null") digest = FindDownloadDigest(item_->hashAlgorithm);
+    digests_.Begin(bytes_, digest, [this](const RestartableBodyDigests::Piece& piece) { WriteToFile(piece); });
+    if (!digest || bytes_ == 0) return;
+    // The bytes kept from before go into the whole file's digest, so that a
+    // finished transfer is checked without reading the file again.
+    try {
+        FileReadingPath kept(tmpPath_);
+        std::string buffer(1 << 20, '\0');
+        for (std::uint64_t at = 0; at < bytes_;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_ - at));
+            if (kept.ReadAt(at, MutableData(buffer.data(), want)) != want) {
+                digests_.DropFileDigest();
+                return;
             }
-        } catch (...) {
-            return;  // the finished file is read and digested instead
+            digests_.AddEarlierBytes(ConstData(buffer.data(), want));
+            at += want;
         }
+    } catch (...) {
+        digests_.DropFileDigest();  // the finished file is read and digested instead
     }
-    fileDigest_ = std::move(running);
 }
 
 void HttpRestartableHandler::ReserveRestOfFile() {
@@ -354,47 +378,97 @@ void HttpRestartableHandler::TakeBlockRecords() {
 
 void HttpRestartableHandler::WritePendingRecords() {
     if (pendingRecords_.empty()) return;
+    if (!hashFile_.IsOpen()) {
+        hashFile_.Create(hashPath_);
+        hashWriter_.Attach(hashFile_, 0);
+        hashWriter_.Write(ConstData(HashFileHeader()));
+    }
     hashWriter_.Write(ConstData(pendingRecords_));
     pendingRecords_.clear();
 }
 
-void HttpRestartableHandler::WritePiece() {
+void HttpRestartableHandler::WritePiece(bool last) {
     if (!piece_ || piece_->length == 0) return;
-    // Written before the digests see it: a record always follows its bytes.
-    tmpWriter_.Write(ConstData(piece_->bytes.get(), piece_->length));
-    digests_.Add(std::move(piece_));
+    // The digests' write lane writes it; its records come out only after.
+    if (last)
+        digests_.AddLast(std::move(piece_));
+    else
+        digests_.Add(std::move(piece_));
     TakeBlockRecords();
+}
+
+void HttpRestartableHandler::WriteToFile(const RestartableBodyDigests::Piece& piece) {
+    if (WritePieceDirectly(piece)) return;
+    tmpWriter_.SetPosition(piece.position);
+    tmpWriter_.Write(ConstData(piece.bytes.get(), piece.length));
+}
+
+bool HttpRestartableHandler::WritePieceDirectly(const RestartableBodyDigests::Piece& piece) {
+    using Piece = RestartableBodyDigests::Piece;
+    std::uint64_t at = piece.position;
+    if (announcedSize_ < kDirectWritesFrom || piece.length != Piece::kCapacity || at % Piece::kAlignment != 0)
+        return false;
+    if (!directTried_) {
+        directTried_ = true;
+        directTmp_.Reset(::open(tmpPath_.GetSystemPath().c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC));
+    }
+    if (!directTmp_.IsOpen()) return false;
+    const char* data = piece.bytes.get();
+    std::size_t left = piece.length;
+    while (left > 0) {
+        const ssize_t written = ::pwrite(directTmp_.Get(), data, left, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0 || static_cast<std::size_t>(written) % Piece::kAlignment != 0) {
+            // The usual write takes the whole piece again (and reports a
+            // real failure); this body writes no more past the page cache.
+            directTmp_.Close();
+            return false;
+        }
+        data += written;
+        at += static_cast<std::uint64_t>(written);
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 void HttpRestartableHandler::ReceiveBody(const char* data, std::size_t length) {
     using Piece = RestartableBodyDigests::Piece;
     while (length > 0) {
-        if (!piece_) piece_ = digests_.TakeEmptyPiece();
+        if (!piece_) {
+            digests_.RethrowWriteFailure();
+            piece_ = digests_.TakeEmptyPiece();
+            piece_->position = bytes_;
+        }
         const std::size_t taken = std::min(length, Piece::kCapacity - piece_->length);
         std::memcpy(piece_->bytes.get() + piece_->length, data, taken);
         piece_->length += taken;
         bytes_ += taken;
         data += taken;
         length -= taken;
-        if (piece_->length == Piece::kCapacity) WritePiece();
+        if (piece_->length == Piece::kCapacity) WritePiece(false);
     }
 }
 
 void HttpRestartableHandler::EndBody() {
     complete_ = true;
-    if (!hashFile_.IsOpen() || !tmpFile_.IsOpen()) {
+    if (!bodyOpen_ || !tmpFile_.IsOpen()) {
         CloseFiles();
         throw HttpRestartableBadContent();
     }
-    WritePiece();
-    tmpFile_.Close();
+    WritePiece(true);
     digests_.Wait();
-    fileDigest_ = digests_.TakeFileDigest();
+    digests_.RethrowWriteFailure();
+    directTmp_.Close();
+    tmpFile_.Close();
+    // The body is whole: records not yet written are not needed any more.
+    bodyOpen_ = false;
+    pendingRecords_.clear();
+    const HashValue fileDigest = digests_.TakeFileDigest();
     if (!item_->hashValue.empty() && item_->hashValue != "null") {
         const EVP_MD* digest = FindDownloadDigest(item_->hashAlgorithm);
-        const std::string actual = !digest       ? std::string()
-                                   : fileDigest_ ? fileDigest_->GetHashValue().ToHex()
-                                                 : ComputeFileDigestText(tmpPath_, digest);
+        const std::string actual = !digest                 ? std::string()
+                                   : !fileDigest.IsEmpty() ? fileDigest.ToHex()
+                                                           : ComputeFileDigestText(tmpPath_, digest);
         const bool matches = digest && HashTextsEqual(actual, item_->hashValue);
         if (!matches) {
             // A file that fails its hash is never resumed: the next source
@@ -406,8 +480,10 @@ void HttpRestartableHandler::EndBody() {
         }
     }
     MoveFileReplacing(tmpPath_, targetPath_);
-    hashFile_.Close();
-    DeleteFileOrDirectoryIfPresent(hashPath_);
+    if (hashFile_.IsOpen()) {
+        hashFile_.Close();
+        DeleteFileOrDirectoryIfPresent(hashPath_);
+    }
 }
 
 void HttpRestartableHandler::CheckAbort() {

@@ -9,10 +9,13 @@
 // Files in the job folder, n the item index from 1:
 //   n           the finished, verified file
 //   n_tmp       the body bytes received so far (written a megabyte at a
-//               time, the rest when the transfer ends or breaks off)
+//               time on a thread of their own, past the page cache for a
+//               body of 16 MiB or more where the file system allows, the
+//               rest when the transfer ends or breaks off)
 //   n_hash      a 40-byte header record beginning "hash1.0", then the 40
 //               lower-case hexadecimal digits of the SHA-1 of each complete
-//               10,000-byte block of n_tmp, in order
+//               10,000-byte block of n_tmp, in order; made with its first
+//               record, so a body shorter than a block leaves none
 //   pending     one 32-bit little-endian signed value per item at byte
 //               4 x (n - 1): the item's total size, -1 beyond 32 bits
 
@@ -25,6 +28,7 @@
 #include "RootServer/DownloadTransfer/DownloadItems.h"
 #include "RootServer/DownloadTransfer/HttpHandler.h"
 #include "RootServer/DownloadTransfer/RestartableBodyDigests.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileWriter.h"
@@ -58,7 +62,10 @@ public:
     // to resume from set: the number of leading blocks of n_tmp whose hashes
     // match n_hash, times 10,000.
     bool PrepareTarget();
-    void SetPendingFile(const FileLocation& pending) { pendingPath_ = pending; }
+    // The job's "pending" file; kept open from the first size written until
+    // another file is set or the handler goes, so each item of a job writes
+    // its slot without opening it again.
+    void SetPendingFile(const FileLocation& pending);
     bool IsComplete() const { return complete_; }
     // Closes the two files when open.
     void CloseFiles();
@@ -86,11 +93,20 @@ public:
     void CheckAbort() override;
 
 private:
-    void WritePiece();
+    // last: the body's last piece (it ends or broke off).
+    void WritePiece(bool last);
+    // On the digests' write lane: a piece into n_tmp at its position.
+    void WriteToFile(const RestartableBodyDigests::Piece& piece);
+    // Writes a whole piece at a page-aligned offset past the page cache;
+    // false when the file system will not (the piece is then written as
+    // usual).
+    bool WritePieceDirectly(const RestartableBodyDigests::Piece& piece);
     void ReserveRestOfFile();
     void TakeBlockRecords();
     void WritePendingRecords();
-    void StartFileDigest();
+    // Starts the block records and the whole file's digest at the resume
+    // offset.
+    void StartDigests();
     std::uint32_t VerifiedBlocks();
 
     DownloadItem* item_ = nullptr;
@@ -105,8 +121,15 @@ private:
     // The total size the response announced; 0 when unknown.
     std::uint64_t announcedSize_ = 0;
     bool complete_ = false;
+    // PrepareTarget found verified blocks to resume from.
+    bool resumePlanned_ = false;
+    // Between BeginBody and the body's end (EndBody or CloseFiles).
+    bool bodyOpen_ = false;
+    // tmpFile_ holds the empty partial file PrepareTarget made.
+    bool tmpPrepared_ = false;
     bool pendingWritten_ = false;
     FileLocation pendingPath_;
+    FileWritingPath pendingFile_;
     DownloadThrottle throttle_;
     FileWritingPath hashFile_;
     FileWriter hashWriter_;
@@ -115,13 +138,19 @@ private:
     std::string pendingRecords_;
     FileWritingPath tmpFile_;
     FileWriter tmpWriter_;
+    // n_tmp opened a second time for writes past the page cache (O_DIRECT),
+    // at the first whole piece of a body announced at 16 MiB or more: a
+    // large download would otherwise fill as much page cache, the copy into
+    // it costing more than everything else the transfer does. Smaller files
+    // stay in the page cache for the agents that fetch them next. Tried
+    // once per body.
+    DescriptorHandle directTmp_;
+    bool directTried_ = false;
     // Body bytes received and not yet written: the file is written a
     // megabyte at a time (bytes_ counts these too).
     std::unique_ptr<RestartableBodyDigests::Piece> piece_;
-    // The declared hash's digest of every byte of the file so far, so that
-    // a finished transfer is checked without reading the file again; none
-    // when no hash is declared or the resumed part could not be read. It
-    // goes to digests_ while a body arrives and comes back at its end.
-    std::unique_ptr<OpenSSLHash> fileDigest_;
+    // The block records and the declared hash's digest of every byte of the
+    // file (none when no hash is declared or the resumed part could not be
+    // read).
     RestartableBodyDigests digests_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
@@ -128,46 +129,171 @@ TEST_F(RestartableHandlerTest, CutLargeTransferKeepsEveryByteAndItsRecords) {
 }
 
 // The block records and the whole file's digest, computed on their own
-// threads from pieces of any size, equal the digests of the same bytes
-// taken in one go; a body that starts at a later block carries on the
-// file digest it is given.
+// threads (or, for the last piece, on the caller's) from pieces of any size,
+// equal the digests of the same bytes taken in one go; a body that starts at
+// a later block carries on from the earlier bytes it is given. A declared
+// SHA-1 runs paired with the records, SHA-256 beside them.
 TEST(RestartableBodyDigests, RecordsAndFileDigestMatchTheBytes) {
     const std::string body = Pattern(123456, 11);
+    enum FileDigest { kNone, kSha1, kSha256, kDropped };
     struct Case {
         std::size_t offset;     // where the body starts in the file
         std::size_t pieceSize;  // bytes per piece handed over
-        bool fileDigest;
+        FileDigest file;
+        bool lastOnItsOwn;  // the last piece through AddLast
+        bool writer;        // the pieces written on the write lane
     };
-    const Case cases[] = {{0, 4097, true},    {0, 9999, true},     {0, 10000, false},    {0, 10001, true},
-                          {0, 1048576, true}, {20000, 4097, true}, {20000, 65536, true}, {30000, 65536, false}};
+    const Case cases[] = {
+        {0, 4097, kSha1, true, true},         {0, 9999, kSha1, false, false},      {0, 10000, kNone, true, true},
+        {0, 10001, kSha256, true, false},     {0, 1048576, kSha1, true, true},     {20000, 4097, kSha1, true, true},
+        {20000, 65536, kSha256, false, true}, {30000, 65536, kNone, false, false}, {20000, 4097, kDropped, true, false},
+        {0, 123456, kSha1, true, true},       {0, 123456, kSha1, false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize));
-        RestartableBodyDigests digests(10000);
-        std::unique_ptr<OpenSSLHash> before;
-        if (c.fileDigest) {
-            before = std::make_unique<OpenSSLHash>(GetSHA1Digest());
-            before->Receive(ConstData(body.data(), c.offset));
+        SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.pieceSize) + "/" + std::to_string(c.file) + "/" +
+                     std::to_string(c.lastOnItsOwn) + "/" + std::to_string(c.writer));
+        // What the write lane wrote, and up to where without a gap.
+        std::mutex writtenMutex;
+        std::string written(body.size(), '\0');
+        std::size_t writtenEnd = c.offset;
+        RestartableBodyDigests::PieceWriter writer;
+        if (c.writer) {
+            writer = [&](const RestartableBodyDigests::Piece& piece) {
+                std::lock_guard<std::mutex> lock(writtenMutex);
+                EXPECT_EQ(piece.position, writtenEnd);  // in order, one after the other
+                std::memcpy(written.data() + piece.position, piece.bytes.get(), piece.length);
+                writtenEnd = piece.position + piece.length;
+            };
         }
-        digests.Begin(c.offset, std::move(before));
+        RestartableBodyDigests digests(10000);
+        digests.Begin(c.offset,
+                      c.file == kSha256 ? GetSHA256Digest()
+                      : c.file == kNone ? nullptr
+                                        : GetSHA1Digest(),
+                      writer);
+        for (std::size_t at = 0; at < c.offset; at += 7000)
+            digests.AddEarlierBytes(ConstData(body.data() + at, std::min<std::size_t>(7000, c.offset - at)));
+        if (c.file == kDropped) digests.DropFileDigest();
         std::string records;
+        const auto takeRecords = [&] {
+            records += digests.TakeRecords();
+            if (!c.writer) return;
+            // A record comes out only once the bytes of its block are written.
+            std::lock_guard<std::mutex> lock(writtenMutex);
+            EXPECT_LE(c.offset + records.size() / 40 * 10000, writtenEnd);
+        };
         for (std::size_t at = c.offset; at < body.size();) {
             auto piece = digests.TakeEmptyPiece();
             piece->length = std::min(c.pieceSize, body.size() - at);
+            piece->position = at;
             std::memcpy(piece->bytes.get(), body.data() + at, piece->length);
             at += piece->length;
-            digests.Add(std::move(piece));
-            records += digests.TakeRecords();
+            if (at == body.size() && c.lastOnItsOwn) {
+                digests.AddLast(std::move(piece));
+            } else {
+                digests.Add(std::move(piece));
+            }
+            takeRecords();
         }
         digests.Wait();
-        records += digests.TakeRecords();
+        takeRecords();
+        EXPECT_NO_THROW(digests.RethrowWriteFailure());
         std::string expected;
         for (std::size_t block = c.offset; block + 10000 <= body.size(); block += 10000)
             expected += Sha1(body.substr(block, 10000));
         EXPECT_EQ(records, expected);
-        const std::unique_ptr<OpenSSLHash> file = digests.TakeFileDigest();
-        ASSERT_EQ(file != nullptr, c.fileDigest);
-        if (file) {
-            EXPECT_EQ(file->GetHashValue().ToHex(), Sha1(body));
+        if (c.writer) {
+            EXPECT_EQ(writtenEnd, body.size());
+            EXPECT_TRUE(written.substr(c.offset) == body.substr(c.offset));
+        }
+        const HashValue file = digests.TakeFileDigest();
+        const bool wanted = c.file == kSha1 || c.file == kSha256;
+        ASSERT_EQ(!file.IsEmpty(), wanted);
+        if (wanted) {
+            EXPECT_EQ(file.ToHex(), c.file == kSha1 ? Sha1(body) : Sha256(body));
+        }
+    }
+}
+
+// Whole pieces of a fresh body of 16 MiB or more go to the file past the
+// page cache, a last partial one and smaller bodies through it: bodies of
+// exactly one piece, of whole pieces and of pieces and a tail, on either
+// side of that size, end up byte for byte in their file.
+TEST_F(RestartableHandlerTest, BodiesOfWholePiecesAndATailArriveWhole) {
+    for (const std::size_t size : {std::size_t{1048576}, std::size_t{3 * 1048576 + 12345}, std::size_t{16 * 1048576},
+                                   std::size_t{17 * 1048576 + 12345}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove(Path("1"));
+        const std::string file = Pattern(size, 9);
+        items_ = DownloadItemList();
+        AddItem("sha1:" + Sha1(file), std::to_string(size));
+        upstream_.SetFile("/f", file);
+        ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+        EXPECT_TRUE(ReadFile("1") == file);
+        EXPECT_FALSE(Exists("1_tmp"));
+        EXPECT_FALSE(Exists("1_hash"));
+    }
+}
+
+// A partial file that cannot take the bytes (here it leads to a device that
+// is always full) fails the transfer, whether the body's last piece is
+// written on the receiving thread or earlier pieces on the write lane: no
+// finished file appears, and no record describes bytes that were not
+// written.
+TEST_F(RestartableHandlerTest, WriteFailureFailsTheTransfer) {
+    struct Case {
+        std::size_t size;
+        bool declared;  // a declared hash, or none to catch what the writing missed
+    };
+    const Case cases[] = {
+        {5000, false},           {5000, true}, {30000, false}, {3 * 1048576 + 5, false}, {17 * 1048576 + 5, false},
+        {17 * 1048576 + 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.declared));
+        const std::string file = Pattern(c.size, 4);
+        items_ = DownloadItemList();
+        AddItem(c.declared ? "sha1:" + Sha1(file) : "sha1:null", std::to_string(c.size));
+        upstream_.SetFile("/f", file);
+        std::filesystem::remove(Path("1_tmp"));
+        std::filesystem::remove(Path("1_hash"));
+        std::filesystem::create_symlink("/dev/full", Path("1_tmp"));
+        EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+        EXPECT_FALSE(Exists("1"));
+        EXPECT_TRUE(!Exists("1_hash") || ReadFile("1_hash").size() <= 40u);
+        std::filesystem::remove(Path("1_tmp"));
+    }
+}
+
+// A resumed transfer's digest covers the kept bytes and the new ones: with
+// either declared algorithm the right file is accepted, and a file that
+// changed on the server after the cut (the same size, so the range is
+// accepted) fails its hash and is not kept.
+TEST_F(RestartableHandlerTest, ResumedTransferIsCheckedOverTheWholeFile) {
+    const std::string file = Pattern(2 * 1048576 + 54321, 5);
+    std::string changed = file;
+    changed[changed.size() - 3] ^= 1;
+    struct Case {
+        bool sha256;
+        bool serverChanged;
+    };
+    const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sha256) + "/" + std::to_string(c.serverChanged));
+        std::filesystem::remove(Path("1"));
+        items_ = DownloadItemList();
+        AddItem(c.sha256 ? "sha256:" + Sha256(file) : "sha1:" + Sha1(file), std::to_string(file.size()));
+        upstream_.SetFile("/f", file);
+        upstream_.CutAfter("/f", 1500000);
+        EXPECT_ANY_THROW(Attempt(upstream_.URL("/f")));
+        ASSERT_GT(handler_.GetResumeOffset(), 10000u);
+        upstream_.SetFile("/f", c.serverChanged ? changed : file);
+        if (c.serverChanged) {
+            EXPECT_THROW(Attempt(upstream_.URL("/f")), HttpRestartableHashMismatch);
+            EXPECT_FALSE(Exists("1"));
+            EXPECT_FALSE(Exists("1_tmp"));
+        } else {
+            ASSERT_TRUE(Attempt(upstream_.URL("/f")));
+            EXPECT_NE(LastRange(), "Range:bytes=0-");
+            EXPECT_EQ(ReadFile("1"), file);
         }
     }
 }
@@ -196,6 +322,7 @@ TEST_F(RestartableHandlerTest, ServerThatIgnoresTheRangeRestartsTheFile) {
     ASSERT_TRUE(Attempt(upstream_.URL("/f")));
     EXPECT_EQ(LastRange(), "Range:bytes=30000-");
     EXPECT_EQ(ReadFile("1"), file);
+    EXPECT_FALSE(Exists("1_hash"));  // the records of the refused resume went with it
 }
 
 TEST_F(RestartableHandlerTest, HashesAreCheckedBeforeTheFileGetsItsName) {
@@ -293,7 +420,11 @@ TEST_F(RestartableHandlerTest, BlockRecordsAndRequestHeaders) {
         // The records of whole blocks reach the hash file at the latest when
         // the transfer's files close.
         handler_.CloseFiles();
-        EXPECT_EQ(ReadFile("1_hash").size(), size == 10000 ? 80u : 40u);
+        // A body with no complete block leaves no hash file at all.
+        EXPECT_EQ(Exists("1_hash"), size == 10000);
+        if (size == 10000) {
+            EXPECT_EQ(ReadFile("1_hash").size(), 80u);
+        }
         std::filesystem::remove(Path("1_hash"));
         std::filesystem::remove(Path("1_tmp"));
     }

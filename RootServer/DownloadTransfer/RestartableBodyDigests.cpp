@@ -1,50 +1,17 @@
 #include "RootServer/DownloadTransfer/RestartableBodyDigests.h"
 
-#include <utility>
+#include <openssl/objects.h>
 
-#include "Sharewell/OpenSSL/OpenSSLErrors.h"
+#include <utility>
 
 namespace {
 
 // Pieces handed over and not yet digested before TakeEmptyPiece waits.
 constexpr std::size_t kQueuedPieces = 8;
 
+bool IsSha1(const EVP_MD* digest) { return EVP_MD_get_type(digest) == NID_sha1; }
+
 }  // namespace
-
-// ---- BlockDigest ----
-
-RestartableBodyDigests::BlockDigest::BlockDigest() {
-    GetSHA1Digest();  // OpenSSL set up
-    algorithm_ = RequireOpenSSLPointer<DigestFailed>(EVP_MD_fetch(nullptr, "SHA1", nullptr));
-    context_ = EVP_MD_CTX_new();
-    if (!context_) {
-        EVP_MD_free(algorithm_);
-        ThrowOpenSSLFailure<DigestFailed>();
-    }
-}
-
-RestartableBodyDigests::BlockDigest::~BlockDigest() {
-    EVP_MD_CTX_free(context_);
-    EVP_MD_free(algorithm_);
-}
-
-void RestartableBodyDigests::BlockDigest::Restart() {
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestInit_ex2(context_, algorithm_, nullptr));
-}
-
-void RestartableBodyDigests::BlockDigest::Add(const char* data, std::size_t length) {
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestUpdate(context_, data, length));
-}
-
-void RestartableBodyDigests::BlockDigest::FinishInto(std::string& records) {
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    RequireOpenSSLSuccess<DigestFailed>(EVP_DigestFinal_ex(context_, value, &length));
-    records += HashValue(ConstData(value, length)).ToHex();
-    Restart();
-}
-
-// ---- RestartableBodyDigests ----
 
 RestartableBodyDigests::RestartableBodyDigests(std::uint64_t blockSize) : blockSize_(blockSize) {}
 
@@ -58,9 +25,9 @@ RestartableBodyDigests::~RestartableBodyDigests() {
         if (thread.joinable()) thread.join();
 }
 
-void RestartableBodyDigests::Begin(std::uint64_t offset, std::unique_ptr<OpenSSLHash> file) {
+void RestartableBodyDigests::Begin(std::uint64_t offset, const EVP_MD* fileDigest, PieceWriter write) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_[kBlockLane] && !busy_[kFileLane]; });
+    changed_.wait(lock, [this] { return !busy_[kWriteLane] && !busy_[kBlockLane] && !busy_[kFileLane]; });
     while (!queue_.empty()) {
         if (empty_.size() < kQueuedPieces) {
             queue_.front()->length = 0;
@@ -70,13 +37,43 @@ void RestartableBodyDigests::Begin(std::uint64_t offset, std::unique_ptr<OpenSSL
         ++frontSequence_;
     }
     next_.fill(frontSequence_);
+    writtenEnd_ = frontSequence_;
+    writeFailure_ = nullptr;
     failed_.fill(false);
     records_.clear();
     position_ = offset;
     block_.Restart();
-    file_ = std::move(file);
-    if (!threads_[kBlockLane].joinable()) threads_[kBlockLane] = std::thread([this] { Run(kBlockLane); });
-    if (!threads_[kFileLane].joinable()) threads_[kFileLane] = std::thread([this] { Run(kFileLane); });
+    pairedFile_.reset();
+    file_.reset();
+    if (fileDigest && IsSha1(fileDigest) && block_.UsesShaInstructions()) {
+        pairedFile_ = std::make_unique<RunningSha1>();
+    } else if (fileDigest) {
+        file_ = std::make_unique<OpenSSLHash>(fileDigest);
+        file_->Begin();
+    }
+    write_ = std::move(write);
+    used_[kWriteLane] = static_cast<bool>(write_);
+    used_[kBlockLane] = true;
+    used_[kFileLane] = file_ != nullptr;
+}
+
+void RestartableBodyDigests::AddEarlierBytes(ConstData bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pairedFile_) pairedFile_->Add(bytes.begin, bytes.size());
+    if (file_) file_->Receive(bytes);
+}
+
+void RestartableBodyDigests::DropFileDigest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pairedFile_.reset();
+    file_.reset();
+    used_[kFileLane] = false;
+}
+
+void RestartableBodyDigests::StartThreads() {
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (used_[lane] && !threads_[lane].joinable())
+            threads_[lane] = std::thread([this, lane] { Run(static_cast<Lane>(lane)); });
 }
 
 std::unique_ptr<RestartableBodyDigests::Piece> RestartableBodyDigests::TakeEmptyPiece() {
@@ -95,9 +92,73 @@ void RestartableBodyDigests::Add(std::unique_ptr<Piece> piece) {
     if (!piece || piece->length == 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        StartThreads();
         queue_.push_back(std::move(piece));
     }
     changed_.notify_all();
+}
+
+void RestartableBodyDigests::AddLast(std::unique_ptr<Piece> piece) {
+    if (!piece || piece->length == 0) return;
+    std::array<bool, kLanes> lanes{};
+    std::uint64_t sequence = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!IsDrained() || busy_[kWriteLane] || busy_[kBlockLane] || busy_[kFileLane]) {
+            StartThreads();
+            queue_.push_back(std::move(piece));
+            changed_.notify_all();
+            return;
+        }
+        // Every earlier piece is done: the lanes have nothing to read, and
+        // marking them busy keeps Begin from starting another body meanwhile.
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            lanes[lane] = used_[lane] && !failed_[lane];
+            busy_[lane] = used_[lane];
+        }
+        sequence = frontSequence_ + queue_.size();
+    }
+    // In the lanes' order: the bytes are written before their records are
+    // given out.
+    std::array<bool, kLanes> failed{};
+    std::string records;
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (lanes[lane]) failed[lane] = !Process(static_cast<Lane>(lane), *piece, records);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            if (failed[lane]) failed_[lane] = true;
+            busy_[lane] = false;
+        }
+        if (used_[kWriteLane] && !failed_[kWriteLane]) writtenEnd_ = sequence + 1;
+        if (!failed[kBlockLane]) ReleaseRecords(lock, sequence, records);
+        // The piece counts as having passed through the queue, so that the
+        // sequence numbers of any piece after it stay in step.
+        frontSequence_ = sequence + 1;
+        next_.fill(frontSequence_);
+        if (empty_.size() < kQueuedPieces) {
+            piece->length = 0;
+            empty_.push_back(std::move(piece));
+        }
+    }
+    changed_.notify_all();
+}
+
+void RestartableBodyDigests::RethrowWriteFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writeFailure_) std::rethrow_exception(writeFailure_);
+}
+
+void RestartableBodyDigests::ReleaseRecords(std::unique_lock<std::mutex>& lock, std::uint64_t sequence,
+                                            std::string& records) {
+    if (used_[kWriteLane])
+        changed_.wait(lock, [this, sequence] { return writtenEnd_ > sequence || failed_[kWriteLane] || stop_; });
+    if (used_[kWriteLane] && writtenEnd_ <= sequence) {
+        // Not written: no record of it or of any later piece.
+        failed_[kBlockLane] = true;
+        return;
+    }
+    records_ += records;
 }
 
 std::string RestartableBodyDigests::TakeRecords() {
@@ -107,7 +168,9 @@ std::string RestartableBodyDigests::TakeRecords() {
 
 bool RestartableBodyDigests::IsDrained() const {
     const std::uint64_t end = frontSequence_ + queue_.size();
-    return next_[kBlockLane] == end && next_[kFileLane] == end;
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        if (used_[lane] && next_[lane] != end) return false;
+    return true;
 }
 
 void RestartableBodyDigests::Wait() {
@@ -115,14 +178,31 @@ void RestartableBodyDigests::Wait() {
     changed_.wait(lock, [this] { return IsDrained() || stop_; });
 }
 
-std::unique_ptr<OpenSSLHash> RestartableBodyDigests::TakeFileDigest() {
+HashValue RestartableBodyDigests::TakeFileDigest() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_[kFileLane]) return nullptr;
-    return std::move(file_);
+    // The paired digest fails with the block lane, the other with its own.
+    const bool failed = pairedFile_ ? failed_[kBlockLane] : failed_[kFileLane];
+    HashValue value;
+    if (!failed) {
+        try {
+            if (pairedFile_) value = pairedFile_->Finish();
+            if (file_) value = file_->GetHashValue();
+        } catch (...) {
+            value = HashValue();  // the finished file is read and digested instead
+        }
+    }
+    pairedFile_.reset();
+    file_.reset();
+    return value;
 }
 
 void RestartableBodyDigests::RecycleDigested() {
-    while (!queue_.empty() && next_[kBlockLane] > frontSequence_ && next_[kFileLane] > frontSequence_) {
+    const auto done = [this] {
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            if (used_[lane] && next_[lane] <= frontSequence_) return false;
+        return true;
+    };
+    while (!queue_.empty() && done()) {
         if (empty_.size() < kQueuedPieces) {
             queue_.front()->length = 0;
             empty_.push_back(std::move(queue_.front()));
@@ -132,31 +212,45 @@ void RestartableBodyDigests::RecycleDigested() {
     }
 }
 
+bool RestartableBodyDigests::Process(Lane lane, const Piece& piece, std::string& records) {
+    try {
+        switch (lane) {
+            case kWriteLane: write_(piece); break;
+            case kBlockLane: DigestBlocks(piece, records); break;
+            default: file_->Receive(ConstData(piece.bytes.get(), piece.length)); break;
+        }
+        return true;
+    } catch (...) {
+        // Write lane: nothing more is written, and the receiving thread
+        // learns why. Block lane: no more records, so a resumed transfer
+        // starts at the last record written (and no paired digest). File
+        // lane: no digest. Without a digest the finished file is read again
+        // to check it.
+        if (lane == kWriteLane) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writeFailure_ = std::current_exception();
+        }
+        return false;
+    }
+}
+
 void RestartableBodyDigests::Run(Lane lane) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this, lane] { return next_[lane] < frontSequence_ + queue_.size() || stop_; });
+        changed_.wait(lock,
+                      [this, lane] { return (used_[lane] && next_[lane] < frontSequence_ + queue_.size()) || stop_; });
         if (stop_) return;
-        const Piece& piece = *queue_[static_cast<std::size_t>(next_[lane] - frontSequence_)];
-        const bool skip = failed_[lane] || (lane == kFileLane && !file_);
+        const std::uint64_t sequence = next_[lane];
+        const Piece& piece = *queue_[static_cast<std::size_t>(sequence - frontSequence_)];
+        const bool skip = failed_[lane];
         busy_[lane] = true;
         lock.unlock();
-        bool failed = false;
-        if (!skip) {
-            try {
-                if (lane == kBlockLane)
-                    DigestBlocks(piece);
-                else
-                    file_->Receive(ConstData(piece.bytes.get(), piece.length));
-            } catch (...) {
-                // Block lane: no more records, so a resumed transfer starts
-                // at the last record written. File lane: no digest, so the
-                // finished file is read again to check it.
-                failed = true;
-            }
-        }
+        std::string records;
+        const bool failed = !skip && !Process(lane, piece, records);
         lock.lock();
         if (failed) failed_[lane] = true;
+        if (lane == kWriteLane && !failed_[kWriteLane]) writtenEnd_ = sequence + 1;
+        if (lane == kBlockLane && !failed_[kBlockLane]) ReleaseRecords(lock, sequence, records);
         busy_[lane] = false;
         ++next_[lane];
         RecycleDigested();
@@ -164,21 +258,23 @@ void RestartableBodyDigests::Run(Lane lane) {
     }
 }
 
-void RestartableBodyDigests::DigestBlocks(const Piece& piece) {
+void RestartableBodyDigests::DigestBlocks(const Piece& piece, std::string& records) {
     const char* data = piece.bytes.get();
     std::size_t length = piece.length;
-    std::string records;
     std::size_t room = static_cast<std::size_t>(blockSize_ - position_ % blockSize_);
     position_ += length;
+    const auto add = [this](const char* bytes, std::size_t size) {
+        if (pairedFile_)
+            RunningSha1::AddToBoth(block_, *pairedFile_, bytes, size);
+        else
+            block_.Add(bytes, size);
+    };
     while (length >= room) {
-        block_.Add(data, room);
-        block_.FinishInto(records);
+        add(data, room);
+        records += block_.Finish().ToHex();
         data += room;
         length -= room;
         room = static_cast<std::size_t>(blockSize_);
     }
-    if (length > 0) block_.Add(data, length);
-    if (records.empty()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_ += records;
+    add(data, length);
 }

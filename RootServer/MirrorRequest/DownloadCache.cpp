@@ -85,12 +85,17 @@ std::uint32_t LinkCachedFiles(FileWritingPath* pending, const FileLocation& acti
     std::uint32_t missing = 0;
     const bool urlIndex = DownloadMirrorSettings::HasUrlIndex();
     const bool sha1Index = DownloadMirrorSettings::HasSha1Index();
+    // The folders are made once per request, not looked for again per item.
+    std::string ensuredAlgorithm;
     for (std::size_t i = 0; i < job.Count(); ++i) {
         const DownloadItem& item = job[i];
         const std::string algorithm = item.hashAlgorithm.empty() ? "sha1" : item.hashAlgorithm;
         const FileLocation cacheDirectory = Join(FileLocation(storeDirectory), algorithm);
-        EnsureDirectoryExists(FileLocation(storeDirectory));
-        EnsureDirectoryExists(cacheDirectory);
+        if (ensuredAlgorithm != algorithm) {
+            EnsureDirectoryExists(FileLocation(storeDirectory));
+            EnsureDirectoryExists(cacheDirectory);
+            ensuredAlgorithm = algorithm;
+        }
         std::uint32_t size = 0;
         bool found = false;
         std::string hash;
