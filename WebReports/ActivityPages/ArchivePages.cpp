@@ -92,7 +92,7 @@ const ArchiveTable& ArchiveColumns() {
          "",
          false,
          [](const Cells& c, const ArchiveRun& run) {
-             return c.writer.MakeCheckbox("", "ArchiveID", run.folder, "ArchiveIDID", false, "", true);
+             return c.writer.MakeCheckbox("", "ArchiveID", run.folder, "ArchiveIDID", false, "", true).Markup();
          },
          {}},
         {ColumnKind::kName,
@@ -103,7 +103,7 @@ const ArchiveTable& ArchiveColumns() {
                  "/webreports?page=ArchiveFile&" +
                  BuildQueryPair("ArchiveSubDir", c.activity.GetArchiveFolder() + "\\" + run.folder) + "&" +
                  BuildQueryPair("ArchiveFile", run.archiveName);
-             return c.writer.MakeLink(address, run.archiveName);
+             return c.writer.MakeLink(address, run.archiveName).Markup();
          },
          {}},
         {ColumnKind::kCreationTime,

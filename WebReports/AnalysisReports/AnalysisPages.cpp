@@ -98,7 +98,8 @@ std::string PropertyCell(const AnalysisComputerCells& c, const AnalysisComputerR
         if (c.custom[column]) return MakeComputersByValueLink(mode, text, c.keys[column], value, "");
         return text == kMultipleResults
                    ? writer.EscapeText(text)
-                   : writer.MakeLink(ValueAddress(c.dataContext, c.analysis, c.keys[column], value, c.query), text);
+                   : writer.MakeLink(ValueAddress(c.dataContext, c.analysis, c.keys[column], value, c.query), text)
+                         .Markup();
     };
     if (cell.error) return link("<error>", "<error>");
     if (cell.values.empty()) return link("<none>", "<none>");

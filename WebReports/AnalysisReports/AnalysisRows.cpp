@@ -289,7 +289,7 @@ const AnalysisTable& AnalysisColumns() {
                  URLParameter::WithValue("AnalysisDB", t.dataContext.GetDatabaseName(row.databaseID)).ToQueryPart() +
                  "&" + URLParameter::WithNumber("AnalysisInteger", row.activationNumber).ToQueryPart();
              if (!t.linkParameters.empty()) address += "&" + t.linkParameters;
-             return t.writer.MakeLink(address, row.name);
+             return t.writer.MakeLink(address, row.name).Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
         {ColumnKind::kSiteName, "Sitename", true,

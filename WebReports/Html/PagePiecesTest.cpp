@@ -60,8 +60,8 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
         std::function<std::string()> write;
     };
     const std::vector<Case> cases = {
-        {"hidden input", [&] { return writer_.MakeHiddenInput(v, v); }},
-        {"text input", [&] { return writer_.MakeTextInput(v, 5, v, v); }},
+        {"hidden input", [&] { return writer_.MakeHiddenInput(v, v).Markup(); }},
+        {"text input", [&] { return writer_.MakeTextInput(v, 5, v, v).Markup(); }},
         {"text input with a change script",
          [&] {
              writer_.WriteTextInput(v, 5, v, v, "f()");
@@ -87,7 +87,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteTextArea(v, 1, 1, v, "", true);
              return Take();
          }},
-        {"checkbox", [&] { return writer_.MakeCheckbox(v, v, v, v, true, "", true); }},
+        {"checkbox", [&] { return writer_.MakeCheckbox(v, v, v, v, true, "", true).Markup(); }},
         {"radio button",
          [&] {
              writer_.WriteRadioButton(v, v, "label", v, true, false);
@@ -129,7 +129,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteSubmitButton(v);
              return Take();
          }},
-        {"image", [&] { return writer_.MakeImage(v, v, 1, 1, v, ""); }},
+        {"image", [&] { return writer_.MakeImage(v, v, 1, 1, v, "").Markup(); }},
         {"base",
          [&] {
              MemoryClientWriter client;
@@ -158,7 +158,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteLabelValueTable({{v, v}});
              return Take();
          }},
-        {"link text and address", [&] { return writer_.MakeLink("/webreports?" + v, v); }},
+        {"link text and address", [&] { return writer_.MakeLink("/webreports?" + v, v).Markup(); }},
         {"query link", [&] { return writer_.MakeParametersLink(v, parameters); }},
         {"hidden form link",
          [&] {

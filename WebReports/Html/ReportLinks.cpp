@@ -25,7 +25,7 @@ std::string ObjectAddress(std::string_view page, const char* parameterName, std:
 
 std::string Link(HTMLOutputMode mode, const std::string& address, std::string_view text,
                  std::string_view attributes = {}) {
-    return HTMLWriter::MakeLink(mode, address, text, attributes, true);
+    return HTMLWriter::MakeLink(mode, address, text, attributes).Markup();
 }
 
 std::string SlashIdentifier(std::string_view text, std::uint32_t number) {
@@ -191,12 +191,12 @@ std::string MakeReportLink(HTMLOutputMode mode, const WebReport& report, const U
                            std::string_view attributes) {
     const std::string address =
         report.type == WebReport::kExternal ? report.data : "/webreports?page=Report&" + idParameter.ToQueryPart();
-    return HTMLWriter::MakeLink(mode, address, report.name, attributes, true);
+    return HTMLWriter::MakeLink(mode, address, report.name, attributes).Markup();
 }
 
 std::string MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text) {
     const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
-    return HTMLWriter::MakeLink(mode, "/webreports?" + std::string(queryText), shown, "", true);
+    return HTMLWriter::MakeLink(mode, "/webreports?" + std::string(queryText), shown, "").Markup();
 }
 
 // ---- Headings ----

@@ -261,7 +261,9 @@ std::string WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string
 std::string WebReportsHTML::MakeQueryLink(std::string_view text, std::string_view queryText,
                                           std::string_view attributes, bool escapeText) const {
     const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
-    return MakeLink("/webreports?" + std::string(queryText), shown, attributes, escapeText || text.empty());
+    if (!escapeText && !text.empty())
+        return MakeLink("/webreports?" + std::string(queryText), WriterMarkup(shown), attributes).Markup();
+    return MakeLink("/webreports?" + std::string(queryText), shown, attributes).Markup();
 }
 
 std::string WebReportsHTML::MakeParametersLink(std::string_view text, const URLParameters& parameters,

@@ -102,7 +102,7 @@ std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& repor
     }
     const std::string target =
         report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
-    return cell + w.MakeLink(target, report.name);
+    return cell + w.MakeLink(target, report.name).Markup();
 }
 
 // A column of the report lists: its cell from the report's fields, its
@@ -130,7 +130,8 @@ const StoredReportTable& StoredReportColumns() {
                            [](const Cells& c, const Row& r) {
                                WebReportsHTML& w = c.table.writer;
                                return w.MakeCheckbox("", "ReportCheckBox", StoredReportIdentifier(r), "", false,
-                                                     "HighlightRow( this );", true) +
+                                                     "HighlightRow( this );", true)
+                                          .Markup() +
                                       StoredReportNameCell(w, r);
                            }),
         StoredReportColumn(ColumnKind::kSiteName, "Sitename", true,
@@ -215,8 +216,10 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
         {
             {ColumnKind::kCheckbox, "", false,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
-                                       true);
+                 return w
+                     .MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
+                                   true)
+                     .Markup();
              })},
             {ColumnKind::kNumber, "ID", true,
              cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {
@@ -337,7 +340,7 @@ const ComputerAnalysisTable& ComputerAnalysisColumns() {
                  URLParameter::WithNumber("AnalysisInteger", static_cast<std::int32_t>(analysis.activationNumber))
                      .ToQueryPart();
              if (!c.linkParameters.empty()) address += "&" + c.linkParameters;
-             return c.writer.MakeLink(address, analysis.name);
+             return c.writer.MakeLink(address, analysis.name).Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
         {ColumnKind::kSiteName, "Sitename", true,
@@ -529,7 +532,7 @@ const PropertyValueTable& PropertyValueColumns() {
     // no links of their own.
     const auto link = [](const Cells& c, const Row& row, std::string_view text) {
         if (row.value == "Multiple Results") return c.writer.EscapeText(text);
-        return c.writer.MakeLink(row.computersAddress, text);
+        return c.writer.MakeLink(row.computersAddress, text).Markup();
     };
     const auto byCount = [](const Row& a, const Row& b, const RowSortContext&) {
         return CompareValues(a.count, b.count);
@@ -539,8 +542,9 @@ const PropertyValueTable& PropertyValueColumns() {
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.value, b.value); }},
         {ColumnKind::kCount, "Count", true,
          [link](const Cells& c, const Row& row) {
-             return row.value == "Multiple Results" ? c.writer.MakeLink(row.computersAddress, std::to_string(row.count))
-                                                    : link(c, row, std::to_string(row.count));
+             return row.value == "Multiple Results"
+                        ? c.writer.MakeLink(row.computersAddress, std::to_string(row.count)).Markup()
+                        : link(c, row, std::to_string(row.count));
          },
          byCount},
         {ColumnKind::kPercentageOrProperty, "Percentage", true,

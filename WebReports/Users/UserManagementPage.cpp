@@ -52,12 +52,16 @@ const UserTable& UserColumns() {
              "Options",
              false,
              [](const PageContext& page, const Row& row) {
-                 std::string options = page.writer.MakeLink(
-                     UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()), LocalizeText("Edit"));
+                 std::string options =
+                     page.writer
+                         .MakeLink(UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()), LocalizeText("Edit"))
+                         .Markup();
                  options += "&nbsp;&nbsp;&nbsp;";
                  if (!IsOwnAccount(page, row.GetName()))
-                     options += page.writer.MakeLink(UserPageAddress("DeleteUser", "UserToDelete", row.GetName()),
-                                                     " " + LocalizeText("Delete"));
+                     options += page.writer
+                                    .MakeLink(UserPageAddress("DeleteUser", "UserToDelete", row.GetName()),
+                                              " " + LocalizeText("Delete"))
+                                    .Markup();
                  return options;
              },
              {}},
