@@ -72,10 +72,11 @@ std::string ActionNameCell(const ActionTablePrinter& printer, const WebReportsAc
             const std::string site = printer.dataContext.GetPatchelSiteDisplayName(source.id);
             const auto number = static_cast<std::uint32_t>(source.id.ID);
             const HTMLOutputMode mode = writer.GetOutputMode();
-            if (type == ActionSourceType::Task) return MakeTaskLink(mode, printer.queryText, site, number, name);
+            if (type == ActionSourceType::Task)
+                return MakeTaskLink(mode, printer.queryText, site, number, name).Markup();
             if (type == ActionSourceType::Baseline)
-                return MakeBaselineLink(mode, printer.queryText, site, number, name);
-            return MakePatchelLink(mode, printer.queryText, site, number, name);
+                return MakeBaselineLink(mode, printer.queryText, site, number, name).Markup();
+            return MakePatchelLink(mode, printer.queryText, site, number, name).Markup();
         }
     }
     return writer.EscapeText(name);
@@ -159,7 +160,7 @@ const ActionTable& ActionColumns() {
              const std::uint32_t id = row.action->GetID();
              char split[32];
              std::snprintf(split, sizeof split, "%02x-%u", id >> 24, id & 0xffffffu);
-             return MakeActionLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), id, split);
+             return MakeActionLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), id, split).Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareNumbers(a.action->GetID(), b.action->GetID());
@@ -208,7 +209,8 @@ const ActionTable& ActionColumns() {
          [](const Printer& p, const Row& row) {
              if (!row.action->GetSMIMEFields().HasIssuer()) return p.writer.EscapeText(LocalizeText("<No Issuer>"));
              const std::string issuer = row.action->GetSMIMEFields().GetIssuer();
-             return MakeOperatorLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), issuer, issuer);
+             return MakeOperatorLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), issuer, issuer)
+                 .Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              const bool hasA = a.action->GetSMIMEFields().HasIssuer();

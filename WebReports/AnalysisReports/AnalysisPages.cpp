@@ -95,7 +95,7 @@ std::string PropertyCell(const AnalysisComputerCells& c, const AnalysisComputerR
     const HTMLOutputMode mode = writer.GetOutputMode();
     const ResultCell& cell = computer.row.cells[column];
     const auto link = [&](const std::string& text, const std::string& value) {
-        if (c.custom[column]) return MakeComputersByValueLink(mode, text, c.keys[column], value, "");
+        if (c.custom[column]) return MakeComputersByValueLink(mode, text, c.keys[column], value, "").Markup();
         return text == kMultipleResults
                    ? writer.EscapeText(text)
                    : writer.MakeLink(ValueAddress(c.dataContext, c.analysis, c.keys[column], value, c.query), text)
@@ -121,7 +121,8 @@ AnalysisComputerTable MakeAnalysisComputerTable(std::size_t properties) {
                        [](const AnalysisComputerCells& c, const AnalysisComputerRow& computer) {
                            return MakeComputerLink(c.writer.GetOutputMode(),
                                                    c.dataContext.GetDatabaseName(computer.databaseID),
-                                                   computer.computer, c.query, computer.row.name);
+                                                   computer.computer, c.query, computer.row.name)
+                               .Markup();
                        },
                        {}});
     for (std::size_t n = 0; n < properties; ++n)

@@ -310,7 +310,8 @@ const AnalysisTable& AnalysisColumns() {
              return row.issuer.empty()
                         ? t.writer.MakeSpaces(1)
                         : MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters,
-                                           t.dataContext.GetDatabaseName(row.databaseID), row.issuer, row.issuer);
+                                           t.dataContext.GetDatabaseName(row.databaseID), row.issuer, row.issuer)
+                              .Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.issuer, b.issuer); }},
         {ColumnKind::kStartTime, "Time Activated", true,

@@ -53,9 +53,10 @@ const AssetTable& AssetColumns() {
         {ColumnKind::kName, "Asset ID", true,
          [](const AssetCells& c, const Row& row) {
              return MakeAssetLink(
-                 c.table.writer.GetOutputMode(), c.table.linkParameters,
-                 MakeObjectIdentifier(c.table.dataContext.GetDatabaseName(row.databaseID), row.assetID),
-                 std::to_string(row.assetID));
+                        c.table.writer.GetOutputMode(), c.table.linkParameters,
+                        MakeObjectIdentifier(c.table.dataContext.GetDatabaseName(row.databaseID), row.assetID),
+                        std::to_string(row.assetID))
+                 .Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareAssetValues(a.assetID, b.assetID); }},
         {ColumnKind::kDatabase, "Database Name", true,

@@ -40,13 +40,15 @@ const ComputerTable& ComputerColumns() {
             {ColumnKind::kComputerName, "Computer Name", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
-                                         row.computer, c.linkParameters, row.name);
+                                         row.computer, c.linkParameters, row.name)
+                     .Markup();
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
             {ColumnKind::kComputerID, "Computer ID", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
-                                         row.computer, c.linkParameters, std::to_string(row.computer));
+                                         row.computer, c.linkParameters, std::to_string(row.computer))
+                     .Markup();
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.computer, b.computer); }},
             {ColumnKind::kDatabase, "Database", true,

@@ -62,13 +62,15 @@ const RetrievedPropertyTable& RetrievedPropertyColumns() {
             {ColumnKind::kName, "Name", true,
              [](const Cells& c, const Row& row) {
                  return MakePropertyLink(c.table.writer.GetOutputMode(), row.name, c.table.linkParameters,
-                                         ShownNameAndValue(c, row).first);
+                                         ShownNameAndValue(c, row).first)
+                     .Markup();
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
             {ColumnKind::kPercentageOrProperty, "Value", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputersByValueLink(c.table.writer.GetOutputMode(), ShownNameAndValue(c, row).second,
-                                                 row.name, row.GetFirstValue(), c.table.linkParameters);
+                                                 row.name, row.GetFirstValue(), c.table.linkParameters)
+                     .Markup();
              },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.GetFirstValue(), b.GetFirstValue());

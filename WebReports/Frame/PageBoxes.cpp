@@ -190,7 +190,7 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
     for (const WebReport& report : reports) {
         const URLParameter id = URLParameter::WithValue("ReportID", ReportIDText(dataContext, report.id));
         writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> " +
-                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\""));
+                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\"").Markup());
     }
     writer.WriteText("</ul>");
     writer.EndDiv();

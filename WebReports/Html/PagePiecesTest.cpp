@@ -165,17 +165,18 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              const std::string link = writer_.MakeHiddenFormLink("k", v, parameters, "", 0);
              return Take() + link;
          }},
-        {"computer link", [&] { return MakeComputerLink(kOutputNormal, v, 1, "", v); }},
-        {"patchel link", [&] { return MakePatchelLink(kOutputNormal, "", v, 1, v); }},
-        {"operator link", [&] { return MakeOperatorLink(kOutputNormal, "", v, v, v); }},
-        {"action link", [&] { return MakeActionLink(kOutputNormal, "", v, 1, v); }},
-        {"asset link", [&] { return MakeAssetLink(kOutputNormal, "", v, v); }},
-        {"value link", [&] { return MakeComputersByValueLink(kOutputNormal, v, v, v, ""); }},
-        {"property link", [&] { return MakePropertyLink(kOutputNormal, v, "", ""); }},
-        {"analysis link", [&] { return MakeAnalysisLink(kOutputNormal, "", analysis, v, ""); }},
-        {"analysis value link", [&] { return MakeAnalysisValueLink(kOutputNormal, v, analysis, v, v, v, ""); }},
+        {"computer link", [&] { return MakeComputerLink(kOutputNormal, v, 1, "", v).Markup(); }},
+        {"patchel link", [&] { return MakePatchelLink(kOutputNormal, "", v, 1, v).Markup(); }},
+        {"operator link", [&] { return MakeOperatorLink(kOutputNormal, "", v, v, v).Markup(); }},
+        {"action link", [&] { return MakeActionLink(kOutputNormal, "", v, 1, v).Markup(); }},
+        {"asset link", [&] { return MakeAssetLink(kOutputNormal, "", v, v).Markup(); }},
+        {"value link", [&] { return MakeComputersByValueLink(kOutputNormal, v, v, v, "").Markup(); }},
+        {"property link", [&] { return MakePropertyLink(kOutputNormal, v, "", "").Markup(); }},
+        {"analysis link", [&] { return MakeAnalysisLink(kOutputNormal, "", analysis, v, "").Markup(); }},
+        {"analysis value link",
+         [&] { return MakeAnalysisValueLink(kOutputNormal, v, analysis, v, v, v, "").Markup(); }},
         {"report link",
-         [&] { return MakeReportLink(kOutputNormal, report, URLParameter::WithValue("ReportID", v), ""); }},
+         [&] { return MakeReportLink(kOutputNormal, report, URLParameter::WithValue("ReportID", v), "").Markup(); }},
         {"value option",
          [&] {
              WriteValueOption(writer_, v, v, false);
@@ -368,40 +369,41 @@ TEST_F(PagePiecesTest, ResultCountLine) {
 TEST_F(PagePiecesTest, ReportLinks) {
     const AnalysisPropertyReference analysis{"My Site", 12, "Versions", 2};
     const std::pair<std::string, std::string> cases[] = {
-        {MakeComputersByValueLink(kOutputNormal, "Multiple Results", "p", "v", ""), "Multiple Results"},
-        {MakeComputersByValueLink(kOutputPrintable, "Multiple Results", "p", "v", ""), "Multiple Results"},
-        {MakeComputersByValueLink(kOutputNormal, "multiple results", "OS", "Linux 6", "x=1"),
+        {MakeComputersByValueLink(kOutputNormal, "Multiple Results", "p", "v", "").Markup(), "Multiple Results"},
+        {MakeComputersByValueLink(kOutputPrintable, "Multiple Results", "p", "v", "").Markup(), "Multiple Results"},
+        {MakeComputersByValueLink(kOutputNormal, "multiple results", "OS", "Linux 6", "x=1").Markup(),
          "<a href=\"/webreports?page=ComputerListReport&RetrievedProperty=OS&RetrievedValue=Linux%206&x=1\" >"
          "multiple results</a>"},
-        {MakePropertyLink(kOutputNormal, "OS", "", ""),
+        {MakePropertyLink(kOutputNormal, "OS", "", "").Markup(),
          "<a "
          "href=\"/webreports?page=RetrievedPropertiesReport&RetrievedProperties=OS&GraphRetrievedPropertiesType=pie\" "
          ">OS</a>"},
-        {MakeAnalysisLink(kOutputNormal, "", analysis, "db", ""),
+        {MakeAnalysisLink(kOutputNormal, "", analysis, "db", "").Markup(),
          "<a href=\"/webreports?page=SingleAnalysisReport&AnalysisID=My%20Site%2f12&AnalysisDB=db&AnalysisInteger=2\" "
          ">Versions</a>"},
-        {MakeAnalysisValueLink(kOutputNormal, "v", analysis, "db", "p", "x", ""),
+        {MakeAnalysisValueLink(kOutputNormal, "v", analysis, "db", "p", "x", "").Markup(),
          "<a "
          "href=\"/webreports?page=AnalysisComputerList&RetrievedProperty=p&RetrievedValue=x&AnalysisID=My%20Site%2f12"
          "&AnalysisDB=db&AnalysisInteger=2\" >v</a>"},
-        {MakeTaskLink(kOutputNormal, "", "db", 4, ""),
+        {MakeTaskLink(kOutputNormal, "", "db", 4, "").Markup(),
          "<a href=\"/webreports?page=SingleTaskReport&TaskID=db%2f4\" ></a>"},
         {MakeAssetURL("", "My DB", 5), "/webreports?page=SingleUnmanagedAssetReport&AssetID=My%20DB%2f5"},
         {MakeOperatorURL("", "db", "ann"), "/webreports?page=SingleOperatorReport&OperatorID=db%2fann"},
-        {MakeRelevantComputersLink(kOutputCSV, "", "s", 1, 9), "9"},
+        {MakeRelevantComputersLink(kOutputCSV, "", "s", 1, 9).Markup(), "9"},
     };
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected);
     WebReport external;
     external.type = WebReport::kExternal;
     external.name = "Ext";
     external.data = "https://example.invalid/r";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "class=\"wr_menu\""),
-              "<a href=\"https://example.invalid/r\" class=\"wr_menu\">Ext</a>");
+    EXPECT_EQ(
+        MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "class=\"wr_menu\"").Markup(),
+        "<a href=\"https://example.invalid/r\" class=\"wr_menu\">Ext</a>");
     external.data = "javascript:alert(1)";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), ""), "Ext");
+    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "").Markup(), "Ext");
     WebReport stored;
     stored.name = "S";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, stored, URLParameter::WithValue("ReportID", "/3"), ""),
+    EXPECT_EQ(MakeReportLink(kOutputNormal, stored, URLParameter::WithValue("ReportID", "/3"), "").Markup(),
               "<a href=\"/webreports?page=Report&ReportID=%2f3\" >S</a>");
     WriteOperatorsHeading(writer_, {});
     EXPECT_EQ(Take(), "<h4>by all Operators</h4>\n");

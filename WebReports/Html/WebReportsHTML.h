@@ -61,6 +61,9 @@ public:
     void StartStripedRow(std::string_view attributes);
     void StartStripedCell(std::string_view attributes);
     void WriteStripedCell(std::string_view markup, std::string_view attributes);
+    void WriteStripedCell(const Html& markup, std::string_view attributes) {
+        WriteStripedCell(std::string_view(markup.Markup()), attributes);
+    }
     void WriteStripedNumberCell(std::uint32_t number, std::string_view attributes);
     // "<col width=1%>", one wide column and columnCount - 1 columns of
     // 75 / columnCount percent, at most 15 (columnCount at least 1).

@@ -116,7 +116,8 @@ void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, s
 
 std::string PatchelLinkOf(const IssueTreeCells& c) {
     return MakePatchelLink(c.writer.GetOutputMode(), c.state.patchelQuery, c.state.siteName,
-                           static_cast<std::uint32_t>(c.state.patchel.ID), c.state.patchelName);
+                           static_cast<std::uint32_t>(c.state.patchel.ID), c.state.patchelName)
+        .Markup();
 }
 
 // The counted rows' columns: the Patchel (its link on a Patchel's row, its
@@ -133,7 +134,8 @@ IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
         return [link, member](const Cells& c, const Row& row) {
             return link(c.writer.GetOutputMode(), row.query, c.state.siteName,
                         static_cast<std::uint32_t>(c.state.patchel.ID),
-                        static_cast<std::uint32_t>(row.node->GetCounts().*member));
+                        static_cast<std::uint32_t>(row.node->GetCounts().*member))
+                .Markup();
         };
     };
     // A value's row has its value and counts in summary cells.

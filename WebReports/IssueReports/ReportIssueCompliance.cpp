@@ -225,7 +225,8 @@ const CompliancePatchelTable& CompliancePatchelColumns() {
     using Row = CompliancePatchelRow;
     const auto link = [](const Cells& c, const Row& row, const std::string& text) {
         return MakePatchelLink(c.writer.GetOutputMode(), c.query, c.dataContext.GetSiteDisplayName(row.id.Site),
-                               static_cast<std::uint32_t>(row.id.ID), text);
+                               static_cast<std::uint32_t>(row.id.ID), text)
+            .Markup();
     };
     static const CompliancePatchelTable columns({
         {ColumnKind::kPatchelName,
@@ -283,7 +284,8 @@ const ComplianceComputerTable& ComplianceComputerColumns() {
     using Row = const WebReportsComputerWithTime*;
     const auto link = [](const Cells& c, const Row& computer, const std::string& text) {
         return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(computer->databaseID),
-                                computer->computer, c.query, text);
+                                computer->computer, c.query, text)
+            .Markup();
     };
     static const ComplianceComputerTable columns({
         {ColumnKind::kCheckbox, "", false, [](const Cells& c, const Row&) { return c.writer.MakeSpaces(1); }, {}},

@@ -39,23 +39,26 @@ std::string SubjectCell(const ReportTableContext& table, const WebReportsComment
     switch (row.kind) {
         case 1:
             if (context.FindTopLevelActionInDatabase(row.databaseID, row.action).AtEnd()) return std::string();
-            return MakeActionLink(mode, query, database, row.action, context.GetActionName(row.databaseID, row.action));
+            return MakeActionLink(mode, query, database, row.action, context.GetActionName(row.databaseID, row.action))
+                .Markup();
         case 3:
             return MakeComputerLink(mode, database, row.computer, query,
-                                    context.GetComputerName(row.databaseID, row.computer));
+                                    context.GetComputerName(row.databaseID, row.computer))
+                .Markup();
         case 4:
         case 5: {
             const std::string site = context.GetSiteDisplayName(row.patchel.Site);
             const std::string name = context.GetPatchelName(row.patchel);
             const auto id = static_cast<std::uint32_t>(row.patchel.ID);
-            return row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
-                                 : MakeTaskLink(mode, query, site, id, name);
+            return (row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
+                                  : MakeTaskLink(mode, query, site, id, name))
+                .Markup();
         }
         case 2: {
             const AnalysisPropertyReference analysis{context.GetSiteDisplayName(row.patchel.Site),
                                                      static_cast<std::uint32_t>(row.patchel.ID),
                                                      context.GetPatchelName(row.patchel), FindActivation(context, row)};
-            return MakeAnalysisLink(mode, query, analysis, database, "");
+            return MakeAnalysisLink(mode, query, analysis, database, "").Markup();
         }
         case 6: return table.writer.EscapeText(context.GetPatchelName(row.patchel));
         default: return std::string();

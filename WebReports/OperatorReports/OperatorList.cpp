@@ -60,7 +60,8 @@ const OperatorTable& OperatorColumns() {
         {ColumnKind::kName, "Name", true,
          [](const Table& t, const Row& row) {
              const std::string& name = row.record.GetUserName();
-             return MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters, DatabaseOf(t, row), name, name);
+             return MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters, DatabaseOf(t, row), name, name)
+                 .Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              const int compared =

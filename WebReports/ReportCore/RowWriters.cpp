@@ -86,7 +86,8 @@ std::string StoredReportPageLink(WebReportsHTML& w, const StoredReportRow& repor
     const std::string idPart = StoredReportIDPart(report);
     const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
     return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
-                           LocalizeText(word));
+                           LocalizeText(word))
+        .Markup();
 }
 
 std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& report) {
@@ -203,8 +204,8 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
         };
     };
     const auto link = [](const Cells& c, const ScheduledActivity& activity, std::string_view text) {
-        return MakeScheduledActivityLink(c.table.writer.GetOutputMode(), c.table.linkParameters, activity.GetID(),
-                                         text);
+        return MakeScheduledActivityLink(c.table.writer.GetOutputMode(), c.table.linkParameters, activity.GetID(), text)
+            .Markup();
     };
     // The order of a number the activity gives.
     const auto byNumber = [](std::int32_t (ScheduledActivity::*number)() const) {
@@ -299,7 +300,8 @@ const CommentTable& CommentColumns() {
         {ColumnKind::kName, "Operator", true,
          [](const CommentCells& c, const Comment& comment) {
              const HTMLOutputMode mode = c.table.writer.GetOutputMode();
-             return MakeOperatorLink(mode, c.table.linkParameters, c.databaseName, comment.UserName, comment.UserName);
+             return MakeOperatorLink(mode, c.table.linkParameters, c.databaseName, comment.UserName, comment.UserName)
+                 .Markup();
          },
          [](const Comment& a, const Comment& b, const RowSortContext&) {
              const int compared = a.UserName.compare(b.UserName);
@@ -358,7 +360,8 @@ const ComputerAnalysisTable& ComputerAnalysisColumns() {
              if (analysis.activatedBy.empty()) return c.writer.MakeSpaces(1);
              return MakeOperatorLink(c.writer.GetOutputMode(), c.linkParameters,
                                      c.dataContext.GetDatabaseName(analysis.databaseID), analysis.activatedBy,
-                                     analysis.activatedBy);
+                                     analysis.activatedBy)
+                 .Markup();
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(a.activatedBy, b.activatedBy);
@@ -388,9 +391,9 @@ const PatchelTable& PatchelColumns() {
     // The link to the row's Patchel, Task or Baseline.
     const auto contentLink = [](const Cells& c, const PatchelRowFields& p, std::string_view text) {
         const HTMLOutputMode mode = c.writer.GetOutputMode();
-        if (p.contentType == 1) return MakeTaskLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
-        if (p.contentType == 2) return MakeBaselineLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
-        return MakePatchelLink(mode, c.linkParameters, p.siteDisplayName, p.id, text);
+        if (p.contentType == 1) return MakeTaskLink(mode, c.linkParameters, p.siteDisplayName, p.id, text).Markup();
+        if (p.contentType == 2) return MakeBaselineLink(mode, c.linkParameters, p.siteDisplayName, p.id, text).Markup();
+        return MakePatchelLink(mode, c.linkParameters, p.siteDisplayName, p.id, text).Markup();
     };
     // An optional field's text.
     const auto field = [](std::optional<std::string> PatchelRowFields::*member) {
@@ -401,13 +404,14 @@ const PatchelTable& PatchelColumns() {
     };
     // A count: a Patchel's links to its computers or actions, a Task's or a
     // Baseline's to itself.
-    using CountLink = std::string (*)(HTMLOutputMode, std::string_view, std::string_view, std::uint32_t, std::uint32_t);
+    using CountLink = Html (*)(HTMLOutputMode, std::string_view, std::string_view, std::uint32_t, std::uint32_t);
     const auto count = [contentLink](std::uint32_t PatchelCounts::*member, CountLink patchelLink) {
         return [contentLink, member, patchelLink](const Cells& c, const Row& row) {
             const PatchelRowFields& p = *row.fields;
             const std::uint32_t number = row.counts.*member;
             return p.contentType == 0
                        ? patchelLink(c.writer.GetOutputMode(), c.linkParameters, p.siteDisplayName, p.id, number)
+                             .Markup()
                        : contentLink(c, p, std::to_string(number));
         };
     };
@@ -506,6 +510,7 @@ const ComponentTable& ComponentColumns() {
              return component.patchel
                         ? MakePatchelLink(t.writer.GetOutputMode(), t.linkParameters,
                                           component.patchel->siteDisplayName, component.patchel->id, component.name)
+                              .Markup()
                         : t.writer.EscapeText(component.name);
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
