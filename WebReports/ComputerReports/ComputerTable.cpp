@@ -40,20 +40,18 @@ const ComputerTable& ComputerColumns() {
             {ColumnKind::kComputerName, "Computer Name", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
-                                         row.computer, c.linkParameters, row.name)
-                     .Markup();
+                                         row.computer, c.linkParameters, row.name);
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
             {ColumnKind::kComputerID, "Computer ID", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputerLink(c.writer.GetOutputMode(), c.dataContext.GetDatabaseName(row.databaseID),
-                                         row.computer, c.linkParameters, std::to_string(row.computer))
-                     .Markup();
+                                         row.computer, c.linkParameters, std::to_string(row.computer));
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.computer, b.computer); }},
             {ColumnKind::kDatabase, "Database", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(c.dataContext.GetDatabaseName(row.databaseID));
+                 return c.writer.Escaped(c.dataContext.GetDatabaseName(row.databaseID));
              },
              [](const Row& a, const Row& b, const RowSortContext& context) {
                  if (a.databaseID == b.databaseID) return 0;
@@ -62,16 +60,16 @@ const ComputerTable& ComputerColumns() {
              }},
             {ColumnKind::kLastReportTime, "Last Report Time", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(row.lastReportTime.GetSeconds() == 0
-                                                ? LocalizeText("<not reported>")
-                                                : FormatLocalDateTimeSeconds(row.lastReportTime.GetSeconds()));
+                 return c.writer.Escaped(row.lastReportTime.GetSeconds() == 0
+                                             ? LocalizeText("<not reported>")
+                                             : FormatLocalDateTimeSeconds(row.lastReportTime.GetSeconds()));
              },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareNumbers(a.lastReportTime.GetMicroseconds(), b.lastReportTime.GetMicroseconds());
              }},
             // Its heading is the page's.
             {ColumnKind::kNextTimeOrDate, "", true,
-             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.extraText); },
+             [](const Cells& c, const Row& row) { return c.writer.Escaped(row.extraText); },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.extraText, b.extraText);
              }},

@@ -62,15 +62,13 @@ const RetrievedPropertyTable& RetrievedPropertyColumns() {
             {ColumnKind::kName, "Name", true,
              [](const Cells& c, const Row& row) {
                  return MakePropertyLink(c.table.writer.GetOutputMode(), row.name, c.table.linkParameters,
-                                         ShownNameAndValue(c, row).first)
-                     .Markup();
+                                         ShownNameAndValue(c, row).first);
              },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
             {ColumnKind::kPercentageOrProperty, "Value", true,
              [](const Cells& c, const Row& row) {
                  return MakeComputersByValueLink(c.table.writer.GetOutputMode(), ShownNameAndValue(c, row).second,
-                                                 row.name, row.GetFirstValue(), c.table.linkParameters)
-                     .Markup();
+                                                 row.name, row.GetFirstValue(), c.table.linkParameters);
              },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.GetFirstValue(), b.GetFirstValue());

@@ -54,6 +54,11 @@ TEST_F(HTMLWriterTest, MarkupIsMadeOnlyOfLiteralsAndEscapedTexts) {
                       writer_.Escaped("<b>&") + Html::Literal("</a>");
     EXPECT_EQ(link.Markup(), "<a href=\"x&quot;&gt;&lt;script&gt;\">&lt;b&gt;&amp;</a>");
     EXPECT_TRUE(Html().IsEmpty());
+    // Numbers as markup, the same in every output.
+    EXPECT_EQ(Html::Number(-42).Markup(), "-42");
+    EXPECT_EQ(Html::Fixed(7.0 / 2, 2).Markup(), "3.50");
+    EXPECT_EQ(Html::Fixed(99.995, 0).Markup(), "100");
+    EXPECT_EQ(writer_.EscapedScriptInAttribute("a'b").Markup(), writer_.EscapeScriptInAttribute("a'b"));
     EXPECT_EQ(LocalizeHtmlWithArgument("Return to {x} page.", writer_.Escaped("<p>")).Markup(),
               "Return to &lt;p&gt; page.");
     writer_.WriteRaw(link);
