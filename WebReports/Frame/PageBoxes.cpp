@@ -111,8 +111,8 @@ void WriteAction(WebReportsHTML& writer, bool offered, const char* key, const ch
         WriteDisabledAction(writer, LocalizeText(text));
         return;
     }
-    writer.WriteTextLine(kIndent +
-                         writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0));
+    writer.WriteTextLine(
+        kIndent + writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0).Markup());
 }
 
 URLParameters WithValue(const URLParameters& parameters, const char* name, const char* value) {

@@ -113,7 +113,7 @@ void WriteUserInfo(WebReportsHTML& writer, const WebReportsUser& user) {
     URLParameters preferences;
     preferences.AddValue("page", "EditUserDefault");
     writer.WriteListItem(writer.MakeParametersLink(LocalizeText("Preferences"), preferences, "class=\"wr_top_menu\"") +
-                         " | ");
+                         Html::Literal(" | "));
     // A logout is a posted form: a link that another site could place would
     // end the session.
     writer.WriteListItem("<form method=\"POST\" action=\"/webreports\" class=\"wr_logout_form\">" +
@@ -292,7 +292,8 @@ void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::st
     URLParameters parameters;
     parameters.AddValue("page", std::string(page));
     const std::string link =
-        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"");
+        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"")
+            .Markup();
     writer.WriteListItem(image + " " + link + (isLast ? "" : " | "));
 }
 

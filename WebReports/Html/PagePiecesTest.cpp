@@ -159,10 +159,10 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              return Take();
          }},
         {"link text and address", [&] { return writer_.MakeLink("/webreports?" + v, v).Markup(); }},
-        {"query link", [&] { return writer_.MakeParametersLink(v, parameters); }},
+        {"query link", [&] { return writer_.MakeParametersLink(v, parameters).Markup(); }},
         {"hidden form link",
          [&] {
-             const std::string link = writer_.MakeHiddenFormLink("k", v, parameters, "", 0);
+             const std::string link = writer_.MakeHiddenFormLink("k", v, parameters, "", 0).Markup();
              return Take() + link;
          }},
         {"computer link", [&] { return MakeComputerLink(kOutputNormal, v, 1, "", v).Markup(); }},
@@ -191,12 +191,14 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
          }},
         {"delete filter link",
          [&] {
-             const std::string link = MakeDeleteFilterLink(writer_, parameters, "d", WebReportsFilterID(v, v), v);
+             const std::string link =
+                 MakeDeleteFilterLink(writer_, parameters, "d", WebReportsFilterID(v, v), v).Markup();
              return Take() + link;
          }},
         {"edit filter link",
          [&] {
-             const std::string link = MakeEditFilterLink(writer_, parameters, "e", WebReportsFilterID(v, v), v);
+             const std::string link =
+                 MakeEditFilterLink(writer_, parameters, "e", WebReportsFilterID(v, v), v).Markup();
              return Take() + link;
          }},
         {"hidden request parameters",
@@ -282,30 +284,30 @@ TEST_F(PagePiecesTest, LinkFormsOnePerKey) {
     first.ParseQueryString("a=1&Password=p");
     URLParameters second;
     second.ParseQueryString("b=2");
-    const std::string linkA = writer_.MakeHiddenFormLink("A", "one", first, "class=\"m\"", kStyleBold);
+    const std::string linkA = writer_.MakeHiddenFormLink("A", "one", first, "class=\"m\"", kStyleBold).Markup();
     EXPECT_EQ(Take(),
               "<form method=\"POST\" action=\"/webreports\" class=\"wr_invisible\" name=\"wrlink0\">\n"
               "<input type=hidden name=\"a\" value=\"1\"></form>\n");
     EXPECT_EQ(linkA, "<a href=\"javascript:document.forms.wrlink0.submit()\" class=\"m\"><b>one</b></a>");
-    EXPECT_EQ(writer_.MakeHiddenFormLink("A", "two", second, "", 0),
+    EXPECT_EQ(writer_.MakeHiddenFormLink("A", "two", second, "", 0).Markup(),
               "<a href=\"javascript:document.forms.wrlink0.submit()\" >two</a>");
     EXPECT_EQ(Take(), "");
     writer_.MakeHiddenFormLink("B", "", second, "", 0);
     EXPECT_NE(Take().find("name=\"wrlink1\""), std::string::npos);
-    EXPECT_EQ(writer_.MakeFormSubmitLinkOrText("f", "", "", 0),
+    EXPECT_EQ(writer_.MakeFormSubmitLinkOrText("f", "", "", 0).Markup(),
               "<a href=\"javascript:document.forms.f.submit()\" ><i>&lt;no value&gt;</i></a>");
     for (HTMLOutputMode mode : {kOutputPrintable, kOutputCSV}) {
         MemoryClientWriter client;
         WebReportsHTML writer(client);
         writer.SetOutputMode(mode);
-        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0), writer.EscapeText("a&b"));
+        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0).Markup(), writer.EscapeText("a&b"));
         EXPECT_EQ(client.Output(), "");
     }
     MemoryClientWriter client;
     WebReportsHTML file(client);
     file.SetOmitHTTPHead(true);
-    EXPECT_EQ(file.MakeHiddenFormLink("A", "a", first, "", 0), "a");
-    EXPECT_EQ(file.MakeFormSubmitLinkOrText("f", "a", "", 0), "a");
+    EXPECT_EQ(file.MakeHiddenFormLink("A", "a", first, "", 0).Markup(), "a");
+    EXPECT_EQ(file.MakeFormSubmitLinkOrText("f", "a", "", 0).Markup(), "a");
 }
 
 TEST_F(PagePiecesTest, TablePieces) {
@@ -428,7 +430,8 @@ TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {
     URLParameters parameters;
     parameters.ParseQueryString("q=1");
     const std::string first =
-        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("f'1", "ann"), "[delete]");
+        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("f'1", "ann"), "[delete]")
+            .Markup();
     const std::string form = Take();
     EXPECT_NE(form.find("name=\"FilterToDelete\" value=\"FilterName\""), std::string::npos) << form;
     EXPECT_NE(form.find("name=\"page\" value=\"DeleteFilter\""), std::string::npos) << form;
@@ -436,19 +439,21 @@ TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {
               "<a href=\"javascript:document.forms.wrlink0.submit()\" onClick=\"DeleteFilterFormSubmit(wrlink0, "
               "'f\\'1', 'ann');\">[delete]</a>");
     const std::string second =
-        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("g", "bo"), "[delete]");
+        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("g", "bo"), "[delete]")
+            .Markup();
     EXPECT_EQ(Take(), "");
     EXPECT_NE(second.find("DeleteFilterFormSubmit(wrlink0, 'g', 'bo');"), std::string::npos);
     MakeRenameFilterLink(writer_, parameters, "RenameFilterForm", WebReportsFilterID("g", "bo"), "[rename]");
     const std::string renameForm = Take();
     EXPECT_NE(renameForm.find("name=\"RenameFilter\" value=\"0\""), std::string::npos);
     EXPECT_NE(MakeEditFilterLink(writer_, parameters, "EditFilterForm", WebReportsFilterID("a b", "o/w"), "[edit]")
+                  .Markup()
                   .find("EditFilterFormSubmit( wrlink2, 'o%2fw/a%20b' );"),
               std::string::npos);
     // Printable: the forms are still written, the links are plain texts.
     writer_.SetOutputMode(kOutputPrintable);
     Take();
-    EXPECT_EQ(MakeDeleteFilterLink(writer_, parameters, "Other", WebReportsFilterID("g", "bo"), "[delete]"),
+    EXPECT_EQ(MakeDeleteFilterLink(writer_, parameters, "Other", WebReportsFilterID("g", "bo"), "[delete]").Markup(),
               "[delete]");
     EXPECT_NE(Take().find("<form"), std::string::npos);
 }
