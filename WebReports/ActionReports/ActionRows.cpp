@@ -62,7 +62,7 @@ std::string SiteNameText(const WebReportsActionWithStatus& row, bool forSorting)
 
 // The Name cell: a link to the source's page when the source is a Patchel,
 // task or baseline the user can see, else the name as text.
-std::string ActionNameCell(const ActionTablePrinter& printer, const WebReportsActionWithStatus& row) {
+Html ActionNameCell(const ActionTablePrinter& printer, const WebReportsActionWithStatus& row) {
     WebReportsHTML& writer = printer.writer;
     const std::string& name = row.action->GetName();
     const ActionSourceType type = GetActionSourceType(row);
@@ -78,7 +78,7 @@ std::string ActionNameCell(const ActionTablePrinter& printer, const WebReportsAc
             return MakePatchelLink(mode, printer.queryText, site, number, name);
         }
     }
-    return writer.EscapeText(name);
+    return writer.Escaped(name);
 }
 
 // The start time as the table shows it: to the second, at the server's offset.
@@ -169,28 +169,28 @@ const ActionTable& ActionColumns() {
              return CompareSortValues(a.action->GetName(), b.action->GetName());
          }},
         {ColumnKind::kDatabase, "Database", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(ActionDatabase(p, row)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(ActionDatabase(p, row)); },
          [](const Row& a, const Row& b, const RowSortContext& context) {
              return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
                                       context.dataContext.GetDatabaseName(b.databaseID));
          }},
         {ColumnKind::kActionStatus, "Status", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionStateName(row)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(GetActionStateName(row)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(GetActionStateName(a), GetActionStateName(b));
          }},
         {ColumnKind::kType, "Source Type", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionSourceTypeName(row)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(GetActionSourceTypeName(row)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(GetActionSourceTypeName(a), GetActionSourceTypeName(b));
          }},
         {ColumnKind::kSiteName, "Sitename", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(SiteNameText(row, false)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(SiteNameText(row, false)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(SiteNameText(a, true), SiteNameText(b, true));
          }},
         {ColumnKind::kReported, "Reported", true,
-         [](const Printer&, const Row& row) { return std::to_string(static_cast<std::uint32_t>(row.total)); },
+         [](const Printer&, const Row& row) { return Html::Number(static_cast<std::uint32_t>(row.total)); },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.total, b.total); }},
         // One column per status, headed by it.
         {ColumnKind::kStatusCount,
@@ -199,14 +199,14 @@ const ActionTable& ActionColumns() {
          {},
          {},
          [](const Printer&, const Row& row, const ReportColumn& column) {
-             return std::to_string(static_cast<std::uint32_t>(GetActionStatusCount(row, column.heading)));
+             return Html::Number(static_cast<std::uint32_t>(GetActionStatusCount(row, column.heading)));
          },
          [](const Row& a, const Row& b, const RowSortContext&, const ReportColumn& column) {
              return CompareNumbers(GetActionStatusCount(a, column.heading), GetActionStatusCount(b, column.heading));
          }},
         {ColumnKind::kOperator, "Operator", true,
          [](const Printer& p, const Row& row) {
-             if (!row.action->GetSMIMEFields().HasIssuer()) return p.writer.EscapeText(LocalizeText("<No Issuer>"));
+             if (!row.action->GetSMIMEFields().HasIssuer()) return p.writer.Escaped(LocalizeText("<No Issuer>"));
              const std::string issuer = row.action->GetSMIMEFields().GetIssuer();
              return MakeOperatorLink(p.writer.GetOutputMode(), p.queryText, ActionDatabase(p, row), issuer, issuer);
          },
@@ -217,13 +217,13 @@ const ActionTable& ActionColumns() {
              return CompareSortValues(a.action->GetSMIMEFields().GetIssuer(), b.action->GetSMIMEFields().GetIssuer());
          }},
         {ColumnKind::kStartTime, "Start Time", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(ActionStartTimeText(*row.action)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(ActionStartTimeText(*row.action)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareNumbers(Instant::FromZonedTime(GetActionStartTime(*a.action)),
                                    Instant::FromZonedTime(GetActionStartTime(*b.action)));
          }},
         {ColumnKind::kSourceName, "Result", true,
-         [](const Printer& p, const Row& row) { return p.writer.EscapeText(GetActionFirstStatus(row)); },
+         [](const Printer& p, const Row& row) { return p.writer.Escaped(GetActionFirstStatus(row)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(GetActionFirstStatus(a), GetActionFirstStatus(b));
          }},

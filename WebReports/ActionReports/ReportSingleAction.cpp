@@ -109,7 +109,8 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
     const std::string issuer = action.GetSMIMEFields().GetIssuer();
     writer.WriteLabelValueRow(
         BoldLabel(writer, "Operator:"),
-        MakeOperatorLink(writer.GetOutputMode(), BuildURLQuery(parameters, dataContext), databaseName, issuer, issuer));
+        MakeOperatorLink(writer.GetOutputMode(), BuildURLQuery(parameters, dataContext), databaseName, issuer, issuer)
+            .Markup());
     writer.EndTable();
     progress.SetPosition(400);
 

@@ -114,27 +114,25 @@ const ArchiveTable& ArchiveColumns() {
              try {
                  created = LocalTime(GetFileCreationTime(run.archive.GetLocation()));
              } catch (const FileItemError&) {}
-             return c.writer.EscapeText(created);
+             return c.writer.Escaped(created);
          },
          {}},
         {ColumnKind::kLastReportTime,
          "Modification Time",
          false,
          [](const Cells& c, const ArchiveRun& run) {
-             return c.writer.EscapeText(LocalTime(run.archive.GetLastWriteTime()));
+             return c.writer.Escaped(LocalTime(run.archive.GetLastWriteTime()));
          },
          {}},
         {ColumnKind::kDownloadSize,
          "File Size",
          false,
-         [](const Cells& c, const ArchiveRun& run) {
-             return c.writer.EscapeText(FormatByteSize(run.archive.GetSize()));
-         },
+         [](const Cells& c, const ArchiveRun& run) { return c.writer.Escaped(FormatByteSize(run.archive.GetSize())); },
          {}},
         {ColumnKind::kCount,
          "Archive Size",
          false,
-         [](const Cells& c, const ArchiveRun& run) { return c.writer.EscapeText(FormatByteSize(run.folderSize)); },
+         [](const Cells& c, const ArchiveRun& run) { return c.writer.Escaped(FormatByteSize(run.folderSize)); },
          {}},
     });
     return columns;

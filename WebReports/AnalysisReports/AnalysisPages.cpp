@@ -90,23 +90,23 @@ constexpr std::int32_t kFirstPropertyColumn = 1000;
 
 // The cell of property column c: each value a link to the computers with
 // it, "<none>" and "<error>" too.
-std::string PropertyCell(const AnalysisComputerCells& c, const AnalysisComputerRow& computer, std::size_t column) {
+Html PropertyCell(const AnalysisComputerCells& c, const AnalysisComputerRow& computer, std::size_t column) {
     WebReportsHTML& writer = c.writer;
     const HTMLOutputMode mode = writer.GetOutputMode();
     const ResultCell& cell = computer.row.cells[column];
     const auto link = [&](const std::string& text, const std::string& value) {
         if (c.custom[column]) return MakeComputersByValueLink(mode, text, c.keys[column], value, "");
         return text == kMultipleResults
-                   ? writer.EscapeText(text)
+                   ? writer.Escaped(text)
                    : writer.MakeLink(ValueAddress(c.dataContext, c.analysis, c.keys[column], value, c.query), text);
     };
     if (cell.error) return link("<error>", "<error>");
     if (cell.values.empty()) return link("<none>", "<none>");
-    std::string text;
+    Html text;
     for (std::size_t v = 0; v < cell.values.size(); ++v) {
         text += link(FormatPropertyValueText(c.properties[column].name, cell.values[v]), cell.values[v]);
-        if (v + 1 < cell.values.size()) text += ";";
-        if (!writer.IsCSV()) text += writer.GetLineBreakText();
+        if (v + 1 < cell.values.size()) text += Html::Literal(";");
+        if (!writer.IsCSV()) text += Html::Literal("<br />\n");
     }
     return text;
 }

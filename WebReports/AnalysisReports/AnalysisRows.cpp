@@ -293,14 +293,12 @@ const AnalysisTable& AnalysisColumns() {
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
         {ColumnKind::kSiteName, "Sitename", true,
-         [](const Table& t, const Row& row) { return t.writer.EscapeText(row.siteDisplayName); },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(row.siteDisplayName); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(a.siteDisplayName, b.siteDisplayName);
          }},
         {ColumnKind::kDatabase, "Database", true,
-         [](const Table& t, const Row& row) {
-             return t.writer.EscapeText(t.dataContext.GetDatabaseName(row.databaseID));
-         },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(t.dataContext.GetDatabaseName(row.databaseID)); },
          [](const Row& a, const Row& b, const RowSortContext& context) {
              return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
                                       context.dataContext.GetDatabaseName(b.databaseID));
@@ -308,20 +306,20 @@ const AnalysisTable& AnalysisColumns() {
         {ColumnKind::kOperator, "Activated By", true,
          [](const Table& t, const Row& row) {
              return row.issuer.empty()
-                        ? t.writer.MakeSpaces(1)
+                        ? t.writer.Spaces(1)
                         : MakeOperatorLink(t.writer.GetOutputMode(), t.linkParameters,
                                            t.dataContext.GetDatabaseName(row.databaseID), row.issuer, row.issuer);
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.issuer, b.issuer); }},
         {ColumnKind::kStartTime, "Time Activated", true,
-         [](const Table& t, const Row& row) { return t.writer.EscapeText(GetAnalysisTimeText(row)); },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(GetAnalysisTimeText(row)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              const Instant first = LocalActivationTime(a);
              const Instant second = LocalActivationTime(b);
              return first < second ? -1 : (second < first ? 1 : 0);
          }},
         {ColumnKind::kActivationStatus, "Status", true,
-         [](const Table& t, const Row& row) { return t.writer.EscapeText(GetAnalysisStatusText(row.status)); },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(GetAnalysisStatusText(row.status)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(GetAnalysisStatusText(a.status), GetAnalysisStatusText(b.status));
          }},

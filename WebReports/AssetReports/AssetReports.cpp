@@ -60,7 +60,7 @@ const AssetTable& AssetColumns() {
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareAssetValues(a.assetID, b.assetID); }},
         {ColumnKind::kDatabase, "Database Name", true,
          [](const AssetCells& c, const Row& row) {
-             return c.table.writer.EscapeText(c.table.dataContext.GetDatabaseName(row.databaseID));
+             return c.table.writer.Escaped(c.table.dataContext.GetDatabaseName(row.databaseID));
          },
          [](const Row& a, const Row& b, const RowSortContext& context) {
              return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
@@ -68,14 +68,16 @@ const AssetTable& AssetColumns() {
          }},
         {ColumnKind::kSiteName, "Source Name", true,
          [](const AssetCells& c, const Row& row) {
-             return c.table.writer.EscapeText(NameOf(c.tables.sources, row.sourceNumber));
+             return c.table.writer.Escaped(NameOf(c.tables.sources, row.sourceNumber));
          },
          [](const Row& a, const Row& b, const RowSortContext& context) {
              const AssetListTables& tables = context.GetExtras<AssetListTables>();
              return CompareSortValues(NameOf(tables.sources, a.sourceNumber), NameOf(tables.sources, b.sourceNumber));
          }},
         {ColumnKind::kRunningClient, "Running Client", true,
-         [](const AssetCells&, const Row& row) { return std::string(row.runningClient ? "yes" : "no"); },
+         [](const AssetCells&, const Row& row) {
+             return row.runningClient ? Html::Literal("yes") : Html::Literal("no");
+         },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareAssetValues(a.runningClient, b.runningClient);
          }},
@@ -88,8 +90,8 @@ const AssetTable& AssetColumns() {
          [](const AssetCells& c, const Row& row, const ReportColumn& column) {
              const std::int32_t number = c.tables.properties.Find(column.heading);
              const auto value = number < 0 ? row.properties.end() : row.properties.find(number);
-             return c.table.writer.EscapeText(value == row.properties.end() ? LocalizeText("<not reported>")
-                                                                            : value->second);
+             return c.table.writer.Escaped(value == row.properties.end() ? LocalizeText("<not reported>")
+                                                                         : value->second);
          },
          [](const Row& a, const Row& b, const RowSortContext& context, const ReportColumn& column) {
              const std::int32_t number = context.GetExtras<AssetListTables>().properties.Find(column.heading);

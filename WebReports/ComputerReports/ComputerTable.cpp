@@ -51,7 +51,7 @@ const ComputerTable& ComputerColumns() {
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareNumbers(a.computer, b.computer); }},
             {ColumnKind::kDatabase, "Database", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(c.dataContext.GetDatabaseName(row.databaseID));
+                 return c.writer.Escaped(c.dataContext.GetDatabaseName(row.databaseID));
              },
              [](const Row& a, const Row& b, const RowSortContext& context) {
                  if (a.databaseID == b.databaseID) return 0;
@@ -60,16 +60,16 @@ const ComputerTable& ComputerColumns() {
              }},
             {ColumnKind::kLastReportTime, "Last Report Time", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(row.lastReportTime.GetSeconds() == 0
-                                                ? LocalizeText("<not reported>")
-                                                : FormatLocalDateTimeSeconds(row.lastReportTime.GetSeconds()));
+                 return c.writer.Escaped(row.lastReportTime.GetSeconds() == 0
+                                             ? LocalizeText("<not reported>")
+                                             : FormatLocalDateTimeSeconds(row.lastReportTime.GetSeconds()));
              },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareNumbers(a.lastReportTime.GetMicroseconds(), b.lastReportTime.GetMicroseconds());
              }},
             // Its heading is the page's.
             {ColumnKind::kNextTimeOrDate, "", true,
-             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.extraText); },
+             [](const Cells& c, const Row& row) { return c.writer.Escaped(row.extraText); },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.extraText, b.extraText);
              }},

@@ -46,12 +46,12 @@ const ContactTable& ContactColumns() {
          },
          {}},
         {ColumnKind::kName, "Name", true,
-         [](const ReportTableContext& t, const Row& row) { return t.writer.EscapeText(row.name); },
+         [](const ReportTableContext& t, const Row& row) { return t.writer.Escaped(row.name); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareEmailAddressColumn(a, b, ColumnKind::kName);
          }},
         {ColumnKind::kEmail, "Email", true,
-         [](const ReportTableContext& t, const Row& row) { return t.writer.EscapeText(row.address); },
+         [](const ReportTableContext& t, const Row& row) { return t.writer.Escaped(row.address); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareEmailAddressColumn(a, b, ColumnKind::kEmail);
          }},

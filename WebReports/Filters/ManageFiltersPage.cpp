@@ -210,10 +210,12 @@ void ReportManageFilter::PrintReport() {
                           writer.ApplyFontStyle(writer.EscapeText(filter.GetName()), kStyleBold | 4), section,
                           section + "img", showAll, attributes);
         if (SameUserName(filter.GetOwner(), user.GetName()) || user.IsAdmin()) {
-            writer.WriteText(
-                "&nbsp;&nbsp;" + MakeEditFilterLink(writer, parameters, "editFilter", id, LocalizeText("[edit]")) +
-                "&nbsp;" + MakeDeleteFilterLink(writer, deleting, "deleteFilter", id, LocalizeText("[delete]")) +
-                "&nbsp;" + MakeRenameFilterLink(writer, parameters, "renameFilter", id, LocalizeText("[rename]")));
+            writer.WriteText(Html::Literal("&nbsp;&nbsp;") +
+                             MakeEditFilterLink(writer, parameters, "editFilter", id, LocalizeText("[edit]")) +
+                             Html::Literal("&nbsp;") +
+                             MakeDeleteFilterLink(writer, deleting, "deleteFilter", id, LocalizeText("[delete]")) +
+                             Html::Literal("&nbsp;") +
+                             MakeRenameFilterLink(writer, parameters, "renameFilter", id, LocalizeText("[rename]")));
         }
         writer.WriteLineBreak();
         writer.StartDiv("class=\"wr_tabbedDiv\" " + attributes);

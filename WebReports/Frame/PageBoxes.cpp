@@ -111,8 +111,8 @@ void WriteAction(WebReportsHTML& writer, bool offered, const char* key, const ch
         WriteDisabledAction(writer, LocalizeText(text));
         return;
     }
-    writer.WriteTextLine(kIndent +
-                         writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0));
+    writer.WriteTextLine(
+        kIndent + writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0).Markup());
 }
 
 URLParameters WithValue(const URLParameters& parameters, const char* name, const char* value) {
@@ -190,7 +190,7 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
     for (const WebReport& report : reports) {
         const URLParameter id = URLParameter::WithValue("ReportID", ReportIDText(dataContext, report.id));
         writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> " +
-                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\""));
+                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\"").Markup());
     }
     writer.WriteText("</ul>");
     writer.EndDiv();

@@ -113,11 +113,11 @@ void WriteUserInfo(WebReportsHTML& writer, const WebReportsUser& user) {
     URLParameters preferences;
     preferences.AddValue("page", "EditUserDefault");
     writer.WriteListItem(writer.MakeParametersLink(LocalizeText("Preferences"), preferences, "class=\"wr_top_menu\"") +
-                         " | ");
+                         Html::Literal(" | "));
     // A logout is a posted form: a link that another site could place would
     // end the session.
     writer.WriteListItem("<form method=\"POST\" action=\"/webreports\" class=\"wr_logout_form\">" +
-                         writer.MakeHiddenInput("LogoutRequest", "1") +
+                         writer.MakeHiddenInput("LogoutRequest", "1").Markup() +
                          "<input type=\"submit\" class=\"wr_top_menu\" id=\"wr_logout\" value=\"" +
                          writer.EscapeAttribute(LocalizeText("Logout")) + "\"></form>");
     writer.EndList();
@@ -287,11 +287,13 @@ void WriteNavigation(WebReportsHTML& writer, bool isAdministrator, bool isReadOn
 
 void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::string_view page, std::string_view label,
                       bool isLast) {
-    const std::string image = writer.MakeImage(iconFile, Configuration().GetImagesURL(), -1, -1, "", "alt=\"\"");
+    const std::string image =
+        writer.MakeImage(iconFile, Configuration().GetImagesURL(), -1, -1, "", "alt=\"\"").Markup();
     URLParameters parameters;
     parameters.AddValue("page", std::string(page));
     const std::string link =
-        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"");
+        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"")
+            .Markup();
     writer.WriteListItem(image + " " + link + (isLast ? "" : " | "));
 }
 

@@ -547,12 +547,12 @@ void HTMLWriter::EndForm() {
     WriteMarkup("\n");
 }
 
-std::string HTMLWriter::MakeHiddenInput(std::string_view name, std::string_view value) const {
-    return "<input type=hidden name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
+Html HTMLWriter::MakeHiddenInput(std::string_view name, std::string_view value) const {
+    return Html("<input type=hidden name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">");
 }
 
 void HTMLWriter::WriteHiddenInput(std::string_view name, std::string_view value) {
-    if (!IsCSV()) WriteMarkup(MakeHiddenInput(name, value));
+    if (!IsCSV()) WriteRaw(MakeHiddenInput(name, value));
 }
 
 void HTMLWriter::WriteHiddenInput(std::string_view name, std::int32_t number) {
@@ -595,39 +595,37 @@ void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value,
     if (lineBreak) WriteLineBreak();
 }
 
-std::string HTMLWriter::MakeCheckbox(std::string_view label, std::string_view name, std::string_view value,
-                                     std::string_view id, bool checked, std::string_view onClick,
-                                     bool escapeLabel) const {
+Html HTMLWriter::MakeCheckbox(std::string_view label, std::string_view name, std::string_view value,
+                              std::string_view id, bool checked, std::string_view onClick, bool escapeLabel) const {
     std::string box = "<input type=checkbox";
     if (checked) box += " checked";
     if (!id.empty()) box += " id=\"" + EscapeAttribute(id) + "\"";
     if (!onClick.empty()) box += " onClick=\"" + std::string(onClick) + "\"";
     box += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
     box += escapeLabel ? EscapeText(label, true, true) : std::string(label);
-    return box + "\n";
+    return Html(box + "\n");
 }
 
 void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, std::string_view value,
                                std::string_view id, bool checked) {
-    WriteMarkup(MakeCheckbox(label, name, value, id, checked, "", true));
+    WriteRaw(MakeCheckbox(label, name, value, id, checked, "", true));
 }
 
 void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
                                           std::string_view id, bool checked, std::string_view onClick,
                                           bool escapeLabel) {
-    WriteMarkup(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
+    WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
 }
 
-std::string HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value,
-                                      std::string_view id) const {
+Html HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const {
     // In a CSV export the value is a field of its own line: quoted as one.
-    if (IsCSV()) return EscapeText(value);
-    return "<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
-           EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(id) + "\">";
+    if (IsCSV()) return Escaped(value);
+    return Html("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
+                "\" value=\"" + EscapeAttribute(value) + "\" id=\"" + EscapeAttribute(id) + "\">");
 }
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id) {
-    WriteMarkup(MakeTextInput(name, size, value, id));
+    WriteRaw(MakeTextInput(name, size, value, id));
 }
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id) {
@@ -701,9 +699,9 @@ void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool
 
 // ---- Images and links ----
 
-std::string HTMLWriter::MakeImage(std::string_view file, std::string_view folder, int height, int width,
-                                  std::string_view alt, std::string_view attributes) const {
-    if (IsCSV()) return std::string();
+Html HTMLWriter::MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
+                           std::string_view attributes) const {
+    if (IsCSV()) return Html();
     std::string path(folder);
     if (!path.empty() && path.back() != '/') path += '/';
     path += file;
@@ -712,14 +710,21 @@ std::string HTMLWriter::MakeImage(std::string_view file, std::string_view folder
     if (width != -1) image += " width=\"" + std::to_string(width) + "\"";
     if (!alt.empty()) image += " alt=\"" + EscapeAttribute(alt) + "\"";
     if (!attributes.empty()) image += " " + std::string(attributes);
-    return image + ">";
+    return Html(image + ">");
 }
 
-std::string HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
-                                 std::string_view attributes, bool escapeText) {
-    const std::string shown = escapeText ? EscapeTextForMode(mode, text, true, true) : std::string(text);
-    if (mode == kOutputCSV || mode == kOutputPrintable) return EscapeTextForMode(mode, text, true, true);
-    if (!IsSafeLinkTarget(url)) return shown;
-    return "<a href=\"" + EscapeTextForMode(mode, url, true, false) + "\" " + std::string(attributes) + ">" + shown +
-           "</a>";
+Html HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
+                          std::string_view attributes) {
+    Html shown(EscapeTextForMode(mode, text, true, true));
+    if (mode == kOutputCSV || mode == kOutputPrintable || !IsSafeLinkTarget(url)) return shown;
+    return MakeLink(mode, url, shown, attributes);
+}
+
+Html HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text, std::string_view attributes) {
+    // Outside the page read in a browser the text stands alone, escaped for
+    // that output (markup too shows as its text there).
+    if (mode == kOutputCSV || mode == kOutputPrintable) return Html(EscapeTextForMode(mode, text.Markup(), true, true));
+    if (!IsSafeLinkTarget(url)) return text;
+    return Html("<a href=\"" + EscapeTextForMode(mode, url, true, false) + "\" " + std::string(attributes) + ">" +
+                text.Markup() + "</a>");
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/Base/DataInterfaces.h"
@@ -92,8 +93,12 @@ public:
 
     // ---- Text ----
     std::string ApplyFontStyle(std::string_view text, int style) const;
+    Html ApplyFontStyle(const Html& text, int style) const { return Html(ApplyFontStyle(text.Markup(), style)); }
     void WriteText(std::string_view text, int style = 0);
     void WriteTextLine(std::string_view text, int style = 0);
+    // Markup (a maker's piece, a cell, literal markup or escaped texts).
+    void WriteText(const Html& text, int style = 0) { WriteText(std::string_view(text.Markup()), style); }
+    void WriteTextLine(const Html& text, int style = 0) { WriteTextLine(std::string_view(text.Markup()), style); }
     void WriteEscapedText(std::string_view text, int style = 0);
     void WriteEscapedTextLine(std::string_view text, int style = 0);
     std::string GetLineBreakText() const { return IsCSV() ? "\n" : "<br />\n"; }
@@ -113,6 +118,7 @@ public:
     Html Escaped(std::string_view text) const { return Html(EscapeText(text)); }
     Html EscapedAttribute(std::string_view text) const { return Html(EscapeAttribute(text)); }
     std::string EscapeScriptInAttribute(std::string_view text) const;
+    Html EscapedScriptInAttribute(std::string_view text) const { return Html(EscapeScriptInAttribute(text)); }
     static std::string EscapeScriptString(std::string_view text);
     static std::string EncodeIdentifier(std::string_view text);
 
@@ -130,6 +136,12 @@ public:
     void WriteHeading2(std::string_view text);
     void WriteHeading3(std::string_view text, std::string_view attributes);
     void WriteHeading4(std::string_view text);
+    void WriteListItem(const Html& text) { WriteListItem(std::string_view(text.Markup())); }
+    void WriteHeading2(const Html& text) { WriteHeading2(std::string_view(text.Markup())); }
+    void WriteHeading3(const Html& text, std::string_view attributes) {
+        WriteHeading3(std::string_view(text.Markup()), attributes);
+    }
+    void WriteHeading4(const Html& text) { WriteHeading4(std::string_view(text.Markup())); }
 
     // ---- Tables (repairing missing structure; CSV lines and fields) ----
     void StartTable(std::string_view attributes);
@@ -139,10 +151,16 @@ public:
     void StartCell(std::string_view attributes);
     void EndCell();
     void WriteCell(std::string_view text, std::string_view attributes);
+    void WriteCell(const Html& text, std::string_view attributes) {
+        WriteCell(std::string_view(text.Markup()), attributes);
+    }
     void WriteNumberCell(std::int32_t number, std::string_view attributes);
     void StartHeaderCell(std::string_view attributes);
     void EndHeaderCell();
     void WriteHeaderCell(std::string_view text, std::string_view attributes);
+    void WriteHeaderCell(const Html& text, std::string_view attributes) {
+        WriteHeaderCell(std::string_view(text.Markup()), attributes);
+    }
 
     // ---- Document skeleton (each written once, in order; nothing in CSV) ----
     void WriteDoctype();
@@ -188,7 +206,7 @@ public:
     void StartForm(std::string_view action, std::string_view method, std::string_view name, std::string_view target,
                    std::string_view attributes);
     void EndForm();
-    std::string MakeHiddenInput(std::string_view name, std::string_view value) const;
+    Html MakeHiddenInput(std::string_view name, std::string_view value) const;
     void WriteHiddenInput(std::string_view name, std::string_view value);
     void WriteHiddenInput(std::string_view name, std::int32_t number);
     void WriteSubmitButton(std::string_view label);
@@ -200,14 +218,14 @@ public:
                           bool checked, bool lineBreak);
     void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
                           std::string_view onClick, bool checked, bool lineBreak);
-    std::string MakeCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
-                             bool checked, std::string_view onClick, bool escapeLabel) const;
+    Html MakeCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
+                      bool checked, std::string_view onClick, bool escapeLabel) const;
     void WriteCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
                        bool checked);
     void WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
                                   std::string_view id, bool checked, std::string_view onClick, bool escapeLabel);
     // The input's markup; in CSV output the value alone.
-    std::string MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const;
+    Html MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const;
     void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id);
     void WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id);
     // With a change script (the same markup in every mode).
@@ -236,21 +254,27 @@ public:
     void WriteOption(std::string_view text) { WriteOption(text, text, false, {}); }
 
     // ---- Images and links ----
-    std::string MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
-                          std::string_view attributes) const;
+    Html MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
+                   std::string_view attributes) const;
     // In CSV and printable output only the escaped text. A target that could
     // run script (a "javascript:" or other non-web scheme) gives no link
     // either: only http, https, mailto and addresses within the server link.
-    static std::string MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
-                                std::string_view attributes, bool escapeText);
-    std::string MakeLink(std::string_view url, std::string_view text, std::string_view attributes = {},
-                         bool escapeText = true) const {
-        return MakeLink(outputMode_, url, text, attributes, escapeText);
+    // The text is escaped; a text that is markup already is given as Html
+    // (in CSV and printable output it too is escaped and stands alone).
+    static Html MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text, std::string_view attributes);
+    static Html MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text, std::string_view attributes);
+    Html MakeLink(std::string_view url, std::string_view text, std::string_view attributes = {}) const {
+        return MakeLink(outputMode_, url, text, attributes);
+    }
+    Html MakeLink(std::string_view url, const Html& text, std::string_view attributes = {}) const {
+        return MakeLink(outputMode_, url, text, attributes);
     }
 
 protected:
     // The writer's own pieces, each made of literal markup and escaped values.
     void WriteMarkup(std::string_view markup);
+    // The same pieces as Html, for the makers of the writers built on this one.
+    static Html WriterMarkup(std::string markup) { return Html(std::move(markup)); }
 
 private:
     ClientWriter* output_;

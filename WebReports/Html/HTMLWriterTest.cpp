@@ -54,6 +54,11 @@ TEST_F(HTMLWriterTest, MarkupIsMadeOnlyOfLiteralsAndEscapedTexts) {
                       writer_.Escaped("<b>&") + Html::Literal("</a>");
     EXPECT_EQ(link.Markup(), "<a href=\"x&quot;&gt;&lt;script&gt;\">&lt;b&gt;&amp;</a>");
     EXPECT_TRUE(Html().IsEmpty());
+    // Numbers as markup, the same in every output.
+    EXPECT_EQ(Html::Number(-42).Markup(), "-42");
+    EXPECT_EQ(Html::Fixed(7.0 / 2, 2).Markup(), "3.50");
+    EXPECT_EQ(Html::Fixed(99.995, 0).Markup(), "100");
+    EXPECT_EQ(writer_.EscapedScriptInAttribute("a'b").Markup(), writer_.EscapeScriptInAttribute("a'b"));
     EXPECT_EQ(LocalizeHtmlWithArgument("Return to {x} page.", writer_.Escaped("<p>")).Markup(),
               "Return to &lt;p&gt; page.");
     writer_.WriteRaw(link);
@@ -176,15 +181,22 @@ TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {
 }
 
 TEST_F(HTMLWriterTest, LinksRefuseScriptTargets) {
-    EXPECT_EQ(writer_.MakeLink("/webreports?a=1&b=2", "x<y>"), "<a href=\"/webreports?a=1&b=2\" >x&lt;y&gt;</a>");
-    EXPECT_EQ(writer_.MakeLink("http://h/\"x", "t"), "<a href=\"http://h/&quot;x\" >t</a>");
+    EXPECT_EQ(writer_.MakeLink("/webreports?a=1&b=2", "x<y>").Markup(),
+              "<a href=\"/webreports?a=1&b=2\" >x&lt;y&gt;</a>");
+    EXPECT_EQ(writer_.MakeLink("http://h/\"x", "t").Markup(), "<a href=\"http://h/&quot;x\" >t</a>");
     for (const char* bad : {"javascript:alert(1)", "JavaScript:x", "data:text/html,x", "vbscript:x"}) {
-        EXPECT_EQ(writer_.MakeLink(bad, "t"), "t") << bad;
+        EXPECT_EQ(writer_.MakeLink(bad, "t").Markup(), "t") << bad;
     }
     for (const char* good : {"https://h/p", "/webreports?x=1:2", "page?x=a:b", "mailto:a@b"}) {
         EXPECT_TRUE(IsSafeLinkTarget(good)) << good;
     }
-    EXPECT_EQ(HTMLWriter::MakeLink(kOutputPrintable, "/x", "a&b", "", true), "a&amp;b");
+    EXPECT_EQ(HTMLWriter::MakeLink(kOutputPrintable, "/x", "a&b", "").Markup(), "a&amp;b");
+    // Markup as the text: linked as it is, and in the printable output shown
+    // as its text.
+    EXPECT_EQ(writer_.MakeLink("/x", Html::Literal("<u>a</u>")).Markup(), "<a href=\"/x\" ><u>a</u></a>");
+    EXPECT_EQ(HTMLWriter::MakeLink(kOutputPrintable, "/x", Html::Literal("<u>a</u>"), "").Markup(),
+              "&lt;u&gt;a&lt;/u&gt;");
+    EXPECT_EQ(writer_.MakeLink("javascript:x", Html::Literal("<u>a</u>")).Markup(), "<u>a</u>");
 }
 
 TEST_F(HTMLWriterTest, RefusedOutputRaises) {

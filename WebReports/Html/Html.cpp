@@ -1,6 +1,14 @@
 #include "WebReports/Html/Html.h"
 
+#include <cstdio>
+
 #include "Sharewell/Format/LocalizedTexts.h"
+
+Html Html::Fixed(double number, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, number);
+    return Html(text);
+}
 
 Html LocalizeHtml(const char* message) { return Html(LocalizeText(message)); }
 

@@ -27,6 +27,8 @@ public:
 
     // A number in decimal digits.
     static Html Number(long long number) { return Html(std::to_string(number)); }
+    // A number with that many decimals ("3.50").
+    static Html Fixed(double number, int decimals);
 
     const std::string& Markup() const { return markup_; }
     bool IsEmpty() const { return markup_.empty(); }

@@ -60,8 +60,8 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
         std::function<std::string()> write;
     };
     const std::vector<Case> cases = {
-        {"hidden input", [&] { return writer_.MakeHiddenInput(v, v); }},
-        {"text input", [&] { return writer_.MakeTextInput(v, 5, v, v); }},
+        {"hidden input", [&] { return writer_.MakeHiddenInput(v, v).Markup(); }},
+        {"text input", [&] { return writer_.MakeTextInput(v, 5, v, v).Markup(); }},
         {"text input with a change script",
          [&] {
              writer_.WriteTextInput(v, 5, v, v, "f()");
@@ -87,7 +87,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteTextArea(v, 1, 1, v, "", true);
              return Take();
          }},
-        {"checkbox", [&] { return writer_.MakeCheckbox(v, v, v, v, true, "", true); }},
+        {"checkbox", [&] { return writer_.MakeCheckbox(v, v, v, v, true, "", true).Markup(); }},
         {"radio button",
          [&] {
              writer_.WriteRadioButton(v, v, "label", v, true, false);
@@ -129,7 +129,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteSubmitButton(v);
              return Take();
          }},
-        {"image", [&] { return writer_.MakeImage(v, v, 1, 1, v, ""); }},
+        {"image", [&] { return writer_.MakeImage(v, v, 1, 1, v, "").Markup(); }},
         {"base",
          [&] {
              MemoryClientWriter client;
@@ -158,24 +158,25 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteLabelValueTable({{v, v}});
              return Take();
          }},
-        {"link text and address", [&] { return writer_.MakeLink("/webreports?" + v, v); }},
-        {"query link", [&] { return writer_.MakeParametersLink(v, parameters); }},
+        {"link text and address", [&] { return writer_.MakeLink("/webreports?" + v, v).Markup(); }},
+        {"query link", [&] { return writer_.MakeParametersLink(v, parameters).Markup(); }},
         {"hidden form link",
          [&] {
-             const std::string link = writer_.MakeHiddenFormLink("k", v, parameters, "", 0);
+             const std::string link = writer_.MakeHiddenFormLink("k", v, parameters, "", 0).Markup();
              return Take() + link;
          }},
-        {"computer link", [&] { return MakeComputerLink(kOutputNormal, v, 1, "", v); }},
-        {"patchel link", [&] { return MakePatchelLink(kOutputNormal, "", v, 1, v); }},
-        {"operator link", [&] { return MakeOperatorLink(kOutputNormal, "", v, v, v); }},
-        {"action link", [&] { return MakeActionLink(kOutputNormal, "", v, 1, v); }},
-        {"asset link", [&] { return MakeAssetLink(kOutputNormal, "", v, v); }},
-        {"value link", [&] { return MakeComputersByValueLink(kOutputNormal, v, v, v, ""); }},
-        {"property link", [&] { return MakePropertyLink(kOutputNormal, v, "", ""); }},
-        {"analysis link", [&] { return MakeAnalysisLink(kOutputNormal, "", analysis, v, ""); }},
-        {"analysis value link", [&] { return MakeAnalysisValueLink(kOutputNormal, v, analysis, v, v, v, ""); }},
+        {"computer link", [&] { return MakeComputerLink(kOutputNormal, v, 1, "", v).Markup(); }},
+        {"patchel link", [&] { return MakePatchelLink(kOutputNormal, "", v, 1, v).Markup(); }},
+        {"operator link", [&] { return MakeOperatorLink(kOutputNormal, "", v, v, v).Markup(); }},
+        {"action link", [&] { return MakeActionLink(kOutputNormal, "", v, 1, v).Markup(); }},
+        {"asset link", [&] { return MakeAssetLink(kOutputNormal, "", v, v).Markup(); }},
+        {"value link", [&] { return MakeComputersByValueLink(kOutputNormal, v, v, v, "").Markup(); }},
+        {"property link", [&] { return MakePropertyLink(kOutputNormal, v, "", "").Markup(); }},
+        {"analysis link", [&] { return MakeAnalysisLink(kOutputNormal, "", analysis, v, "").Markup(); }},
+        {"analysis value link",
+         [&] { return MakeAnalysisValueLink(kOutputNormal, v, analysis, v, v, v, "").Markup(); }},
         {"report link",
-         [&] { return MakeReportLink(kOutputNormal, report, URLParameter::WithValue("ReportID", v), ""); }},
+         [&] { return MakeReportLink(kOutputNormal, report, URLParameter::WithValue("ReportID", v), "").Markup(); }},
         {"value option",
          [&] {
              WriteValueOption(writer_, v, v, false);
@@ -190,12 +191,14 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
          }},
         {"delete filter link",
          [&] {
-             const std::string link = MakeDeleteFilterLink(writer_, parameters, "d", WebReportsFilterID(v, v), v);
+             const std::string link =
+                 MakeDeleteFilterLink(writer_, parameters, "d", WebReportsFilterID(v, v), v).Markup();
              return Take() + link;
          }},
         {"edit filter link",
          [&] {
-             const std::string link = MakeEditFilterLink(writer_, parameters, "e", WebReportsFilterID(v, v), v);
+             const std::string link =
+                 MakeEditFilterLink(writer_, parameters, "e", WebReportsFilterID(v, v), v).Markup();
              return Take() + link;
          }},
         {"hidden request parameters",
@@ -281,30 +284,30 @@ TEST_F(PagePiecesTest, LinkFormsOnePerKey) {
     first.ParseQueryString("a=1&Password=p");
     URLParameters second;
     second.ParseQueryString("b=2");
-    const std::string linkA = writer_.MakeHiddenFormLink("A", "one", first, "class=\"m\"", kStyleBold);
+    const std::string linkA = writer_.MakeHiddenFormLink("A", "one", first, "class=\"m\"", kStyleBold).Markup();
     EXPECT_EQ(Take(),
               "<form method=\"POST\" action=\"/webreports\" class=\"wr_invisible\" name=\"wrlink0\">\n"
               "<input type=hidden name=\"a\" value=\"1\"></form>\n");
     EXPECT_EQ(linkA, "<a href=\"javascript:document.forms.wrlink0.submit()\" class=\"m\"><b>one</b></a>");
-    EXPECT_EQ(writer_.MakeHiddenFormLink("A", "two", second, "", 0),
+    EXPECT_EQ(writer_.MakeHiddenFormLink("A", "two", second, "", 0).Markup(),
               "<a href=\"javascript:document.forms.wrlink0.submit()\" >two</a>");
     EXPECT_EQ(Take(), "");
     writer_.MakeHiddenFormLink("B", "", second, "", 0);
     EXPECT_NE(Take().find("name=\"wrlink1\""), std::string::npos);
-    EXPECT_EQ(writer_.MakeFormSubmitLinkOrText("f", "", "", 0),
+    EXPECT_EQ(writer_.MakeFormSubmitLinkOrText("f", "", "", 0).Markup(),
               "<a href=\"javascript:document.forms.f.submit()\" ><i>&lt;no value&gt;</i></a>");
     for (HTMLOutputMode mode : {kOutputPrintable, kOutputCSV}) {
         MemoryClientWriter client;
         WebReportsHTML writer(client);
         writer.SetOutputMode(mode);
-        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0), writer.EscapeText("a&b"));
+        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0).Markup(), writer.EscapeText("a&b"));
         EXPECT_EQ(client.Output(), "");
     }
     MemoryClientWriter client;
     WebReportsHTML file(client);
     file.SetOmitHTTPHead(true);
-    EXPECT_EQ(file.MakeHiddenFormLink("A", "a", first, "", 0), "a");
-    EXPECT_EQ(file.MakeFormSubmitLinkOrText("f", "a", "", 0), "a");
+    EXPECT_EQ(file.MakeHiddenFormLink("A", "a", first, "", 0).Markup(), "a");
+    EXPECT_EQ(file.MakeFormSubmitLinkOrText("f", "a", "", 0).Markup(), "a");
 }
 
 TEST_F(PagePiecesTest, TablePieces) {
@@ -368,40 +371,41 @@ TEST_F(PagePiecesTest, ResultCountLine) {
 TEST_F(PagePiecesTest, ReportLinks) {
     const AnalysisPropertyReference analysis{"My Site", 12, "Versions", 2};
     const std::pair<std::string, std::string> cases[] = {
-        {MakeComputersByValueLink(kOutputNormal, "Multiple Results", "p", "v", ""), "Multiple Results"},
-        {MakeComputersByValueLink(kOutputPrintable, "Multiple Results", "p", "v", ""), "Multiple Results"},
-        {MakeComputersByValueLink(kOutputNormal, "multiple results", "OS", "Linux 6", "x=1"),
+        {MakeComputersByValueLink(kOutputNormal, "Multiple Results", "p", "v", "").Markup(), "Multiple Results"},
+        {MakeComputersByValueLink(kOutputPrintable, "Multiple Results", "p", "v", "").Markup(), "Multiple Results"},
+        {MakeComputersByValueLink(kOutputNormal, "multiple results", "OS", "Linux 6", "x=1").Markup(),
          "<a href=\"/webreports?page=ComputerListReport&RetrievedProperty=OS&RetrievedValue=Linux%206&x=1\" >"
          "multiple results</a>"},
-        {MakePropertyLink(kOutputNormal, "OS", "", ""),
+        {MakePropertyLink(kOutputNormal, "OS", "", "").Markup(),
          "<a "
          "href=\"/webreports?page=RetrievedPropertiesReport&RetrievedProperties=OS&GraphRetrievedPropertiesType=pie\" "
          ">OS</a>"},
-        {MakeAnalysisLink(kOutputNormal, "", analysis, "db", ""),
+        {MakeAnalysisLink(kOutputNormal, "", analysis, "db", "").Markup(),
          "<a href=\"/webreports?page=SingleAnalysisReport&AnalysisID=My%20Site%2f12&AnalysisDB=db&AnalysisInteger=2\" "
          ">Versions</a>"},
-        {MakeAnalysisValueLink(kOutputNormal, "v", analysis, "db", "p", "x", ""),
+        {MakeAnalysisValueLink(kOutputNormal, "v", analysis, "db", "p", "x", "").Markup(),
          "<a "
          "href=\"/webreports?page=AnalysisComputerList&RetrievedProperty=p&RetrievedValue=x&AnalysisID=My%20Site%2f12"
          "&AnalysisDB=db&AnalysisInteger=2\" >v</a>"},
-        {MakeTaskLink(kOutputNormal, "", "db", 4, ""),
+        {MakeTaskLink(kOutputNormal, "", "db", 4, "").Markup(),
          "<a href=\"/webreports?page=SingleTaskReport&TaskID=db%2f4\" ></a>"},
         {MakeAssetURL("", "My DB", 5), "/webreports?page=SingleUnmanagedAssetReport&AssetID=My%20DB%2f5"},
         {MakeOperatorURL("", "db", "ann"), "/webreports?page=SingleOperatorReport&OperatorID=db%2fann"},
-        {MakeRelevantComputersLink(kOutputCSV, "", "s", 1, 9), "9"},
+        {MakeRelevantComputersLink(kOutputCSV, "", "s", 1, 9).Markup(), "9"},
     };
     for (const auto& [made, expected] : cases) EXPECT_EQ(made, expected);
     WebReport external;
     external.type = WebReport::kExternal;
     external.name = "Ext";
     external.data = "https://example.invalid/r";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "class=\"wr_menu\""),
-              "<a href=\"https://example.invalid/r\" class=\"wr_menu\">Ext</a>");
+    EXPECT_EQ(
+        MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "class=\"wr_menu\"").Markup(),
+        "<a href=\"https://example.invalid/r\" class=\"wr_menu\">Ext</a>");
     external.data = "javascript:alert(1)";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), ""), "Ext");
+    EXPECT_EQ(MakeReportLink(kOutputNormal, external, URLParameter::WithValue("ReportID", "3"), "").Markup(), "Ext");
     WebReport stored;
     stored.name = "S";
-    EXPECT_EQ(MakeReportLink(kOutputNormal, stored, URLParameter::WithValue("ReportID", "/3"), ""),
+    EXPECT_EQ(MakeReportLink(kOutputNormal, stored, URLParameter::WithValue("ReportID", "/3"), "").Markup(),
               "<a href=\"/webreports?page=Report&ReportID=%2f3\" >S</a>");
     WriteOperatorsHeading(writer_, {});
     EXPECT_EQ(Take(), "<h4>by all Operators</h4>\n");
@@ -426,7 +430,8 @@ TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {
     URLParameters parameters;
     parameters.ParseQueryString("q=1");
     const std::string first =
-        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("f'1", "ann"), "[delete]");
+        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("f'1", "ann"), "[delete]")
+            .Markup();
     const std::string form = Take();
     EXPECT_NE(form.find("name=\"FilterToDelete\" value=\"FilterName\""), std::string::npos) << form;
     EXPECT_NE(form.find("name=\"page\" value=\"DeleteFilter\""), std::string::npos) << form;
@@ -434,19 +439,21 @@ TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {
               "<a href=\"javascript:document.forms.wrlink0.submit()\" onClick=\"DeleteFilterFormSubmit(wrlink0, "
               "'f\\'1', 'ann');\">[delete]</a>");
     const std::string second =
-        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("g", "bo"), "[delete]");
+        MakeDeleteFilterLink(writer_, parameters, "DeleteFilterForm", WebReportsFilterID("g", "bo"), "[delete]")
+            .Markup();
     EXPECT_EQ(Take(), "");
     EXPECT_NE(second.find("DeleteFilterFormSubmit(wrlink0, 'g', 'bo');"), std::string::npos);
     MakeRenameFilterLink(writer_, parameters, "RenameFilterForm", WebReportsFilterID("g", "bo"), "[rename]");
     const std::string renameForm = Take();
     EXPECT_NE(renameForm.find("name=\"RenameFilter\" value=\"0\""), std::string::npos);
     EXPECT_NE(MakeEditFilterLink(writer_, parameters, "EditFilterForm", WebReportsFilterID("a b", "o/w"), "[edit]")
+                  .Markup()
                   .find("EditFilterFormSubmit( wrlink2, 'o%2fw/a%20b' );"),
               std::string::npos);
     // Printable: the forms are still written, the links are plain texts.
     writer_.SetOutputMode(kOutputPrintable);
     Take();
-    EXPECT_EQ(MakeDeleteFilterLink(writer_, parameters, "Other", WebReportsFilterID("g", "bo"), "[delete]"),
+    EXPECT_EQ(MakeDeleteFilterLink(writer_, parameters, "Other", WebReportsFilterID("g", "bo"), "[delete]").Markup(),
               "[delete]");
     EXPECT_NE(Take().find("<form"), std::string::npos);
 }

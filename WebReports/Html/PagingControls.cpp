@@ -13,8 +13,8 @@ namespace {
 // The link to one page: its parameters go in the invisible form of the key
 // prefix + "page" + number, which the Prev or Next link to the same page
 // shares.
-std::string PageLink(WebReportsHTML& writer, URLParameters& parameters, std::string_view prefix,
-                     const std::string& pageParameter, std::int32_t page, std::string_view text) {
+Html PageLink(WebReportsHTML& writer, URLParameters& parameters, std::string_view prefix,
+              const std::string& pageParameter, std::int32_t page, std::string_view text) {
     parameters.Remove(pageParameter);
     parameters.AddValue(pageParameter, std::to_string(page));
     return writer.MakeHiddenFormLink(std::string(prefix) + "page" + std::to_string(page), text, parameters, "",

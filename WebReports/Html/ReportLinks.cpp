@@ -23,9 +23,8 @@ std::string ObjectAddress(std::string_view page, const char* parameterName, std:
     return PageAddress(page, {URLParameter::WithValue(parameterName, std::move(identifier))}, extra);
 }
 
-std::string Link(HTMLOutputMode mode, const std::string& address, std::string_view text,
-                 std::string_view attributes = {}) {
-    return HTMLWriter::MakeLink(mode, address, text, attributes, true);
+Html Link(HTMLOutputMode mode, const std::string& address, std::string_view text, std::string_view attributes = {}) {
+    return HTMLWriter::MakeLink(mode, address, text, attributes);
 }
 
 std::string SlashIdentifier(std::string_view text, std::uint32_t number) {
@@ -85,44 +84,43 @@ std::string MakeObjectPageAddress(std::string_view page, const char* parameterNa
 
 // ---- Links to single objects ----
 
-std::string MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
-                             std::string_view extra, std::string_view text) {
+Html MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
+                      std::string_view extra, std::string_view text) {
     return Link(mode, MakeComputerURL(extra, databaseName, computerID), text);
 }
 
-std::string MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                         std::string_view text) {
+Html MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                  std::string_view text) {
     return Link(mode, MakeTaskURL(extra, siteName, id), text);
 }
 
-std::string MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                             std::string_view text) {
+Html MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                      std::string_view text) {
     return Link(mode, MakeBaselineURL(extra, siteName, id), text);
 }
 
-std::string MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                            std::string_view text, std::string_view attributes) {
+Html MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                     std::string_view text, std::string_view attributes) {
     return Link(mode, MakePatchelURL(extra, siteName, id), text, attributes);
 }
 
-std::string MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                             std::string_view operatorName, std::string_view text) {
+Html MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
+                      std::string_view operatorName, std::string_view text) {
     return Link(mode, MakeOperatorURL(extra, databaseName, operatorName), text);
 }
 
-std::string MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                           std::uint32_t actionID, std::string_view text) {
+Html MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName, std::uint32_t actionID,
+                    std::string_view text) {
     const std::string number = std::to_string(actionID);
     return Link(mode, MakeActionURL(extra, databaseName, actionID), text.empty() ? std::string_view(number) : text);
 }
 
-std::string MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID,
-                          std::string_view text) {
+Html MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID, std::string_view text) {
     return Link(mode, ObjectAddress("SingleUnmanagedAssetReport", "AssetID", std::string(assetID), extra), text);
 }
 
-std::string MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
-                                      std::string_view text) {
+Html MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
+                               std::string_view text) {
     const std::string number = std::to_string(activityNumber);
     return Link(mode, ObjectAddress("SingleScheduledActivity", "ScheduledID", number, extra),
                 text.empty() ? std::string_view(number) : text);
@@ -130,30 +128,30 @@ std::string MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extr
 
 // ---- Counts ----
 
-std::string MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                      std::uint32_t id, std::uint32_t count) {
+Html MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                               std::uint32_t count) {
     return Link(mode, ObjectAddress("RelevantComputerListReport", "Patchel", MakeObjectIdentifier(siteName, id), extra),
                 std::to_string(count));
 }
 
-std::string MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                        std::uint32_t id, std::uint32_t count) {
+Html MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
+                                 std::uint32_t id, std::uint32_t count) {
     return Link(mode,
                 ObjectAddress("RemediatedComputerListReport", "Patchel", MakeObjectIdentifier(siteName, id), extra),
                 std::to_string(count));
 }
 
-std::string MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                std::uint32_t id, std::uint32_t count) {
+Html MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                         std::uint32_t count) {
     return Link(mode, ObjectAddress("OpenActionsOnPatchel", "Patchel", MakeObjectIdentifier(siteName, id), extra),
                 std::to_string(count));
 }
 
 // ---- Property values and analyses ----
 
-std::string MakeComputersByValueLink(HTMLOutputMode mode, std::string_view text, std::string_view property,
-                                     std::string_view value, std::string_view extra) {
-    if (text == kMultipleResults) return std::string(text);
+Html MakeComputersByValueLink(HTMLOutputMode mode, std::string_view text, std::string_view property,
+                              std::string_view value, std::string_view extra) {
+    if (text == kMultipleResults) return Html::Literal("Multiple Results");
     const std::string address = PageAddress("ComputerListReport",
                                             {URLParameter::WithValue("RetrievedProperty", std::string(property)),
                                              URLParameter::WithValue("RetrievedValue", std::string(value))},
@@ -161,8 +159,7 @@ std::string MakeComputersByValueLink(HTMLOutputMode mode, std::string_view text,
     return Link(mode, address, text);
 }
 
-std::string MakePropertyLink(HTMLOutputMode mode, std::string_view property, std::string_view extra,
-                             std::string_view text) {
+Html MakePropertyLink(HTMLOutputMode mode, std::string_view property, std::string_view extra, std::string_view text) {
     std::string address = PageAddress("RetrievedPropertiesReport",
                                       {URLParameter::WithValue("RetrievedProperties", std::string(property))}, {}) +
                           "&GraphRetrievedPropertiesType=pie";
@@ -170,16 +167,16 @@ std::string MakePropertyLink(HTMLOutputMode mode, std::string_view property, std
     return Link(mode, address, text.empty() ? property : text);
 }
 
-std::string MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
-                             std::string_view databaseName, std::string_view text) {
+Html MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
+                      std::string_view databaseName, std::string_view text) {
     return Link(mode, AnalysisAddress("SingleAnalysisReport", extra, analysis, databaseName, {}),
                 text.empty() ? std::string_view(analysis.name) : text);
 }
 
-std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
-                                  std::string_view databaseName, std::string_view property, std::string_view value,
-                                  std::string_view extra) {
-    if (text == kMultipleResults) return std::string(text);
+Html MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
+                           std::string_view databaseName, std::string_view property, std::string_view value,
+                           std::string_view extra) {
+    if (text == kMultipleResults) return Html::Literal("Multiple Results");
     const std::vector<URLParameter> leading = {URLParameter::WithValue("RetrievedProperty", std::string(property)),
                                                URLParameter::WithValue("RetrievedValue", std::string(value))};
     return Link(mode, AnalysisAddress("AnalysisComputerList", extra, analysis, databaseName, leading), text);
@@ -187,16 +184,16 @@ std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, co
 
 // ---- Saved reports ----
 
-std::string MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
-                           std::string_view attributes) {
+Html MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
+                    std::string_view attributes) {
     const std::string address =
         report.type == WebReport::kExternal ? report.data : "/webreports?page=Report&" + idParameter.ToQueryPart();
-    return HTMLWriter::MakeLink(mode, address, report.name, attributes, true);
+    return HTMLWriter::MakeLink(mode, address, report.name, attributes);
 }
 
-std::string MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text) {
+Html MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text) {
     const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
-    return HTMLWriter::MakeLink(mode, "/webreports?" + std::string(queryText), shown, "", true);
+    return HTMLWriter::MakeLink(mode, "/webreports?" + std::string(queryText), shown, "");
 }
 
 // ---- Headings ----

@@ -33,34 +33,34 @@ std::string MakeActionURL(std::string_view extra, std::string_view databaseName,
 std::string MakeObjectPageAddress(std::string_view page, const char* parameterName, std::string_view identifier);
 
 // ---- Links to single objects ----
-std::string MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
-                             std::string_view extra, std::string_view text);
-std::string MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                         std::string_view text);
-std::string MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                             std::string_view text);
-std::string MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                            std::string_view text, std::string_view attributes = {});
-std::string MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                             std::string_view operatorName, std::string_view text);
+Html MakeComputerLink(HTMLOutputMode mode, std::string_view databaseName, std::uint32_t computerID,
+                      std::string_view extra, std::string_view text);
+Html MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                  std::string_view text);
+Html MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                      std::string_view text);
+Html MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                     std::string_view text, std::string_view attributes = {});
+Html MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
+                      std::string_view operatorName, std::string_view text);
 // The action number in decimal when the text is empty.
-std::string MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
-                           std::uint32_t actionID, std::string_view text);
+Html MakeActionLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName, std::uint32_t actionID,
+                    std::string_view text);
 // The asset identifier ("<database>/<number>") as given.
-std::string MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID, std::string_view text);
+Html MakeAssetLink(HTMLOutputMode mode, std::string_view extra, std::string_view assetID, std::string_view text);
 // The activity number in decimal when the text is empty.
-std::string MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
-                                      std::string_view text);
+Html MakeScheduledActivityLink(HTMLOutputMode mode, std::string_view extra, std::int32_t activityNumber,
+                               std::string_view text);
 
 // ---- Counts that lead to lists ----
 // The count in decimal, linked to the Patchel's relevant computers,
 // remediated computers or open actions ("Patchel" = its object identifier).
-std::string MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                      std::uint32_t id, std::uint32_t count);
-std::string MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                        std::uint32_t id, std::uint32_t count);
-std::string MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
-                                std::uint32_t id, std::uint32_t count);
+Html MakeRelevantComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                               std::uint32_t count);
+Html MakeRemediatedComputersLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName,
+                                 std::uint32_t id, std::uint32_t count);
+Html MakeOpenActionsLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
+                         std::uint32_t count);
 
 // ---- Property values and analyses ----
 // The text a value cell shows for several results: it is never a link.
@@ -68,12 +68,11 @@ inline constexpr std::string_view kMultipleResults = "Multiple Results";
 
 // The computers reporting a value of a retrieved property; "Multiple
 // Results" comes back as it is.
-std::string MakeComputersByValueLink(HTMLOutputMode mode, std::string_view text, std::string_view property,
-                                     std::string_view value, std::string_view extra);
+Html MakeComputersByValueLink(HTMLOutputMode mode, std::string_view text, std::string_view property,
+                              std::string_view value, std::string_view extra);
 // The retrieved-properties report of a property, drawn as a pie; the
 // property text when the text is empty.
-std::string MakePropertyLink(HTMLOutputMode mode, std::string_view property, std::string_view extra,
-                             std::string_view text);
+Html MakePropertyLink(HTMLOutputMode mode, std::string_view property, std::string_view extra, std::string_view text);
 
 // One property of an analysis: the analysis's site, number and name and the
 // property's number within it.
@@ -85,17 +84,17 @@ struct AnalysisPropertyReference {
 };
 // "AnalysisID" = site name + "/" + number, "AnalysisDB", "AnalysisInteger".
 // The analysis's name when the text is empty.
-std::string MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
-                             std::string_view databaseName, std::string_view text);
+Html MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const AnalysisPropertyReference& analysis,
+                      std::string_view databaseName, std::string_view text);
 
 // ---- Saved reports ----
 // A link report (kind 1) links to its own address; any other to
 // "/webreports?page=Report&" + the identifying parameter. The text is the
 // report's name.
-std::string MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
-                           std::string_view attributes);
+Html MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
+                    std::string_view attributes);
 // A link to "/webreports?" + the query text; "<no value>" for an empty text.
-std::string MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text);
+Html MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text);
 
 // ---- Headings of operator lists ----
 // "by all Operators" (translated) for no names or an empty one, else "by "

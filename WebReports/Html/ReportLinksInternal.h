@@ -6,9 +6,9 @@
 
 // The computers with a value of the analysis's property; "Multiple Results"
 // comes back as it is.
-std::string MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
-                                  std::string_view databaseName, std::string_view property, std::string_view value,
-                                  std::string_view extra);
+Html MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const AnalysisPropertyReference& analysis,
+                           std::string_view databaseName, std::string_view property, std::string_view value,
+                           std::string_view extra);
 
 std::string MakeAssetURL(std::string_view extra, std::string_view databaseName, std::uint32_t assetNumber);
 

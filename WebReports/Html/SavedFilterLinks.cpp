@@ -28,8 +28,8 @@ std::string MakeCommentFilterText(const CommentCondition& condition) {
     return std::string();
 }
 
-std::string MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                                 const WebReportsFilterID& filter, std::string_view text) {
+Html MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                          const WebReportsFilterID& filter, std::string_view text) {
     URLParameters copy = parameters;
     SetValue(copy, "page", "DeleteFilter");
     SetValue(copy, "FilterToDelete", "FilterName");
@@ -41,8 +41,8 @@ std::string MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& pa
     return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
 }
 
-std::string MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                                 const WebReportsFilterID& filter, std::string_view text) {
+Html MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                          const WebReportsFilterID& filter, std::string_view text) {
     URLParameters copy = parameters;
     SetValue(copy, "page", "SaveFilterPage");
     SetValue(copy, "RenameFilter", "0");
@@ -56,8 +56,8 @@ std::string MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& pa
     return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
 }
 
-std::string MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                               const WebReportsFilterID& filter, std::string_view text) {
+Html MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                        const WebReportsFilterID& filter, std::string_view text) {
     URLParameters copy = parameters;
     SetValue(copy, "page", "CreateFilter");
     SetValue(copy, "FilterName", "FilterNamePlaceHolder");

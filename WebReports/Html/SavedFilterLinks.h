@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/Html/Html.h"
+
 struct CommentCondition;
 class URLParameters;
 class WebReportsFilterID;
@@ -19,9 +21,9 @@ std::string MakeCommentFilterText(const CommentCondition& condition);
 
 // parameters: the report's own (without "page"). The filter's names reach
 // the click script escaped for a script string inside an attribute.
-std::string MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                                 const WebReportsFilterID& filter, std::string_view text);
-std::string MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                                 const WebReportsFilterID& filter, std::string_view text);
-std::string MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
-                               const WebReportsFilterID& filter, std::string_view text);
+Html MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                          const WebReportsFilterID& filter, std::string_view text);
+Html MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                          const WebReportsFilterID& filter, std::string_view text);
+Html MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters, std::string_view key,
+                        const WebReportsFilterID& filter, std::string_view text);

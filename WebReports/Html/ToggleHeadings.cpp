@@ -16,8 +16,10 @@ std::string MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptInclu
     if (writer.IsCSV()) return std::string(heading);
     elementAttributes =
         "id=\"" + std::string(elementID) + "\" " + (expanded ? "style=\"display: inline\"" : "style=\"display: none\"");
-    const std::string image = writer.MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
-                                               "id=\"" + std::string(imageID) + "\" " + kHover);
+    const std::string image = writer
+                                  .MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
+                                             "id=\"" + std::string(imageID) + "\" " + kHover)
+                                  .Markup();
     return std::string("<a ") + kHover + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\">" +
            image + " " + std::string(heading) + "</a>";
 }
@@ -31,7 +33,8 @@ void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scri
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                          std::string_view heading, std::string_view elementID, std::string_view imageID) {
     const std::string image =
-        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover);
+        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover)
+            .Markup();
     writer.WriteHeading3(
         image + " " + std::string(heading),
         std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"");

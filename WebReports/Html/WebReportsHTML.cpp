@@ -216,19 +216,20 @@ void WebReportsHTML::WriteResultCount(const ResultPager& pager, std::string_view
 
 // ---- Links that post a form ----
 
-std::string WebReportsHTML::MakeFormSubmitLink(std::string_view formName, std::string_view text,
-                                               std::string_view attributes, int style) const {
-    return "<a href=\"javascript:document.forms." + std::string(formName) + ".submit()\" " + std::string(attributes) +
-           ">" + ApplyFontStyle(EscapeText(text, true, true), style) + "</a>";
+Html WebReportsHTML::MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
+                                        int style) const {
+    return WriterMarkup("<a href=\"javascript:document.forms." + std::string(formName) + ".submit()\" " +
+                        std::string(attributes) + ">") +
+           ApplyFontStyle(Escaped(text), style) + Html::Literal("</a>");
 }
 
-std::string WebReportsHTML::MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text,
-                                                     std::string_view attributes, int style) const {
+Html WebReportsHTML::MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text,
+                                              std::string_view attributes, int style) const {
     if (text.empty()) {
         text = "<no value>";
         style = kStyleItalic;
     }
-    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return EscapeText(text, true, true);
+    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return Escaped(text);
     return MakeFormSubmitLink(formName, text, attributes, style);
 }
 
@@ -246,27 +247,26 @@ std::string WebReportsHTML::GetLinkForm(std::string_view key, const URLParameter
     return name;
 }
 
-std::string WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string_view text,
-                                               const URLParameters& parameters, std::string_view attributes,
-                                               int style) {
+Html WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
+                                        std::string_view attributes, int style) {
     if (text.empty()) {
         text = "<no value>";
         style = kStyleItalic;
     }
-    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return EscapeText(text, true, true);
+    if (IsCSV() || IsPrintable() || GetOmitHTTPHead()) return Escaped(text);
     const std::string form = GetLinkForm(key, parameters, "");
     return MakeFormSubmitLink(form, text, attributes, style);
 }
 
-std::string WebReportsHTML::MakeQueryLink(std::string_view text, std::string_view queryText,
-                                          std::string_view attributes, bool escapeText) const {
+Html WebReportsHTML::MakeQueryLink(std::string_view text, std::string_view queryText,
+                                   std::string_view attributes) const {
     const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
-    return MakeLink("/webreports?" + std::string(queryText), shown, attributes, escapeText || text.empty());
+    return MakeLink("/webreports?" + std::string(queryText), shown, attributes);
 }
 
-std::string WebReportsHTML::MakeParametersLink(std::string_view text, const URLParameters& parameters,
-                                               std::string_view attributes, bool escapeText) const {
-    return MakeQueryLink(text, parameters.ToQueryString(), attributes, escapeText);
+Html WebReportsHTML::MakeParametersLink(std::string_view text, const URLParameters& parameters,
+                                        std::string_view attributes) const {
+    return MakeQueryLink(text, parameters.ToQueryString(), attributes);
 }
 
 void WebReportsHTML::EndReportPage() {

@@ -61,6 +61,9 @@ public:
     void StartStripedRow(std::string_view attributes);
     void StartStripedCell(std::string_view attributes);
     void WriteStripedCell(std::string_view markup, std::string_view attributes);
+    void WriteStripedCell(const Html& markup, std::string_view attributes) {
+        WriteStripedCell(std::string_view(markup.Markup()), attributes);
+    }
     void WriteStripedNumberCell(std::uint32_t number, std::string_view attributes);
     // "<col width=1%>", one wide column and columnCount - 1 columns of
     // 75 / columnCount percent, at most 15 (columnCount at least 1).
@@ -83,12 +86,12 @@ public:
     // ---- Links that post a form ----
     // "<a href=\"javascript:document.forms.<form>.submit()\" attrs>" around
     // the escaped, styled text (formName is a name this page gave its form).
-    std::string MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
-                                   int style) const;
+    Html MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
+                            int style) const;
     // The same; "<no value>" in italics for an empty text; only the escaped
     // text where the page is not read in a browser (CSV, printable, a file).
-    std::string MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text, std::string_view attributes,
-                                         int style) const;
+    Html MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text, std::string_view attributes,
+                                  int style) const;
     // The name ("wrlink" + a number) of the invisible form kept for the key:
     // written here, with the parameters as hidden inputs, the first time the
     // key is used; later calls with the key reuse it and ignore their
@@ -97,8 +100,8 @@ public:
     // A link that posts the parameters through the key's invisible form, so
     // that they stay out of the address; the escaped text alone where the
     // page is not read in a browser.
-    std::string MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
-                                   std::string_view attributes, int style);
+    Html MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
+                            std::string_view attributes, int style);
     // Whether no link form was written for the key yet.
     bool IsNewLinkFormKey(std::string_view key) const { return linkForms_.count(std::string(key)) == 0; }
 
@@ -107,11 +110,11 @@ public:
     bool IsFlashNoticePending() const { return flashNoticePending_; }
     void ClearFlashNoticePending() { flashNoticePending_ = false; }
 
-    // A link to "/webreports?" + the query text; "<no value>" for an empty text.
-    std::string MakeQueryLink(std::string_view text, std::string_view queryText, std::string_view attributes = {},
-                              bool escapeText = true) const;
-    std::string MakeParametersLink(std::string_view text, const URLParameters& parameters,
-                                   std::string_view attributes = {}, bool escapeText = true) const;
+    // A link to "/webreports?" + the query text, escaped; "<no value>" for an
+    // empty text.
+    Html MakeQueryLink(std::string_view text, std::string_view queryText, std::string_view attributes = {}) const;
+    Html MakeParametersLink(std::string_view text, const URLParameters& parameters,
+                            std::string_view attributes = {}) const;
 
     // The tail of a report page: in the printable and CSV outputs (and a
     // page written into a file) the generation time and the version, then

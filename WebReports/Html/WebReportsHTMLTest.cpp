@@ -99,11 +99,11 @@ TEST_F(WebReportsHTMLTest, ResultCounts) {
 }
 
 TEST_F(WebReportsHTMLTest, LinksEncodeTheirIdentifiers) {
-    EXPECT_EQ(MakeComputerLink(kOutputNormal, "My DB", 12, "", "pc<1>"),
+    EXPECT_EQ(MakeComputerLink(kOutputNormal, "My DB", 12, "", "pc<1>").Markup(),
               "<a href=\"/webreports?page=SingleComputerReport&ComputerName=My%2520DB%2f12\" >pc&lt;1&gt;</a>");
-    EXPECT_EQ(MakeActionLink(kOutputNormal, "x=1", "db", 7, ""),
+    EXPECT_EQ(MakeActionLink(kOutputNormal, "x=1", "db", 7, "").Markup(),
               "<a href=\"/webreports?page=SingleActionReport&ActionID=db%2f7&x=1\" >7</a>");
-    EXPECT_EQ(MakeScheduledActivityLink(kOutputCSV, "", 3, ""), "3");
+    EXPECT_EQ(MakeScheduledActivityLink(kOutputCSV, "", 3, "").Markup(), "3");
 }
 
 TEST_F(WebReportsHTMLTest, RedirectPage) {

@@ -141,8 +141,8 @@ void MakeRunningTotals(const WebReportsGraphNodeList& changes, const ZonedTime& 
 
 namespace {
 
-std::string IntegerText(const WebReportsGraphNode& node, const char* key) {
-    return std::to_string(static_cast<long long>(node.GetValue(key)));
+Html IntegerText(const WebReportsGraphNode& node, const char* key) {
+    return Html::Number(static_cast<long long>(node.GetValue(key)));
 }
 
 // The names of the databases a combined node lists ("1, 3").
@@ -175,7 +175,7 @@ const GraphNodeTable& GraphNodeColumns() {
          "Databases",
          true,
          [](const Table& t, const Row& node) {
-             return t.writer.EscapeText(DatabaseNames(t.dataContext, node->GetLabel()));
+             return t.writer.Escaped(DatabaseNames(t.dataContext, node->GetLabel()));
          },
          {}},
         integer(ColumnKind::kAffected, kRelevantPatchelsKey),
@@ -183,7 +183,7 @@ const GraphNodeTable& GraphNodeColumns() {
         {ColumnKind::kNextTimeOrDate,
          "Date",
          true,
-         [](const Table& t, const Row& node) { return t.writer.EscapeText(node->GetKeyText()); },
+         [](const Table& t, const Row& node) { return t.writer.Escaped(node->GetKeyText()); },
          {}},
         {ColumnKind::kRelevantPerComputer,
          "Relevant Patchels per Computer",
@@ -191,10 +191,8 @@ const GraphNodeTable& GraphNodeColumns() {
          [](const Table& t, const Row& node) {
              const double relevant = node->GetValue(kRelevantPatchelsKey);
              const double computers = node->GetValue(kTotalComputersKey);
-             if (computers == 0) return t.writer.EscapeText(LocalizeText("(No computers for this time)"));
-             char text[64];
-             std::snprintf(text, sizeof text, "%.02f", relevant / computers);
-             return std::string(text);
+             if (computers == 0) return t.writer.Escaped(LocalizeText("(No computers for this time)"));
+             return Html::Fixed(relevant / computers, 2);
          },
          {}},
         integer(ColumnKind::kAffectedHistory, kAffectedKey),

@@ -634,8 +634,8 @@ TEST(HistoryTableCells, RelevantPatchelsPerComputer) {
         for (const auto& [series, value] : values) node->SetValue(series, value);
         return GraphNodeColumns().Cell(table, node, columns.At(0));
     };
-    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 2}}), "3.50");
-    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 0}}), "(No computers for this time)");
+    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 2}}).Markup(), "3.50");
+    EXPECT_EQ(cell({{kRelevantPatchelsKey, 7}, {kTotalComputersKey, 0}}).Markup(), "(No computers for this time)");
     EXPECT_THROW(cell({}), ExceptionPL);
 }
 

@@ -99,13 +99,11 @@ int CompareTreeNodes(WebReportsDataContext& context, const WebReportsPatchelTree
     }
 }
 
-std::string TotalText(std::pair<std::int32_t, std::int32_t> counts) {
-    return std::to_string(counts.first + counts.second);
-}
+Html TotalText(std::pair<std::int32_t, std::int32_t> counts) { return Html::Number(counts.first + counts.second); }
 
-std::string PercentText(std::pair<std::int32_t, std::int32_t> counts) {
+Html PercentText(std::pair<std::int32_t, std::int32_t> counts) {
     const std::int32_t total = counts.first + counts.second;
-    return total == 0 ? "0%" : std::to_string(counts.second * 100 / total) + "%";
+    return total == 0 ? Html::Literal("0%") : Html::Number(counts.second * 100 / total) + Html::Literal("%");
 }
 
 void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, std::int32_t> counts,
@@ -114,7 +112,7 @@ void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, s
     writer.WriteCell(PercentText(counts), attributes);
 }
 
-std::string PatchelLinkOf(const IssueTreeCells& c) {
+Html PatchelLinkOf(const IssueTreeCells& c) {
     return MakePatchelLink(c.writer.GetOutputMode(), c.state.patchelQuery, c.state.siteName,
                            static_cast<std::uint32_t>(c.state.patchel.ID), c.state.patchelName);
 }
@@ -145,17 +143,16 @@ IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
                        "Patchel Name",
                        true,
                        [](const Cells& c, const Row& row) {
-                           return row.patchel ? PatchelLinkOf(c) : c.writer.EscapeText(c.state.patchelName);
+                           return row.patchel ? PatchelLinkOf(c) : c.writer.Escaped(c.state.patchelName);
                        },
                        {}});
     for (std::size_t level = 0; level < levels; ++level)
         columns.push_back({kFirstGroupingColumn + static_cast<std::int32_t>(level),
                            "",
                            true,
-                           [level](const Cells& c, const Row& row) -> std::string {
-                               if (row.patchel) return " ";
-                               return c.writer.EscapeText(level < row.path.size() ? row.path[level]
-                                                                                  : row.node->GetName());
+                           [level](const Cells& c, const Row& row) {
+                               if (row.patchel) return Html::Literal(" ");
+                               return c.writer.Escaped(level < row.path.size() ? row.path[level] : row.node->GetName());
                            },
                            {},
                            {},
@@ -199,7 +196,7 @@ IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
         std::move(columns), IssueTreeTable::UnknownKind::kEqual, {}, {}, [levels](const Cells& c, const Row& row) {
             if (row.patchel)
                 return c.writer.IsCSV() ? IssueTreeTable::Span() : IssueTreeTable::Span{levels + 1, PatchelLinkOf(c)};
-            return c.writer.IsNormal() ? IssueTreeTable::Span{levels, " "} : IssueTreeTable::Span();
+            return c.writer.IsNormal() ? IssueTreeTable::Span{levels, Html::Literal(" ")} : IssueTreeTable::Span();
         });
 }
 

@@ -237,7 +237,7 @@ const CompliancePatchelTable& CompliancePatchelColumns() {
          "Sitename",
          true,
          [](const Cells& c, const Row& row) {
-             return c.writer.EscapeText(c.dataContext.GetSiteRecordDisplayName(*row.patchel));
+             return c.writer.Escaped(c.dataContext.GetSiteRecordDisplayName(*row.patchel));
          },
          {}},
         {ColumnKind::kPatchelID,
@@ -250,23 +250,21 @@ const CompliancePatchelTable& CompliancePatchelColumns() {
          true,
          [](const Cells& c, const Row& row) {
              const std::optional<Date>& date = row.patchel->GetSourceReleaseDate();
-             return date ? c.writer.EscapeText(FormatLocaleDate(*date)) : std::string();
+             return date ? c.writer.Escaped(FormatLocaleDate(*date)) : Html();
          },
          {}},
         {ColumnKind::kAdministrableComputers,
          "Computers",
          true,
-         [](const Cells&, const Row& row) { return std::to_string(row.total); },
+         [](const Cells&, const Row& row) { return Html::Number(row.total); },
          {}},
         {kPatchDeploymentColumn,
          "Patch Deployment",
          true,
          [](const Cells&, const Row& row) {
              const double percent = row.total == 0 ? -1.0 : 100.0 * (row.total - row.relevant) / row.total;
-             if (percent < 0) return LocalizeText("undefined");
-             char text[32];
-             std::snprintf(text, sizeof text, "%.02f%%", percent);
-             return std::string(text);
+             if (percent < 0) return LocalizeHtml("undefined");
+             return Html::Fixed(percent, 2) + Html::Literal("%");
          },
          {},
          {},
@@ -286,7 +284,7 @@ const ComplianceComputerTable& ComplianceComputerColumns() {
                                 computer->computer, c.query, text);
     };
     static const ComplianceComputerTable columns({
-        {ColumnKind::kCheckbox, "", false, [](const Cells& c, const Row&) { return c.writer.MakeSpaces(1); }, {}},
+        {ColumnKind::kCheckbox, "", false, [](const Cells& c, const Row&) { return c.writer.Spaces(1); }, {}},
         {ColumnKind::kComputerName,
          "Computer Name",
          false,
@@ -301,7 +299,7 @@ const ComplianceComputerTable& ComplianceComputerColumns() {
          "Database",
          false,
          [](const Cells& c, const Row& computer) {
-             return c.writer.EscapeText(c.dataContext.GetDatabaseName(computer->databaseID));
+             return c.writer.Escaped(c.dataContext.GetDatabaseName(computer->databaseID));
          },
          {}},
     });

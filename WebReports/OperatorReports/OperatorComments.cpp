@@ -31,14 +31,14 @@ std::uint32_t FindActivation(WebReportsDataContext& context, const WebReportsCom
 
 // The name cell: a link to what the comment is on; "" when the stores no
 // longer hold it.
-std::string SubjectCell(const ReportTableContext& table, const WebReportsComment& row) {
+Html SubjectCell(const ReportTableContext& table, const WebReportsComment& row) {
     WebReportsDataContext& context = table.dataContext;
     const HTMLOutputMode mode = table.writer.GetOutputMode();
     const std::string& query = table.linkParameters;
     const std::string database = context.GetDatabaseName(row.databaseID);
     switch (row.kind) {
         case 1:
-            if (context.FindTopLevelActionInDatabase(row.databaseID, row.action).AtEnd()) return std::string();
+            if (context.FindTopLevelActionInDatabase(row.databaseID, row.action).AtEnd()) return Html();
             return MakeActionLink(mode, query, database, row.action, context.GetActionName(row.databaseID, row.action));
         case 3:
             return MakeComputerLink(mode, database, row.computer, query,
@@ -48,8 +48,8 @@ std::string SubjectCell(const ReportTableContext& table, const WebReportsComment
             const std::string site = context.GetSiteDisplayName(row.patchel.Site);
             const std::string name = context.GetPatchelName(row.patchel);
             const auto id = static_cast<std::uint32_t>(row.patchel.ID);
-            return row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
-                                 : MakeTaskLink(mode, query, site, id, name);
+            return (row.kind == 4 ? MakePatchelLink(mode, query, site, id, name)
+                                  : MakeTaskLink(mode, query, site, id, name));
         }
         case 2: {
             const AnalysisPropertyReference analysis{context.GetSiteDisplayName(row.patchel.Site),
@@ -57,8 +57,8 @@ std::string SubjectCell(const ReportTableContext& table, const WebReportsComment
                                                      context.GetPatchelName(row.patchel), FindActivation(context, row)};
             return MakeAnalysisLink(mode, query, analysis, database, "");
         }
-        case 6: return table.writer.EscapeText(context.GetPatchelName(row.patchel));
-        default: return std::string();
+        case 6: return table.writer.Escaped(context.GetPatchelName(row.patchel));
+        default: return Html();
     }
 }
 
@@ -83,12 +83,12 @@ const CommentListTable& OperatorCommentColumns() {
     static const CommentListTable columns(
         {
             {ColumnKind::kType, "Type", true,
-             [](const Cells& c, const Row& row) { return c.writer.EscapeText(LocalizeText(kinds[row.kind])); },
+             [](const Cells& c, const Row& row) { return c.writer.Escaped(LocalizeText(kinds[row.kind])); },
              [](const Row& a, const Row& b, const RowSortContext&) { return CompareCommentValues(a.kind, b.kind); }},
             {ColumnKind::kName, "Name", true,
              [](const Cells& c, const Row& row) {
-                 const std::string cell = SubjectCell(c, row);
-                 return cell.empty() ? c.writer.EscapeText(LocalizeText("Undefined")) : cell;
+                 const Html cell = SubjectCell(c, row);
+                 return cell.IsEmpty() ? c.writer.Escaped(LocalizeText("Undefined")) : cell;
              },
              [](const Row& a, const Row& b, const RowSortContext& context) {
                  return CompareSortValues(GetCommentSubjectName(context.dataContext, a),
@@ -96,7 +96,7 @@ const CommentListTable& OperatorCommentColumns() {
              }},
             {ColumnKind::kDatabase, "Database", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(c.dataContext.GetDatabaseName(row.databaseID));
+                 return c.writer.Escaped(c.dataContext.GetDatabaseName(row.databaseID));
              },
              [](const Row& a, const Row& b, const RowSortContext& context) {
                  return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
@@ -104,21 +104,21 @@ const CommentListTable& OperatorCommentColumns() {
              }},
             {ColumnKind::kNextTimeOrDate, "Time", true,
              [](const Cells& c, const Row& row) {
-                 return c.writer.EscapeText(FormatLongLocalDateTime(row.comment.Time.GetSeconds()));
+                 return c.writer.Escaped(FormatLongLocalDateTime(row.comment.Time.GetSeconds()));
              },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareCommentValues(a.comment.Time, b.comment.Time);
              }},
             {ColumnKind::kPercentageOrProperty, "Comment", true,
-             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.comment.Text); },
+             [](const Cells& c, const Row& row) { return c.writer.Escaped(row.comment.Text); },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.comment.Text, b.comment.Text);
              }},
         },
         CommentListTable::UnknownKind::kRaise, {},
         // A comment on another item, or on one the stores no longer hold.
-        [](const Cells&, const Row& row) -> std::optional<std::vector<std::string>> {
-            if (row.kind < 1 || row.kind > 6) return std::vector<std::string>();
+        [](const Cells&, const Row& row) -> std::optional<std::vector<Html>> {
+            if (row.kind < 1 || row.kind > 6) return std::vector<Html>();
             return std::nullopt;
         });
     return columns;

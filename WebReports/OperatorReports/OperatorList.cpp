@@ -68,52 +68,52 @@ const OperatorTable& OperatorColumns() {
              return compared < 0 ? -1 : (compared > 0 ? 1 : 0);
          }},
         {ColumnKind::kDatabase, "Database", true,
-         [](const Table& t, const Row& row) { return t.writer.EscapeText(DatabaseOf(t, row)); },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(DatabaseOf(t, row)); },
          [](const Row& a, const Row& b, const RowSortContext& context) {
              return CompareSortValues(context.dataContext.GetDatabaseName(a.databaseID),
                                       context.dataContext.GetDatabaseName(b.databaseID));
          }},
         {ColumnKind::kType, "Type", true,
          [](const Table& t, const Row& row) {
-             return t.writer.EscapeText(LocalizeText(row.record.IsMaster() ? "Master Operator" : "Operator"));
+             return t.writer.Escaped(LocalizeText(row.record.IsMaster() ? "Master Operator" : "Operator"));
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareValues(a.record.IsMaster(), b.record.IsMaster());
          }},
         {ColumnKind::kCreationTime, "Creation Time", true,
          [](const Table& t, const Row& row) {
-             return t.writer.EscapeText(OperatorTimeText(row.record.GetCreationTime()));
+             return t.writer.Escaped(OperatorTimeText(row.record.GetCreationTime()));
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareOperatorTimes(a.record.GetCreationTime(), b.record.GetCreationTime());
          }},
         {ColumnKind::kLastLogin, "Last Login", true,
          [](const Table& t, const Row& row) {
-             return t.writer.EscapeText(row.record.HasLoggedIn() ? OperatorTimeText(row.record.GetLastLoginTime())
-                                                                 : LocalizeText("<none>"));
+             return t.writer.Escaped(row.record.HasLoggedIn() ? OperatorTimeText(row.record.GetLastLoginTime())
+                                                              : LocalizeText("<none>"));
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareOperatorTimes(a.record.GetLastLoginTime(), b.record.GetLastLoginTime());
          }},
         {ColumnKind::kCustomContent, "Custom Content", true,
          [](const Table& t, const Row& row) {
-             return t.writer.EscapeText(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
+             return t.writer.Escaped(LocalizeText(row.customContent ? "Enabled" : "Disabled"));
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareValues(a.customContent, b.customContent);
          }},
         {ColumnKind::kEmail, "Email Address", true,
-         [](const Table& t, const Row& row) { return t.writer.EscapeText(row.email); },
+         [](const Table& t, const Row& row) { return t.writer.Escaped(row.email); },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.email, b.email); }},
         {ColumnKind::kAdministrableComputers, "Administrable Computers", true,
          [](const Table&, const Row& row) {
-             return std::to_string(static_cast<std::uint32_t>(row.administrableComputers));
+             return Html::Number(static_cast<std::uint32_t>(row.administrableComputers));
          },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareValues(a.administrableComputers, b.administrableComputers);
          }},
         {ColumnKind::kDeployedActions, "Deployed Actions", true,
-         [](const Table&, const Row& row) { return std::to_string(static_cast<std::uint32_t>(row.deployedActions)); },
+         [](const Table&, const Row& row) { return Html::Number(static_cast<std::uint32_t>(row.deployedActions)); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareValues(a.deployedActions, b.deployedActions);
          }},

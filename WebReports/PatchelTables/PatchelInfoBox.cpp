@@ -70,8 +70,9 @@ void PrintLinkedPatchelSummary(WebReportsHTML& writer, WebReportsDataContext& co
     const std::string linkSite = context.GetSiteDisplayName(patchel.GetSiteID());
     const std::uint32_t id = static_cast<std::uint32_t>(patchel.GetID());
     const auto link = [&](std::string_view text) {
-        return kind == kPatchelListKindTask ? MakeTaskLink(writer.GetOutputMode(), extraQuery, linkSite, id, text)
-                                            : MakePatchelLink(writer.GetOutputMode(), extraQuery, linkSite, id, text);
+        return (kind == kPatchelListKindTask ? MakeTaskLink(writer.GetOutputMode(), extraQuery, linkSite, id, text)
+                                             : MakePatchelLink(writer.GetOutputMode(), extraQuery, linkSite, id, text))
+            .Markup();
     };
     // The site shown is the Patchel's own site name when it records one; it
     // comes from the stores and is escaped.

@@ -370,7 +370,7 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
     std::string text;
     if (cell.error || cell.values.empty()) {
         const std::string special = cell.error ? "<error>" : "<none>";
-        text = MakeComputersByValueLink(mode, special, key, special, table.query);
+        text = MakeComputersByValueLink(mode, special, key, special, table.query).Markup();
     } else if (csv && cell.values.size() > 1) {
         // One CSV field holds the values joined.
         std::string joined;
@@ -387,9 +387,10 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
         const std::string database = dataContext.GetDatabaseName(row.databaseID);
         for (const std::string& value : cell.values) {
             if (!text.empty()) text += "<b>;</b><br />";
-            text += computerName ? MakeComputerLink(mode, database, row.computer, table.query, row.name)
-                                 : MakeComputersByValueLink(mode, FormatPropertyValueText(selector.name, value), key,
-                                                            value, table.query);
+            text += (computerName ? MakeComputerLink(mode, database, row.computer, table.query, row.name)
+                                  : MakeComputersByValueLink(mode, FormatPropertyValueText(selector.name, value), key,
+                                                             value, table.query))
+                        .Markup();
         }
     }
     writer.WriteCell(text, csv ? "" : "class=wr_retrievedPropertySummarizeCell");

@@ -146,7 +146,8 @@ std::vector<ChartLegendEntry> ReportRetrievedProperty::BuildLegend(const Retriev
         const std::string label =
             j == limit ? "<b>" + writer.EscapeText(LocalizeText("Other")) + "</b>"
                        : MakeComputersByValueLink(writer.GetOutputMode(), ValueText(selector.name, table.rows[j][0]),
-                                                  key, table.rows[j][0], parameters.ToQueryString());
+                                                  key, table.rows[j][0], parameters.ToQueryString())
+                             .Markup();
         legend.push_back(ChartLegendEntry{"&nbsp;&nbsp;&nbsp;", label, palette.At(j)});
     }
     return legend;

@@ -13,12 +13,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Html/Html.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ObjectList.h"
+
+// A cell's function: it gives the cell's markup as Html (texts escaped by
+// the writer's escapers, pieces of the writer's makers, literal markup), so
+// a cell that hands over a std::string does not compile.
+template <typename Signature>
+class CellFunction;
+// A function of a cell's arguments that gives Html (and is no cell function
+// already).
+template <typename Function, typename... Arguments>
+concept CellMarkupFunction = !std::is_same_v<std::remove_cvref_t<Function>, CellFunction<Html(Arguments...)>> &&
+                             std::is_invocable_v<const Function&, Arguments...> &&
+                             std::is_same_v<std::invoke_result_t<const Function&, Arguments...>, Html>;
+template <typename... Arguments>
+class CellFunction<Html(Arguments...)> {
+public:
+    CellFunction() = default;
+    // Only a function that gives Html: a cell of texts escapes them
+    // (Escaped), a cell of markup builds it of the writer's makers.
+    template <CellMarkupFunction<Arguments...> Function>
+    CellFunction(Function function) : function_(std::move(function)) {}
+    explicit operator bool() const { return static_cast<bool>(function_); }
+    Html operator()(Arguments... arguments) const { return function_(std::forward<Arguments>(arguments)...); }
+
+private:
+    std::function<Html(Arguments...)> function_;
+};
 
 // Context: what every cell of the table is given besides its row (the
 // writer and the request's parameters, through ReportTableContext or a
@@ -27,25 +55,25 @@ template <typename Row, typename Context>
 class ColumnTable {
 public:
     // The markup of a cell (every text of a user or a database escaped).
-    using CellText = std::function<std::string(const Context&, const Row&)>;
+    using CellText = CellFunction<Html(const Context&, const Row&)>;
     // -1, 0 or 1 for the two rows in ascending order.
     using Compare = std::function<int(const Row&, const Row&, const RowSortContext&)>;
     // The same for a kind that stands for several columns (one per chosen
     // property, told apart by their headings).
-    using CellTextOfColumn = std::function<std::string(const Context&, const Row&, const ReportColumn&)>;
+    using CellTextOfColumn = CellFunction<Html(const Context&, const Row&, const ReportColumn&)>;
     using CompareOfColumn = std::function<int(const Row&, const Row&, const RowSortContext&, const ReportColumn&)>;
     // The attributes of every cell of a row ("" for plain cells).
     using CellAttributes = std::function<std::string(const Context&, const Row&)>;
     // The cells of a row that cannot show its columns (its object is gone:
     // one cell saying so, or none), instead of one per column; nullopt for
     // a row that shows them.
-    using LoneCells = std::function<std::optional<std::vector<std::string>>(const Context&, const Row&)>;
+    using LoneCells = std::function<std::optional<std::vector<Html>>(const Context&, const Row&)>;
     // The first columns of a row written as one cell spanning them (the
     // indentation of a tree's row, a name across the columns of the levels
     // under it): how many (0 for none) and the cell's markup.
     struct Span {
         std::size_t columns = 0;
-        std::string markup;
+        Html markup;
     };
     using LeadingSpan = std::function<Span(const Context&, const Row&)>;
 
@@ -106,12 +134,12 @@ public:
         if (unknown_ == UnknownKind::kEqual) return 0;
         throw UnknownColumnException();
     }
-    // The cell of a column; "" for a kind the table does not define.
-    std::string Cell(const Context& context, const Row& row, const ReportColumn& column) const {
+    // The cell of a column; empty for a kind the table does not define.
+    Html Cell(const Context& context, const Row& row, const ReportColumn& column) const {
         const Column* found = Find(column.kind);
-        if (found == nullptr) return std::string();
+        if (found == nullptr) return Html();
         if (found->cellOfColumn) return found->cellOfColumn(context, row, column);
-        return found->cell ? found->cell(context, row) : std::string();
+        return found->cell ? found->cell(context, row) : Html();
     }
     // Orders the rows stably by the context's keys, each compared by its
     // column of this table.
@@ -131,7 +159,7 @@ public:
         if (own.empty()) return rowAttributes;
         return rowAttributes.empty() ? own : rowAttributes + " " + own;
     }
-    std::optional<std::vector<std::string>> LoneRowCells(const Context& context, const Row& row) const {
+    std::optional<std::vector<Html>> LoneRowCells(const Context& context, const Row& row) const {
         return loneCells_ ? loneCells_(context, row) : std::nullopt;
     }
     Span LeadingSpanOf(const Context& context, const Row& row) const {

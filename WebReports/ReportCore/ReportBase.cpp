@@ -61,10 +61,12 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
         const std::string title = writer.ApplyFontStyle(LocalizeText("Active Filter"), kStyleBold);
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
         const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
-        writer.WriteText("<h3 onclick=\"" + toggle + "\">" +
-                         writer.MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "",
-                                          "id=\"filterImgID\"") +
-                         " " + title + "</h3>");
+        writer.WriteText(
+            "<h3 onclick=\"" + toggle + "\">" +
+            writer
+                .MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"filterImgID\"")
+                .Markup() +
+            " " + title + "</h3>");
         divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
     }
     writer.StartDiv(divAttributes);

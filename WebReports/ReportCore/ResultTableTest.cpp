@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,23 @@ struct FruitCells {
 
 using FruitTable = ColumnTable<Fruit, FruitCells>;
 
+// A cell gives Html: a cell that hands over a std::string (an unescaped text,
+// or markup built as a text) does not compile, whichever of the table's cell
+// functions it would be.
+using StringCell = std::string (*)(const FruitCells&, const Fruit&);
+using HtmlCell = Html (*)(const FruitCells&, const Fruit&);
+using StringCellOfColumn = std::string (*)(const FruitCells&, const Fruit&, const ReportColumn&);
+using HtmlCellOfColumn = Html (*)(const FruitCells&, const Fruit&, const ReportColumn&);
+static_assert(std::is_constructible_v<FruitTable::CellText, HtmlCell>);
+static_assert(!std::is_constructible_v<FruitTable::CellText, StringCell>);
+static_assert(!std::is_constructible_v<FruitTable::CellText, std::string_view (*)(const FruitCells&, const Fruit&)>);
+static_assert(!std::is_constructible_v<FruitTable::CellText, const char* (*)(const FruitCells&, const Fruit&)>);
+static_assert(std::is_constructible_v<FruitTable::CellTextOfColumn, HtmlCellOfColumn>);
+static_assert(!std::is_constructible_v<FruitTable::CellTextOfColumn, StringCellOfColumn>);
+static_assert(!std::is_constructible_v<FruitTable::LoneCells,
+                                       std::optional<std::vector<std::string>> (*)(const FruitCells&, const Fruit&)>);
+static_assert(!std::is_constructible_v<Html, std::string>);
+
 constexpr std::int32_t kNameKind = 0;
 constexpr std::int32_t kCountKind = 35;
 constexpr std::int32_t kNoteKind = 42;  // written, never sorted
@@ -49,11 +68,11 @@ constexpr std::int32_t kNoteKind = 42;  // written, never sorted
 FruitTable MakeTable(FruitTable::UnknownKind unknown) {
     return FruitTable(
         {
-            {kNameKind, "Name", true, [](const FruitCells& c, const Fruit& f) { return c.writer.EscapeText(f.name); },
+            {kNameKind, "Name", true, [](const FruitCells& c, const Fruit& f) { return c.writer.Escaped(f.name); },
              [](const Fruit& a, const Fruit& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
-            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return std::to_string(f.count); },
+            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return Html::Number(f.count); },
              [](const Fruit& a, const Fruit& b, const RowSortContext&) { return CompareValues(a.count, b.count); }},
-            {kNoteKind, "Note", false, [](const FruitCells&, const Fruit&) { return std::string("<i>n</i>"); }, {}},
+            {kNoteKind, "Note", false, [](const FruitCells&, const Fruit&) { return Html::Literal("<i>n</i>"); }, {}},
         },
         unknown, [](const FruitCells& c, const Fruit& f) {
             return f.name == c.highlighted ? std::string("style=\"x\"") : std::string();
@@ -239,17 +258,13 @@ TEST_F(ResultTableTest, OrderedSourcesLoneCellsAndEveryRow) {
     // table's lone cell.
     const FruitTable withLone(
         {
-            {kNameKind,
-             "Name",
-             true,
-             [](const FruitCells& c, const Fruit& f) { return c.writer.EscapeText(f.name); },
-             {}},
-            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return std::to_string(f.count); }, {}},
+            {kNameKind, "Name", true, [](const FruitCells& c, const Fruit& f) { return c.writer.Escaped(f.name); }, {}},
+            {kCountKind, "Count", true, [](const FruitCells&, const Fruit& f) { return Html::Number(f.count); }, {}},
         },
         FruitTable::UnknownKind::kRaise, {},
-        [](const FruitCells& c, const Fruit& f) -> std::optional<std::vector<std::string>> {
+        [](const FruitCells& c, const Fruit& f) -> std::optional<std::vector<Html>> {
             if (f.count >= 0) return std::nullopt;
-            return std::vector<std::string>{c.writer.EscapeText("<" + f.name + " gone>")};
+            return std::vector<Html>{c.writer.Escaped("<" + f.name + " gone>")};
         });
     WebReportsObjectList<std::string> items;
     for (const char* name : {"pear", "gone", "kiwi", "date", "plum"}) items.Add(name);

@@ -126,7 +126,7 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
 
     // The sort state goes in the heading's invisible form, not in the address.
     const std::string key = "c" + std::string(sortPrefix) + std::to_string(column);
-    const std::string sortLink = writer.MakeHiddenFormLink(key, label, link, "", 0);
+    const Html sortLink = writer.MakeHiddenFormLink(key, label, link, "", 0);
     writer.StartTable("border=\"0\"");
     writer.StartRow("");
     writer.StartCell("align=\"center\"");

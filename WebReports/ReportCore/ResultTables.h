@@ -142,8 +142,8 @@ void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& t
         else
             writer.StartStripedCell(cellAttributes);
     };
-    if (const std::optional<std::vector<std::string>> lone = table.LoneRowCells(context, row)) {
-        for (const std::string& cell : *lone) {
+    if (const std::optional<std::vector<Html>> lone = table.LoneRowCells(context, row)) {
+        for (const Html& cell : *lone) {
             start(attributes);
             writer.WriteText(cell);
             writer.EndCell();

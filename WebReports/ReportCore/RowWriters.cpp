@@ -81,24 +81,26 @@ std::string StoredReportIDPart(const StoredReportRow& report) {
 }
 
 // A link to one of the report pages for the report.
-std::string StoredReportPageLink(WebReportsHTML& w, const StoredReportRow& report, const char* page, const char* word,
-                                 bool idFirst) {
+Html StoredReportPageLink(WebReportsHTML& w, const StoredReportRow& report, const char* page, const char* word,
+                          bool idFirst) {
     const std::string idPart = StoredReportIDPart(report);
     const std::string pagePart = URLParameter::WithValue("page", page).ToQueryPart();
     return MakeReportsLink(w.GetOutputMode(), idFirst ? idPart + "&" + pagePart : pagePart + "&" + idPart,
                            LocalizeText(word));
 }
 
-std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& report) {
+Html StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& report) {
     const std::string idPart = StoredReportIDPart(report);
-    std::string cell;
+    Html cell;
     if (w.IsNormal()) {
         const std::string description =
             "/webreports?" + idPart + "&" + URLParameter::WithValue("page", "StoredReportDescription").ToQueryPart();
-        cell += "<a onclick=\"window.open('" + w.EscapeScriptInAttribute(description) +
-                "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
-                "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">[?]</a>";
-        cell += w.MakeSpaces(2);
+        cell += Html::Literal("<a onclick=\"window.open('") + w.EscapedScriptInAttribute(description) +
+                Html::Literal(
+                    "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
+                    "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: "
+                    "#6699cc\">[?]</a>");
+        cell += w.Spaces(2);
     }
     const std::string target =
         report.type == 1 ? report.url : "/webreports?page=Report&" + idPart;  // MakeLink refuses script targets
@@ -108,7 +110,7 @@ std::string StoredReportNameCell(WebReportsHTML& w, const StoredReportRow& repor
 // A column of the report lists: its cell from the report's fields, its
 // order CompareWebReportsByColumn's for its kind.
 StoredReportTable::Column StoredReportColumn(std::int32_t kind, const char* heading, bool sortable,
-                                             std::string (*cell)(const StoredReportCells&, const StoredReportRow&)) {
+                                             Html (*cell)(const StoredReportCells&, const StoredReportRow&)) {
     return {kind, heading, sortable,
             [cell](const StoredReportCells& c, const WebReport& report) {
                 return cell(c, MakeStoredReportRow(c.table.dataContext, report));
@@ -133,24 +135,23 @@ const StoredReportTable& StoredReportColumns() {
                                                      "HighlightRow( this );", true) +
                                       StoredReportNameCell(w, r);
                            }),
-        StoredReportColumn(ColumnKind::kSiteName, "Sitename", true,
-                           [](const Cells& c, const Row& r) {
-                               return r.siteID ? c.table.writer.EscapeText(r.siteDisplayName) : std::string();
-                           }),
+        StoredReportColumn(
+            ColumnKind::kSiteName, "Sitename", true,
+            [](const Cells& c, const Row& r) { return r.siteID ? c.table.writer.Escaped(r.siteDisplayName) : Html(); }),
         StoredReportColumn(ColumnKind::kCategory, "Category", true,
-                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.category); }),
+                           [](const Cells& c, const Row& r) { return c.table.writer.Escaped(r.category); }),
         StoredReportColumn(ColumnKind::kSource, "Source", true,
-                           [](const Cells& c, const Row& r) { return c.table.writer.EscapeText(r.source); }),
+                           [](const Cells& c, const Row& r) { return c.table.writer.Escaped(r.source); }),
         StoredReportColumn(ColumnKind::kCreator, "Creator", true,
                            [](const Cells& c, const Row& r) {
-                               return r.isPublic ? c.table.writer.EscapeText(r.owner) : c.table.writer.MakeSpaces(1);
+                               return r.isPublic ? c.table.writer.Escaped(r.owner) : c.table.writer.Spaces(1);
                            }),
         {ColumnKind::kEditLink,
          " ",
          false,
          [](const Cells& c, const WebReport& report) {
              const Row r = MakeStoredReportRow(c.table.dataContext, report);
-             if (!c.user.IsAdmin() && !SameUserName(c.user.GetName(), r.owner)) return std::string();
+             if (!c.user.IsAdmin() && !SameUserName(c.user.GetName(), r.owner)) return Html();
              return StoredReportPageLink(c.table.writer, r, "EditStoredReport", r.type == 0 ? "rename" : "edit", false);
          },
          {}},
@@ -161,15 +162,16 @@ const StoredReportTable& StoredReportColumns() {
              const Row r = MakeStoredReportRow(c.table.dataContext, report);
              WebReportsHTML& w = c.table.writer;
              const bool favourite = c.favourites.count(ReportIdentity(r.siteID, r.reportID)) != 0;
-             const std::string word =
-                 "<SPAN style=\"width: 2em;\">" + LocalizeText(favourite ? "Yes" : "No") + "</SPAN>";
-             const char* change = favourite ? "RemoveFavoriteReport" : "AddFavoriteReport";
-             const std::string text = w.EscapeText(LocalizeText(favourite ? "[remove]" : "[add]"));
+             const Html word = Html::Literal("<SPAN style=\"width: 2em;\">") +
+                               (favourite ? LocalizeHtml("Yes") : LocalizeHtml("No")) + Html::Literal("</SPAN>");
+             const Html change = favourite ? Html::Literal("RemoveFavoriteReport") : Html::Literal("AddFavoriteReport");
+             const Html text = w.Escaped(LocalizeText(favourite ? "[remove]" : "[add]"));
              if (!w.IsNormal()) return word;
              // A favourite changes only through the page's posted form
              // (SubmitFavoriteForm), which carries the login's form token.
-             return word + "<a href=\"#\" onclick=\"return SubmitFavoriteForm('" + change + "', '" +
-                    w.EscapeScriptInAttribute(StoredReportIdentifier(r)) + "');\">" + text + "</a>";
+             return word + Html::Literal("<a href=\"#\" onclick=\"return SubmitFavoriteForm('") + change +
+                    Html::Literal("', '") + w.EscapedScriptInAttribute(StoredReportIdentifier(r)) +
+                    Html::Literal("');\">") + text + Html::Literal("</a>");
          },
          {}},
         {ColumnKind::kCopyLink,
@@ -197,8 +199,8 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
     // A disabled activity's cells in italics.
     const auto cell = [](auto text) {
         return [text](const Cells& c, const ScheduledActivity& activity) {
-            const std::string markup = text(c.table.writer, activity, c);
-            return activity.IsDisabled() ? "<i>" + markup + "</i>" : markup;
+            const Html markup = text(c.table.writer, activity, c);
+            return activity.IsDisabled() ? Html::Literal("<i>") + markup + Html::Literal("</i>") : markup;
         };
     };
     const auto link = [](const Cells& c, const ScheduledActivity& activity, std::string_view text) {
@@ -225,14 +227,14 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
              byNumber(&ScheduledActivity::GetID)},
             {ColumnKind::kCreator, "Creator", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.EscapeText(activity.GetUsername());
+                 return w.Escaped(activity.GetUsername());
              }),
              [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
                  return CompareSortValues(a.GetUsername(), b.GetUsername());
              }},
             {ColumnKind::kType, "Type", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.EscapeText(activity.GetTypeName());
+                 return w.Escaped(activity.GetTypeName());
              }),
              byNumber(&ScheduledActivity::GetType)},
             {ColumnKind::kName, "Name", true,
@@ -245,31 +247,31 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
              }},
             {ColumnKind::kOptions, "Options", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.EscapeText(activity.GetOptionsText());
+                 return w.Escaped(activity.GetOptionsText());
              }),
              [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
                  return CompareSortValues(FormatActivityActions(a), FormatActivityActions(b));
              }},
             {ColumnKind::kStartTime, "Start Time", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.EscapeText(FormatShortLocalDateTime(activity.GetStartTime()));
+                 return w.Escaped(FormatShortLocalDateTime(activity.GetStartTime()));
              }),
              byNumber(&ScheduledActivity::GetStartTime)},
             {ColumnKind::kExpireTime, "Expire Time", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.EscapeText(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
-                                                                : LocalizeText("None"));
+                 return w.Escaped(activity.GetEndTime() != 0 ? FormatShortLocalDateTime(activity.GetEndTime())
+                                                             : LocalizeText("None"));
              }),
              byNumber(&ScheduledActivity::GetEndTime)},
             {ColumnKind::kNextTimeOrDate, "Next Time", true,
-             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) -> std::string {
-                 if (activity.IsDisabled()) return "Disabled";
+             cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
+                 if (activity.IsDisabled()) return Html::Literal("Disabled");
                  if (activity.GetNextAttempt() != 0)
-                     return w.EscapeText(FormatShortLocalDateTime(activity.GetNextAttempt()));
+                     return w.Escaped(FormatShortLocalDateTime(activity.GetNextAttempt()));
                  if (activity.GetEndTime() != 0 && activity.GetEndTime() < CurrentTimeInSeconds())
-                     return w.EscapeText(LocalizeText("Expired"));
-                 if (ScheduledActivity::RunsOnChange(activity)) return w.EscapeText(LocalizeText("On Refresh"));
-                 return w.EscapeText(LocalizeText("None"));
+                     return w.Escaped(LocalizeText("Expired"));
+                 if (ScheduledActivity::RunsOnChange(activity)) return w.Escaped(LocalizeText("On Refresh"));
+                 return w.Escaped(LocalizeText("None"));
              }),
              [](const ScheduledActivity& a, const ScheduledActivity& b, const RowSortContext&) {
                  const int expired = CompareValues(a.IsExpired() ? 1 : 0, b.IsExpired() ? 1 : 0);
@@ -279,9 +281,8 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
             {ColumnKind::kPeriod, "Period", true,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
                  if (activity.GetScheduleInterval() == -1)
-                     return w.EscapeText(
-                         LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
-                 return w.EscapeText(FormatDuration(activity.GetScheduleInterval()));
+                     return w.Escaped(LocalizeText(ScheduledActivity::RunsOnChange(activity) ? "On Refresh" : "None"));
+                 return w.Escaped(FormatDuration(activity.GetScheduleInterval()));
              }),
              byNumber(&ScheduledActivity::GetScheduleInterval)},
         },
@@ -304,13 +305,13 @@ const CommentTable& CommentColumns() {
          }},
         {ColumnKind::kNextTimeOrDate, "Time", true,
          [](const CommentCells& c, const Comment& comment) {
-             return c.table.writer.EscapeText(FormatShortDateTime(LocalTime(comment.Time.GetSeconds())));
+             return c.table.writer.Escaped(FormatShortDateTime(LocalTime(comment.Time.GetSeconds())));
          },
          [](const Comment& a, const Comment& b, const RowSortContext&) {
              return a.Time < b.Time ? -1 : (b.Time < a.Time ? 1 : 0);
          }},
         {ColumnKind::kPercentageOrProperty, "Comment", true,
-         [](const CommentCells& c, const Comment& comment) { return c.table.writer.EscapeText(comment.Text); },
+         [](const CommentCells& c, const Comment& comment) { return c.table.writer.Escaped(comment.Text); },
          [](const Comment& a, const Comment& b, const RowSortContext&) { return CompareSortValues(a.Text, b.Text); }},
     });
     return columns;
@@ -341,18 +342,18 @@ const ComputerAnalysisTable& ComputerAnalysisColumns() {
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
         {ColumnKind::kSiteName, "Sitename", true,
-         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.siteName); },
+         [](const Cells& c, const Row& analysis) { return c.writer.Escaped(analysis.siteName); },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.siteName, b.siteName); }},
         {ColumnKind::kDatabase,
          "Database",
          true,
          [](const Cells& c, const Row& analysis) {
-             return c.writer.EscapeText(c.dataContext.GetDatabaseName(analysis.databaseID));
+             return c.writer.Escaped(c.dataContext.GetDatabaseName(analysis.databaseID));
          },
          {}},
         {ColumnKind::kOperator, "Activated By", true,
          [](const Cells& c, const Row& analysis) {
-             if (analysis.activatedBy.empty()) return c.writer.MakeSpaces(1);
+             if (analysis.activatedBy.empty()) return c.writer.Spaces(1);
              return MakeOperatorLink(c.writer.GetOutputMode(), c.linkParameters,
                                      c.dataContext.GetDatabaseName(analysis.databaseID), analysis.activatedBy,
                                      analysis.activatedBy);
@@ -361,12 +362,12 @@ const ComputerAnalysisTable& ComputerAnalysisColumns() {
              return CompareSortValues(a.activatedBy, b.activatedBy);
          }},
         {ColumnKind::kStartTime, "Time Activated", true,
-         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.activationTime); },
+         [](const Cells& c, const Row& analysis) { return c.writer.Escaped(analysis.activationTime); },
          [](const Row& a, const Row& b, const RowSortContext&) {
              return CompareSortValues(a.activationTime, b.activationTime);
          }},
         {ColumnKind::kActivationStatus, "Status", true,
-         [](const Cells& c, const Row& analysis) { return c.writer.EscapeText(analysis.status); },
+         [](const Cells& c, const Row& analysis) { return c.writer.Escaped(analysis.status); },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.status, b.status); }},
     });
     return columns;
@@ -393,12 +394,12 @@ const PatchelTable& PatchelColumns() {
     const auto field = [](std::optional<std::string> PatchelRowFields::*member) {
         return [member](const Cells& c, const Row& row) {
             const std::optional<std::string>& value = (*row.fields).*member;
-            return value ? c.writer.EscapeText(*value) : std::string();
+            return value ? c.writer.Escaped(*value) : Html();
         };
     };
     // A count: a Patchel's links to its computers or actions, a Task's or a
     // Baseline's to itself.
-    using CountLink = std::string (*)(HTMLOutputMode, std::string_view, std::string_view, std::uint32_t, std::uint32_t);
+    using CountLink = Html (*)(HTMLOutputMode, std::string_view, std::string_view, std::uint32_t, std::uint32_t);
     const auto count = [contentLink](std::uint32_t PatchelCounts::*member, CountLink patchelLink) {
         return [contentLink, member, patchelLink](const Cells& c, const Row& row) {
             const PatchelRowFields& p = *row.fields;
@@ -440,7 +441,7 @@ const PatchelTable& PatchelColumns() {
              [contentLink](const Cells& c, const Row& row) { return contentLink(c, *row.fields, row.fields->name); },
              shown([](const Row& a, const Row& b) { return CompareSortValues(a.fields->name, b.fields->name); })},
             {ColumnKind::kSiteName, "Sitename", true,
-             [](const Cells& c, const Row& row) { return c.writer.EscapeText(row.fields->siteDisplayName); },
+             [](const Cells& c, const Row& row) { return c.writer.Escaped(row.fields->siteDisplayName); },
              shown([](const Row& a, const Row& b) { return CompareSortValues(a.siteSortName, b.siteSortName); })},
             {ColumnKind::kAffected, "Affected Computers", true,
              count(&PatchelCounts::affected, &MakeRelevantComputersLink), byCount(&PatchelCounts::affected)},
@@ -453,9 +454,9 @@ const PatchelTable& PatchelColumns() {
             {ColumnKind::kDownloadSize, "Download Size", true,
              [](const Cells& c, const Row& row) {
                  const std::optional<std::int64_t>& size = row.fields->downloadSize;
-                 if (!size) return std::string();
-                 return c.writer.EscapeText(*size > 0 ? FormatByteCount(static_cast<std::uint64_t>(*size))
-                                                      : std::string("<no download>"));
+                 if (!size) return Html();
+                 return c.writer.Escaped(*size > 0 ? FormatByteCount(static_cast<std::uint64_t>(*size))
+                                                   : std::string("<no download>"));
              },
              shown([](const Row& a, const Row& b) {
                  return CompareOptional(
@@ -482,10 +483,9 @@ const PatchelTable& PatchelColumns() {
             {ColumnKind::kCVE, "CVE", true, field(&PatchelRowFields::cve), byText(&PatchelRowFields::cve)},
             {ColumnKind::kSANS, "SANS", true, field(&PatchelRowFields::sans), byText(&PatchelRowFields::sans)},
         },
-        PatchelTable::UnknownKind::kEqual, {},
-        [](const Cells& c, const Row& row) -> std::optional<std::vector<std::string>> {
+        PatchelTable::UnknownKind::kEqual, {}, [](const Cells& c, const Row& row) -> std::optional<std::vector<Html>> {
             if (row.fields) return std::nullopt;
-            return std::vector<std::string>{c.writer.EscapeText("<Patchel not found.>")};
+            return std::vector<Html>{c.writer.Escaped("<Patchel not found.>")};
         });
     return columns;
 }
@@ -496,14 +496,14 @@ const ComponentTable& ComponentColumns() {
     using Row = ComponentRow;
     static const ComponentTable columns({
         {ColumnKind::kNumber, "Number", true,
-         [](const ReportTableContext&, const Row& component) { return std::to_string(component.number); },
+         [](const ReportTableContext&, const Row& component) { return Html::Number(component.number); },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.number, b.number); }},
         {ColumnKind::kName, "Component Name", true,
          [](const ReportTableContext& t, const Row& component) {
              return component.patchel
                         ? MakePatchelLink(t.writer.GetOutputMode(), t.linkParameters,
                                           component.patchel->siteDisplayName, component.patchel->id, component.name)
-                        : t.writer.EscapeText(component.name);
+                        : t.writer.Escaped(component.name);
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareSortValues(a.name, b.name); }},
         {ColumnKind::kAffected, "Applicable Computer Count", true,
@@ -515,7 +515,7 @@ const ComponentTable& ComponentColumns() {
                  unknown.BindArgument(FormatUnsignedNumber(0, component.unknown));
                  text += FormatToText(unknown);
              }
-             return t.writer.EscapeText(text);
+             return t.writer.Escaped(text);
          },
          [](const Row& a, const Row& b, const RowSortContext&) { return CompareValues(a.applicable, b.applicable); }},
     });
@@ -528,7 +528,7 @@ const PropertyValueTable& PropertyValueColumns() {
     // "Multiple Results" stands for no one value: its value and count are
     // no links of their own.
     const auto link = [](const Cells& c, const Row& row, std::string_view text) {
-        if (row.value == "Multiple Results") return c.writer.EscapeText(text);
+        if (row.value == "Multiple Results") return c.writer.Escaped(text);
         return c.writer.MakeLink(row.computersAddress, text);
     };
     const auto byCount = [](const Row& a, const Row& b, const RowSortContext&) {
@@ -544,12 +544,10 @@ const PropertyValueTable& PropertyValueColumns() {
          },
          byCount},
         {ColumnKind::kPercentageOrProperty, "Percentage", true,
-         [](const Cells&, const Row& row) -> std::string {
-             if (row.total == 0) return std::string();
-             char text[32];
-             std::snprintf(text, sizeof text, "%.02f%%",
-                           static_cast<double>(static_cast<float>(100.0 * row.count / row.total)));
-             return text;
+         [](const Cells&, const Row& row) {
+             if (row.total == 0) return Html();
+             return Html::Fixed(static_cast<double>(static_cast<float>(100.0 * row.count / row.total)), 2) +
+                    Html::Literal("%");
          },
          byCount},
     });

@@ -116,7 +116,7 @@ void ImportReportPage(PageContext& page) {
     if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
     writer.WriteTextLine(
         writer.MakeLink(kCustomReportsAddress, LocalizeText("Click here")) +
-        writer.EscapeText(LocalizeText(" to check for new custom reports on the Vantrel Support web site.")));
+        writer.Escaped(LocalizeText(" to check for new custom reports on the Vantrel Support web site.")));
     writer.StartReportsForm("POST", "", "", "ENCTYPE=\"multipart/form-data\"");
     writer.WriteHiddenInput("page", "ImportReport");
     writer.WriteHiddenInput("addreport", "1");

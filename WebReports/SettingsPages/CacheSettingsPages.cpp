@@ -100,14 +100,15 @@ void PrintCacheSettingsPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.WriteText(LocalizeTextWithArgument(
         "Refresh cache every &nbsp; {periodinput} &nbsp; seconds.",
-        writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod")));
+        writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod").Markup()));
     writer.WriteLineBreak();
     writer.WriteLineBreak();
     writer.WriteRadioButton(
         "CacheOn", "1",
-        LocalizeTextWithArgument("Write the cache out every &nbsp; {textInputHTML} &nbsp; hours.",
-                                 writer.MakeTextInput("CacheWritePeriod", 3, std::to_string(settings.cacheWritePeriod),
-                                                      "CacheWritePeriodID")),
+        LocalizeTextWithArgument(
+            "Write the cache out every &nbsp; {textInputHTML} &nbsp; hours.",
+            writer.MakeTextInput("CacheWritePeriod", 3, std::to_string(settings.cacheWritePeriod), "CacheWritePeriodID")
+                .Markup()),
         "cacheOn", settings.writeCacheToDisk, true);
     writer.WriteRadioButton("CacheOn", "0",
                             writer.EscapeText(LocalizeText("Reload cache from database on server startup.")),

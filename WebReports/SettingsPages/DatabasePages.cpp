@@ -62,7 +62,7 @@ void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, con
 }
 
 std::string TextInput(WebReportsHTML& writer, const char* name, int size, const std::string& value, const char* id) {
-    return writer.MakeTextInput(name, size, value, id);
+    return writer.MakeTextInput(name, size, value, id).Markup();
 }
 
 std::string RadioButton(const char* name, const char* value, const char* id, const std::string& label,
@@ -123,7 +123,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     } else {
         writer.WriteTextLine(LocalizeTextWithArgument(
             "{VantrelSupportLink} provides additional information on how to setup databases for aggregation.",
-            writer.MakeLink(kSupportAddress, "<u>Vantrel Support</u>", "", false)));
+            writer.MakeLink(kSupportAddress, Html::Literal("<u>Vantrel Support</u>")).Markup()));
         writer.StartTable("border=\"0\"");
         WriteDatabaseRow(writer, "", DatabaseLocalized("Server Name") + ": \n", "&nbsp;",
                          TextInput(writer, "AddDB", 20, entry.name, "AddDB"));

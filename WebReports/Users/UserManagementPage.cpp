@@ -39,12 +39,12 @@ const UserTable& UserColumns() {
     static const UserTable columns(
         {
             {kNameColumn, "Name", true,
-             [](const PageContext& page, const Row& row) { return page.writer.EscapeText(row.GetName()); },
+             [](const PageContext& page, const Row& row) { return page.writer.Escaped(row.GetName()); },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.GetName(), b.GetName());
              }},
             {kTypeColumn, "Type", true,
-             [](const PageContext& page, const Row& row) { return page.writer.EscapeText(row.GetTypeText()); },
+             [](const PageContext& page, const Row& row) { return page.writer.Escaped(row.GetTypeText()); },
              [](const Row& a, const Row& b, const RowSortContext&) {
                  return CompareSortValues(a.GetTypeText(), b.GetTypeText());
              }},
@@ -52,9 +52,9 @@ const UserTable& UserColumns() {
              "Options",
              false,
              [](const PageContext& page, const Row& row) {
-                 std::string options = page.writer.MakeLink(
-                     UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()), LocalizeText("Edit"));
-                 options += "&nbsp;&nbsp;&nbsp;";
+                 Html options = page.writer.MakeLink(UserPageAddress("EditUser2", "UsernameToEdit", row.GetName()),
+                                                     LocalizeText("Edit"));
+                 options += Html::Literal("&nbsp;&nbsp;&nbsp;");
                  if (!IsOwnAccount(page, row.GetName()))
                      options += page.writer.MakeLink(UserPageAddress("DeleteUser", "UserToDelete", row.GetName()),
                                                      " " + LocalizeText("Delete"));
