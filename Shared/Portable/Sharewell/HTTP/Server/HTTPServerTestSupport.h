@@ -147,6 +147,14 @@ public:
         if (n > 0) pending_.assign(1, byte);
         return n <= 0;
     }
+    // Whether the server has closed the connection, without waiting.
+    bool ServerClosedNow() {
+        if (!pending_.empty()) return false;
+        pollfd ready{socket_, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0) return false;
+        char byte;
+        return ::recv(socket_, &byte, 1, MSG_PEEK) <= 0;
+    }
     // One response: its head and as many body bytes as its Content-Length
     // says (the rest of the stream when it has none).
     ParsedResponse ReceiveResponse() {

@@ -518,6 +518,23 @@ TEST_P(SharewellHTTPServerLoopbackTest, ConnectionLimit) {
     EXPECT_EQ(server_->Protocol().GetMaxConnections(), HTTPProtocol::kDefaultConnectionLimit);
 }
 
+// The earlier client whose connection the server closed to make room for a
+// new one, waited for (none: clients.size()). One loop closes the connection
+// that fell idle first. With several, each loop marks its own connections
+// idle as it gets to them, so on a busy machine a loop held back between
+// writing a response and marking its connection may mark it after a later
+// one's on another loop: any of the earlier clients may be the one.
+template <class Clients>
+std::size_t ClosedToMakeRoom(const Clients& clients) {
+    std::size_t closed = clients.size();
+    WaitFor([&] {
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            if (clients[i]->ServerClosedNow()) closed = i;
+        return closed < clients.size();
+    });
+    return closed;
+}
+
 // At the limit, round after round, each new client takes the place of the
 // connection idle longest, whichever loop holds it and whether that loop's
 // listener rests or not. The listeners rest far longer than the clients
@@ -535,9 +552,13 @@ TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitTheLoopThatMakesRoomTakesTheCl
         const ParsedResponse response = clients.back()->ReceiveResponse();
         ASSERT_EQ(response.body, kIndexPage) << "round " << round;
         if (clients.size() > 2) {
-            // The oldest of the three was idle longest: its place went.
-            EXPECT_TRUE(clients.front()->ServerClosed()) << "round " << round;
-            clients.pop_front();
+            // The one idle longest lost its place: with one loop the oldest.
+            const std::size_t closed = ClosedToMakeRoom(clients);
+            ASSERT_LT(closed, 2u) << "round " << round;
+            if (GetParam() == 1) {
+                EXPECT_EQ(closed, 0u) << "round " << round;
+            }
+            clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(closed));
         }
         EXPECT_LE(server_->Protocol().GetOpenConnectionCount(), 2u);
     }
@@ -596,7 +617,11 @@ TEST_P(SharewellHTTPServerLoopbackTest, ALoopThatCannotBeSetUpIsLeftOut) {
     TestClient fourth(port_);
     fourth.Send("GET /index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(fourth.ReceiveResponse().body, kIndexPage);
-    EXPECT_TRUE(clients.front()->ServerClosed());
+    const std::size_t closed = ClosedToMakeRoom(clients);
+    EXPECT_LT(closed, clients.size());
+    if (GetParam() == 1) {
+        EXPECT_EQ(closed, 0u);
+    }
     clients.clear();
     StopServer();
 }
