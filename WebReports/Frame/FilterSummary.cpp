@@ -245,7 +245,7 @@ void WriteFilterDescription(WebReportsHTML& writer, const JavaScriptIncludeList&
     writer.WriteText(DescribeFilter(writer, scripts, dataContext, user, filter));
 }
 
-void WritePercentageBar(WebReportsHTML& writer, double fraction, std::string_view trailing, int widthPercent,
+void WritePercentageBar(WebReportsHTML& writer, double fraction, const Html& trailing, int widthPercent,
                         std::string_view colour) {
     if (!writer.IsNormal() && !writer.IsPrintable()) return;
     const double p = fraction * 100;
@@ -278,7 +278,7 @@ void WritePercentageBar(WebReportsHTML& writer, double fraction, std::string_vie
     writer.EndRow();
     writer.EndTable();
     writer.EndCell();
-    if (!trailing.empty()) {
+    if (!trailing.IsEmpty()) {
         writer.StartCell("");
         writer.WriteText(trailing);
         writer.EndCell();
@@ -288,5 +288,5 @@ void WritePercentageBar(WebReportsHTML& writer, double fraction, std::string_vie
 }
 
 void WriteCompletionBar(WebReportsHTML& writer, double fraction) {
-    WritePercentageBar(writer, fraction, MakeHelpLink(writer, 12, ""), 70, "#1AE92D");
+    WritePercentageBar(writer, fraction, MakeHelpLink(writer, 12), 70, "#1AE92D");
 }

@@ -3,6 +3,7 @@
 // other production code.
 
 #include "WebReports/Frame/FilterSummary.h"
+#include "WebReports/Html/Html.h"
 
 // The whole summary as markup; "" for a filter without an active part.
 std::string DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
@@ -12,5 +13,5 @@ std::string DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& 
 // A bar of the fraction (0 to 1) in the colour, widthPercent of the row wide,
 // the percentage inside the bar when it fits; the trailing markup beside it.
 // Written in the normal and printable outputs only.
-void WritePercentageBar(WebReportsHTML& writer, double fraction, std::string_view trailing, int widthPercent,
+void WritePercentageBar(WebReportsHTML& writer, double fraction, const Html& trailing, int widthPercent,
                         std::string_view colour);

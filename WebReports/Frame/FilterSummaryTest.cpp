@@ -133,7 +133,7 @@ TEST_F(FilterSummaryTest, PercentageBars) {
     for (const Case& c : cases) {
         MemoryClientWriter client;
         WebReportsHTML writer(client);
-        WritePercentageBar(writer, c.fraction, "", c.width, "#1AE92D");
+        WritePercentageBar(writer, c.fraction, Html(), c.width, "#1AE92D");
         const std::string& bar = client.Output();
         EXPECT_TRUE(Has(bar, c.barCell)) << c.fraction << "\n" << bar;
         if (c.greyCell) {

@@ -391,13 +391,13 @@ TEST_F(FrameTest, TheHelpPage) {
 
     MemoryClientWriter output;
     WebReportsHTML writer(output);
-    EXPECT_EQ(MakeHelpLink(writer, 0, ""), "");
-    EXPECT_TRUE(Has(MakeHelpLink(writer, 3, ""), "HelpID=3', '_blank', 'width=400,height=250,"));
-    EXPECT_TRUE(Has(MakeHelpLink(writer, 3, ""), ">[ ? ]</a>"));
-    EXPECT_TRUE(Has(MakeHelpLink(writer, 3, "more"), ">more</a>"));
+    EXPECT_TRUE(MakeHelpLink(writer, 0).IsEmpty());
+    EXPECT_TRUE(Has(MakeHelpLink(writer, 3).Markup(), "HelpID=3', '_blank', 'width=400,height=250,"));
+    EXPECT_TRUE(Has(MakeHelpLink(writer, 3).Markup(), ">[ ? ]</a>"));
+    EXPECT_TRUE(Has(MakeHelpLink(writer, 3, writer.Escaped("more")).Markup(), ">more</a>"));
     for (HTMLOutputMode mode : {kOutputCSV, kOutputSimple, kOutputPrintable}) {
         writer.SetOutputMode(mode);
-        EXPECT_EQ(MakeHelpLink(writer, 3, ""), "");
+        EXPECT_TRUE(MakeHelpLink(writer, 3).IsEmpty());
     }
 }
 

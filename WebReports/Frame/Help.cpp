@@ -131,11 +131,12 @@ void WriteHelpBody(WebReportsHTML& writer, std::int32_t helpID) {
     writer.EndBody();
 }
 
-std::string MakeHelpLink(const WebReportsHTML& writer, std::int32_t helpID, std::string_view text) {
-    if (!writer.IsNormal() || helpID == 0) return std::string();
-    const std::string shown = text.empty() ? std::string("[ ? ]") : std::string(text);
-    return "<a onclick=\"window.open('/webreports?page=Help&HelpID=" + std::to_string(helpID) +
-           "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
-           "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">" +
-           shown + "</a>";
+Html MakeHelpLink(const WebReportsHTML& writer, std::int32_t helpID, const Html& text) {
+    if (!writer.IsNormal() || helpID == 0) return Html();
+    const Html shown = text.IsEmpty() ? Html::Literal("[ ? ]") : text;
+    return Html::Literal("<a onclick=\"window.open('/webreports?page=Help&HelpID=") + Html::Number(helpID) +
+           Html::Literal(
+               "', '_blank', 'width=400,height=250,resizable=yes,status=yes,scrollbars=yes');\" "
+               "onmouseover=\"this.style.cursor='help'\" style=\"font-size: 10px; color: #6699cc\">") +
+           shown + Html::Literal("</a>");
 }

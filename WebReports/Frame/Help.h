@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/Html/Html.h"
+
 class WebReportsHTML;
 struct PageContext;
 
@@ -15,6 +17,6 @@ struct PageContext;
 void ServeHelpPage(PageContext& context);
 // The body of the Help page for one topic.
 void WriteHelpBody(WebReportsHTML& writer, std::int32_t helpID);
-// The link that opens the topic ("[ ? ]" for an empty text, which is markup);
-// "" outside the normal output and for topic 0.
-std::string MakeHelpLink(const WebReportsHTML& writer, std::int32_t helpID, std::string_view text);
+// The link that opens the topic, showing the text ("[ ? ]" for an empty one);
+// empty outside the normal output and for topic 0.
+Html MakeHelpLink(const WebReportsHTML& writer, std::int32_t helpID, const Html& text = Html());

@@ -257,7 +257,7 @@ void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string
         "id=\"wr_togglebar\" onclick=\"ToggleLeftBar()\" onmouseover=\"LeftToggleBarOn();\" "
         "onmouseout=\"LeftToggleBarOff();\"");
     writer.EndDiv();
-    const std::string help = MakeHelpLink(writer, start.helpTopic, "");
+    const std::string help = MakeHelpLink(writer, start.helpTopic).Markup();
     writer.WriteText(
         "<div id=\"wr_titlediv\"><b class=\"wr_line1\"></b><b class=\"wr_line2\"></b><b class=\"wr_line3\"></b><b "
         "class=\"wr_line4\"></b><div id=\"wr_titlebar\">" +

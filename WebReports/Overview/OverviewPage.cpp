@@ -58,14 +58,14 @@ std::string TwoDecimals(double value) {
     return text;
 }
 
-std::string HelpLink(const WebReportsHTML& writer, std::int32_t topic) { return MakeHelpLink(writer, topic, ""); }
+Html HelpLink(const WebReportsHTML& writer, std::int32_t topic) { return MakeHelpLink(writer, topic); }
 
-void WriteGraphSectionHeader(WebReportsHTML& writer, std::string_view title, const char* code, std::string_view help,
+void WriteGraphSectionHeader(WebReportsHTML& writer, std::string_view title, const char* code, const Html& help,
                              std::uint32_t width) {
     writer.StartTable("width=\"" + std::to_string(width) + "\"");
     writer.StartRow("");
     writer.StartCell("");
-    writer.WriteHeading3(writer.EscapeText(title) + " " + std::string(help), "");
+    writer.WriteHeading3(writer.Escaped(title) + Html::Literal(" ") + help, "");
     writer.EndCell();
     if (writer.IsNormal()) {
         writer.StartCell("align=\"right\"");
@@ -83,7 +83,7 @@ void WriteGraphSectionHeader(WebReportsHTML& writer, std::string_view title, con
 }
 
 void WriteTimeGraphSection(WebReportsHTML& writer, const WebReportsGraphNodeList& source, std::string_view title,
-                           const Section& section, std::string_view help, Instant now) {
+                           const Section& section, const Html& help, Instant now) {
     const ZonedTime start = StartOfLast52Weeks(now);
     writer.OpenTag("center", "");
     WriteGraphSectionHeader(writer, title, section.code, help, kChartWidth);

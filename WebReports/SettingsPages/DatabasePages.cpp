@@ -190,7 +190,8 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.WriteCell("&nbsp;", "");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(LocalizeTextWithArgument("Web Reports URL {html}:", "&nbsp; " + MakeHelpLink(writer, 18, "")), "");
+    writer.WriteCell(
+        LocalizeHtmlWithArgument("Web Reports URL {html}:", Html::Literal("&nbsp; ") + MakeHelpLink(writer, 18)), "");
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(TextInput(writer, "webReportsURL", 80, entry.webReportsURL, "webReportsURL"), "colspan=\"3\"");
