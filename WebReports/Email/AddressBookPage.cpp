@@ -145,7 +145,7 @@ void AddressBookPage(PageContext& page) {
     std::string sectionAttributes;
     WriteToggleHeader(
         writer, scripts, page.user,
-        writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Add New Contact")), kStyleBold | kStyleUnderline),
+        writer.ApplyFontStyle(writer.Escaped(LocalizeText("Add New Contact")), kStyleBold | kStyleUnderline),
         "newContactDiv", "newContactImg", adding, sectionAttributes);
     writer.StartDiv(sectionAttributes);
     writer.StartReportsForm("POST", "NewEmailForm", "", "");

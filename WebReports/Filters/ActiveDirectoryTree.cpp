@@ -127,8 +127,8 @@ void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeLi
         for (const auto& [other, otherType] : selections)
             if (other != path && other.find(path) != std::string::npos) open = true;
         writer.WriteText(indentation);
-        const std::string label =
-            writer.EscapeText(component.size() > 3 ? component.substr(3) : std::string()) + "&nbsp;&nbsp;";
+        const Html label =
+            writer.Escaped(component.size() > 3 ? component.substr(3) : std::string()) + Html::Literal("&nbsp;&nbsp;");
         std::string section = LowerText(path) + "div";
         if (usedIdentifiers.count(section) != 0) {
             for (int suffix = 0;; ++suffix) {

@@ -60,7 +60,7 @@ std::string ClassLink(WebReportsHTML& writer, std::string_view label, std::strin
 void OpenSection(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                  std::string_view heading, std::string_view image, std::string_view division) {
     std::string attributes;
-    WriteToggleHeader(writer, scripts, user, writer.EscapeText(LocalizeText(std::string(heading).c_str())), division,
+    WriteToggleHeader(writer, scripts, user, writer.Escaped(LocalizeText(std::string(heading).c_str())), division,
                       image, false, attributes);
     writer.WriteLineBreak();
     writer.StartDiv("class=\"wr_tabbedDiv\" " + attributes);

@@ -207,7 +207,7 @@ void ReportManageFilter::PrintReport() {
         const WebReportsFilterID id = filter.GetID();
         std::string attributes;
         WriteToggleHeader(writer, scripts, user,
-                          writer.ApplyFontStyle(writer.EscapeText(filter.GetName()), kStyleBold | 4), section,
+                          writer.ApplyFontStyle(writer.Escaped(filter.GetName()), kStyleBold | 4), section,
                           section + "img", showAll, attributes);
         if (SameUserName(filter.GetOwner(), user.GetName()) || user.IsAdmin()) {
             writer.WriteText(Html::Literal("&nbsp;&nbsp;") +

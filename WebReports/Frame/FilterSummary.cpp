@@ -27,13 +27,14 @@ struct Summary {
         return writer.ApplyFontStyle(Spaces(), 0) + writer.ApplyFontStyle(text, 0) + writer.GetLineBreakText();
     }
     // heading + line break + the block's division around its lines.
-    std::string Block(std::string_view heading, std::string_view divID, std::string_view imageID,
+    std::string Block(const Html& heading, std::string_view divID, std::string_view imageID,
                       const std::string& lines) const {
         std::string attributes;
         const bool expanded = user.GetSetting("MinimizeFilter") != "1";
-        const std::string toggle = MakeToggleHeader(writer, scripts, user, writer.ApplyFontStyle(heading, kStyleBold),
-                                                    divID, imageID, expanded, attributes);
-        return toggle + writer.GetLineBreakText() + writer.GetStartDivText(attributes) + lines + writer.GetEndDivText();
+        const Html toggle = MakeToggleHeader(writer, scripts, user, writer.ApplyFontStyle(heading, kStyleBold), divID,
+                                             imageID, expanded, attributes);
+        return toggle.Markup() + writer.GetLineBreakText() + writer.GetStartDivText(attributes) + lines +
+               writer.GetEndDivText();
     }
 };
 
@@ -61,7 +62,7 @@ std::string DescribeDatabaseFilter(WebReportsHTML& writer, const JavaScriptInclu
     }
     if (ids.empty()) lines = summary.Line(writer.EscapeText(LocalizeText("No valid databases enabled.")));
     const std::string id = Prefix(filter) + "DatabaseFilterDiv";
-    return summary.Block(LocalizeText("Filtered on database") + ":", id, id + "img", lines);
+    return summary.Block(LocalizeHtml("Filtered on database") + Html::Literal(":"), id, id + "img", lines);
 }
 
 std::string DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
@@ -73,14 +74,14 @@ std::string DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptInclu
     std::string lines;
     for (const std::string& name : names)
         lines += summary.Line(escapeNames ? writer.EscapeText(name, true, true) : name);
-    const std::string what = writer.EscapeText(description, true, true);
+    const Html what = writer.Escaped(description);
     if (mode == kFilterInclude) {
         const std::string id = std::string(idPrefix) + "Include" + std::string(description) + "Filter";
-        return summary.Block(LocalizeTextWithArgument("Include {description}: ", what), id, id + "img", lines);
+        return summary.Block(LocalizeHtmlWithArgument("Include {description}: ", what), id, id + "img", lines);
     }
     if (mode == kFilterExclude) {
         const std::string id = std::string(idPrefix) + "Exclude" + std::string(description) + "Filter";
-        return summary.Block(LocalizeTextWithArgument("Exclude {description}: ", what), id, id + "img", lines);
+        return summary.Block(LocalizeHtmlWithArgument("Exclude {description}: ", what), id, id + "img", lines);
     }
     return writer.GetLineBreakText() + lines;
 }
@@ -93,9 +94,9 @@ std::string DescribeSiteFilter(WebReportsHTML& writer, const JavaScriptIncludeLi
     std::string lines;
     for (const std::string& site : sites.values) lines += summary.Line(writer.EscapeText(site, true, true));
     if (sites.mode == kFilterInclude)
-        return summary.Block("Include sites: ", "IncludeSiteFilterDiv", "IncludeSiteFilterImg", lines);
+        return summary.Block(Html::Literal("Include sites: "), "IncludeSiteFilterDiv", "IncludeSiteFilterImg", lines);
     if (sites.mode == kFilterExclude)
-        return summary.Block("Exclude sites: ", "ExcludeSiteFilterDiv", "ExcludeSiteFilterImg", lines);
+        return summary.Block(Html::Literal("Exclude sites: "), "ExcludeSiteFilterDiv", "ExcludeSiteFilterImg", lines);
     return writer.GetLineBreakText() + lines;
 }
 
@@ -108,8 +109,8 @@ std::string DescribeColumnFilters(WebReportsHTML& writer, const JavaScriptInclud
     for (const auto& [key, condition] : properties.GetConditions()) {
         const FilterMode mode = properties.GetMode(key);
         if (mode != kFilterInclude && mode != kFilterExclude) continue;
-        const std::string heading = LocalizeText(mode == kFilterInclude ? "Include property" : "Exclude property") +
-                                    " '" + writer.EscapeText(condition.name, true, true) + "': ";
+        const Html heading = LocalizeHtml(mode == kFilterInclude ? "Include property" : "Exclude property") +
+                             Html::Literal(" '") + writer.Escaped(condition.name) + Html::Literal("': ");
         std::string lines;
         for (const std::string& value : condition.values) {
             const std::string shown = value.empty() ? LocalizeText("<no value>") : value;
@@ -175,7 +176,7 @@ std::string DescribePatchelFilter(WebReportsHTML& writer, const JavaScriptInclud
     const bool include = patchels.idMode == kFilterInclude;
     const std::string id = Prefix(filter) + (include ? "IncludePatchelFilter" : "ExcludePatchelFilter");
     return text +
-           summary.Block(LocalizeText(include ? "Include Patchels: " : "Exclude Patchels: "), id, id + "img", lines);
+           summary.Block(LocalizeHtml(include ? "Include Patchels: " : "Exclude Patchels: "), id, id + "img", lines);
 }
 
 std::string DescribeLastReportTimeFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
@@ -225,7 +226,7 @@ std::string DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScript
     }
     const bool include = groups.mode == kFilterInclude;
     const std::string id = Prefix(filter) + (include ? "IncludeGroupFilter" : "ExcludeGroupFilter");
-    return summary.Block(LocalizeText(include ? "Include Computer Group: " : "Exclude Computer Group: "), id,
+    return summary.Block(LocalizeHtml(include ? "Include Computer Group: " : "Exclude Computer Group: "), id,
                          id + "img", lines);
 }
 

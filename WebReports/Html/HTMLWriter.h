@@ -269,6 +269,11 @@ public:
     Html MakeLink(std::string_view url, const Html& text, std::string_view attributes = {}) const {
         return MakeLink(outputMode_, url, text, attributes);
     }
+    // An anchor without a target around the markup, for a heading the page's
+    // own script handlers (in the attributes, as they are) act on.
+    static Html MakeAnchor(std::string_view attributes, const Html& content) {
+        return Html("<a " + std::string(attributes) + ">" + content.markup_ + "</a>");
+    }
 
 protected:
     // The writer's own pieces, each made of literal markup and escaped values.

@@ -548,7 +548,8 @@ TEST_F(PagePiecesTest, ToggleHeadingsAndLayoutStyles) {
     JavaScriptIncludeList scripts;
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     std::string attributes;
-    const std::string header = MakeToggleHeader(writer_, scripts, user, "<b>H</b>", "div1", "img1", false, attributes);
+    const std::string header =
+        MakeToggleHeader(writer_, scripts, user, Html::Literal("<b>H</b>"), "div1", "img1", false, attributes).Markup();
     EXPECT_EQ(attributes, "id=\"div1\" style=\"display: none\"");
     EXPECT_NE(header.find("plus.bmp\" height=\"9\" width=\"9\" id=\"img1\""), std::string::npos) << header;
     EXPECT_NE(header.find("onclick=\"ToggleDisplay( 'div1', 'img1', '"), std::string::npos) << header;
@@ -569,7 +570,7 @@ TEST_F(PagePiecesTest, ToggleHeadingsAndLayoutStyles) {
 
     writer_.SetOutputMode(kOutputCSV);
     attributes = "unchanged";
-    EXPECT_EQ(MakeToggleHeader(writer_, scripts, user, "H", "d", "i", true, attributes), "H");
+    EXPECT_EQ(MakeToggleHeader(writer_, scripts, user, Html::Literal("H"), "d", "i", true, attributes).Markup(), "H");
     EXPECT_EQ(attributes, "unchanged");
 }
 

@@ -10,22 +10,21 @@ constexpr const char* kHover = "onmouseover=\"this.style.cursor='hand'\"";
 
 }  // namespace
 
-std::string MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                             const WebReportsUser& user, std::string_view heading, std::string_view elementID,
-                             std::string_view imageID, bool expanded, std::string& elementAttributes) {
-    if (writer.IsCSV()) return std::string(heading);
+Html MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                      const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
+                      std::string& elementAttributes) {
+    if (writer.IsCSV()) return heading;
     elementAttributes =
         "id=\"" + std::string(elementID) + "\" " + (expanded ? "style=\"display: inline\"" : "style=\"display: none\"");
-    const std::string image = writer
-                                  .MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
-                                             "id=\"" + std::string(imageID) + "\" " + kHover)
-                                  .Markup();
-    return std::string("<a ") + kHover + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\">" +
-           image + " " + std::string(heading) + "</a>";
+    const Html image = writer.MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
+                                        "id=\"" + std::string(imageID) + "\" " + kHover);
+    return HTMLWriter::MakeAnchor(
+        std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"",
+        image + Html::Literal(" ") + heading);
 }
 
 void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                       std::string_view heading, std::string_view elementID, std::string_view imageID, bool expanded,
+                       const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
                        std::string& elementAttributes) {
     writer.WriteText(MakeToggleHeader(writer, scripts, user, heading, elementID, imageID, expanded, elementAttributes));
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/Html/Html.h"
+
 class JavaScriptIncludeList;
 class WebReportsHTML;
 class WebReportsUser;
@@ -15,11 +17,11 @@ class WebReportsUser;
 // elementAttributes to the id and display style the caller puts on the
 // element it toggles. In CSV output the heading alone, elementAttributes
 // unchanged.
-std::string MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                             const WebReportsUser& user, std::string_view heading, std::string_view elementID,
-                             std::string_view imageID, bool expanded, std::string& elementAttributes);
+Html MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                      const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
+                      std::string& elementAttributes);
 void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                       std::string_view heading, std::string_view elementID, std::string_view imageID, bool expanded,
+                       const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
                        std::string& elementAttributes);
 // An h3 that toggles the element, always expanded at first.
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,

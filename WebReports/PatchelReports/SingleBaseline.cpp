@@ -143,8 +143,7 @@ void ReportSingleBaseline::PrintReport() {
         }
         const std::string division = "ComponentDiv" + std::to_string(position);
         std::string style;
-        WriteToggleHeader(writer, scripts, user, writer.EscapeText(groupTitle), division, division + "img", true,
-                          style);
+        WriteToggleHeader(writer, scripts, user, writer.Escaped(groupTitle), division, division + "img", true, style);
         writer.StartDiv(style + " class=\"wr_tabbedDiv\"");
         writer.WriteLineBreak();
         WebReportsObjectList<ComponentRow> rows;

@@ -111,7 +111,7 @@ void ReportRetrievedProperty::PrintEditForm() {
     writer.WriteLineBreak();
     writer.WriteLineBreak();
     std::string divAttributes;
-    WriteToggleHeader(writer, scripts, user, writer.EscapeText(LocalizeText("Customize colors")), "paletteDiv",
+    WriteToggleHeader(writer, scripts, user, writer.Escaped(LocalizeText("Customize colors")), "paletteDiv",
                       "paletteImg", false, divAttributes);
     writer.StartDiv(divAttributes);
     writer.StartTable("");
