@@ -130,14 +130,14 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
     }
     progress.SetPosition(500);
 
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Results")), "RDiv", "RImg");
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Results")), "RDiv", "RImg");
     writer.StartDiv("id=\"RDiv\"");
     progress.SetRange(500, 800);
     PrintComputerTable(computerTable, computers);
     writer.EndDiv();
     progress.SetRange(800, 950);
 
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Comments")), "CDiv", "CImg");
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Comments")), "CDiv", "CImg");
     writer.StartDiv("id=\"CDiv\"");
     const ReportColumnList commentColumns = CommentTableColumns();
     CommentColumns().Sort(comments, RowSortContext{dataContext, commentOrder, commentColumns});

@@ -179,7 +179,7 @@ void ReportSingleAnalysis::PrintReport() {
     }
     writer.WriteLineBreak();
     if (!row.properties.empty()) {
-        WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Results")), "RDiv", "RImg");
+        WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Results")), "RDiv", "RImg");
         writer.StartDiv("id=\"RDiv\"");
         writer.StartStripedTable("width=100%", "", "");
         for (std::size_t n = 0; n < row.properties.size(); ++n) {
@@ -243,7 +243,7 @@ void ReportSingleAnalysis::PrintReport() {
         writer.EndTable();
         writer.EndDiv();
     }
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Comments")), "CDiv", "CImg");
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Comments")), "CDiv", "CImg");
     writer.StartDiv("id=\"CDiv\"");
     PrintCommentTable(PatchelPageTable{writer, requestParameters, parameters, user, dataContext}, commentCount,
                       commentPage, commentOrder, comments);

@@ -29,7 +29,7 @@ struct SectionIDs {
 
 void WriteSectionStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                        const SectionIDs& section) {
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText(section.title)), section.divID,
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(section.title)), section.divID,
                         section.imageID);
     writer.StartDiv(std::string("id=\"") + section.divID + "\"");
 }

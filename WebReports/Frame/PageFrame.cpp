@@ -287,14 +287,12 @@ void WriteNavigation(WebReportsHTML& writer, bool isAdministrator, bool isReadOn
 
 void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::string_view page, std::string_view label,
                       bool isLast) {
-    const std::string image =
-        writer.MakeImage(iconFile, Configuration().GetImagesURL(), -1, -1, "", "alt=\"\"").Markup();
+    const Html image = writer.MakeImage(iconFile, Configuration().GetImagesURL(), -1, -1, "", "alt=\"\"");
     URLParameters parameters;
     parameters.AddValue("page", std::string(page));
-    const std::string link =
-        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"")
-            .Markup();
-    writer.WriteListItem(image + " " + link + (isLast ? "" : " | "));
+    const Html link =
+        writer.MakeParametersLink(LocalizeText(std::string(label).c_str()), parameters, "class=\"wr_top_menu\"");
+    writer.WriteListItem(image + Html::Literal(" ") + link + (isLast ? Html() : Html::Literal(" | ")));
 }
 
 void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,

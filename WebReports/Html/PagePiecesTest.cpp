@@ -554,7 +554,7 @@ TEST_F(PagePiecesTest, ToggleHeadingsAndLayoutStyles) {
     EXPECT_NE(header.find("plus.bmp\" height=\"9\" width=\"9\" id=\"img1\""), std::string::npos) << header;
     EXPECT_NE(header.find("onclick=\"ToggleDisplay( 'div1', 'img1', '"), std::string::npos) << header;
     EXPECT_NE(header.find("> <b>H</b></a>"), std::string::npos) << header;
-    WriteToggleHeading3(writer_, scripts, user, "T", "d", "i");
+    WriteToggleHeading3(writer_, scripts, user, Html::Literal("T"), "d", "i");
     const std::string heading = Take();
     EXPECT_EQ(heading.rfind("<h3 onmouseover=\"this.style.cursor='hand'\" onclick=\"ToggleDisplay( 'd', 'i', ", 0), 0u)
         << heading;

@@ -30,12 +30,11 @@ void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scri
 }
 
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                         std::string_view heading, std::string_view elementID, std::string_view imageID) {
-    const std::string image =
-        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover)
-            .Markup();
+                         const Html& heading, std::string_view elementID, std::string_view imageID) {
+    const Html image =
+        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover);
     writer.WriteHeading3(
-        image + " " + std::string(heading),
+        image + Html::Literal(" ") + heading,
         std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"");
 }
 

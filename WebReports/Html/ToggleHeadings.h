@@ -25,7 +25,7 @@ void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scri
                        std::string& elementAttributes);
 // An h3 that toggles the element, always expanded at first.
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                         std::string_view heading, std::string_view elementID, std::string_view imageID);
+                         const Html& heading, std::string_view elementID, std::string_view imageID);
 
 // The left bar shown or hidden, with the content, toggle bar and title placed
 // beside it; height is a CSS length (escaped by the caller).

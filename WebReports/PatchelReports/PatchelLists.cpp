@@ -217,7 +217,7 @@ void ReportHiddenItem::PrintReport() {
     for (const auto& section : sections) {
         progress.SetRange(low, low + 100);
         low += 100;
-        WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText(section.title)), section.division,
+        WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(section.title)), section.division,
                             section.image);
         writer.StartDiv(std::string("id=\"") + section.division + "\"");
         WritePatchelSection(writer, requestParameters, parameters, user, dataContext, section.patchels, section.order,
@@ -227,7 +227,7 @@ void ReportHiddenItem::PrintReport() {
     }
 
     progress.SetRange(700, 800);
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Hidden Analyses")), "HADiv", "HAImg");
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Hidden Analyses")), "HADiv", "HAImg");
     writer.StartDiv("id=\"HADiv\"");
     WebReportsObjectList<WebReportsAnalysis> analyses;
     GatherAnalysisRows(dataContext, hiddenAnalyses, "", analyses);

@@ -128,7 +128,7 @@ void ReportSingleBaseline::PrintReport() {
 
     // The components, group by group, numbered across the groups.
     const BaselineComponentCollection groups = baseline->GetBaselineComponents();
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Components")), "ComponentsID",
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Components")), "ComponentsID",
                         "ComponentsIDimg");
     writer.StartDiv("id=\"ComponentsID\"");
     sections.relevant.BuildView();

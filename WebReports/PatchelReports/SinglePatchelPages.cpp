@@ -55,7 +55,7 @@ void ReportSinglePatchel::PrintReport() {
     }
     const PatchelSectionPage page{writer, requestParameters, parameters, user, dataContext, scripts, progress};
     WritePatchelComputerAndActionSections(page, orders, sections, 500);
-    WriteToggleHeading3(writer, scripts, user, writer.EscapeText(LocalizeText("Visibility")), "VDiv", "VImg");
+    WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Visibility")), "VDiv", "VImg");
     writer.StartDiv("id=\"VDiv\"");
     PrintPatchelVisibilityTable(writer, dataContext, sections.visibility);
     writer.EndDiv();

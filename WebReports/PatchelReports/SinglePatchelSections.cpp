@@ -58,7 +58,7 @@ void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, Patch
                                            PatchelSections& sections, std::uint32_t start) {
     WebReportsHTML& writer = page.writer;
     const auto heading = [&](const char* title, const char* division, const char* image) {
-        WriteToggleHeading3(writer, page.scripts, page.user, writer.EscapeText(LocalizeText(title)), division, image);
+        WriteToggleHeading3(writer, page.scripts, page.user, writer.Escaped(LocalizeText(title)), division, image);
         writer.StartDiv(std::string("id=\"") + division + "\"");
     };
     const struct {
