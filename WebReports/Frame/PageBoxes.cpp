@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kIndent = "&nbsp;&nbsp;&nbsp;&nbsp;";
+constexpr char kIndent[] = "&nbsp;&nbsp;&nbsp;&nbsp;";
 
 std::string ImagesURL() {
     try {
@@ -111,8 +111,8 @@ void WriteAction(WebReportsHTML& writer, bool offered, const char* key, const ch
         WriteDisabledAction(writer, LocalizeText(text));
         return;
     }
-    writer.WriteTextLine(
-        kIndent + writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0).Markup());
+    writer.WriteTextLine(Html::Literal(kIndent) +
+                         writer.MakeHiddenFormLink(key, LocalizeText(text), parameters, "class=\"wr_menu\"", 0));
 }
 
 URLParameters WithValue(const URLParameters& parameters, const char* name, const char* value) {
@@ -186,11 +186,12 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
     WriteBoxTitle(writer, "wr_reportfavoritestitle", "wr_reportfavorites", "Favorites", false);
     writer.StartDiv("id=\"wr_reportfavorites\"");
     writer.WriteText("<ul id=\"wr_favList\">");
-    const std::string images = writer.EscapeAttribute(ImagesURL());
+    const Html images = writer.EscapedAttribute(ImagesURL());
     for (const WebReport& report : reports) {
         const URLParameter id = URLParameter::WithValue("ReportID", ReportIDText(dataContext, report.id));
-        writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> " +
-                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\"").Markup());
+        writer.WriteText(Html::Literal("<li>&nbsp;<img src=\"") + images +
+                         Html::Literal("bullet.gif\" align=\"center\" alt=\"\"> ") +
+                         MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\""));
     }
     writer.WriteText("</ul>");
     writer.EndDiv();

@@ -116,10 +116,10 @@ void WriteUserInfo(WebReportsHTML& writer, const WebReportsUser& user) {
                          Html::Literal(" | "));
     // A logout is a posted form: a link that another site could place would
     // end the session.
-    writer.WriteListItem("<form method=\"POST\" action=\"/webreports\" class=\"wr_logout_form\">" +
-                         writer.MakeHiddenInput("LogoutRequest", "1").Markup() +
-                         "<input type=\"submit\" class=\"wr_top_menu\" id=\"wr_logout\" value=\"" +
-                         writer.EscapeAttribute(LocalizeText("Logout")) + "\"></form>");
+    writer.WriteListItem(Html::Literal("<form method=\"POST\" action=\"/webreports\" class=\"wr_logout_form\">") +
+                         writer.MakeHiddenInput("LogoutRequest", "1") +
+                         Html::Literal("<input type=\"submit\" class=\"wr_top_menu\" id=\"wr_logout\" value=\"") +
+                         writer.EscapedAttribute(LocalizeText("Logout")) + Html::Literal("\"></form>"));
     writer.EndList();
     if (writer.IsNormal()) {
         writer.StartDiv("id=\"wr_version\"");
