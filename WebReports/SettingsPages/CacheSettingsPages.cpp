@@ -98,9 +98,9 @@ void PrintCacheSettingsPage(PageContext& page) {
     writer.WriteHiddenInput("page", "CacheSettings");
     writer.WriteHiddenInput("FormSubmit", "1");
     WriteFormTokenInput(writer, page.dataContext);
-    writer.WriteText(LocalizeTextWithArgument(
+    writer.WriteText(LocalizeHtmlWithArgument(
         "Refresh cache every &nbsp; {periodinput} &nbsp; seconds.",
-        writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod").Markup()));
+        writer.MakeTextInput("RefreshPeriod", 3, std::to_string(settings.refreshSeconds), "RefreshPeriod")));
     writer.WriteLineBreak();
     writer.WriteLineBreak();
     writer.WriteRadioButton(

@@ -121,9 +121,9 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
         writer.WriteHiddenInput("Overwrite", "1");
         writer.StartTable("border=\"0\"");
     } else {
-        writer.WriteTextLine(LocalizeTextWithArgument(
+        writer.WriteTextLine(LocalizeHtmlWithArgument(
             "{VantrelSupportLink} provides additional information on how to setup databases for aggregation.",
-            writer.MakeLink(kSupportAddress, Html::Literal("<u>Vantrel Support</u>")).Markup()));
+            writer.MakeLink(kSupportAddress, Html::Literal("<u>Vantrel Support</u>"))));
         writer.StartTable("border=\"0\"");
         WriteDatabaseRow(writer, "", DatabaseLocalized("Server Name") + ": \n", "&nbsp;",
                          TextInput(writer, "AddDB", 20, entry.name, "AddDB"));
