@@ -112,6 +112,18 @@ void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, s
     writer.WriteCell(PercentText(counts), attributes);
 }
 
+// A heading row's counts when every subtotal is shown: the affected and
+// remediated computers (links to them), their total and the remediated share.
+void WriteCountCells(WebReportsHTML& writer, const std::string& query, const std::string& siteName,
+                     std::uint32_t number, std::pair<std::int32_t, std::int32_t> counts) {
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    writer.WriteCell(MakeRelevantComputersLink(mode, query, siteName, number, static_cast<std::uint32_t>(counts.first)),
+                     "");
+    writer.WriteCell(
+        MakeRemediatedComputersLink(mode, query, siteName, number, static_cast<std::uint32_t>(counts.second)), "");
+    WriteTotalAndPercentCells(writer, counts, "");
+}
+
 Html PatchelLinkOf(const IssueTreeCells& c) {
     return MakePatchelLink(c.writer.GetOutputMode(), c.state.patchelQuery, c.state.siteName,
                            static_cast<std::uint32_t>(c.state.patchel.ID), c.state.patchelName);
@@ -437,17 +449,9 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
                              ColumnSpan(columns - 4));
             if (writer.IsCSV())
                 for (std::size_t i = 5; i < columns; ++i) writer.WriteCell(" ", "");
-            if (state.showTotals) {
-                const std::string query = state.linkParameters.ToQueryString();
-                const auto number = static_cast<std::uint32_t>(state.patchel.ID);
-                writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
-                                                           static_cast<std::uint32_t>(node.GetCounts().first)),
-                                 "");
-                writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
-                                                             static_cast<std::uint32_t>(node.GetCounts().second)),
-                                 "");
-                WriteTotalAndPercentCells(writer, node.GetCounts(), "");
-            }
+            if (state.showTotals)
+                WriteCountCells(writer, state.linkParameters.ToQueryString(), state.siteName,
+                                static_cast<std::uint32_t>(state.patchel.ID), node.GetCounts());
             writer.EndRow();
         }
         if (writer.IsNormal()) {
@@ -497,16 +501,9 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
         writer.StartRow("");
         writer.WriteCell(" ", ColumnSpan(n - 1));
         writer.WriteCell(writer.EscapeText(node.GetName()), ColumnSpan(columns - n - 3));
-        if (state.showTotals) {
-            const auto number = static_cast<std::uint32_t>(state.patchel.ID);
-            writer.WriteCell(MakeRelevantComputersLink(mode, query, state.siteName, number,
-                                                       static_cast<std::uint32_t>(node.GetCounts().first)),
-                             "");
-            writer.WriteCell(MakeRemediatedComputersLink(mode, query, state.siteName, number,
-                                                         static_cast<std::uint32_t>(node.GetCounts().second)),
-                             "");
-            WriteTotalAndPercentCells(writer, node.GetCounts(), "");
-        }
+        if (state.showTotals)
+            WriteCountCells(writer, query, state.siteName, static_cast<std::uint32_t>(state.patchel.ID),
+                            node.GetCounts());
         writer.EndRow();
     }
     state.path.push_back(node.GetName());

@@ -29,6 +29,22 @@ void Write(const std::string& name, const std::string& text) {
     ASSERT_EQ(key->SetValue(name, SettingsType::String, ConstData(text)), SettingsResult::Success);
 }
 
+// Writes the value Port under Software\Cached from a child process, as another program does.
+void WritePortFromAnotherProcess(const char* text) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<SettingsKey> key;
+        const bool written =
+            SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key) == SettingsResult::Success &&
+            key->SetValue("Port", SettingsType::String, ConstData(std::string(text))) == SettingsResult::Success;
+        ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
     TemporaryInstallationRoot root;
     Write("Port", "1");
@@ -51,19 +67,7 @@ TEST(SettingsStoreValueCache, KeepsValuesAndSeesEveryChangeAtOnce) {
 
     // Written by another process, several times in a row.
     for (const char* text : {"3", "4", "5"}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::unique_ptr<SettingsKey> key;
-            const bool written =
-                SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key) ==
-                    SettingsResult::Success &&
-                key->SetValue("Port", SettingsType::String, ConstData(std::string(text))) == SettingsResult::Success;
-            ::_exit(written ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        WritePortFromAnotherProcess(text);
         EXPECT_NE(MachineSettingsEpoch(), epoch);
         epoch = MachineSettingsEpoch();
         EXPECT_EQ(Read("Port"), text);
@@ -88,21 +92,6 @@ TEST(SettingsStoreValueCache, ATurnLooksOnceAndTheNextReadSeesWhatCameMeanwhile)
     TemporaryInstallationRoot root;
     Write("Port", "1");
     EXPECT_EQ(Read("Port"), "1");
-    auto writeFromAnotherProcess = [](const char* text) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::unique_ptr<SettingsKey> key;
-            const bool written =
-                SettingsKey::localMachine.Create("Software\\Cached", SettingsAccess::All, key) ==
-                    SettingsResult::Success &&
-                key->SetValue("Port", SettingsType::String, ConstData(std::string(text))) == SettingsResult::Success;
-            ::_exit(written ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    };
     {
         const SettingsCheckTurn turn;
         EXPECT_EQ(Read("Port"), "1");
@@ -111,18 +100,18 @@ TEST(SettingsStoreValueCache, ATurnLooksOnceAndTheNextReadSeesWhatCameMeanwhile)
             Write("Port", "2");  // this process's own: seen within the turn
             EXPECT_EQ(Read("Port"), "2");
         }
-        writeFromAnotherProcess("3");
+        WritePortFromAnotherProcess("3");
         const std::string during = Read("Port");
         EXPECT_TRUE(during == "2" || during == "3") << during;
     }
     EXPECT_EQ(Read("Port"), "3");
     // Another thread's turns are its own: its reads look each time.
-    writeFromAnotherProcess("4");
+    WritePortFromAnotherProcess("4");
     std::string other;
     std::thread([&other] { other = Read("Port"); }).join();
     EXPECT_EQ(other, "4");
     // A turn after the last one looks afresh at its first read.
-    writeFromAnotherProcess("5");
+    WritePortFromAnotherProcess("5");
     {
         const SettingsCheckTurn turn;
         EXPECT_EQ(Read("Port"), "5");
