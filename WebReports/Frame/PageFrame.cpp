@@ -109,7 +109,7 @@ void WriteErrorAndWarningBoxes(const PageStart& start, bool allLoaded) {
 void WriteUserInfo(WebReportsHTML& writer, const WebReportsUser& user) {
     writer.StartDiv("id=\"wr_userinfo\"");
     writer.StartList("class=\"wr_horizontal\"");
-    writer.WriteListItem(writer.ApplyFontStyle(writer.EscapeText(user.GetName()), kStyleBold) + " | ");
+    writer.WriteListItem(writer.ApplyFontStyle(writer.Escaped(user.GetName()), kStyleBold) + Html::Literal(" | "));
     URLParameters preferences;
     preferences.AddValue("page", "EditUserDefault");
     writer.WriteListItem(writer.MakeParametersLink(LocalizeText("Preferences"), preferences, "class=\"wr_top_menu\"") +
