@@ -175,7 +175,11 @@ void FillPass::Run(const std::function<void()>& whileWriting) {
         deletedFiles_ = scan.DiscardFinishedFiles();
         return;
     }
+    Stopwatch deleting;
+    deleting.Start();
     deletedFiles_ = scan.DeleteFinishedFiles();
+    LogPerformanceLine(
+        {"report files deleted", static_cast<std::uint32_t>(deletedFiles_), deleting.GetElapsed(), "files"});
     LogPerformanceLine({"----------- Batch Complete", acceptedMessages_, stopwatch.GetElapsed(), "messages"});
 }
 
