@@ -143,6 +143,8 @@ void FillPass::Run(const std::function<void()>& whileWriting) {
             files_ = std::make_unique<PassFiles>(ScanSettings(context_), context_.stopFlag);
             files_->Read();
         }
+        groupFull_ = files_->GetScan().IsGroupFull();
+        takenFiles_ = files_->GetScan().GetTakenFileCount();
         Stopwatch checking;
         checking.Start();
         for (ParsedReportFile& file : files_->GetFiles()) {
@@ -175,12 +177,14 @@ void FillPass::Run(const std::function<void()>& whileWriting) {
         deletedFiles_ = scan.DiscardFinishedFiles();
         return;
     }
-    Stopwatch deleting;
-    deleting.Start();
-    deletedFiles_ = scan.DeleteFinishedFiles();
-    LogPerformanceLine(
-        {"report files deleted", static_cast<std::uint32_t>(deletedFiles_), deleting.GetElapsed(), "files"});
+    committed_ = true;
+    if (!deferDeletion_) deletedFiles_ = DeleteCommittedFiles(*files_);
     LogPerformanceLine({"----------- Batch Complete", acceptedMessages_, stopwatch.GetElapsed(), "messages"});
+}
+
+std::unique_ptr<PassFiles> FillPass::TakeCommittedFiles() {
+    if (!committed_ || !deferDeletion_) return nullptr;
+    return std::move(files_);
 }
 
 void FillPass::CheckFile(ParsedReportFile& file) {

@@ -111,17 +111,25 @@ public:
     // untouched, report-number map restored).
     void Run(const std::function<void()>& whileWriting = {});
 
+    // The committed pass leaves its files for the caller to delete
+    // (TakeCommittedFiles), so that the deletion need not hold the next
+    // pass up.
+    void DeferDeletion() { deferDeletion_ = true; }
+    // After a committed pass whose deletion was deferred: its files, whose
+    // finished files are to be deleted; otherwise null.
+    std::unique_ptr<PassFiles> TakeCommittedFiles();
+
     // What the next pass reads while this one writes: the same walk, this
     // pass's files left out.
     BufferScanSettings NextPassScanSettings() const;
 
     // The pass stopped at MaximumMessageGroupSize messages: more files wait.
-    bool IsGroupFull() const { return files_ && files_->GetScan().IsGroupFull(); }
+    bool IsGroupFull() const { return groupFull_; }
     std::uint32_t GetAcceptedMessageCount() const { return acceptedMessages_; }
     // Report files deleted after the commit.
     std::size_t GetDeletedFileCount() const { return deletedFiles_; }
     // Report files the pass opened, also when it failed.
-    std::size_t GetTakenFileCount() const { return files_ ? files_->GetScan().GetTakenFileCount() : 0; }
+    std::size_t GetTakenFileCount() const { return takenFiles_; }
     // The pass failed because the database refused its rows' content.
     bool FailedOnContent() const { return failedOnContent_; }
 
@@ -238,6 +246,10 @@ private:
 
     bool cachesLoaded_ = false;
     bool failedOnContent_ = false;
+    bool deferDeletion_ = false;
+    bool committed_ = false;
+    bool groupFull_ = false;
+    std::size_t takenFiles_ = 0;
     std::uint32_t acceptedMessages_ = 0;
     std::size_t deletedFiles_ = 0;
 };

@@ -58,6 +58,14 @@ std::string PassFiles::DescribeRecordFailure() {
     }
 }
 
+std::size_t DeleteCommittedFiles(PassFiles& files) {
+    Stopwatch deleting;
+    deleting.Start();
+    const std::size_t deleted = files.GetScan().DeleteFinishedFiles();
+    LogPerformanceLine({"report files deleted", static_cast<std::uint32_t>(deleted), deleting.GetElapsed(), "files"});
+    return deleted;
+}
+
 PassFilesAhead::PassFilesAhead(BufferScanSettings settings, const std::atomic<bool>* stopFlag)
     : files_(std::make_unique<PassFiles>(std::move(settings), stopFlag)) {
     thread_ = std::thread([this] {

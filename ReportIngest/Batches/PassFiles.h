@@ -65,6 +65,10 @@ private:
     TimeInterval readTime_;
 };
 
+// Deletes the finished files of a committed pass and logs how long that
+// took; the number deleted.
+std::size_t DeleteCommittedFiles(PassFiles& files);
+
 // The next pass's files, read on a thread of its own from construction on.
 // The destructor waits for the thread (a stop ends its walk between files).
 class PassFilesAhead {

@@ -1,12 +1,37 @@
 #include "ReportIngest/Batches/PassPipeline.h"
 
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Log/LogStream.h"
+
+PassPipeline::~PassPipeline() { Drop(); }
+
 void PassPipeline::Run(FillPass& pass, bool readAhead) {
     try {
         CollectNextFiles();
-        if (nextFiles_) pass.UseFiles(std::move(nextFiles_));
+        if (nextFiles_) {
+            pass.UseFiles(std::move(nextFiles_));
+        } else {
+            FinishDeleting();  // the pass walks the directory itself
+        }
+        if (readAhead) pass.DeferDeletion();
         pass.Run([&] {
+            FinishDeleting();
             if (readAhead) readingAhead_ = std::make_unique<PassFilesAhead>(pass.NextPassScanSettings(), stopFlag_);
         });
+        if (std::unique_ptr<PassFiles> committed = pass.TakeCommittedFiles()) {
+            FinishDeleting();
+            committedFiles_ = std::move(committed);
+            deleting_ = std::thread([files = committedFiles_.get()] {
+                try {
+                    DeleteCommittedFiles(*files);
+                } catch (...) {
+                    // The files stay; a later pass reads them again and
+                    // drops their reports as repeats.
+                    LogStream("critical")
+                        << "Unable to delete the files of a committed fill pass: " << DescribeCurrentException();
+                }
+            });
+        }
     } catch (...) {
         Drop();
         throw;
@@ -23,7 +48,13 @@ bool PassPipeline::CollectNextFiles() {
     return nextFiles_ != nullptr;
 }
 
+void PassPipeline::FinishDeleting() {
+    if (deleting_.joinable()) deleting_.join();
+    committedFiles_.reset();
+}
+
 void PassPipeline::Drop() {
     readingAhead_.reset();
     nextFiles_.reset();
+    FinishDeleting();
 }

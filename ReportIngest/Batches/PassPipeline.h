@@ -8,10 +8,13 @@
 // the passes before committed. A file is in one pass only (the next pass's
 // walk leaves this one's files out), and a pass that fails or stops drops
 // what was read for the next: those files stay and are read again, after
-// the failed pass's own.
+// the failed pass's own. A committed pass's files are deleted on a thread
+// of their own while the next pass checks its messages; every walk over the
+// directory waits for that deletion first, so it never meets them.
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ReportIngest/Batches/FillPass.h"
 #include "ReportIngest/Batches/PassFiles.h"
@@ -28,11 +31,20 @@ public:
     // Waits for the next pass's reading to end; true when it took files,
     // which the next Run hands to its pass. Raises the reading's failure.
     bool CollectNextFiles();
-    // Forgets the next pass's files (waiting for their reading to end).
+    // Forgets the next pass's files (waiting for their reading to end) and
+    // waits for the deletion of the last committed pass's files.
     void Drop();
+    // Waits for the deletion of the last committed pass's files.
+    void FinishDeleting();
+    ~PassPipeline();
+    PassPipeline(const PassPipeline&) = delete;
+    PassPipeline& operator=(const PassPipeline&) = delete;
 
 private:
     const std::atomic<bool>* stopFlag_;
     std::unique_ptr<PassFilesAhead> readingAhead_;
     std::unique_ptr<PassFiles> nextFiles_;
+    // The last committed pass's files, being deleted by deleting_.
+    std::unique_ptr<PassFiles> committedFiles_;
+    std::thread deleting_;
 };
