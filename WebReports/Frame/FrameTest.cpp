@@ -83,7 +83,7 @@ protected:
                         options.actionMask,
                         options.record};
         WritePageBodyStart(start);
-        writer.WriteText("CONTENT");
+        writer.WriteText(Html::Literal("CONTENT"));
         writer.EndReportPage();
         return output.Output();
     }
@@ -328,7 +328,7 @@ TEST_F(FrameTest, SearchBoxAndPatchelPrompts) {
     parameters.ParseQueryString("page=X&Name=old&q=%22");
     MemoryClientWriter output;
     WebReportsHTML writer(output);
-    WriteSearchBox(writer, parameters, "Name", "Name: ", "a\"b");
+    WriteSearchBox(writer, parameters, "Name", Html::Literal("Name: "), "a\"b");
     const std::string box = output.Output();
     EXPECT_TRUE(Has(box, "<div id=\"wr_searchbox\"><form method=\"POST\" action=\"/webreports\" >")) << box;
     EXPECT_TRUE(Has(box, "Name: <input type=text name=\"Name\" size=\"20\" value=\"a&quot;b\" id=\"Name\">")) << box;
@@ -340,9 +340,9 @@ TEST_F(FrameTest, SearchBoxAndPatchelPrompts) {
         URLParameters modeParameters;
         modeParameters.ParseQueryString(mode);
         plainWriter.SetOutputModeFromParameters(modeParameters);
-        WriteSearchBox(plainWriter, parameters, "Name", "Name: ", "");
+        WriteSearchBox(plainWriter, parameters, "Name", Html::Literal("Name: "), "");
         EXPECT_EQ(plain.Output(), "") << mode;
-        WriteSearchBox(plainWriter, parameters, "Name", "Name: ", "v");
+        WriteSearchBox(plainWriter, parameters, "Name", Html::Literal("Name: "), "v");
         EXPECT_TRUE(Has(plain.Output(), "Name: ")) << mode;
     }
 
