@@ -27,8 +27,8 @@ namespace {
 
 constexpr std::int32_t kReportMenu = kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail;
 
-std::string BoldLabel(const WebReportsHTML& writer, const char* label) {
-    return writer.ApplyFontStyle(writer.EscapeText(LocalizeText(label)), kStyleBold);
+Html BoldLabel(const WebReportsHTML& writer, const char* label) {
+    return writer.ApplyFontStyle(writer.Escaped(LocalizeText(label)), kStyleBold);
 }
 
 }  // namespace
@@ -99,18 +99,17 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
     }
 
     writer.StartTable("");
-    writer.WriteLabelValueRow(BoldLabel(writer, "Action ID:"), std::to_string(action.GetID()));
-    writer.WriteLabelValueRow(BoldLabel(writer, "Action Name:"), writer.EscapeText(action.GetName()));
-    writer.WriteLabelValueRow(BoldLabel(writer, "Source Type:"), writer.EscapeText(GetActionSourceTypeName(row)));
-    writer.WriteLabelValueRow(BoldLabel(writer, "Status:"), writer.EscapeText(GetActionStateName(row)));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Action ID:"), Html::Number(action.GetID()));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Action Name:"), writer.Escaped(action.GetName()));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Source Type:"), writer.Escaped(GetActionSourceTypeName(row)));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Status:"), writer.Escaped(GetActionStateName(row)));
     ZonedTime start = GetActionStartTime(action);
     start.ConvertToOffset(GetLocalUTCOffset());
-    writer.WriteLabelValueRow(BoldLabel(writer, "Start time:"), writer.EscapeText(FormatDateTimeSeconds(start)));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Start time:"), writer.Escaped(FormatDateTimeSeconds(start)));
     const std::string issuer = action.GetSMIMEFields().GetIssuer();
     writer.WriteLabelValueRow(
         BoldLabel(writer, "Operator:"),
-        MakeOperatorLink(writer.GetOutputMode(), BuildURLQuery(parameters, dataContext), databaseName, issuer, issuer)
-            .Markup());
+        MakeOperatorLink(writer.GetOutputMode(), BuildURLQuery(parameters, dataContext), databaseName, issuer, issuer));
     writer.EndTable();
     progress.SetPosition(400);
 

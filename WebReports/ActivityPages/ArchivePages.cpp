@@ -92,7 +92,7 @@ const ArchiveTable& ArchiveColumns() {
          "",
          false,
          [](const Cells& c, const ArchiveRun& run) {
-             return c.writer.MakeCheckbox("", "ArchiveID", run.folder, "ArchiveIDID", false, "", true);
+             return c.writer.MakeCheckbox(Html(), "ArchiveID", run.folder, "ArchiveIDID", false, "");
          },
          {}},
         {ColumnKind::kName,

@@ -104,13 +104,13 @@ void AnalysisComputerList::PrintReport() {
 
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     const std::string shown = FormatPropertyValueText(property.name, value);
-    const std::string shownValue =
-        shown.empty() ? writer.ApplyFontStyle(writer.EscapeText(LocalizeText("<no value>")), kStyleItalic)
-                      : writer.EscapeText(shown);
+    const Html shownValue = shown.empty()
+                                ? writer.ApplyFontStyle(writer.Escaped(LocalizeText("<no value>")), kStyleItalic)
+                                : writer.Escaped(shown);
     PrintHeader(LocalizeTextWithArgument("Analysis \"{analysisName}\"", row.name), "", 0,
                 kActionFilter | kActionCSV | kActionPrintable | kActionEmail, true);
     writer.WriteHeading3(LocalizeTextWithTwoArguments("Computers with \"{propertyName}\" value of \"{value}\"",
-                                                      writer.EscapeText(property.name), shownValue),
+                                                      writer.EscapeText(property.name), shownValue.Markup()),
                          "");
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins",
                    writer.Escaped(LocalizeText("Find computers that start with: ")), prefix);

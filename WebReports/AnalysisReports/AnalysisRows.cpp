@@ -263,15 +263,15 @@ void GatherAnalysisRows(WebReportsDataContext& context, const std::map<std::int3
 
 void WriteAnalysisInfoBox(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsAnalysis& row) {
     const auto label = [&](const char* text) {
-        return writer.ApplyFontStyle(writer.EscapeText(LocalizeText(text)), kStyleBold);
+        return writer.ApplyFontStyle(writer.Escaped(LocalizeText(text)), kStyleBold);
     };
     writer.StartTable("");
-    writer.WriteLabelValueRow(label("Name: "), writer.EscapeText(row.name));
-    writer.WriteLabelValueRow(label("Sitename: "), writer.EscapeText(row.siteDisplayName));
-    writer.WriteLabelValueRow(label("Database: "), writer.EscapeText(context.GetDatabaseName(row.databaseID)));
-    writer.WriteLabelValueRow(label("Issuer: "), writer.EscapeText(row.issuer));
-    writer.WriteLabelValueRow(label("Time Issued: "), writer.EscapeText(GetAnalysisTimeText(row)));
-    writer.WriteLabelValueRow(label("Status: "), writer.EscapeText(GetAnalysisStatusText(row.status)));
+    writer.WriteLabelValueRow(label("Name: "), writer.Escaped(row.name));
+    writer.WriteLabelValueRow(label("Sitename: "), writer.Escaped(row.siteDisplayName));
+    writer.WriteLabelValueRow(label("Database: "), writer.Escaped(context.GetDatabaseName(row.databaseID)));
+    writer.WriteLabelValueRow(label("Issuer: "), writer.Escaped(row.issuer));
+    writer.WriteLabelValueRow(label("Time Issued: "), writer.Escaped(GetAnalysisTimeText(row)));
+    writer.WriteLabelValueRow(label("Status: "), writer.Escaped(GetAnalysisStatusText(row.status)));
     writer.EndTable();
 }
 

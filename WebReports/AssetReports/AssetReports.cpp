@@ -266,10 +266,10 @@ void ReportSingleUnmanagedAsset::PrintReport() {
     writer.StartTable("");
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         writer.StartRow("");
-        writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(rows.At(i).name + ":"), kStyleBold), "colspan=2");
+        writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(rows.At(i).name + ":"), kStyleBold), "colspan=2");
         writer.EndRow();
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
         writer.WriteCell(writer.EscapeText(rows.At(i).value), "");
         writer.EndRow();
     }

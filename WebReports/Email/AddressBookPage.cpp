@@ -42,7 +42,7 @@ const ContactTable& ContactColumns() {
          "",
          false,
          [](const ReportTableContext& t, const Row& row) {
-             return t.writer.MakeCheckbox("", "EmailAddress", row.address, "EmailAddressID", false, "", true);
+             return t.writer.MakeCheckbox(Html(), "EmailAddress", row.address, "EmailAddressID", false, "");
          },
          {}},
         {ColumnKind::kName, "Name", true,

@@ -22,9 +22,9 @@ struct Summary {
     const JavaScriptIncludeList& scripts;
     const WebReportsUser& user;
 
-    std::string Spaces() const { return writer.MakeSpaces(6); }
+    std::string Spaces() const { return writer.Spaces(6).Markup(); }
     std::string Line(std::string_view text) const {
-        return writer.ApplyFontStyle(Spaces(), 0) + writer.ApplyFontStyle(text, 0) + writer.GetLineBreakText();
+        return Spaces() + std::string(text) + writer.GetLineBreakText().Markup();
     }
     // heading + line break + the block's division around its lines.
     std::string Block(const Html& heading, std::string_view divID, std::string_view imageID,
@@ -33,8 +33,8 @@ struct Summary {
         const bool expanded = user.GetSetting("MinimizeFilter") != "1";
         const Html toggle = MakeToggleHeader(writer, scripts, user, writer.ApplyFontStyle(heading, kStyleBold), divID,
                                              imageID, expanded, attributes);
-        return toggle.Markup() + writer.GetLineBreakText() + writer.GetStartDivText(attributes) + lines +
-               writer.GetEndDivText();
+        return (toggle + writer.GetLineBreakText() + writer.GetStartDivText(attributes)).Markup() + lines +
+               writer.GetEndDivText().Markup();
     }
 };
 
@@ -83,7 +83,7 @@ std::string DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptInclu
         const std::string id = std::string(idPrefix) + "Exclude" + std::string(description) + "Filter";
         return summary.Block(LocalizeHtmlWithArgument("Exclude {description}: ", what), id, id + "img", lines);
     }
-    return writer.GetLineBreakText() + lines;
+    return writer.GetLineBreakText().Markup() + lines;
 }
 
 std::string DescribeSiteFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
@@ -97,7 +97,7 @@ std::string DescribeSiteFilter(WebReportsHTML& writer, const JavaScriptIncludeLi
         return summary.Block(Html::Literal("Include sites: "), "IncludeSiteFilterDiv", "IncludeSiteFilterImg", lines);
     if (sites.mode == kFilterExclude)
         return summary.Block(Html::Literal("Exclude sites: "), "ExcludeSiteFilterDiv", "ExcludeSiteFilterImg", lines);
-    return writer.GetLineBreakText() + lines;
+    return writer.GetLineBreakText().Markup() + lines;
 }
 
 std::string DescribeColumnFilters(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
@@ -114,10 +114,11 @@ std::string DescribeColumnFilters(WebReportsHTML& writer, const JavaScriptInclud
         std::string lines;
         for (const std::string& value : condition.values) {
             const std::string shown = value.empty() ? LocalizeText("<no value>") : value;
+            // A CSV export takes no styles: the value as it is.
             if (writer.IsCSV())
-                lines += writer.ApplyFontStyle(summary.Spaces() + shown, kStyleBold) + writer.GetLineBreakText();
+                lines += summary.Spaces() + shown + writer.GetLineBreakText().Markup();
             else
-                lines += summary.Spaces() + writer.EscapeText(shown, true, true) + writer.GetLineBreakText();
+                lines += summary.Spaces() + writer.EscapeText(shown, true, true) + writer.GetLineBreakText().Markup();
         }
         const std::string id = Prefix(filter) + "PropertyFilterDiv" + std::to_string(k++);
         text += summary.Block(heading, id, id + "img", lines);
@@ -155,8 +156,9 @@ std::string DescribePatchelPropertyFilters(WebReportsHTML& writer, const JavaScr
                                        patchels.releaseDateMode, prefix, false);
     }
     for (const CommentCondition& comment : patchels.comments) {
-        text += writer.ApplyFontStyle(writer.EscapeText(MakeCommentFilterText(comment), true, true), kStyleBold) +
-                writer.GetLineBreakText();
+        text += (writer.ApplyFontStyle(writer.Escaped(MakeCommentFilterText(comment)), kStyleBold) +
+                 writer.GetLineBreakText())
+                    .Markup();
     }
     return text;
 }
@@ -182,20 +184,22 @@ std::string DescribePatchelFilter(WebReportsHTML& writer, const JavaScriptInclud
 std::string DescribeLastReportTimeFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
     const std::string sentence = filter.GetComputers().lastReportTime.Describe();
     if (sentence.empty()) return std::string();
-    return writer.ApplyFontStyle(writer.EscapeText(sentence, true, true), kStyleBold) + writer.GetLineBreakText();
+    return (writer.ApplyFontStyle(writer.Escaped(sentence), kStyleBold) + writer.GetLineBreakText()).Markup();
 }
 
 std::string DescribeActiveDirectoryFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
     std::string text;
     for (const auto& [path, mode] : filter.GetComputers().adPaths.GetPaths()) {
-        const std::string escaped = writer.EscapeText(path, true, true);
+        const Html escaped = writer.Escaped(path);
         if (mode == kFilterInclude)
-            text += writer.ApplyFontStyle(LocalizeText("Include Active Directory Path: ") + escaped, kStyleBold);
+            text +=
+                writer.ApplyFontStyle(LocalizeHtml("Include Active Directory Path: ") + escaped, kStyleBold).Markup();
         else if (mode == kFilterExclude)
-            text += writer.ApplyFontStyle(LocalizeText("Exclude Active Directory Path: ") + escaped, kStyleBold);
+            text +=
+                writer.ApplyFontStyle(LocalizeHtml("Exclude Active Directory Path: ") + escaped, kStyleBold).Markup();
         else
-            text += escaped;
-        text += writer.GetLineBreakText();
+            text += escaped.Markup();
+        text += writer.GetLineBreakText().Markup();
     }
     return text;
 }

@@ -56,20 +56,20 @@ std::string EscapeAttributeValue(std::string_view text) {
 
 }  // namespace
 
-std::string HTMLAttributes::ToString() const {
+Html HTMLAttributes::ToString() const {
     std::string text;
     if (!id.empty()) text += " id=\"" + EscapeAttributeValue(id) + "\"";
     if (!cssClass.empty()) text += " class=\"" + EscapeAttributeValue(cssClass) + "\"";
     if (!style.empty()) text += " style=\"" + EscapeAttributeValue(style) + "\"";
-    return text;
+    return Html(std::move(text));
 }
 
-std::string HTMLRadioButton::ToHTML() const {
+Html HTMLRadioButton::ToHTML() const {
     std::string radio = "<input type=\"radio\"";
     if (checked) radio += " checked";
     radio += " name=\"" + EscapeAttributeValue(name) + "\" value=\"" + EscapeAttributeValue(value) + "\"";
-    radio += ToString() + MakeOnClickAttribute(onClick);
-    return radio + " /><label for=\"" + EscapeAttributeValue(id) + "\">" + label + "</label>";
+    radio += ToString().Markup() + MakeOnClickAttribute(onClick);
+    return Html(radio + " /><label for=\"" + EscapeAttributeValue(id) + "\">" + label.Markup() + "</label>");
 }
 
 std::string MakeOnClickAttribute(std::string_view script) {
@@ -120,16 +120,18 @@ bool HTMLWriter::PollClient() {
 
 // ---- Text ----
 
-std::string HTMLWriter::ApplyFontStyle(std::string_view text, int style) const {
-    std::string styled(text);
-    if (IsCSV()) return styled;
+Html HTMLWriter::ApplyFontStyle(const Html& text, int style) const {
+    if (IsCSV()) return text;
+    std::string styled = text.Markup();
     if (style & kStyleBold) styled = "<b>" + styled + "</b>";
     if (style & kStyleItalic) styled = "<i>" + styled + "</i>";
     if (style & kStyleUnderline) styled = "<u>" + styled + "</u>";
-    return styled;
+    return Html(std::move(styled));
 }
 
-void HTMLWriter::WriteText(std::string_view text, int style) { WriteMarkup(ApplyFontStyle(text, style)); }
+void HTMLWriter::WriteText(std::string_view text, int style) {
+    WriteRaw(ApplyFontStyle(Html(std::string(text)), style));
+}
 
 void HTMLWriter::WriteTextLine(std::string_view text, int style) {
     WriteText(text, style);
@@ -143,15 +145,15 @@ void HTMLWriter::WriteEscapedTextLine(std::string_view text, int style) {
     WriteLineBreak();
 }
 
-std::string HTMLWriter::MakeSpaces(int count) const {
+Html HTMLWriter::Spaces(int count) const {
     std::string spaces;
     for (int i = 0; i < count; ++i) spaces += IsCSV() ? " " : "&nbsp;";
-    return spaces;
+    return Html(std::move(spaces));
 }
 
-std::string HTMLWriter::GetStartDivText(std::string_view attributes) const {
-    if (IsCSV()) return std::string();
-    return "<div " + std::string(attributes) + ">";
+Html HTMLWriter::GetStartDivText(std::string_view attributes) const {
+    if (IsCSV()) return Html();
+    return Html("<div " + std::string(attributes) + ">");
 }
 
 // ---- Escaping ----
@@ -595,26 +597,25 @@ void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value,
     if (lineBreak) WriteLineBreak();
 }
 
-Html HTMLWriter::MakeCheckbox(std::string_view label, std::string_view name, std::string_view value,
-                              std::string_view id, bool checked, std::string_view onClick, bool escapeLabel) const {
+Html HTMLWriter::MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,
+                              bool checked, std::string_view onClick) const {
     std::string box = "<input type=checkbox";
     if (checked) box += " checked";
     if (!id.empty()) box += " id=\"" + EscapeAttribute(id) + "\"";
     if (!onClick.empty()) box += " onClick=\"" + std::string(onClick) + "\"";
     box += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
-    box += escapeLabel ? EscapeText(label, true, true) : std::string(label);
-    return Html(box + "\n");
+    return Html(box + label.Markup() + "\n");
 }
 
 void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, std::string_view value,
                                std::string_view id, bool checked) {
-    WriteRaw(MakeCheckbox(label, name, value, id, checked, "", true));
+    WriteRaw(MakeCheckbox(Escaped(label), name, value, id, checked, ""));
 }
 
 void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
                                           std::string_view id, bool checked, std::string_view onClick,
                                           bool escapeLabel) {
-    WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick, escapeLabel));
+    WriteRaw(MakeCheckbox(escapeLabel ? Escaped(label) : Html(std::string(label)), name, value, id, checked, onClick));
 }
 
 Html HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const {

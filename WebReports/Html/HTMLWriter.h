@@ -92,8 +92,9 @@ public:
     bool PollClient();
 
     // ---- Text ----
-    std::string ApplyFontStyle(std::string_view text, int style) const;
-    Html ApplyFontStyle(const Html& text, int style) const { return Html(ApplyFontStyle(text.Markup(), style)); }
+    // The markup in bold, italics and underlined as the style bits say (as
+    // it is in CSV output).
+    Html ApplyFontStyle(const Html& text, int style) const;
     void WriteText(std::string_view text, int style = 0);
     void WriteTextLine(std::string_view text, int style = 0);
     // Markup (a maker's piece, a cell, literal markup or escaped texts).
@@ -101,13 +102,14 @@ public:
     void WriteTextLine(const Html& text, int style = 0) { WriteTextLine(std::string_view(text.Markup()), style); }
     void WriteEscapedText(std::string_view text, int style = 0);
     void WriteEscapedTextLine(std::string_view text, int style = 0);
-    std::string GetLineBreakText() const { return IsCSV() ? "\n" : "<br />\n"; }
-    void WriteLineBreak() { WriteMarkup(GetLineBreakText()); }
-    std::string MakeSpaces(int count) const;
-    Html Spaces(int count) const { return Html(MakeSpaces(count)); }
-    // "<div " + attributes + ">" and "</div>" as texts ("" in CSV output).
-    std::string GetStartDivText(std::string_view attributes) const;
-    std::string GetEndDivText() const { return IsCSV() ? std::string() : std::string("</div>"); }
+    Html GetLineBreakText() const { return Html(IsCSV() ? "\n" : "<br />\n"); }
+    void WriteLineBreak() { WriteRaw(GetLineBreakText()); }
+    // count non-breaking spaces (blanks in CSV output).
+    Html Spaces(int count) const;
+    // "<div " + attributes + ">" and "</div>" as markup (nothing in CSV
+    // output); the attributes are the page's own markup.
+    Html GetStartDivText(std::string_view attributes) const;
+    Html GetEndDivText() const { return IsCSV() ? Html() : Html("</div>"); }
 
     // ---- Escaping ----
     std::string EscapeText(std::string_view text, bool preserveSpaces = true, bool escapeAmpersands = true) const {
@@ -218,8 +220,9 @@ public:
                           bool checked, bool lineBreak);
     void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
                           std::string_view onClick, bool checked, bool lineBreak);
-    Html MakeCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
-                      bool checked, std::string_view onClick, bool escapeLabel) const;
+    // The label is markup (an escaped text, or nothing).
+    Html MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,
+                      bool checked, std::string_view onClick) const;
     void WriteCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
                        bool checked);
     void WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
@@ -302,7 +305,7 @@ struct HTMLAttributes {
     std::string cssClass;
     std::string style;
 
-    std::string ToString() const;
+    Html ToString() const;
 };
 
 // A radio button described by its fields; the label is markup, onClick script.
@@ -310,8 +313,8 @@ struct HTMLRadioButton : HTMLAttributes {
     std::string name;
     std::string value;
     bool checked = false;
-    std::string label;
+    Html label;
     std::string onClick;
 
-    std::string ToHTML() const;
+    Html ToHTML() const;
 };

@@ -47,6 +47,8 @@ private:
     explicit Html(std::string markup) : markup_(std::move(markup)) {}
 
     friend class HTMLWriter;
+    friend struct HTMLAttributes;
+    friend struct HTMLRadioButton;
     friend Html LocalizeHtml(const char* message);
     friend Html LocalizeHtmlWithArgument(const char* message, const Html& argument);
 

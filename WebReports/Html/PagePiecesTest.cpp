@@ -87,7 +87,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.WriteTextArea(v, 1, 1, v, "", true);
              return Take();
          }},
-        {"checkbox", [&] { return writer_.MakeCheckbox(v, v, v, v, true, "", true).Markup(); }},
+        {"checkbox", [&] { return writer_.MakeCheckbox(writer_.Escaped(v), v, v, v, true, "").Markup(); }},
         {"radio button",
          [&] {
              writer_.WriteRadioButton(v, v, "label", v, true, false);
@@ -101,7 +101,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              radio.id = v;
              radio.cssClass = v;
              radio.style = v;
-             return radio.ToHTML();
+             return radio.ToHTML().Markup();
          }},
         {"option",
          [&] {
@@ -113,7 +113,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
              writer_.StartSelect(v, 1, false, v, "");
              return Take();
          }},
-        {"select list as text", [&] { return MakeSelectList(writer_, v, 1, v, {v}, v); }},
+        {"select list as text", [&] { return MakeSelectList(writer_, v, 1, v, {v}, v).Markup(); }},
         {"form",
          [&] {
              writer_.StartForm(v, "", v, v, "");
@@ -258,8 +258,9 @@ TEST_F(PagePiecesTest, InputsAndForms) {
     radio.id = "r1";
     radio.name = "g";
     radio.value = "v";
-    radio.label = "L";
-    EXPECT_EQ(radio.ToHTML(), "<input type=\"radio\" name=\"g\" value=\"v\" id=\"r1\" /><label for=\"r1\">L</label>");
+    radio.label = Html::Literal("L");
+    EXPECT_EQ(radio.ToHTML().Markup(),
+              "<input type=\"radio\" name=\"g\" value=\"v\" id=\"r1\" /><label for=\"r1\">L</label>");
     EXPECT_EQ(MakeOnClickAttribute(""), "");
     EXPECT_EQ(MakeOnClickAttribute("f()"), " onclick=\"f()\"");
     // Outside the normal page options and selects write nothing; in CSV a
@@ -507,7 +508,7 @@ TEST_F(PagePiecesTest, ChoiceLists) {
                            0),
               0u)
         << change;
-    EXPECT_EQ(MakeSelectList(writer_, "n", 3, "i", {"a<b", "c", "c"}, "c"),
+    EXPECT_EQ(MakeSelectList(writer_, "n", 3, "i", {"a<b", "c", "c"}, "c").Markup(),
               "<select name=\"n\" size=3 id=\"i\"><option value=\"a&lt;b\">a&lt;b</option><option value=\"c\" "
               "selected>c</option><option value=\"c\" selected>c</option></select>");
 }

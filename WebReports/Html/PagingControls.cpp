@@ -41,7 +41,7 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
         writer.StartCell("");
         writer.WriteText(PageLink(writer, links, prefix, pageParameter, current - 1, LocalizeText("Prev")));
         writer.EndCell();
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
     }
     for (std::int32_t page = first; page <= last; ++page) {
         writer.StartCell("");
@@ -52,7 +52,7 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
         writer.EndCell();
     }
     if (current != last) {
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
         writer.StartCell("");
         writer.WriteText(PageLink(writer, links, prefix, pageParameter, current + 1, LocalizeText("Next")));
         writer.EndCell();

@@ -103,14 +103,14 @@ void WriteChangeSelect(WebReportsHTML& writer, const JavaScriptIncludeList& scri
     writer.EndSelect();
 }
 
-std::string MakeSelectList(const WebReportsHTML& writer, std::string_view name, int size, std::string_view id,
-                           const std::vector<std::string>& options, std::string_view selectedText) {
-    std::string list = "<select name=\"" + writer.EscapeAttribute(name) + "\" size=" + std::to_string(size) + " id=\"" +
-                       writer.EscapeAttribute(id) + "\">";
+Html MakeSelectList(const WebReportsHTML& writer, std::string_view name, int size, std::string_view id,
+                    const std::vector<std::string>& options, std::string_view selectedText) {
+    Html list = Html::Literal("<select name=\"") + writer.EscapedAttribute(name) + Html::Literal("\" size=") +
+                Html::Number(size) + Html::Literal(" id=\"") + writer.EscapedAttribute(id) + Html::Literal("\">");
     for (const std::string& option : options) {
-        list += "<option value=\"" + writer.EscapeAttribute(option) + "\"";
-        if (option == selectedText) list += " selected";
-        list += ">" + writer.EscapeText(option, true, true) + "</option>";
+        list += Html::Literal("<option value=\"") + writer.EscapedAttribute(option) + Html::Literal("\"");
+        if (option == selectedText) list += Html::Literal(" selected");
+        list += Html::Literal(">") + writer.Escaped(option) + Html::Literal("</option>");
     }
-    return list + "</select>";
+    return list + Html::Literal("</select>");
 }

@@ -5,8 +5,8 @@
 #include "WebReports/Html/SelectLists.h"
 
 // A whole select list as one text, the options equal to selectedText selected.
-std::string MakeSelectList(const WebReportsHTML& writer, std::string_view name, int size, std::string_view id,
-                           const std::vector<std::string>& options, std::string_view selectedText);
+Html MakeSelectList(const WebReportsHTML& writer, std::string_view name, int size, std::string_view id,
+                    const std::vector<std::string>& options, std::string_view selectedText);
 
 // One option; the text shortened to 75 bytes around its last part; an empty
 // value shows "<no value>".

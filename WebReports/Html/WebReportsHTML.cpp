@@ -166,7 +166,7 @@ void WebReportsHTML::WriteColumnWidths(int columnCount) {
 
 void WebReportsHTML::WriteSpacerRow() {
     StartRow("");
-    WriteCell(MakeSpaces(1), "");
+    WriteCell(Spaces(1), "");
     EndRow();
 }
 

@@ -72,6 +72,9 @@ public:
     void WriteSpacerRow();
     // The label in bold and the value; both markup.
     void WriteLabelValueRow(std::string_view label, std::string_view value);
+    void WriteLabelValueRow(const Html& label, const Html& value) {
+        WriteLabelValueRow(std::string_view(label.Markup()), std::string_view(value.Markup()));
+    }
     // A table of label and value rows, both escaped.
     void WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs);
 

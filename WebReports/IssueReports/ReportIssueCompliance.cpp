@@ -322,9 +322,8 @@ void WriteComplianceHead(WebReportsHTML& writer, const URLParameters& requestPar
     writer.StartRow("bgcolor=\"#DDDDDD\"");
     for (std::size_t i = 0; i < computerColumns.Count(); ++i) {
         const std::string& heading = computerColumns.At(i).heading;
-        writer.WriteCell(heading.empty()
-                             ? writer.MakeSpaces(1)
-                             : writer.ApplyFontStyle(writer.EscapeText(heading), kStyleBold | kStyleUnderline),
+        writer.WriteCell(heading.empty() ? writer.Spaces(1)
+                                         : writer.ApplyFontStyle(writer.Escaped(heading), kStyleBold | kStyleUnderline),
                          "");
     }
     writer.EndRow();
@@ -370,12 +369,12 @@ void WriteComputerGroups(WebReportsHTML& writer, ComplianceComputerWriter& compu
         writer.StartTable("width=\"100%\" class=\"wr_fixedTable\" border=\"0\" bgcolor=\"#DDDDDD\"");
         writer.WriteColumnWidths(3);
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "");
-        writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(headings[g]), kStyleUnderline), "");
+        writer.WriteCell(writer.Spaces(1), "");
+        writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(headings[g]), kStyleUnderline), "");
         writer.EndRow();
         if (hide || writer.IsNormal()) {
             writer.StartRow("");
-            writer.WriteCell(writer.MakeSpaces(1), "");
+            writer.WriteCell(writer.Spaces(1), "");
             writer.StartCell("colspan=3");
             writer.WriteResultCountLine(n, LocalizeText("computer"), LocalizeText("computers"), 0, 0, true, false, "");
             writer.EndCell();

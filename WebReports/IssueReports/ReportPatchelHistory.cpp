@@ -118,8 +118,8 @@ void ReportPatchelHistory::WriteChosenPatchelTable(const WebReportsObjectList<VN
     writer.StartTable("width=\"100%\"");
     writer.StartRow("");
     for (std::size_t index = 0; index < columns.Count(); ++index)
-        writer.WriteCell(
-            writer.ApplyFontStyle(writer.EscapeText(columns.At(index).heading), kStyleBold | kStyleUnderline), "");
+        writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(columns.At(index).heading), kStyleBold | kStyleUnderline),
+                         "");
     writer.EndRow();
     const URLParameters none;
     const ReportTableContext table{writer, none, dataContext, parameters.ToQueryString(), columns};

@@ -162,7 +162,7 @@ void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& paramet
     writer.EndRow();
 
     const auto label = [&](const char* text) { writer.WriteStripedCell(writer.EscapeText(LocalizeText(text)), ""); };
-    const auto spacer = [&] { writer.WriteCell(writer.MakeSpaces(3), ""); };
+    const auto spacer = [&] { writer.WriteCell(writer.Spaces(3), ""); };
 
     writer.StartStripedRow("");
     writer.WriteStripedCell(writer.EscapeText(LocalizeText("Total Number Of Computers") + ": "), "");
@@ -206,7 +206,7 @@ void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context,
     const PatchelCountMap& notRelevant = totals.notRelevant;
     writer.StartTable("width=\"100%\"");
     writer.StartRow("");
-    writer.WriteCell(writer.MakeSpaces(1), "");
+    writer.WriteCell(writer.Spaces(1), "");
     for (const char* heading : {"Name", "Source Severity", "Affected Computers", "Patch Completion"}) {
         writer.StartCell("");
         writer.WriteEscapedText(LocalizeText(heading), kStyleBold | kStyleUnderline);
@@ -243,14 +243,14 @@ void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context,
     progress.AddParameter(patchelParameter);
     if (rank == 1) {
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
         writer.StartCell("");
         writer.WriteEscapedText(LocalizeText("(No issues detected.)"), kStyleItalic);
         writer.EndCell();
         writer.EndRow();
     } else if (writer.IsNormal()) {
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "colspan=\"1\"");
+        writer.WriteCell(writer.Spaces(1), "colspan=\"1\"");
         writer.WriteCell(
             writer.MakeParametersLink(LocalizeText("Show Progress of Top 10 Critical / Important Issues"), progress),
             "colspan=\"4\" align=\"right\"");

@@ -372,7 +372,7 @@ void ReportPatchelProgress::PrintProgress() {
         writer.StartCell("");
         writer.WriteText(
             writer.EscapeText(LocalizeTextWithNumber("{x} Computers Total. ", static_cast<std::uint32_t>(total))));
-        writer.WriteText(writer.MakeSpaces(3));
+        writer.WriteText(writer.Spaces(3));
         writer.WriteTextLine(writer.EscapeText(FormatToText(percent)));
         writer.WriteTextLine(writer.EscapeText(LocalizeTextWithArgument("First detected: {x}", firstDetected)));
         writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Mean time to remediate: {x}", meanTime)));
@@ -384,7 +384,7 @@ void ReportPatchelProgress::PrintProgress() {
         writer.EndCell();
         writer.EndRow();
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
         writer.EndRow();
     }
     writer.EndTable();

@@ -56,7 +56,7 @@ void PrintCommentTable(const PatchelPageTable& table, std::int32_t totalComments
         CommentColumns().Sort(group, RowSortContext{table.dataContext, order, columns});
         const std::string databaseName = table.dataContext.GetDatabaseName(databaseID);
         writer.StartRow("");
-        writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText("Database: " + databaseName), 4), "colspan=3");
+        writer.WriteCell(writer.ApplyFontStyle(writer.Escaped("Database: " + databaseName), 4), "colspan=3");
         writer.EndRow();
         list.WriteGroupRows(group, CommentCells{rows, databaseName});
     }
@@ -68,8 +68,8 @@ void PrintPatchelVisibilityTable(WebReportsHTML& writer, WebReportsDataContext& 
                                  const std::map<std::int32_t, bool>& visibility) {
     writer.StartStripedTable("width=\"100%\"", "", "");
     writer.StartRow("");
-    writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Database")), 1 | 4), "");
-    writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Visibility")), 1 | 4), "");
+    writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Database")), 1 | 4), "");
+    writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Visibility")), 1 | 4), "");
     writer.EndRow();
     for (const auto& [databaseID, visible] : visibility) {
         writer.StartStripedRow("");

@@ -188,7 +188,7 @@ void ReportPropertyList::PrintResult() {
         writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
         writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
         writer.StartRow("");
-        writer.WriteCell(writer.MakeSpaces(1), "");
+        writer.WriteCell(writer.Spaces(1), "");
         WriteColumnHeadingRow(writer, requestParameters, user, table.patchelColumns, "Patchel", 0,
                               "class=wr_retrievedPropertyPatchelCell");
         writer.EndRow();
@@ -198,7 +198,7 @@ void ReportPropertyList::PrintResult() {
     }
     ResultPager pager(entries + (hidePatchels ? 0 : root.itemTotal), rowsPerPage, page, !writer.IsNormal());
     table.pager = &pager;
-    std::vector<std::string> groupTexts;
+    std::vector<Html> groupTexts;
     PrintPropertyTable(table, root, groupTexts, 0);
     writer.EndTable();
     if (!hideComputers) WritePagingControls(writer, requestParameters, pager, "");
@@ -208,25 +208,24 @@ void ReportPropertyList::PrintResult() {
 
 void ReportPropertyList::WriteSpanCell(std::size_t count) {
     if (writer.IsCSV()) {
-        for (std::size_t i = 0; i < count; ++i) writer.WriteCell(writer.MakeSpaces(1), "");
+        for (std::size_t i = 0; i < count; ++i) writer.WriteCell(writer.Spaces(1), "");
         return;
     }
-    writer.WriteCell(writer.MakeSpaces(1), "colspan=" + Quoted(count));
+    writer.WriteCell(writer.Spaces(1), "colspan=" + Quoted(count));
 }
 
-void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<std::string>& groupTexts) {
+void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<Html>& groupTexts) {
     if (count == 0) return;
     if (writer.IsNormal() || writer.IsPrintable()) {
         WriteSpanCell(count);
         return;
     }
-    for (const std::string& text : groupTexts) writer.WriteCell(text, "");
+    for (const Html& text : groupTexts) writer.WriteCell(text, "");
 }
 
 void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex,
-                                        std::int32_t endIndex, bool shortForm,
-                                        const std::vector<std::string>& groupTexts, bool showIssues,
-                                        const std::string& attributes, std::int32_t issueCount) {
+                                        std::int32_t endIndex, bool shortForm, const std::vector<Html>& groupTexts,
+                                        bool showIssues, const std::string& attributes, std::int32_t issueCount) {
     writer.StartRow("");
     WriteIndent(depth, groupTexts);
     writer.StartCell(attributes);
@@ -255,7 +254,7 @@ void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, s
 }
 
 void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsPropertyTree& node,
-                                            std::vector<std::string>& groupTexts, std::size_t depth) {
+                                            std::vector<Html>& groupTexts, std::size_t depth) {
     ResultPager& pager = *table.pager;
     const std::int32_t span = node.entryCount + (table.hidePatchels ? 0 : node.itemTotal);
     if (!pager.IsRangeOnPage(pager.GetCurrentRow(), pager.GetCurrentRow() + span)) {
@@ -263,8 +262,8 @@ void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsProper
         return;
     }
     if (depth > 0) {
-        const std::string display =
-            node.GetName().empty() ? writer.EscapeText(LocalizeText("<no value>")) : writer.EscapeText(node.GetName());
+        const Html display =
+            node.GetName().empty() ? writer.Escaped(LocalizeText("<no value>")) : writer.Escaped(node.GetName());
         if (writer.IsNormal() || writer.IsPrintable()) {
             writer.StartRow("");
             if (depth > 1) WriteSpanCell(depth - 1);
@@ -300,8 +299,8 @@ void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsProper
     }
 }
 
-void ReportPropertyList::PrintComputers(const Table& table, WebReportsPropertyTree& node,
-                                        std::vector<std::string>& groupTexts, std::size_t depth) {
+void ReportPropertyList::PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<Html>& groupTexts,
+                                        std::size_t depth) {
     ResultPager& pager = *table.pager;
     std::vector<const ComputerPropertyRow*>& computers = node.GetComputers();
     std::vector<ColumnSortKey> keys;
@@ -400,7 +399,7 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
     ResultPager& pager = *table.pager;
     const bool csv = writer.IsCSV();
     if (!(csv && table.hidePatchels)) writer.StartRow("");
-    if (depth > 0 && !csv) writer.WriteCell(writer.MakeSpaces(1), "colspan=" + Quoted(depth));
+    if (depth > 0 && !csv) writer.WriteCell(writer.Spaces(1), "colspan=" + Quoted(depth));
     if (table.hidePatchels) {
         writer.StartCell("class=\"wr_retrievedPropertyPatchelCell\" colspan=" + Quoted(table.columns - depth));
         if (csv)
@@ -432,9 +431,9 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
         const std::int32_t index = pager.GetCurrentRow();
         if (!paging || (index >= pager.GetFirstIndex() && index < pager.GetEndIndex())) {
             writer.StartStripedRow("");
-            writer.WriteCell(writer.MakeSpaces(1), "");
+            writer.WriteCell(writer.Spaces(1), "");
             if (csv)
-                for (std::size_t d = 0; d < depth; ++d) writer.WriteCell(writer.MakeSpaces(1), "");
+                for (std::size_t d = 0; d < depth; ++d) writer.WriteCell(writer.Spaces(1), "");
             const auto entry = tables.entries.find(list.At(i));
             PatchelListRow patchel;
             if (entry != tables.entries.end()) patchel.fields = entry->second.fields;

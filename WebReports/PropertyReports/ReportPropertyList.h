@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "WebReports/Html/Html.h"
 #include "WebReports/PropertyReports/PropertyTree.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ReportBase.h"
@@ -53,15 +54,15 @@ private:
         std::string query;
     };
 
-    void PrintPropertyTable(const Table& table, WebReportsPropertyTree& node, std::vector<std::string>& groupTexts,
+    void PrintPropertyTable(const Table& table, WebReportsPropertyTree& node, std::vector<Html>& groupTexts,
                             std::size_t depth);
-    void PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<std::string>& groupTexts,
+    void PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<Html>& groupTexts,
                         std::size_t depth);
     void PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth);
     void WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex, std::int32_t endIndex,
-                        bool shortForm, const std::vector<std::string>& groupTexts, bool showIssues,
+                        bool shortForm, const std::vector<Html>& groupTexts, bool showIssues,
                         const std::string& attributes, std::int32_t issueCount);
-    void WriteIndent(std::size_t count, const std::vector<std::string>& groupTexts);
+    void WriteIndent(std::size_t count, const std::vector<Html>& groupTexts);
     void WriteSpanCell(std::size_t count);
     void WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column);
 

@@ -124,7 +124,7 @@ void ReportRetrievedProperty::PrintEditForm() {
         writer.WriteTextInput("color" + index, 8, colour, "color" + index + "ID",
                               "UpdateCellColor( 'color" + index + "ID', 'cell" + index + "ID' );");
         writer.EndCell();
-        writer.WriteCell(writer.MakeSpaces(20), "id=\"cell" + index + "ID\" style=\"background-color:" + colour + "\"");
+        writer.WriteCell(writer.Spaces(20), "id=\"cell" + index + "ID\" style=\"background-color:" + colour + "\"");
         writer.EndRow();
     }
     writer.WriteHiddenInput("paletteSize", static_cast<std::int32_t>(palette.Size()));

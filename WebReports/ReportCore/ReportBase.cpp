@@ -58,7 +58,7 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
     std::string divAttributes;
     if (!writer.IsCSV()) {
         const bool collapsed = user.IsSettingOn("MinimizeFilter");
-        const std::string title = writer.ApplyFontStyle(LocalizeText("Active Filter"), kStyleBold);
+        const Html title = writer.ApplyFontStyle(LocalizeHtml("Active Filter"), kStyleBold);
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
         const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
         writer.WriteText(
@@ -66,7 +66,7 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
             writer
                 .MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"filterImgID\"")
                 .Markup() +
-            " " + title + "</h3>");
+            " " + title.Markup() + "</h3>");
         divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
     }
     writer.StartDiv(divAttributes);

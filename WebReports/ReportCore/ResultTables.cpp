@@ -88,7 +88,7 @@ void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& paramete
                 std::string(attributes));
             WriteSortableHeading(writer, parameters, user, column.heading, sortable, sortPrefix);
             if (static_cast<int>(column.heading.size()) < minimumWidth)
-                writer.WriteText(writer.MakeSpaces(minimumWidth - static_cast<int>(column.heading.size())));
+                writer.WriteText(writer.Spaces(minimumWidth - static_cast<int>(column.heading.size())));
             ++sortable;
             writer.EndHeaderCell();
         } else {
@@ -137,7 +137,7 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
         writer.WriteText(writer.MakeImage(primary.direction == kSortAscending ? "uparrow.gif" : "downarrow.gif",
                                           user.GetImagesURL(), 13, 13, "", "alt=\"\""));
     } else {
-        writer.WriteText(writer.MakeSpaces(1));
+        writer.WriteText(writer.Spaces(1));
     }
     writer.EndCell();
     writer.EndTable();
@@ -158,7 +158,7 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
             writer.StartCell("align=\"left\" valign=\"top\" " + std::string(attributes));
             WriteSortableHeading(writer, parameters, user, label, sortable, sortPrefix);
             if (static_cast<int>(label.size()) < minimumWidth)
-                writer.WriteText(writer.MakeSpaces(minimumWidth - static_cast<int>(label.size())));
+                writer.WriteText(writer.Spaces(minimumWidth - static_cast<int>(label.size())));
             ++sortable;
             writer.EndCell();
         }

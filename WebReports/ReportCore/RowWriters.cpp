@@ -131,8 +131,8 @@ const StoredReportTable& StoredReportColumns() {
         StoredReportColumn(ColumnKind::kNameWithCheckbox, "Name", true,
                            [](const Cells& c, const Row& r) {
                                WebReportsHTML& w = c.table.writer;
-                               return w.MakeCheckbox("", "ReportCheckBox", StoredReportIdentifier(r), "", false,
-                                                     "HighlightRow( this );", true) +
+                               return w.MakeCheckbox(Html(), "ReportCheckBox", StoredReportIdentifier(r), "", false,
+                                                     "HighlightRow( this );") +
                                       StoredReportNameCell(w, r);
                            }),
         StoredReportColumn(
@@ -217,8 +217,8 @@ const ScheduledActivityTable& ScheduledActivityColumns() {
         {
             {ColumnKind::kCheckbox, "", false,
              cell([](WebReportsHTML& w, const ScheduledActivity& activity, const Cells&) {
-                 return w.MakeCheckbox("", "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false, "",
-                                       true);
+                 return w.MakeCheckbox(Html(), "ScheduledID", std::to_string(activity.GetID()), "ScheduledIDID", false,
+                                       "");
              })},
             {ColumnKind::kNumber, "ID", true,
              cell([link](WebReportsHTML&, const ScheduledActivity& activity, const Cells& c) {

@@ -105,7 +105,7 @@ void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool
     };
     writer.StartRow("");
     labelCell("Report Name:");
-    writer.WriteCell(limitedInput("SaveReportName", 40, report.name, 100) + writer.GetLineBreakText() +
+    writer.WriteCell(limitedInput("SaveReportName", 40, report.name, 100) + writer.GetLineBreakText().Markup() +
                          writer.EscapeText(LocalizeText("( max size: 100 characters )")),
                      "");
     writer.EndRow();
@@ -129,7 +129,7 @@ void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool
         writer.WriteHiddenInput("IsExternal", "1");
         writer.StartRow("");
         labelCell("External URL:");
-        writer.WriteCell(limitedInput("ReportData", 80, report.data, 2000) + writer.GetLineBreakText() +
+        writer.WriteCell(limitedInput("ReportData", 80, report.data, 2000) + writer.GetLineBreakText().Markup() +
                              writer.EscapeText(LocalizeText("( max size: 2000 characters )")),
                          "");
         writer.EndRow();

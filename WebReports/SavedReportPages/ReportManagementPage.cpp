@@ -88,7 +88,7 @@ void WriteReportSection(PageContext& page, const std::string& prefix, const std:
     if (rows.IsEmpty()) return;
     const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.parameters, prefix);
     const std::int32_t resultPage = page.parameters.GetIntOrDefault(prefix + "ResultPage", 0);
-    writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(title), kStyleBold));
+    writer.WriteTextLine(writer.ApplyFontStyle(writer.Escaped(title), kStyleBold));
     const StoredReportTable& table = StoredReportColumns();
     table.Sort(rows, RowSortContext{page.dataContext, order, columns});
     const ReportTableContext cells{writer, page.parameters, page.dataContext, "", columns};
@@ -224,7 +224,7 @@ void StoredReportDescriptionPage(PageContext& page) {
     WritePageHead(writer, scripts, "", "", GetUserStylesheet(page.user), LocalizeText("Description"), nullptr, "");
     writer.StartDiv("style=\"margin: 12px;\"");
     writer.WriteHeading3(writer.EscapeText(report.name), "");
-    writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Description:")), kStyleBold));
+    writer.WriteTextLine(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Description:")), kStyleBold));
     writer.WriteEscapedTextLine(
         report.description.empty() ? LocalizeText("No description is available for this report.") : report.description);
     writer.EndDiv();

@@ -23,9 +23,9 @@ namespace {
 
 bool IsTrueFlagText(const std::string& value) { return !value.empty() && value != "0"; }
 
-std::string CacheDatabaseName(WebReportsHTML& writer, const RemoteDatabaseEntry& database) {
-    return database.disabled ? writer.ApplyFontStyle(writer.EscapeText(database.name), kStyleItalic)
-                             : writer.EscapeText(database.name);
+Html CacheDatabaseName(WebReportsHTML& writer, const RemoteDatabaseEntry& database) {
+    return database.disabled ? writer.ApplyFontStyle(writer.Escaped(database.name), kStyleItalic)
+                             : writer.Escaped(database.name);
 }
 
 }  // namespace
@@ -75,20 +75,18 @@ void PrintCacheSettingsPage(PageContext& page) {
     if (!error.empty()) writer.WriteRedText(error);
     writer.StartStripedTable("width=\"70%\"", "", "");
     writer.StartRow("");
-    writer.WriteCell(writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Database")), kStyleBold | kStyleUnderline),
-                     "");
+    writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Database")), kStyleBold | kStyleUnderline), "");
     writer.WriteCell(
-        writer.ApplyFontStyle(writer.EscapeText(LocalizeText("Last Time Cache Written")), kStyleBold | kStyleUnderline),
+        writer.ApplyFontStyle(writer.Escaped(LocalizeText("Last Time Cache Written")), kStyleBold | kStyleUnderline),
         "");
     writer.EndRow();
     for (const RemoteDatabaseEntry& database : page.dataContext.GetGlobalState().EnumerateRemoteDatabases()) {
         writer.StartStripedRow("");
         writer.WriteStripedCell(CacheDatabaseName(writer, database), "");
-        writer.WriteStripedCell(
-            database.lastTimeCacheWritten == 0
-                ? writer.ApplyFontStyle(writer.EscapeText(LocalizeText("<not found>")), kStyleItalic)
-                : writer.EscapeText(FormatLongLocalDateTime(database.lastTimeCacheWritten)),
-            "");
+        writer.WriteStripedCell(database.lastTimeCacheWritten == 0
+                                    ? writer.ApplyFontStyle(writer.Escaped(LocalizeText("<not found>")), kStyleItalic)
+                                    : writer.Escaped(FormatLongLocalDateTime(database.lastTimeCacheWritten)),
+                                "");
         writer.EndRow();
     }
     writer.EndTable();

@@ -65,13 +65,14 @@ std::string TextInput(WebReportsHTML& writer, const char* name, int size, const 
     return writer.MakeTextInput(name, size, value, id).Markup();
 }
 
-std::string RadioButton(const char* name, const char* value, const char* id, const std::string& label,
-                        const char* onclick, bool checked) {
+// The label is a page text of the code.
+Html RadioButton(const char* name, const char* value, const char* id, const char* label, const char* onclick,
+                 bool checked) {
     HTMLRadioButton radio;
     radio.name = name;
     radio.value = value;
     radio.id = id;
-    radio.label = label;
+    radio.label = LocalizeHtml(label);
     radio.onClick = onclick;
     radio.checked = checked;
     return radio.ToHTML();
@@ -137,8 +138,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.WriteCell(DatabaseLocalized("Connection Type") + ":", "colspan=\"2\"");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(RadioButton("DSN", "0", "DSNID0", DatabaseLocalized("Use a default DSN-less connection."),
-                                 "DSNLessClicked()", !dsn),
+    writer.WriteCell(RadioButton("DSN", "0", "DSNID0", "Use a default DSN-less connection.", "DSNLessClicked()", !dsn),
                      "");
     writer.WriteCell(DatabaseLocalized("Server IP") + ":", "ID=\"IPBox\"" + ipHidden);
     // The server's address and its port (empty: the driver's default).
@@ -151,8 +151,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
         "ID=\"IPBox2\"" + ipHidden);
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(RadioButton("DSN", "1", "DSNID1", DatabaseLocalized("Use a system DSN."), "DSNClicked()", dsn),
-                     "");
+    writer.WriteCell(RadioButton("DSN", "1", "DSNID1", "Use a system DSN.", "DSNClicked()", dsn), "");
     writer.WriteCell(DatabaseLocalized("DSN Name") + ":", "ID=\"dsnBox\"" + dsnHidden);
     writer.WriteCell(TextInput(writer, "DBDSN", 20, dsn ? entry.dsnName : std::string(), "DBDSNID"),
                      "ID=\"dsnBox2\"" + dsnHidden);
@@ -168,13 +167,13 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.WriteCell(DatabaseLocalized("Authentication Type") + ":", "colspan=\"2\"");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(RadioButton("Trusted", "1", "TrustedID0", DatabaseLocalized("Use Windows Authentication."),
-                                 "NTClicked()", entry.trustedConnection),
+    writer.WriteCell(RadioButton("Trusted", "1", "TrustedID0", "Use Windows Authentication.", "NTClicked()",
+                                 entry.trustedConnection),
                      "");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(RadioButton("Trusted", "0", "TrustedID1", DatabaseLocalized("Use Username and Password to login."),
-                                 "SQLClicked()", !entry.trustedConnection),
+    writer.WriteCell(RadioButton("Trusted", "0", "TrustedID1", "Use Username and Password to login.", "SQLClicked()",
+                                 !entry.trustedConnection),
                      "");
     writer.EndRow();
     WriteDatabaseRow(
@@ -198,9 +197,9 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.EndRow();
     if (editMode) {
         writer.StartRow("");
-        writer.WriteCell(
-            writer.MakeCheckbox(DatabaseLocalized("Disable database"), "Disable", "1", "", entry.disabled, "", true),
-            "");
+        writer.WriteCell(writer.MakeCheckbox(writer.Escaped(DatabaseLocalized("Disable database")), "Disable", "1", "",
+                                             entry.disabled, ""),
+                         "");
         writer.EndRow();
     }
     writer.EndTable();

@@ -65,9 +65,9 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
         writer.StartRow("");
         writer.WriteCell(
             database.disabled
-                ? writer.ApplyFontStyle(
-                      writer.EscapeText(LocalizeTextWithArgument("{dbName} (disabled)", database.name)), kStyleItalic)
-                : writer.ApplyFontStyle(writer.EscapeText(database.name), kStyleBold),
+                ? writer.ApplyFontStyle(writer.Escaped(LocalizeTextWithArgument("{dbName} (disabled)", database.name)),
+                                        kStyleItalic)
+                : writer.ApplyFontStyle(writer.Escaped(database.name), kStyleBold),
             "");
         const std::string spaces = writer.EscapeText("    ");
         const std::string validate =

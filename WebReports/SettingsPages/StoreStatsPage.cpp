@@ -128,7 +128,7 @@ void WriteAllSessionStatistics(WebReportsHTML& writer, WebReportsDataContext& co
     if (context.GetSessions(snapshot)) {
         for (const auto& [id, session] : *snapshot.sessions) {
             writer.WriteLineBreak();
-            writer.WriteTextLine(writer.ApplyFontStyle(writer.EscapeText(context.GetDatabaseName(id)), kStyleBold));
+            writer.WriteTextLine(writer.ApplyFontStyle(writer.Escaped(context.GetDatabaseName(id)), kStyleBold));
             total += WriteSessionStatistics(writer, *session);
         }
     }
