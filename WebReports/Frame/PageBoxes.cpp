@@ -78,7 +78,7 @@ void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, We
     writer.StartReportsForm("", "createfilterform", "", "class=\"wr_invisible\"");
     writer.WriteHiddenRequestParameters(create);
     writer.EndForm();
-    writer.WriteText(writer.Spaces(3));
+    writer.WriteText(Html::Literal("&nbsp;&nbsp;&nbsp;"));
 
     std::vector<WebReportsFilter> filters;
     try {
