@@ -278,6 +278,8 @@ TEST_F(FrameTest, TheRecentHistoryBox) {
     Page({.query = "page=B", .record = true});
     Page({.query = "", .record = true});
     ASSERT_EQ(context_.GetHistoryCount(), 3);
+    // The history keeps the plain title; only the box escapes it, once.
+    EXPECT_EQ(context_.GetHistoryEntry(2).title, "T<1>");
     // Reached through history link 1: that entry is marked, none is added.
     const std::string again = Page({.query = "page=B", .historyIndex = 1, .record = true});
     EXPECT_EQ(context_.GetHistoryCount(), 3);
