@@ -208,7 +208,7 @@ void ViewErrorsPage(PageContext& page) {
     start.title = title;
     start.navigationHistoryIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
     // The body start moves a pending failure into the list (it shows no banner here).
-    global.GetErrorBanner();
+    global.CollectErrors();
     WritePageBodyStart(start);
     const std::vector<std::string> errors = global.GetDatabaseErrors();
     if (errors.empty()) {

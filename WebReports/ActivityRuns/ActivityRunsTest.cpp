@@ -464,7 +464,7 @@ TEST_F(ActivityRunsTest, ActivitiesOfADeletedOrReadOnlyCreatorAreSwitchedOff) {
 TEST_F(ActivityRunsTest, NothingRunsWhileErrorsAreListed) {
     Add(Archiving("Blocked", kStart, -1));
     global_.SetBackgroundError("Background thread threw exception: lost");
-    global_.GetErrorBanner();  // moves it into the list
+    global_.CollectErrors();  // moves it into the list
     CycleAt(kStart + 1);
     EXPECT_TRUE(Runs("Blocked").empty());
     global_.ClearErrors();

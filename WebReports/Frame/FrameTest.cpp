@@ -233,6 +233,22 @@ TEST_F(FrameTest, WhileDatabasesLoadThePagePollsTheCache) {
     EXPECT_FALSE(Has(Page({.pageFlag = 3, .context = &context}), "wr_warningbox"));
 }
 
+TEST_F(FrameTest, ListedErrorsShowTheBannerWithTheErrorPageLink) {
+    EXPECT_FALSE(Has(Page({}), "wr_errorbox"));
+    // A background failure not shown yet goes into the list with the page.
+    global_.SetBackgroundError("background <failure>");
+    const std::string page = Page({});
+    EXPECT_TRUE(Has(page, "<div class=\"wr_errorbox\"><b>Errors: </b><br />\nErrors have occurred.")) << page;
+    EXPECT_TRUE(Has(page, "View <a href=\"/webreports?page=ViewErrors\">Error</a> page")) << page;
+    EXPECT_FALSE(Has(page, "background")) << "the failure's text is the error page's";
+    EXPECT_FALSE(global_.HasNoErrors());
+    // The page of the report itself (flag 3) and the other outputs show none.
+    EXPECT_FALSE(Has(Page({.pageFlag = 3}), "wr_errorbox"));
+    EXPECT_FALSE(Has(Page({.query = "ExportCSV=1"}), "wr_errorbox"));
+    global_.ClearErrors();
+    EXPECT_FALSE(Has(Page({}), "wr_errorbox"));
+}
+
 TEST_F(FrameTest, TheCurrentReportBox) {
     const std::string all = Page({.query = "page=X&q=1", .actionMask = 0x7e});
     const std::vector<PostedLink> links = ReadPostedLinks(all);

@@ -87,11 +87,12 @@ void WriteErrorAndWarningBoxes(const PageStart& start, bool allLoaded) {
     WebReportsHTML& writer = start.writer;
     if (start.pageFlag == 3 || writer.IsCSV() || writer.IsSimple()) return;
     if (start.dataContext != nullptr) {
-        const std::string notice = start.dataContext->GetGlobalState().GetErrorBanner();
-        if (!notice.empty()) {
+        if (start.dataContext->GetGlobalState().CollectErrors()) {
             writer.StartDiv("class=\"wr_errorbox\"");
             writer.WriteTextLine(LocalizeHtml("Errors") + Html::Literal(": "), kStyleBold);
-            writer.WriteText(notice);
+            writer.WriteText(
+                Html::Literal("Errors have occurred.  The data might be unreliable or undefined.  View <a "
+                              "href=\"/webreports?page=ViewErrors\">Error</a> page for more information."));
             writer.EndDiv();
             writer.WriteLineBreak();
         }
