@@ -266,9 +266,8 @@ void WritePercentageBar(WebReportsHTML& writer, double fraction, const Html& tra
         bar = "width=\"" + std::string(width) + "%\" bgcolor=" + std::string(colour);
     }
     const int threshold = widthPercent > 0 ? (100 / widthPercent) * 7 : 7;
-    char label[32];
-    std::snprintf(label, sizeof label, "%.2f%%", p);
-    std::string barText = "&nbsp;", greyText;
+    const Html label = Html::Fixed(p, 2) + Html::Literal("%");
+    Html barText = writer.Spaces(1), greyText;
     if (p == 0) {
         barText = label;
         bar += " align=\"left\" ";
