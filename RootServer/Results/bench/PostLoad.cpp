@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sharewell/Files/HandedBackReports.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -180,17 +182,35 @@ bool WriteDurably(const std::string& directory, const std::string& name, const s
     return ok && ::fsync(folder) == 0;
 }
 
+// The filling service's bound on the handed-back files of the directory.
+constexpr std::size_t kHandedBackBound = 4096;
+
 class Drain {
 public:
     explicit Drain(std::string directory) : directory_(std::move(directory)) {
         if (directory_.empty()) return;
         thread_ = std::thread([this] {
             while (!stop_) {
+                // As the filling service does: the stored files are handed
+                // back for reuse while fewer than its bound lie there, and
+                // deleted beyond it.
                 std::error_code ignored;
+                std::vector<std::string> stored;
+                std::size_t handedBack = 0;
                 for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
                     const std::string name = entry.path().filename().string();
-                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored))
-                        std::filesystem::remove(entry.path(), ignored);
+                    if (IsHandedBackReportName(name)) ++handedBack;
+                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored)) stored.push_back(name);
+                }
+                for (const std::string& name : stored) {
+                    const std::string path = directory_ + "/" + name;
+                    const std::string back = directory_ + "/" + HandedBackReportName(name);
+                    if (handedBack < kHandedBackBound &&
+                        ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, back.c_str(), RENAME_NOREPLACE) == 0) {
+                        ++handedBack;
+                        continue;
+                    }
+                    ::unlink(path.c_str());
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
