@@ -55,7 +55,7 @@ void HandedBackFiles::Release(const std::string& name) {
     reserved_.erase(name);
 }
 
-std::size_t HandedBackFiles::GetKnownCount() const {
+void HandedBackFiles::LookAtOnce() {
     const std::lock_guard<std::mutex> hold(mutex_);
-    return known_.size();
+    nextLook_ = {};
 }

@@ -31,8 +31,9 @@ public:
     // deleted, or left as it was).
     void Release(const std::string& name);
 
-    // Names known and not reserved (for tests).
-    std::size_t GetKnownCount() const;
+    // The next Take that knows no name looks at the directory again, however
+    // soon after the last look (for tests).
+    void LookAtOnce();
 
 private:
     mutable std::mutex mutex_;

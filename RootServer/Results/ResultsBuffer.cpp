@@ -234,6 +234,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         if (!client.Read(buffer.get(), ask, got) || got == 0) break;
         got = std::min(got, ask);
         const ConstData chunk(buffer.get(), got);
+        const bool firstChunk = first;
         if (first) {
             compressed = LooksCompressed(chunk);
             first = false;
@@ -244,6 +245,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
             endCopy();
             throw FileWriteError();
         }
+        if (firstChunk && whileWriting_) whileWriting_();
         remaining -= got;
         if (copy) {
             try {

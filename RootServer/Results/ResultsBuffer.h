@@ -95,9 +95,16 @@ public:
     // The last file number handed out.
     std::uint64_t GetFileNumber(CriticalSection& lock) const;
 
+    // For tests: the next post that finds no handed-back file known looks
+    // at the directory again, however soon after the last look.
+    void LookForHandedBackFilesAtOnce() { handedBackFiles_.LookAtOnce(); }
+
     // For tests: runs after a post's files are written and flushed, before
     // any is renamed.
     void SetBeforeRenameHook(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+    // For tests: runs once a post's first bytes are handed to its file,
+    // before the rest of the body is read.
+    void SetWhileWritingHook(std::function<void()> hook) { whileWriting_ = std::move(hook); }
 
 private:
     struct StoredFile {
@@ -144,6 +151,7 @@ private:
     std::atomic<bool> initialized_{false};
     std::size_t removedUnfinished_ = 0;
     std::function<void()> beforeRename_;
+    std::function<void()> whileWriting_;
     GroupDirectorySync directorySync_;
     HandedBackFiles handedBackFiles_;
     std::atomic<std::uint64_t> reusedFiles_{0};
