@@ -10,7 +10,9 @@
 //   vntpostload http --port P --path /cgi-bin/... [--put] CLIENTS SECONDS BYTES
 //   vntpostload durable --dir D CLIENTS SECONDS BYTES
 //   --drain D (either mode): a thread deletes the finished files of D all the
-//   while, as the filling service would.
+//   while, as the filling service would; with --hand-back it hands them back
+//   for reuse as the filling service does for the root server ("_~" names,
+//   up to the service's bound, deleted beyond it).
 //
 //   vntpostload files --port P [--path PATH] --dir D CLIENTS
 //   posts every file of D once, as many agents reporting after a restart
@@ -53,6 +55,7 @@ struct Options {
     bool put = false;
     std::string directory;
     std::string drain;
+    bool handBack = false;
     int clients = 1;
     double seconds = 5;
     std::size_t bytes = 4096;
@@ -60,7 +63,7 @@ struct Options {
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
-                 "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR] CLIENTS SECONDS BYTES\n"
+                 "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR [--hand-back]] CLIENTS SECONDS BYTES\n"
                  "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
                  "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
     std::exit(2);
@@ -87,6 +90,8 @@ Options ParseOptions(int argc, char** argv) {
             options.directory = value();
         else if (word == "--drain")
             options.drain = value();
+        else if (word == "--hand-back")
+            options.handBack = true;
         else
             rest.push_back(word);
     }
@@ -187,13 +192,12 @@ constexpr std::size_t kHandedBackBound = 4096;
 
 class Drain {
 public:
-    explicit Drain(std::string directory) : directory_(std::move(directory)) {
+    Drain(std::string directory, bool handBack) : directory_(std::move(directory)), handBack_(handBack) {
         if (directory_.empty()) return;
         thread_ = std::thread([this] {
             while (!stop_) {
-                // As the filling service does: the stored files are handed
-                // back for reuse while fewer than its bound lie there, and
-                // deleted beyond it.
+                // Handing back as the filling service does: while fewer than
+                // its bound lie there, deleted beyond it.
                 std::error_code ignored;
                 std::vector<std::string> stored;
                 std::size_t handedBack = 0;
@@ -205,7 +209,7 @@ public:
                 for (const std::string& name : stored) {
                     const std::string path = directory_ + "/" + name;
                     const std::string back = directory_ + "/" + HandedBackReportName(name);
-                    if (handedBack < kHandedBackBound &&
+                    if (handBack_ && handedBack < kHandedBackBound &&
                         ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, back.c_str(), RENAME_NOREPLACE) == 0) {
                         ++handedBack;
                         continue;
@@ -223,6 +227,7 @@ public:
 
 private:
     std::string directory_;
+    bool handBack_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -291,7 +296,7 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     if (options.mode == "files") return PostFiles(options);
     const std::string body = MakeBody(options.bytes);
-    const Drain drain(options.drain);
+    const Drain drain(options.drain, options.handBack);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
     std::atomic<long> failed{0};
     std::atomic<bool> go{false};
