@@ -62,10 +62,11 @@ struct Options {
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr,
-                 "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR [--hand-back]] CLIENTS SECONDS BYTES\n"
-                 "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
-                 "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
+    std::fprintf(
+        stderr,
+        "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR [--hand-back]] CLIENTS SECONDS BYTES\n"
+        "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
+        "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
     std::exit(2);
 }
 
