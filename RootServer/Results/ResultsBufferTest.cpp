@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogTestSupport.h"
@@ -32,6 +35,19 @@ bool Eventually(Condition condition) {
     return true;
 }
 using FileMap = std::map<std::string, std::string>;
+
+// Hands a report file back as the filling service does: never over a
+// handed-back file of the same name (a post may be writing over it), deleted
+// instead.
+void HandBackOrDelete(const std::string& directory, const std::string& name) {
+    const FileLocation file(directory + "/" + name);
+    try {
+        MoveFileNew(file, FileLocation(directory + "/" + HandedBackReportName(name)));
+    } catch (const FileIOError&) {
+        std::error_code ignored;
+        std::filesystem::remove(file.GetSystemPath(), ignored);
+    }
+}
 
 const std::string kNotPost =
     "Error: this script only accepts POST operations\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
@@ -656,9 +672,20 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
     ASSERT_FALSE(buffer->IsResultsBufferOverloaded());  // starts following
     // Every 7th post finds its final name taken by a squatter of another size.
     std::atomic<int> posts{0};
-    buffer->SetBeforeRenameHook([this, &posts] {
+    // The drain hands back only the posts' files, as the filling service
+    // does files the root server wrote and closed: a squatter's file may
+    // still be open to its writer, whose bytes would land in a post written
+    // over it.
+    std::mutex squattersLock;
+    std::set<std::string> squatters;
+    buffer->SetBeforeRenameHook([&] {
         if (++posts % 7 != 0) return;
-        std::ofstream(bufferDirectory + "/" + Name(buffer->GetFileNumber(lock))) << "a squatter's longer text";
+        const std::string name = Name(buffer->GetFileNumber(lock));
+        {
+            const std::lock_guard<std::mutex> hold(squattersLock);
+            squatters.insert(name);
+        }
+        std::ofstream(bufferDirectory + "/" + name) << "a squatter's longer text";
     });
     std::atomic<bool> draining{true};
     std::thread drain([&] {
@@ -669,8 +696,11 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
                 if (name[0] == '_') continue;
                 if (name.back() % 2 == 0)
                     std::filesystem::remove(entry.path(), ignored);
-                else if (name.back() % 3 == 0)
-                    std::filesystem::rename(entry.path(), bufferDirectory + "/" + HandedBackReportName(name), ignored);
+                else if (name.back() % 3 == 0 && [&] {
+                             const std::lock_guard<std::mutex> hold(squattersLock);
+                             return squatters.count(name) == 0;
+                         }())
+                    HandBackOrDelete(bufferDirectory, name);
             }
             std::this_thread::yield();  // the posters go first
         }
@@ -690,7 +720,12 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
     drain.join();
     EXPECT_TRUE(Eventually([this] { return CounterMatchesDirectory(); }))
         << counter->GetEntryCount() << " entries, " << counter->GetTotalBytes() << " bytes, "
-        << counter->GetPendingCount() << " pending; the directory has " << Files().size() << " files";
+        << counter->GetPendingCount() << " pending; the directory has " << [this] {
+               BufferDirCounter walked;
+               walked.Recount(FileLocation(bufferDirectory));
+               return std::to_string(walked.GetEntryCount()) + " entries, " + std::to_string(walked.GetTotalBytes()) +
+                      " bytes, " + std::to_string(walked.GetPendingCount()) + " pending";
+           }();
     EXPECT_EQ(counter->GetWalkCount(), 1u);
 }
 
