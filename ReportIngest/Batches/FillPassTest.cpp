@@ -16,6 +16,7 @@
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
@@ -107,10 +108,12 @@ protected:
             if (!pass.IsGroupFull() && !pipeline.CollectNextFiles()) return accepted;
         }
     }
+    // Entries of the buffer but for the files handed back for reuse: what
+    // waits for a pass.
     std::size_t BufferFiles() const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_->Path() + "/buffer"))
-            ++count;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_->Path() + "/buffer"))
+            if (!IsHandedBackReportName(entry.path().filename().string())) ++count;
         return count;
     }
     FileLocation Buffer() const { return FileLocation(folder_->Path() + "/buffer"); }

@@ -20,6 +20,7 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/PushBackDataReader.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogStream.h"
@@ -164,9 +165,11 @@ void BufferDirectoryScan::ScanBufferDirectory() {
     // them in name order takes each computer's reports in the order they came
     // and spares the agents needless resend requests.
     std::vector<std::pair<std::string, FileLocation>> files;
+    handedBackFound_ = 0;
     for (DirectoryIterator entry(settings_.directory, "*.*"); entry.IsValid(); entry.Next()) {
         if (!entry->IsFile()) continue;
         std::string name = entry->GetName();
+        if (IsHandedBackReportName(name)) ++handedBackFound_;
         if (name.empty() || name[0] == '_') continue;
         FileLocation location = entry->GetLocation();
         if (!settings_.skippedFiles.empty() && settings_.skippedFiles.count(location.GetSystemPath())) continue;
@@ -400,18 +403,46 @@ namespace {
 constexpr std::size_t kDeletingThreads = 16;
 constexpr std::size_t kFilesPerDeletingThread = 16;  // fewer files: fewer threads
 
+// Hands a finished file back under "_~" and its name; false when that name
+// is taken (a file the root server may be writing over, never replaced) or
+// the rename fails otherwise, and the file is to be deleted instead.
+bool HandBack(const FileLocation& location) {
+    const std::string name = HandedBackReportName(location.GetLeafName());
+    try {
+        MoveFileNew(location, FileLocation::FileLocationJoin(location.GetDirectory(), name.c_str()));
+        return true;
+    } catch (const FileNotFoundError&) {
+        throw;  // gone already: nothing to delete either
+    } catch (const FileIOError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> deleted{0};
+    std::atomic<std::size_t> handedBack{0};
+    const std::size_t room =
+        settings_.maximumHandedBackFiles > handedBackFound_ ? settings_.maximumHandedBackFiles - handedBackFound_ : 0;
+    std::atomic<std::size_t> roomTaken{0};
     std::mutex failureLock;
     std::exception_ptr failure;
     const auto deleteInTurn = [&] {
         for (std::size_t index = next++; index < finished_.size(); index = next++) {
             const FileLocation& location = finished_[index];
             try {
-                DeleteFileOrDirectoryIfPresent(location);
+                bool gone = false;
+                if (roomTaken++ < room) {
+                    try {
+                        gone = HandBack(location);
+                    } catch (const FileNotFoundError&) {
+                        gone = true;
+                    }
+                    if (gone) ++handedBack;
+                }
+                if (!gone) DeleteFileOrDirectoryIfPresent(location);
                 ++deleted;
             } catch (const FileIOError& error) {
                 LogStream(error.GetCode() == 32 ? "debug" : "critical")
@@ -435,6 +466,8 @@ std::size_t BufferDirectoryScan::DeleteFinishedFiles() {
     deleteInTurn();
     for (std::thread& helper : helpers) helper.join();
     finished_.clear();
+    handedBackFound_ += handedBack;
+    handedBack_ += handedBack;
     if (failure) std::rethrow_exception(failure);
     return deleted;
 }

@@ -113,6 +113,9 @@ struct BufferScanSettings {
     // The walk stops between files once the messages it handed on hold this
     // many bytes, as it does at maximumMessageGroupSize messages; 0: no limit.
     std::uint64_t maximumMessageGroupBytes = 33554432;
+    // Handed-back report files the directory may hold; a committed pass's
+    // files beyond it are deleted. 0: every file is deleted.
+    std::uint32_t maximumHandedBackFiles = 4096;
     // Files taken per walk at most; 0 is no limit (a pass that must find out
     // which one file the database refuses takes one).
     std::uint32_t maximumFiles = 0;
@@ -150,10 +153,15 @@ public:
     bool IsGroupFull() const { return groupFull_; }
     // Files read to their end (or discarded), in the order read.
     const std::vector<FileLocation>& GetFinishedFiles() const { return finished_; }
-    // Deletes the finished files, many of them over several threads at once;
-    // a file that cannot be deleted is logged and stays (a later pass reads
-    // it again). Returns the number deleted.
+    // Takes the finished files away, many of them over several threads at
+    // once: each handed back while there is room (see above), else deleted;
+    // a file that can be neither is logged and stays (a later pass reads it
+    // again). Returns the number taken away.
     std::size_t DeleteFinishedFiles();
+    // Of those, the files handed back so far.
+    std::size_t GetHandedBackCount() const { return handedBack_; }
+    // Handed-back files the walk found in the directory.
+    std::size_t GetHandedBackFoundCount() const { return handedBackFound_; }
     // Keeps every finished file as a bad document, then deletes them.
     std::size_t DiscardFinishedFiles();
     // Files the walk opened (finished or left for later), those waiting for
@@ -207,6 +215,8 @@ private:
     bool firstRound_ = false;
     std::vector<FileLocation> laterFiles_;
     std::uint64_t messageBytes_ = 0;
+    std::size_t handedBackFound_ = 0;
+    std::size_t handedBack_ = 0;
     DecompressionBudget fileBudget_;
     std::vector<FileLocation> finished_;
 };

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Sharewell/Compressed/ByteRangeReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Log/LogManager.h"
@@ -100,6 +102,14 @@ protected:
         settings.badDocuments.keep = [] { return 50u; };
         return settings;
     }
+    // Entries of the folder other than handed-back report files: what is
+    // left for the next pass.
+    std::size_t ReportEntryCount(const std::string& relative) const {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Path(relative)))
+            if (!IsHandedBackReportName(entry.path().filename().string())) ++count;
+        return count;
+    }
     std::vector<std::string> Lines() {
         LogManager::Instance().Flush();
         return lines_.Lines();
@@ -145,6 +155,79 @@ TEST_F(BufferScanTest, ManyFinishedFilesAreAllDeletedAndNoOthers) {
     EXPECT_TRUE(scan.GetFinishedFiles().empty());
     for (int i = 1; i <= 500; ++i) EXPECT_EQ(Exists(name(i)), i > 400) << i;
     EXPECT_TRUE(Exists("buffer/_0000000000000999"));
+}
+
+// A committed pass's files are handed back under "_~" names, content and
+// all, while the directory holds fewer handed-back files than the bound, and
+// deleted beyond it; a handed-back file is never read as a report, and one
+// already under the name a file would be handed back as (the root server may
+// be writing over it) is never replaced.
+TEST_F(BufferScanTest, FinishedFilesAreHandedBackUpToTheBoundAndNeverReadAgain) {
+    struct Case {
+        const char* name;
+        std::uint32_t bound;
+        int lyingThere;  // handed-back files in the directory before the pass
+        int files;       // report files of the pass
+        int handedBack;  // of them handed back
+    };
+    const Case cases[] = {
+        {"room for all", 4096, 0, 300, 300},
+        {"bound reached within the pass", 250, 100, 300, 150},
+        {"bound reached before the pass", 50, 60, 40, 0},
+        {"no handing back", 0, 0, 20, 0},
+    };
+    const auto name = [](int number) {
+        const std::string digits = std::to_string(number);
+        return std::string(16 - digits.size(), '0') + digits;
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Path("buffer"));
+        MakeDirectory("buffer");
+        for (int i = 0; i < c.lyingThere; ++i)
+            WriteFile("buffer/" + HandedBackReportName(name(100000 + i)), "MSG an old one " + std::to_string(i));
+        for (int i = 1; i <= c.files; ++i) WriteFile("buffer/" + name(i), "MSG number " + std::to_string(i));
+        handler_.messages.clear();
+        BufferScanSettings settings = Settings();
+        settings.maximumHandedBackFiles = c.bound;
+        BufferDirectoryScan scan(settings, handler_, nullptr);
+        scan.ScanBufferDirectory();
+        EXPECT_EQ(handler_.messages.size(), static_cast<std::size_t>(c.files)) << c.name;
+        EXPECT_EQ(scan.GetHandedBackFoundCount(), static_cast<std::size_t>(c.lyingThere)) << c.name;
+        EXPECT_EQ(scan.DeleteFinishedFiles(), static_cast<std::size_t>(c.files)) << c.name;
+        EXPECT_EQ(scan.GetHandedBackCount(), static_cast<std::size_t>(c.handedBack)) << c.name;
+        EXPECT_EQ(ReportEntryCount("buffer"), 0u) << c.name;
+        EXPECT_EQ(EntryCount("buffer"), static_cast<std::size_t>(c.lyingThere + c.handedBack)) << c.name;
+        int kept = 0;
+        for (int i = 1; i <= c.files; ++i) {
+            const std::string back = "buffer/" + HandedBackReportName(name(i));
+            if (!Exists(back)) continue;
+            ++kept;
+            EXPECT_EQ(ReadFile(back), "MSG number " + std::to_string(i)) << c.name;
+        }
+        EXPECT_EQ(kept, c.handedBack) << c.name;
+
+        // The next walk finds no report in them.
+        handler_.messages.clear();
+        BufferDirectoryScan next(settings, handler_, nullptr);
+        next.ScanBufferDirectory();
+        EXPECT_TRUE(handler_.messages.empty()) << c.name;
+        EXPECT_TRUE(next.GetFinishedFiles().empty()) << c.name;
+        EXPECT_EQ(next.GetHandedBackFoundCount(), static_cast<std::size_t>(c.lyingThere + c.handedBack)) << c.name;
+    }
+
+    // A handed-back name that is taken already stays as it is; the finished
+    // file is deleted instead.
+    std::filesystem::remove_all(Path("buffer"));
+    MakeDirectory("buffer");
+    WriteFile("buffer/" + HandedBackReportName(name(1)), "being written over");
+    WriteFile("buffer/" + name(1), "MSG number 1");
+    handler_.messages.clear();
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(scan.DeleteFinishedFiles(), 1u);
+    EXPECT_EQ(scan.GetHandedBackCount(), 0u);
+    EXPECT_FALSE(Exists("buffer/" + name(1)));
+    EXPECT_EQ(ReadFile("buffer/" + HandedBackReportName(name(1))), "being written over");
 }
 
 TEST_F(BufferScanTest, ArchivesNestedAndStoredAreWalked) {
@@ -209,7 +292,7 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
         EXPECT_TRUE(Logged(std::string(c.line) + Path("buffer/" + std::string(c.name)))) << c.name;
         EXPECT_TRUE(Exists("bad/" + std::string(c.name))) << c.name;
         scan.DeleteFinishedFiles();
-        EXPECT_EQ(EntryCount("buffer"), 0u) << c.name;
+        EXPECT_EQ(ReportEntryCount("buffer"), 0u) << c.name;
     }
 }
 
@@ -353,7 +436,7 @@ TEST_F(BufferScanTest, GroupLimitStopsBetweenFilesAndStopFlagEndsTheWalk) {
     EXPECT_TRUE(first.IsGroupFull());
     EXPECT_EQ(handler_.messages.size(), 5u);
     first.DeleteFinishedFiles();
-    EXPECT_EQ(EntryCount("buffer"), 7u);
+    EXPECT_EQ(ReportEntryCount("buffer"), 7u);
 
     std::atomic<bool> stop{true};
     BufferDirectoryScan stopped(Settings(), handler_, &stop);

@@ -25,6 +25,7 @@
 #include "ReportIngest/Batches/FillTestDatabase.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
 #include "Sharewell/Base/StringPL.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -114,9 +115,12 @@ protected:
     void SetText(const char* key, const char* name, const std::string& value) {
         ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(key), StringPL(name), StringPL(value.c_str())));
     }
+    // Entries of the buffer but for the files handed back for reuse: what
+    // waits for a pass.
     std::size_t BufferFiles() const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(buffer_)) ++count;
+        for (const auto& entry : std::filesystem::directory_iterator(buffer_))
+            if (!IsHandedBackReportName(entry.path().filename().string())) ++count;
         return count;
     }
     std::string Log() const {

@@ -14,6 +14,7 @@
 
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/HandedBackReports.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ struct BufferDirCounter::Follower {
         try {
             for (DirectoryIterator entry(directory, "*"); entry.IsValid(); entry.Next()) {
                 const std::string name = entry->GetName();
-                if (name == "." || name == "..") continue;
+                if (name == "." || name == ".." || IsHandedBackReportName(name)) continue;
                 std::uint64_t size = 0;
                 try {
                     if (entry->IsFile()) size = entry->GetSize();
@@ -200,9 +201,10 @@ struct BufferDirCounter::Follower {
     }
 
     // The entry's name as counted: "<folder>/<name>" for a file of a
-    // followed subfolder; empty for an event to pass over.
+    // followed subfolder; empty for an event to pass over (a handed-back
+    // report file is neither waiting nor in the way of one).
     std::string EventName(const inotify_event& event) const {
-        if (event.wd == topWatch) return event.name;
+        if (event.wd == topWatch) return IsHandedBackReportName(event.name) ? std::string() : std::string(event.name);
         const auto folder = subfolders.find(event.wd);
         if (folder == subfolders.end()) return {};
         return folder->second + "/" + event.name;
@@ -368,6 +370,8 @@ void BufferDirCounter::Recount(const FileLocation& directory) {
     std::uint64_t entries = 0;
     std::uint64_t pending = 0;
     for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next()) {
+        // Handed-back report files are not counted: nothing waits in them.
+        if (IsHandedBackReportName(entry->GetName())) continue;
         // Directories (".", ".." included) count as entries of size 0, as
         // the directory listing of the platform this comes from gives them.
         // An entry that went between listing and looking has size 0 too.

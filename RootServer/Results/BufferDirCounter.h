@@ -17,6 +17,10 @@
 // from lists them: "." and ".." included, subdirectories with size 0.
 //
 // A counter made to count the files of subfolders too (the published
+// Report files handed back for reuse ("_~" names, HandedBackReports.h) are
+// no entries and no bytes here: they hold nothing waiting.
+//
+// A counter made to count the files of subfolders too (the published
 // uploads, each in a folder named by its hash) also follows each subfolder
 // one level down: its files count as entries with their sizes.
 //

@@ -11,8 +11,8 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
-ReportFileSink::ReportFileSink(FileLocation location, bool syncAtEnd)
-    : location_(std::move(location)), syncAtEnd_(syncAtEnd) {}
+ReportFileSink::ReportFileSink(FileLocation location, bool syncAtEnd, bool overExisting)
+    : location_(std::move(location)), syncAtEnd_(syncAtEnd), overExisting_(overExisting) {}
 
 ReportFileSink::~ReportFileSink() {
     if (!file_.IsOpen() || ended_) return;
@@ -34,7 +34,10 @@ ReportFileSink::~ReportFileSink() {
 }
 
 void ReportFileSink::Begin() {
-    file_.CreateNew(location_);
+    if (overExisting_)
+        file_.OpenEmptied(location_);
+    else
+        file_.CreateNew(location_);
     writer_.Attach(file_, 0);
     ended_ = false;
 }

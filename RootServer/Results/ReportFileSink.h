@@ -1,6 +1,8 @@
 #pragma once
 // ReportFileSink: a DataReceiver that writes a new file. Begin creates the
-// file (a file error when the name exists), Receive writes, End optionally
+// file (a file error when the name exists), or with overExisting opens an
+// existing one and empties it (FileNotFoundError when it is missing; nothing
+// is created), Receive writes, End optionally
 // flushes the data to the disk and closes the file. A sink destroyed before
 // End closes and deletes its unfinished file.
 
@@ -22,7 +24,7 @@
 class ReportFileSink : public DataReceiver {
 public:
     // syncAtEnd: End waits until the data is on the disk.
-    ReportFileSink(FileLocation location, bool syncAtEnd);
+    ReportFileSink(FileLocation location, bool syncAtEnd, bool overExisting = false);
     ~ReportFileSink() override;
     ReportFileSink(const ReportFileSink&) = delete;
     ReportFileSink& operator=(const ReportFileSink&) = delete;
@@ -36,6 +38,7 @@ public:
 private:
     FileLocation location_;
     bool syncAtEnd_;
+    bool overExisting_;
     FileWritingPath file_;
     FileWriter writer_;
     bool ended_ = false;

@@ -16,6 +16,7 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
@@ -23,10 +24,16 @@ namespace {
 
 constexpr std::size_t kChunkSize = 16384;
 
-// Raises the number to the highest file number named in the directory.
-void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& number) {
-    for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next())
-        number = std::max(number, ParseHexPrefix(entry->GetName()));
+// Raises the number to the highest file number named in the directory,
+// handed-back files' included, so that no new report's name is one of theirs
+// after "_~".
+void RaiseToHighestIn(const FileLocation& directory, std::uint64_t& highest) {
+    for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next()) {
+        const std::string name = entry->GetName();
+        std::string_view number = name;
+        if (IsHandedBackReportName(name)) number.remove_prefix(kHandedBackReportPrefix.size());
+        highest = std::max(highest, ParseHexPrefix(number));
+    }
 }
 
 std::size_t RemoveUnfinishedReports(const FileLocation& directory) {
@@ -146,6 +153,15 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
     if (senderAddress != 0) budget.sender = FormatReportSender(senderAddress);
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
+    // The handed-back names the post took are free again once it is done,
+    // whichever way: their files are renamed away, deleted or left as they were.
+    struct ReleaseHandedBack {
+        HandedBackFiles& files;
+        const std::vector<std::string>& names;
+        ~ReleaseHandedBack() {
+            for (const std::string& name : names) files.Release(name);
+        }
+    } release{handedBackFiles_, budget.handedBack};
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
     if (beforeRename_) beforeRename_();
     Commit(plan, body);
@@ -159,12 +175,31 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const std::string name = FormatFileNumber(number);
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string pendingName = kPendingFilePrefix + name;
-    const StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
-                            FileLocation::FileLocationJoin(directory, name.c_str()), length};
+    StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
+                      FileLocation::FileLocationJoin(directory, name.c_str()), length};
 
-    // Flushed before its rename, unless the directory lives in memory.
-    ReportFileSink main(stored.temporary, !directorySync_.IsInMemory(directory));
-    main.Begin();
+    // Flushed before its rename, unless the directory lives in memory. Over
+    // a handed-back file when there is one; a new file when there is none,
+    // or when the one named went meanwhile.
+    const bool sync = !directorySync_.IsInMemory(directory);
+    std::optional<ReportFileSink> main;
+    if (std::optional<std::string> handedBack = handedBackFiles_.Take(directory)) {
+        budget.handedBack.push_back(*handedBack);
+        const FileLocation over = FileLocation::FileLocationJoin(directory, handedBack->c_str());
+        try {
+            main.emplace(over, sync, true);
+            main->Begin();
+            stored.temporary = over;
+            ++reusedFiles_;
+        } catch (const FileIOError&) {
+            main.reset();
+        }
+    }
+    const bool reused = main.has_value();
+    if (!reused) {
+        main.emplace(stored.temporary, sync);
+        main->Begin();
+    }
     // The carbon copy is a convenience: none of its failures fails the post.
     std::unique_ptr<ReportFileSink> copy;
     if (copies) {
@@ -199,16 +234,18 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         if (!client.Read(buffer.get(), ask, got) || got == 0) break;
         got = std::min(got, ask);
         const ConstData chunk(buffer.get(), got);
+        const bool firstChunk = first;
         if (first) {
             compressed = LooksCompressed(chunk);
             first = false;
         }
         try {
-            main.Receive(chunk);
+            main->Receive(chunk);
         } catch (...) {
             endCopy();
             throw FileWriteError();
         }
+        if (firstChunk && whileWriting_) whileWriting_();
         remaining -= got;
         if (copy) {
             try {
@@ -226,10 +263,15 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         endCopy();
         throw ClientReadError();
     }
-    counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
-    // Before the flush, so the sender is on the disk with the data.
-    if (!budget.sender.empty()) WriteReportSender(stored.temporary, budget.sender);
-    main.End();
+    // A handed-back name is not counted, so its close tells the counter nothing.
+    if (!reused) counter_.ExpectFileSize(directory, pendingName, length, BufferDirCounter::Arrival::kClose);
+    // Before the flush, so the sender is on the disk with the data; a file
+    // written over loses the sender of the report it held before.
+    if (!budget.sender.empty())
+        WriteReportSender(stored.temporary, budget.sender);
+    else if (reused && !ClearReportSender(stored.temporary))
+        throw FileWriteError();
+    main->End();
     endCopy();
     copy.reset();
 

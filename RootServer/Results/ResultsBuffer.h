@@ -11,6 +11,13 @@
 // whole bundle has been read and verified; a bundle that cannot be split is
 // stored whole, and none of its records is kept separately.
 //
+// A post writes over a report file the filling service handed back
+// (HandedBackFiles.h) when there is one, instead of creating its "_" file:
+// the file is opened without creating, emptied, written and flushed under its
+// handed-back name, which no reader takes for a report, and renamed to its
+// final name as a new file would be. A post cut short leaves it under that
+// name or deletes it.
+//
 // At start (InitializeFileNumber) "_" report files left by an interrupted run
 // are deleted: none of them was ever answered as taken, so their posters send
 // them again.
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "RootServer/Results/BufferDirCounter.h"
+#include "RootServer/Results/HandedBackFiles.h"
 #include "RootServer/Results/PostResultsReply.h"
 #include "RootServer/Results/PostResultsSettings.h"
 #include "RootServer/Results/ReportFileSink.h"
@@ -81,16 +89,26 @@ public:
     // share one.
     std::uint64_t GetDirectoryFlushCount() const { return directorySync_.GetFlushCount(); }
 
+    // Posts' files written over a handed-back file so far.
+    std::uint64_t GetReusedFileCount() const { return reusedFiles_; }
+
     // The last file number handed out.
     std::uint64_t GetFileNumber(CriticalSection& lock) const;
+
+    // For tests: the next post that finds no handed-back file known looks
+    // at the directory again, however soon after the last look.
+    void LookForHandedBackFilesAtOnce() { handedBackFiles_.LookAtOnce(); }
 
     // For tests: runs after a post's files are written and flushed, before
     // any is renamed.
     void SetBeforeRenameHook(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+    // For tests: runs once a post's first bytes are handed to its file,
+    // before the rest of the body is read.
+    void SetWhileWritingHook(std::function<void()> hook) { whileWriting_ = std::move(hook); }
 
 private:
     struct StoredFile {
-        FileLocation temporary;
+        FileLocation temporary;  // "_" and the number, or the handed-back name written over
         FileLocation final;
         std::uint64_t size = 0;
     };
@@ -109,7 +127,8 @@ private:
         std::uint64_t limit = 0;
         std::uint64_t finished = 0;
         std::vector<const CompressedFileReader*> active;
-        std::string sender;  // the poster's address as text; empty: none
+        std::string sender;                   // the poster's address as text; empty: none
+        std::vector<std::string> handedBack;  // handed-back names reserved to the post
         std::uint64_t Remaining() const;
     };
 
@@ -132,7 +151,10 @@ private:
     std::atomic<bool> initialized_{false};
     std::size_t removedUnfinished_ = 0;
     std::function<void()> beforeRename_;
+    std::function<void()> whileWriting_;
     GroupDirectorySync directorySync_;
+    HandedBackFiles handedBackFiles_;
+    std::atomic<std::uint64_t> reusedFiles_{0};
 };
 
 // The process-wide forms.

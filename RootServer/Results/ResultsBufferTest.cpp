@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/UndeletableFile.h"
@@ -31,6 +35,19 @@ bool Eventually(Condition condition) {
     return true;
 }
 using FileMap = std::map<std::string, std::string>;
+
+// Hands a report file back as the filling service does: never over a
+// handed-back file of the same name (a post may be writing over it), deleted
+// instead.
+void HandBackOrDelete(const std::string& directory, const std::string& name) {
+    const FileLocation file(directory + "/" + name);
+    try {
+        MoveFileNew(file, FileLocation(directory + "/" + HandedBackReportName(name)));
+    } catch (const FileIOError&) {
+        std::error_code ignored;
+        std::filesystem::remove(file.GetSystemPath(), ignored);
+    }
+}
 
 const std::string kNotPost =
     "Error: this script only accepts POST operations\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
@@ -408,6 +425,67 @@ TEST_F(RootServerResultsBufferTest, StoredFilesNameTheirSender) {
     EXPECT_EQ(FormatReportSender(0xFFFFFFFF), "255.255.255.255");
 }
 
+// Posts write over the report files the filling service handed back before
+// they create any: each file is then the new post alone (a short post over a
+// long file leaves no tail), names the post's sender or none, and takes a
+// number above those in the handed-back names; handed-back files count as
+// nothing waiting, neither in a walk nor as the counter follows them; and a
+// handed-back file gone before a post that knew it was to write over it only
+// makes that post create a file.
+TEST_F(RootServerResultsBufferTest, HandedBackFilesAreWrittenOverWholeAndNotCounted) {
+    std::filesystem::create_directories(bufferDirectory);
+    const std::string longOne = bufferDirectory + "/" + HandedBackReportName(Name(0x40));
+    const std::string shortOne = bufferDirectory + "/" + HandedBackReportName(Name(0x41));
+    std::ofstream(longOne) << Bytes(5000, 'x');
+    std::ofstream(shortOne) << Bytes(300, 'y');
+    ASSERT_TRUE(WriteReportSender(FileLocation(longOne), "10.9.8.7"));
+    ASSERT_TRUE(WriteReportSender(FileLocation(shortOne), "10.1.1.1"));
+    Start();
+    ASSERT_FALSE(buffer->IsResultsBufferOverloaded());  // starts following
+    BufferDirCounter walked;
+    walked.Recount(FileLocation(bufferDirectory));
+    for (const BufferDirCounter* numbers : {counter.get(), &walked}) {
+        EXPECT_EQ(numbers->GetEntryCount(), 2u);  // "." and ".."
+        EXPECT_EQ(numbers->GetTotalBytes(), 0u);
+        EXPECT_EQ(numbers->GetPendingCount(), 0u);
+    }
+
+    const auto post = [this](const std::string& body, std::uint32_t address) {
+        MemoryClient client(body);
+        ASSERT_TRUE(
+            buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(body.size()), nullptr, address));
+    };
+    post("short", 0);
+    post("a longer one", 0x7F000001);
+    post("third", 0);  // none handed back is left
+    EXPECT_EQ(Files(), (FileMap{{Name(0x42), "short"}, {Name(0x43), "a longer one"}, {Name(0x44), "third"}}));
+    EXPECT_EQ(buffer->GetReusedFileCount(), 2u);
+    const auto sender = [this](std::uint64_t number) {
+        return ReadReportSender(FileLocation(bufferDirectory + "/" + Name(number)));
+    };
+    EXPECT_EQ(sender(0x42), "");
+    EXPECT_EQ(sender(0x43), "127.0.0.1");
+    EXPECT_EQ(sender(0x44), "");
+    EXPECT_TRUE(Eventually([this] { return counter->GetTotalBytes() == 22 && counter->GetEntryCount() == 5; }));
+
+    // The filling service hands two of them back; one of those goes again
+    // before the next post, which knew both.
+    for (std::uint64_t number : {0x42u, 0x43u})
+        std::filesystem::rename(bufferDirectory + "/" + Name(number),
+                                bufferDirectory + "/" + HandedBackReportName(Name(number)));
+    EXPECT_TRUE(Eventually([this] { return counter->GetTotalBytes() == 5 && counter->GetEntryCount() == 3; }));
+    buffer->LookForHandedBackFilesAtOnce();
+    post("fourth", 0);  // over one, learning of both
+    const FileMap afterFourth = Files();
+    ASSERT_EQ(afterFourth.size(), 3u);
+    for (const auto& [name, content] : afterFourth)
+        if (IsHandedBackReportName(name)) std::filesystem::remove(bufferDirectory + "/" + name);
+    post("fifth", 0);
+    EXPECT_EQ(Files(), (FileMap{{Name(0x44), "third"}, {Name(0x45), "fourth"}, {Name(0x46), "fifth"}}));
+    EXPECT_EQ(buffer->GetReusedFileCount(), 3u);
+    EXPECT_TRUE(Eventually([this] { return CounterMatchesDirectory(); }));
+}
+
 TEST_F(RootServerResultsBufferTest, CarbonCopyPathThatCannotBeCreatedFailsNothing) {
     std::filesystem::create_directories(root.Path());
     std::ofstream(root.Path() + "/plainfile") << "x";
@@ -584,18 +662,30 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
 }
 
 // The counter follows posts from many writers (plain reports and bundles
-// split into records, whose sizes the writers tell it), renames that fail,
-// and a drain that deletes files meanwhile, and ends with the directory's own
-// numbers without walking it again.
+// split into records, whose sizes the writers tell it, some written over
+// handed-back files), renames that fail, and a drain that deletes some files
+// and hands others back meanwhile, and ends with the directory's own numbers
+// without walking it again.
 TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDeletes) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
     ASSERT_FALSE(buffer->IsResultsBufferOverloaded());  // starts following
     // Every 7th post finds its final name taken by a squatter of another size.
     std::atomic<int> posts{0};
-    buffer->SetBeforeRenameHook([this, &posts] {
+    // The drain hands back only the posts' files, as the filling service
+    // does files the root server wrote and closed: a squatter's file may
+    // still be open to its writer, whose bytes would land in a post written
+    // over it.
+    std::mutex squattersLock;
+    std::set<std::string> squatters;
+    buffer->SetBeforeRenameHook([&] {
         if (++posts % 7 != 0) return;
-        std::ofstream(bufferDirectory + "/" + Name(buffer->GetFileNumber(lock))) << "a squatter's longer text";
+        const std::string name = Name(buffer->GetFileNumber(lock));
+        {
+            const std::lock_guard<std::mutex> hold(squattersLock);
+            squatters.insert(name);
+        }
+        std::ofstream(bufferDirectory + "/" + name) << "a squatter's longer text";
     });
     std::atomic<bool> draining{true};
     std::thread drain([&] {
@@ -603,7 +693,14 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
             std::error_code ignored;
             for (const auto& entry : std::filesystem::directory_iterator(bufferDirectory, ignored)) {
                 const std::string name = entry.path().filename().string();
-                if (name[0] != '_' && name.back() % 2 == 0) std::filesystem::remove(entry.path(), ignored);
+                if (name[0] == '_') continue;
+                if (name.back() % 2 == 0)
+                    std::filesystem::remove(entry.path(), ignored);
+                else if (name.back() % 3 == 0 && [&] {
+                             const std::lock_guard<std::mutex> hold(squattersLock);
+                             return squatters.count(name) == 0;
+                         }())
+                    HandBackOrDelete(bufferDirectory, name);
             }
             std::this_thread::yield();  // the posters go first
         }
@@ -623,7 +720,12 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
     drain.join();
     EXPECT_TRUE(Eventually([this] { return CounterMatchesDirectory(); }))
         << counter->GetEntryCount() << " entries, " << counter->GetTotalBytes() << " bytes, "
-        << counter->GetPendingCount() << " pending; the directory has " << Files().size() << " files";
+        << counter->GetPendingCount() << " pending; the directory has " << [this] {
+               BufferDirCounter walked;
+               walked.Recount(FileLocation(bufferDirectory));
+               return std::to_string(walked.GetEntryCount()) + " entries, " + std::to_string(walked.GetTotalBytes()) +
+                      " bytes, " + std::to_string(walked.GetPendingCount()) + " pending";
+           }();
     EXPECT_EQ(counter->GetWalkCount(), 1u);
 }
 

@@ -18,6 +18,7 @@
 #include "RootServer/Results/ResultsServerTestSupport.h"
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
+#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/TestSupport/BuildPath.h"
@@ -255,6 +256,71 @@ TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken
     }
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{
                            {Name(1), "first"}, {Name(2), "second"}, {Name(3), "third"}, {Name(4), "fourth"}}));
+}
+
+// A server killed while it writes over a handed-back file, after the file is
+// flushed and before its rename, and again in the middle of the body, leaves
+// every answered post once under a report's name and every unanswered one
+// under a handed-back name, which no reader takes for a report; the next
+// server writes over such a file whole.
+TEST_F(RootServerResultsServerTest, KilledWhileWritingOverAHandedBackFileLosesNothingTaken) {
+    std::filesystem::create_directories(bufferDirectory);
+    for (std::uint64_t number : {0x50u, 0x51u})
+        std::ofstream(bufferDirectory + "/" + HandedBackReportName(Name(number))) << std::string(6000, 'o');
+    // The reports a reader takes, and the contents under handed-back names.
+    const auto reports = [this] {
+        std::map<std::string, std::string> taken;
+        for (const auto& [name, content] : Files())
+            if (name[0] != '_') taken.emplace(name, content);
+        return taken;
+    };
+    const auto handedBack = [this] {
+        std::vector<std::string> contents;
+        for (const auto& [name, content] : Files()) {
+            if (name[0] != '_') continue;
+            EXPECT_TRUE(IsHandedBackReportName(name)) << name;  // no "_" file of a post
+            if (IsHandedBackReportName(name)) contents.push_back(content);
+        }
+        return contents;
+    };
+    const std::map<std::string, std::string> first{{Name(0x52), "first"}};
+    {
+        ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path(), {"--pause-before-rename", "2"});
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "first")));
+        http_test::TestClient client(server.Port(), 20s);
+        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 6\r\n\r\nsecond");
+        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
+        server.Kill();
+        EXPECT_FALSE(client.ReceiveResponse().complete);
+    }
+    EXPECT_EQ(reports(), first);
+    EXPECT_EQ(handedBack(), std::vector<std::string>{"second"});
+    {
+        // Killed in the middle of the body: the file written over keeps
+        // its name.
+        std::filesystem::remove(root.Path() + "/paused");
+        ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path(), {"--pause-while-writing", "1"});
+        http_test::TestClient client(server.Port(), 20s);
+        const std::string body(100000, 'z');
+        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + body);
+        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
+        server.Kill();
+        EXPECT_FALSE(client.ReceiveResponse().complete);
+    }
+    EXPECT_EQ(reports(), first);
+    const std::vector<std::string> cut = handedBack();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_LT(cut[0].size(), 100000u);
+    EXPECT_EQ(cut[0], std::string(cut[0].size(), 'z'));
+    {
+        // The posters send again: the first over the handed-back file, the
+        // next in a new one.
+        ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path());
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "second")));
+        ASSERT_TRUE(Taken(PostReport(server.Port(), "third")));
+    }
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{
+                           {Name(0x52), "first"}, {Name(0x53), "second"}, {Name(0x54), "third"}}));
 }
 
 // The relay side of forwarding, driven by hand: the relay's buffer is the

@@ -5,7 +5,9 @@
 // Prints "PORT <n>" when it listens and runs until its standard input ends.
 // With "--pause-before-rename N" the N-th post stops after its file is
 // written and flushed, creates the file "<install root>/paused" and waits
-// there forever, so that a test can kill it at that point.
+// there forever, so that a test can kill it at that point; with
+// "--pause-while-writing N" it stops so once the N-th post's first bytes are
+// handed to its file.
 
 #include <unistd.h>
 
@@ -24,18 +26,28 @@
 
 int main(int argc, char** argv) {
     int pauseAt = 0;
-    for (int index = 1; index + 1 < argc; ++index)
+    bool whileWriting = false;
+    for (int index = 1; index + 1 < argc; ++index) {
         if (std::strcmp(argv[index], "--pause-before-rename") == 0) pauseAt = std::atoi(argv[index + 1]);
+        if (std::strcmp(argv[index], "--pause-while-writing") == 0) {
+            pauseAt = std::atoi(argv[index + 1]);
+            whileWriting = true;
+        }
+    }
 
     test_support::RecordingStatusUpdater status;
     PostResultsPlugIn plugIn;
     int posts = 0;
     if (pauseAt > 0) {
-        ResultsBuffer::Instance().SetBeforeRenameHook([&posts, pauseAt] {
+        auto pause = [&posts, pauseAt] {
             if (++posts != pauseAt) return;
             std::ofstream(InstallationPath("paused")) << "paused";
             for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-        });
+        };
+        if (whileWriting)
+            ResultsBuffer::Instance().SetWhileWritingHook(pause);
+        else
+            ResultsBuffer::Instance().SetBeforeRenameHook(pause);
     }
     try {
         HTTPPlugInRegistry::Instance().StartAll();

@@ -10,7 +10,9 @@
 //   vntpostload http --port P --path /cgi-bin/... [--put] CLIENTS SECONDS BYTES
 //   vntpostload durable --dir D CLIENTS SECONDS BYTES
 //   --drain D (either mode): a thread deletes the finished files of D all the
-//   while, as the filling service would.
+//   while, as the filling service would; with --hand-back it hands them back
+//   for reuse as the filling service does for the root server ("_~" names,
+//   up to the service's bound, deleted beyond it).
 //
 //   vntpostload files --port P [--path PATH] --dir D CLIENTS
 //   posts every file of D once, as many agents reporting after a restart
@@ -40,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sharewell/Files/HandedBackReports.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -51,16 +55,18 @@ struct Options {
     bool put = false;
     std::string directory;
     std::string drain;
+    bool handBack = false;
     int clients = 1;
     double seconds = 5;
     std::size_t bytes = 4096;
 };
 
 [[noreturn]] void Usage() {
-    std::fprintf(stderr,
-                 "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR] CLIENTS SECONDS BYTES\n"
-                 "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
-                 "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
+    std::fprintf(
+        stderr,
+        "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR [--hand-back]] CLIENTS SECONDS BYTES\n"
+        "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
+        "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
     std::exit(2);
 }
 
@@ -85,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
             options.directory = value();
         else if (word == "--drain")
             options.drain = value();
+        else if (word == "--hand-back")
+            options.handBack = true;
         else
             rest.push_back(word);
     }
@@ -180,17 +188,34 @@ bool WriteDurably(const std::string& directory, const std::string& name, const s
     return ok && ::fsync(folder) == 0;
 }
 
+// The filling service's bound on the handed-back files of the directory.
+constexpr std::size_t kHandedBackBound = 4096;
+
 class Drain {
 public:
-    explicit Drain(std::string directory) : directory_(std::move(directory)) {
+    Drain(std::string directory, bool handBack) : directory_(std::move(directory)), handBack_(handBack) {
         if (directory_.empty()) return;
         thread_ = std::thread([this] {
             while (!stop_) {
+                // Handing back as the filling service does: while fewer than
+                // its bound lie there, deleted beyond it.
                 std::error_code ignored;
+                std::vector<std::string> stored;
+                std::size_t handedBack = 0;
                 for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
                     const std::string name = entry.path().filename().string();
-                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored))
-                        std::filesystem::remove(entry.path(), ignored);
+                    if (IsHandedBackReportName(name)) ++handedBack;
+                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored)) stored.push_back(name);
+                }
+                for (const std::string& name : stored) {
+                    const std::string path = directory_ + "/" + name;
+                    const std::string back = directory_ + "/" + HandedBackReportName(name);
+                    if (handBack_ && handedBack < kHandedBackBound &&
+                        ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, back.c_str(), RENAME_NOREPLACE) == 0) {
+                        ++handedBack;
+                        continue;
+                    }
+                    ::unlink(path.c_str());
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -203,6 +228,7 @@ public:
 
 private:
     std::string directory_;
+    bool handBack_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -271,7 +297,7 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     if (options.mode == "files") return PostFiles(options);
     const std::string body = MakeBody(options.bytes);
-    const Drain drain(options.drain);
+    const Drain drain(options.drain, options.handBack);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
     std::atomic<long> failed{0};
     std::atomic<bool> go{false};

@@ -110,6 +110,8 @@ void FileWritingPath::OpenAlways(const FileLocation& location) { OpenWithFlags(l
 
 void FileWritingPath::Open(const FileLocation& location) { OpenWithFlags(location, O_RDWR); }
 
+void FileWritingPath::OpenEmptied(const FileLocation& location) { OpenWithFlags(location, O_RDWR | O_TRUNC); }
+
 void FileWritingPath::WriteAt(std::uint64_t position, ConstData data) {
     RequireOpen();
     std::size_t total = 0;

@@ -70,6 +70,9 @@ public:
     void OpenAlways(const FileLocation& location);
     // Opens an existing file; FileNotFoundError when it is missing.
     void Open(const FileLocation& location) override;
+    // Opens an existing file and empties it; FileNotFoundError when it is
+    // missing (nothing is created).
+    void OpenEmptied(const FileLocation& location);
 
     // Writes the whole range at a byte position.
     void WriteAt(std::uint64_t position, ConstData data);

@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -22,6 +23,15 @@ bool WriteReportSender(const FileLocation& file, const std::string& sender) noex
         return ::setxattr(file.GetSystemPath().c_str(), kSenderAttribute, sender.data(), sender.size(), 0) == 0;
     } catch (...) {
         return false;  // no memory for the path: the file has no sender
+    }
+}
+
+bool ClearReportSender(const FileLocation& file) noexcept {
+    try {
+        return ::removexattr(file.GetSystemPath().c_str(), kSenderAttribute) == 0 || errno == ENODATA ||
+               errno == ENOTSUP;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -20,5 +20,9 @@ std::string FormatReportSender(std::uint32_t address);
 // Names the sender of the file; false when the file system refused.
 bool WriteReportSender(const FileLocation& file, const std::string& sender) noexcept;
 
+// Takes the sender away from a file that is written over (HandedBackReports.h),
+// so that a post without one names none; false when a sender stays.
+bool ClearReportSender(const FileLocation& file) noexcept;
+
 // The sender the file names; "" when it names none.
 std::string ReadReportSender(const FileLocation& file);
