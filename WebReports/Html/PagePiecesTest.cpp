@@ -330,7 +330,7 @@ TEST_F(PagePiecesTest, TablePieces) {
     EXPECT_EQ(Take(), "<table>\n<tr><td>&nbsp;</td></tr>\n");
     writer_.EndTable();
     Take();
-    writer_.WriteLabelValueRow("L", "<a>v</a>");
+    writer_.WriteLabelValueRow(Html::Literal("L"), Html::Literal("<a>v</a>"));
     EXPECT_EQ(Take(), "<table>\n<tr><td><b>L</b></td><td><a>v</a></td></tr>\n");
     writer_.EndTable();
     Take();
@@ -414,6 +414,14 @@ TEST_F(PagePiecesTest, ReportLinks) {
     EXPECT_EQ(Take(), "<h4>by all Operators</h4>\n");
     WriteOperatorsHeading(writer_, {"a", "b"});
     EXPECT_EQ(Take(), "<h4>by a, b</h4>\n");
+    // An operator's name is a text of the database: escaped in the page, as
+    // it is on the CSV export's heading line.
+    WriteOperatorsHeading(writer_, {"<b>x</b>"});
+    EXPECT_EQ(Take(), "<h4>by &lt;b&gt;x&lt;/b&gt;</h4>\n");
+    writer_.SetOutputMode(kOutputCSV);
+    WriteOperatorsHeading(writer_, {"<b>x</b>"});
+    EXPECT_EQ(Take(), "\nby <b>x</b>\n");
+    writer_.SetOutputMode(kOutputNormal);
 }
 
 TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {
