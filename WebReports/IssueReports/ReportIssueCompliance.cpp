@@ -157,7 +157,7 @@ void ReportIssueCompliance::PrintEditForm() {
     for (const auto& [label, name, value] :
          {std::tuple{"Primary:", "firstDay", firstDay}, std::tuple{"Secondary:", "secondDay", secondDay}}) {
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText(label)), "");
+        writer.WriteCell(writer.Escaped(LocalizeText(label)), "");
         writer.StartCell("");
         writer.WriteTextInput(name, 2, value, name);
         writer.WriteEscapedText(LocalizeText(" days."));

@@ -237,14 +237,14 @@ void ReportPatchelHistory::PrintResult() {
     if (writer.IsNormal()) {
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText("From")) + " ", "");
+        writer.WriteCell(writer.Escaped(LocalizeText("From")) + Html::Literal(" "), "");
         writer.StartCell("");
         writer.StartSelect("StartTime", 1, false, "", "");
         writer.WriteOption(LocalizeText("Earliest date"), "", false);
         WriteLabelOptions(grouped, startText);
         writer.EndSelect();
         writer.EndCell();
-        writer.WriteCell(writer.EscapeText(LocalizeText(" to ")), "");
+        writer.WriteCell(writer.Escaped(LocalizeText(" to ")), "");
         writer.StartCell("");
         writer.StartSelect("EndTime", 1, false, "", "");
         WriteLabelOptions(grouped, endText);
