@@ -119,7 +119,7 @@ void ReportRetrievedProperty::PrintEditForm() {
         const std::string index = std::to_string(i);
         const std::string colour = FormColour(palette.At(i));
         writer.StartRow("");
-        writer.WriteCell(std::to_string(i + 1) + ".", "");
+        writer.WriteCell(Html::Number(static_cast<long long>(i + 1)) + Html::Literal("."), "");
         writer.StartCell("");
         writer.WriteTextInput("color" + index, 8, colour, "color" + index + "ID",
                               "UpdateCellColor( 'color" + index + "ID', 'cell" + index + "ID' );");
@@ -299,7 +299,7 @@ void ReportRetrievedProperty::PrintResult() {
         writer.StartStripedRow("");
         writer.WriteStripedCell(MakeComputersByValueLink(mode, text, key, row[0], query), "");
         writer.WriteStripedCell(MakeComputersByValueLink(mode, row[1], key, row[0], query), "");
-        writer.WriteStripedCell(writer.EscapeText(row[2]), "align=right");
+        writer.WriteStripedCell(writer.Escaped(row[2]), "align=right");
         writer.EndRow();
     }
     writer.EndTable();
