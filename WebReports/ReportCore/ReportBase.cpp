@@ -97,9 +97,9 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
 }
 
 ReportProgress WriteProgressBar(WebReportsHTML& writer, const JavaScriptIncludeList& scripts) {
-    writer.WriteText("<div id=\"wr_progressbg\" style=\"display: none;\"></div>");
-    writer.WriteText("<div id=\"wr_progressfg\"></div>");
-    writer.WriteText("<div id=\"wr_progress\"></div>");
+    writer.WriteText(Html::Literal("<div id=\"wr_progressbg\" style=\"display: none;\"></div>"));
+    writer.WriteText(Html::Literal("<div id=\"wr_progressfg\"></div>"));
+    writer.WriteText(Html::Literal("<div id=\"wr_progress\"></div>"));
     const std::int32_t index = ProgressRegistry::Instance().AddIndex();
     writer.StartScript("");
     if (!writer.IsCSV()) {
