@@ -97,7 +97,7 @@ void EditStoredReportPage(PageContext& page) {
     writer.StartTable("");
     writer.StartRow("");
     writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Report creator:")) + "</b>", "");
-    writer.WriteCell(writer.EscapeText(report.username), "");
+    writer.WriteCell(writer.Escaped(report.username), "");
     writer.EndRow();
     writer.WriteSpacerRow();
     writer.EndTable();

@@ -223,7 +223,7 @@ void StoredReportDescriptionPage(PageContext& page) {
     JavaScriptIncludeList scripts;
     WritePageHead(writer, scripts, "", "", GetUserStylesheet(page.user), LocalizeText("Description"), nullptr, "");
     writer.StartDiv("style=\"margin: 12px;\"");
-    writer.WriteHeading3(writer.EscapeText(report.name), "");
+    writer.WriteHeading3(writer.Escaped(report.name), "");
     writer.WriteTextLine(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Description:")), kStyleBold));
     writer.WriteEscapedTextLine(
         report.description.empty() ? LocalizeText("No description is available for this report.") : report.description);
