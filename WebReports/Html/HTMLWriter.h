@@ -120,7 +120,9 @@ public:
     }
     std::string EscapeAttribute(std::string_view text) const;
     // The same as markup (Html.h).
-    Html Escaped(std::string_view text) const { return Html(EscapeText(text)); }
+    Html Escaped(std::string_view text, bool preserveSpaces = true) const {
+        return Html(EscapeText(text, preserveSpaces));
+    }
     Html EscapedAttribute(std::string_view text) const { return Html(EscapeAttribute(text)); }
     // A text on a line of its own outside the fields (a heading): escaped in
     // the page, as it is in a CSV export.
