@@ -143,12 +143,11 @@ std::vector<ChartLegendEntry> ReportRetrievedProperty::BuildLegend(const Retriev
     std::vector<ChartLegendEntry> legend;
     const std::string key = GetPropertySelectorKey(dataContext, selector);
     for (std::size_t j = 0; j <= limit && j < table.rows.size(); ++j) {
-        const std::string label =
-            j == limit ? "<b>" + writer.EscapeText(LocalizeText("Other")) + "</b>"
+        const Html label =
+            j == limit ? Html::Literal("<b>") + writer.Escaped(LocalizeText("Other")) + Html::Literal("</b>")
                        : MakeComputersByValueLink(writer.GetOutputMode(), ValueText(selector.name, table.rows[j][0]),
-                                                  key, table.rows[j][0], parameters.ToQueryString())
-                             .Markup();
-        legend.push_back(ChartLegendEntry{"&nbsp;&nbsp;&nbsp;", label, palette.At(j)});
+                                                  key, table.rows[j][0], parameters.ToQueryString());
+        legend.push_back(ChartLegendEntry{Html::Literal("&nbsp;&nbsp;&nbsp;"), label, palette.At(j)});
     }
     return legend;
 }
