@@ -1,7 +1,6 @@
 #include "WebReports/Overview/OverviewPageInternal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -49,13 +48,6 @@ constexpr Section kRemediated{"RI", "Issues Remediated", "Issues Remediated", 2,
 // The request's filters restrict what the user sees.
 bool IsRestricting(WebReportsDataContext& context) {
     return context.GetReportFilter().IsActive() || context.GetRestrictionFilter().IsActive();
-}
-
-// "12.35" and "12.35%".
-std::string TwoDecimals(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 Html HelpLink(const WebReportsHTML& writer, std::int32_t topic) { return MakeHelpLink(writer, topic); }
@@ -169,7 +161,7 @@ void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& paramet
     WriteLinkedCount(writer, computers, parameters, {{"page", "CreateNewReport2"}, {"ReportType", "sc"}});
     spacer();
     label("Relevant Patchels Per Computer (average): ");
-    writer.WriteStripedCell(TwoDecimals(average), "");
+    writer.WriteStripedCell(Html::Fixed(average, 2), "");
     writer.EndRow();
 
     writer.StartStripedRow("");
@@ -193,9 +185,8 @@ void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& paramet
     WriteLinkedCount(writer, actions, parameters, {{"page", "ActionSummaryReport"}});
     spacer();
     label("Mean Time To Remediate: ");
-    writer.WriteStripedCell(meanTime != 0 ? writer.EscapeText(FormatDuration(meanTime))
-                                          : writer.EscapeText(LocalizeText("No information.")),
-                            "");
+    writer.WriteStripedCell(
+        meanTime != 0 ? writer.Escaped(FormatDuration(meanTime)) : writer.Escaped(LocalizeText("No information.")), "");
     writer.EndRow();
     writer.EndTable();
 }
@@ -229,14 +220,14 @@ void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context,
         const std::string siteName = context.GetPatchelSiteDisplayName(id);
         patchelParameter.AddValue(MakeObjectIdentifier(siteName, static_cast<std::uint32_t>(id.ID)));
         writer.StartRow("");
-        writer.WriteCell(std::to_string(rank) + ". ", "");
+        writer.WriteCell(Html::Number(rank) + Html::Literal(". "), "");
         writer.WriteCell(MakePatchelLink(writer.GetOutputMode(), query, siteName, static_cast<std::uint32_t>(id.ID),
                                          patchel.GetName()),
                          "");
         writer.WriteCell(writer.Escaped(severity), "");
         writer.WriteNumberCell(static_cast<std::int32_t>(affected), "");
         const double completion = affected + fixed != 0 ? static_cast<double>(fixed) / (affected + fixed) * 100 : 0;
-        writer.WriteCell(TwoDecimals(completion) + "%", "");
+        writer.WriteCell(Html::Fixed(completion, 2) + Html::Literal("%"), "");
         writer.EndRow();
         ++rank;
     }
@@ -267,9 +258,9 @@ void WriteHeaderCell(WebReportsHTML& writer, const char* text) {
     writer.EndCell();
 }
 
-std::string TimeCell(const WebReportsHTML& writer, const WebReportsGraphNodeTime& node, const std::string& period) {
+Html TimeCell(const WebReportsHTML& writer, const WebReportsGraphNodeTime& node, const std::string& period) {
     const ZonedTime local = node.GetLocalTime();
-    return writer.EscapeText(period == "Day" ? FormatLongDateTime(local) : FormatLongDate(local));
+    return writer.Escaped(period == "Day" ? FormatLongDateTime(local) : FormatLongDate(local));
 }
 
 void WriteExportLink(WebReportsHTML& writer, const URLParameters& parameters) {
