@@ -61,12 +61,11 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
         const Html title = writer.ApplyFontStyle(LocalizeHtml("Active Filter"), kStyleBold);
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
         const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
-        writer.WriteText(
-            "<h3 onclick=\"" + toggle + "\">" +
-            writer
-                .MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"filterImgID\"")
-                .Markup() +
-            " " + title.Markup() + "</h3>");
+        writer.OpenTag("h3", "onclick=\"" + toggle + "\"");
+        writer.WriteText(writer.MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "",
+                                          "id=\"filterImgID\"") +
+                         Html::Literal(" ") + title);
+        writer.CloseTag("h3");
         divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
     }
     writer.StartDiv(divAttributes);
@@ -106,7 +105,7 @@ ReportProgress WriteProgressBar(WebReportsHTML& writer, const JavaScriptIncludeL
         if (!scripts.IsIncluded(JavaScriptIncludeList::kUpdateProgress))
             LogDebugLine("UpdateProgress has not been defined.");
         // A function, not a text: the pages' script policy forbids evaluating texts.
-        writer.WriteText("setTimeout( function() { UpdateProgress(" + std::to_string(index) + "); }, 3000 );\n");
+        writer.WriteScriptCode("setTimeout( function() { UpdateProgress(" + std::to_string(index) + "); }, 3000 );\n");
     }
     writer.EndScript();
     return ReportProgress::Enabled(index);
