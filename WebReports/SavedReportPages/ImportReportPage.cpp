@@ -123,14 +123,14 @@ void ImportReportPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Filename")) + "</b>: ", "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Filename")) + Html::Literal("</b>: "), "");
     writer.StartCell("");
     writer.WriteFileInput("xmlReport", 40, fileName);
     writer.EndCell();
     writer.EndRow();
     const bool xml = format == "xml" || format.empty();
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Format:")) + "</b>", "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Format:")) + Html::Literal("</b>"), "");
     writer.StartCell("");
     writer.WriteRadioButton("ReportFormat", "xml", writer.EscapeText(LocalizeText("XML (*.vntwrpt)")), "xmlID",
                             "hideObject('wr_nameAndDescriptionInput');", xml, false);
