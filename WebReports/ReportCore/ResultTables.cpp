@@ -165,7 +165,7 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
     }
 }
 
-void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number) {
+void WriteLabelNumberRow(WebReportsHTML& writer, const Html& label, std::int32_t number) {
     writer.StartRow("");
     writer.StartCell("");
     writer.WriteText(label, kStyleBold);
