@@ -156,7 +156,7 @@ void ReportPatchelProgress::PrintEditForm() {
                         : DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, true);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("Create Patchel Progress"), onLoad, 10, kActionFilter, true);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     if (visible.empty()) {
         writer.WriteRaw(LocalizeHtml("No Patchels found."));
         writer.EndReportPage();
