@@ -56,7 +56,7 @@ void ReportRetrievedProperty::WriteGraphTypeChoices(const std::string& chosen) {
     const std::string checked = chosen == "bar" || chosen == "none" ? chosen : std::string("pie");
     for (const auto& [value, label] :
          {std::pair{"pie", "Pie Graph"}, std::pair{"bar", "Bar Graph"}, std::pair{"none", "No Graph"}})
-        writer.WriteRadioButton("GraphRetrievedPropertiesType", value, writer.EscapeText(LocalizeText(label)), value,
+        writer.WriteRadioButton("GraphRetrievedPropertiesType", value, writer.Escaped(LocalizeText(label)), value,
                                 checked == value, false);
 }
 
@@ -91,8 +91,8 @@ void ReportRetrievedProperty::PrintEditForm() {
         return;
     }
     if (error == "badlimit")
-        writer.WriteErrorBox(writer.EscapeText(
-            LocalizeText("The number of property values to graph must be an integer greater than 0.")));
+        writer.WriteErrorBox(
+            writer.Escaped(LocalizeText("The number of property values to graph must be an integer greater than 0.")));
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "RetrievedPropertiesReport");
     writer.WriteHiddenRequestParameters(parameters);
