@@ -135,8 +135,8 @@ void SavedReportListPage(PageContext& page) {
     WritePageBodyStart(start);
     ReportProgress progress = WriteProgressBar(writer, scripts);
     progress.SetPosition(100);
-    if (added) writer.WriteSuccessBox(LocalizeText("Report added to your Favorites."));
-    if (removed) writer.WriteSuccessBox(LocalizeText("Report removed from your Favorites."));
+    if (added) writer.WriteSuccessBox(LocalizeHtml("Report added to your Favorites."));
+    if (removed) writer.WriteSuccessBox(LocalizeHtml("Report removed from your Favorites."));
 
     WebReportsObjectList<WebReport> content;
     for (auto report = context.BeginWebReports(); !report.AtEnd(); ++report) {
