@@ -97,12 +97,39 @@ FillPass::FillPass(FillPassContext context)
       relayServiceInstalled_(FindReserved(*context_.reservedAnalyses, "VNT Relay Service Installed")),
       computerName_(FindReserved(*context_.reservedAnalyses, "Computer Name")),
       acceptor_(*context_.reportNumbers, context_.expectedEpoch, context_.serverURL, *context_.resendQueue,
-                settings_.IgnoreSequenceNumbers),
-      scan_(ScanSettings(context_), *this, context_.stopFlag) {}
+                settings_.IgnoreSequenceNumbers) {}
 
 FillPass::~FillPass() = default;
 
-void FillPass::Run() {
+void FillPass::UseFiles(std::unique_ptr<PassFiles> files) { files_ = std::move(files); }
+
+BufferScanSettings FillPass::NextPassScanSettings() const {
+    BufferScanSettings next = ScanSettings(context_);
+    if (files_) {
+        for (const FileLocation& file : files_->GetScan().GetFinishedFiles()) {
+            next.skippedFiles.insert(file.GetSystemPath());
+        }
+    }
+    return next;
+}
+
+namespace {
+
+// A failure that is the database's, not the file's: it ends the pass and
+// leaves every file in place.
+bool IsDatabaseFailure() {
+    try {
+        throw;
+    } catch (const ODBCException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void FillPass::Run(const std::function<void()>& whileWriting) {
     Stopwatch stopwatch;
     stopwatch.Start();
     cachesLoaded_ = false;
@@ -110,33 +137,88 @@ void FillPass::Run() {
     // The map moves with every accepted message; a pass that does not commit
     // must leave it as the database has it.
     const ReportNumberMap numbersBefore = *context_.reportNumbers;
+    const auto stopped = [this] { return context_.stopFlag && context_.stopFlag->load(); };
     try {
-        scan_.ScanBufferDirectory();
+        if (!files_) {
+            files_ = std::make_unique<PassFiles>(ScanSettings(context_), context_.stopFlag);
+            files_->Read();
+        }
+        groupFull_ = files_->GetScan().IsGroupFull();
+        takenFiles_ = files_->GetScan().GetTakenFileCount();
+        Stopwatch checking;
+        checking.Start();
+        for (ParsedReportFile& file : files_->GetFiles()) {
+            if (stopped()) break;
+            CheckFile(file);
+        }
+        LogPerformanceLine({"messages checked", acceptedMessages_, checking.GetElapsed(), "messages"});
     } catch (...) {
         *context_.reportNumbers = numbersBefore;
         throw;
     }
-    if (context_.stopFlag && context_.stopFlag->load()) {
+    if (stopped()) {
         // Nothing queued is written and nothing is deleted: the next run
         // reads the same files again.
         *context_.reportNumbers = numbersBefore;
         return;
     }
+    BufferDirectoryScan& scan = files_->GetScan();
     try {
+        if (whileWriting) whileWriting();
         WriteAndCommit();
     } catch (...) {
         *context_.reportNumbers = numbersBefore;
         failedOnContent_ = IsContentRefusal();
         if (!context_.isolateFile || !failedOnContent_) throw;
-        for (const FileLocation& file : scan_.GetFinishedFiles()) {
+        for (const FileLocation& file : scan.GetFinishedFiles()) {
             LogStream("critical") << "The database refused the results of report file " << file.GetSystemPath()
                                   << "; keeping it as a bad document: " << DescribeCurrentException();
         }
-        deletedFiles_ = scan_.DiscardFinishedFiles();
+        deletedFiles_ = scan.DiscardFinishedFiles();
         return;
     }
-    deletedFiles_ = scan_.DeleteFinishedFiles();
+    committed_ = true;
+    if (!deferDeletion_) deletedFiles_ = DeleteCommittedFiles(*files_);
     LogPerformanceLine({"----------- Batch Complete", acceptedMessages_, stopwatch.GetElapsed(), "messages"});
+}
+
+std::unique_ptr<PassFiles> FillPass::TakeCommittedFiles() {
+    if (!committed_ || !deferDeletion_) return nullptr;
+    return std::move(files_);
+}
+
+void FillPass::CheckFile(ParsedReportFile& file) {
+    bool recordDiscarded = false;
+    for (ResultsMessage& message : file.messages) {
+        try {
+            HandleParsedMessage(message);
+        } catch (...) {
+            if (IsDatabaseFailure()) throw;
+            if (file.archive) {
+                const std::string line = files_->DescribeRecordFailure();
+                if (!line.empty()) {
+                    recordDiscarded = true;
+                    LogStream("critical") << line;
+                    continue;
+                }
+            }
+            // The rest of the file goes with it, as when it was read.
+            LogStream("critical") << "Unexpected exception encountered parsing file " << file.location.GetSystemPath()
+                                  << "; discarding: " << DescribeCurrentException();
+            KeepBadDocument(file.location, context_.badDocuments);
+            file.messages.clear();
+            return;
+        }
+    }
+    if (recordDiscarded) {
+        LogStream("critical") << "Encountered at least one error while processing archive file "
+                              << file.location.GetSystemPath()
+                              << " in buffer; the archive was processed, but at least one part of it was discarded.";
+        KeepBadDocument(file.location, context_.badDocuments);
+    }
+    // The rows are queued: the parsed messages are not needed any more.
+    file.messages.clear();
+    file.messages.shrink_to_fit();
 }
 
 bool IsContentRefusal() {
@@ -156,39 +238,10 @@ bool IsContentRefusal() {
     }
 }
 
-std::string FillPass::DescribeRecordFailure() {
-    try {
-        throw;
-    } catch (const ResultsMessageParseError&) {
-        return "Unable to parse chunk of compressed file in buffer; discarding chunk.  (" + DescribeCurrentException() +
-               ")";
-    } catch (const UndeclaredPluralRowError&) {
-        return "Chunk of compressed file in buffer contained an illegal use of plural rows; discarding chunk.  (" +
-               DescribeCurrentException() + ")";
-    } catch (...) {
-        return ReportMessageHandler::DescribeRecordFailure();
-    }
-}
-
-bool FillPass::IsPassFailure() {
-    try {
-        throw;
-    } catch (const ODBCException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::optional<std::int32_t> FillPass::FindSiteIDByURL(const std::string& url) const {
     const auto found = siteURLs_.find(url);
     if (found == siteURLs_.end()) return std::nullopt;
     return found->second.SiteID;
-}
-
-void FillPass::HandleMessage(DataReader& reader) {
-    ResultsMessage message(reader);
-    HandleParsedMessage(message);
 }
 
 void FillPass::LoadCaches() {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "ReportIngest/Acceptance/ReportNumberMap.h"
 #include "ReportIngest/Acceptance/ResendReportRequest.h"
 #include "ReportIngest/Acceptance/SiteSectionRules.h"
+#include "ReportIngest/Batches/PassFiles.h"
 #include "ReportIngest/Buffer/BufferDirectoryScan.h"
 #include "ReportIngest/Message/ResultsMessage.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
@@ -87,7 +89,7 @@ struct FillPassContext {
     std::vector<PostgreSQLSession*> copySessions;
 };
 
-class FillPass : public ReportMessageHandler, private SiteURLLookup {
+class FillPass : private SiteURLLookup {
 public:
     // Looks the reserved analyses "Client Administrators", "VNT Relay Service
     // Installed" and "Computer Name" up; ExceptionPL "Couldn't find reserved
@@ -95,27 +97,45 @@ public:
     explicit FillPass(FillPassContext context);
     ~FillPass() override;
 
-    // Scans, writes and commits, then deletes the report files taken.
-    // Returns normally when done or when a stop was seen (nothing written,
-    // nothing deleted); raises the failure of a read or write after rolling
-    // back (report files untouched, report-number map restored).
-    void Run();
+    // The files this pass takes, read beforehand (PassFilesAhead, with
+    // NextPassScanSettings of the pass before); without them Run reads the
+    // buffer directory itself.
+    void UseFiles(std::unique_ptr<PassFiles> files);
+
+    // Reads the report files (unless given), checks their messages, writes
+    // and commits, then deletes the report files taken. whileWriting, when
+    // given, is called once the messages are checked, before the rows are
+    // written: where the next pass's reading starts. Returns normally when
+    // done or when a stop was seen (nothing written, nothing deleted);
+    // raises the failure of a read or write after rolling back (report files
+    // untouched, report-number map restored).
+    void Run(const std::function<void()>& whileWriting = {});
+
+    // The committed pass leaves its files for the caller to delete
+    // (TakeCommittedFiles), so that the deletion need not hold the next
+    // pass up.
+    void DeferDeletion() { deferDeletion_ = true; }
+    // After a committed pass whose deletion was deferred: its files, whose
+    // finished files are to be deleted; otherwise null.
+    std::unique_ptr<PassFiles> TakeCommittedFiles();
+
+    // What the next pass reads while this one writes: the same walk, this
+    // pass's files left out.
+    BufferScanSettings NextPassScanSettings() const;
 
     // The pass stopped at MaximumMessageGroupSize messages: more files wait.
-    bool IsGroupFull() const { return scan_.IsGroupFull(); }
-    std::uint32_t GetAcceptedMessageCount() const override { return acceptedMessages_; }
+    bool IsGroupFull() const { return groupFull_; }
+    std::uint32_t GetAcceptedMessageCount() const { return acceptedMessages_; }
     // Report files deleted after the commit.
     std::size_t GetDeletedFileCount() const { return deletedFiles_; }
     // Report files the pass opened, also when it failed.
-    std::size_t GetTakenFileCount() const { return scan_.GetTakenFileCount(); }
+    std::size_t GetTakenFileCount() const { return takenFiles_; }
     // The pass failed because the database refused its rows' content.
     bool FailedOnContent() const { return failedOnContent_; }
 
-    // ReportMessageHandler: one plain message of a report file.
-    void HandleMessage(DataReader& reader) override;
-    std::string DescribeRecordFailure() override;
-    // Database failures end the pass and leave the file in place.
-    bool IsPassFailure() override;
+protected:
+    // One parsed message checked and queued as rows.
+    virtual void HandleParsedMessage(ResultsMessage& message);
 
 private:
     std::optional<std::int32_t> FindSiteIDByURL(const std::string& url) const override;
@@ -142,7 +162,9 @@ private:
     MessageMark Mark(std::uint32_t computerID) const;
     void RollBackTo(const MessageMark& mark);
 
-    void HandleParsedMessage(ResultsMessage& message);
+    // The messages of one file in order; a failure that is the file's (not
+    // the database's) keeps the file as a bad document, as the walk does.
+    void CheckFile(ParsedReportFile& file);
     void LoadCaches();
     void ProcessSiteSection(const SiteSection& section, const ResultsMessage& message);
     void QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const ResultsMessage& message);
@@ -164,7 +186,7 @@ private:
     RetrievedPropertyID relayServiceInstalled_;
     RetrievedPropertyID computerName_;
     ReportAcceptor acceptor_;
-    BufferDirectoryScan scan_;
+    std::unique_ptr<PassFiles> files_;
 
     SiteURLMap siteURLs_;
     UserIDMap userIDs_;
@@ -224,6 +246,10 @@ private:
 
     bool cachesLoaded_ = false;
     bool failedOnContent_ = false;
+    bool deferDeletion_ = false;
+    bool committed_ = false;
+    bool groupFull_ = false;
+    std::size_t takenFiles_ = 0;
     std::uint32_t acceptedMessages_ = 0;
     std::size_t deletedFiles_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "Database/Interface/ODBCErrors.h"
 #include "ReportIngest/Batches/FillPassInternal.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Batches/PassPipeline.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
@@ -92,6 +93,18 @@ protected:
             pass.Run();
             ++passes;
             if (!pass.IsGroupFull()) return passes;
+        }
+    }
+    // The same, each pass reading the next one's files while it writes, as
+    // the service runs them; the messages each pass took.
+    std::vector<std::uint32_t> RunPipelinedPasses(SQLHDBC connection) {
+        PassPipeline pipeline(&stop_);
+        std::vector<std::uint32_t> accepted;
+        for (;;) {
+            FillPass pass(Context(connection));
+            pipeline.Run(pass, true);
+            accepted.push_back(pass.GetAcceptedMessageCount());
+            if (!pass.IsGroupFull() && !pipeline.CollectNextFiles()) return accepted;
         }
     }
     std::size_t BufferFiles() const {
@@ -404,9 +417,9 @@ class CuttingFillPass : public FillPass {
 public:
     CuttingFillPass(FillPassContext context, std::function<void()> cut)
         : FillPass(std::move(context)), cut_(std::move(cut)) {}
-    void HandleMessage(DataReader& reader) override {
+    void HandleParsedMessage(ResultsMessage& message) override {
         if (++handled_ == 25) cut_();
-        FillPass::HandleMessage(reader);
+        FillPass::HandleParsedMessage(message);
     }
 
 private:
@@ -491,6 +504,99 @@ TEST_F(FillPassTest, StopDuringTheScanWritesNothingAndKeepsTheFiles) {
     EXPECT_EQ(BufferFiles(), 5u);
     EXPECT_TRUE(numbers_.empty());
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 0);
+}
+
+// Sixty computers' first reports a file each, thirty a pass: each pass
+// reads the next one's files while it writes.
+class ReadAheadTest : public FillPassTest {
+protected:
+    void SetUp() override {
+        FillPassTest::SetUp();
+        settings_.MaximumMessageGroupSize = 30;
+        UseWriters(2);
+    }
+};
+
+TEST_F(ReadAheadTest, EveryFileGoesInOnePassAndRepeatsOfThePassBeforeAreDropped) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 60;
+    ReportGenerator generator(options);
+    WritePlainReportFiles(Buffer(), generator.MakeRound(true), 1);
+    EXPECT_EQ(RunPipelinedPasses(Handle()), (std::vector<std::uint32_t>{30, 30}));
+    // The second pass of the next reports, read while the first writes,
+    // holds ten reports the first one takes as well: they are repeats only
+    // once the first has committed.
+    const std::vector<std::string> second = generator.MakeRound(false);
+    std::vector<std::string> files(second.begin(), second.begin() + 30);
+    files.insert(files.end(), second.begin(), second.begin() + 10);
+    files.insert(files.end(), second.begin() + 30, second.end());
+    WritePlainReportFiles(Buffer(), files, 100);
+    EXPECT_EQ(RunPipelinedPasses(Handle()), (std::vector<std::uint32_t>{30, 20, 10}));
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(resends_.Size(), 0u) << "no report was missed or seen twice";
+    ExpectRowsOf(generator, second);
+}
+
+TEST_F(ReadAheadTest, CommitThatFailsWhileTheNextPassIsReadLosesNothingAndWritesNothingTwice) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 60;
+    ReportGenerator generator(options);
+    const std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), round, 1);
+    // The sessions end themselves while the first pass writes its action
+    // results, the second pass's files being read meanwhile.
+    Execute(
+        "create function end_session() returns trigger language plpgsql as "
+        "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+    Execute("create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
+    std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
+    {
+        PassPipeline pipeline(&stop_);
+        FillPass pass(Context(passConnection->GetODBCHandle()));
+        EXPECT_THROW(pipeline.Run(pass, true), DatabaseConnectionError);
+        EXPECT_FALSE(pipeline.CollectNextFiles()) << "the next pass's files go with the failed pass";
+    }
+    EXPECT_EQ(BufferFiles(), 60u);
+    EXPECT_TRUE(numbers_.empty());
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 0);
+
+    // The restart reads the failed pass's files first, then the others.
+    Execute("drop trigger end_session on ACTIONRESULTS");
+    passConnection = role_->Connect();
+    state_ = FillPassState();
+    EXPECT_EQ(RunPipelinedPasses(passConnection->GetODBCHandle()), (std::vector<std::uint32_t>{30, 30}));
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(resends_.Size(), 0u) << "no report was missed or seen twice";
+    ExpectRowsOf(generator, round);
+}
+
+TEST_F(ReadAheadTest, StopWhileTheNextPassIsReadWritesItNothingAndKeepsItsFiles) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 60;
+    ReportGenerator generator(options);
+    const std::vector<std::string> round = generator.MakeRound(true);
+    WritePlainReportFiles(Buffer(), round, 1);
+    {
+        PassPipeline pipeline(&stop_);
+        FillPass first(Context(Handle()));
+        pipeline.Run(first, true);
+        EXPECT_EQ(first.GetAcceptedMessageCount(), 30u);
+        // The stop comes while the next pass's files are read or just after:
+        // either way that pass writes nothing.
+        stop_ = true;
+        FillPass second(Context(Handle()));
+        pipeline.Run(second, true);
+        EXPECT_EQ(second.GetDeletedFileCount(), 0u);
+    }
+    EXPECT_EQ(BufferFiles(), 30u);
+    EXPECT_EQ(numbers_.size(), 30u) << "the map holds what the database holds";
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 30);
+
+    stop_ = false;
+    EXPECT_EQ(RunPipelinedPasses(Handle()), (std::vector<std::uint32_t>{30}));
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(resends_.Size(), 0u);
+    ExpectRowsOf(generator, round);
 }
 
 TEST_F(FillPassTest, MissingReservedAnalysisStopsThePassBeforeItStarts) {

@@ -150,6 +150,8 @@ std::string ReportMessageHandler::DescribeRecordFailure() {
 
 bool ReportMessageHandler::IsPassFailure() { return false; }
 
+void ReportMessageHandler::BeginFile(const FileLocation&, bool) {}
+
 BufferDirectoryScan::BufferDirectoryScan(BufferScanSettings settings, ReportMessageHandler& handler,
                                          const std::atomic<bool>* stopFlag)
     : settings_(std::move(settings)),
@@ -166,7 +168,9 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         if (!entry->IsFile()) continue;
         std::string name = entry->GetName();
         if (name.empty() || name[0] == '_') continue;
-        files.emplace_back(std::move(name), entry->GetLocation());
+        FileLocation location = entry->GetLocation();
+        if (!settings_.skippedFiles.empty() && settings_.skippedFiles.count(location.GetSystemPath())) continue;
+        files.emplace_back(std::move(name), std::move(location));
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Two rounds: the archives of a sender that decompressed some already in
@@ -218,6 +222,7 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             FileSectionReader sectionReader(fileReader);
             PushBackDataReader content(sectionReader);
             if (!StartsWithArchive(content)) {
+                handler_.BeginFile(location, false);
                 ProcessReportData(content, 0, errorFlag);
             } else {
                 const auto now = SenderDecompressionBudget::Clock::now();
@@ -253,6 +258,7 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                     throw;
                 }
                 walkSpent_[sender] += fileBudget_.GetSpent();
+                handler_.BeginFile(location, true);
                 HandleSpooledMessages(spool, errorFlag);
             }
         }

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ public:
     // Inside a catch handler: true when the failure is not the file's (it
     // then ends the walk, the file untouched). This class says false.
     virtual bool IsPassFailure();
+    // Before the messages of a file are handed on: a plain file's one
+    // message, or an archive's records (each failing on its own). This class
+    // does nothing.
+    virtual void BeginFile(const FileLocation& location, bool archive);
 };
 
 struct BufferScanSettings {
@@ -115,6 +120,9 @@ struct BufferScanSettings {
     // What each sender's archives may decompress per period, kept by the
     // caller from walk to walk; null: no bound per sender.
     SenderDecompressionBudget* senderBudget = nullptr;
+    // Files the walk leaves alone (by system path): those of a pass still
+    // being written while the next pass is read.
+    std::set<std::string> skippedFiles;
 };
 
 class BufferDirectoryScan {

@@ -13,6 +13,7 @@
 #include "Database/Queries/Statistics/UpdateStatistics.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Batches/FillPass.h"
+#include "ReportIngest/Batches/PassPipeline.h"
 #include "ReportIngest/Buffer/ChangeWait.h"
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
@@ -142,6 +143,12 @@ void RunConnected(const FillServiceLinks& links) {
     std::string epoch = ReadEpoch(connection);
     const std::string serverURL = QueryReplicationServerURL(connection).ToString();
 
+    // The next pass's files, read and parsed while a pass writes and
+    // commits; the next pass checks their messages once this one has
+    // committed and the work between passes is done, so every decision sees
+    // what the database holds by then. A pass that fails drops them: they
+    // are read again, after its own files.
+    PassPipeline pipeline(links.stopFlag);
     while (!links.stopFlag->load()) {
         FillPassContext context;
         context.connection = connection;
@@ -162,7 +169,9 @@ void RunConnected(const FillServiceLinks& links) {
             FillPass pass(std::move(context));
             try {
                 const PassStatementTimeLimit timeLimit(connection, settings.PassStatementTimeoutSeconds);
-                pass.Run();
+                // One file at a time is a search for a refused file: the
+                // next pass reads its own.
+                pipeline.Run(pass, isolatedLeft == 0);
             } catch (...) {
                 if (links.stopFlag->load()) {
                     // A stop cancelled what the pass waited for; it rolled back.
@@ -218,9 +227,13 @@ void RunConnected(const FillServiceLinks& links) {
             links.sequenceUpdates->StartSequenceUpdate(reportNumbers, serverURL);
         }
 
-        // Files keep coming when the pass stopped at its batch limit or a new
-        // file interrupted the replication: the next pass starts at once.
-        if (!links.stopFlag->load() && !interruptor.WasInterrupted() && !groupFull) {
+        // The files read meanwhile go to the next pass.
+        const bool nextFilesRead = pipeline.CollectNextFiles();
+
+        // Files keep coming when the pass stopped at its batch limit, a new
+        // file interrupted the replication or the next pass's files are
+        // read: the next pass starts at once.
+        if (!links.stopFlag->load() && !interruptor.WasInterrupted() && !groupFull && !nextFilesRead) {
             PollStopOrChange(change, *links.stopEvent, kIdleWaitMilliseconds);
         }
     }

@@ -10,6 +10,8 @@
 // file name in the buffer directory or a stop ends at once. The wait is
 // skipped when files keep coming: the pass stopped at its batch limit, or a
 // new file interrupted the work between passes (ReportIngestInterruptor).
+// The next pass's files are read and parsed while a pass writes
+// (ReportIngest/Batches/PassPipeline.h) and checked after it committed.
 // Every wait of the run for a lock, and every statement of a pass, ends at
 // its time-out (DatabaseWaits.h); a pass cut off so rolls back and is tried
 // again a second later on the same connections, and a stop cancels what the

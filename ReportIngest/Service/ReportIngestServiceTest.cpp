@@ -264,6 +264,13 @@ TEST_F(ReportIngestServiceTest, SecondServiceOnTheSameBufferDirectoryIsRefused) 
 
 // Holds COMPUTERS locked against writers from a connection of its own,
 // until released (rolled back).
+// How many times part stands in text.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 class ComputersTableLock {
 public:
     explicit ComputersTableLock(const TestDatabaseRole& role) : connection_(role.Connect()) {
@@ -303,40 +310,47 @@ TEST_F(ReportIngestServiceTest, PassHeldUpByALockTimesOutAndIsTriedAgain) {
 
 // SIGTERM while a pass waits for a lock (whose time-out is far away) cancels
 // the wait: the service ends within seconds, its files left for the next
-// start.
+// start. With ten messages a pass, the next pass's files are being read
+// meanwhile; they stay as well.
 TEST_F(ReportIngestServiceTest, StopWhileAPassWaitsForALockEndsTheServicePromptly) {
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DatabaseLockTimeoutSeconds", 3600));
-    ComputersTableLock lock(*role_);
     ReportGeneratorOptions options;
     options.ComputerCount = 30;
     ReportGenerator generator(options);
     WritePlainReportFiles(FileLocation(buffer_), generator.MakeRound(true), 1);
 
-    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountNow(
-                   "select count(*) from pg_stat_activity where datname = current_database() and "
-                   "wait_event_type = 'Lock'") > 0;
-    })) << Log();
-    const auto signalled = std::chrono::steady_clock::now();
-    service.Signal(SIGTERM);
-    // A service that does not end is killed after a minute, and fails.
-    std::promise<void> ended;
-    std::thread watchdog([&service, waited = ended.get_future()] {
-        if (waited.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) service.Signal(SIGKILL);
-    });
-    const int status = service.Finish();
-    const auto took = std::chrono::steady_clock::now() - signalled;
-    ended.set_value();
-    watchdog.join();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output();
-    EXPECT_LT(took, std::chrono::seconds(30));
-    RecordProperty("StopMilliseconds",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    EXPECT_NE(Log().find("The fill pass was stopped: "), std::string::npos) << Log();
-    lock.Release();
-    EXPECT_EQ(BufferFiles(), 30u);
-    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 0);
+    std::size_t stops = 0;
+    for (const std::uint32_t groupSize : {1000u, 10u}) {
+        SCOPED_TRACE("messages a pass: " + std::to_string(groupSize));
+        ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumMessageGroupSize", groupSize));
+        ComputersTableLock lock(*role_);
+        service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+        ASSERT_TRUE(WaitUntil([&] {
+            return CountNow(
+                       "select count(*) from pg_stat_activity where datname = current_database() and "
+                       "wait_event_type = 'Lock'") > 0;
+        })) << Log();
+        const auto signalled = std::chrono::steady_clock::now();
+        service.Signal(SIGTERM);
+        // A service that does not end is killed after a minute, and fails.
+        std::promise<void> ended;
+        std::thread watchdog([&service, waited = ended.get_future()] {
+            if (waited.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) service.Signal(SIGKILL);
+        });
+        const int status = service.Finish();
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        ended.set_value();
+        watchdog.join();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output();
+        EXPECT_LT(took, std::chrono::seconds(30));
+        RecordProperty("StopMilliseconds" + std::to_string(groupSize),
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        ++stops;
+        EXPECT_EQ(Occurrences(Log(), "The fill pass was stopped: "), stops) << Log();
+        lock.Release();
+        EXPECT_EQ(BufferFiles(), 30u);
+        EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 0);
+    }
 }
 
 TEST_F(ReportIngestServiceTest, DatabaseOutageLeavesTheBufferAsItWasAndTheServiceCatchesUp) {

@@ -14,9 +14,11 @@
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Threads/Interruptor.h"
 #include "Sharewell/Trust/MastheadItem.h"
+#include "Sharewell/Trust/STDFileList.h"
 #include "SiteLoader/Gather/SiteGather.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
 
@@ -121,6 +123,21 @@ void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& s
     std::sort(site.analysisIDs.begin(), site.analysisIDs.end());
 }
 
+// The version the site's own gather address serves now; 0 when it serves
+// no listing there (a site published elsewhere, or an older server).
+std::uint32_t ReadPublishedVersion(const std::string& rootURL, const std::string& gatherURL) {
+    try {
+        GatherMirrorClient origin(rootURL, [] { return false; });
+        const TemporaryFile listing;
+        origin.DownloadFile(gatherURL + "?listing", listing.GetLocation());
+        STDFileList list(FileListEntries::AllFiles);
+        LoadFileList(listing.GetLocation(), 0, list);
+        return list.GetVersion();
+    } catch (...) {
+        return 0;
+    }
+}
+
 GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
                                     const FileLocation& gatherFolder, int attempts, std::chrono::milliseconds pause) {
     GatheredActionSite site;
@@ -129,7 +146,11 @@ GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadIt
     GatherMirrorClient client(rootURL, [] { return false; });
     client.SetMirrorPrefix(0);
     Interruptor never;
-    for (int attempt = 0; attempt < attempts && site.version == 0; ++attempt) {
+    // Just after a propagation the mirror still serves the version before
+    // until it has gathered the new one (asked for by the first request), so
+    // an agent gathers again until it holds the version published.
+    const std::uint32_t published = ReadPublishedVersion(rootURL, site.gatherURL);
+    for (int attempt = 0; attempt < attempts && (site.version == 0 || site.version < published); ++attempt) {
         if (attempt != 0) std::this_thread::sleep_for(pause);
         site.version = GatherSiteFiles(client, masthead, gatherFolder, never);
     }

@@ -64,7 +64,9 @@ void ReadGatheredActionSite(const FileLocation& siteFiles, GatheredActionSite& s
 // verified under the masthead's signers as the site loader does, and reads
 // what it holds. A server gathers a site of its own only once an agent asks
 // for it, so the gather is tried up to `attempts` times, a pause apart,
-// until a version is held; version 0 when none came.
+// until a version is held, and one at least as new as the site's own gather
+// address serves (the mirror may hold the one before for a moment after a
+// propagation); version 0 when none came.
 GatheredActionSite GatherActionSite(const std::string& rootURL, const MastheadItem& masthead,
                                     const FileLocation& gatherFolder, int attempts = 60,
                                     std::chrono::milliseconds pause = std::chrono::seconds(1));

@@ -72,7 +72,7 @@ void ReportActionList::PrintResult() {
     WriteOperatorsHeading(writer, shownOperators);
     progress.SetRange(500, 900);
     WriteSearchBox(writer, requestParameters, "ActionNameBegins",
-                   writer.EscapeText(LocalizeText("Find actions whose names start with: ")), prefix);
+                   writer.Escaped(LocalizeText("Find actions whose names start with: ")), prefix);
     WriteActionList(ActionListRequest{writer, dataContext, requestParameters, user, parameters, order, "", true}, rows,
                     page, progress);
     writer.EndReportPage();

@@ -13,10 +13,10 @@
 
 namespace {
 
-void WriteLabelRow(WebReportsHTML& writer, const std::string& label, const std::string& value) {
+void WriteLabelRow(WebReportsHTML& writer, const std::string& label, const Html& value) {
     writer.StartRow("");
     writer.StartCell("");
-    writer.WriteText(writer.EscapeText(label), kStyleBold);
+    writer.WriteText(writer.Escaped(label), kStyleBold);
     writer.EndCell();
     writer.WriteCell(value, "");
     writer.EndRow();
@@ -26,65 +26,63 @@ void WriteLabelRow(WebReportsHTML& writer, const std::string& label, const std::
 
 void WriteActivitySummaryTable(WebReportsHTML& writer, const ScheduledActivity& activity) {
     writer.StartTable("");
-    WriteLabelRow(writer, LocalizeText("Schedule ID:"), std::to_string(activity.GetID()));
-    WriteLabelRow(writer, LocalizeText("Creator") + ":", writer.EscapeText(activity.GetUsername()));
+    WriteLabelRow(writer, LocalizeText("Schedule ID:"), Html::Number(activity.GetID()));
+    WriteLabelRow(writer, LocalizeText("Creator") + ":", writer.Escaped(activity.GetUsername()));
     WriteLabelRow(writer, LocalizeText("Start Time") + ":",
-                  writer.EscapeText(FormatLongLocalDateTime(activity.GetStartTime())));
-    WriteLabelRow(
-        writer, LocalizeText("Expire Time") + ":",
-        activity.GetEndTime() == 0 ? "None" : writer.EscapeText(FormatLongLocalDateTime(activity.GetEndTime())));
+                  writer.Escaped(FormatLongLocalDateTime(activity.GetStartTime())));
+    WriteLabelRow(writer, LocalizeText("Expire Time") + ":",
+                  activity.GetEndTime() == 0 ? Html::Literal("None")
+                                             : writer.Escaped(FormatLongLocalDateTime(activity.GetEndTime())));
     if (activity.GetScheduleInterval() > 0 && activity.GetNextAttempt() != 0)
         WriteLabelRow(writer, LocalizeText("Next Scheduled Time:"),
-                      writer.EscapeText(FormatLongLocalDateTime(activity.GetNextAttempt())));
+                      writer.Escaped(FormatLongLocalDateTime(activity.GetNextAttempt())));
     writer.EndTable();
 }
 
 void WriteActivityTrigger(WebReportsHTML& writer, const ScheduledActivity& activity) {
-    writer.WriteText(writer.EscapeText(LocalizeText("Activity Trigger:")), kStyleBold);
+    writer.WriteText(writer.Escaped(LocalizeText("Activity Trigger:")), kStyleBold);
     writer.StartList("");
     const std::int32_t interval = activity.GetScheduleInterval();
     if (interval > 0)
         writer.WriteListItem(
-            writer.EscapeText(LocalizeTextWithArgument("Generate report every {x}", FormatDuration(interval))));
-    if (activity.IsRunOnChange())
-        writer.WriteListItem(writer.EscapeText(LocalizeText("Generate report every refresh.")));
+            writer.Escaped(LocalizeTextWithArgument("Generate report every {x}", FormatDuration(interval))));
+    if (activity.IsRunOnChange()) writer.WriteListItem(writer.Escaped(LocalizeText("Generate report every refresh.")));
     if (!activity.IsRunOnChange() && interval < 1)
-        writer.WriteListItem(writer.EscapeText(LocalizeText("Generate report once") + "."));
+        writer.WriteListItem(writer.Escaped(LocalizeText("Generate report once") + "."));
     if (activity.IsRelevanceOn()) {
         static const char* const modes[] = {"Generate report when relevance evaluates to true",
                                             "Generate report when relevance evaluation output has changed",
                                             "Generate report when relevance first evaluates to true"};
-        writer.WriteListItem(writer.EscapeText(LocalizeText(modes[activity.GetRunWhenRelevance()])));
+        writer.WriteListItem(writer.Escaped(LocalizeText(modes[activity.GetRunWhenRelevance()])));
         writer.WriteLineBreak();
-        writer.WriteTextLine(writer.EscapeText(LocalizeText("Relevance: ")) +
-                             writer.EscapeText(activity.GetRelevance()));
+        writer.WriteTextLine(writer.Escaped(LocalizeText("Relevance: ")) + writer.Escaped(activity.GetRelevance()));
         const std::set<std::string>& answers = activity.GetLastAnswers();
         if (!answers.empty()) {
-            writer.WriteText(writer.EscapeText(LocalizeText("Evaluation: ")));
+            writer.WriteText(writer.Escaped(LocalizeText("Evaluation: ")));
             if (answers.size() == 1) {
-                writer.WriteTextLine(writer.EscapeText(*answers.begin()));
+                writer.WriteTextLine(writer.Escaped(*answers.begin()));
             } else {
                 writer.StartList("");
-                for (const std::string& answer : answers) writer.WriteListItem(writer.EscapeText(answer));
+                for (const std::string& answer : answers) writer.WriteListItem(writer.Escaped(answer));
                 writer.EndList();
             }
         }
     }
     if (activity.GetActOnChange())
-        writer.WriteListItem(writer.EscapeText(LocalizeText("Send email/store archive only when report has changed")));
+        writer.WriteListItem(writer.Escaped(LocalizeText("Send email/store archive only when report has changed")));
     if (activity.GetIncludeTrigger())
-        writer.WriteListItem(writer.EscapeText(LocalizeText("Include trigger information in report")));
+        writer.WriteListItem(writer.Escaped(LocalizeText("Include trigger information in report")));
     writer.EndList();
 }
 
 void WriteActivityReportLink(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsUser& user,
                              const ScheduledActivity& activity) {
     if (activity.GetType() == ScheduledActivity::kAlert) return;
-    writer.WriteTextLine(
-        writer.EscapeText(LocalizeTextWithArgument("Activity Report ({format}):", activity.GetFormat())), kStyleBold);
-    if (activity.GetType() == ScheduledActivity::kAction) writer.WriteText(writer.EscapeText(LocalizeText("Action: ")));
+    writer.WriteTextLine(writer.Escaped(LocalizeTextWithArgument("Activity Report ({format}):", activity.GetFormat())),
+                         kStyleBold);
+    if (activity.GetType() == ScheduledActivity::kAction) writer.WriteText(writer.Escaped(LocalizeText("Action: ")));
     if (activity.GetType() == ScheduledActivity::kStoredReport)
-        writer.WriteText(writer.EscapeText(LocalizeText("Report: ")));
+        writer.WriteText(writer.Escaped(LocalizeText("Report: ")));
     URLParameters parameters;
     SetActivityReportParameters(context, user, activity, parameters);
     writer.WriteTextLine(
@@ -93,10 +91,10 @@ void WriteActivityReportLink(WebReportsHTML& writer, WebReportsDataContext& cont
 
 void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, const ScheduledActivity& activity) {
     const auto line = [&writer](const char* prefix, const std::string& value) {
-        writer.WriteTextLine(writer.EscapeText(LocalizeText(prefix)) + writer.EscapeText(value));
+        writer.WriteTextLine(writer.Escaped(LocalizeText(prefix)) + writer.Escaped(value));
     };
     if (activity.HasEmailOutput()) {
-        writer.WriteText(writer.EscapeText(LocalizeText("Email Report: ")), kStyleBold);
+        writer.WriteText(writer.Escaped(LocalizeText("Email Report: ")), kStyleBold);
         writer.WriteLineBreak();
         line("To: ", activity.GetEmailAddress());
         line("From: ", activity.GetEmailFrom());
@@ -115,7 +113,7 @@ void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, co
         writer.WriteLineBreak();
     }
     if (activity.HasArchiveOutput()) {
-        writer.WriteText(writer.EscapeText(LocalizeText("Archive Report: ")), kStyleBold);
+        writer.WriteText(writer.Escaped(LocalizeText("Archive Report: ")), kStyleBold);
         writer.WriteLineBreak();
         line("Archive Folder: ",
              user.IsAdmin() ? activity.GetArchiveFolderLocation().GetSystemPath() : activity.GetArchiveFolder());
@@ -131,15 +129,15 @@ void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, co
             else if (kind == "count")
                 limit =
                     LocalizeTextWithArgument("Only keep {x} entries", std::to_string(activity.GetLimitArchiveCount()));
-            if (!limit.empty()) writer.WriteTextLine(writer.EscapeText(limit));
+            if (!limit.empty()) writer.WriteTextLine(writer.Escaped(limit));
         }
         writer.WriteLineBreak();
     }
     if (activity.HasCustomOutput()) {
-        writer.WriteText(writer.EscapeText(LocalizeText("Customized Executable") + ": "), kStyleBold);
+        writer.WriteText(writer.Escaped(LocalizeText("Customized Executable") + ": "), kStyleBold);
         writer.WriteLineBreak();
-        writer.WriteTextLine(writer.EscapeText(activity.GetCustomExe()) + " " +
-                             writer.EscapeText(activity.GetCustomArgs()));
+        writer.WriteTextLine(writer.Escaped(activity.GetCustomExe()) + Html::Literal(" ") +
+                             writer.Escaped(activity.GetCustomArgs()));
         writer.WriteLineBreak();
     }
 }

@@ -97,7 +97,7 @@ void EditSeveralPage(PageContext& page, URLParameters& parameters, const std::st
         navigation));
     writer.WriteRaw(Html::Literal("<font color=\"red\">") + writer.Escaped(error) + Html::Literal("</font>"));
     writer.WriteLineBreak();
-    writer.WriteText(writer.EscapeText(LocalizeText("Editing activities: ")), kStyleBold);
+    writer.WriteText(writer.Escaped(LocalizeText("Editing activities: ")), kStyleBold);
     writer.StartList("");
     ScheduledActivityStore& store = page.dataContext.GetReportingDatabase().GetScheduledActivityStore();
     for (const std::int32_t number : numbers) {
@@ -106,7 +106,7 @@ void EditSeveralPage(PageContext& page, URLParameters& parameters, const std::st
         // Another user's activity is not named: its report is that user's.
         if (!MayHandleActivity(page.user, activity)) continue;
         writer.WriteListItem(
-            writer.EscapeText(std::to_string(number) + " - " + GetActivityName(page.dataContext, page.user, activity)));
+            writer.Escaped(std::to_string(number) + " - " + GetActivityName(page.dataContext, page.user, activity)));
     }
     writer.EndList();
     writer.StartReportsForm("POST", "EditActivityForm", "", "");

@@ -34,7 +34,7 @@ void EditCheckbox(WebReportsHTML& writer, const std::string& label, const char* 
 
 void StartSectionBox(WebReportsHTML& writer, const char* title) {
     writer.StartDiv("style=\"display: inline;\"");
-    writer.WriteText(writer.EscapeText(L(title)), kStyleBold);
+    writer.WriteText(writer.Escaped(L(title)), kStyleBold);
     writer.EndDiv();
     writer.StartDiv("style=\"border: 1px solid #000000; padding: 5px;\"");
 }
@@ -84,7 +84,7 @@ void WriteCustomProgramInputs(WebReportsHTML& writer, const std::string& current
         folder.IsEmpty() ? std::vector<std::string>() : ListFolderNames(false, folder);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(L("Executable:")), "");
+    writer.WriteCell(writer.Escaped(L("Executable:")), "");
     writer.StartCell("");
     writer.StartSelect("CustomizedExe", 1, false, "CustomizedExe1", "");
     WriteOptionsFromList(writer, programs, currentProgram);
@@ -92,7 +92,7 @@ void WriteCustomProgramInputs(WebReportsHTML& writer, const std::string& current
     writer.EndCell();
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(L("Arguments:")), "");
+    writer.WriteCell(writer.Escaped(L("Arguments:")), "");
     writer.StartCell("");
     writer.WriteTextArea("CustomizedArgs", 4, 50, writer.EscapeText(currentArguments), "id=\"CustomizedArgs1\"", true);
     writer.EndCell();
@@ -111,7 +111,7 @@ void WriteActivityTypeAndFormatSection(WebReportsHTML& writer, JavaScriptInclude
         writer.StartTable("");
         writer.StartRow("");
         writer.StartCell("valign=\"top\"");
-        writer.WriteText(writer.EscapeText(L("Type") + ": "));
+        writer.WriteText(writer.Escaped(L("Type") + ": "));
         writer.WriteLineBreak();
         writer.StartSelect(
             "ScheduleType", 1, false, "ScheduleTypeID",
@@ -135,7 +135,7 @@ void WriteActivityTypeAndFormatSection(WebReportsHTML& writer, JavaScriptInclude
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
     if (editSeveral)
         EditCheckbox(writer, L("Edit format"), "editFormat", "editFormatID", "ConditionalDisable( 'editFormatID' );");
-    writer.WriteText(writer.EscapeText(L("Format: ")));
+    writer.WriteText(writer.Escaped(L("Format: ")));
     writer.WriteLineBreak();
     Radio(writer, "ArchiveFormat", "HTML", L("HTML"), "FormatHTML", "HidePDFHeaderFooterInput()",
           format == "HTML" || format.empty(), false);
@@ -156,13 +156,13 @@ void WriteActivityTypeAndFormatSection(WebReportsHTML& writer, JavaScriptInclude
         writer.StartDiv(attributes);
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(L("PDF Header:")), "");
+        writer.WriteCell(writer.Escaped(L("PDF Header:")), "");
         writer.StartCell("");
         writer.WriteTextInput("PDFHeader", 50, header, "PDFHeaderID");
         writer.EndCell();
         writer.EndRow();
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(L("PDF Footer: ")), "");
+        writer.WriteCell(writer.Escaped(L("PDF Footer: ")), "");
         writer.StartCell("");
         writer.WriteTextInput("PDFFooter", 50, footer, "PDFFooterID");
         writer.EndCell();
@@ -186,9 +186,9 @@ void PrintActivityTimeSection(WebReportsHTML& writer, const URLParameters& param
         WriteMonthSelect(writer, parameters, name + "Mon", blanks, current ? now.month : -1);
         WriteNumberSelect(writer, parameters, name + "Day", !blanks, current ? now.day : -1, days);
         WriteNumberSelect(writer, parameters, name + "Year", !blanks, current ? now.year : -1, years);
-        writer.WriteText(writer.EscapeText(" at "));
+        writer.WriteText(writer.Escaped(" at "));
         WriteNumberSelect(writer, parameters, name + "Hour", !blanks, current ? now.hour : -1, hours);
-        writer.WriteText(writer.EscapeText(" : "));
+        writer.WriteText(writer.Escaped(" : "));
         WriteNumberSelect(writer, parameters, name + "Min", !blanks, current ? now.minute : -1, minutes);
     };
     writer.StartTable("");
@@ -201,7 +201,7 @@ void PrintActivityTimeSection(WebReportsHTML& writer, const URLParameters& param
         writer.EndRow();
     }
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(L("Start time") + ": "), "");
+    writer.WriteCell(writer.Escaped(L("Start time") + ": "), "");
     writer.StartCell("");
     selectors("ScheduleStart", false, true);
     writer.EndCell();
@@ -215,7 +215,7 @@ void PrintActivityTimeSection(WebReportsHTML& writer, const URLParameters& param
         writer.EndRow();
     }
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(L("Expire time") + ": "), "");
+    writer.WriteCell(writer.Escaped(L("Expire time") + ": "), "");
     writer.StartCell("");
     selectors("ScheduleEnd", true, false);
     writer.EndCell();
@@ -333,13 +333,12 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
                                         Flag(parameters, "ScheduleArchive", false), "ArchiveJS()", true);
         writer.WriteLineBreak();
         writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
-        writer.WriteText(writer.EscapeText(L("Folder name: ")));
+        writer.WriteText(writer.Escaped(L("Folder name: ")));
         writer.WriteTextInput("ArchiveFolder", 40, parameters.GetValueOrEmpty("ArchiveFolder"), "ArchiveFolderID");
         // The link runs the page's own script, which holds no value of a request.
-        writer.WriteText(" [ <a href=\"javascript:" +
-                         OpenNewWindowCall("page=ExistingArchiveFolders", "ExistingArchiveFolderWindow", 640, 480,
-                                           "scrollbars=yes") +
-                         "\">" + writer.EscapeText(L("View Existing Folders")) + "</a> ]");
+        writer.WriteText(Html::Literal(" [ <a href=\"javascript:OpenNewWindow( 'page=ExistingArchiveFolders', "
+                                       "'ExistingArchiveFolderWindow', '640', '480', 'scrollbars=yes' )\">") +
+                         writer.Escaped(L("View Existing Folders")) + Html::Literal("</a> ]"));
         writer.WriteLineBreak();
         writer.WriteCheckboxWithOnClick(L("Limit the number of archives stored"), "limitArchive", "1", "limitArchiveID",
                                         Flag(parameters, "limitArchive", false),
@@ -363,13 +362,13 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
               kind == "space", false);
         writer.WriteTextInput("LimitArchiveSpace", 5, parameters.GetValueOrEmpty("LimitArchiveSpace"),
                               "LimitArchiveSpaceID");
-        writer.WriteText(" MB");
+        writer.WriteText(Html::Literal(" MB"));
         writer.WriteLineBreak();
         Radio(writer, "limitArchiveType", "count", L("Only keep "), "limitArchiveTypeID2", limitClick, kind == "count",
               false);
         writer.WriteTextInput("LimitArchiveCount", 5, parameters.GetValueOrEmpty("LimitArchiveCount"),
                               "LimitArchiveCountID");
-        writer.WriteText(" " + writer.EscapeText(L("entries")));
+        writer.WriteText(Html::Literal(" ") + writer.Escaped(L("entries")));
         writer.WriteLineBreak();
         writer.EndDiv();
         writer.EndDiv();

@@ -48,7 +48,7 @@ void WriteActivityEmailInputs(WebReportsHTML& writer, WebReportsDataContext& con
     writer.StartTable("");
     const auto row = [&writer](const char* label, const char* name, const std::string& value) {
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText(label)), "");
+        writer.WriteCell(writer.Escaped(LocalizeText(label)), "");
         writer.StartCell("");
         writer.WriteTextInput(name, 50, value, std::string(name) + "ID");
         writer.EndCell();
@@ -59,7 +59,7 @@ void WriteActivityEmailInputs(WebReportsHTML& writer, WebReportsDataContext& con
     if (!senderOnly) {
         row("Subject: ", "EmailSubject", values.subject);
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText("Message: ")), "");
+        writer.WriteCell(writer.Escaped(LocalizeText("Message: ")), "");
         writer.StartCell("");
         writer.WriteTextArea("EmailDoc", 4, 50, writer.EscapeText(values.message), "id=\"EmailDocID\"", true);
         writer.EndCell();

@@ -166,14 +166,14 @@ std::vector<ArchiveRun> ListArchiveRuns(const FileLocation& folder, const std::v
 void WriteRunFolders(PageContext& page, URLParameters& parameters, const ScheduledActivity& activity,
                      std::int32_t resultPage, const std::string& deletion) {
     WebReportsHTML& writer = page.writer;
-    writer.WriteTextLine(writer.EscapeText(LocalizeText("Archives: ")), kStyleBold);
+    writer.WriteTextLine(writer.Escaped(LocalizeText("Archives: ")), kStyleBold);
     writer.WriteErrorBox(writer.EscapeText(deletion));
     const FileLocation folder = activity.GetArchiveFolderLocation();
     const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
     const std::vector<std::string> runs =
         LiesInsideFolder(root, folder) ? ListFolderNames(true, folder) : std::vector<std::string>();
     if (runs.empty()) {
-        writer.WriteTextLine(writer.EscapeText(LocalizeText("No archives found.")));
+        writer.WriteTextLine(writer.Escaped(LocalizeText("No archives found.")));
         return;
     }
     const std::vector<ArchiveRun> listed = ListArchiveRuns(folder, runs);
@@ -220,7 +220,7 @@ void WriteRunFolders(PageContext& page, URLParameters& parameters, const Schedul
     writer.EndRow();
     writer.EndTable();
     writer.EndForm();
-    writer.WriteTextLine(writer.EscapeText(LocalizeTextWithArgument("Total size: {x}", FormatByteSize(total))));
+    writer.WriteTextLine(writer.Escaped(LocalizeTextWithArgument("Total size: {x}", FormatByteSize(total))));
     writer.WriteLineBreak();
     parts.WritePaging();
 }
@@ -362,13 +362,13 @@ void ExistingArchiveFoldersPage(PageContext& page) {
     const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
     const std::vector<std::string> folders = root.IsEmpty() ? std::vector<std::string>() : ListFolderNames(true, root);
     if (folders.empty()) {
-        writer.WriteTextLine("No archive folders currently exist.");
+        writer.WriteTextLine(Html::Literal("No archive folders currently exist."));
     } else {
-        writer.WriteTextLine(writer.EscapeText(LocalizeText(
+        writer.WriteTextLine(writer.Escaped(LocalizeText(
             "The following folder names already exist on the file system and cannot be used for a scheduled "
             "activity. ")));
         writer.StartList("");
-        for (const std::string& folder : folders) writer.WriteListItem(writer.EscapeText(folder));
+        for (const std::string& folder : folders) writer.WriteListItem(writer.Escaped(folder));
         writer.EndList();
     }
     writer.EndReportPage();

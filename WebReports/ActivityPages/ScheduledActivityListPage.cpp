@@ -208,13 +208,13 @@ void ViewErrorsPage(PageContext& page) {
     start.title = title;
     start.navigationHistoryIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
     // The body start moves a pending failure into the list (it shows no banner here).
-    global.GetErrorBanner();
+    global.CollectErrors();
     WritePageBodyStart(start);
     const std::vector<std::string> errors = global.GetDatabaseErrors();
     if (errors.empty()) {
-        writer.WriteText(writer.EscapeText(LocalizeText("No errors.")));
+        writer.WriteText(writer.Escaped(LocalizeText("No errors.")));
     } else {
-        writer.WriteTextLine(LocalizeText(
+        writer.WriteTextLine(LocalizeHtml(
             "Errors may cause instability or invalid data to be displayed. Scheduled activities will not run until "
             "all errors are cleared, and only a Web Reports administrator may clear errors.<br /><br /> The "
             "following errors have been detected: "));
@@ -222,7 +222,7 @@ void ViewErrorsPage(PageContext& page) {
         for (const std::string& error : errors) {
             writer.StartDiv("class=\"wr_errorbox\"");
             // The texts of failures can hold what a request or a database sent.
-            writer.WriteTextLine(writer.EscapeText(error));
+            writer.WriteTextLine(writer.Escaped(error));
             writer.EndDiv();
             writer.WriteLineBreak();
         }

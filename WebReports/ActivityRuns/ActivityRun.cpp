@@ -110,30 +110,31 @@ void WriteActivityTriggerDescription(WebReportsHTML& writer, const ScheduledActi
     const bool relevance = activity.IsRelevanceOn();
     if (!relevance && activity.GetScheduleInterval() <= 0 && !activity.IsRunOnChange()) return;
     if (activity.GetScheduleInterval() > 0)
-        writer.WriteTextLine(LocalizeTextWithArgument("This report is scheduled to run every {x}.",
-                                                      FormatDuration(activity.GetScheduleInterval())));
+        writer.WriteEscapedTextLine(LocalizeTextWithArgument("This report is scheduled to run every {x}.",
+                                                             FormatDuration(activity.GetScheduleInterval())));
     if (activity.IsRunOnChange())
-        writer.WriteTextLine(LocalizeText("This report is scheduled to run after every data refresh."));
+        writer.WriteTextLine(LocalizeHtml("This report is scheduled to run after every data refresh."));
     if (activity.GetEndTime() != 0)
-        writer.WriteTextLine(LocalizeTextWithArgument("This report will expire on {x}.",
-                                                      FormatShortLocalDateTime(activity.GetEndTime())));
+        writer.WriteEscapedTextLine(LocalizeTextWithArgument("This report will expire on {x}.",
+                                                             FormatShortLocalDateTime(activity.GetEndTime())));
     if (activity.GetActOnChange())
-        writer.WriteTextLine(LocalizeText("This report has changed since the last time it was run."));
+        writer.WriteTextLine(LocalizeHtml("This report has changed since the last time it was run."));
     if (relevance) {
         static const char* const sentences[] = {
             "This report only runs when the relevance condition is true.",
             "This report only runs when the relevance condition has changed.",
             "This report only runs when the relevance condition becomes true.",
         };
-        writer.WriteText(LocalizeText(sentences[activity.GetRunWhenRelevance()]));
+        writer.WriteText(LocalizeHtml(sentences[activity.GetRunWhenRelevance()]));
         writer.WriteLineBreak();
         // The expression and its answers are the user's texts: shown, never run.
         writer.WriteTextLine(
-            LocalizeTextWithArgument("Relevance: {relevanceQuery}", writer.EscapeText(activity.GetRelevance())));
+            LocalizeHtmlWithArgument("Relevance: {relevanceQuery}", writer.Escaped(activity.GetRelevance())));
         bool first = true;
         for (const std::string& answer : activity.GetLastAnswers()) {
-            writer.WriteTextLine(first ? LocalizeTextWithArgument("Answer: {answerText}", writer.EscapeText(answer))
-                                       : "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; " + writer.EscapeText(answer));
+            writer.WriteTextLine(first ? LocalizeHtmlWithArgument("Answer: {answerText}", writer.Escaped(answer))
+                                       : Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; ") +
+                                             writer.Escaped(answer));
             first = false;
         }
     }
@@ -169,10 +170,9 @@ void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFile
                                               "<br />\n");
             }
             WriteDirect(directWriter, MakeActivityEmailLinks(context, parameters, activity, output));
-            std::string created = LocalizeTextWithArgument("Report created: {timestamp}",
-                                                           FormatLongLocalDateTime(CurrentTimeInSeconds()));
-            if (writer.IsCSV()) created = "\"" + created + "\"";
-            writer.WriteTextLine(created);
+            // One field of its own in a CSV file.
+            writer.WriteEscapedTextLine(LocalizeTextWithArgument("Report created: {timestamp}",
+                                                                 FormatLongLocalDateTime(CurrentTimeInSeconds())));
             writer.WriteLineBreak();
         }
         if (activity.GetIncludeTrigger()) {
@@ -180,7 +180,7 @@ void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFile
             writer.WriteLineBreak();
         }
         if (truncatedBefore) {
-            writer.WriteText(kReportTruncatedNotice);
+            writer.WriteText(Html::Literal(kReportTruncatedNotice));
             writer.WriteLineBreak();
         }
         if (*activity.GetTypeName() != '\0' && activity.GetType() != ScheduledActivity::kAlert)

@@ -57,17 +57,17 @@ void WriteTestOverview(PageContext& page) {
     page.writer.WriteEscapedTextLine("Overview for " + page.user.GetName());
     page.writer.StartTable("");
     page.writer.StartRow("");
-    page.writer.WriteCell("Computer", "");
-    page.writer.WriteCell("Patches", "");
+    page.writer.WriteCell(Html::Literal("Computer"), "");
+    page.writer.WriteCell(Html::Literal("Patches"), "");
     page.writer.EndRow();
     for (int row = 1; row <= reportRows; ++row) {
         page.writer.StartRow("");
-        page.writer.WriteCell("host-" + std::to_string(row), "");
-        page.writer.WriteCell(std::to_string(row * 5), "");
+        page.writer.WriteCell(Html::Literal("host-") + Html::Number(row), "");
+        page.writer.WriteCell(Html::Number(row * 5), "");
         page.writer.EndRow();
     }
     page.writer.EndTable();
-    page.writer.WriteText(reportPadding);
+    page.writer.WriteEscapedText(reportPadding);
     page.writer.EndReportPage();
 }
 
@@ -464,7 +464,7 @@ TEST_F(ActivityRunsTest, ActivitiesOfADeletedOrReadOnlyCreatorAreSwitchedOff) {
 TEST_F(ActivityRunsTest, NothingRunsWhileErrorsAreListed) {
     Add(Archiving("Blocked", kStart, -1));
     global_.SetBackgroundError("Background thread threw exception: lost");
-    global_.GetErrorBanner();  // moves it into the list
+    global_.CollectErrors();  // moves it into the list
     CycleAt(kStart + 1);
     EXPECT_TRUE(Runs("Blocked").empty());
     global_.ClearErrors();

@@ -62,7 +62,7 @@ void ReportInventoryList::PrintReport() {
     const ReportColumnList columns = AnalysisListColumns();
     AnalysisColumns().Sort(rows, RowSortContext{dataContext, order, columns});
     WriteSearchBox(writer, requestParameters, "AnalysisBeginsWith",
-                   writer.EscapeText(LocalizeText("Find Analyses that start with: ")), prefix);
+                   writer.Escaped(LocalizeText("Find Analyses that start with: ")), prefix);
     progress.SetRange(500, 950);
     const ReportTableContext cells{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
     WriteResultTable(writer, {user, requestParameters, page, "", LocalizeText("analysis"), LocalizeText("analyses")},
@@ -113,7 +113,7 @@ void AnalysisComputerList::PrintReport() {
                                                       writer.Escaped(property.name), shownValue),
                          "");
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins",
-                   writer.EscapeText(LocalizeText("Find computers that start with: ")), prefix);
+                   writer.Escaped(LocalizeText("Find computers that start with: ")), prefix);
     progress.SetRange(100, 950);
     // The rows are kept between requests while the sessions' data stays the
     // same; every parameter that chooses them names them.

@@ -83,7 +83,7 @@ void ReportPropertyComputerList::PrintReport() {
         LocalizeTextWithTwoArguments("Computers with \"{propertyName}\" value of \"{value}\"", selector.name,
                                      valueText.empty() ? LocalizeText("<no value>") : valueText);
     PrintHeader(title, "", 0, kActionFilter | kActionCSV | kActionPrintable | kActionEmail, true);
-    WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeText("Find computers that start with: "),
+    WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeHtml("Find computers that start with: "),
                    namePrefix);
     progress.SetRange(100, 950);
     PrintComputerTable(table, rows);

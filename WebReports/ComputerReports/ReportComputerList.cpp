@@ -42,7 +42,7 @@ void ReportComputerList::PrintReport() {
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("All Computers"), "", 0,
                 kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
-    WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeText("Find computers that start with: "),
+    WriteSearchBox(writer, requestParameters, "ComputerNameBegins", LocalizeHtml("Find computers that start with: "),
                    namePrefix);
 
     // The rows are every visible computer whose name begins with the prefix.

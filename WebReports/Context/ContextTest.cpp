@@ -127,7 +127,7 @@ TEST(LongURLTableTest, NumbersAreBoundToTheirUserAndNeverReused) {
 
 TEST(DatabaseErrorListTest, RepeatsRenewTheNewestAndTheListIsBounded) {
     DatabaseErrorList errors;
-    EXPECT_EQ(errors.GetErrorBanner(), "");
+    EXPECT_FALSE(errors.CollectErrors());
     errors.AddDatabaseError("Main", "gone");
     errors.AddDatabaseError("Main", "gone");
     ASSERT_EQ(errors.GetErrors().size(), 1u);
@@ -146,7 +146,7 @@ TEST(DatabaseErrorListTest, BackgroundErrorsShowTheBanner) {
     EXPECT_TRUE(errors.IsEmpty());
     errors.SetBackgroundError("Background thread threw exception: x");
     EXPECT_FALSE(errors.IsEmpty());
-    EXPECT_NE(errors.GetErrorBanner().find("page=ViewErrors"), std::string::npos);
+    EXPECT_TRUE(errors.CollectErrors());
     const std::vector<std::string> lines = errors.GetErrors();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(19), ": Background thread threw exception: x");

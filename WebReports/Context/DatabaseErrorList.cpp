@@ -29,12 +29,10 @@ void DatabaseErrorList::MovePendingText() {
     pending_.clear();
 }
 
-std::string DatabaseErrorList::GetErrorBanner() {
+bool DatabaseErrorList::CollectErrors() {
     std::lock_guard lock(lock_);
     MovePendingText();
-    if (lines_.empty()) return std::string();
-    return "Errors have occurred.  The data might be unreliable or undefined.  View <a "
-           "href=\"/webreports?page=ViewErrors\">Error</a> page for more information.";
+    return !lines_.empty();
 }
 
 void DatabaseErrorList::AddDatabaseError(const std::string& databaseName, const std::string& text) {

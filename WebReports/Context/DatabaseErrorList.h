@@ -21,9 +21,9 @@ public:
 
     // Makes the text the pending one; one still pending goes into the list first.
     void SetBackgroundError(const std::string& text);
-    // Moves a pending text into the list, then the banner ("" when the list
-    // is empty).
-    std::string GetErrorBanner();
+    // Moves a pending text into the list, then whether the list holds any
+    // (the page frame shows its error banner then).
+    bool CollectErrors();
     void AddDatabaseError(const std::string& databaseName, const std::string& text);
     // Takes the newest line out of the list ("" when empty).
     std::string TakeNewest();

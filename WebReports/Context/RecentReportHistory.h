@@ -11,7 +11,7 @@
 #include "Sharewell/Threads/CriticalSection.h"
 
 struct RecentReportEntry {
-    std::string title;  // the link text
+    std::string title;  // the link text, the page's plain title
     std::string query;  // the page's query text (perhaps a "urlID=" reference)
 
     friend bool operator==(const RecentReportEntry&, const RecentReportEntry&) = default;

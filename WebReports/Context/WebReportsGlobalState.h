@@ -133,8 +133,9 @@ public:
     // ---- Errors ----
     // Adds a text to the pending error text that the page frame shows.
     void SetBackgroundError(const std::string& text) { errors_.SetBackgroundError(text); }
-    // The banner the page frame shows while errors are listed ("" when none).
-    std::string GetErrorBanner() { return errors_.GetErrorBanner(); }
+    // Moves a pending text into the list; whether errors are listed (the
+    // page frame shows its banner then).
+    bool CollectErrors() { return errors_.CollectErrors(); }
     void AddDatabaseError(std::int32_t databaseID, const std::string& text);
     void ClearErrors() { errors_.Clear(); }
     bool HasNoErrors() const { return errors_.IsEmpty(); }

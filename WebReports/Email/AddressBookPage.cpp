@@ -154,13 +154,13 @@ void AddressBookPage(PageContext& page) {
     WriteFormTokenInput(writer, context);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(LocalizeText("Name: ")), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("Name: ")), "");
     writer.StartCell("");
     writer.WriteTextInput("NewContact", 40, newName, "NewContactID");
     writer.EndCell();
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(LocalizeText("Email: ")), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("Email: ")), "");
     writer.StartCell("");
     writer.WriteTextInput("NewEmail", 40, newAddress, "NewEmailID");
     writer.EndCell();

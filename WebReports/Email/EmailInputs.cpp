@@ -66,10 +66,11 @@ void WriteEmailRecipientInputs(WebReportsHTML& writer, WebReportsDataContext& co
         writer.WriteLineBreak();
         WriteContactSelect(writer, context, userName);
         writer.EndCell();
-        writer.WriteCell("<input type=\"button\" value=\"&gt;&gt;\" onclick=\"AddEmails();\">", "valign=\"center\"");
+        writer.WriteCell(Html::Literal("<input type=\"button\" value=\"&gt;&gt;\" onclick=\"AddEmails();\">"),
+                         "valign=\"center\"");
     }
     writer.StartCell("valign=\"top\"");
-    writer.WriteText(LocalizeText("To:"));
+    writer.WriteText(LocalizeHtml("To:"));
     writer.WriteLineBreak();
     writer.WriteTextArea("EmailText", 6, 40, recipients, "id=\"EmailTextID\"", true);
     writer.EndCell();
@@ -84,7 +85,7 @@ void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, st
     writer.StartTable("");
     if (offerFormat && WebReportsConfiguration::Instance().GetPDFEnable()) {
         writer.StartRow("");
-        writer.WriteCell(LocalizeText("Format:"), "");
+        writer.WriteCell(LocalizeHtml("Format:"), "");
         writer.StartCell("");
         writer.WriteRadioButton("EmailPDF", "0", LocalizeText("HTML"), "0", true, false);
         writer.WriteRaw(Html::Literal("&nbsp;&nbsp;"));
@@ -93,20 +94,20 @@ void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, st
         writer.EndRow();
     }
     writer.StartRow("");
-    writer.WriteCell(LocalizeText("From") + ":", "");
+    writer.WriteCell(LocalizeHtml("From") + Html::Literal(":"), "");
     writer.StartCell("");
     writer.WriteTextInput("EmailFrom", 66, sender, "EmailFromID");
     writer.EndCell();
     writer.EndRow();
     if (!senderOnly) {
         writer.StartRow("");
-        writer.WriteCell(LocalizeText("Subject:"), "");
+        writer.WriteCell(LocalizeHtml("Subject:"), "");
         writer.StartCell("");
         writer.WriteTextInput("EmailSubject", 66, subject, "EmailSubjectID");
         writer.EndCell();
         writer.EndRow();
         writer.StartRow("");
-        writer.WriteCell(LocalizeText("Text: "), "");
+        writer.WriteCell(LocalizeHtml("Text: "), "");
         writer.StartCell("");
         writer.WriteTextArea("EmailDoc", 4, 50, text, "id=\"EmailDocID\"", true);
         writer.EndCell();

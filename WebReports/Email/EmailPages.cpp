@@ -62,7 +62,7 @@ const char* const kServerNotConfigured =
     "scheduling emails.";
 
 // The default-domain label around a neutral example domain.
-std::string DefaultDomainLabel() { return LocalizeText("Default Domain ( e.g. 'example.com' ): "); }
+Html DefaultDomainLabel() { return LocalizeHtml("Default Domain ( e.g. 'example.com' ): "); }
 
 // Renders the report the form names, mails it (as HTML in the body, or as a
 // PDF attachment) and redirects back to the report: true. A failure on the
@@ -180,16 +180,16 @@ void EmailOptionsPage(PageContext& page) {
         if (noServer) writer.WriteErrorBox(LocalizeText("No email server has been configured."));
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell(LocalizeText("Email SMTP Server: "), "");
-        writer.WriteCell(writer.EscapeText(configuration.GetEmailServer()), "");
+        writer.WriteCell(LocalizeHtml("Email SMTP Server: "), "");
+        writer.WriteCell(writer.Escaped(configuration.GetEmailServer()), "");
         writer.EndRow();
         writer.StartRow("");
         writer.WriteCell(DefaultDomainLabel(), "");
-        writer.WriteCell(writer.EscapeText(configuration.GetEmailDomain()), "");
+        writer.WriteCell(writer.Escaped(configuration.GetEmailDomain()), "");
         writer.EndRow();
         writer.StartRow("");
-        writer.WriteCell(LocalizeText(kSenderLabel), "");
-        writer.WriteCell(writer.EscapeText(MailSenderAddress()), "");
+        writer.WriteCell(LocalizeHtml(kSenderLabel), "");
+        writer.WriteCell(writer.Escaped(MailSenderAddress()), "");
         writer.EndRow();
         writer.EndTable();
         writer.WriteLineBreak();
@@ -215,8 +215,8 @@ void EmailOptionsPage(PageContext& page) {
         StartEmailPage(page, scripts, title, copy.TakeIntOrDefault("navHistoryIndex", -1));
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell(LocalizeText("Email SMTP Server: "), "");
-        writer.WriteCell(writer.EscapeText(configuration.GetEmailServer()), "");
+        writer.WriteCell(LocalizeHtml("Email SMTP Server: "), "");
+        writer.WriteCell(writer.Escaped(configuration.GetEmailServer()), "");
         writer.EndRow();
         writer.EndTable();
         writer.WriteLineBreak();
@@ -265,7 +265,7 @@ void EditEmailOptionsPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell(LocalizeText("Email SMTP Server: "), "");
+    writer.WriteCell(LocalizeHtml("Email SMTP Server: "), "");
     writer.StartCell("");
     writer.WriteTextInput("EmailServer", 40, configuration.GetEmailServer(), "EmailServerID");
     writer.EndCell();
@@ -277,7 +277,7 @@ void EditEmailOptionsPage(PageContext& page) {
     writer.EndCell();
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(LocalizeText(kSenderLabel), "");
+    writer.WriteCell(LocalizeHtml(kSenderLabel), "");
     writer.StartCell("");
     writer.WriteTextInput("EmailSender", 40, configuration.GetEmailSender(), "EmailSenderID");
     writer.EndCell();

@@ -117,7 +117,7 @@ std::string MakeActiveDirectoryScript(const WebReportsActiveDirectoryTree& root)
 }
 
 void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                               const WebReportsActiveDirectoryTree& node, const std::string& indentation,
+                               const WebReportsActiveDirectoryTree& node, const Html& indentation,
                                const ADSelections& selections, std::set<std::string>& usedIdentifiers) {
     for (const auto& [component, child] : node.GetChildren()) {
         const std::string& path = child->GetName();
@@ -153,8 +153,9 @@ void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeLi
         writer.WriteLineBreak();
         if (!child->GetChildren().empty()) {
             writer.StartDiv(attributes);
-            PrintActiveDirectoryLevel(writer, scripts, user, *child, indentation + "&nbsp;&nbsp;&nbsp;&nbsp;",
-                                      selections, usedIdentifiers);
+            PrintActiveDirectoryLevel(writer, scripts, user, *child,
+                                      indentation + Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;"), selections,
+                                      usedIdentifiers);
             writer.EndDiv();
         }
     }

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "WebReports/Html/Html.h"
+
 class JavaScriptIncludeList;
 class WebReportsDataContext;
 class WebReportsHTML;
@@ -52,5 +54,5 @@ std::string ADChangeParentsScript();
 using ADSelections = std::map<std::string, int>;
 // The selects of the node's children and, recursively, their subtrees.
 void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                               const WebReportsActiveDirectoryTree& node, const std::string& indentation,
+                               const WebReportsActiveDirectoryTree& node, const Html& indentation,
                                const ADSelections& selections, std::set<std::string>& usedIdentifiers);

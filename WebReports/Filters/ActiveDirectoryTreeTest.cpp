@@ -70,7 +70,7 @@ TEST(ActiveDirectoryTree, SelectsScriptsAndSectionIdentifiers) {
     const WebReportsUser user;
     std::set<std::string> used;
     const ADSelections chosen{{"OU=Team,OU=Sales,DC=corp", 2}, {"OU=sales,DC=corp", 1}};
-    PrintActiveDirectoryLevel(writer, scripts, user, tree, "&nbsp;", chosen, used);
+    PrintActiveDirectoryLevel(writer, scripts, user, tree, Html::Literal("&nbsp;"), chosen, used);
     const std::string page = client.Output();
     // Two containers that differ only in case get distinct sections.
     EXPECT_EQ(used.count("ou=sales,dc=corpdiv"), 1u);

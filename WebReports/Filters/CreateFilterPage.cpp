@@ -47,13 +47,14 @@ std::vector<PropertyChoice> CollectPropertyChoices(WebReportsDataContext& contex
     return choices;
 }
 
-std::string ClassLink(WebReportsHTML& writer, std::string_view label, std::string_view classValue,
-                      std::string_view property) {
-    std::string call = "FilterClassSubmit( filterValueForm, '" + writer.EscapeScriptInAttribute(classValue) + "' );";
+Html ClassLink(WebReportsHTML& writer, const Html& label, std::string_view classValue, std::string_view property) {
+    Html call = Html::Literal("FilterClassSubmit( filterValueForm, '") + writer.EscapedScriptInAttribute(classValue) +
+                Html::Literal("' );");
     if (!property.empty())
-        call = "FilterClassSubmit2( filterValueForm, '" + writer.EscapeScriptInAttribute(classValue) + "', '" +
-               writer.EscapeScriptInAttribute(property) + "' );";
-    return "<a href=\"javascript:filterValueForm.submit();\" onclick=\"" + call + "\">" + std::string(label) + "</a>";
+        call = Html::Literal("FilterClassSubmit2( filterValueForm, '") + writer.EscapedScriptInAttribute(classValue) +
+               Html::Literal("', '") + writer.EscapedScriptInAttribute(property) + Html::Literal("' );");
+    return Html::Literal("<a href=\"javascript:filterValueForm.submit();\" onclick=\"") + call + Html::Literal("\">") +
+           label + Html::Literal("</a>");
 }
 
 // A collapsed section heading and the opening of its division.
@@ -136,7 +137,7 @@ void ReportCreateFilter::PrintReport() {
     writer.WriteHiddenInput("FilterPropertySelect", "none");
     writer.EndForm();
 
-    const std::string name = writer.EscapeText(LocalizeText("Name"));
+    const Html name = writer.Escaped(LocalizeText("Name"));
     OpenSection(writer, scripts, user, "Saved Filter", "savedFilterImg", "savedFilterDiv");
     writer.WriteTextLine(ClassLink(writer, name, "Saved Filter", ""));
     writer.EndDiv();
@@ -147,9 +148,9 @@ void ReportCreateFilter::PrintReport() {
     writer.WriteTextLine(ClassLink(writer, name, "Site", ""));
     writer.EndDiv();
     OpenSection(writer, scripts, user, "Computer", "computerFilterImg", "computerFilterDiv");
-    writer.WriteTextLine(ClassLink(writer, LocalizeText("Active Directory"), "Computer Active Directory", ""));
-    writer.WriteTextLine(ClassLink(writer, LocalizeText("Computer Group"), "Computer Group", ""));
-    writer.WriteTextLine(ClassLink(writer, LocalizeText("Last Report Time"), "Computer Report Time", ""));
+    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Active Directory"), "Computer Active Directory", ""));
+    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Computer Group"), "Computer Group", ""));
+    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Last Report Time"), "Computer Report Time", ""));
     OpenSection(writer, scripts, user, "Retrieved Property", "propertyFilterImg", "propertyFilterDiv");
     const std::vector<PropertyChoice> properties = CollectPropertyChoices(dataContext);
     for (const bool global : {true, false}) {
@@ -161,8 +162,7 @@ void ReportCreateFilter::PrintReport() {
                         "analysisPropertyFilterDiv");
         for (const PropertyChoice& property : properties) {
             if (property.global != global) continue;
-            writer.WriteTextLine(
-                ClassLink(writer, writer.EscapeText(property.name), "Computer Property", property.key));
+            writer.WriteTextLine(ClassLink(writer, writer.Escaped(property.name), "Computer Property", property.key));
         }
         writer.EndDiv();
     }
@@ -174,7 +174,7 @@ void ReportCreateFilter::PrintReport() {
         {"Source", "Source"}, {"Severity", "Severity"}, {"CVE", "CVE"},
         {"SANS", "SANS"},     {"Comment", "Comment"},   {"Source release date", "SourceReleaseDate"}};
     for (const auto& [label, property] : patchelLinks)
-        writer.WriteTextLine(ClassLink(writer, LocalizeText(label), "Patchel", property));
+        writer.WriteTextLine(ClassLink(writer, LocalizeHtml(label), "Patchel", property));
     writer.EndDiv();
     writer.EndReportPage();
 }

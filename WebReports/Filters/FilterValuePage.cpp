@@ -291,8 +291,8 @@ void FilterValueBody::ActiveDirectory() {
     Cell();
     writer_.WriteLineBreak();
     std::set<std::string> used;
-    PrintActiveDirectoryLevel(writer_, scripts_, user_, tree, "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;", adSelections,
-                              used);
+    PrintActiveDirectoryLevel(writer_, scripts_, user_, tree, Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"),
+                              adSelections, used);
     writer_.WriteLineBreak();
     writer_.EndCell();
 }
@@ -354,10 +354,11 @@ void FilterValueBody::ReleaseDateInputs() {
     for (const bool start : {true, false}) {
         const std::string prefix = start ? "SourceStart" : "SourceEnd";
         writer_.StartRow("");
-        writer_.WriteCell(
-            "<b>" + writer_.EscapeText(LocalizeText(start ? "Start Date:" : "End Date:")) + "</b><br />&nbsp;", "");
-        writer_.WriteCell("<br />" + writer_.EscapeText(LocalizeText("Day")), "");
-        writer_.WriteCell("<br />" + writer_.EscapeText(LocalizeText("Year")), "");
+        writer_.WriteCell(Html::Literal("<b>") + writer_.Escaped(LocalizeText(start ? "Start Date:" : "End Date:")) +
+                              Html::Literal("</b><br />&nbsp;"),
+                          "");
+        writer_.WriteCell(Html::Literal("<br />") + writer_.Escaped(LocalizeText("Day")), "");
+        writer_.WriteCell(Html::Literal("<br />") + writer_.Escaped(LocalizeText("Year")), "");
         writer_.EndRow();
         writer_.StartRow("");
         writer_.StartCell("");
@@ -498,9 +499,11 @@ void FilterValueBody::CommentList() {
     writer_.StartTable("");
     for (std::size_t k = 0; k < comments.size(); ++k) {
         writer_.StartRow("");
-        writer_.WriteCell(writer_.EscapeText(MakeCommentFilterText(comments[k])), "");
-        writer_.WriteCell("<input type=\"button\" value=\"" + writer_.EscapeAttribute(LocalizeText("Remove")) +
-                              "\" onclick=\"document.forms.removeComment" + std::to_string(k) + ".submit()\">",
+        writer_.WriteCell(writer_.Escaped(MakeCommentFilterText(comments[k])), "");
+        writer_.WriteCell(Html::Literal("<input type=\"button\" value=\"") +
+                              writer_.EscapedAttribute(LocalizeText("Remove")) +
+                              Html::Literal("\" onclick=\"document.forms.removeComment") +
+                              Html::Number(static_cast<long long>(k)) + Html::Literal(".submit()\">"),
                           "");
         writer_.EndRow();
     }

@@ -67,7 +67,7 @@ void WritePostingRedirect(PageContext& page, URLParameters parameters) {
 }
 
 void WriteFilterConfirmationPage(PageContext& page, URLParameters yes, const URLParameters& no, std::string_view title,
-                                 std::string_view text) {
+                                 const Html& text) {
     WebReportsHTML& writer = page.writer;
     JavaScriptIncludeList scripts;
     const std::int32_t navigation = yes.TakeIntOrDefault("navHistoryIndex", -1);
@@ -100,9 +100,9 @@ bool PromptIfFilterRestrictsUsers(PageContext& page, const std::string& identifi
     handlerParameters.Remove("overwrite");
     std::vector<std::string> users;
     if (!page.dataContext.GetReportingDatabase().GetUsersWithSettingValue(identifier, users) || overwrite) return false;
-    std::string text = "The filter restricts the view of the following Web Report users: <ul>";
-    for (const std::string& user : users) text += "<li>" + page.writer.EscapeText(user);
-    text += "</ul>" + page.writer.EscapeText(message);
+    Html text = Html::Literal("The filter restricts the view of the following Web Report users: <ul>");
+    for (const std::string& user : users) text += Html::Literal("<li>") + page.writer.Escaped(user);
+    text += Html::Literal("</ul>") + page.writer.Escaped(message);
     WriteFilterConfirmationPage(page, yes, handlerParameters, title, text);
     return true;
 }
@@ -115,7 +115,7 @@ bool PromptIfFilterExists(PageContext& page, const std::string& name, std::strin
     if (overwrite || !page.dataContext.GetReportingDatabase().SavedFilterExists(name, page.user.GetName()))
         return false;
     WriteFilterConfirmationPage(page, yes, handlerParameters, title,
-                                page.writer.EscapeText(LocalizeText("Filter already exists.  Overwrite?")));
+                                page.writer.Escaped(LocalizeText("Filter already exists.  Overwrite?")));
     return true;
 }
 

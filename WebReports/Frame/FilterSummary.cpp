@@ -22,19 +22,16 @@ struct Summary {
     const JavaScriptIncludeList& scripts;
     const WebReportsUser& user;
 
-    std::string Spaces() const { return writer.Spaces(6).Markup(); }
-    std::string Line(std::string_view text) const {
-        return Spaces() + std::string(text) + writer.GetLineBreakText().Markup();
-    }
+    // One value of a block: indented, escaped, on a line of its own.
+    Html Line(std::string_view text) const { return Line(writer.Escaped(text)); }
+    Html Line(const Html& text) const { return writer.Spaces(6) + text + writer.GetLineBreakText(); }
     // heading + line break + the block's division around its lines.
-    std::string Block(const Html& heading, std::string_view divID, std::string_view imageID,
-                      const std::string& lines) const {
+    Html Block(const Html& heading, std::string_view divID, std::string_view imageID, const Html& lines) const {
         std::string attributes;
         const bool expanded = user.GetSetting("MinimizeFilter") != "1";
         const Html toggle = MakeToggleHeader(writer, scripts, user, writer.ApplyFontStyle(heading, kStyleBold), divID,
                                              imageID, expanded, attributes);
-        return (toggle + writer.GetLineBreakText() + writer.GetStartDivText(attributes)).Markup() + lines +
-               writer.GetEndDivText().Markup();
+        return toggle + writer.GetLineBreakText() + writer.GetStartDivText(attributes) + lines + writer.GetEndDivText();
     }
 };
 
@@ -46,34 +43,31 @@ bool IsSet(const Date& date) { return date.year != 0 || date.month != 0 || date.
 
 }  // namespace
 
-std::string DescribeDatabaseFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                   WebReportsDataContext& dataContext, const WebReportsUser& user,
-                                   const WebReportsFilter& filter) {
+Html DescribeDatabaseFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                            WebReportsDataContext& dataContext, const WebReportsUser& user,
+                            const WebReportsFilter& filter) {
     const DatabaseFilter& databases = filter.GetDatabases();
-    if (!databases.IsActive()) return std::string();
+    if (!databases.IsActive()) return Html();
     const Summary summary{writer, scripts, user};
     std::vector<std::int32_t> ids;
     databases.GetIncludedDatabases(ids);
-    std::string lines;
+    Html lines;
     for (std::int32_t id : ids) {
         const std::string name = dataContext.GetDatabaseName(id);
-        lines += summary.Line(name.empty() ? writer.EscapeText(LocalizeText("<unknown>"), true, true)
-                                           : writer.EscapeText(name, true, true));
+        lines += summary.Line(name.empty() ? LocalizeText("<unknown>") : name);
     }
-    if (ids.empty()) lines = summary.Line(writer.EscapeText(LocalizeText("No valid databases enabled.")));
+    if (ids.empty()) lines = summary.Line(LocalizeText("No valid databases enabled."));
     const std::string id = Prefix(filter) + "DatabaseFilterDiv";
     return summary.Block(LocalizeHtml("Filtered on database") + Html::Literal(":"), id, id + "img", lines);
 }
 
-std::string DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                   const WebReportsUser& user, std::string_view description,
-                                   const std::set<std::string>& names, FilterMode mode, std::string_view idPrefix,
-                                   bool escapeNames) {
-    if (mode == kFilterOff) return std::string();
+Html DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                            std::string_view description, const std::vector<Html>& names, FilterMode mode,
+                            std::string_view idPrefix) {
+    if (mode == kFilterOff) return Html();
     const Summary summary{writer, scripts, user};
-    std::string lines;
-    for (const std::string& name : names)
-        lines += summary.Line(escapeNames ? writer.EscapeText(name, true, true) : name);
+    Html lines;
+    for (const Html& name : names) lines += summary.Line(name);
     const Html what = writer.Escaped(description);
     if (mode == kFilterInclude) {
         const std::string id = std::string(idPrefix) + "Include" + std::string(description) + "Filter";
@@ -83,51 +77,47 @@ std::string DescribeNameListFilter(WebReportsHTML& writer, const JavaScriptInclu
         const std::string id = std::string(idPrefix) + "Exclude" + std::string(description) + "Filter";
         return summary.Block(LocalizeHtmlWithArgument("Exclude {description}: ", what), id, id + "img", lines);
     }
-    return writer.GetLineBreakText().Markup() + lines;
+    return writer.GetLineBreakText() + lines;
 }
 
-std::string DescribeSiteFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                               const WebReportsFilter& filter) {
+Html DescribeSiteFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                        const WebReportsFilter& filter) {
     const ValueSetCondition& sites = filter.GetSites();
-    if (sites.mode == kFilterOff) return std::string();
+    if (sites.mode == kFilterOff) return Html();
     const Summary summary{writer, scripts, user};
-    std::string lines;
-    for (const std::string& site : sites.values) lines += summary.Line(writer.EscapeText(site, true, true));
+    Html lines;
+    for (const std::string& site : sites.values) lines += summary.Line(site);
     if (sites.mode == kFilterInclude)
         return summary.Block(Html::Literal("Include sites: "), "IncludeSiteFilterDiv", "IncludeSiteFilterImg", lines);
     if (sites.mode == kFilterExclude)
         return summary.Block(Html::Literal("Exclude sites: "), "ExcludeSiteFilterDiv", "ExcludeSiteFilterImg", lines);
-    return writer.GetLineBreakText().Markup() + lines;
+    return writer.GetLineBreakText() + lines;
 }
 
-std::string DescribeColumnFilters(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                  const WebReportsUser& user, const WebReportsFilter& filter) {
+Html DescribeColumnFilters(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                           const WebReportsFilter& filter) {
     const Summary summary{writer, scripts, user};
     const PropertyConditions& properties = filter.GetComputers().properties;
-    std::string text;
+    Html text;
     int k = 0;
     for (const auto& [key, condition] : properties.GetConditions()) {
         const FilterMode mode = properties.GetMode(key);
         if (mode != kFilterInclude && mode != kFilterExclude) continue;
         const Html heading = LocalizeHtml(mode == kFilterInclude ? "Include property" : "Exclude property") +
                              Html::Literal(" '") + writer.Escaped(condition.name) + Html::Literal("': ");
-        std::string lines;
-        for (const std::string& value : condition.values) {
-            const std::string shown = value.empty() ? LocalizeText("<no value>") : value;
-            // A CSV export takes no styles: the value as it is.
-            if (writer.IsCSV())
-                lines += summary.Spaces() + shown + writer.GetLineBreakText().Markup();
-            else
-                lines += summary.Spaces() + writer.EscapeText(shown, true, true) + writer.GetLineBreakText().Markup();
-        }
+        Html lines;
+        // Escaped in a CSV export too: a reported value starting with "="
+        // must not reach a spreadsheet as a formula.
+        for (const std::string& value : condition.values)
+            lines += summary.Line(value.empty() ? LocalizeText("<no value>") : value);
         const std::string id = Prefix(filter) + "PropertyFilterDiv" + std::to_string(k++);
         text += summary.Block(heading, id, id + "img", lines);
     }
     return text;
 }
 
-std::string DescribePatchelPropertyFilters(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                           const WebReportsUser& user, const WebReportsFilter& filter) {
+Html DescribePatchelPropertyFilters(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                                    const WebReportsUser& user, const WebReportsFilter& filter) {
     const PatchelConditions& patchels = filter.GetPatchels();
     const std::string prefix = Prefix(filter);
     const std::pair<const char*, std::pair<FilterMode, const std::set<std::string>*>> lists[] = {
@@ -138,42 +128,45 @@ std::string DescribePatchelPropertyFilters(WebReportsHTML& writer, const JavaScr
         {"CVE", {patchels.cveMode, &patchels.cves}},
         {"SANS", {patchels.sansMode, &patchels.sans}},
     };
-    std::string text;
-    for (const auto& [description, list] : lists)
-        text += DescribeNameListFilter(writer, scripts, user, LocalizeText(description), *list.second, list.first,
-                                       prefix, true);
+    Html text;
+    for (const auto& [description, list] : lists) {
+        std::vector<Html> names;
+        for (const std::string& name : *list.second) names.push_back(writer.Escaped(name));
+        text += DescribeNameListFilter(writer, scripts, user, LocalizeText(description), names, list.first, prefix);
+    }
     if (patchels.releaseDateMode != kFilterOff) {
-        std::set<std::string> dates;
+        std::vector<Html> dates;
         const bool start = IsSet(patchels.releaseStart), end = IsSet(patchels.releaseEnd);
-        if (start && end)
-            dates.insert(FormatFilterDate(patchels.releaseStart) + "&nbsp;&mdash;&nbsp;" +
-                         FormatFilterDate(patchels.releaseEnd));
+        const std::string from = start ? FormatFilterDate(patchels.releaseStart) : std::string();
+        const std::string to = end ? FormatFilterDate(patchels.releaseEnd) : std::string();
+        if (start && end && writer.IsCSV())
+            dates.push_back(writer.Escaped(from + " - " + to));
+        else if (start && end)
+            dates.push_back(writer.Escaped(from) + Html::Literal("&nbsp;&mdash;&nbsp;") + writer.Escaped(to));
         else if (start)
-            dates.insert(LocalizeTextWithArgument("After {date}", FormatFilterDate(patchels.releaseStart)));
+            dates.push_back(writer.Escaped(LocalizeTextWithArgument("After {date}", from)));
         else if (end)
-            dates.insert(LocalizeTextWithArgument("Before {date}", FormatFilterDate(patchels.releaseEnd)));
+            dates.push_back(writer.Escaped(LocalizeTextWithArgument("Before {date}", to)));
         text += DescribeNameListFilter(writer, scripts, user, LocalizeText("Patchel source release dates"), dates,
-                                       patchels.releaseDateMode, prefix, false);
+                                       patchels.releaseDateMode, prefix);
     }
-    for (const CommentCondition& comment : patchels.comments) {
-        text += (writer.ApplyFontStyle(writer.Escaped(MakeCommentFilterText(comment)), kStyleBold) +
-                 writer.GetLineBreakText())
-                    .Markup();
-    }
+    for (const CommentCondition& comment : patchels.comments)
+        text += writer.ApplyFontStyle(writer.Escaped(MakeCommentFilterText(comment)), kStyleBold) +
+                writer.GetLineBreakText();
     return text;
 }
 
-std::string DescribePatchelFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                  WebReportsDataContext& dataContext, const WebReportsUser& user,
-                                  const WebReportsFilter& filter) {
-    std::string text = DescribePatchelPropertyFilters(writer, scripts, user, filter);
+Html DescribePatchelFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                           WebReportsDataContext& dataContext, const WebReportsUser& user,
+                           const WebReportsFilter& filter) {
+    Html text = DescribePatchelPropertyFilters(writer, scripts, user, filter);
     const PatchelConditions& patchels = filter.GetPatchels();
     if (patchels.idMode != kFilterInclude && patchels.idMode != kFilterExclude) return text;
     const Summary summary{writer, scripts, user};
-    std::string lines;
+    Html lines;
     for (const PatchelIdentity& id : patchels.ids) {
         const std::string name = dataContext.GetPatchelName(VNTPatchelID{id.first, id.second});
-        lines += summary.Line(writer.EscapeText(name.empty() ? LocalizeText("<undefined>") : name, true, true));
+        lines += summary.Line(name.empty() ? LocalizeText("<undefined>") : name);
     }
     const bool include = patchels.idMode == kFilterInclude;
     const std::string id = Prefix(filter) + (include ? "IncludePatchelFilter" : "ExcludePatchelFilter");
@@ -181,36 +174,34 @@ std::string DescribePatchelFilter(WebReportsHTML& writer, const JavaScriptInclud
            summary.Block(LocalizeHtml(include ? "Include Patchels: " : "Exclude Patchels: "), id, id + "img", lines);
 }
 
-std::string DescribeLastReportTimeFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
+Html DescribeLastReportTimeFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
     const std::string sentence = filter.GetComputers().lastReportTime.Describe();
-    if (sentence.empty()) return std::string();
-    return (writer.ApplyFontStyle(writer.Escaped(sentence), kStyleBold) + writer.GetLineBreakText()).Markup();
+    if (sentence.empty()) return Html();
+    return writer.ApplyFontStyle(writer.Escaped(sentence), kStyleBold) + writer.GetLineBreakText();
 }
 
-std::string DescribeActiveDirectoryFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
-    std::string text;
+Html DescribeActiveDirectoryFilter(WebReportsHTML& writer, const WebReportsFilter& filter) {
+    Html text;
     for (const auto& [path, mode] : filter.GetComputers().adPaths.GetPaths()) {
         const Html escaped = writer.Escaped(path);
         if (mode == kFilterInclude)
-            text +=
-                writer.ApplyFontStyle(LocalizeHtml("Include Active Directory Path: ") + escaped, kStyleBold).Markup();
+            text += writer.ApplyFontStyle(LocalizeHtml("Include Active Directory Path: ") + escaped, kStyleBold);
         else if (mode == kFilterExclude)
-            text +=
-                writer.ApplyFontStyle(LocalizeHtml("Exclude Active Directory Path: ") + escaped, kStyleBold).Markup();
+            text += writer.ApplyFontStyle(LocalizeHtml("Exclude Active Directory Path: ") + escaped, kStyleBold);
         else
-            text += escaped.Markup();
-        text += writer.GetLineBreakText().Markup();
+            text += escaped;
+        text += writer.GetLineBreakText();
     }
     return text;
 }
 
-std::string DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                        WebReportsDataContext& dataContext, const WebReportsUser& user,
-                                        const WebReportsFilter& filter) {
+Html DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                                 WebReportsDataContext& dataContext, const WebReportsUser& user,
+                                 const WebReportsFilter& filter) {
     const ValueSetCondition& groups = filter.GetComputers().groups;
-    if (groups.IsEmpty() || (groups.mode != kFilterInclude && groups.mode != kFilterExclude)) return std::string();
+    if (groups.IsEmpty() || (groups.mode != kFilterInclude && groups.mode != kFilterExclude)) return Html();
     const Summary summary{writer, scripts, user};
-    std::string lines;
+    Html lines;
     for (const std::string& value : groups.values) {
         // "<database>/<site display name>/<group number>"; a malformed value
         // raises the identifier's error.
@@ -226,7 +217,7 @@ std::string DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScript
                 dataContext.FindComputerGroup(VNTPatchelID{*site, static_cast<std::int32_t>(number)}, databaseID);
             if (!group.AtEnd()) shown = group->second.Name + "(" + database + ")";
         }
-        lines += summary.Line(writer.EscapeText(shown, true, true));
+        lines += summary.Line(shown);
     }
     const bool include = groups.mode == kFilterInclude;
     const std::string id = Prefix(filter) + (include ? "IncludeGroupFilter" : "ExcludeGroupFilter");
@@ -234,9 +225,8 @@ std::string DescribeComputerGroupFilter(WebReportsHTML& writer, const JavaScript
                          id + "img", lines);
 }
 
-std::string DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                           WebReportsDataContext& dataContext, const WebReportsUser& user,
-                           const WebReportsFilter& filter) {
+Html DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, WebReportsDataContext& dataContext,
+                    const WebReportsUser& user, const WebReportsFilter& filter) {
     return DescribeDatabaseFilter(writer, scripts, dataContext, user, filter) +
            DescribeSiteFilter(writer, scripts, user, filter) + DescribeColumnFilters(writer, scripts, user, filter) +
            DescribePatchelFilter(writer, scripts, dataContext, user, filter) +
@@ -266,9 +256,8 @@ void WritePercentageBar(WebReportsHTML& writer, double fraction, const Html& tra
         bar = "width=\"" + std::string(width) + "%\" bgcolor=" + std::string(colour);
     }
     const int threshold = widthPercent > 0 ? (100 / widthPercent) * 7 : 7;
-    char label[32];
-    std::snprintf(label, sizeof label, "%.2f%%", p);
-    std::string barText = "&nbsp;", greyText;
+    const Html label = Html::Fixed(p, 2) + Html::Literal("%");
+    Html barText = writer.Spaces(1), greyText;
     if (p == 0) {
         barText = label;
         bar += " align=\"left\" ";

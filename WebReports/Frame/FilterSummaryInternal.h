@@ -5,10 +5,9 @@
 #include "WebReports/Frame/FilterSummary.h"
 #include "WebReports/Html/Html.h"
 
-// The whole summary as markup; "" for a filter without an active part.
-std::string DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                           WebReportsDataContext& dataContext, const WebReportsUser& user,
-                           const WebReportsFilter& filter);
+// The whole summary; empty for a filter without an active part.
+Html DescribeFilter(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, WebReportsDataContext& dataContext,
+                    const WebReportsUser& user, const WebReportsFilter& filter);
 
 // A bar of the fraction (0 to 1) in the colour, widthPercent of the row wide,
 // the percentage inside the bar when it fits; the trailing markup beside it.

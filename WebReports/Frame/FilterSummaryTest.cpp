@@ -23,7 +23,7 @@ protected:
     FilterSummaryTest() { filter_.SetOwnerAndName("ann", "f1"); }
     std::string Describe(HTMLOutputMode mode = kOutputNormal) {
         writer_.SetOutputMode(mode);
-        return DescribeFilter(writer_, scripts_, context_, user_, filter_);
+        return DescribeFilter(writer_, scripts_, context_, user_, filter_).Markup();
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -112,7 +112,24 @@ TEST_F(FilterSummaryTest, CSVIsPlainLines) {
     const std::string text = Describe(kOutputCSV);
     EXPECT_FALSE(Has(text, "<")) << text;
     EXPECT_TRUE(Has(text, "Include sites: \n")) << text;
-    EXPECT_TRUE(Has(text, "      L\n")) << text;
+    EXPECT_TRUE(Has(text, "      \"L\"\n")) << text;
+}
+
+// A reported value or a date reaches a CSV export as a quoted field, a
+// formula as the formula of its text: a spreadsheet runs neither.
+TEST_F(FilterSummaryTest, CSVValuesAreFieldsAndFormulasStayTexts) {
+    filter_.GetComputers().properties.Add(PropertyCondition("Owner", std::string("=HYPERLINK(\"x\")")), kFilterInclude);
+    PatchelConditions& patchels = filter_.GetPatchels();
+    patchels.releaseDateMode = kFilterInclude;
+    patchels.releaseStart = Date{2, 1, 2026};
+    patchels.releaseEnd = Date{4, 3, 2026};
+    const std::string csv = Describe(kOutputCSV);
+    EXPECT_TRUE(Has(csv, "      \"=\"\"=HYPERLINK(\"\"\"\"x\"\"\"\")\"\"\"\n")) << csv;
+    EXPECT_FALSE(Has(csv, "&")) << csv;
+    EXPECT_TRUE(Has(csv, " - ")) << csv;
+    const std::string page = Describe();
+    EXPECT_TRUE(Has(page, "=HYPERLINK(&quot;x&quot;)")) << page;
+    EXPECT_TRUE(Has(page, "&nbsp;&mdash;&nbsp;")) << page;
 }
 
 TEST_F(FilterSummaryTest, PercentageBars) {

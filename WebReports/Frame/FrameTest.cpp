@@ -83,7 +83,7 @@ protected:
                         options.actionMask,
                         options.record};
         WritePageBodyStart(start);
-        writer.WriteText("CONTENT");
+        writer.WriteText(Html::Literal("CONTENT"));
         writer.EndReportPage();
         return output.Output();
     }
@@ -233,6 +233,22 @@ TEST_F(FrameTest, WhileDatabasesLoadThePagePollsTheCache) {
     EXPECT_FALSE(Has(Page({.pageFlag = 3, .context = &context}), "wr_warningbox"));
 }
 
+TEST_F(FrameTest, ListedErrorsShowTheBannerWithTheErrorPageLink) {
+    EXPECT_FALSE(Has(Page({}), "wr_errorbox"));
+    // A background failure not shown yet goes into the list with the page.
+    global_.SetBackgroundError("background <failure>");
+    const std::string page = Page({});
+    EXPECT_TRUE(Has(page, "<div class=\"wr_errorbox\"><b>Errors: </b><br />\nErrors have occurred.")) << page;
+    EXPECT_TRUE(Has(page, "View <a href=\"/webreports?page=ViewErrors\">Error</a> page")) << page;
+    EXPECT_FALSE(Has(page, "background")) << "the failure's text is the error page's";
+    EXPECT_FALSE(global_.HasNoErrors());
+    // The page of the report itself (flag 3) and the other outputs show none.
+    EXPECT_FALSE(Has(Page({.pageFlag = 3}), "wr_errorbox"));
+    EXPECT_FALSE(Has(Page({.query = "ExportCSV=1"}), "wr_errorbox"));
+    global_.ClearErrors();
+    EXPECT_FALSE(Has(Page({}), "wr_errorbox"));
+}
+
 TEST_F(FrameTest, TheCurrentReportBox) {
     const std::string all = Page({.query = "page=X&q=1", .actionMask = 0x7e});
     const std::vector<PostedLink> links = ReadPostedLinks(all);
@@ -278,6 +294,8 @@ TEST_F(FrameTest, TheRecentHistoryBox) {
     Page({.query = "page=B", .record = true});
     Page({.query = "", .record = true});
     ASSERT_EQ(context_.GetHistoryCount(), 3);
+    // The history keeps the plain title; only the box escapes it, once.
+    EXPECT_EQ(context_.GetHistoryEntry(2).title, "T<1>");
     // Reached through history link 1: that entry is marked, none is added.
     const std::string again = Page({.query = "page=B", .historyIndex = 1, .record = true});
     EXPECT_EQ(context_.GetHistoryCount(), 3);
@@ -328,7 +346,7 @@ TEST_F(FrameTest, SearchBoxAndPatchelPrompts) {
     parameters.ParseQueryString("page=X&Name=old&q=%22");
     MemoryClientWriter output;
     WebReportsHTML writer(output);
-    WriteSearchBox(writer, parameters, "Name", "Name: ", "a\"b");
+    WriteSearchBox(writer, parameters, "Name", Html::Literal("Name: "), "a\"b");
     const std::string box = output.Output();
     EXPECT_TRUE(Has(box, "<div id=\"wr_searchbox\"><form method=\"POST\" action=\"/webreports\" >")) << box;
     EXPECT_TRUE(Has(box, "Name: <input type=text name=\"Name\" size=\"20\" value=\"a&quot;b\" id=\"Name\">")) << box;
@@ -340,9 +358,9 @@ TEST_F(FrameTest, SearchBoxAndPatchelPrompts) {
         URLParameters modeParameters;
         modeParameters.ParseQueryString(mode);
         plainWriter.SetOutputModeFromParameters(modeParameters);
-        WriteSearchBox(plainWriter, parameters, "Name", "Name: ", "");
+        WriteSearchBox(plainWriter, parameters, "Name", Html::Literal("Name: "), "");
         EXPECT_EQ(plain.Output(), "") << mode;
-        WriteSearchBox(plainWriter, parameters, "Name", "Name: ", "v");
+        WriteSearchBox(plainWriter, parameters, "Name", Html::Literal("Name: "), "v");
         EXPECT_TRUE(Has(plain.Output(), "Name: ")) << mode;
     }
 

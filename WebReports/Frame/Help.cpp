@@ -117,12 +117,12 @@ void ServeHelpPage(PageContext& context) {
 }
 
 void WriteHelpBody(WebReportsHTML& writer, std::int32_t helpID) {
-    std::string content;
+    Html content;
     if (helpID >= 1 && helpID <= kTopicCount) {
         const HelpTopic& topic = kTopics[helpID - 1];
-        content = "<h3>" + LocalizeText(topic.title) + "</h3>" + LocalizeText(topic.text);
+        content = Html::Literal("<h3>") + LocalizeHtml(topic.title) + Html::Literal("</h3>") + LocalizeHtml(topic.text);
     } else {
-        content = LocalizeText("Help reference does not exist for this item at this time.");
+        content = LocalizeHtml("Help reference does not exist for this item at this time.");
     }
     writer.StartBody("", "");
     writer.StartDiv("style=\"margin: 12px;\"");

@@ -48,12 +48,13 @@ void WriteBoxTitle(WebReportsHTML& writer, std::string_view titleID, std::string
                     "\" onmouseover=\"QuickButtonOn( this );\" onmouseout=\"QuickButtonOff( this );\" "
                     "onclick=\"ToggleMenuBox( this, '" +
                     std::string(bodyID) + "' );\"" + (blankAfter ? " " : ""));
-    writer.WriteText("<b>&nbsp;&nbsp;" + writer.EscapeText(LocalizeText(title)) + "</b>");
+    writer.WriteText(Html::Literal("<b>&nbsp;&nbsp;") + writer.Escaped(LocalizeText(title)) + Html::Literal("</b>"));
     writer.EndDiv();
 }
 
 void WriteDisabledAction(WebReportsHTML& writer, const std::string& text) {
-    writer.WriteTextLine(std::string(kIndent) + "<b class=\"wr_disabledmenu\">" + writer.EscapeText(text) + "</b>");
+    writer.WriteTextLine(Html::Literal(kIndent) + Html::Literal("<b class=\"wr_disabledmenu\">") +
+                         writer.Escaped(text) + Html::Literal("</b>"));
 }
 
 void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, WebReportsDataContext& dataContext,
@@ -77,7 +78,7 @@ void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, We
     writer.StartReportsForm("", "createfilterform", "", "class=\"wr_invisible\"");
     writer.WriteHiddenRequestParameters(create);
     writer.EndForm();
-    writer.WriteText("&nbsp;&nbsp;&nbsp;");
+    writer.WriteText(Html::Literal("&nbsp;&nbsp;&nbsp;"));
 
     std::vector<WebReportsFilter> filters;
     try {
@@ -156,7 +157,7 @@ void WriteReportActionsBox(WebReportsHTML& writer, const URLParameters& paramete
     if (actionFlags & kActionFilter)
         WriteFilterMenu(writer, parameters, dataContext, user);
     else
-        writer.WriteTextLine(std::string(kIndent) + "<b class=\"wr_disabledmenu\">Filter Report</b>");
+        writer.WriteTextLine(Html::Literal(kIndent) + Html::Literal("<b class=\"wr_disabledmenu\">Filter Report</b>"));
     if (!user.IsReadOnly()) {
         WriteAction(writer, actionFlags & kActionConfigure, "EditMenuForm", "Configure Report",
                     WithValue(parameters, "EditReport", "1"));
@@ -185,7 +186,7 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
     }
     WriteBoxTitle(writer, "wr_reportfavoritestitle", "wr_reportfavorites", "Favorites", false);
     writer.StartDiv("id=\"wr_reportfavorites\"");
-    writer.WriteText("<ul id=\"wr_favList\">");
+    writer.WriteText(Html::Literal("<ul id=\"wr_favList\">"));
     const Html images = writer.EscapedAttribute(ImagesURL());
     for (const WebReport& report : reports) {
         const URLParameter id = URLParameter::WithValue("ReportID", ReportIDText(dataContext, report.id));
@@ -193,40 +194,43 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
                          Html::Literal("bullet.gif\" align=\"center\" alt=\"\"> ") +
                          MakeReportLink(writer.GetOutputMode(), report, id, "class=\"wr_menu\""));
     }
-    writer.WriteText("</ul>");
+    writer.WriteText(Html::Literal("</ul>"));
     writer.EndDiv();
 }
 
 void WriteHistoryBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const URLParameters& parameters,
-                     std::string_view escapedTitle, bool recordInHistory, std::int32_t historyIndex) {
+                     std::string_view title, bool recordInHistory, std::int32_t historyIndex) {
     WriteBoxTitle(writer, "wr_reporthistorytitle", "wr_reporthistory", "Recent History", false);
     URLParameters shown = parameters;
     shown.RemoveLoginParameters();
     // A password posted with a page never comes back in a link.
     shown.RemovePasswordParameters();
     const std::string query = BuildURLQuery(shown, dataContext);
-    if (recordInHistory && historyIndex == -1) dataContext.AddHistoryEntry(std::string(escapedTitle), query);
+    if (recordInHistory && historyIndex == -1) dataContext.AddHistoryEntry(std::string(title), query);
     writer.StartDiv("id=\"wr_reporthistory\"");
-    writer.WriteText("<ul id=\"wr_historyList\">");
-    const std::string images = writer.EscapeAttribute(ImagesURL());
+    writer.WriteText(Html::Literal("<ul id=\"wr_historyList\">"));
+    const Html images = writer.EscapedAttribute(ImagesURL());
     const int count = dataContext.GetHistoryCount();
     for (int i = 0; i < count; ++i) {
         const RecentReportEntry entry = dataContext.GetHistoryEntry(i);
         if (i == historyIndex || (i == 0 && historyIndex == -1)) {
-            writer.WriteText("<li><img src=\"" + images + "arrow.gif\" alt=\"\"> ");
-            writer.WriteText("<b style=\"font-size: 0.9em\">" + entry.title + "</b>");
+            writer.WriteText(Html::Literal("<li><img src=\"") + images + Html::Literal("arrow.gif\" alt=\"\"> "));
+            writer.WriteText(Html::Literal("<b style=\"font-size: 0.9em\">") + writer.Escaped(entry.title) +
+                             Html::Literal("</b>"));
         } else {
             const std::string link = entry.query.empty() ? "navHistoryIndex=" + std::to_string(i)
                                                          : entry.query + "&navHistoryIndex=" + std::to_string(i);
-            writer.WriteText("<li>&nbsp;<img src=\"" + images + "bullet.gif\" align=\"center\" alt=\"\"> ");
-            writer.WriteText("<a href=\"/webreports?" + writer.EscapeAttribute(link) + "\" class=\"wr_menu\">" +
-                             entry.title + "</a>");
+            writer.WriteText(Html::Literal("<li>&nbsp;<img src=\"") + images +
+                             Html::Literal("bullet.gif\" align=\"center\" alt=\"\"> "));
+            writer.WriteText(Html::Literal("<a href=\"/webreports?") + writer.EscapedAttribute(link) +
+                             Html::Literal("\" class=\"wr_menu\">") + writer.Escaped(entry.title) +
+                             Html::Literal("</a>"));
         }
     }
     const std::string clear = query.empty() ? "ClearHistory=1" : query + "&ClearHistory=1";
-    writer.WriteText("<li> &nbsp;<a href=\"/webreports?" + writer.EscapeAttribute(clear) + "\">" +
-                     writer.EscapeText(LocalizeText("[Clear History]")) + "</a>");
-    writer.WriteText("</ul>");
+    writer.WriteText(Html::Literal("<li> &nbsp;<a href=\"/webreports?") + writer.EscapedAttribute(clear) +
+                     Html::Literal("\">") + writer.Escaped(LocalizeText("[Clear History]")) + Html::Literal("</a>"));
+    writer.WriteText(Html::Literal("</ul>"));
     writer.EndDiv();
 }
 
@@ -247,7 +251,7 @@ void WriteActiveFilterBox(WebReportsHTML& writer, const URLParameters& parameter
     if (!dataContext.GetReportFilter().IsActive()) return;
     URLParameters editor = AsPage(parameters, "CreateFilter", "oldPage");
     writer.StartDiv("id=\"wr_filterbox\"");
-    writer.WriteText(LocalizeText("Active Filter: "));
+    writer.WriteText(LocalizeHtml("Active Filter: "));
     writer.WriteText(
         writer.MakeParametersLink(display.empty() ? LocalizeText("<unsaved filter>") : display, editor, ""),
         kStyleBold);
@@ -255,7 +259,7 @@ void WriteActiveFilterBox(WebReportsHTML& writer, const URLParameters& parameter
 }
 
 void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std::string_view parameterName,
-                    std::string_view label, std::string_view value) {
+                    const Html& label, std::string_view value) {
     if (!writer.IsNormal()) {
         if (value.empty()) return;
         writer.WriteText(label);

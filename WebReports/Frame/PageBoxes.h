@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "WebReports/Html/Html.h"
+
 class JavaScriptIncludeList;
 class URLParameters;
 class WebReportsDataContext;
@@ -33,10 +35,11 @@ void WriteReportActionsBox(WebReportsHTML& writer, const URLParameters& paramete
 // "Favorites": the user's favourite reports that still exist, in the order
 // of their identities.
 void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const WebReportsUser& user);
-// "Recent History": offers the page to the history first when it is to be
-// recorded and was not reached through a history link (index -1).
+// "Recent History": offers the page's plain title to the history first when
+// it is to be recorded and was not reached through a history link (index
+// -1); the box escapes the titles it shows.
 void WriteHistoryBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const URLParameters& parameters,
-                     std::string_view escapedTitle, bool recordInHistory, std::int32_t historyIndex);
+                     std::string_view title, bool recordInHistory, std::int32_t historyIndex);
 
 // The script line g_current_filter with the saved filter the request names
 // ("OldSavedFilterName", inside its script string), and "Active Filter: "
@@ -49,7 +52,7 @@ void WriteActiveFilterBox(WebReportsHTML& writer, const URLParameters& parameter
 // request's parameters with the field; outside the normal output only the
 // label and the value, and nothing for an empty value.
 void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std::string_view parameterName,
-                    std::string_view label, std::string_view value);
+                    const Html& label, std::string_view value);
 
 // "Select the Patchel sites to include: " and the multiple choice of the
 // sites (keys of sitesByName) that refills the Patchel list through the

@@ -87,21 +87,22 @@ void WriteErrorAndWarningBoxes(const PageStart& start, bool allLoaded) {
     WebReportsHTML& writer = start.writer;
     if (start.pageFlag == 3 || writer.IsCSV() || writer.IsSimple()) return;
     if (start.dataContext != nullptr) {
-        const std::string notice = start.dataContext->GetGlobalState().GetErrorBanner();
-        if (!notice.empty()) {
+        if (start.dataContext->GetGlobalState().CollectErrors()) {
             writer.StartDiv("class=\"wr_errorbox\"");
-            writer.WriteTextLine(LocalizeText("Errors") + ": ", kStyleBold);
-            writer.WriteText(notice);
+            writer.WriteTextLine(LocalizeHtml("Errors") + Html::Literal(": "), kStyleBold);
+            writer.WriteText(
+                Html::Literal("Errors have occurred.  The data might be unreliable or undefined.  View <a "
+                              "href=\"/webreports?page=ViewErrors\">Error</a> page for more information."));
             writer.EndDiv();
             writer.WriteLineBreak();
         }
     }
     if (!allLoaded) {
         writer.StartDiv("id=\"wr_warningbox\" class=\"wr_warningbox\" style=\"display: none\"");
-        writer.WriteTextLine(LocalizeText("Warnings") + ": ", kStyleBold);
+        writer.WriteTextLine(LocalizeHtml("Warnings") + Html::Literal(": "), kStyleBold);
         writer.EndDiv();
         writer.StartScript("");
-        writer.WriteText("UpdateCache();\n");
+        writer.WriteScriptCode("UpdateCache();\n");
         writer.EndScript();
     }
 }
@@ -123,7 +124,7 @@ void WriteUserInfo(WebReportsHTML& writer, const WebReportsUser& user) {
     writer.EndList();
     if (writer.IsNormal()) {
         writer.StartDiv("id=\"wr_version\"");
-        writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("version {version}", Version())));
+        writer.WriteEscapedText(LocalizeTextWithArgument("version {version}", Version()));
         writer.EndDiv();
     }
     writer.EndDiv();
@@ -177,8 +178,8 @@ void WriteUIStyleBlock(WebReportsHTML& writer, const CookieJar* cookies) {
     if (writer.IsCSV() || cookies == nullptr || !cookies->HasCookie("wruistyle")) return;
     std::vector<std::string> fields = LayoutFields(cookies->GetCookie("wruistyle").GetValue());
     for (std::string& field : fields) field = writer.EscapeText(field, true, true);
-    writer.WriteText("<style type=\"text/css\">");
-    writer.WriteText("\n<!--\n");
+    writer.WriteText(Html::Literal("<style type=\"text/css\">"));
+    writer.WriteText(Html::Literal("\n<!--\n"));
     if (fields.size() == 6) {
         const std::string& height = fields[5];
         WriteLayoutStyles(writer, FieldIsOn(fields[0]), height);
@@ -187,13 +188,13 @@ void WriteUIStyleBlock(WebReportsHTML& writer, const CookieJar* cookies) {
         WriteBoxDisplayStyle(writer, FieldIsOn(fields[3]), "wr_reporthistory");
         WriteDataPageHeight(writer, height);
     }
-    writer.WriteText("\n-->\n");
-    writer.WriteText("</style>");
+    writer.WriteText(Html::Literal("\n-->\n"));
+    writer.WriteText(Html::Literal("</style>"));
 }
 
 void WritePageStart(const PageStart& start) {
     WebReportsHTML& writer = start.writer;
-    const std::string title = writer.EscapeText(start.title, true, true);
+    const Html title = writer.Escaped(start.title);
     const bool allLoaded = AllDatabasesLoaded(start);
     const std::string userStylesheet = start.user != nullptr ? GetUserStylesheet(*start.user) : std::string();
     if (writer.IsCSV()) {
@@ -227,7 +228,7 @@ void WritePageStart(const PageStart& start) {
     WriteErrorAndWarningBoxes(start, allLoaded);
 }
 
-void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string_view escapedTitle) {
+void WritePageHeader(WebReportsHTML& writer, const PageStart& start, const Html& escapedTitle) {
     if (writer.GetDocumentPhase() > HTMLWriter::kInBody) return;
     writer.BeginPageHeader();
     writer.StartDiv("id=\"wr_header\"");
@@ -237,7 +238,7 @@ void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string
     WriteNavigation(writer, start.user != nullptr && start.user->IsAdmin(),
                     start.user == nullptr || start.user->IsReadOnly());
     writer.EndDiv();
-    writer.WriteText("<b id=\"wr_logospacer\"></b>");
+    writer.WriteText(Html::Literal("<b id=\"wr_logospacer\"></b>"));
     writer.StartDiv("id=\"wr_mainpage\"");
     writer.StartDiv("id=\"wr_leftbar\"");
     if (start.dataContext != nullptr && start.user != nullptr) {
@@ -245,11 +246,11 @@ void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string
         const URLParameters& parameters = start.parameters != nullptr ? *start.parameters : kNoParameters;
         if ((start.actionMask & kActionNoBox) == 0) {
             WriteReportActionsBox(writer, parameters, *start.dataContext, *start.user, start.actionMask);
-            writer.WriteText("<b class=\"wr_spacer\"></b>");
+            writer.WriteText(Html::Literal("<b class=\"wr_spacer\"></b>"));
         }
         WriteFavoritesBox(writer, *start.dataContext, *start.user);
-        writer.WriteText("<b class=\"wr_spacer\"></b>");
-        WriteHistoryBox(writer, *start.dataContext, parameters, escapedTitle, start.recordInHistory,
+        writer.WriteText(Html::Literal("<b class=\"wr_spacer\"></b>"));
+        WriteHistoryBox(writer, *start.dataContext, parameters, start.title, start.recordInHistory,
                         start.navigationHistoryIndex);
     }
     writer.EndDiv();
@@ -257,13 +258,12 @@ void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string
         "id=\"wr_togglebar\" onclick=\"ToggleLeftBar()\" onmouseover=\"LeftToggleBarOn();\" "
         "onmouseout=\"LeftToggleBarOff();\"");
     writer.EndDiv();
-    const std::string help = MakeHelpLink(writer, start.helpTopic).Markup();
     writer.WriteText(
-        "<div id=\"wr_titlediv\"><b class=\"wr_line1\"></b><b class=\"wr_line2\"></b><b class=\"wr_line3\"></b><b "
-        "class=\"wr_line4\"></b><div id=\"wr_titlebar\">" +
-        std::string(escapedTitle) + " " + help +
-        "</div><b class=\"wr_line4\"></b><b class=\"wr_line3\"></b><b class=\"wr_line2\"></b><b "
-        "class=\"wr_line1\"></b></div>");
+        Html::Literal("<div id=\"wr_titlediv\"><b class=\"wr_line1\"></b><b class=\"wr_line2\"></b><b "
+                      "class=\"wr_line3\"></b><b class=\"wr_line4\"></b><div id=\"wr_titlebar\">") +
+        escapedTitle + Html::Literal(" ") + MakeHelpLink(writer, start.helpTopic) +
+        Html::Literal("</div><b class=\"wr_line4\"></b><b class=\"wr_line3\"></b><b class=\"wr_line2\"></b><b "
+                      "class=\"wr_line1\"></b></div>"));
     writer.StartDiv("id=\"wr_content\"");
     writer.StartDiv("id=\"wr_datapage\"");
     writer.SetOpenFrameDivisions(4);
@@ -336,7 +336,7 @@ void WriteErrorPageStart(WebReportsHTML& writer) {
     writer.EndDiv();
     WriteNavigation(writer, false, true);
     writer.EndDiv();
-    writer.WriteText("<b id=\"wr_logospacer\"></b>");
+    writer.WriteText(Html::Literal("<b id=\"wr_logospacer\"></b>"));
     writer.StartDiv("id=\"wr_mainpage\"");
     writer.StartDiv("id=\"wr_datapage\"");
     writer.SetOpenFrameDivisions(3);

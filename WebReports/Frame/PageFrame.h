@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/Html/Html.h"
+
 class CookieJar;
 class JavaScriptIncludeList;
 class URLParameters;
@@ -88,7 +90,7 @@ void WritePageEnd(WebReportsHTML& writer);
 void WriteUIStyleBlock(WebReportsHTML& writer, const CookieJar* cookies);
 // Header bar, left bar, toggle bar, title bar and content divisions (once
 // per page: nothing when the header has begun already).
-void WritePageHeader(WebReportsHTML& writer, const PageStart& start, std::string_view escapedTitle);
+void WritePageHeader(WebReportsHTML& writer, const PageStart& start, const Html& escapedTitle);
 void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::string_view page, std::string_view label,
                       bool isLast);
 

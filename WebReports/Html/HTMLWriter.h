@@ -228,6 +228,7 @@ public:
                           bool checked, bool lineBreak);
     void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
                           std::string_view onClick, bool checked, bool lineBreak);
+    // The same with the label as Html.
     void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
                           bool checked, bool lineBreak) {
         WriteRadioButton(name, value, std::string_view(label.Markup()), id, {}, checked, lineBreak);

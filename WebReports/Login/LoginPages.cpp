@@ -22,7 +22,7 @@ namespace {
 void WriteLabelledInput(WebReportsHTML& writer, std::string_view label, std::string_view name, bool password,
                         std::string_view id) {
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(label), "");
+    writer.WriteCell(writer.Escaped(label), "");
     writer.StartCell("");
     if (password)
         writer.WritePasswordInput(name, 20, "");
@@ -53,7 +53,7 @@ void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar
     JavaScriptIncludeList scripts;
     scripts.AddSetFocusFunction();
     WriteLoginPageStart(writer, scripts, "setFocus( 'UsernameID' )");
-    writer.WriteHeading2(writer.EscapeText(LocalizeText("Login")));
+    writer.WriteHeading2(writer.Escaped(LocalizeText("Login")));
     writer.StartReportsForm("POST", "LoginForm", "", "");
     if (parameters.HasParameter("page") && parameters.GetValueOrEmpty("page") != "LoggingIn") {
         const std::string requested = parameters.TakeValueOrEmpty("page");
@@ -67,9 +67,9 @@ void ServeLoginPage(WebReportsHTML& writer, URLParameters& parameters, CookieJar
         writer.WriteHiddenInput("fwdpage", "");
     }
     if (!message.empty()) {
-        writer.WriteText("<FONT color=red>");
+        writer.WriteText(Html::Literal("<FONT color=red>"));
         writer.WriteEscapedTextLine(message);
-        writer.WriteText("</FONT>");
+        writer.WriteText(Html::Literal("</FONT>"));
     }
     writer.WriteEscapedText(LocalizeText("Please enter your username and password to connect to Web Reports."));
     writer.StartTable("");
@@ -156,12 +156,12 @@ void ServeFirstUserPage(WebReportsHTML& writer, URLParameters& parameters, Cooki
     JavaScriptIncludeList scripts;
     scripts.AddSetFocusFunction();
     WriteLoginPageStart(writer, scripts, "setFocus( 'SetupCodeID' )");
-    writer.WriteHeading2(writer.EscapeText(LocalizeText("Web Reports Login")));
+    writer.WriteHeading2(writer.Escaped(LocalizeText("Web Reports Login")));
     if (local) {
         if (!error.empty()) {
-            writer.WriteText("<FONT color=red>");
+            writer.WriteText(Html::Literal("<FONT color=red>"));
             writer.WriteEscapedText(error);
-            writer.WriteText("</FONT>");
+            writer.WriteText(Html::Literal("</FONT>"));
         }
         writer.StartReportsForm("POST", "FirstLoginForm", "", "");
         writer.WriteEscapedText(

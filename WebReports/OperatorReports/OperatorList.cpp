@@ -201,7 +201,7 @@ void ReportOperatorList::PrintReport() {
     WebReportsObjectList<WebReportsOperator> rows;
     CollectOperators(namePrefix, rows);
     progress.SetPosition(500);
-    WriteSearchBox(writer, requestParameters, "OperatorNameBegins", LocalizeText("Find operators that start with: "),
+    WriteSearchBox(writer, requestParameters, "OperatorNameBegins", LocalizeHtml("Find operators that start with: "),
                    namePrefix);
     const OperatorTable& table = OperatorColumns();
     const ReportColumnList columns =

@@ -125,7 +125,7 @@ void ReportPatchelList::PrintReport() {
         if (code == kind.code) chosen = kind;
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(chosen.title[0] == '\0' ? std::string() : LocalizeText(chosen.title), "", 0, kListMenu, true);
-    WriteSearchBox(writer, requestParameters, "PatchelNameBegins", writer.EscapeText(LocalizeText(chosen.searchLabel)),
+    WriteSearchBox(writer, requestParameters, "PatchelNameBegins", writer.Escaped(LocalizeText(chosen.searchLabel)),
                    prefix);
 
     progress.SetRange(10, 400);

@@ -20,7 +20,7 @@ class WebReportsUser;
 
 // The notice a run writes ahead of a report that an earlier rendering of the
 // same run cut at the limit (44 characters).
-inline constexpr std::string_view kReportTruncatedNotice = "Report is too large, and has been truncated.";
+inline constexpr char kReportTruncatedNotice[] = "Report is too large, and has been truncated.";
 
 // A writer reached its limit; what came before the limit is in the file.
 class FileSizeLimitException : public ExceptionPL {
@@ -32,7 +32,8 @@ class FileClientWriter : public ClientWriter {
 public:
     // The bytes room is kept for the notice and a line around it: a non-zero
     // limit is taken less this.
-    static constexpr std::uint32_t kNoticeReserve = static_cast<std::uint32_t>(kReportTruncatedNotice.size()) + 10;
+    static constexpr std::uint32_t kNoticeReserve =
+        static_cast<std::uint32_t>(std::string_view(kReportTruncatedNotice).size()) + 10;
 
     // Writes into the open file from the position (every caller passes 0);
     // a limit of 0 writes without limit. A limit at or below the reserve

@@ -51,7 +51,7 @@ public:
 }  // namespace
 
 TEST_F(ReportFilesTest, TheFileWriterStopsAtItsLimitLessTheNoticeReserve) {
-    EXPECT_EQ(kReportTruncatedNotice.size(), 44u);
+    EXPECT_EQ(std::string_view(kReportTruncatedNotice).size(), 44u);
     const std::uint32_t limit = 1048576;
     const std::string block(1000, 'x');
     {

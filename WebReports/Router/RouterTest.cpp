@@ -39,7 +39,7 @@ public:
     MarkerReport(PageContext& context, std::string marker) : ReportBase(context), marker_(std::move(marker)) {}
     void PrintReport() override {
         writer.WriteResponseHead(cookies, "text/html");
-        writer.WriteText(marker_);
+        writer.WriteEscapedText(marker_);
     }
 
 private:
@@ -101,12 +101,12 @@ TEST_F(RouterTest, PagesAndReportsWithoutTheirCodeAreNotAvailable) {
 TEST_F(RouterTest, InstalledHandlersAndReportClassesServeTheirNames) {
     PageTable::Instance().SetPageHandler("StoreStats", [](PageContext& page) {
         page.writer.WriteResponseHead(page.cookies, "text/html");
-        page.writer.WriteText("stats page, flag " + std::to_string(page.pageFlag));
+        page.writer.WriteEscapedText("stats page, flag " + std::to_string(page.pageFlag));
     });
     EXPECT_NE(Dispatch("page=StoreStats").find("stats page, flag 0"), std::string::npos);
     PageTable::Instance().SetPageHandler("EditAllUsers", [](PageContext& page) {
         page.writer.WriteResponseHead(page.cookies, "text/html");
-        page.writer.WriteText("users page, flag " + std::to_string(page.pageFlag));
+        page.writer.WriteEscapedText("users page, flag " + std::to_string(page.pageFlag));
     });
     EXPECT_NE(Dispatch("page=EditAllUsers").find("users page, flag 3"), std::string::npos);
     EXPECT_THROW(PageTable::Instance().SetPageHandler("NoSuchPage", [](PageContext&) {}), ExceptionPL);
@@ -153,7 +153,7 @@ TEST_F(RouterTest, TheCreateReportPageNamesTheCurrentFilterAboveItsForm) {
 TEST_F(RouterTest, WithoutAPageTheUsersStartPageIsShown) {
     PageTable::Instance().SetPageHandler("Settings", [](PageContext& page) {
         page.writer.WriteResponseHead(page.cookies, "text/html");
-        page.writer.WriteText("settings page");
+        page.writer.WriteText(Html::Literal("settings page"));
     });
     user_.SetSetting("StartPage", "Settings");
     EXPECT_NE(Dispatch("").find("settings page"), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
         });
     PageTable::Instance().SetPageHandler("StoreStats", [](PageContext& page) {
         page.writer.WriteResponseHead(page.cookies, "text/html");
-        page.writer.WriteText("stored report " + page.parameters.GetValueOrEmpty("ReportName"));
+        page.writer.WriteEscapedText("stored report " + page.parameters.GetValueOrEmpty("ReportName"));
     });
     EXPECT_NE(Dispatch("page=Report&ReportID=12").find("stored report Mine"), std::string::npos);
     EXPECT_NE(Dispatch("page=Report&ReportID=13").find("Could not find the report identified by: 13"),

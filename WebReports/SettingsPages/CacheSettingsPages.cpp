@@ -103,14 +103,13 @@ void PrintCacheSettingsPage(PageContext& page) {
     writer.WriteLineBreak();
     writer.WriteRadioButton(
         "CacheOn", "1",
-        LocalizeTextWithArgument(
-            "Write the cache out every &nbsp; {textInputHTML} &nbsp; hours.",
-            writer.MakeTextInput("CacheWritePeriod", 3, std::to_string(settings.cacheWritePeriod), "CacheWritePeriodID")
-                .Markup()),
+        LocalizeHtmlWithArgument("Write the cache out every &nbsp; {textInputHTML} &nbsp; hours.",
+                                 writer.MakeTextInput("CacheWritePeriod", 3, std::to_string(settings.cacheWritePeriod),
+                                                      "CacheWritePeriodID")),
         "cacheOn", settings.writeCacheToDisk, true);
     writer.WriteRadioButton("CacheOn", "0",
-                            writer.EscapeText(LocalizeText("Reload cache from database on server startup.")),
-                            "cacheOff", !settings.writeCacheToDisk, true);
+                            writer.Escaped(LocalizeText("Reload cache from database on server startup.")), "cacheOff",
+                            !settings.writeCacheToDisk, true);
     writer.WriteLineBreak();
     writer.EndForm();
     WriteSettingsFormButtons(writer, "cacheForm.submit();");
@@ -152,7 +151,7 @@ void PrintCheckConnectionsPage(PageContext& page) {
                                  : writer.MakeImage("x.bmp", images, -1, -1, "X", ""),
                          "");
         writer.WriteCell(CacheDatabaseName(writer, database), "");
-        writer.WriteCell(writer.EscapeText(message), "");
+        writer.WriteCell(writer.Escaped(message), "");
         writer.EndRow();
     }
     writer.EndTable();

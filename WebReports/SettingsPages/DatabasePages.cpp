@@ -52,8 +52,8 @@ void WriteDatabaseFrame(PageContext& page, JavaScriptIncludeList& scripts, const
     WritePageBodyStart(start);
 }
 
-void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, const std::string& first,
-                      const std::string& label, const std::string& inputMarkup) {
+void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, const Html& first, const Html& label,
+                      const Html& inputMarkup) {
     writer.StartRow(attributes);
     writer.WriteCell(first, "");
     writer.WriteCell(label, "");
@@ -61,8 +61,8 @@ void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, con
     writer.EndRow();
 }
 
-std::string TextInput(WebReportsHTML& writer, const char* name, int size, const std::string& value, const char* id) {
-    return writer.MakeTextInput(name, size, value, id).Markup();
+Html TextInput(WebReportsHTML& writer, const char* name, int size, const std::string& value, const char* id) {
+    return writer.MakeTextInput(name, size, value, id);
 }
 
 // The label is a page text of the code.
@@ -116,7 +116,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     writer.WriteHiddenInput("page", "AddToDB2");
     WriteFormTokenInput(writer, page.dataContext);
     if (editMode) {
-        writer.WriteText(DatabaseLocalized("Server Name") + ": \n");
+        writer.WriteText(LocalizeHtml("Server Name") + Html::Literal(": \n"));
         writer.WriteEscapedText(entry.name);
         writer.WriteHiddenInput("AddDB", entry.name);
         writer.WriteHiddenInput("Overwrite", "1");
@@ -126,7 +126,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
             "{VantrelSupportLink} provides additional information on how to setup databases for aggregation.",
             writer.MakeLink(kSupportAddress, Html::Literal("<u>Vantrel Support</u>"))));
         writer.StartTable("border=\"0\"");
-        WriteDatabaseRow(writer, "", DatabaseLocalized("Server Name") + ": \n", "&nbsp;",
+        WriteDatabaseRow(writer, "", LocalizeHtml("Server Name") + Html::Literal(": \n"), Html::Literal("&nbsp;"),
                          TextInput(writer, "AddDB", 20, entry.name, "AddDB"));
     }
     const bool dsn = entry.isDSN;
@@ -135,36 +135,36 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     const std::string loginHidden = entry.trustedConnection ? " style=\"display: none;\"" : "";
 
     writer.StartRow("");
-    writer.WriteCell(DatabaseLocalized("Connection Type") + ":", "colspan=\"2\"");
+    writer.WriteCell(LocalizeHtml("Connection Type") + Html::Literal(":"), "colspan=\"2\"");
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(RadioButton("DSN", "0", "DSNID0", "Use a default DSN-less connection.", "DSNLessClicked()", !dsn),
                      "");
-    writer.WriteCell(DatabaseLocalized("Server IP") + ":", "ID=\"IPBox\"" + ipHidden);
+    writer.WriteCell(LocalizeHtml("Server IP") + Html::Literal(":"), "ID=\"IPBox\"" + ipHidden);
     // The server's address and its port (empty: the driver's default).
     const std::string server = !dsn ? entry.server : std::string();
     const std::size_t comma = server.find(',');
     writer.WriteCell(
-        TextInput(writer, "DBIP", 20, server.substr(0, comma), "DBIPID") + " " +
-            writer.EscapeText(DatabaseLocalized("Port") + ":") + " " +
+        TextInput(writer, "DBIP", 20, server.substr(0, comma), "DBIPID") + Html::Literal(" ") +
+            writer.Escaped(DatabaseLocalized("Port") + ":") + Html::Literal(" ") +
             TextInput(writer, "DBPort", 6, comma == std::string::npos ? "" : server.substr(comma + 1), "DBPortID"),
         "ID=\"IPBox2\"" + ipHidden);
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(RadioButton("DSN", "1", "DSNID1", "Use a system DSN.", "DSNClicked()", dsn), "");
-    writer.WriteCell(DatabaseLocalized("DSN Name") + ":", "ID=\"dsnBox\"" + dsnHidden);
+    writer.WriteCell(LocalizeHtml("DSN Name") + Html::Literal(":"), "ID=\"dsnBox\"" + dsnHidden);
     writer.WriteCell(TextInput(writer, "DBDSN", 20, dsn ? entry.dsnName : std::string(), "DBDSNID"),
                      "ID=\"dsnBox2\"" + dsnHidden);
     writer.EndRow();
     // PostgreSQL reaches one database per connection: the data source's own,
     // or the one named here.
-    WriteDatabaseRow(writer, "", "&nbsp;", DatabaseLocalized("Database Name") + ":",
+    WriteDatabaseRow(writer, "", Html::Literal("&nbsp;"), LocalizeHtml("Database Name") + Html::Literal(":"),
                      TextInput(writer, "DBDatabase", 20, entry.database, "DBDatabaseID"));
     writer.StartRow("");
-    writer.WriteCell("&nbsp;", "");
+    writer.WriteCell(Html::Literal("&nbsp;"), "");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(DatabaseLocalized("Authentication Type") + ":", "colspan=\"2\"");
+    writer.WriteCell(LocalizeHtml("Authentication Type") + Html::Literal(":"), "colspan=\"2\"");
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(RadioButton("Trusted", "1", "TrustedID0", "Use Windows Authentication.", "NTClicked()",
@@ -177,16 +177,17 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
                      "");
     writer.EndRow();
     WriteDatabaseRow(
-        writer, "ID=\"usernameRow\"" + loginHidden, "&nbsp;", DatabaseLocalized("Username") + ":\n",
+        writer, "ID=\"usernameRow\"" + loginHidden, Html::Literal("&nbsp;"),
+        LocalizeHtml("Username") + Html::Literal(":\n"),
         TextInput(writer, "DBUsername", 20, entry.trustedConnection ? std::string() : entry.userName, "DBUsername"));
     // A stored password never comes back into a page: an empty field keeps it.
-    std::string passwordInput = "<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\">";
+    Html passwordInput = Html::Literal("<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\">");
     if (editMode && !entry.trustedConnection && (HasRemoteDatabasePassword(entry.name) || !entry.password.empty()))
-        passwordInput += " " + writer.EscapeText(DatabaseLocalized("(stored; leave empty to keep it)"));
-    WriteDatabaseRow(writer, "ID=\"passwordRow\"" + loginHidden, "&nbsp;", DatabaseLocalized("Password") + ":\n",
-                     passwordInput);
+        passwordInput += Html::Literal(" ") + writer.Escaped(DatabaseLocalized("(stored; leave empty to keep it)"));
+    WriteDatabaseRow(writer, "ID=\"passwordRow\"" + loginHidden, Html::Literal("&nbsp;"),
+                     LocalizeHtml("Password") + Html::Literal(":\n"), passwordInput);
     writer.StartRow("");
-    writer.WriteCell("&nbsp;", "");
+    writer.WriteCell(Html::Literal("&nbsp;"), "");
     writer.EndRow();
     writer.StartRow("");
     writer.WriteCell(

@@ -15,19 +15,20 @@
 
 namespace {
 
-std::string PlainLink(const std::string& target, const std::string& text) {
-    return "<a href=\"" + target + "\">" + text + "</a>";
+// A link to an address of the page's own, whose values are URL-encoded.
+Html PlainLink(const std::string& target, const Html& text) {
+    return HTMLWriter::MakeAnchor("href=\"" + target + "\"", text);
 }
 
 void WriteLinkRow(WebReportsHTML& writer, const std::string& target, const char* text) {
     writer.StartRow("");
-    writer.WriteCell(PlainLink(target, LocalizeText(text)), "");
+    writer.WriteCell(PlainLink(target, LocalizeHtml(text)), "");
     writer.EndRow();
 }
 
 void WriteSpaceRow(WebReportsHTML& writer) {
     writer.StartRow("");
-    writer.WriteCell("&nbsp;", "");
+    writer.WriteCell(Html::Literal("&nbsp;"), "");
     writer.EndRow();
 }
 
@@ -54,9 +55,11 @@ std::string SettingsErrorText(const std::string& error, const URLParameters& par
 void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
                              const std::vector<RemoteDatabaseEntry>& databases) {
     writer.StartRow("");
-    writer.WriteCell(databases.empty() ? "<b>" + LocalizeText("No Databases being included in reports.") + "</b>"
-                                       : "<b>" + LocalizeText("Databases to include in reports:") + " </b>",
-                     "colspan=\"3\"");
+    writer.WriteCell(
+        databases.empty()
+            ? Html::Literal("<b>") + LocalizeHtml("No Databases being included in reports.") + Html::Literal("</b>")
+            : Html::Literal("<b>") + LocalizeHtml("Databases to include in reports:") + Html::Literal(" </b>"),
+        "colspan=\"3\"");
     writer.EndRow();
     for (const RemoteDatabaseEntry& database : databases) {
         if (database.name.empty()) continue;
@@ -69,14 +72,14 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
                                         kStyleItalic)
                 : writer.ApplyFontStyle(writer.Escaped(database.name), kStyleBold),
             "");
-        const std::string spaces = writer.EscapeText("    ");
+        const Html spaces = writer.Escaped("    ");
         const std::string validate =
             "javascript:" + OpenNewWindowCall("page=CheckConnections&" + check,
                                               "Check" + MakeJavaScriptIdentifier(database.name) + "Window", 450, 480,
                                               "scrollbars=yes");
-        writer.WriteCell(PlainLink("/webreports?page=EditRemoteDB&" + name, " " + LocalizeText("Edit")) + spaces +
-                             PlainLink("/webreports?page=DeleteDB&" + name, LocalizeText("Delete")) + spaces +
-                             PlainLink(validate, LocalizeText("Validate")) + writer.EscapeText("   "),
+        writer.WriteCell(PlainLink("/webreports?page=EditRemoteDB&" + name, Html::Literal(" ") + LocalizeHtml("Edit")) +
+                             spaces + PlainLink("/webreports?page=DeleteDB&" + name, LocalizeHtml("Delete")) + spaces +
+                             PlainLink(validate, LocalizeHtml("Validate")) + writer.Escaped("   "),
                          "");
         writer.EndRow();
     }
@@ -84,11 +87,12 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
 
 void PrintLocalDatabaseSettings(WebReportsHTML& writer) {
     writer.StartRow("");
-    writer.WriteCell("<b>" + LocalizeText("Local database settings") + ": </b>", "colspan=\"3\"");
+    writer.WriteCell(Html::Literal("<b>") + LocalizeHtml("Local database settings") + Html::Literal(": </b>"),
+                     "colspan=\"3\"");
     writer.EndRow();
     writer.StartRow("");
-    writer.WriteCell(LocalizeText("Local Database DSN") + ": ", "");
-    writer.WriteCell(writer.EscapeText(WebReportsConfiguration::Instance().GetSettings().localDBDSN), "colspan=\"2\"");
+    writer.WriteCell(LocalizeHtml("Local Database DSN") + Html::Literal(": "), "");
+    writer.WriteCell(writer.Escaped(WebReportsConfiguration::Instance().GetSettings().localDBDSN), "colspan=\"2\"");
     writer.EndRow();
 }
 

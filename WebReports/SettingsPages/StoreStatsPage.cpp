@@ -45,14 +45,11 @@ struct StatisticRow {
 }  // namespace
 
 void WriteStatisticRow(WebReportsHTML& writer, const std::string& label, std::uint64_t value, bool bytes) {
-    char text[64];
-    if (bytes)
-        std::snprintf(text, sizeof text, "%.3f MB", static_cast<double>(value) / kMegabyte);
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64, value);
     writer.StartRow("");
-    writer.WriteCell("<b>" + label + "</b>", "");
-    writer.WriteCell(text, "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(label) + Html::Literal("</b>"), "");
+    writer.WriteCell(bytes ? Html::Fixed(static_cast<double>(value) / kMegabyte, 3) + Html::Literal(" MB")
+                           : Html::Number(static_cast<long long>(value)),
+                     "");
     writer.EndRow();
 }
 

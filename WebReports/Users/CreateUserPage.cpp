@@ -18,7 +18,7 @@
 
 namespace {
 
-void WriteInputRow(WebReportsHTML& writer, std::string_view label, std::string_view name, bool password,
+void WriteInputRow(WebReportsHTML& writer, const Html& label, std::string_view name, bool password,
                    std::string_view value) {
     writer.StartRow("");
     writer.WriteCell(label, "");
@@ -53,10 +53,10 @@ void WriteCreateUserForm(PageContext& page, const std::string& name, const std::
     writer.WriteHiddenInput("newUserFormSubmit", "1");
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
-    WriteInputRow(writer, writer.EscapeText(LocalizeText("Username")) + ":&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
+    WriteInputRow(writer, writer.Escaped(LocalizeText("Username")) + Html::Literal(":&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"),
                   "NewUserUsername", false, name);
-    WriteInputRow(writer, writer.EscapeText(LocalizeText("Password:")), "NewUserPassword", true, "");
-    WriteInputRow(writer, writer.EscapeText(LocalizeText("Re-type Password:")), "NewUserPassword2", true, "");
+    WriteInputRow(writer, writer.Escaped(LocalizeText("Password:")), "NewUserPassword", true, "");
+    WriteInputRow(writer, writer.Escaped(LocalizeText("Re-type Password:")), "NewUserPassword2", true, "");
     WritePrivilegeControls(writer, page.dataContext, operators, WebReportsUser());
     writer.EndTable();
     writer.EndForm();

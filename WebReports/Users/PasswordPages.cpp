@@ -23,9 +23,9 @@
 
 namespace {
 
-void WriteDescriptionRow(WebReportsHTML& writer, std::string_view label, std::string_view value) {
+void WriteDescriptionRow(WebReportsHTML& writer, std::string_view label, const Html& value) {
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(label), "");
+    writer.WriteCell(writer.Escaped(label), "");
     writer.WriteCell(value, "");
     writer.EndRow();
 }
@@ -46,18 +46,18 @@ bool AsksOldPassword(const PageContext& page, const std::string& target) {
 void WriteUserDescription(WebReportsHTML& writer, const WebReportsUser& user) {
     const std::string yes = LocalizeText("Yes");
     const std::string no = LocalizeText("No");
-    WriteDescriptionRow(writer, LocalizeText("Username") + ":", writer.EscapeText(user.GetName()));
-    WriteDescriptionRow(writer, LocalizeText("Administrative account:"), writer.EscapeText(user.IsAdmin() ? yes : no));
+    WriteDescriptionRow(writer, LocalizeText("Username") + ":", writer.Escaped(user.GetName()));
+    WriteDescriptionRow(writer, LocalizeText("Administrative account:"), writer.Escaped(user.IsAdmin() ? yes : no));
     if (user.IsAdmin()) return;
     if (WebReportsConfiguration::Instance().GetAllowReadOnlyUsers())
-        WriteDescriptionRow(writer, LocalizeText("Read-Only:"), writer.EscapeText(user.IsReadOnly() ? yes : no));
+        WriteDescriptionRow(writer, LocalizeText("Read-Only:"), writer.Escaped(user.IsReadOnly() ? yes : no));
     if (!user.GetConsoleUsers().empty()) {
         std::string names;
         for (const std::string& name : user.GetConsoleUsers()) names += (names.empty() ? "" : ", ") + name;
-        WriteDescriptionRow(writer, LocalizeText("View restricted on Console user:") + " ", writer.EscapeText(names));
+        WriteDescriptionRow(writer, LocalizeText("View restricted on Console user:") + " ", writer.Escaped(names));
     } else if (user.GetSavedUserFilter().empty()) {
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText("View unrestricted.")), "");
+        writer.WriteCell(writer.Escaped(LocalizeText("View unrestricted.")), "");
         writer.EndRow();
     } else {
         std::string owner, name;
@@ -68,7 +68,7 @@ void WriteUserDescription(WebReportsHTML& writer, const WebReportsUser& user) {
         }
         // The names come from the database: escaped like every other text.
         WriteDescriptionRow(writer, LocalizeText("View restricted on saved filter:") + " ",
-                            writer.EscapeText(name + " (" + owner + ")"));
+                            writer.Escaped(name + " (" + owner + ")"));
     }
 }
 
@@ -159,7 +159,7 @@ void ChangePasswordPage(PageContext& page) {
     writer.StartTable("");
     const auto row = [&writer](std::string_view label, std::string_view name) {
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(label), "");
+        writer.WriteCell(writer.Escaped(label), "");
         writer.StartCell("");
         writer.WritePasswordInput(name, 20, "");
         writer.EndCell();

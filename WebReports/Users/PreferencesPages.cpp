@@ -32,7 +32,7 @@ void WritePreferencesForm(PageContext& page, const std::string& message) {
     writer.StartReportsForm("POST", "userDefaultForm", "", "");
     writer.WriteHiddenInput("page", "EditUserDefault2");
     WriteFormTokenInput(writer, page.dataContext);
-    writer.WriteHeading4(writer.EscapeText(LocalizeText("Top level defaults")));
+    writer.WriteHeading4(writer.Escaped(LocalizeText("Top level defaults")));
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the initial page after logging in."));
     writer.StartSelect("StartPage", 1, false, "", "");
@@ -54,7 +54,7 @@ void WritePreferencesForm(PageContext& page, const std::string& message) {
     writer.WriteTextInput("ResultsPerPage", 4, std::to_string(user.GetResultsPerPage()), "ResultsPerPage");
     writer.EndParagraph();
 
-    writer.WriteHeading4(writer.EscapeText(LocalizeText("Patchel List Report Defaults")));
+    writer.WriteHeading4(writer.Escaped(LocalizeText("Patchel List Report Defaults")));
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Check the columns available in the Patchel List report"));
     for (int column = 3; column <= 10; ++column) {
@@ -64,7 +64,7 @@ void WritePreferencesForm(PageContext& page, const std::string& message) {
     }
     writer.EndParagraph();
 
-    writer.WriteHeading4(writer.EscapeText(LocalizeText("Patchel History Report Defaults")));
+    writer.WriteHeading4(writer.Escaped(LocalizeText("Patchel History Report Defaults")));
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Input the number of hours to skip when sampling points."));
     writer.WriteTextInput("SkipHour", 5, std::to_string(user.GetSkipHour()), "SkipHour");

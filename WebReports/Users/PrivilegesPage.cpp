@@ -88,7 +88,7 @@ void WritePrivilegeControls(WebReportsHTML& writer, WebReportsDataContext& conte
                       LocalizeText("Restrict normal user by Console Operator:"),
                       "enableSelect('ConsoleUserID');disableSelect('SavedUserFilterID');", checked == "consolefilter");
         writer.StartRow("");
-        writer.WriteCell("&nbsp;", "");
+        writer.WriteCell(Html::Literal("&nbsp;"), "");
         writer.StartCell("");
         writer.StartSelect("ConsoleUser", 7, true, "ConsoleUserID", "");
         for (const std::string& name : operatorNames)
@@ -102,7 +102,7 @@ void WritePrivilegeControls(WebReportsHTML& writer, WebReportsDataContext& conte
                       "enableSelect( 'SavedUserFilterID' );disableSelect( 'ConsoleUserID' );",
                       checked == "savedfilter");
         writer.StartRow("");
-        writer.WriteCell("&nbsp;", "");
+        writer.WriteCell(Html::Literal("&nbsp;"), "");
         writer.StartCell("");
         writer.StartSelect("SavedUserFilter", 7, false, "SavedUserFilterID", "");
         for (const WebReportsFilter& filter : filters) {
@@ -193,8 +193,8 @@ void ChangePrivilegesPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(LocalizeText("Username")) + ":&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;", "");
-    writer.WriteCell(writer.EscapeText(name), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("Username")) + Html::Literal(":&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"), "");
+    writer.WriteCell(writer.Escaped(name), "");
     writer.EndRow();
     WebReportsUser target = WebReportsUser::ForName(name);
     page.dataContext.GetReportingDatabase().GetUserInfo(target);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "Database/Schema/SchemaWriter.h"
 #include "ReportIngest/Batches/FillPass.h"
 #include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Batches/PassPipeline.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
@@ -78,6 +80,13 @@ std::uint32_t ConnectionCount() {
     const char* text = std::getenv("VNT_FILL_BENCH_CONNECTIONS");
     return text && *text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10))
                          : ReportIngestSettings().FillConnections;
+}
+
+// The next pass's files read while a pass writes, as the service does (1,
+// the default); 0 reads each pass's files when it starts.
+bool ReadsAhead() {
+    const char* text = std::getenv("VNT_FILL_BENCH_READ_AHEAD");
+    return !(text && *text && std::strtoul(text, nullptr, 10) == 0);
 }
 
 void BM_FillTenThousandComputers(benchmark::State& state) {
@@ -132,6 +141,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         const Clock::time_point fillStart = Clock::now();
         std::uint64_t messages = 0;
         int passes = 0;
+        PassPipeline pipeline(&stop);
         for (bool more = true; more;) {
             FillPassContext context;
             context.connection = connection->GetODBCHandle();
@@ -144,7 +154,7 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
             context.stopFlag = &stop;
             context.copySessions = sessionPointers;
             FillPass pass(std::move(context));
-            pass.Run();
+            pipeline.Run(pass, ReadsAhead());
             messages += pass.GetAcceptedMessageCount();
             more = pass.IsGroupFull();
             ++passes;
@@ -177,14 +187,15 @@ void BM_FillTenThousandComputers(benchmark::State& state) {
         state.counters["rows_per_s"] = static_cast<double>(rows) / fillSeconds;
         state.counters["copy_rows_per_s"] = static_cast<double>(rows) / copySeconds;
         std::printf(
-            "fill over %u connections, %zu reports a file: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f s: "
+            "fill over %u connections, %zu reports a file, %s: %llu reports (%.1f MB) in %d passes, %lld rows in %.2f "
+            "s: "
             "%.0f reports/s, "
             "%.0f rows/s\n"
             "COPY of the same rows: %.2f s: %.0f rows/s (fill runs at %.1f%% of COPY)\n",
-            ConnectionCount(), perFile, static_cast<unsigned long long>(messages),
-            static_cast<double>(reportBytes) / 1e6, passes, rows, fillSeconds,
-            static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds, copySeconds,
-            static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
+            ConnectionCount(), perFile, ReadsAhead() ? "next pass read while one writes" : "each pass read in turn",
+            static_cast<unsigned long long>(messages), static_cast<double>(reportBytes) / 1e6, passes, rows,
+            fillSeconds, static_cast<double>(messages) / fillSeconds, static_cast<double>(rows) / fillSeconds,
+            copySeconds, static_cast<double>(rows) / copySeconds, 100.0 * copySeconds / fillSeconds);
         state.ResumeTiming();
     }
 }
