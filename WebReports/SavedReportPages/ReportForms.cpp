@@ -150,9 +150,9 @@ void WriteReportVisibilityInputs(WebReportsHTML& writer, const WebReportsUser& u
                              Html::Literal("&nbsp;&nbsp;&nbsp;</b>"),
                          "");
         writer.StartCell("");
-        writer.WriteRadioButton("SaveReportPublic", "1", writer.EscapeText(LocalizeText("Public")), "Public",
+        writer.WriteRadioButton("SaveReportPublic", "1", writer.Escaped(LocalizeText("Public")), "Public",
                                 report.isPublic, false);
-        writer.WriteRadioButton("SaveReportPublic", "0", writer.EscapeText(LocalizeText("Private")), "Private",
+        writer.WriteRadioButton("SaveReportPublic", "0", writer.Escaped(LocalizeText("Private")), "Private",
                                 !report.isPublic, false);
         writer.EndCell();
     } else {
