@@ -170,7 +170,7 @@ TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {
     EXPECT_EQ(Take(), "<input type=submit>");
     writer_.WriteCheckbox("<b>", "n", "a\"onmouseover=\"x", "", true);
     EXPECT_EQ(Take(), "<input type=checkbox checked name=\"n\" value=\"a&quot;onmouseover=&quot;x\">&lt;b&gt;\n");
-    writer_.WriteRadioButton("ReportType", "cl", "Label", "R0", "f(this)", true, false);
+    writer_.WriteRadioButton("ReportType", "cl", Html::Literal("Label"), "R0", "f(this)", true, false);
     EXPECT_EQ(Take(),
               "<input type=\"radio\" checked name=\"ReportType\" value=\"cl\" id=\"R0\" onClick=\"f(this)\" />"
               "<label for=\"R0\">Label</label>");

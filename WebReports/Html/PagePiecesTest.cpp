@@ -90,7 +90,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
         {"checkbox", [&] { return writer_.MakeCheckbox(writer_.Escaped(v), v, v, v, true, "").Markup(); }},
         {"radio button",
          [&] {
-             writer_.WriteRadioButton(v, v, "label", v, true, false);
+             writer_.WriteRadioButton(v, v, Html::Literal("label"), v, true, false);
              return Take();
          }},
         {"radio button record",
@@ -242,7 +242,7 @@ TEST_F(PagePiecesTest, InputsAndForms) {
          "disabled=\"true\">"},
         {[&] { writer_.WriteTextArea("t", 2, 3, "", "", true); },
          "<textarea name=\"t\" rows=\"2\" cols=\"3\"></textarea>"},
-        {[&] { writer_.WriteRadioButton("g", "v", "L", "r", false, true); },
+        {[&] { writer_.WriteRadioButton("g", "v", Html::Literal("L"), "r", false, true); },
          "<input type=\"radio\" name=\"g\" value=\"v\" id=\"r\" /><label for=\"r\">L</label><br />\n"},
         {[&] { writer_.WriteCheckbox("L", "n", "v", "", false); }, "<input type=checkbox name=\"n\" value=\"v\">L\n"},
         {[&] { writer_.WriteOption("a  b", "v", true, "class=\"c\""); },
@@ -334,11 +334,11 @@ TEST_F(PagePiecesTest, TablePieces) {
     EXPECT_EQ(Take(), "<table>\n<tr><td><b>L</b></td><td><a>v</a></td></tr>\n");
     writer_.EndTable();
     Take();
-    writer_.WriteDateRange("", "");
+    writer_.WriteDateRange(Html(), Html());
     EXPECT_EQ(Take(), "");
-    writer_.WriteDateRange("", "x");
+    writer_.WriteDateRange(Html(), Html::Literal("x"));
     EXPECT_EQ(Take(), "<h4>To x</h4>\n");
-    writer_.WriteDateRange("a", "b");
+    writer_.WriteDateRange(Html::Literal("a"), Html::Literal("b"));
     EXPECT_EQ(Take(), "<h4>From a to b</h4>\n");
     writer_.SetOutputMode(kOutputCSV);
     writer_.WriteColumnWidths(3);
